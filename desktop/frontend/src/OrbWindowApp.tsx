@@ -1,0 +1,3 @@
+export function OrbWindowApp() {
+  return <div className="orb-window" data-testid="orb-app" />;
+}
