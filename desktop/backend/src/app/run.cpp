@@ -1,0 +1,110 @@
+#include "app/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "agent/jobs.h"
+#include "app/backdrop.h"
+#include "app/context.h"
+#include "app/main_window.h"
+#include "app/states.h"
+#include "bridge/dispatch.h"
+#include "config/app_config.h"
+#include "integrations/mcp_host.h"
+#include "shell/gtk/gtk_app.h"
+#include "shell/services/services.h"
+
+namespace corvantis::app {
+namespace {
+constexpr std::size_t kStartupStack = 8 * 1024 * 1024;
+
+struct StartupJob {
+  const std::function<shell::Context()>* build;
+  shell::Context* out;
+  bool ok = false;
+};
+
+void* startup_thread(void* arg) {
+  auto* job = static_cast<StartupJob*>(arg);
+  try {
+    *job->out = (*job->build)();
+    job->ok = true;
+  } catch (...) {
+    job->ok = false;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool build_on_startup_thread(const std::function<shell::Context()>& build, shell::Context& out) {
+  StartupJob job{&build, &out};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_t thread;
+  if (pthread_attr_setstacksize(&attr, kStartupStack) != 0 ||
+      pthread_create(&thread, &attr, &startup_thread, &job) != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    std::abort();
+  }
+  pthread_attr_destroy(&attr);
+  pthread_setname_np(thread, "gen-context");
+  pthread_join(thread, nullptr);
+  return job.ok;
+}
+
+StartupSteps default_steps() {
+  StartupSteps steps;
+  steps.build_context = build_context;
+  steps.build_app = [](shell::Builder::Parts parts, shell::Context context) {
+    shell::gtk::GtkOptions options;
+    options.web_data_dir = config::local_data_dir() / "webview";
+    // A WebDriver session that launched the program names its inspector server here.
+    options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    return shell::gtk::build_app(std::move(parts), std::move(context), std::move(options));
+  };
+  steps.start_mcp_host = [](shell::AppHandle& app) { integrations::start_mcp_host(app); };
+  steps.apply_backdrop = [](shell::Window& w) { apply_acrylic(w, kAcrylicTint); };
+  steps.stop_all_jobs = agent::stop_all_jobs;
+  return steps;
+}
+
+int run_with(const StartupSteps& steps) {
+  shell::Builder builder;
+  builder.service(shell::single_instance_service(on_second_instance))
+      .service(shell::process_service())
+      .service(shell::updater_service())
+      .service(shell::opener_service(true))
+      .service(shell::dialog_service())
+      .service(shell::deep_link_service());
+  builder.invoke_handler(bridge::dispatch_command);
+  builder.manage(std::make_shared<WindowVibrancyState>(true));
+  builder.manage(std::make_shared<KeepInTray>(false));
+  builder.setup([steps](shell::AppHandle& app) {
+    steps.start_mcp_host(app);
+    shell::Window* main = app.get_window(config::kMainWindowLabel);
+    if (!main) return;
+    steps.apply_backdrop(*main);
+    auto vibrancy = app.state().get<WindowVibrancyState>();
+    main->on_event([main, &app, vibrancy](const shell::WindowEvent& event) {
+      on_main_window_event(*main, app, vibrancy, event);
+    });
+  });
+  if (steps.on_assembled) steps.on_assembled(builder);
+
+  shell::Context context;
+  if (!build_on_startup_thread(steps.build_context, context)) {
+    std::fprintf(stderr, "the generated context failed during creation\n");
+    return 101;
+  }
+  std::unique_ptr<shell::App> app = steps.build_app(builder.take(), std::move(context));
+  auto stop_jobs = steps.stop_all_jobs;
+  return app->run([stop_jobs](shell::AppHandle&, const shell::RunEvent& event) {
+    if (event.kind == shell::RunEventKind::Exit) stop_jobs();
+  });
+}
+
+int run() { return run_with(default_steps()); }
+
+}  // namespace corvantis::app

@@ -1,0 +1,526 @@
+#include "shell/gtk/gtk_app.h"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "shell/router.h"
+
+namespace corvantis::shell::gtk {
+namespace {
+
+class GtkApp;
+
+std::thread::id g_main_thread;
+
+void run_on_main(std::function<void()> fn) {
+  if (std::this_thread::get_id() == g_main_thread) return fn();
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+std::string event_script(std::string_view event, const Json& payload, std::string_view source) {
+  Json detail = Json::object();
+  detail["event"] = event;
+  detail["payload"] = payload;
+  detail["source"] = source;
+  return "window.dispatchEvent(new CustomEvent(\"corvantis-native-event\",{detail:" + detail.dump() + "}));";
+}
+
+// Answers one page call. Whatever path a call takes, the page gets exactly one answer.
+class ScriptReply : public Responder {
+ public:
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* ctx)
+      : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+  ~ScriptReply() override {
+    if (!answered_.exchange(true)) {
+      auto* r = reply_;
+      auto* c = ctx_;
+      run_on_main([r, c] {
+        webkit_script_message_reply_return_error_message(r, "the command ended without an answer");
+        webkit_script_message_reply_unref(r);
+        g_object_unref(c);
+      });
+      return;
+    }
+    auto* r = reply_;
+    auto* c = ctx_;
+    run_on_main([r, c] {
+      webkit_script_message_reply_unref(r);
+      g_object_unref(c);
+    });
+  }
+  void resolve(const Json& value) override {
+    if (answered_.exchange(true)) return;
+    std::string text = value.dump();
+    auto* r = webkit_script_message_reply_ref(reply_);
+    auto* c = JSC_CONTEXT(g_object_ref(ctx_));
+    run_on_main([r, c, text = std::move(text)] {
+      JSCValue* v = jsc_value_new_string(c, text.c_str());
+      webkit_script_message_reply_return_value(r, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(r);
+      g_object_unref(c);
+    });
+  }
+  void reject(const std::string& error) override {
+    if (answered_.exchange(true)) return;
+    auto* r = webkit_script_message_reply_ref(reply_);
+    run_on_main([r, error] {
+      webkit_script_message_reply_return_error_message(r, error.c_str());
+      webkit_script_message_reply_unref(r);
+    });
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* ctx_;
+  std::atomic<bool> answered_{false};
+};
+
+bool is_external_scheme(const std::string& uri) {
+  for (const char* s : {"http:", "https:", "mailto:", "tel:"})
+    if (g_ascii_strncasecmp(uri.c_str(), s, std::strlen(s)) == 0) return true;
+  return false;
+}
+
+void open_externally(const std::string& uri) {
+  if (!is_external_scheme(uri)) return;
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::fprintf(stderr, "could not open %s: %s\n", uri.c_str(), error ? error->message : "unknown error");
+    g_clear_error(&error);
+  }
+}
+
+class GtkWindowImpl : public Window {
+ public:
+  GtkWindowImpl(GtkApp& app, const WindowConfig& config, WebKitWebContext* context, bool automation,
+                const std::vector<std::string>& page_scripts);
+  ~GtkWindowImpl() override;
+
+  const std::string& label() const override { return config_.label; }
+  NativeHandleKind native_handle_kind() const override;
+  void show() override { gtk_widget_show_all(window_); }
+  void hide() override { gtk_widget_hide(window_); }
+  void focus() override { gtk_window_present(GTK_WINDOW(window_)); }
+  void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window_)); }
+  void close() override;
+  bool is_visible() const override { return gtk_widget_get_visible(window_); }
+  void on_event(std::function<void(const WindowEvent&)> handler) override { handler_ = std::move(handler); }
+  void emit(std::string_view event, const Json& payload, std::string_view source) override {
+    std::string script = event_script(event, payload, source);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  WebKitWebView* view() const { return view_; }
+  GtkWidget* widget() const { return window_; }
+  void dispatch(WindowEventKind kind, bool* prevent = nullptr) {
+    if (handler_) handler_(WindowEvent{kind, prevent});
+  }
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+
+  GtkApp& app_;
+  WindowConfig config_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::function<void(const WindowEvent&)> handler_;
+  bool destroyed_ = false;
+};
+
+class GtkApp : public App, public AppHandle {
+ public:
+  GtkApp(Builder::Parts parts, Context context, GtkOptions options)
+      : parts_(std::move(parts)), context_(std::move(context)), options_(std::move(options)) {
+    g_main_thread = std::this_thread::get_id();
+    if (!gtk_init_check(nullptr, nullptr)) {
+      std::fprintf(stderr, "cannot open a display\n");
+      std::exit(1);
+    }
+    if (!context_.default_icon_rgba.empty() && context_.default_icon_size > 0) {
+      int n = context_.default_icon_size;
+      GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                 n, n, n * 4, nullptr, nullptr);
+      gtk_window_set_default_icon(icon);
+      g_object_unref(icon);
+    }
+    std::string data_dir = options_.web_data_dir.string();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", (data_dir + "/cache").c_str(), nullptr);
+    web_context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_register_uri_scheme(web_context_, kAssetScheme, &GtkApp::on_asset_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+    if (options_.automation) {
+      webkit_web_context_set_automation_allowed(web_context_, TRUE);
+      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
+    }
+    for (auto& service : parts_.services) {
+      std::string script = service->page_script();
+      if (!script.empty()) page_scripts_.push_back(std::move(script));
+    }
+    // Services are set up in their registration order, as the application is built.
+    for (auto& service : parts_.services) service->setup(*this);
+  }
+
+  ~GtkApp() override {
+    windows_.clear();
+    if (web_context_) g_object_unref(web_context_);
+  }
+
+  AppHandle& handle() override { return *this; }
+
+  int run(std::function<void(AppHandle&, const RunEvent&)> on_run_event) override {
+    on_run_event_ = std::move(on_run_event);
+    // Ready: open the configured windows, run the set-up hook once, then tell the run-event handler.
+    for (const auto& config : context_.windows) create_window(config);
+    if (parts_.setup) parts_.setup(*this);
+    if (on_run_event_) on_run_event_(*this, RunEvent{RunEventKind::Ready});
+    if (!exiting_) gtk_main();
+    windows_.clear();
+    if (restart_) relaunch();
+    return exit_code_;
+  }
+
+  // AppHandle
+  Window* get_window(std::string_view label) override {
+    auto it = windows_.find(std::string(label));
+    return it == windows_.end() ? nullptr : it->second.get();
+  }
+  std::vector<std::string> window_labels() override {
+    std::vector<std::string> labels;
+    for (auto& [label, w] : windows_) labels.push_back(label);
+    return labels;
+  }
+  Window* create_window(const WindowConfig& config) override {
+    auto window = std::make_unique<GtkWindowImpl>(*this, config, web_context_, options_.automation, page_scripts_);
+    Window* raw = window.get();
+    windows_[config.label] = std::move(window);
+    return raw;
+  }
+  void emit_all(std::string_view event, const Json& payload, std::string_view source) override {
+    for (auto& [label, w] : windows_) w->emit(event, payload, source);
+  }
+  void exit(int code) override {
+    run_on_main([this, code] {
+      if (exiting_) return;
+      exiting_ = true;
+      exit_code_ = code;
+      if (on_run_event_) on_run_event_(*this, RunEvent{RunEventKind::Exit, code});
+      if (gtk_main_level() > 0) gtk_main_quit();
+    });
+  }
+  void request_restart() override { restart_ = true; }
+  void post(std::function<void()> fn) override {
+    auto* boxed = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          (*static_cast<std::function<void()>*>(p))();
+          return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  }
+  StateRegistry& state() override { return *parts_.state; }
+  const Identity& identity() const override { return context_.identity; }
+
+  // Called by windows.
+  void handle_call(const std::string& label, const std::string& text, std::shared_ptr<Responder> reply) {
+    Invocation inv;
+    inv.window_label = label;
+    if (auto error = parse_call(text, inv)) return reply->reject(*error);
+    route_call(*this, context_, parts_, std::move(inv), std::move(reply));
+  }
+  void window_destroyed(const std::string& label) {
+    // The window object is released on the next turn of the loop: its signal handler is still running.
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    std::shared_ptr<Window> dying(std::move(it->second));
+    windows_.erase(it);
+    post([dying] {});
+    if (windows_.empty() && !exiting_) {
+      if (on_run_event_) on_run_event_(*this, RunEvent{RunEventKind::ExitRequested, 0});
+      exit(0);
+    }
+  }
+
+ private:
+  static void on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    std::string origin = url_origin(uri);
+    std::string path = uri.substr(origin.size());
+    AssetAnswer answer = app->context_.assets ? app->context_.assets(path, origin)
+                                              : AssetAnswer{500, {}, "asset not found: " + path};
+    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, answer.body.size());
+    webkit_uri_scheme_response_set_status(response, answer.status, answer.status == 200 ? "OK" : "Internal Server Error");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (auto& [name, value] : answer.headers) {
+      if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+        webkit_uri_scheme_response_set_content_type(response, value.c_str());
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, app->context_.identity.product_name.c_str());
+    webkit_application_info_set_version(info, app->context_.identity.version_major,
+                                        app->context_.identity.version_minor, app->context_.identity.version_patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkApp::on_automation_create_view), self);
+  }
+
+  // A WebDriver session asks for a browsing context: it gets the main window's page.
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+    auto* app = static_cast<GtkApp*>(self);
+    auto it = app->windows_.find("main");
+    if (it == app->windows_.end() && !app->windows_.empty()) it = app->windows_.begin();
+    return it == app->windows_.end() ? nullptr : static_cast<GtkWindowImpl*>(it->second.get())->view();
+  }
+
+  void relaunch() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = 0;
+    if (fork() == 0) {
+      setsid();
+      execl(path, path, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  Builder::Parts parts_;
+  Context context_;
+  GtkOptions options_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::string> page_scripts_;
+  std::map<std::string, std::shared_ptr<Window>> windows_;
+  std::function<void(AppHandle&, const RunEvent&)> on_run_event_;
+  bool exiting_ = false;
+  bool restart_ = false;
+  int exit_code_ = 0;
+};
+
+GtkWindowImpl::GtkWindowImpl(GtkApp& app, const WindowConfig& config, WebKitWebContext* context, bool automation,
+                             const std::vector<std::string>& page_scripts)
+    : app_(app), config_(config) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* w = GTK_WINDOW(window_);
+  gtk_window_set_title(w, config.title.c_str());
+  gtk_window_set_default_size(w, config.width, config.height);
+  if (config.min_width || config.min_height || config.max_width || config.max_height) {
+    GdkGeometry geometry{};
+    int mask = 0;
+    if (config.min_width || config.min_height) {
+      geometry.min_width = config.min_width.value_or(0);
+      geometry.min_height = config.min_height.value_or(0);
+      mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (config.max_width || config.max_height) {
+      geometry.max_width = config.max_width.value_or(G_MAXSHORT);
+      geometry.max_height = config.max_height.value_or(G_MAXSHORT);
+      mask |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(w, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
+  }
+  if (config.x && config.y) gtk_window_move(w, *config.x, *config.y);
+  if (config.center) gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(w, config.resizable);
+  gtk_window_set_decorated(w, config.decorations);
+  gtk_window_set_deletable(w, config.closable);
+  gtk_window_set_keep_above(w, config.always_on_top);
+  gtk_window_set_keep_below(w, config.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(w, config.skip_taskbar);
+  gtk_window_set_accept_focus(w, config.focusable);
+  gtk_window_set_focus_on_map(w, config.focus);
+  if (config.visible_on_all_workspaces) gtk_window_stick(w);
+  if (config.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, visual);
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "corvantis", nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::corvantis", G_CALLBACK(&GtkWindowImpl::on_message),
+                   this);
+  for (const auto& script : page_scripts) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
+                                       "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (config.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWindowImpl::on_decide_policy), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkWindowImpl::on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), this);
+
+  std::string url = config.url;
+  if (url.find("://") == std::string::npos) url = std::string(kAssetOrigin) + "/" + (url.rfind('/', 0) == 0 ? url.substr(1) : url);
+  webkit_web_view_load_uri(view_, url.c_str());
+  if (config.maximized) gtk_window_maximize(w);
+  if (config.fullscreen) gtk_window_fullscreen(w);
+  if (config.visible) gtk_widget_show_all(window_);
+  else gtk_widget_realize(window_);
+}
+
+GtkWindowImpl::~GtkWindowImpl() {
+  handler_ = nullptr;
+  if (!destroyed_) {
+    destroyed_ = true;
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(window_);
+  }
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_object_unref(content_);
+}
+
+NativeHandleKind GtkWindowImpl::native_handle_kind() const {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk) return NativeHandleKind::Other;
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_WINDOW(gdk)) return NativeHandleKind::X11;
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+  if (GDK_IS_WAYLAND_WINDOW(gdk)) return NativeHandleKind::Wayland;
+#endif
+  return NativeHandleKind::Other;
+}
+
+void GtkWindowImpl::close() {
+  // Closing goes through the same path as the user's close button, so handlers may keep the window.
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value));
+  // Calls are taken only from the program's own pages: the sender is the window whose page sent the
+  // message, never a name inside the message.
+  const char* uri = webkit_web_view_get_uri(window->view_);
+  if (!uri || url_origin(uri) != kAssetOrigin) {
+    responder->reject("calls are accepted only from the program's own pages");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    responder->reject("malformed call");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  std::string message(text ? text : "");
+  g_free(text);
+  window->app_.handle_call(window->config_.label, message, std::move(responder));
+  return TRUE;
+}
+
+gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                         gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  std::string uri = webkit_uri_request_get_uri(request);
+  // Navigations inside the program's origin proceed; anything else would take the window away from the
+  // program, so it is refused here and offered to the system's handler instead.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (url_origin(uri) == kAssetOrigin || uri == "about:blank"))
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  open_externally(uri);
+  return TRUE;
+}
+
+gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  bool prevent = false;
+  window->dispatch(WindowEventKind::CloseRequested, &prevent);
+  return prevent ? TRUE : FALSE;
+}
+
+void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  if (window->destroyed_) return;
+  window->destroyed_ = true;
+  window->dispatch(WindowEventKind::Destroyed);
+  window->app_.window_destroyed(window->config_.label);
+}
+
+gboolean GtkWindowImpl::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowImpl*>(self)->dispatch(WindowEventKind::Focused);
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowImpl*>(self)->dispatch(WindowEventKind::Unfocused);
+  return FALSE;
+}
+
+}  // namespace
+
+std::unique_ptr<App> build_app(Builder::Parts parts, Context context, GtkOptions options) {
+  return std::make_unique<GtkApp>(std::move(parts), std::move(context), std::move(options));
+}
+
+}  // namespace corvantis::shell::gtk

@@ -1,0 +1,20 @@
+#pragma once
+// Routes one page call: the access check first, then the shell's own platform operations, then the
+// services' operations, then the program's command handler.
+
+#include <memory>
+
+#include "shell/builder.h"
+
+namespace corvantis::shell {
+
+void route_call(AppHandle& app, const Context& context, const Builder::Parts& parts, Invocation inv,
+                std::shared_ptr<Responder> reply);
+
+// Parses the page's message text: {"cmd": name, "args": {...}}. Returns an error text when malformed.
+std::optional<std::string> parse_call(std::string_view text, Invocation& out);
+
+// The origin of a URL ("scheme://host[:port]"), empty when it has none.
+std::string url_origin(std::string_view url);
+
+}  // namespace corvantis::shell

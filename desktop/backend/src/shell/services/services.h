@@ -1,0 +1,23 @@
+#pragma once
+// The shell services the program registers, in the order it registers them.
+
+#include <functional>
+#include <memory>
+
+#include "shell/shell.h"
+
+namespace corvantis::shell {
+
+using SecondInstanceCallback = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
+
+std::unique_ptr<Service> single_instance_service(SecondInstanceCallback on_second_instance);
+std::unique_ptr<Service> process_service();
+std::unique_ptr<Service> updater_service();
+std::unique_ptr<Service> opener_service(bool open_links);
+std::unique_ptr<Service> dialog_service();
+std::unique_ptr<Service> deep_link_service();
+
+// The script every page gets from the opener: links that ask for a new window go to the system's handler.
+extern const char* const kOpenerLinkScript;
+
+}  // namespace corvantis::shell
