@@ -1,7 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { currentWindowLabel } from "./shell/windowLabel";
-import "./index.css";
 
 async function boot() {
   const label = await currentWindowLabel();
