@@ -1,8 +1,15 @@
 #include "app/context.h"
 
 #include "config/app_config.h"
+#include "config/asset_service.h"
+#include "config/embedded_assets.h"
 
 namespace corvantis::app {
+
+shell::AssetAnswer serve_embedded(std::string_view path_and_query, std::string_view origin) {
+  AssetResponse r = serve_asset(embedded_assets(), path_and_query, origin);
+  return shell::AssetAnswer{r.status, std::move(r.headers), std::string(r.body.begin(), r.body.end())};
+}
 
 shell::Context build_context() {
   shell::Context context;
@@ -10,6 +17,7 @@ shell::Context build_context() {
   context.windows = {config::main_window_config()};
   context.default_icon_rgba = config::default_icon_rgba();
   context.default_icon_size = config::kDefaultIconSize;
+  context.assets = serve_embedded;
   return context;
 }
 

@@ -1,0 +1,106 @@
+// Drives the real desktop program under X: the program is started with a remote inspector server and
+// WebKitWebDriver attaches to it, so the test owns the process and sees how it ends.
+import { spawn, execFileSync } from "node:child_process";
+import net from "node:net";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
+export const PROGRAM = path.join(ROOT, "build/default/desktop/backend/corvantis-desktop");
+export const SCREENSHOTS = path.join(ROOT, "build/screenshots");
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on("error", reject);
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(fn, what, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+export async function launch({ dataHome }) {
+  const inspectorPort = await freePort();
+  const driverPort = await freePort();
+  const stderr = [];
+  const program = spawn(PROGRAM, [], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  program.stderr.on("data", (d) => stderr.push(String(d)));
+  const exited = new Promise((resolve) => program.on("exit", (code, signal) => resolve({ code, signal })));
+  const driver = spawn("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
+    stdio: "ignore",
+  });
+  const base = `http://127.0.0.1:${driverPort}`;
+  const wd = async (method, p, body) => {
+    const r = await fetch(base + p, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    const json = await r.json();
+    if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
+    return json.value;
+  };
+  const session = await waitFor(() => wd("POST", "/session", { capabilities: {} }), "a WebDriver session");
+  const sid = session.sessionId;
+  const run = (script, args = []) => wd("POST", `/session/${sid}/execute/async`, { script, args });
+  const app = {
+    program,
+    exited,
+    stderr,
+    wd: (m, p, b) => wd(m, `/session/${sid}${p}`, b),
+    run,
+    // Calls the program through the page's own bridge and reports [ok, value-or-error].
+    call: (cmd, args = {}) =>
+      run(
+        `const [cmd, args, done] = arguments;
+         window.webkit.messageHandlers.corvantis.postMessage(JSON.stringify({ cmd, args }))
+           .then((v) => done(["ok", JSON.parse(v)]), (e) => done(["error", e && e.message]));`,
+        [cmd, args],
+      ),
+    waitFor,
+    async close() {
+      driver.kill("SIGKILL");
+      if (program.exitCode === null && program.signalCode === null) program.kill("SIGKILL");
+    },
+  };
+  return app;
+}
+
+// The top-level X window whose title is exactly the given one: [id, width, height].
+export function findXWindow(title) {
+  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  for (const line of tree.split("\n")) {
+    const m = line.match(/^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+/);
+    if (m && m[2] === title) return { id: m[1], width: Number(m[3]), height: Number(m[4]) };
+  }
+  return null;
+}
+
+export function screenshotWindow(id, name) {
+  fs.mkdirSync(SCREENSHOTS, { recursive: true });
+  const file = path.join(SCREENSHOTS, name);
+  execFileSync("import", ["-window", id, file]);
+  return file;
+}
