@@ -1,0 +1,169 @@
+#include "config/asset_service.h"
+
+#include <brotli/decode.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "config/content_type.h"
+
+namespace corvantis {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Escapes that are not two hex digits stay as written.
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      const int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+// Each maximal ill-formed subsequence becomes one U+FFFD (the decoding browsers and URL parsers use).
+std::string utf8_lossy(std::string_view in) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(in.size());
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(in[k]); };
+  while (i < in.size()) {
+    const std::uint8_t b = byte(i);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    std::size_t need = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::size_t got = 0;
+    while (got < need && j < in.size()) {
+      const std::uint8_t c = byte(j);
+      const std::uint8_t l = got == 0 ? lo : 0x80, h = got == 0 ? hi : 0xBF;
+      if (c < l || c > h) break;
+      ++j;
+      ++got;
+    }
+    if (got == need) {
+      out.append(in.substr(i, j - i));
+    } else {
+      out += kReplacement;
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::string_view strip_to_path(std::string_view request) {
+  if (!request.starts_with('/')) {
+    // A whole URL: skip "scheme://authority".
+    const auto scheme_end = request.find("://");
+    if (scheme_end != std::string_view::npos) {
+      request.remove_prefix(scheme_end + 3);
+      const auto path = request.find_first_of("/?#");
+      request = path == std::string_view::npos ? std::string_view() : request.substr(path);
+    }
+  }
+  const auto end = request.find_first_of("?#");
+  return end == std::string_view::npos ? request : request.substr(0, end);
+}
+
+}  // namespace
+
+std::string asset_request_path(std::string_view request) {
+  std::string_view path = strip_to_path(request);
+  if (path.ends_with('/')) path.remove_suffix(1);
+  std::string decoded = utf8_lossy(percent_decode(path));
+  if (decoded.empty()) return "index.html";
+  if (decoded.front() == '/') decoded.erase(0, 1);
+  return decoded;
+}
+
+std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::uint8_t> data) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  if (!state) return std::nullopt;
+  std::vector<std::uint8_t> out(data.size());
+  std::size_t avail_in = data.size();
+  const std::uint8_t* next_in = data.data();
+  std::size_t written = 0;
+  for (;;) {
+    std::size_t avail_out = out.size() - written;
+    std::uint8_t* next_out = out.data() + written;
+    const auto result =
+        BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    written = out.size() - avail_out;
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+      if (avail_in != 0) return std::nullopt;  // bytes after the end of the stream: not one clean stream
+      out.resize(written);
+      return out;
+    }
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+      out.resize(std::max<std::size_t>(out.size() * 2, 256));
+      continue;
+    }
+    return std::nullopt;  // an error, or the input ended inside the stream
+  }
+}
+
+AssetResponse serve_asset(const AssetTable& table, std::string_view request, std::string_view requesting_origin) {
+  const std::string path = asset_request_path(request);
+  const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
+
+  AssetResponse response;
+  std::optional<std::vector<std::uint8_t>> body;
+  for (const auto& key : candidates) {
+    const EmbeddedAsset* entry = table.find(key);
+    if (!entry) continue;
+    body = decompress_asset(entry->data);
+    if (body) break;
+  }
+
+  response.headers.emplace_back("Access-Control-Allow-Origin", std::string(requesting_origin));
+  if (body) {
+    response.status = 200;
+    response.headers.emplace_back("Content-Type", std::string(asset_content_type(path, *body)));
+    response.body = std::move(*body);
+  } else {
+    // Plain text: the message repeats the requested path, which must never be read as markup.
+    response.status = 500;
+    response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    const std::string text = "asset not found: " + path;
+    response.body.assign(text.begin(), text.end());
+  }
+  response.headers.emplace_back("Content-Security-Policy", std::string(table.content_security_policy()));
+  return response;
+}
+
+}  // namespace corvantis

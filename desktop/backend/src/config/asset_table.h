@@ -1,0 +1,86 @@
+#pragma once
+// The table of front-end files compiled into the program. Each entry holds one file as a Brotli stream;
+// the table is a minimal perfect hash over the paths, so it is usable the moment the program is loaded
+// (constant-initialised, read-only) and a lookup hashes the key once and compares one entry.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvantis {
+
+struct EmbeddedAsset {
+  std::string_view path;                // "/" + path relative to the build output folder, case-sensitive
+  std::span<const std::uint8_t> data;   // the file as one Brotli stream
+};
+
+// One pass over the key's bytes; both the bucket and the slot are derived from this value.
+constexpr std::uint64_t asset_key_hash(std::string_view key, std::uint64_t seed) noexcept {
+  std::uint64_t h = 0xcbf29ce484222325ULL ^ seed;
+  for (char c : key) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+constexpr std::uint64_t asset_hash_mix(std::uint64_t x) noexcept {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+constexpr std::size_t asset_bucket_of(std::uint64_t hash, std::size_t buckets) noexcept {
+  return static_cast<std::size_t>(asset_hash_mix(hash) % buckets);
+}
+
+constexpr std::size_t asset_slot_of(std::uint64_t hash, std::uint32_t displacement, std::size_t slots) noexcept {
+  return static_cast<std::size_t>(asset_hash_mix(hash ^ (0x9e3779b97f4a7c15ULL * (displacement + 1ULL))) % slots);
+}
+
+class AssetTable {
+ public:
+  // `slots` are the entries placed by `build_asset_index` (entry i at slot_of_entry[i]); `displacements`
+  // and `seed` come from the same call. `content_security_policy` is sent with every answer.
+  constexpr AssetTable(std::span<const EmbeddedAsset> slots, std::span<const std::uint32_t> displacements,
+                       std::uint64_t seed, std::string_view content_security_policy) noexcept
+      : slots_(slots), displacements_(displacements), seed_(seed), csp_(content_security_policy) {}
+
+  // Exact match on the whole key; nullptr when absent.
+  constexpr const EmbeddedAsset* find(std::string_view key) const noexcept {
+    if (slots_.empty() || displacements_.empty()) return nullptr;
+    const std::uint64_t h = asset_key_hash(key, seed_);
+    const std::uint32_t d = displacements_[asset_bucket_of(h, displacements_.size())];
+    const EmbeddedAsset& e = slots_[asset_slot_of(h, d, slots_.size())];
+    return e.path == key ? &e : nullptr;
+  }
+
+  constexpr std::span<const EmbeddedAsset> entries() const noexcept { return slots_; }
+  constexpr std::size_t size() const noexcept { return slots_.size(); }
+  constexpr std::string_view content_security_policy() const noexcept { return csp_; }
+
+ private:
+  std::span<const EmbeddedAsset> slots_;
+  std::span<const std::uint32_t> displacements_;
+  std::uint64_t seed_;
+  std::string_view csp_;
+};
+
+struct AssetIndex {
+  std::uint64_t seed = 0;
+  std::vector<std::uint32_t> displacements;  // one per bucket
+  std::vector<std::uint32_t> slot_of_entry;  // keys[i] belongs at slots[slot_of_entry[i]]
+};
+
+// Builds the minimal perfect hash over `keys` (at build time for the program, at run time for tests).
+// Fails with a text when two keys are equal.
+struct AssetIndexResult {
+  std::optional<AssetIndex> index;
+  std::string error;
+};
+AssetIndexResult build_asset_index(std::span<const std::string_view> keys);
+
+}  // namespace corvantis

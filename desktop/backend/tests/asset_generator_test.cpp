@@ -1,0 +1,105 @@
+// The generator's content-security policy: inline scripts of the built pages allowed by hash, and the
+// policy text itself.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "asset_test_support.h"
+#include "config/asset_service.h"
+#include "config/csp.h"
+#include "config/fixture_assets.h"
+#include "inline_scripts.h"
+
+namespace corvantis {
+namespace {
+
+using assetgen::inline_scripts;
+using assetgen::script_hash;
+
+TEST(AssetGenerator, FindsTheInlineScriptsOfAPage) {
+  struct Case {
+    std::string_view html;
+    std::vector<std::string> scripts;
+  };
+  const Case cases[] = {
+      {"<script>a()</script>", {"a()"}},
+      {"<script src=\"/x.js\"></script><script type=module>b()</script>", {"b()"}},
+      {"<SCRIPT Type='importmap'>{}</Script >", {"{}"}},
+      {"<script data-x=\"a>b\" >c()</script>", {"c()"}},
+      {"<script SRC=/x.js>ignored</script>", {}},
+      {"<!-- <script>commented()</script> --><script>live()</script>", {"live()"}},
+      {"<scripts>not one</scripts><noscript>x</noscript>", {}},
+      {"<script>\r\nx\ry\r\n</script>", {"\nx\ny\n"}},  // the parser's line-break normalisation
+      {"<script></script>", {""}},
+      {"<script>if (a < b) c('</scr' + 'ipt>')</script>", {"if (a < b) c('</scr' + 'ipt>')"}},
+      {"<script>unterminated", {"unterminated"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(inline_scripts(c.html), c.scripts) << c.html;
+}
+
+TEST(AssetGenerator, HashesAreBase64Sha256) {
+  EXPECT_EQ(script_hash(""), "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
+  EXPECT_EQ(script_hash("a\nb\nc"), "6n+wi3otxGGf+3x7s42VogR5NfoWXXGxLv04UqLm0Mw=");
+}
+
+TEST(AssetGenerator, PolicyText) {
+  const std::vector<std::string> hashes{"AAA=", "BBB="};
+  EXPECT_EQ(content_security_policy(hashes, "https://api.example.test/v1/"),
+            "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
+            "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+            "media-src 'self' blob:; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; "
+            "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:* "
+            "https://api.example.test");
+  EXPECT_TRUE(content_security_policy({}, "").ends_with("connect-src 'self' http://127.0.0.1:* http://localhost:*"));
+}
+
+TEST(AssetGenerator, ServiceUrlIsReducedToItsOriginOrRefused) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"http://127.0.0.1:8787", "http://127.0.0.1:8787"},
+      {"https://api.example.test/base?x#y", "https://api.example.test"},
+      {"http://[::1]:8787/", "http://[::1]:8787"},
+      {"http://a.test; script-src *", std::nullopt},  // would add a source or a directive
+      {"http://a.test,b.test", std::nullopt},
+      {"http://user@evil.test", std::nullopt},
+      {"ftp://a.test", std::nullopt},
+      {"http://", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [url, origin] : cases) EXPECT_EQ(url_origin(url), origin) << url;
+}
+
+// The fixture's entry page has one inline script, one import map and a script inside a comment; its
+// answers carry a policy that allows exactly the first two.
+TEST(AssetGenerator, GeneratedPolicyAllowsThePageInlineScriptsByHash) {
+  const AssetResponse r = serve_asset(fixture_assets(), "/", "app://localhost");
+  ASSERT_EQ(r.status, 200);
+  const std::string policy = r.headers.at(2).second;
+  EXPECT_EQ(r.headers.at(2).first, "Content-Security-Policy");
+  const std::string expected_scripts =
+      "script-src 'self' 'sha256-8vOtwgojnubG8SPQXkQTYiJypYyv47ZOch4foCinEmc=' "
+      "'sha256-URrTy+Il/Nz0lHojVUx275hWqAWhkSF0VsHbUM4/6Hw=';";
+  EXPECT_NE(policy.find(expected_scripts), std::string::npos) << policy;
+  EXPECT_TRUE(policy.starts_with("default-src 'self'; script-src"));
+  EXPECT_NE(policy.find(std::string("http://localhost:* ") + CORVANTIS_TEST_SERVICE_BASE_URL), std::string::npos);
+  // Every answer carries the same policy, not only pages.
+  EXPECT_EQ(serve_asset(fixture_assets(), "/nested/all-bytes.bin", "o").headers.at(2).second, policy);
+}
+
+TEST(AssetGenerator, MissingBuildOutputFailsWithTheRemedy) {
+  const std::string command = std::string("'") + CORVANTIS_ASSET_GEN +
+                              "' --dist /nonexistent/corvantis-dist --out /tmp/unused --name x 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = pclose(p);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("/nonexistent/corvantis-dist is missing: run npx vite build in desktop/frontend first"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
+}  // namespace corvantis
