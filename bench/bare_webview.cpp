@@ -1,0 +1,61 @@
+// The reference for the start-up benchmark: a bare WebKitGTK window of the same size loading the same
+// built page straight from disk, with automation allowed so that the same driver can measure it.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <string>
+
+static std::string g_root;
+static WebKitWebView* g_view;
+
+static void on_request(WebKitURISchemeRequest* request, gpointer) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/index.html";
+  if (auto q = path.find('?'); q != std::string::npos) path.resize(q);
+  gchar* data = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents((g_root + path).c_str(), &data, &size, nullptr)) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const char* type = g_str_has_suffix(path.c_str(), ".js")    ? "text/javascript"
+                     : g_str_has_suffix(path.c_str(), ".css") ? "text/css"
+                     : g_str_has_suffix(path.c_str(), ".svg") ? "image/svg+xml"
+                                                              : "text/html";
+  GInputStream* stream = g_memory_input_stream_new_from_data(data, size, g_free);
+  webkit_uri_scheme_request_finish(request, stream, size, type);
+  g_object_unref(stream);
+}
+
+static WebKitWebView* on_create_view(WebKitAutomationSession*, gpointer) { return g_view; }
+
+static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_view), nullptr);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  g_root = argv[1];
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
+  bool automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation), nullptr);
+  }
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1225, 875);
+  g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
+                                        automation ? TRUE : FALSE, nullptr));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  webkit_web_view_load_uri(g_view, "bare://localhost/index.html");
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
