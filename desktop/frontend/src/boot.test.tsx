@@ -1,25 +1,55 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { setBridge, invoke, listen, NATIVE_EVENT } from "./shell/bridge";
+import { act, screen, waitFor } from "@testing-library/react";
+import type { Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { boot } from "./boot";
+import { setBridge } from "./shell/bridge";
+import { installFakeShell } from "./shell/fakeShell";
+import { CHAT_BUBBLES_KEY } from "./shell/theme/themeStore";
 
-afterEach(() => setBridge(null));
+let root: Root | null = null;
+beforeEach(() => {
+  document.body.innerHTML = '<div class="boot-titlebar"><span data-drag-region></span></div><div id="root"></div>';
+  document.documentElement.removeAttribute("data-chat-bubbles");
+  localStorage.clear();
+});
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  setBridge(null);
+});
 
-describe("bridge", () => {
-  it("routes calls to the installed bridge and back to the shell bridge", async () => {
-    setBridge({ invoke: async (cmd, args) => ({ cmd, args }) as never, listen: () => () => {} });
-    await expect(invoke("shell:app.version", { a: 1 })).resolves.toEqual({ cmd: "shell:app.version", args: { a: 1 } });
-    setBridge(null);
-    await expect(invoke("x")).rejects.toThrow("not running inside the desktop shell");
+const bar = () => document.querySelector(".boot-titlebar")!;
+const start = async () => {
+  await act(async () => {
+    root = await boot(document.getElementById("root")!);
+  });
+};
+
+describe("boot", () => {
+  it("starts the orb window app in the window labelled orb and hides the boot bar at once", async () => {
+    installFakeShell({ label: "orb", windows: ["main", "orb"] });
+    await start();
+    await waitFor(() => expect(screen.getByTestId("orb-app")).toBeInTheDocument());
+    expect(bar()).toHaveClass("hidden");
+    expect(screen.queryByTestId("main-app")).toBeNull();
   });
 
-  it("delivers native events by name until unsubscribed", () => {
-    const got: unknown[] = [];
-    const stop = listen("orb:state", (p) => got.push(p));
-    const fire = (event: string, payload: unknown) =>
-      window.dispatchEvent(new CustomEvent(NATIVE_EVENT, { detail: { event, payload, source: "main" } }));
-    fire("orb:state", 1);
-    fire("other", 2);
-    stop();
-    fire("orb:state", 3);
-    expect(got).toEqual([1]);
+  it.each([
+    ["main", "a main window"],
+    ["settings", "any other label"],
+  ])("starts App for %s (%s), with the chat looks applied first", async (label) => {
+    localStorage.setItem(CHAT_BUBBLES_KEY, "solid");
+    installFakeShell({ label });
+    await start();
+    await waitFor(() => expect(screen.getByTestId("main-app")).toBeInTheDocument());
+    expect(document.documentElement.getAttribute("data-chat-bubbles")).toBe("solid");
+    expect(document.documentElement.getAttribute("data-chat-sheet")).toBe("off");
+    expect(bar()).toHaveClass("hidden"); // App hides it when it mounts
+  });
+
+  it("starts App outside the desktop shell", async () => {
+    setBridge(null);
+    await start();
+    await waitFor(() => expect(screen.getByTestId("main-app")).toBeInTheDocument());
   });
 });

@@ -1,0 +1,33 @@
+// Every window loads the same page; its label decides which app runs in it.
+
+import { StrictMode, type ComponentType } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { isOrbWindow } from "./shell/orb";
+import { ThemeProvider } from "./shell/theme/ThemeProvider";
+import { applyChatBubbleStyle, applyChatSheet, readChatBubbleStyle, readChatSheet } from "./shell/theme/themeStore";
+import { ToastProvider } from "./shell/toast/ToastProvider";
+
+export async function boot(rootElement: HTMLElement): Promise<Root> {
+  const orb = await isOrbWindow();
+  let Component: ComponentType;
+  if (orb) {
+    document.querySelector(".boot-titlebar")?.classList.add("hidden");
+    Component = (await import("./OrbWindowApp")).OrbWindowApp;
+  } else {
+    // The chat looks apply before the app's code arrives, like the theme does.
+    applyChatBubbleStyle(readChatBubbleStyle());
+    applyChatSheet(readChatSheet());
+    Component = (await import("./chat/App")).App;
+  }
+  const root = createRoot(rootElement);
+  root.render(
+    <StrictMode>
+      <ThemeProvider>
+        <ToastProvider>
+          <Component />
+        </ToastProvider>
+      </ThemeProvider>
+    </StrictMode>,
+  );
+  return root;
+}
