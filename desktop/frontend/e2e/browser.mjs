@@ -1,0 +1,82 @@
+// Headless Debian Chromium (never a downloaded browser) against the built front end, served from
+// a tiny static server on loopback. Each launch gets a new, empty profile.
+import http from "node:http";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import ts from "typescript";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+export const FRONTEND = path.resolve(HERE, "..");
+export const DIST = path.join(FRONTEND, "dist");
+export const SCREENSHOTS = path.resolve(FRONTEND, "../../build/screenshots");
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".woff2": "font/woff2",
+  ".json": "application/json",
+};
+
+// Source modules the tests load on their own, compiled from TypeScript on request.
+const SOURCE_MODULES = { "/__e2e/imageCrop.js": "src/account/imageCrop.ts" };
+
+export async function serveDist() {
+  if (!fs.existsSync(path.join(DIST, "index.html"))) throw new Error(`build the front end first (npx vite build): ${DIST}`);
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url ?? "/", "http://127.0.0.1");
+    if (url.pathname === "/__e2e/blank.html") {
+      res.writeHead(200, { "content-type": TYPES[".html"] }).end("<!doctype html><title>blank</title>");
+      return;
+    }
+    const source = SOURCE_MODULES[url.pathname];
+    if (source) {
+      const ts_ = fs.readFileSync(path.join(FRONTEND, source), "utf8");
+      const js = ts.transpileModule(ts_, { compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 } }).outputText;
+      res.writeHead(200, { "content-type": TYPES[".js"] }).end(js);
+      return;
+    }
+    const rel = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname).replace(/^\/+/, "");
+    const file = path.resolve(DIST, rel);
+    if (!file.startsWith(DIST + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end("not found");
+      return;
+    }
+    res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) };
+}
+
+export async function launchBrowser(options = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+    viewport: { width: 1100, height: 720 },
+    ...options,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
