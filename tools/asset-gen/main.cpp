@@ -6,6 +6,7 @@
 // table pointing into that blob, which the assembler pulls in with .incbin: far faster to compile than a
 // giant array literal) and config/NAME_assets.h (declares `const AssetTable& NAME_assets()`).
 #include <brotli/encode.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/asset_service.h"
 #include "config/asset_table.h"
 #include "config/content_type.h"
 #include "config/csp.h"
@@ -39,6 +41,7 @@ struct Options {
 
 struct File {
   std::string key;  // "/" + relative path
+  std::string cache_entry;
   fs::path path;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> compressed;
@@ -98,15 +101,53 @@ bool already_compressed(std::span<const std::uint8_t> bytes) {
          *type == "application/zstd";
 }
 
-std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& in, int quality) {
+std::vector<std::uint8_t> compress_now(const std::vector<std::uint8_t>& in, int quality) {
   std::size_t size = BrotliEncoderMaxCompressedSize(in.size());
   if (size == 0) size = in.size() + 1024;  // beyond the encoder's estimate range
   std::vector<std::uint8_t> out(size);
-  if (!BrotliEncoderCompress(quality, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, in.size(), in.data(), &size,
+  // The smallest window that holds the whole file: as good as the largest, and the decoder then allocates
+  // a ring buffer the size of the file instead of 16 MiB on every request.
+  int lgwin = BROTLI_MIN_WINDOW_BITS;
+  while (lgwin < BROTLI_MAX_WINDOW_BITS && (std::size_t{1} << lgwin) - 16 < in.size()) ++lgwin;
+  if (!BrotliEncoderCompress(quality, lgwin, BROTLI_MODE_GENERIC, in.size(), in.data(), &size,
                              out.data())) {
     return {};
   }
   out.resize(size);
+  return out;
+}
+
+// The front end's build rewrites every file even when little changed; compressed forms are kept by content
+// so that only changed files pay for the slow qualities again.
+std::string cache_name(const std::vector<std::uint8_t>& in, int quality) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, in.data(), in.size());
+  char hex[crypto_hash_sha256_BYTES * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return std::string(hex) + "-q" + std::to_string(quality) + "-fitted-window.br";
+}
+
+std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& in, int quality, const fs::path& cache,
+                                   std::string* used) {
+  *used = cache_name(in, quality);
+  const fs::path cached = cache / *used;
+  std::error_code ec;
+  if (fs::is_regular_file(cached, ec)) {
+    std::ifstream f(cached, std::ios::binary);
+    std::vector<std::uint8_t> out{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    // A cached form is used only if it still decodes to exactly these bytes.
+    if (corvantis::decompress_asset(out) == in) return out;
+  }
+  auto out = compress_now(in, quality);
+  if (!out.empty() && corvantis::decompress_asset(out) != in) out.clear();
+  if (!out.empty()) {
+    const fs::path tmp = cached.string() + ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    {
+      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+      f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    }
+    fs::rename(tmp, cached, ec);
+  }
   return out;
 }
 
@@ -153,6 +194,11 @@ int main(int argc, char** argv) {
          " is missing: run npx vite build in desktop/frontend first");
   }
 
+  if (sodium_init() < 0) fail("libsodium could not be initialised");
+  const fs::path cache = opt.out / "compressed-cache";
+  fs::create_directories(cache, ec);
+  if (ec) fail("cannot create " + cache.string() + ": " + ec.message());
+
   std::vector<File> files;
   for (auto it = fs::recursive_directory_iterator(opt.dist, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
@@ -172,7 +218,8 @@ int main(int argc, char** argv) {
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
       File& f = files[i];
       f.bytes = read_file(f.path);
-      f.compressed = compress(f.bytes, already_compressed(f.bytes) ? std::min(opt.quality, 5) : opt.quality);
+      const int quality = already_compressed(f.bytes) ? std::min(opt.quality, 5) : opt.quality;
+      f.compressed = compress(f.bytes, quality, cache, &f.cache_entry);
       if (f.compressed.empty()) failed = true;
     }
   };
@@ -181,6 +228,14 @@ int main(int argc, char** argv) {
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
   for (auto& t : pool) t.join();
   if (failed) fail("Brotli compression failed");
+  {
+    std::vector<std::string> used;
+    for (const File& f : files) used.push_back(f.cache_entry);
+    for (const auto& entry : fs::directory_iterator(cache, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(used.begin(), used.end(), name) == used.end()) fs::remove(entry.path(), ec);
+    }
+  }
 
   std::vector<std::string> hashes;
   for (const File& f : files) {

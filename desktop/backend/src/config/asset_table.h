@@ -16,14 +16,18 @@ struct EmbeddedAsset {
   std::span<const std::uint8_t> data;   // the file as one Brotli stream
 };
 
-// One pass over the key's bytes; both the bucket and the slot are derived from this value.
-constexpr std::uint64_t asset_key_hash(std::string_view key, std::uint64_t seed) noexcept {
-  std::uint64_t h = 0xcbf29ce484222325ULL ^ seed;
-  for (char c : key) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 0x100000001b3ULL;
-  }
-  return h;
+// Little-endian whatever the machine, so a table generated on one machine hashes the same on another.
+// (Written out so the compiler turns it into one load.)
+constexpr std::uint64_t asset_load8(const char* p) noexcept {
+  auto b = [p](int i) { return static_cast<std::uint64_t>(static_cast<std::uint8_t>(p[i])); };
+  return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24) | (b(4) << 32) | (b(5) << 40) | (b(6) << 48) |
+         (b(7) << 56);
+}
+
+constexpr std::uint64_t asset_load_tail(const char* p, std::size_t n) noexcept {
+  std::uint64_t w = 0;
+  for (std::size_t i = n; i-- > 0;) w = (w << 8) | static_cast<std::uint8_t>(p[i]);
+  return w;
 }
 
 constexpr std::uint64_t asset_hash_mix(std::uint64_t x) noexcept {
@@ -33,12 +37,31 @@ constexpr std::uint64_t asset_hash_mix(std::uint64_t x) noexcept {
   return x ^ (x >> 31);
 }
 
+// One pass over the key, eight bytes at a time; the bucket and the slot are both derived from this value.
+constexpr std::uint64_t asset_key_hash(std::string_view key, std::uint64_t seed) noexcept {
+  constexpr std::uint64_t k = 0x9fb21c651e98df25ULL;
+  std::uint64_t h = seed ^ (key.size() * 0x9e3779b97f4a7c15ULL);
+  std::size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    h = (h ^ (asset_load8(key.data() + i) * k));
+    h = ((h << 31) | (h >> 33)) * 0xc2b2ae3d27d4eb4fULL;
+  }
+  h ^= asset_load_tail(key.data() + i, key.size() - i) * k;
+  return asset_hash_mix(h);
+}
+
+// x scaled into [0, n) without a division.
+constexpr std::size_t asset_reduce(std::uint64_t x, std::size_t n) noexcept {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(x) * n) >> 64);
+}
+
 constexpr std::size_t asset_bucket_of(std::uint64_t hash, std::size_t buckets) noexcept {
-  return static_cast<std::size_t>(asset_hash_mix(hash) % buckets);
+  return asset_reduce(hash, buckets);
 }
 
 constexpr std::size_t asset_slot_of(std::uint64_t hash, std::uint32_t displacement, std::size_t slots) noexcept {
-  return static_cast<std::size_t>(asset_hash_mix(hash ^ (0x9e3779b97f4a7c15ULL * (displacement + 1ULL))) % slots);
+  // One multiply carries every bit of the key's hash into the high bits that pick the slot.
+  return asset_reduce((hash ^ (0x9e3779b97f4a7c15ULL * (displacement + 1ULL))) * 0xd6e8feb86659fd93ULL, slots);
 }
 
 class AssetTable {
