@@ -210,6 +210,11 @@ int main(int argc, char** argv) {
   }
   if (ec) fail("cannot list " + opt.dist.string() + ": " + ec.message());
   std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.key < b.key; });
+  // Every unknown path falls back to the entry page; a table without one could only answer errors.
+  if (std::none_of(files.begin(), files.end(), [](const File& f) { return f.key == "/index.html"; })) {
+    fail("the front end's build output " + opt.dist.string() +
+         " has no index.html: run npx vite build in desktop/frontend first");
+  }
 
   // Compress in parallel: one large script at the highest quality dominates the build otherwise.
   std::atomic<std::size_t> next{0};
@@ -259,7 +264,6 @@ int main(int argc, char** argv) {
     f.offset = blob.size();
     blob.append(reinterpret_cast<const char*>(f.compressed.data()), f.compressed.size());
   }
-  if (blob.empty()) blob.push_back('\0');  // the blob symbol needs at least one byte
 
   fs::create_directories(opt.out / "config", ec);
   if (ec) fail("cannot create " + (opt.out / "config").string() + ": " + ec.message());
@@ -290,31 +294,26 @@ int main(int argc, char** argv) {
     << "        \"\\n.popsection\\n\");\n\n"
     << "extern \"C\" const unsigned char " << sym << "[" << blob.size() << "];\n\n"
     << "namespace corvantis {\nnamespace {\n\n"
-    << "[[maybe_unused]] constexpr const unsigned char* kBlob = " << sym << ";\n\n";
-  if (files.empty()) {
-    c << "constinit const AssetTable kTable({}, {}, 0, std::string_view(" << cpp_literal(csp) << ", " << csp.size()
-      << "));\n";
-  } else {
-    c << "constinit const EmbeddedAsset kSlots[" << files.size() << "] = {\n";
-    for (std::size_t s = 0; s < files.size(); ++s) {
-      const File& f = files[file_at_slot[s]];
-      c << "    {std::string_view(" << cpp_literal(f.key) << ", " << f.key.size() << "), {kBlob + " << f.offset
-        << ", " << f.compressed.size() << "}},\n";
-    }
-    c << "};\n\nconstinit const std::uint32_t kDisplacements[" << index.displacements.size() << "] = {";
-    for (std::size_t b = 0; b < index.displacements.size(); ++b) {
-      c << (b % 16 == 0 ? "\n    " : " ") << index.displacements[b] << "u,";
-    }
-    c << "\n};\n\nconstinit const AssetTable kTable(kSlots, kDisplacements, " << index.seed << "ULL,\n"
-      << "                                    std::string_view(" << cpp_literal(csp) << ", " << csp.size()
-      << "));\n";
+    << "constexpr const unsigned char* kBlob = " << sym << ";\n\n";
+  c << "constinit const EmbeddedAsset kSlots[" << files.size() << "] = {\n";
+  for (std::size_t s = 0; s < files.size(); ++s) {
+    const File& f = files[file_at_slot[s]];
+    c << "    {std::string_view(" << cpp_literal(f.key) << ", " << f.key.size() << "), {kBlob + " << f.offset
+      << ", " << f.compressed.size() << "}},\n";
   }
+  c << "};\n\nconstinit const std::uint32_t kDisplacements[" << index.displacements.size() << "] = {";
+  for (std::size_t b = 0; b < index.displacements.size(); ++b) {
+    c << (b % 16 == 0 ? "\n    " : " ") << index.displacements[b] << "u,";
+  }
+  c << "\n};\n\nconstinit const AssetTable kTable(kSlots, kDisplacements, " << index.seed << "ULL,\n"
+    << "                                    std::string_view(" << cpp_literal(csp) << ", " << csp.size()
+    << "));\n";
   c << "\n}  // namespace\n\nconst AssetTable& " << fn << "() { return kTable; }\n\n}  // namespace corvantis\n";
   write_file(opt.out / (fn + ".cpp"), c.str());
 
   std::size_t raw = 0;
   for (const File& f : files) raw += f.bytes.size();
   std::cout << "corvantis-asset-gen: " << files.size() << " files, " << raw << " bytes in "
-            << (files.size() ? blob.size() : 0) << " compressed bytes, " << hashes.size() << " inline script hash(es)\n";
+            << blob.size() << " compressed bytes, " << hashes.size() << " inline script hash(es)\n";
   return 0;
 }

@@ -2,7 +2,11 @@
 // policy text itself.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "asset_test_support.h"
@@ -86,19 +90,28 @@ TEST(AssetGenerator, GeneratedPolicyAllowsThePageInlineScriptsByHash) {
   EXPECT_EQ(serve_asset(fixture_assets(), "/nested/all-bytes.bin", "o").headers.at(2).second, policy);
 }
 
-TEST(AssetGenerator, MissingBuildOutputFailsWithTheRemedy) {
-  const std::string command = std::string("'") + CORVANTIS_ASSET_GEN +
-                              "' --dist /nonexistent/corvantis-dist --out /tmp/unused --name x 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  const int status = pclose(p);
-  EXPECT_NE(status, 0);
-  EXPECT_NE(out.find("/nonexistent/corvantis-dist is missing: run npx vite build in desktop/frontend first"),
-            std::string::npos)
-      << out;
+// The program cannot work without the front end's build, so the build stops and says how to make it.
+TEST(AssetGenerator, MissingOrIncompleteBuildOutputFailsWithTheRemedy) {
+  namespace fs = std::filesystem;
+  const fs::path scratch = fs::temp_directory_path() / ("corvantis-asset-gen-test-" + std::to_string(getpid()));
+  fs::create_directories(scratch / "no-index" / "assets");
+  std::ofstream(scratch / "no-index" / "assets" / "a.js") << "export {}";
+  const std::pair<fs::path, std::string> cases[] = {
+      {scratch / "absent", (scratch / "absent").string() + " is missing: run npx vite build in desktop/frontend first"},
+      {scratch / "no-index", "has no index.html: run npx vite build in desktop/frontend first"},
+  };
+  for (const auto& [dist, message] : cases) {
+    const std::string command = std::string("'") + CORVANTIS_ASSET_GEN + "' --dist '" + dist.string() + "' --out '" +
+                                (scratch / "out").string() + "' --name x 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    EXPECT_NE(pclose(p), 0) << dist;
+    EXPECT_NE(out.find(message), std::string::npos) << out;
+  }
+  fs::remove_all(scratch);
 }
 
 }  // namespace
