@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -8,6 +12,19 @@
 #include "test_handle.h"
 
 using namespace corvantis;
+
+namespace {
+bool accepts_connections(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+}  // namespace
 
 TEST(McpHost, StartsOnALoopbackPortAndShutsDownThroughItsInterface) {
   if (os::find_on_path("node").empty()) GTEST_SKIP() << "node is not installed";
@@ -33,7 +50,9 @@ http.createServer((req, res) => {
   EXPECT_EQ(line, "mcp-host started on port " + std::to_string(state->port) + "\n");
   EXPECT_NE(state->port, integrations::kFallbackMcpHostPort);
   pid_t child = state->child;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the host bind its port
+  // The host needs a moment to listen, longer on a loaded machine.
+  for (int i = 0; i < 200 && !accepts_connections(state->port); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
 
   auto before = std::chrono::steady_clock::now();
   integrations::shutdown_mcp_host(app);

@@ -2,6 +2,7 @@
 
 #include "config/app_config.h"
 #include "config/asset_service.h"
+#include "config/grants.h"
 #include "config/embedded_assets.h"
 
 namespace corvantis::app {
@@ -18,6 +19,7 @@ shell::Context build_context() {
   context.default_icon_rgba = config::default_icon_rgba();
   context.default_icon_size = config::kDefaultIconSize;
   context.assets = serve_embedded;
+  context.access = config::check_access;
   return context;
 }
 

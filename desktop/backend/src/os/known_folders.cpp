@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace corvantis::os {
 namespace {
@@ -32,6 +33,29 @@ std::filesystem::path xdg_runtime_dir() {
   std::filesystem::path fallback = "/tmp/corvantis-runtime-" + std::to_string(getuid());
   mkdir(fallback.c_str(), 0700);
   return fallback;
+}
+
+std::filesystem::path xdg_config_home() {
+  if (auto d = absolute_env("XDG_CONFIG_HOME"); !d.empty()) return d;
+  return home_dir() / ".config";
+}
+
+std::optional<std::filesystem::path> xdg_user_dir(const std::string& name) {
+  std::ifstream in(xdg_config_home() / "user-dirs.dirs");
+  std::string line, key = "XDG_" + name + "_DIR=";
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
+    value = value.substr(1, value.size() - 2);
+    std::filesystem::path path;
+    if (value.rfind("$HOME", 0) == 0) path = home_dir().string() + value.substr(5);
+    else if (!value.empty() && value[0] == '/') path = value;
+    else return std::nullopt;
+    if (path.lexically_normal() == home_dir().lexically_normal()) return std::nullopt;
+    return path;
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvantis::os

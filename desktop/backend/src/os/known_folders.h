@@ -3,6 +3,7 @@
 // the roaming and local application-data known folders.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace corvantis::os {
@@ -10,5 +11,10 @@ namespace corvantis::os {
 std::filesystem::path home_dir();
 std::filesystem::path xdg_data_home();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path xdg_runtime_dir();  // $XDG_RUNTIME_DIR or a private folder under /tmp
+std::filesystem::path xdg_config_home();  // $XDG_CONFIG_HOME or ~/.config
+
+// A user folder from user-dirs.dirs ("DESKTOP", "DOWNLOAD", "DOCUMENTS", ...), or nothing when it is
+// not configured or points at the home folder itself (the XDG way of saying "disabled").
+std::optional<std::filesystem::path> xdg_user_dir(const std::string& name);
 
 }  // namespace corvantis::os

@@ -44,6 +44,8 @@ bool shell_operation(AppHandle& app, const Invocation& inv, Responder& reply) {
   if (op == "shell:window.list") return reply.resolve(app.window_labels()), true;
   if (op == "shell:event.emit") {
     if (!a.contains("event") || !a["event"].is_string()) return reply.reject("missing event name"), true;
+    // Names under "shell:" belong to the shell's own notices; a page cannot forge them.
+    if (a["event"].get<std::string>().rfind("shell:", 0) == 0) return reply.reject("reserved event name"), true;
     Json payload = a.contains("payload") ? a["payload"] : Json();
     std::string event = a["event"].get<std::string>();
     if (a.contains("target") && a["target"].is_string()) {
@@ -65,6 +67,23 @@ bool shell_operation(AppHandle& app, const Invocation& inv, Responder& reply) {
       {"shell:window.focus", &Window::focus}, {"shell:window.close", &Window::close},
       {"shell:window.unminimize", &Window::unminimize},
   };
+  auto number = [&](const char* k) { return a.contains(k) && a[k].is_number() ? a[k].get<int>() : 0; };
+  if (op == "shell:window.isMinimized") {
+    Window* w = app.get_window(target_label());
+    return reply.resolve(w && w->is_minimized()), true;
+  }
+  if (op == "shell:window.setPosition") {
+    if (Window* w = app.get_window(target_label())) w->set_position(number("x"), number("y"));
+    return reply.resolve(nullptr), true;
+  }
+  if (op == "shell:window.setSize") {
+    if (Window* w = app.get_window(target_label())) w->set_size(number("width"), number("height"));
+    return reply.resolve(nullptr), true;
+  }
+  if (op == "shell:window.startDragging") {
+    if (Window* w = app.get_window(target_label())) w->start_dragging();
+    return reply.resolve(nullptr), true;
+  }
   for (auto& [name, fn] : window_ops) {
     if (op != name) continue;
     // Window operations are fire-and-forget: a missing window is not an error the page can act on.
@@ -97,7 +116,9 @@ std::string url_origin(std::string_view url) {
 void route_call(AppHandle& app, const Context& context, const Builder::Parts& parts, Invocation inv,
                 std::shared_ptr<Responder> reply) {
   if (context.access) {
-    if (auto refusal = context.access(inv.window_label, inv.command)) return reply->reject(*refusal);
+    if (auto refusal = context.access(inv.window_label, inv.command, inv.local_page)) return reply->reject(*refusal);
+  } else if (!inv.local_page) {
+    return reply->reject("Command " + inv.command + " not allowed by ACL");
   }
   if (inv.command.rfind("shell:", 0) == 0) {
     if (shell_operation(app, inv, *reply)) return;
@@ -105,8 +126,8 @@ void route_call(AppHandle& app, const Context& context, const Builder::Parts& pa
       if (service->handle(app, inv, *reply)) return;
     return reply->reject("unknown platform operation " + inv.command);
   }
-  if (!parts.handler) return reply->reject("no command handler installed");
-  parts.handler(app, std::move(inv), std::move(reply));
+  std::string name = inv.command;
+  if (!parts.handler || !parts.handler(app, std::move(inv), reply)) reply->reject("Command " + name + " not found");
 }
 
 }  // namespace corvantis::shell

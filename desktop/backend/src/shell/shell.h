@@ -59,6 +59,11 @@ class Window {
   virtual void unminimize() = 0;
   virtual void close() = 0;
   virtual bool is_visible() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual void set_position(int x, int y) = 0;
+  virtual void set_size(int width, int height) = 0;
+  // Moves the window with the pressed primary mouse button, as a title bar would.
+  virtual void start_dragging() = 0;
   // The handler gets every event of this window; one handler at a time.
   virtual void on_event(std::function<void(const WindowEvent&)> handler) = 0;
   // Delivers an event to this window's page.
@@ -85,9 +90,11 @@ struct Invocation {
   std::string command;
   std::string window_label;
   Json args;
+  bool local_page = true;  // the call came from a page of the program's own origin
 };
 
-using CommandHandler = std::function<void(AppHandle&, Invocation, std::shared_ptr<Responder>)>;
+// Returns false, without answering, when it does not know the command.
+using CommandHandler = std::function<bool(AppHandle&, Invocation, std::shared_ptr<Responder>)>;
 
 class AppHandle {
  public:

@@ -126,6 +126,19 @@ class GtkWindowImpl : public Window {
   void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window_)); }
   void close() override;
   bool is_visible() const override { return gtk_widget_get_visible(window_); }
+  bool is_minimized() const override {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+  }
+  void set_position(int x, int y) override { gtk_window_move(GTK_WINDOW(window_), x, y); }
+  void set_size(int width, int height) override { gtk_window_resize(GTK_WINDOW(window_), width, height); }
+  void start_dragging() override {
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+    int x = 0, y = 0;
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+      gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  }
   void on_event(std::function<void(const WindowEvent&)> handler) override { handler_ = std::move(handler); }
   void emit(std::string_view event, const Json& payload, std::string_view source) override {
     std::string script = event_script(event, payload, source);
@@ -227,6 +240,7 @@ class GtkApp : public App, public AppHandle {
     auto window = std::make_unique<GtkWindowImpl>(*this, config, web_context_, options_.automation, page_scripts_);
     Window* raw = window.get();
     windows_[config.label] = std::move(window);
+    emit_all("shell:window-created", Json{{"label", config.label}}, config.label);
     return raw;
   }
   void emit_all(std::string_view event, const Json& payload, std::string_view source) override {
@@ -256,9 +270,11 @@ class GtkApp : public App, public AppHandle {
   const Identity& identity() const override { return context_.identity; }
 
   // Called by windows.
-  void handle_call(const std::string& label, const std::string& text, std::shared_ptr<Responder> reply) {
+  void handle_call(const std::string& label, const std::string& text, bool local_page,
+                   std::shared_ptr<Responder> reply) {
     Invocation inv;
     inv.window_label = label;
+    inv.local_page = local_page;
     if (auto error = parse_call(text, inv)) return reply->reject(*error);
     route_call(*this, context_, parts_, std::move(inv), std::move(reply));
   }
@@ -269,6 +285,7 @@ class GtkApp : public App, public AppHandle {
     std::shared_ptr<Window> dying(std::move(it->second));
     windows_.erase(it);
     post([dying] {});
+    emit_all("shell:window-destroyed", Json{{"label", label}}, label);
     if (windows_.empty() && !exiting_) {
       if (on_run_event_) on_run_event_(*this, RunEvent{RunEventKind::ExitRequested, 0});
       exit(0);
@@ -457,13 +474,10 @@ gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value, W
                                    gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(value));
-  // Calls are taken only from the program's own pages: the sender is the window whose page sent the
-  // message, never a name inside the message.
+  // The sender is the window whose page sent the message, never a name inside the message; a page of
+  // another origin gets every call refused by the access check.
   const char* uri = webkit_web_view_get_uri(window->view_);
-  if (!uri || url_origin(uri) != kAssetOrigin) {
-    responder->reject("calls are accepted only from the program's own pages");
-    return TRUE;
-  }
+  bool local_page = uri && url_origin(uri) == kAssetOrigin;
   if (!jsc_value_is_string(value)) {
     responder->reject("malformed call");
     return TRUE;
@@ -471,7 +485,7 @@ gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value, W
   char* text = jsc_value_to_string(value);
   std::string message(text ? text : "");
   g_free(text);
-  window->app_.handle_call(window->config_.label, message, std::move(responder));
+  window->app_.handle_call(window->config_.label, message, local_page, std::move(responder));
   return TRUE;
 }
 
@@ -508,12 +522,16 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
 }
 
 gboolean GtkWindowImpl::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<GtkWindowImpl*>(self)->dispatch(WindowEventKind::Focused);
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  window->dispatch(WindowEventKind::Focused);
+  window->app_.emit_all("shell:window-focus-changed", Json{{"label", window->label()}, {"focused", true}}, window->label());
   return FALSE;
 }
 
 gboolean GtkWindowImpl::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<GtkWindowImpl*>(self)->dispatch(WindowEventKind::Unfocused);
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  window->dispatch(WindowEventKind::Unfocused);
+  window->app_.emit_all("shell:window-focus-changed", Json{{"label", window->label()}, {"focused", false}}, window->label());
   return FALSE;
 }
 

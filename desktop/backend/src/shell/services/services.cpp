@@ -1,5 +1,7 @@
 #include "shell/services/services.h"
 
+#include "config/grants.h"
+
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -69,10 +71,7 @@ class Opener : public NamedService {
     if (inv.command != "shell:opener.open_url") return false;
     if (!inv.args.contains("url") || !inv.args["url"].is_string()) return reply.reject("missing url"), true;
     std::string url = inv.args["url"].get<std::string>();
-    bool allowed = false;
-    for (const char* s : {"http:", "https:", "mailto:", "tel:"})
-      allowed |= g_ascii_strncasecmp(url.c_str(), s, std::strlen(s)) == 0;
-    if (!allowed) return reply.reject("the opener opens only http, https, mailto and tel links"), true;
+    if (!config::url_allowed_to_open(url)) return reply.reject("Not allowed to open url " + url), true;
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
       std::string message = error ? error->message : "cannot open the link";

@@ -1,0 +1,44 @@
+#include "bridge/task_runtime.h"
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <thread>
+
+namespace corvantis::bridge {
+namespace {
+
+class AsioRuntime : public TaskRuntime {
+ public:
+  AsioRuntime()
+      : workers_(std::max(4u, std::thread::hardware_concurrency())),
+        // Blocking jobs each hold a thread for their whole run (scripts, builds, host requests).
+        blocking_(64) {}
+
+  void spawn(std::function<void()> task) override { boost::asio::post(workers_, std::move(task)); }
+
+  void spawn_blocking(std::function<void()> job, std::function<void(bool)> done) override {
+    boost::asio::post(blocking_, [this, job = std::move(job), done = std::move(done)]() mutable {
+      bool joined = true;
+      try {
+        job();
+      } catch (...) {
+        joined = false;
+      }
+      boost::asio::post(workers_, [done = std::move(done), joined] { done(joined); });
+    });
+  }
+
+ private:
+  boost::asio::thread_pool workers_;
+  boost::asio::thread_pool blocking_;
+};
+
+}  // namespace
+
+TaskRuntime& TaskRuntime::instance() {
+  static TaskRuntime* runtime = new AsioRuntime();
+  return *runtime;
+}
+
+}  // namespace corvantis::bridge

@@ -1,0 +1,8 @@
+#include "integrations/unreal_plugin.h"
+
+namespace corvantis::integrations {
+
+Outcome install_unreal_plugin(shell::AppHandle&, const std::string&) { return Outcome::unavailable("install_unreal_plugin"); }
+Outcome build_unreal_plugin(shell::AppHandle&, const std::string&) { return Outcome::unavailable("build_unreal_plugin"); }
+
+}  // namespace corvantis::integrations
