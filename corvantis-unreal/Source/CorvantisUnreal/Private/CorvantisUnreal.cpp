@@ -1,0 +1,124 @@
+#include "CorvantisUnreal.h"
+
+#include "CorvantisCityDress.h"
+#include "CorvantisMcpServer.h"
+#include "CorvantisPanel.h"
+#include "CorvantisPcgLog.h"
+#include "CorvantisUnrealSettings.h"
+#include "Framework/Docking/TabManager.h"
+#include "Misc/CoreDelegates.h"
+#include "Modules/ModuleManager.h"
+#include "ToolMenus.h"
+#include "Widgets/Docking/SDockTab.h"
+
+DEFINE_LOG_CATEGORY(LogCorvantis);
+
+namespace
+{
+const FName CorvantisTabName(TEXT("Corvantis"));
+}
+
+FCorvantisUnrealModule::~FCorvantisUnrealModule()
+{
+	delete Server;
+	Server = nullptr;
+}
+
+void FCorvantisUnrealModule::StartupModule()
+{
+	// Listening waits for the post-engine-init hook: the engine is not ready while modules load.
+	delete Server;
+	Server = new FCorvantisMcpServer();
+
+	FGlobalTabmanager::Get()
+		->RegisterNomadTabSpawner(CorvantisTabName, FOnSpawnTab::CreateRaw(this, &FCorvantisUnrealModule::OnSpawnTab))
+		.SetDisplayName(NSLOCTEXT("CorvantisUnreal", "TabTitle", "Corvantis"))
+		.SetMenuType(ETabSpawnerMenuType::Hidden);
+
+	UToolMenus::RegisterStartupCallback(FSimpleMulticastDelegate::FDelegate::CreateRaw(this, &FCorvantisUnrealModule::RegisterMenus));
+
+	PostEngineInitHandle = FCoreDelegates::GetOnPostEngineInit().AddRaw(this, &FCorvantisUnrealModule::OnPostEngineInit);
+}
+
+void FCorvantisUnrealModule::OnPostEngineInit()
+{
+	RegisterCityDressTicker();
+
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	if (Settings && Settings->bAutoStartServer && Server)
+	{
+		Server->Start(Settings->McpPort);
+	}
+}
+
+void FCorvantisUnrealModule::ShutdownModule()
+{
+	RemovePcgLogCapture();
+
+	if (PostEngineInitHandle.IsValid())
+	{
+		FCoreDelegates::GetOnPostEngineInit().Remove(PostEngineInitHandle);
+		PostEngineInitHandle.Reset();
+	}
+
+	UToolMenus::UnRegisterStartupCallback(this);
+	if (FModuleManager::Get().IsModuleLoaded(TEXT("ToolMenus")) && UToolMenus::Get())
+	{
+		UToolMenus::Get()->UnregisterOwner(this);
+	}
+
+	FGlobalTabmanager::Get()->UnregisterNomadTabSpawner(CorvantisTabName);
+
+	if (Server)
+	{
+		Server->Stop();
+		delete Server;
+		Server = nullptr;
+	}
+}
+
+FCorvantisUnrealModule& FCorvantisUnrealModule::Get()
+{
+	return FModuleManager::LoadModuleChecked<FCorvantisUnrealModule>(TEXT("CorvantisUnreal"));
+}
+
+void FCorvantisUnrealModule::StartServer()
+{
+	if (!Server)
+	{
+		return;
+	}
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	Server->Start(Settings ? Settings->McpPort : 8001);
+}
+
+void FCorvantisUnrealModule::StopServer()
+{
+	if (Server)
+	{
+		Server->Stop();
+	}
+}
+
+void FCorvantisUnrealModule::OpenPanel()
+{
+	FGlobalTabmanager::Get()->TryInvokeTab(FTabId(CorvantisTabName));
+}
+
+TSharedRef<SDockTab> FCorvantisUnrealModule::OnSpawnTab(const FSpawnTabArgs& Args)
+{
+	return SNew(SDockTab)
+		.TabRole(ETabRole::NomadTab)
+		[
+			SNew(SCorvantisPanel, Server)
+		];
+}
+
+void FCorvantisUnrealModule::RegisterMenus()
+{
+	// Every entry is registered under this owner so that shut-down removes them together.
+	FToolMenuOwnerScoped OwnerScoped(this);
+	// The Window-menu entry and the context entries come with the editor menus.
+}
+
+IMPLEMENT_MODULE(FCorvantisUnrealModule, CorvantisUnreal)

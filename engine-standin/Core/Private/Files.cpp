@@ -1,0 +1,201 @@
+#include "HAL/FileManager.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+fs::path ToPath(const FString& S) { return fs::path(StandInToUtf8(*S)); }
+FString FromPath(const fs::path& P) { return FString(P.generic_string().c_str()); }
+std::mutex& ProjectMutex()
+{
+	static std::mutex M;
+	return M;
+}
+FString& ProjectDirStorage()
+{
+	static FString Dir;
+	return Dir;
+}
+} // namespace
+
+void UE::StandIn::SetProjectDir(const FString& Dir)
+{
+	std::lock_guard<std::mutex> Guard(ProjectMutex());
+	FString Full = FPaths::ConvertRelativePathToFull(Dir);
+	if (!Full.EndsWith(TEXT("/"))) Full += TEXT("/");
+	ProjectDirStorage() = Full;
+}
+
+FString FPaths::ProjectDir()
+{
+	std::lock_guard<std::mutex> Guard(ProjectMutex());
+	if (ProjectDirStorage().IsEmpty()) return FromPath(fs::current_path()) + TEXT("/");
+	return ProjectDirStorage();
+}
+
+bool FPaths::FileExists(const FString& Path)
+{
+	std::error_code Ec;
+	return fs::is_regular_file(ToPath(Path), Ec);
+}
+
+bool FPaths::DirectoryExists(const FString& Path)
+{
+	std::error_code Ec;
+	return fs::is_directory(ToPath(Path), Ec);
+}
+
+FString FPaths::GetCleanFilename(const FString& Path)
+{
+	int32 Slash = INDEX_NONE;
+	Path.FindLastChar(TEXT('/'), Slash);
+	return Path.Mid(Slash + 1);
+}
+
+FString FPaths::GetPath(const FString& Path)
+{
+	int32 Slash = INDEX_NONE;
+	return Path.FindLastChar(TEXT('/'), Slash) ? Path.Left(Slash) : FString();
+}
+
+FString FPaths::GetBaseFilename(const FString& Path)
+{
+	const FString Clean = GetCleanFilename(Path);
+	int32 Dot = INDEX_NONE;
+	return Clean.FindLastChar(TEXT('.'), Dot) ? Clean.Left(Dot) : Clean;
+}
+
+FString FPaths::GetExtension(const FString& Path, bool bIncludeDot)
+{
+	const FString Clean = GetCleanFilename(Path);
+	int32 Dot = INDEX_NONE;
+	if (!Clean.FindLastChar(TEXT('.'), Dot)) return FString();
+	return Clean.Mid(bIncludeDot ? Dot : Dot + 1);
+}
+
+FString FPaths::ConvertRelativePathToFull(const FString& Path)
+{
+	std::error_code Ec;
+	return FromPath(fs::absolute(ToPath(Path), Ec).lexically_normal());
+}
+
+void FPaths::AppendPart(FString& Out, const FString& Part)
+{
+	if (Part.IsEmpty()) return;
+	if (!Out.IsEmpty() && !Out.EndsWith(TEXT("/")) && !Part.StartsWith(TEXT("/"))) Out += TEXT("/");
+	else if (Out.EndsWith(TEXT("/")) && Part.StartsWith(TEXT("/"))) { Out += Part.Mid(1); return; }
+	Out += Part;
+}
+
+bool FFileHelper::LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename)
+{
+	std::ifstream In(ToPath(Filename), std::ios::binary);
+	if (!In) return false;
+	std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+	Result = TArray<uint8>(reinterpret_cast<const uint8*>(Bytes.data()), (int32)Bytes.size());
+	return true;
+}
+
+bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename)
+{
+	TArray<uint8> Bytes;
+	if (!LoadFileToArray(Bytes, Filename)) return false;
+	BufferToString(Result, Bytes.GetData(), Bytes.Num());
+	return true;
+}
+
+bool FFileHelper::SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename)
+{
+	std::error_code Ec;
+	const fs::path P = ToPath(Filename);
+	if (P.has_parent_path()) fs::create_directories(P.parent_path(), Ec);
+	std::ofstream Out(P, std::ios::binary | std::ios::trunc);
+	if (!Out) return false;
+	Out.write(reinterpret_cast<const char*>(Array.GetData()), Array.Num());
+	return (bool)Out;
+}
+
+bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename, EEncodingOptions Encoding)
+{
+	bool bAscii = true;
+	for (TCHAR C : String.StandInStd()) if (C >= 128) { bAscii = false; break; }
+	if (Encoding == EEncodingOptions::AutoDetect) Encoding = bAscii ? EEncodingOptions::ForceAnsi : EEncodingOptions::ForceUnicode;
+	std::string Bytes;
+	switch (Encoding)
+	{
+	case EEncodingOptions::ForceAnsi:
+		for (TCHAR C : String.StandInStd()) Bytes += C < 256 ? (char)C : '?';
+		break;
+	case EEncodingOptions::ForceUnicode:
+		Bytes = "\xFF\xFE";
+		for (TCHAR C : String.StandInStd()) { Bytes += (char)(C & 0xFF); Bytes += (char)(C >> 8); }
+		break;
+	case EEncodingOptions::ForceUTF8:
+		Bytes = "\xEF\xBB\xBF" + StandInToUtf8(*String, String.Len());
+		break;
+	default:
+		Bytes = StandInToUtf8(*String, String.Len());
+		break;
+	}
+	return SaveArrayToFile(TArray<uint8>(reinterpret_cast<const uint8*>(Bytes.data()), (int32)Bytes.size()), Filename);
+}
+
+void FFileHelper::BufferToString(FString& Result, const uint8* Buffer, int32 Size)
+{
+	if (Size >= 2 && ((Buffer[0] == 0xFF && Buffer[1] == 0xFE) || (Buffer[0] == 0xFE && Buffer[1] == 0xFF)))
+	{
+		const bool bLittle = Buffer[0] == 0xFF;
+		std::u16string Text;
+		for (int32 I = 2; I + 1 < Size; I += 2)
+		{
+			Text += bLittle ? (char16_t)(Buffer[I] | (Buffer[I + 1] << 8)) : (char16_t)((Buffer[I] << 8) | Buffer[I + 1]);
+		}
+		Result = FString(MoveTemp(Text));
+		return;
+	}
+	int32 Start = 0;
+	if (Size >= 3 && Buffer[0] == 0xEF && Buffer[1] == 0xBB && Buffer[2] == 0xBF) Start = 3;
+	Result = FString(StandInFromUtf8(reinterpret_cast<const char*>(Buffer) + Start, Size - Start));
+}
+
+IFileManager& IFileManager::Get()
+{
+	static IFileManager Manager;
+	return Manager;
+}
+
+bool IFileManager::MakeDirectory(const TCHAR* Path, bool bTree)
+{
+	std::error_code Ec;
+	if (bTree) fs::create_directories(ToPath(Path), Ec);
+	else fs::create_directory(ToPath(Path), Ec);
+	return fs::is_directory(ToPath(Path), Ec);
+}
+
+bool IFileManager::DirectoryExists(const TCHAR* Path) { return FPaths::DirectoryExists(Path); }
+
+int64 IFileManager::FileSize(const TCHAR* Filename)
+{
+	std::error_code Ec;
+	const auto N = fs::file_size(ToPath(Filename), Ec);
+	return Ec ? -1 : (int64)N;
+}
+
+bool IFileManager::Delete(const TCHAR* Filename)
+{
+	std::error_code Ec;
+	return fs::remove(ToPath(Filename), Ec);
+}
+
+bool IFileManager::Move(const TCHAR* Dest, const TCHAR* Src)
+{
+	std::error_code Ec;
+	fs::rename(ToPath(Src), ToPath(Dest), Ec);
+	return !Ec;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Containers/UnrealString.h"
+
+// Display text. Only the source text exists here; namespace and key are kept for inspection.
+class CORE_API FText
+{
+public:
+	FText() = default;
+	static FText FromString(const FString& S) { FText T; T.Source = S; return T; }
+	static FText AsLocalizable(const TCHAR* Namespace, const TCHAR* Key, const TCHAR* SourceText)
+	{
+		FText T;
+		T.Source = SourceText;
+		T.Namespace = Namespace;
+		T.Key = Key;
+		return T;
+	}
+	static FText GetEmpty() { return FText(); }
+	const FString& ToString() const { return Source; }
+	bool IsEmpty() const { return Source.IsEmpty(); }
+	bool EqualTo(const FText& Other) const { return Source.Equals(Other.Source, ESearchCase::CaseSensitive); }
+	const FString& StandInNamespace() const { return Namespace; }
+	const FString& StandInKey() const { return Key; }
+
+private:
+	FString Source;
+	FString Namespace;
+	FString Key;
+};
+
+#define NSLOCTEXT(InNamespace, InKey, InTextLiteral) FText::AsLocalizable(TEXT(InNamespace), TEXT(InKey), TEXT(InTextLiteral))
+#define LOCTEXT(InKey, InTextLiteral) FText::AsLocalizable(TEXT(LOCTEXT_NAMESPACE), TEXT(InKey), TEXT(InTextLiteral))

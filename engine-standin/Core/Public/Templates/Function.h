@@ -1,0 +1,9 @@
+#pragma once
+
+#include "CoreTypes.h"
+#include <functional>
+
+template <typename Signature>
+using TFunction = std::function<Signature>;
+template <typename Signature>
+using TUniqueFunction = std::function<Signature>;

@@ -1,0 +1,106 @@
+#include "StandInEngineLoop.h"
+
+#include "Containers/Ticker.h"
+#include "HAL/PlatformTime.h"
+#include "HttpServerStandIn.h"
+#include "Misc/CommandLine.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreDelegates.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "Serialization/JsonSerializer.h"
+#include "StandIn/GameThread.h"
+#include "ToolMenus.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogInit, Log, All);
+
+bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& OutError)
+{
+	UE::StandIn::SetGameThreadToCurrent();
+	FCommandLine::Set(Options.CommandLine);
+	if (!Options.ProjectDir.IsEmpty())
+	{
+		if (!FPaths::DirectoryExists(Options.ProjectDir))
+		{
+			OutError = FString::Printf(TEXT("No project folder at %s"), *Options.ProjectDir);
+			return false;
+		}
+		UE::StandIn::SetProjectDir(Options.ProjectDir);
+	}
+	GConfig->StandInReload();
+	UE::StandIn::SetHttpRequestDelivery(Options.bWorkerDelivery ? UE::StandIn::EHttpDelivery::WorkerThread : UE::StandIn::EHttpDelivery::GameThread);
+	for (const FString& Dir : Options.BinariesDirs)
+	{
+		FModuleManager::Get().AddBinariesDirectory(Dir);
+	}
+
+	for (const TCHAR* EngineModule : {TEXT("SlateCore"), TEXT("Slate"), TEXT("DeveloperSettings"), TEXT("ToolMenus")})
+	{
+		if (!FModuleManager::Get().LoadModule(EngineModule))
+		{
+			OutError = FString::Printf(TEXT("Engine module %s is missing"), EngineModule);
+			return false;
+		}
+	}
+
+	for (const FString& Descriptor : Options.PluginDescriptors)
+	{
+		FString Text;
+		TSharedPtr<FJsonObject> Plugin;
+		if (!FFileHelper::LoadFileToString(Text, *Descriptor) || !FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Plugin))
+		{
+			OutError = FString::Printf(TEXT("Could not read the plug-in descriptor %s"), *Descriptor);
+			return false;
+		}
+		for (const TSharedPtr<FJsonValue>& Entry : Plugin->GetArrayField(TEXT("Modules")))
+		{
+			const TSharedPtr<FJsonObject>& Module = Entry->AsObject();
+			if (!Module.IsValid()) continue;
+			const FString Name = Module->GetStringField(TEXT("Name"));
+			UE_LOG(LogInit, Log, TEXT("Loading module %s"), *Name);
+			if (!FModuleManager::Get().LoadModule(FName(Name)))
+			{
+				OutError = FString::Printf(TEXT("Could not load module %s: %s"), *Name, *FModuleManager::Get().StandInLastLoadError());
+				return false;
+			}
+		}
+	}
+	LastTickTime = FPlatformTime::Seconds();
+	return true;
+}
+
+void FStandInEngineLoop::PostEngineInit()
+{
+	UToolMenus::StandInRunStartupCallbacks();
+	FCoreDelegates::GetOnPostEngineInit().Broadcast();
+}
+
+void FStandInEngineLoop::Tick(double MaxWaitSeconds)
+{
+	if (MaxWaitSeconds > 0.0)
+	{
+		UE::StandIn::WaitForGameThreadWork(MaxWaitSeconds);
+	}
+	const double Now = FPlatformTime::Seconds();
+	FTSTicker::GetCoreTicker().Tick((float)(Now - LastTickTime));
+	LastTickTime = Now;
+	UE::StandIn::PumpGameThreadTasks();
+}
+
+void FStandInEngineLoop::RunUntil(const std::atomic<bool>& bStop)
+{
+	while (!bStop.load())
+	{
+		// Woken at once by queued game-thread work; otherwise about 60 frames a second.
+		Tick(1.0 / 60.0);
+	}
+}
+
+void FStandInEngineLoop::Exit()
+{
+	if (bExited) return;
+	bExited = true;
+	FCoreDelegates::GetOnEnginePreExit().Broadcast();
+	FModuleManager::Get().UnloadModulesAtShutdown();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Widgets/SWidget.h"
+
+class SLATECORE_API SNullWidget
+{
+public:
+	static TSharedRef<SWidget> NullWidget;
+};
