@@ -12,8 +12,8 @@
 
 namespace {
 
-using corvantis::EmbeddedAsset;
 using corvantis::embedded_assets;
+using corvantis::EmbeddedAsset;
 
 const EmbeddedAsset& largest() {
   const EmbeddedAsset* best = &embedded_assets().entries().front();

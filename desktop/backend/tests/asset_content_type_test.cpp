@@ -31,14 +31,23 @@ const std::vector<Row>& rows() {
       {"/a.woff2", raw("wOF2\0\1\0\0"sv), "application/font-woff"},
       {"/a.ttf", raw("\0\1\0\0\0\x10\0\x80"sv), "application/font-sfnt"},
       {"/a.otf", raw("OTTO\0\x0B\0\x80"sv), "application/font-sfnt"},
-      {"/a.mp4", raw("\0\0\0\x20" "ftypisom\0\0\2\0isomiso2avc1mp41"sv), "video/mp4"},
-      {"/a.mp4", raw("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom"sv), "video/mp4"},
+      {"/a.mp4",
+       raw("\0\0\0\x20"
+           "ftypisom\0\0\2\0isomiso2avc1mp41"sv),
+       "video/mp4"},
+      {"/a.mp4",
+       raw("\0\0\0\x18"
+           "ftypmp42\0\0\0\0mp42isom"sv),
+       "video/mp4"},
       {"/a.pdf", raw("%PDF-1.7\n"sv), "application/pdf"},
       {"/a.zip", raw("PK\3\4\x14\0\0\0"sv), "application/zip"},
       {"/a.gz", raw("\x1F\x8B\x08\0\0\0"sv), "application/gzip"},
       {"/a.wasm", raw("\0asm\1\0\0\0"sv), "application/wasm"},
-      {"/a", raw("\x7F" "ELF\2\1\1\0"sv), "application/x-executable"},
-      {"/page.txt", raw("  \n<!DOCTYPE html>\n<html>"sv), "text/html"},   // an HTML document
+      {"/a",
+       raw("\x7F"
+           "ELF\2\1\1\0"sv),
+       "application/x-executable"},
+      {"/page.txt", raw("  \n<!DOCTYPE html>\n<html>"sv), "text/html"},  // an HTML document
       {"/nowhere", raw("<html lang=\"en\">"sv), "text/html"},
       {"/frag.js", raw("<div class=x>"sv), "text/html"},
       {"/feed.txt", raw("<?xml version=\"1.0\"?><feed/>"sv), "text/xml"},
@@ -85,7 +94,8 @@ TEST(AssetContentType, EveryRowThroughTheService) {
     ASSERT_EQ(r.status, 200) << row.path;
     ASSERT_EQ(r.body, row.data) << row.path;
     EXPECT_EQ(r.headers.at(1).first, "Content-Type");
-    EXPECT_EQ(r.headers.at(1).second, row.type) << row.path << " " << std::string(row.data.begin(), row.data.end());
+    EXPECT_EQ(r.headers.at(1).second, row.type)
+        << row.path << " " << std::string(row.data.begin(), row.data.end());
   }
 }
 

@@ -55,7 +55,8 @@ TEST(AssetGenerator, PolicyText) {
             "media-src 'self' blob:; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; "
             "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:* "
             "https://api.example.test");
-  EXPECT_TRUE(content_security_policy({}, "").ends_with("connect-src 'self' http://127.0.0.1:* http://localhost:*"));
+  EXPECT_TRUE(
+      content_security_policy({}, "").ends_with("connect-src 'self' http://127.0.0.1:* http://localhost:*"));
 }
 
 TEST(AssetGenerator, ServiceUrlIsReducedToItsOriginOrRefused) {
@@ -85,7 +86,8 @@ TEST(AssetGenerator, GeneratedPolicyAllowsThePageInlineScriptsByHash) {
       "'sha256-URrTy+Il/Nz0lHojVUx275hWqAWhkSF0VsHbUM4/6Hw=';";
   EXPECT_NE(policy.find(expected_scripts), std::string::npos) << policy;
   EXPECT_TRUE(policy.starts_with("default-src 'self'; script-src"));
-  EXPECT_NE(policy.find(std::string("http://localhost:* ") + CORVANTIS_TEST_SERVICE_BASE_URL), std::string::npos);
+  EXPECT_NE(policy.find(std::string("http://localhost:* ") + CORVANTIS_TEST_SERVICE_BASE_URL),
+            std::string::npos);
   // Every answer carries the same policy, not only pages.
   EXPECT_EQ(serve_asset(fixture_assets(), "/nested/all-bytes.bin", "o").headers.at(2).second, policy);
 }
@@ -93,16 +95,18 @@ TEST(AssetGenerator, GeneratedPolicyAllowsThePageInlineScriptsByHash) {
 // The program cannot work without the front end's build, so the build stops and says how to make it.
 TEST(AssetGenerator, MissingOrIncompleteBuildOutputFailsWithTheRemedy) {
   namespace fs = std::filesystem;
-  const fs::path scratch = fs::temp_directory_path() / ("corvantis-asset-gen-test-" + std::to_string(getpid()));
+  const fs::path scratch =
+      fs::temp_directory_path() / ("corvantis-asset-gen-test-" + std::to_string(getpid()));
   fs::create_directories(scratch / "no-index" / "assets");
   std::ofstream(scratch / "no-index" / "assets" / "a.js") << "export {}";
   const std::pair<fs::path, std::string> cases[] = {
-      {scratch / "absent", (scratch / "absent").string() + " is missing: run npx vite build in desktop/frontend first"},
+      {scratch / "absent",
+       (scratch / "absent").string() + " is missing: run npx vite build in desktop/frontend first"},
       {scratch / "no-index", "has no index.html: run npx vite build in desktop/frontend first"},
   };
   for (const auto& [dist, message] : cases) {
-    const std::string command = std::string("'") + CORVANTIS_ASSET_GEN + "' --dist '" + dist.string() + "' --out '" +
-                                (scratch / "out").string() + "' --name x 2>&1";
+    const std::string command = std::string("'") + CORVANTIS_ASSET_GEN + "' --dist '" + dist.string() +
+                                "' --out '" + (scratch / "out").string() + "' --name x 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

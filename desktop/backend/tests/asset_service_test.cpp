@@ -40,24 +40,24 @@ TEST(AssetService, LookupOrderAndRequestForms) {
     std::string_view request, answered_by;
   };
   const Case cases[] = {
-      {"", kIndex},                                             // the origin's root
+      {"", kIndex},  // the origin's root
       {"/", kIndex},
       {"/assets/App-Ri-Jg.js?v=3&x=1#section", "App-Ri-Jg.js"},  // query and fragment play no part
       {"/assets/App-Ri-Jg.js#frag?not-a-query", "App-Ri-Jg.js"},
-      {"/about", "about.html"},                                  // "/p.html"
-      {"/docs", "docs/index.html"},                              // "/p/index.html"
-      {"/docs/", "docs/index.html"},                             // one trailing "/" removed
-      {"/exact", "exact"},                                       // "/p" before "/p.html"
-      {"/both", "both.html"},                                    // "/p.html" before "/p/index.html"
-      {"/nowhere", kIndex},                                      // unknown one segment: the entry page
-      {"/backdrop/", kIndex},                                    // a folder with no index of its own
-      {"/ASSETS/App-Ri-Jg.js", kIndex},                          // letter case counts
-      {"/assets/App%2DRi-Jg.js", "App-Ri-Jg.js"},                // a percent-escaped hyphen
+      {"/about", "about.html"},                    // "/p.html"
+      {"/docs", "docs/index.html"},                // "/p/index.html"
+      {"/docs/", "docs/index.html"},               // one trailing "/" removed
+      {"/exact", "exact"},                         // "/p" before "/p.html"
+      {"/both", "both.html"},                      // "/p.html" before "/p/index.html"
+      {"/nowhere", kIndex},                        // unknown one segment: the entry page
+      {"/backdrop/", kIndex},                      // a folder with no index of its own
+      {"/ASSETS/App-Ri-Jg.js", kIndex},            // letter case counts
+      {"/assets/App%2DRi-Jg.js", "App-Ri-Jg.js"},  // a percent-escaped hyphen
       {"/assets/App%2dRi%2DJg%2Ejs", "App-Ri-Jg.js"},
-      {"/caf%C3%A9.txt", "cafe.txt"},                            // escaped UTF-8
-      {"/caf%E9.txt", "replacement.txt"},                        // invalid UTF-8 becomes U+FFFD
-      {"/100%.txt", "100%.txt"},                                 // a "%" without two hex digits stays
-      {"app://localhost/about?x=1", "about.html"},               // a whole URL is accepted too
+      {"/caf%C3%A9.txt", "cafe.txt"},               // escaped UTF-8
+      {"/caf%E9.txt", "replacement.txt"},           // invalid UTF-8 becomes U+FFFD
+      {"/100%.txt", "100%.txt"},                    // a "%" without two hex digits stays
+      {"app://localhost/about?x=1", "about.html"},  // a whole URL is accepted too
       {"app://localhost", kIndex},
   };
   for (const auto& c : cases) {
@@ -69,10 +69,15 @@ TEST(AssetService, LookupOrderAndRequestForms) {
 
 TEST(AssetService, RequestPathNormalisation) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", "index.html"},     {"/", "index.html"},   {"/?q", "index.html"},  {"/a/b/", "a/b"},
-      {"/a//", "a/"},         {"/a%2F", "a/"},        {"/%F0%9F%98%80", "\xF0\x9F\x98\x80"},
+      {"", "index.html"},
+      {"/", "index.html"},
+      {"/?q", "index.html"},
+      {"/a/b/", "a/b"},
+      {"/a//", "a/"},
+      {"/a%2F", "a/"},
+      {"/%F0%9F%98%80", "\xF0\x9F\x98\x80"},
       {"/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a UTF-16 surrogate is not UTF-8
-      {"/%F0%9F%98", "\xEF\xBF\xBD"},                         // a cut-off sequence is one replacement
+      {"/%F0%9F%98", "\xEF\xBF\xBD"},                          // a cut-off sequence is one replacement
       {"/%zz%4", "%zz%4"},
   };
   for (const auto& [request, path] : cases) EXPECT_EQ(asset_request_path(request), path) << request;
@@ -117,7 +122,8 @@ TEST(AssetService, NoUsableEntryPageAnswers500WithThePath) {
     EXPECT_EQ(r.status, 500) << c.request;
     EXPECT_EQ(body_text(r.body), c.text);
     ASSERT_EQ(r.headers.size(), 3u);
-    EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "app://localhost"}));
+    EXPECT_EQ(r.headers[0],
+              (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "app://localhost"}));
     // The message repeats the request, so it is never sent as markup.
     EXPECT_EQ(r.headers[1].second, "text/plain; charset=utf-8");
     EXPECT_EQ(r.headers[2].first, "Content-Security-Policy");

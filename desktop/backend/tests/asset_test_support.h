@@ -16,8 +16,7 @@ inline std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(
 inline std::vector<std::uint8_t> brotli(const std::vector<std::uint8_t>& in) {
   std::size_t size = BrotliEncoderMaxCompressedSize(in.size());
   std::vector<std::uint8_t> out(size);
-  EXPECT_TRUE(BrotliEncoderCompress(2, 18, BROTLI_MODE_GENERIC, in.size(), in.data(), &size,
-                                    out.data()));
+  EXPECT_TRUE(BrotliEncoderCompress(2, 18, BROTLI_MODE_GENERIC, in.size(), in.data(), &size, out.data()));
   out.resize(size);
   return out;
 }

@@ -137,9 +137,11 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::u
   }
 }
 
-AssetResponse serve_asset(const AssetTable& table, std::string_view request, std::string_view requesting_origin) {
+AssetResponse serve_asset(const AssetTable& table, std::string_view request,
+                          std::string_view requesting_origin) {
   const std::string path = asset_request_path(request);
-  const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html", "/index.html"};
+  const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
+                                    "/index.html"};
 
   AssetResponse response;
   std::optional<std::vector<std::uint8_t>> body;

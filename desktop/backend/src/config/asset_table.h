@@ -12,8 +12,8 @@
 namespace corvantis {
 
 struct EmbeddedAsset {
-  std::string_view path;                // "/" + path relative to the build output folder, case-sensitive
-  std::span<const std::uint8_t> data;   // the file as one Brotli stream
+  std::string_view path;               // "/" + path relative to the build output folder, case-sensitive
+  std::span<const std::uint8_t> data;  // the file as one Brotli stream
 };
 
 // Little-endian whatever the machine, so a table generated on one machine hashes the same on another.
@@ -59,9 +59,11 @@ constexpr std::size_t asset_bucket_of(std::uint64_t hash, std::size_t buckets) n
   return asset_reduce(hash, buckets);
 }
 
-constexpr std::size_t asset_slot_of(std::uint64_t hash, std::uint32_t displacement, std::size_t slots) noexcept {
+constexpr std::size_t asset_slot_of(std::uint64_t hash, std::uint32_t displacement,
+                                    std::size_t slots) noexcept {
   // One multiply carries every bit of the key's hash into the high bits that pick the slot.
-  return asset_reduce((hash ^ (0x9e3779b97f4a7c15ULL * (displacement + 1ULL))) * 0xd6e8feb86659fd93ULL, slots);
+  return asset_reduce((hash ^ (0x9e3779b97f4a7c15ULL * (displacement + 1ULL))) * 0xd6e8feb86659fd93ULL,
+                      slots);
 }
 
 class AssetTable {

@@ -39,10 +39,22 @@ std::optional<std::string_view> iso_media(Bytes d) {
     std::string_view brand, type;
   };
   static constexpr std::array<Brand, 17> kBrands{{
-      {"avif", "image/avif"}, {"avis", "image/avif"}, {"heic", "image/heic"}, {"heix", "image/heic"},
-      {"mif1", "image/heif"}, {"M4A ", "audio/mp4"},  {"M4V ", "video/mp4"},  {"qt  ", "video/quicktime"},
-      {"3gp4", "video/3gpp"}, {"3gp5", "video/3gpp"}, {"isom", "video/mp4"},  {"iso2", "video/mp4"},
-      {"mp41", "video/mp4"},  {"mp42", "video/mp4"},  {"avc1", "video/mp4"},  {"dash", "video/mp4"},
+      {"avif", "image/avif"},
+      {"avis", "image/avif"},
+      {"heic", "image/heic"},
+      {"heix", "image/heic"},
+      {"mif1", "image/heif"},
+      {"M4A ", "audio/mp4"},
+      {"M4V ", "video/mp4"},
+      {"qt  ", "video/quicktime"},
+      {"3gp4", "video/3gpp"},
+      {"3gp5", "video/3gpp"},
+      {"isom", "video/mp4"},
+      {"iso2", "video/mp4"},
+      {"mp41", "video/mp4"},
+      {"mp42", "video/mp4"},
+      {"avc1", "video/mp4"},
+      {"dash", "video/mp4"},
       {"iso5", "video/mp4"},
   }};
   const std::size_t end = std::min<std::size_t>(box, d.size());
@@ -66,8 +78,8 @@ bool is_html(Bytes d) {
   std::size_t i = 0;
   while (i < d.size() && is_space(d[i])) ++i;
   static constexpr std::array<std::string_view, 17> kOpeners{
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-      "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+      "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+      "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
   for (auto opener : kOpeners) {
     if (d.size() < i + opener.size() + 1) continue;
     std::string_view head(reinterpret_cast<const char*>(d.data() + i), opener.size());
@@ -147,12 +159,18 @@ constexpr std::array<Magic, 37> kMagic{{
     {0, "PK\3\4"sv, "application/zip"},
     {0, "PK\5\6"sv, "application/zip"},
     {0, "\x1F\x8B\x08"sv, "application/gzip"},
-    {0, "\xFD" "7zXZ\0"sv, "application/x-xz"},
+    {0,
+     "\xFD"
+     "7zXZ\0"sv,
+     "application/x-xz"},
     {0, "7z\xBC\xAF\x27\x1C"sv, "application/x-7z-compressed"},
     {0, "Rar!\x1A\x07"sv, "application/vnd.rar"},
     {0, "\x28\xB5\x2F\xFD"sv, "application/zstd"},
     {257, "ustar"sv, "application/x-tar"},
-    {0, "\x7F" "ELF"sv, "application/x-executable"},
+    {0,
+     "\x7F"
+     "ELF"sv,
+     "application/x-executable"},
     {0, "\xCF\xFA\xED\xFE"sv, "application/x-mach-binary"},
     {0, "\xCE\xFA\xED\xFE"sv, "application/x-mach-binary"},
     {0, "\0asm"sv, "application/wasm"},
@@ -178,7 +196,8 @@ std::optional<std::string_view> sniff_content_type(Bytes d) noexcept {
     if (head.find("webm") != std::string_view::npos) return "video/webm";
   }
   // "BZh", the block size digit and the block magic: plain text that starts "BZh" stays text.
-  if (at(d, 0, "BZh") && d.size() >= 10 && d[3] >= '1' && d[3] <= '9' && at(d, 4, "\x31\x41\x59\x26\x53\x59")) {
+  if (at(d, 0, "BZh") && d.size() >= 10 && d[3] >= '1' && d[3] <= '9' &&
+      at(d, 4, "\x31\x41\x59\x26\x53\x59")) {
     return "application/x-bzip2";
   }
   if (auto t = iso_media(d)) return t;
@@ -229,7 +248,8 @@ std::string_view content_type_for_extension(std::string_view path) noexcept {
 }
 
 std::string_view asset_content_type(std::string_view requested_path, Bytes data) noexcept {
-  const bool svg = requested_path.size() >= 4 && iequals(requested_path.substr(requested_path.size() - 4), ".svg");
+  const bool svg =
+      requested_path.size() >= 4 && iequals(requested_path.substr(requested_path.size() - 4), ".svg");
   if (!svg) {
     if (auto t = sniff_content_type(data)) return *t;
   }

@@ -15,6 +15,7 @@ std::optional<std::string_view> sniff_content_type(std::span<const std::uint8_t>
 std::string_view content_type_for_extension(std::string_view path) noexcept;
 
 // Signature first, except for ".svg" paths, which are always "image/svg+xml"; then the extension.
-std::string_view asset_content_type(std::string_view requested_path, std::span<const std::uint8_t> data) noexcept;
+std::string_view asset_content_type(std::string_view requested_path,
+                                    std::span<const std::uint8_t> data) noexcept;
 
 }  // namespace corvantis

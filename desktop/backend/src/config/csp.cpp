@@ -23,13 +23,13 @@ std::optional<std::string> url_origin(std::string_view url) {
   return std::string(url.substr(0, url.size() - rest.size())) + std::string(authority);
 }
 
-std::string content_security_policy(std::span<const std::string> script_hashes, std::string_view service_base_url) {
+std::string content_security_policy(std::span<const std::string> script_hashes,
+                                    std::string_view service_base_url) {
   std::string p = "default-src 'self'; script-src 'self'";
   for (const auto& h : script_hashes) p += " 'sha256-" + h + "'";
-  p +=
-      "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-      "media-src 'self' blob:; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; "
-      "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
+  p += "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+       "media-src 'self' blob:; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; "
+       "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
   if (auto origin = url_origin(service_base_url)) p += " " + *origin;
   return p;
 }

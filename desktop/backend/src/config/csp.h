@@ -11,7 +11,8 @@ namespace corvantis {
 
 // `script_hashes` are base64 SHA-256 digests of inline scripts. `service_base_url` is reduced to its
 // origin (scheme://host[:port]); nothing is added for an empty one.
-std::string content_security_policy(std::span<const std::string> script_hashes, std::string_view service_base_url);
+std::string content_security_policy(std::span<const std::string> script_hashes,
+                                    std::string_view service_base_url);
 
 // scheme://host[:port] of an http(s) URL, or nothing when the text is not one (or would break the header).
 std::optional<std::string> url_origin(std::string_view url);
