@@ -71,14 +71,17 @@ export async function launch({ dataHome }) {
     stderr,
     wd: (m, p, b) => wd(m, `/session/${sid}${p}`, b),
     run,
-    // Calls the program through the page's own bridge and reports [ok, value-or-error].
-    call: (cmd, args = {}) =>
-      run(
+    // Calls the program through the page's own bridge and reports [ok, value-or-error]. The answer's
+    // JSON text is parsed here, so that the key order the program wrote is kept.
+    call: async (cmd, args = {}) => {
+      const [kind, value] = await run(
         `const [cmd, args, done] = arguments;
          window.webkit.messageHandlers.corvantis.postMessage(JSON.stringify({ cmd, args }))
-           .then((v) => done(["ok", JSON.parse(v)]), (e) => done(["error", e && e.message]));`,
+           .then((v) => done(["ok", v]), (e) => done(["error", e && e.message]));`,
         [cmd, args],
-      ),
+      );
+      return kind === "ok" ? [kind, JSON.parse(value)] : [kind, value];
+    },
     waitFor,
     async close() {
       driver.kill("SIGKILL");

@@ -46,11 +46,38 @@ test("the desktop program: window, embedded page, bridge, storage across runs, c
       assert.deepEqual(await app.call("shell:app.version"), ["ok", "0.1.49"]);
       assert.deepEqual(await app.call("shell:app.name"), ["ok", "Corvantis"]);
       assert.deepEqual(await app.call("shell:window.label"), ["ok", "main"]);
-      assert.deepEqual(await app.call("list_dir", { path: "/" }), [
+      assert.deepEqual(await app.call("list_dir", {}), [
         "error",
-        "command list_dir is not available in this build",
+        "invalid args `path` for command `list_dir`: command list_dir missing required key path",
       ]);
-      assert.deepEqual(await app.call("no_such_command"), ["error", "unknown command no_such_command"]);
+      assert.deepEqual(await app.call("no_such_command"), ["error", "Command no_such_command not allowed by ACL"]);
+      const [ok, context] = await app.call("get_client_context");
+      assert.equal(ok, "ok");
+      assert.deepEqual(Object.keys(context), ["os", "home_dir", "desktop_dir", "downloads_dir", "username"]);
+    });
+
+    await t.test("the orb window may call only its own commands", async () => {
+      const created = await app.call("shell:window.create", {
+        label: "orb",
+        options: { url: "index.html", width: 330, height: 144, transparent: true, decorations: false, visible: true },
+      });
+      assert.deepEqual(created, ["ok", null]);
+      const main = await app.wd("GET", "/window");
+      const orb = await app.waitFor(async () => (await app.wd("GET", "/window/handles")).find((h) => h !== main), "the orb window");
+      await app.wd("POST", "/window", { handle: orb });
+      try {
+        await app.waitFor(async () => (await app.wd("GET", "/url")) === `${ORIGIN}/index.html`, "the orb page");
+        assert.deepEqual(await app.call("shell:window.label"), ["ok", "orb"]);
+        assert.deepEqual(await app.call("set_keep_in_tray", { enabled: true, openLabel: "", quitLabel: "", tooltip: "" }), [
+          "error",
+          "Command set_keep_in_tray not allowed by ACL",
+        ]);
+        assert.deepEqual(await app.call("get_client_context"), ["error", "Command get_client_context not allowed by ACL"]);
+        assert.deepEqual(await app.call("shell:window.close", { label: "main" }), ["error", "Command shell:window.close not allowed by ACL"]);
+      } finally {
+        await app.wd("POST", "/window", { handle: main });
+      }
+      assert.deepEqual(await app.call("shell:window.close", { label: "orb" }), ["ok", null]);
     });
 
     await t.test("a top-level navigation away from the program is refused", async () => {

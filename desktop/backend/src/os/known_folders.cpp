@@ -52,7 +52,12 @@ std::optional<std::filesystem::path> xdg_user_dir(const std::string& name) {
     if (value.rfind("$HOME", 0) == 0) path = home_dir().string() + value.substr(5);
     else if (!value.empty() && value[0] == '/') path = value;
     else return std::nullopt;
-    if (path.lexically_normal() == home_dir().lexically_normal()) return std::nullopt;
+    auto same = [](std::filesystem::path a) {
+      auto s = a.lexically_normal().string();
+      while (s.size() > 1 && s.back() == '/') s.pop_back();
+      return s;
+    };
+    if (same(path) == same(home_dir())) return std::nullopt;
     return path;
   }
   return std::nullopt;
