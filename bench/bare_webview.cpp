@@ -30,6 +30,12 @@ static void on_request(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
+// The reference for the bridge benchmark: the same kind of handler, answering with the message itself.
+static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+  webkit_script_message_reply_return_value(reply, value);
+  return TRUE;
+}
+
 static WebKitWebView* on_create_view(WebKitAutomationSession*, gpointer) { return g_view; }
 
 static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
@@ -50,8 +56,11 @@ int main(int argc, char** argv) {
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1225, 875);
-  g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
-                                        automation ? TRUE : FALSE, nullptr));
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "corvantis", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::corvantis", G_CALLBACK(on_message), nullptr);
+  g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(g_view, "bare://localhost/index.html");
