@@ -1,0 +1,34 @@
+#pragma once
+// Path checks and path texts shared by the agent's local tools (file commands, search, editor, shell,
+// launching):
+//  - os_error_text: an operating-system failure as the page sees it, "<system message> (os error N)".
+//  - resolve_existing_path: the path exactly as given must exist; gives its canonical path
+//    ("Path does not exist: {}", "Cannot access path: {}").
+//  - validate_path: trims, requires an absolute path that exists; gives its canonical path
+//    ("Path must be absolute: {}", "Path does not exist: {}", "Cannot access path: {}").
+//  - canonical_path: links resolved, absolute; the system's error text on failure.
+//  - display_path: how a path is shown in results (lossy UTF-8, no extended-length prefix).
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace corvantis::agent {
+
+std::string os_error_text(int errnum);
+std::string os_error_text(const std::error_code& ec);
+
+// A canonical path, or the error text that explains why there is none.
+struct CheckedPath {
+  std::filesystem::path path;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+CheckedPath canonical_path(const std::filesystem::path& path);
+CheckedPath resolve_existing_path(const std::string& text);
+CheckedPath validate_path(const std::string& text);
+
+std::string display_path(const std::filesystem::path& path);
+
+}  // namespace corvantis::agent

@@ -1,0 +1,63 @@
+// Shared text helpers of the agent tools: lossy decoding, Unicode lower-casing and trimming, line split.
+#include <gtest/gtest.h>
+
+#include "agent/text.h"
+
+namespace corvantis::agent::text {
+namespace {
+
+TEST(AgentText, LossyUtf8ReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},                                  // cut 3-byte sequence: one U+FFFD
+      {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                      // overlong: two invalid bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lossy_utf8(c.in), c.out) << c.in;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
+  }
+}
+
+TEST(AgentText, LowerCasingIsFullUnicode) {
+  EXPECT_EQ(to_lower("ReadMe.TXT"), "readme.txt");
+  EXPECT_EQ(to_lower("\xC3\x84PFEL"), "\xC3\xA4pfel");                 // ÄPFEL
+  EXPECT_EQ(to_lower("\xC3\x91" "and\xC3\xBA"), "\xC3\xB1" "and\xC3\xBA");  // Ñandú
+  EXPECT_EQ(to_lower("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");  // ΟΔΟΣ: final sigma
+  EXPECT_EQ(to_lower("\xC4\xB0"), "i\xCC\x87");                        // İ grows to two code points
+  EXPECT_EQ(to_lower("\xE2\x84\xAA"), "k");                            // Kelvin sign
+}
+
+TEST(AgentText, TrimRemovesUnicodeWhiteSpaceOnly) {
+  EXPECT_EQ(trim(" \t\r\n a b \n"), "a b");
+  EXPECT_EQ(trim("\xE3\x80\x80x\xC2\xA0"), "x");        // ideographic space, no-break space
+  EXPECT_EQ(trim("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");    // zero-width space is not White_Space
+  EXPECT_EQ(trim("   "), "");
+  EXPECT_EQ(trim(""), "");
+}
+
+TEST(AgentText, CharacterPrefixCountsCodePoints) {
+  EXPECT_EQ(utf8_prefix_chars("h\xC3\xA9llo", 2), "h\xC3\xA9");
+  EXPECT_EQ(utf8_prefix_chars("ab", 5), "ab");
+  EXPECT_EQ(count_chars("h\xC3\xA9llo"), 5u);
+}
+
+TEST(AgentText, LineSplit) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(split_lines(""), V{});
+  EXPECT_EQ(split_lines("a"), V{"a"});
+  EXPECT_EQ(split_lines("a\n"), V{"a"});
+  EXPECT_EQ(split_lines("a\n\n"), (V{"a", ""}));
+  EXPECT_EQ(split_lines("a\r\nb\r\n"), (V{"a", "b"}));
+  EXPECT_EQ(split_lines("a\rb\r\r\nc\r"), (V{"a\rb\r", "c\r"}));  // a lone CR is no break
+}
+
+}  // namespace
+}  // namespace corvantis::agent::text
