@@ -17,6 +17,7 @@
 #include <map>
 #include <thread>
 
+#include "shell/gtk/drop_handler.h"
 #include "shell/router.h"
 
 namespace corvantis::shell::gtk {
@@ -421,6 +422,11 @@ GtkWindowImpl::GtkWindowImpl(GtkApp& app, const WindowConfig& config, WebKitWebC
     webkit_web_view_set_background_color(view_, &clear);
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWindowImpl::on_decide_policy), this);
+  if (config.drag_drop_enabled) {
+    install_drop_handler(GTK_WIDGET(view_), [this](std::vector<std::string> paths, int x, int y) {
+      emit("shell:drag-drop", Json{{"paths", paths}, {"position", {{"x", x}, {"y", y}}}}, label());
+    });
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), this);
