@@ -25,7 +25,8 @@ shell::Context context_with(std::vector<shell::WindowConfig> windows) {
   c.identity = config::identity();
   c.windows = std::move(windows);
   c.assets = [](std::string_view, std::string_view) {
-    return shell::AssetAnswer{200, {{"Content-Type", "text/html"}}, "<!doctype html><title>t</title>"};
+    std::string page = "<!doctype html><title>t</title>";
+    return shell::AssetAnswer{200, {{"Content-Type", "text/html"}}, {page.begin(), page.end()}};
   };
   return c;
 }

@@ -9,7 +9,7 @@ namespace corvantis::app {
 
 shell::AssetAnswer serve_embedded(std::string_view path_and_query, std::string_view origin) {
   AssetResponse r = serve_asset(embedded_assets(), path_and_query, origin);
-  return shell::AssetAnswer{r.status, std::move(r.headers), std::string(r.body.begin(), r.body.end())};
+  return shell::AssetAnswer{r.status, std::move(r.headers), std::move(r.body)};
 }
 
 shell::Context build_context() {

@@ -14,7 +14,7 @@ namespace corvantis::shell {
 struct AssetAnswer {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::vector<std::uint8_t> body;  // handed to the web view without another copy
 };
 
 // Serves one request of a page on the program's own origin: path with query, and the requesting origin.

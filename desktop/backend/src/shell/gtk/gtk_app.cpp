@@ -299,11 +299,18 @@ class GtkApp : public App, public AppHandle {
     std::string uri = webkit_uri_scheme_request_get_uri(request);
     std::string origin = url_origin(uri);
     std::string path = uri.substr(origin.size());
-    AssetAnswer answer = app->context_.assets ? app->context_.assets(path, origin)
-                                              : AssetAnswer{500, {}, "asset not found: " + path};
-    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    AssetAnswer answer;
+    if (app->context_.assets) {
+      answer = app->context_.assets(path, origin);
+    } else {
+      std::string text = "asset not found: " + path;
+      answer = AssetAnswer{500, {{"Content-Type", "text/plain; charset=utf-8"}}, {text.begin(), text.end()}};
+    }
+    auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, answer.body.size());
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
     webkit_uri_scheme_response_set_status(response, answer.status, answer.status == 200 ? "OK" : "Internal Server Error");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (auto& [name, value] : answer.headers) {
