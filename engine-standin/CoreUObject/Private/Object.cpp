@@ -46,6 +46,12 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded)
 	return DefaultObject;
 }
 
+void UClass::StandInResetDefaultObject()
+{
+	delete DefaultObject;
+	DefaultObject = nullptr;
+}
+
 UClass* UObject::StaticClass()
 {
 	static UClass Class(TEXT("Object"), TEXT("/Script/CoreUObject"), nullptr, CLASS_None, TEXT(""), nullptr, {});

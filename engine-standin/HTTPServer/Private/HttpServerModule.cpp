@@ -305,6 +305,7 @@ public:
 private:
 	bool Bind(FListener& L)
 	{
+		if (L.Port > 65535) return false;
 		std::string Address;
 		{
 			std::lock_guard<std::mutex> AddressGuard(GAddressMutex);

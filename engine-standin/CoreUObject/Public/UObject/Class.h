@@ -69,6 +69,8 @@ public:
 
 	// Lets tests see how readers behave when the default object cannot be had.
 	void StandInSetDefaultObjectAvailable(bool bAvailable) { bDefaultObjectAvailable = bAvailable; }
+	// Drops the default object so that the next use makes it again from the constructor and the configuration.
+	void StandInResetDefaultObject();
 
 private:
 	FString Name;

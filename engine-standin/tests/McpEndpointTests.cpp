@@ -1,0 +1,389 @@
+// The plug-in's MCP endpoint over real loopback HTTP.
+#include "PluginTestSupport.h"
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+using namespace TestSupport;
+using json = nlohmann::json;
+
+namespace
+{
+const std::regex UpperGuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+
+std::string Rpc(const std::string& Method, const std::string& Id = "1", const std::string& Params = "")
+{
+	std::string Body = R"({"jsonrpc":"2.0",)";
+	if (!Id.empty()) Body += R"("id":)" + Id + ",";
+	if (!Params.empty()) Body += R"("params":)" + Params + ",";
+	return Body + R"("method":")" + Method + R"("})";
+}
+
+class McpEndpoint : public FPluginTest
+{
+protected:
+	void SetUp() override { StartEditorAndServer(); }
+};
+} // namespace
+
+TEST_F(McpEndpoint, AnswersTable)
+{
+	// 200: a request with "id"
+	FReply Reply = Post(Rpc("ping"));
+	EXPECT_EQ(Reply.Status, 200);
+	EXPECT_EQ(Reply.Header("content-type"), "application/json");
+	EXPECT_EQ(Reply.Header("cache-control"), "no-store");
+	EXPECT_TRUE(std::regex_match(Reply.Header("mcp-session-id"), UpperGuid)) << Reply.Header("mcp-session-id");
+	EXPECT_EQ(Reply.Body, R"({"jsonrpc":"2.0","id":1,"result":{}})");
+	const std::string Session = Reply.Header("mcp-session-id");
+
+	// 202: a notification
+	Reply = Post(Rpc("notifications/cancelled", ""));
+	EXPECT_EQ(Reply.Status, 202);
+	EXPECT_EQ(Reply.Body, "");
+	EXPECT_EQ(Reply.Header("content-type"), "application/json");
+	EXPECT_EQ(Reply.Header("mcp-session-id"), Session);
+	EXPECT_FALSE(Reply.HasHeader("cache-control"));
+
+	// 405: GET and DELETE get the HTTP module's standard error body
+	for (const char* Verb : {"GET", "DELETE"})
+	{
+		FRequest Request;
+		Request.Method = Verb;
+		Reply = Call(Request);
+		EXPECT_EQ(Reply.Status, 405) << Verb;
+		EXPECT_EQ(json::parse(Reply.Body), json({{"errorCode", ""}, {"errorMessage", ""}})) << Verb;
+		EXPECT_FALSE(Reply.HasHeader("mcp-session-id"));
+	}
+
+	// 400: anything but a JSON object
+	for (const char* Body : {"not json", "[1,2]", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", R"("ping")", "3", "", R"({"id":1,)"})
+	{
+		Reply = Post(Body);
+		EXPECT_EQ(Reply.Status, 400) << Body;
+		EXPECT_EQ(Reply.Body, R"({"error":"invalid json"})") << Body;
+		EXPECT_EQ(Reply.Header("cache-control"), "no-store");
+		EXPECT_FALSE(Reply.HasHeader("mcp-session-id"));
+	}
+
+	// 403: not loopback
+	FRequest Foreign;
+	Foreign.Host = "192.168.1.20:" + std::to_string(Port);
+	Foreign.Body = Rpc("ping");
+	Reply = Call(Foreign);
+	EXPECT_EQ(Reply.Status, 403);
+	EXPECT_EQ(Reply.Body, R"({"error":"loopback only"})");
+	EXPECT_EQ(Reply.Header("content-type"), "application/json");
+	EXPECT_EQ(Reply.Header("cache-control"), "no-store");
+}
+
+TEST_F(McpEndpoint, HostAndOriginMustBeLoopback)
+{
+	struct FCase
+	{
+		std::optional<std::string> Host;
+		std::optional<std::string> Origin;
+		int Status;
+	};
+	const std::string P = ":" + std::to_string(Port);
+	const FCase Cases[] = {
+		{std::nullopt, std::nullopt, 200}, // no Host header at all
+		{"127.0.0.1" + P, std::nullopt, 200},
+		{"127.0.0.1", std::nullopt, 200},
+		{"LOCALHOST" + P, std::nullopt, 200},
+		{"[::1]" + P, std::nullopt, 200},
+		{"[::1]", std::nullopt, 200},
+		{"192.168.1.20" + P, std::nullopt, 403},
+		{"localhost.attacker.example", std::nullopt, 403}, // DNS rebinding
+		{"localhost.attacker.example" + P, std::nullopt, 403},
+		{"127.0.0.1.nip.io" + P, std::nullopt, 403},
+		{"localhost:80abc", std::nullopt, 403},
+		{"[::1].evil" + P, std::nullopt, 403},
+		{"", std::nullopt, 403},
+		{"127.0.0.1" + P, "http://localhost:5173", 200},
+		{"127.0.0.1" + P, "http://127.0.0.1", 200},
+		{"127.0.0.1" + P, "HTTP://[::1]:3000", 200},
+		{"127.0.0.1" + P, "https://evil.example", 403}, // a web page posting to the port
+		{"127.0.0.1" + P, "http://localhost.evil.example", 403},
+		{"127.0.0.1" + P, "null", 403},
+		{"127.0.0.1" + P, "https://localhost", 403},
+		{std::nullopt, "http://evil.example", 403},
+	};
+	for (const FCase& C : Cases)
+	{
+		FRequest Request;
+		Request.Host = C.Host;
+		if (C.Origin) Request.Headers.push_back({"Origin", *C.Origin});
+		Request.Body = Rpc("ping");
+		const FReply Reply = Call(Request);
+		EXPECT_EQ(Reply.Status, C.Status) << "Host " << C.Host.value_or("(none)") << " Origin " << C.Origin.value_or("(none)");
+		if (C.Status == 403) { EXPECT_EQ(Reply.Body, R"({"error":"loopback only"})"); }
+	}
+	// GET from a foreign Host is refused before the verb is looked at.
+	FRequest Get;
+	Get.Method = "GET";
+	Get.Host = "evil.example";
+	EXPECT_EQ(Call(Get).Status, 403);
+}
+
+TEST_F(McpEndpoint, PeerMustBeALoopbackAddress)
+{
+	struct FFakeAddr : FInternetAddr
+	{
+		TArray<uint8> Ip;
+		TArray<uint8> GetRawIp() const override { return Ip; }
+		int32 GetPort() const override { return 50000; }
+		FString ToString(bool) const override { return FString(); }
+	};
+	struct FCase
+	{
+		TArray<uint8> Ip;
+		bool bLoopback;
+	};
+	const FCase Cases[] = {
+		{{127, 0, 0, 1}, true},
+		{{127, 8, 9, 10}, true},
+		{{192, 0, 2, 7}, false},
+		{{10, 0, 0, 1}, false},
+		{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},
+		{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1}, true},
+		{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 192, 0, 2, 7}, false},
+		{{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+	};
+	for (const FCase& C : Cases)
+	{
+		FHttpServerRequest Request;
+		Request.Verb = EHttpServerRequestVerbs::VERB_POST;
+		auto Addr = MakeShared<FFakeAddr>();
+		Addr->Ip = C.Ip;
+		Request.PeerAddress = Addr;
+		Request.Headers.Add(TEXT("Host"), {TEXT("127.0.0.1:8001")});
+		EXPECT_EQ(IsLoopbackRequest(Request), C.bLoopback) << (int)C.Ip[0] << " " << C.Ip.Num() << " bytes";
+	}
+	FHttpServerRequest NoPeer;
+	EXPECT_FALSE(IsLoopbackRequest(NoPeer));
+}
+
+TEST_F(McpEndpoint, RequestFromAnotherInterfaceIsRefused)
+{
+	// Find an address of this machine that is not loopback; a listener on all addresses then sees that peer.
+	std::string Local;
+	ifaddrs* List = nullptr;
+	if (getifaddrs(&List) == 0)
+	{
+		for (ifaddrs* I = List; I && Local.empty(); I = I->ifa_next)
+		{
+			if (I->ifa_addr && I->ifa_addr->sa_family == AF_INET)
+			{
+				const auto* In = reinterpret_cast<sockaddr_in*>(I->ifa_addr);
+				const uint32 Host = ntohl(In->sin_addr.s_addr);
+				if ((Host >> 24) != 127) Local = asio::ip::address_v4(Host).to_string();
+			}
+		}
+		freeifaddrs(List);
+	}
+	if (Local.empty()) GTEST_SKIP() << "no network interface besides loopback";
+
+	Server().Stop();
+	UE::StandIn::SetHttpListenAddress(TEXT("0.0.0.0"));
+	Port = StartOnFreePort();
+	UE::StandIn::SetHttpListenAddress(TEXT("127.0.0.1"));
+	ASSERT_GT(Port, 0);
+
+	FRequest Request;
+	Request.Address = Local;
+	Request.Host = "127.0.0.1:" + std::to_string(Port); // a loopback Host does not make a foreign peer local
+	Request.Body = Rpc("ping");
+	EXPECT_EQ(Call(Request).Status, 403);
+	Request.Address = "127.0.0.1";
+	EXPECT_EQ(Call(Request).Status, 200);
+}
+
+TEST_F(McpEndpoint, IdIsEchoedWhateverItsType)
+{
+	for (const char* Id : {"null", R"("abc")", "7", "[1,2]", R"({"k":1})"})
+	{
+		const FReply Reply = Post(Rpc("ping", Id));
+		ASSERT_EQ(Reply.Status, 200) << Id;
+		const json Body = json::parse(Reply.Body);
+		ASSERT_TRUE(Body.contains("id")) << Id;
+		EXPECT_EQ(Body["id"], json::parse(Id)) << Id;
+	}
+	EXPECT_EQ(Post(Rpc("ping", "null")).Body, R"({"jsonrpc":"2.0","id":null,"result":{}})");
+}
+
+TEST_F(McpEndpoint, NotificationsAreNeverExecuted)
+{
+	const FReply Notification = Post(Rpc("tools/call", "", R"({"name":"spawn_actors","arguments":{}})"));
+	EXPECT_EQ(Notification.Status, 202);
+	EXPECT_EQ(Notification.Body, "");
+	EXPECT_EQ(LogTexts().Num(), 1); // only the listening line: nothing ran
+
+	// The same call as a request reaches the dispatcher, which writes its activity line.
+	const FReply Request = Post(Rpc("tools/call", "5", R"({"name":"spawn_actors","arguments":{}})"));
+	ASSERT_EQ(Request.Status, 200);
+	const json Result = json::parse(Request.Body)["result"];
+	EXPECT_EQ(Result["isError"], true);
+	EXPECT_EQ(Result["structuredContent"]["code"], "unknown_tool");
+	EXPECT_EQ(Result["structuredContent"]["message"], "spawn_actors is not available in this build.");
+	EXPECT_EQ(json::parse(Result["content"][0]["text"].get<std::string>()), Result["structuredContent"]);
+	EXPECT_TRUE(LogHas(TEXT("spawn_actors failed: spawn_actors is not available in this build.")));
+}
+
+TEST_F(McpEndpoint, InitializedNotificationLogsTheClient)
+{
+	EXPECT_EQ(Post(Rpc("notifications/initialized", "")).Status, 202);
+	EXPECT_TRUE(LogHas(TEXT("Norwenthal connected")));
+
+	const FReply WithId = Post(Rpc("Notifications/Initialized", "2"));
+	EXPECT_EQ(WithId.Status, 200);
+	EXPECT_EQ(WithId.Body, R"({"jsonrpc":"2.0","id":2,"result":{}})");
+	EXPECT_EQ(LogTexts(), (TArray<FString>{FString::Printf(TEXT("MCP listening on http://127.0.0.1:%d/mcp"), Port), TEXT("Norwenthal connected"),
+							  TEXT("Norwenthal connected")}));
+	// Each line starts with the local time and two blanks.
+	EXPECT_TRUE(std::regex_match(Utf8(Server().GetLogLines()[0]), std::regex("^[0-2][0-9]:[0-5][0-9]:[0-6][0-9]  MCP listening on .*")));
+}
+
+TEST_F(McpEndpoint, InitializeDescribesTheServer)
+{
+	const json Default = json::parse(Post(Rpc("initialize")).Body)["result"];
+	EXPECT_EQ(Default["protocolVersion"], "2025-03-26");
+	EXPECT_EQ(Default["capabilities"], json::parse(R"({"tools":{"listChanged":false}})"));
+	EXPECT_EQ(Default["serverInfo"], json::parse(R"({"name":"corvantis-unreal","version":"0.1.0"})"));
+	EXPECT_EQ(Default["instructions"],
+		"Corvantis for Unreal Editor. Call tools by their names (never call_tool). Distances are centimetres (landscape size is size_m, metres). "
+		"Find the user's assets first with list_assets (path such as /Game/Environment_Set, type StaticMesh, Material or MaterialInstance). "
+		"Terrain: ONE create_landscape call (size_m, height noise for hills, material from the user's assets); never a scaled plane. "
+		"Change its material later with set_landscape_material. Forest, grass, bushes, rocks: ONE add_foliage call with all the meshes in one list, "
+		"density per 100 m2 (2 to 4 is a dense forest), over the Landscape; never spawn_actors for vegetation. Lighting (sun, sky light, atmosphere, "
+		"fog, clouds): ONE setup_lighting call, time_of_day preset then tune. A city or town at scale (districts, roads, lots, buildings): get_city_setup "
+		"first (the kit and roads the user prepared in the Corvantis panel), then ONE build_pcg_city call (style circular or medieval, size_m, params), "
+		"then pcg_job_status (job_id) until done; change it with set_pcg_params (names from describe_pcg_graph). On the user's own road layout (their "
+		"splines, like City Sample's Spline Guides): list_road_splines, then build_pcg_city with road_splines: true; add_road_spline draws roads the user "
+		"describes. With the developer's own models (any library, or several): build_pcg_city with assets_folder, assets_folders or kit (one call; "
+		"analyze_kit first shows how the kit is understood and what is doubtful, learn_kit_layout once per kit learns where each piece goes from the "
+		"kit's own Blueprints and maps, kit_contact_sheet shows the doubtful families in one picture, set_kit_roles fixes a role or a whole family, "
+		"set_kit_placement fixes where a piece goes). City Sample projects: open L_CitySamplePCG_demo and adjust its volumes. Editing a graph's nodes "
+		"is done with Epic's MCP (PCG Toolset). A street block-out with actors (no PCG): build_district, never together with build_pcg_city. Other "
+		"placement: spawn_actors (one call for a whole grid). execute_python only for what no tool covers. Every call is one undo step.");
+	// Members in the order of the protocol's table.
+	const std::string Raw = Post(Rpc("initialize")).Body;
+	EXPECT_LT(Raw.find("\"protocolVersion\""), Raw.find("\"capabilities\""));
+	EXPECT_LT(Raw.find("\"capabilities\""), Raw.find("\"serverInfo\""));
+	EXPECT_LT(Raw.find("\"serverInfo\""), Raw.find("\"instructions\""));
+
+	struct FCase
+	{
+		const char* Params;
+		const char* Version;
+	};
+	for (const FCase& C : {FCase{R"({"protocolVersion":"2024-11-05"})", "2024-11-05"}, FCase{R"({"protocolVersion":"1999-01-01"})", "1999-01-01"},
+			 FCase{R"({"protocolVersion":5})", "2025-03-26"}, FCase{R"([1])", "2025-03-26"}, FCase{R"({})", "2025-03-26"}})
+	{
+		EXPECT_EQ(json::parse(Post(Rpc("INITIALIZE", "1", C.Params)).Body)["result"]["protocolVersion"], C.Version) << C.Params;
+	}
+}
+
+TEST_F(McpEndpoint, MethodsAndUnknownMethods)
+{
+	struct FCase
+	{
+		const char* Method;
+		const char* Result;
+	};
+	for (const FCase& C : {FCase{"PING", "{}"}, FCase{"Tools/List", R"({"tools":[]})"}, FCase{"resources/list", R"({"resources":[]})"},
+			 FCase{"prompts/LIST", R"({"prompts":[]})"}})
+	{
+		const json Body = json::parse(Post(Rpc(C.Method, "\"x\"")).Body);
+		EXPECT_EQ(Body["result"], json::parse(C.Result)) << C.Method;
+		EXPECT_EQ(Body["jsonrpc"], "2.0");
+	}
+	EXPECT_EQ(Post(Rpc("resources/read", "9")).Body, R"({"jsonrpc":"2.0","id":9,"error":{"code":-32601,"message":"Method not found: resources/read"}})");
+	EXPECT_EQ(Post(R"({"id":3})").Body, R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"Method not found: "}})");
+	EXPECT_EQ(Post(R"({"id":4,"method":7})").Body, R"({"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"Method not found: "}})");
+}
+
+TEST_F(McpEndpoint, ToolsCallArgumentsAreLoggedWithinThreeHundredCharacters)
+{
+	FLogCapture Log;
+	for (int Length : {292, 293}) // {"k":"..."} is Length + 8 characters: 300, then 301
+	{
+		const std::string Value(Length, 'a');
+		Post(Rpc("tools/call", "1", R"({"name":"t","arguments":{"k":")" + Value + R"("}})"));
+		const FString Args = FString(TEXT("{\"k\":\"")) + FString(Value.c_str()) + TEXT("\"}");
+		const FString Expected = Length == 292 ? Args : Args.Left(300) + TEXT("...");
+		EXPECT_TRUE(Log.Contains(FString(TEXT("LogCorvantis: Tool t ")) + Expected)) << Length;
+	}
+	// Arguments that are not an object run the tool with an empty one.
+	Post(Rpc("tools/call", "1", R"({"name":"t","arguments":[1,2]})"));
+	EXPECT_TRUE(Log.Contains(TEXT("LogCorvantis: Tool t {}")));
+	EXPECT_TRUE(Log.Contains(TEXT("LogCorvantis: Tool t -> unknown_tool: t is not available in this build.")));
+}
+
+TEST_F(McpEndpoint, RestartGivesANewSessionAndStopLeavesAnUnknownRoute)
+{
+	const std::string First = Post(Rpc("ping")).Header("mcp-session-id");
+	ASSERT_TRUE(Server().Start(Port));
+	const std::string Second = Post(Rpc("ping")).Header("mcp-session-id");
+	EXPECT_TRUE(std::regex_match(Second, UpperGuid));
+	EXPECT_NE(First, Second);
+	const FString Listening = FString::Printf(TEXT("MCP listening on http://127.0.0.1:%d/mcp"), Port);
+	EXPECT_EQ(LogTexts(), (TArray<FString>{Listening, TEXT("MCP stopped"), Listening}));
+
+	Server().Stop();
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_EQ(Server().GetPort(), 0);
+	for (const char* Verb : {"POST", "GET"})
+	{
+		FRequest Request;
+		Request.Method = Verb;
+		Request.Body = Rpc("ping");
+		EXPECT_EQ(Call(Request).Status, 404) << Verb; // the listener stays, the route is gone
+	}
+	Server().Stop(); // stopping again writes nothing
+	EXPECT_EQ(LogTexts().Num(), 4);
+}
+
+TEST_F(McpEndpoint, TakenPortIsReportedAndNothingListens)
+{
+	asio::io_context Io;
+	tcp::acceptor Holder(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+	const int Taken = Holder.local_endpoint().port();
+	FLogCapture Log;
+	EXPECT_FALSE(Server().Start(Taken));
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_EQ(Server().GetPort(), 0);
+	EXPECT_STREQ(Utf8(Server().GetLastError()).c_str(), ("Could not bind HTTP port " + std::to_string(Taken)).c_str());
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("LogCorvantis: Could not bind HTTP port %d"), Taken)));
+	EXPECT_EQ(LogTexts().Last(), TEXT("MCP stopped")); // the earlier server was stopped first
+
+	EXPECT_TRUE(Server().Start(Port));
+	EXPECT_TRUE(Server().GetLastError().IsEmpty());
+}
+
+TEST_F(McpEndpoint, ActivityLogKeepsTheNewestFortyLines)
+{
+	for (int I = 1; I <= 41; ++I) Server().AppendLog(FString::Printf(TEXT("line %d"), I));
+	const TArray<FString> Texts = LogTexts();
+	ASSERT_EQ(Texts.Num(), 40);
+	EXPECT_EQ(Texts[0], TEXT("line 2"));
+	EXPECT_EQ(Texts.Last(), TEXT("line 41"));
+}
+
+class McpEndpointWorkerDelivery : public FPluginTest
+{
+protected:
+	void SetUp() override { StartEditorAndServer(/*bWorkerDelivery=*/true); }
+};
+
+TEST_F(McpEndpointWorkerDelivery, ToolCallsWaitForTheGameThread)
+{
+	// Requests now arrive on a worker; the tool call is handed to the game thread, which this test ticks.
+	const FReply Reply = Post(Rpc("tools/call", "1", R"({"name":"ping_editor"})"));
+	ASSERT_EQ(Reply.Status, 200);
+	EXPECT_EQ(json::parse(Reply.Body)["result"]["structuredContent"]["code"], "unknown_tool");
+	EXPECT_TRUE(LogHas(TEXT("ping_editor failed: ping_editor is not available in this build.")));
+	EXPECT_EQ(Post(Rpc("ping")).Status, 200);
+}

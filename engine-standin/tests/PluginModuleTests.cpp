@@ -1,0 +1,233 @@
+// The plug-in's module start-up and shut-down, and its settings.
+#include "PluginTestSupport.h"
+
+#include "Containers/Ticker.h"
+#include "CorvantisPanel.h"
+#include "CorvantisSettingsReaders.h"
+#include "Framework/Docking/TabManager.h"
+#include "Misc/ConfigCacheIni.h"
+#include "Misc/CoreDelegates.h"
+#include "Misc/Paths.h"
+#include "Modules/ModuleManager.h"
+#include "ToolMenus.h"
+
+using namespace TestSupport;
+
+namespace
+{
+const char* NoAutoStart = "[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n";
+}
+
+class CorvantisModule : public FPluginTest
+{
+};
+
+TEST_F(CorvantisModule, StartsTheServerAfterEngineInitOnTheConfiguredPort)
+{
+	const int Configured = FreePort();
+	FLogCapture Log;
+	Project = std::make_unique<FTempProject>("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nMcpPort=" + std::to_string(Configured) + "\n");
+	UCorvantisUnrealSettings::StaticClass()->StandInResetDefaultObject();
+	FStandInEngineOptions Options;
+	Options.ProjectDir = Project->Path();
+	Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
+	FString Error;
+	const int32 TickersBefore = FTSTicker::GetCoreTicker().StandInNumTickers();
+	ASSERT_TRUE(Loop.PreInit(Options, Error)) << Utf8(Error);
+
+	// Loaded: the server exists but does not listen yet; the tab and the menu callback are registered.
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_FALSE(IsListening(Configured));
+	const FTabSpawnerEntry* Spawner = FGlobalTabmanager::Get()->StandInFindSpawner(TEXT("Corvantis"));
+	ASSERT_NE(Spawner, nullptr);
+	EXPECT_EQ(Spawner->GetMenuType(), ETabSpawnerMenuType::Hidden);
+	EXPECT_TRUE(Spawner->GetDisplayName().ToString().Equals(TEXT("Corvantis"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Spawner->GetDisplayName().StandInNamespace().Equals(TEXT("CorvantisUnreal"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Spawner->GetDisplayName().StandInKey().Equals(TEXT("TabTitle"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(UToolMenus::StandInHasStartupCallbacks());
+	EXPECT_EQ(FTSTicker::GetCoreTicker().StandInNumTickers(), TickersBefore);
+
+	Loop.PostEngineInit();
+	EXPECT_TRUE(Server().IsRunning());
+	EXPECT_EQ(Server().GetPort(), Configured);
+	EXPECT_TRUE(IsListening(Configured));
+	EXPECT_TRUE(Log.Contains(FString::Printf(TEXT("LogCorvantis: Corvantis MCP listening on 127.0.0.1:%d/mcp"), Configured)));
+	EXPECT_EQ(FTSTicker::GetCoreTicker().StandInNumTickers(), TickersBefore + 1); // the city dressing ticker
+
+	Loop.Exit();
+	EXPECT_EQ(FTSTicker::GetCoreTicker().StandInNumTickers(), TickersBefore);
+	EXPECT_FALSE(UToolMenus::StandInHasStartupCallbacks());
+	EXPECT_EQ(FGlobalTabmanager::Get()->StandInFindSpawner(TEXT("Corvantis")), nullptr);
+	EXPECT_FALSE(FCoreDelegates::GetOnPostEngineInit().IsBound());
+}
+
+TEST_F(CorvantisModule, WithoutAutoStartNothingListensUntilStartServer)
+{
+	const int Configured = FreePort();
+	StartEditor(std::string(NoAutoStart) + "McpPort=" + std::to_string(Configured) + "\n");
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_FALSE(IsListening(Configured));
+	EXPECT_EQ(Server().GetLogLines().Num(), 0);
+
+	FCorvantisUnrealModule::Get().StartServer();
+	EXPECT_TRUE(Server().IsRunning());
+	EXPECT_TRUE(IsListening(Configured));
+	Port = Configured;
+	EXPECT_EQ(Post(R"({"id":1,"method":"ping"})").Status, 200);
+
+	FCorvantisUnrealModule::Get().StopServer();
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_EQ(Post(R"({"id":1,"method":"ping"})").Status, 404);
+}
+
+TEST_F(CorvantisModule, PanelTabOpensOnceAndReopensOnTheSameServer)
+{
+	StartEditor(NoAutoStart);
+	FCorvantisUnrealModule::Get().OpenPanel();
+	TSharedPtr<SDockTab> Tab = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("Corvantis")));
+	ASSERT_TRUE(Tab.IsValid());
+	EXPECT_EQ(Tab->GetTabRole(), ETabRole::NomadTab);
+	auto Panel = StaticCastSharedRef<SCorvantisPanel>(Tab->GetContent());
+	EXPECT_EQ(Panel->GetServer(), &Server());
+
+	FCorvantisUnrealModule::Get().OpenPanel(); // already open: brought to front, not rebuilt
+	EXPECT_EQ(FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("Corvantis"))), Tab);
+	EXPECT_EQ(FGlobalTabmanager::Get()->StandInFrontTab(), Tab);
+
+	Tab->RequestCloseTab();
+	FCorvantisUnrealModule::Get().OpenPanel();
+	TSharedPtr<SDockTab> Reopened = FGlobalTabmanager::Get()->FindExistingLiveTab(FTabId(TEXT("Corvantis")));
+	ASSERT_TRUE(Reopened.IsValid());
+	EXPECT_FALSE(Reopened == Tab);
+	EXPECT_EQ(StaticCastSharedRef<SCorvantisPanel>(Reopened->GetContent())->GetServer(), &Server());
+}
+
+TEST_F(CorvantisModule, ShutdownUnregistersMenusByOwnerAndStopsTheServer)
+{
+	StartEditorAndServer();
+	const void* Module = &FCorvantisUnrealModule::Get();
+	const int Listening = Port;
+	Loop.Exit();
+	const TArray<FToolMenuOwner> Owners = UToolMenus::StandInUnregisteredOwners();
+	EXPECT_TRUE(Owners.Contains(FToolMenuOwner(Module)));
+	// The listener belonged to the HTTP module, which has shut down too.
+	EXPECT_FALSE(IsListening(Listening));
+}
+
+TEST_F(CorvantisModule, LoadedAfterEngineInitItNeitherTicksNorStarts)
+{
+	const int Configured = FreePort();
+	StartEditor("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nMcpPort=" + std::to_string(Configured) + "\n");
+	FModuleManager::Get().UnloadModule(TEXT("CorvantisUnreal"));
+	const int32 Tickers = FTSTicker::GetCoreTicker().StandInNumTickers();
+	ASSERT_NE(FModuleManager::Get().LoadModule(TEXT("CorvantisUnreal")), nullptr);
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_EQ(FTSTicker::GetCoreTicker().StandInNumTickers(), Tickers);
+}
+
+class CorvantisSettings : public FPluginTest
+{
+};
+
+TEST_F(CorvantisSettings, DefaultsAndClassData)
+{
+	StartEditor(NoAutoStart);
+	UCorvantisUnrealSettings::StaticClass()->StandInResetDefaultObject();
+	Project = std::make_unique<FTempProject>();
+	UE::StandIn::SetProjectDir(Project->Path());
+	GConfig->StandInReload();
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	ASSERT_NE(Settings, nullptr);
+	EXPECT_EQ(Settings->McpPort, 8001);
+	EXPECT_TRUE(Settings->bAutoStartServer);
+	EXPECT_TRUE(Settings->bAllowDuplicate);
+	EXPECT_TRUE(Settings->bAllowDelete);
+	EXPECT_TRUE(Settings->bAllowPython);
+	EXPECT_EQ(Settings->MaxBatchItems, 1000);
+	EXPECT_EQ(Settings->MaxInstances, 20000);
+	EXPECT_TRUE(Settings->GetCategoryName() == FName(TEXT("Plugins")));
+	EXPECT_TRUE(Settings->GetSectionName() == FName(TEXT("Corvantis")));
+	EXPECT_TRUE(Settings->GetSectionText().ToString().Equals(TEXT("Corvantis"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Settings->GetSectionText().StandInNamespace().Equals(TEXT("Corvantis"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Settings->GetSectionText().StandInKey().Equals(TEXT("SettingsSection"), ESearchCase::CaseSensitive));
+	UClass* Class = UCorvantisUnrealSettings::StaticClass();
+	EXPECT_TRUE(Class->GetPathName().Equals(TEXT("/Script/CorvantisUnreal.CorvantisUnrealSettings"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Class->GetConfigName().Equals(TEXT("Editor"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(Class->HasAnyClassFlags(CLASS_DefaultConfig));
+	EXPECT_TRUE(Class->IsChildOf(UDeveloperSettings::StaticClass()));
+	EXPECT_EQ(Class->FindPropertyByName(TEXT("MaxInstances"))->GetMetaData(TEXT("ClampMax")), TEXT("100000"));
+}
+
+TEST_F(CorvantisSettings, HandEditedValuesAreClampedWhereRead)
+{
+	struct FCase
+	{
+		const char* Ini;
+		int32 BatchItems;
+		int32 Instances;
+	};
+	const FCase Cases[] = {
+		{"MaxBatchItems=0", 1, 20000},
+		{"MaxBatchItems=-40", 1, 20000},
+		{"MaxBatchItems=9000", 5000, 20000},
+		{"MaxBatchItems=5000", 5000, 20000},
+		{"MaxInstances=250000", 1000, 100000},
+		{"MaxInstances=1", 1000, 1},
+	};
+	StartEditor(NoAutoStart);
+	for (const FCase& C : Cases)
+	{
+		FTempProject CaseProject(std::string("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\n") + C.Ini + "\n");
+		UE::StandIn::SetProjectDir(CaseProject.Path());
+		UCorvantisUnrealSettings::StaticClass()->StandInResetDefaultObject();
+		GConfig->StandInReload();
+		EXPECT_EQ(GetMaxBatchItems(), C.BatchItems) << C.Ini;
+		EXPECT_EQ(GetMaxInstances(), C.Instances) << C.Ini;
+	}
+}
+
+TEST_F(CorvantisSettings, PortOutsideTheEditorRangeIsUsedAsWritten)
+{
+	StartEditor(std::string(NoAutoStart) + "McpPort=99999\n");
+	EXPECT_EQ(GetDefault<UCorvantisUnrealSettings>()->McpPort, 99999);
+	FCorvantisUnrealModule::Get().StartServer();
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_STREQ(Utf8(Server().GetLastError()).c_str(), "Could not bind HTTP port 99999");
+}
+
+TEST_F(CorvantisSettings, ChangesApplyToTheNextRead)
+{
+	StartEditor(NoAutoStart);
+	EXPECT_TRUE(IsDeleteAllowed());
+	GetMutableDefault<UCorvantisUnrealSettings>()->bAllowDelete = false;
+	GetMutableDefault<UCorvantisUnrealSettings>()->bAllowPython = false;
+	EXPECT_FALSE(IsDeleteAllowed());
+	EXPECT_FALSE(IsPythonAllowed());
+	EXPECT_TRUE(IsDuplicateAllowed());
+}
+
+TEST_F(CorvantisSettings, FallbacksWhenTheDefaultObjectIsUnavailable)
+{
+	StartEditor(NoAutoStart);
+	UCorvantisUnrealSettings::StaticClass()->StandInSetDefaultObjectAvailable(false);
+	EXPECT_EQ(GetMaxBatchItems(), 1000);
+	EXPECT_EQ(GetMaxInstances(), 20000);
+	EXPECT_TRUE(IsDuplicateAllowed());
+	EXPECT_TRUE(IsDeleteAllowed());
+	EXPECT_TRUE(IsPythonAllowed());
+}
+
+TEST_F(CorvantisSettings, NoAutomaticStartWithoutTheDefaultObject)
+{
+	const int Configured = FreePort();
+	UCorvantisUnrealSettings::StaticClass()->StandInSetDefaultObjectAvailable(false);
+	Project = std::make_unique<FTempProject>("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nMcpPort=" + std::to_string(Configured) + "\n");
+	FStandInEngineOptions Options;
+	Options.ProjectDir = Project->Path();
+	Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
+	FString Error;
+	ASSERT_TRUE(Loop.PreInit(Options, Error));
+	Loop.PostEngineInit();
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_FALSE(IsListening(Configured));
+}

@@ -1,0 +1,91 @@
+// The plug-in loaded into an in-process stand-in editor, for tests that reach its internals.
+#pragma once
+
+#include "TestSupport.h"
+
+#include "CorvantisMcpServer.h"
+#include "CorvantisUnreal.h"
+#include "CorvantisUnrealSettings.h"
+#include "HttpServerStandIn.h"
+#include "StandInEngineLoop.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class FPluginTest : public ::testing::Test
+{
+protected:
+	// Starts the editor for a project whose DefaultEditor.ini holds EditorIni.
+	void StartEditor(const std::string& EditorIni, bool bWorkerDelivery = false)
+	{
+		Project = std::make_unique<TestSupport::FTempProject>(EditorIni);
+		UCorvantisUnrealSettings::StaticClass()->StandInResetDefaultObject();
+		FStandInEngineOptions Options;
+		Options.ProjectDir = Project->Path();
+		Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
+		Options.bWorkerDelivery = bWorkerDelivery;
+		FString Error;
+		ASSERT_TRUE(Loop.PreInit(Options, Error)) << TestSupport::Utf8(Error);
+		Loop.PostEngineInit();
+	}
+
+	// An editor whose server does not start by itself; tests start it on a free port.
+	void StartEditorAndServer(bool bWorkerDelivery = false)
+	{
+		StartEditor("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n", bWorkerDelivery);
+		Port = StartOnFreePort();
+		ASSERT_GT(Port, 0);
+	}
+
+	int StartOnFreePort()
+	{
+		for (int Attempt = 0; Attempt < 5; ++Attempt)
+		{
+			const int Candidate = TestSupport::FreePort();
+			if (Server().Start(Candidate)) return Candidate;
+		}
+		return 0;
+	}
+
+	void TearDown() override
+	{
+		Loop.Exit();
+		UCorvantisUnrealSettings::StaticClass()->StandInSetDefaultObjectAvailable(true);
+		UCorvantisUnrealSettings::StaticClass()->StandInResetDefaultObject();
+		UE::StandIn::SetHttpRequestDelivery(UE::StandIn::EHttpDelivery::GameThread);
+	}
+
+	FCorvantisMcpServer& Server() { return *FCorvantisUnrealModule::Get().GetServer(); }
+
+	// Sends while this (game) thread keeps ticking, as the editor does.
+	TestSupport::FReply Call(const TestSupport::FRequest& Request)
+	{
+		const int P = Port;
+		return TestSupport::WhileTicking<TestSupport::FReply>([this](double Wait) { Loop.Tick(Wait); }, [P, Request] { return TestSupport::Send(P, Request); });
+	}
+	TestSupport::FReply Post(const std::string& Body)
+	{
+		TestSupport::FRequest Request;
+		Request.Body = Body;
+		return Call(Request);
+	}
+
+	bool LogHas(const FString& Text)
+	{
+		for (const FString& Line : Server().GetLogLines())
+		{
+			if (Line.Mid(10).Equals(Text, ESearchCase::CaseSensitive)) return true;
+		}
+		return false;
+	}
+	TArray<FString> LogTexts()
+	{
+		TArray<FString> Texts;
+		for (const FString& Line : Server().GetLogLines()) Texts.Add(Line.Mid(10));
+		return Texts;
+	}
+
+	std::unique_ptr<TestSupport::FTempProject> Project;
+	FStandInEngineLoop Loop;
+	int Port = 0;
+};
