@@ -1,0 +1,262 @@
+// The assistant-service stand-in: chat streams, tool results (idempotent per conversation and
+// action, with the replay form), cancel and close-task, conversation history, bearer tokens and
+// CORS for the program's pages. Behaviour comes from the scenario files.
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { applyCors } from "./cors.mjs";
+import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
+import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
+import { ConversationStore } from "./store.mjs";
+
+export const DEFAULT_PORT = 8787;
+export const DEFAULT_HOST = "127.0.0.1";
+export const DEFAULT_TOKENS = { "dev-token": "dev" };
+const MEDIA_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../media");
+const MEDIA_NAME = /^[a-z0-9][a-z0-9-]{0,63}\.(svg|png)$/;
+const MEDIA_TYPES = { ".svg": "image/svg+xml", ".png": "image/png" };
+const MAX_BODY_BYTES = 16 * 1024 * 1024;
+const MAX_ID_CHARS = 128;
+
+class HttpError extends Error {
+  constructor(status, detail) {
+    super(detail);
+    this.status = status;
+  }
+}
+
+function readJson(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    req.on("data", (chunk) => {
+      size += chunk.length;
+      if (size > MAX_BODY_BYTES) {
+        reject(new HttpError(413, "Request body too large"));
+        req.destroy();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on("end", () => {
+      try {
+        const body = JSON.parse(Buffer.concat(chunks).toString("utf8"));
+        if (body === null || typeof body !== "object" || Array.isArray(body)) throw new Error("not an object");
+        resolve(body);
+      } catch {
+        reject(new HttpError(400, "Request body must be a JSON object"));
+      }
+    });
+    req.on("error", reject);
+  });
+}
+
+function requireId(body, key) {
+  const value = body[key];
+  if (typeof value !== "string" || value.trim() === "" || value.length > MAX_ID_CHARS) {
+    throw new HttpError(422, `${key} must be a non-empty text of at most ${MAX_ID_CHARS} characters`);
+  }
+  return value;
+}
+
+/** The address this request reached, for links to the stand-in's own pictures. */
+function ownBaseUrl(req) {
+  const host = req.headers.host;
+  const local = req.socket.localAddress?.includes(":") ? `[${req.socket.localAddress}]` : req.socket.localAddress;
+  return `http://${typeof host === "string" && /^[A-Za-z0-9.\-\[\]:]{1,100}$/.test(host) ? host : `${local}:${req.socket.localPort}`}`;
+}
+
+function limitOf(url, fallback, max) {
+  const n = Number.parseInt(url.searchParams.get("limit") ?? "", 10);
+  return Number.isFinite(n) && n > 0 ? Math.min(n, max) : fallback;
+}
+
+/** Tokens from the environment: "token" or "token:user", comma separated. */
+export function tokensFromEnv(text) {
+  if (!text) return { ...DEFAULT_TOKENS };
+  const tokens = {};
+  for (const item of text.split(",")) {
+    const [token, user] = item.trim().split(":");
+    if (token) tokens[token] = user || token;
+  }
+  return tokens;
+}
+
+export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, log = () => {} } = {}) {
+  const scenarios = loadScenarios(scenarioDir);
+  const store = new ConversationStore();
+  const tokenUsers = new Map(Object.entries(tokens));
+  // What tests and the demo can look at afterwards.
+  const state = {
+    scenarios,
+    store,
+    /** Every tool-result post: {session_id, action_id, result, error, status}. */
+    toolResultPosts: [],
+    cancels: [],
+    closedTasks: [],
+    /** user|session|action -> {attempts, accepted: event list | null} */
+    toolResults: new Map(),
+    /** user|session|action -> scenario name, from the chat stream that asked for the action. */
+    actionScenarios: new Map(),
+  };
+
+  function userOf(req) {
+    const header = req.headers.authorization;
+    if (typeof header !== "string" || !header.startsWith("Bearer ") || header.length === 7) {
+      throw new HttpError(401, "Not authenticated");
+    }
+    const user = tokenUsers.get(header.slice(7).trim());
+    if (!user) throw new HttpError(401, "Invalid or expired token");
+    return user;
+  }
+
+  async function chat(req, res, user) {
+    const body = await readJson(req);
+    const sessionId = requireId(body, "session_id");
+    if (typeof body.message !== "string") throw new HttpError(422, "message must be a text");
+    const scenario = chooseScenario(scenarios, req.headers["x-standin-scenario"], body.message);
+    log(`chat ${sessionId} -> ${scenario.name}`);
+    const answer = scenario.chat;
+    if (isFailure(answer)) return sendFailure(res, answer);
+    store.ensure(user, sessionId, body.message);
+    store.append(user, sessionId, { role: "user", content: body.message });
+    const vars = { message: body.message, session_id: sessionId, base_url: ownBaseUrl(req) };
+    const { sent, text } = await sendStream(res, answer.events ?? [], { vars, end: answer.end, delayMs: answer.delay_ms });
+    for (const event of sent) {
+      if (event?.type === "client_action_required" && typeof event.action_id === "string") {
+        state.actionScenarios.set(`${user}|${sessionId}|${event.action_id}`, scenario.name);
+      }
+    }
+    if (text) store.append(user, sessionId, { role: "assistant", content: text });
+  }
+
+  async function toolResult(req, res, user) {
+    const body = await readJson(req);
+    const sessionId = requireId(body, "session_id");
+    const actionId = requireId(body, "action_id");
+    const key = `${user}|${sessionId}|${actionId}`;
+    let record = state.toolResults.get(key);
+    if (!record) state.toolResults.set(key, (record = { attempts: 0, accepted: null }));
+    const attempt = record.attempts++;
+    const post = { session_id: sessionId, action_id: actionId, result: body.result ?? null, error: body.error ?? null, status: 200 };
+    state.toolResultPosts.push(post);
+
+    // The client retries: a result already taken is answered with the replay of the first answer.
+    if (record.accepted) {
+      post.status = "replay";
+      return sendStream(res, [{ type: "tool_result_replay" }, ...record.accepted, "[DONE]"]);
+    }
+    const scenario = scenarios.get(state.actionScenarios.get(key)) ?? chooseScenario(scenarios, req.headers["x-standin-scenario"], "");
+    const answer = toolResultAnswer(scenario, actionId, attempt);
+    log(`tool-result ${sessionId}/${actionId} #${attempt} -> ${scenario.name}`);
+    if (isFailure(answer)) {
+      post.status = answer.status;
+      return sendFailure(res, answer);
+    }
+    if (answer.replay) {
+      post.status = answer.replay;
+      return sendStream(res, [{ type: "tool_result_replay" }, { type: `tool_result_${answer.replay}` }, "[DONE]"]);
+    }
+    const vars = { session_id: sessionId, action_id: actionId };
+    const { sent, text } = await sendStream(res, answer.events ?? [], { vars, end: answer.end, delayMs: answer.delay_ms });
+    record.accepted = sent.filter((e) => e !== "[DONE]");
+    for (const event of sent) {
+      if (event?.type === "client_action_required" && typeof event.action_id === "string") {
+        state.actionScenarios.set(`${user}|${sessionId}|${event.action_id}`, scenario.name);
+      }
+    }
+    if (text) store.append(user, sessionId, { role: "assistant", content: text });
+  }
+
+  async function route(req, res) {
+    const url = new URL(req.url ?? "/", "http://standin.invalid");
+    const p = url.pathname;
+    if (req.method === "GET" && p === "/health") return sendJson(res, 200, { ok: true });
+    if (req.method === "GET" && p.startsWith("/media/")) {
+      const name = p.slice("/media/".length);
+      const file = path.join(MEDIA_DIR, name);
+      if (!MEDIA_NAME.test(name) || !fs.existsSync(file)) throw new HttpError(404, "Not found");
+      res.writeHead(200, { "content-type": MEDIA_TYPES[path.extname(name)], "cache-control": "no-cache" });
+      fs.createReadStream(file).pipe(res);
+      return;
+    }
+    if (!p.startsWith("/api/")) throw new HttpError(404, "Not found");
+    const user = userOf(req);
+    const post = req.method === "POST";
+    if (post && p === "/api/chat") return chat(req, res, user);
+    if (post && p === "/api/chat/tool-result") return toolResult(req, res, user);
+    if (post && p === "/api/chat/tool-result/cancel") {
+      const body = await readJson(req);
+      state.cancels.push({ session_id: requireId(body, "session_id"), action_id: requireId(body, "action_id") });
+      return sendJson(res, 200, { ok: true });
+    }
+    if (post && p === "/api/chat/close-task") {
+      const body = await readJson(req);
+      const sessionId = requireId(body, "session_id");
+      if (!store.get(user, sessionId)) throw new HttpError(404, "Conversation not found");
+      state.closedTasks.push(sessionId);
+      return sendJson(res, 200, { ok: true });
+    }
+    const history = /^\/api\/norwenthal\/conversations(?:\/([^/]+)(\/messages)?)?$/.exec(p);
+    if (history) {
+      const id = history[1] === undefined ? null : decodeURIComponent(history[1]);
+      if (id === null && req.method === "GET") {
+        return sendJson(res, 200, { items: store.list(user, limitOf(url, 30, 100)), nextCursor: null });
+      }
+      if (id !== null && history[2] && req.method === "GET") {
+        const c = store.get(user, id);
+        if (!c) throw new HttpError(404, "Conversation not found");
+        return sendJson(res, 200, { items: c.messages.slice(-limitOf(url, 200, 1000)) });
+      }
+      if (id !== null && !history[2] && req.method === "DELETE") {
+        if (!store.remove(user, id)) throw new HttpError(404, "Conversation not found");
+        return sendJson(res, 204);
+      }
+      throw new HttpError(405, "Method not allowed");
+    }
+    throw new HttpError(404, "Not found");
+  }
+
+  const server = http.createServer((req, res) => {
+    if (!applyCors(req, res)) {
+      sendJson(res, 403, { detail: "Origin not allowed" });
+      return;
+    }
+    if (req.method === "OPTIONS") {
+      res.writeHead(204).end();
+      return;
+    }
+    route(req, res).catch((err) => {
+      if (res.headersSent) {
+        res.destroy();
+        return;
+      }
+      const status = err instanceof HttpError ? err.status : 500;
+      if (status === 500) log(`error: ${err?.stack ?? err}`);
+      sendJson(res, status, { detail: err instanceof HttpError ? err.message : "Internal error" });
+    });
+  });
+  return { server, state };
+}
+
+export async function startStandin({ port = DEFAULT_PORT, host = DEFAULT_HOST, ...options } = {}) {
+  const { server, state } = createStandin(options);
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, host, resolve);
+  });
+  const address = server.address();
+  const shownHost = address.family === "IPv6" ? `[${address.address}]` : address.address;
+  return {
+    url: `http://${shownHost}:${address.port}`,
+    port: address.port,
+    state,
+    server,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections();
+        server.close(() => resolve());
+      }),
+  };
+}
