@@ -1,0 +1,128 @@
+// The stand-in editor host as a user runs it (./dev editor): a separate process serving MCP.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <fcntl.h>
+
+extern char** environ;
+
+using namespace TestSupport;
+
+namespace
+{
+class FHostProcess
+{
+public:
+	explicit FHostProcess(std::vector<std::string> Args)
+	{
+		LogPath = (std::filesystem::temp_directory_path() / ("corvantis-host-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++) + ".log")).string();
+		Args.insert(Args.begin(), CORVANTIS_EDITOR_HOST);
+		std::vector<char*> Argv;
+		for (std::string& A : Args) Argv.push_back(A.data());
+		Argv.push_back(nullptr);
+		posix_spawn_file_actions_t Actions;
+		posix_spawn_file_actions_init(&Actions);
+		posix_spawn_file_actions_addopen(&Actions, 1, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_adddup2(&Actions, 1, 2);
+		posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+		posix_spawn_file_actions_destroy(&Actions);
+	}
+	~FHostProcess()
+	{
+		if (Pid > 0) { kill(Pid, SIGKILL); waitpid(Pid, nullptr, 0); }
+		std::filesystem::remove(LogPath);
+	}
+	bool WaitListening(int Port)
+	{
+		for (int I = 0; I < 200; ++I)
+		{
+			if (IsListening(Port)) return true;
+			if (Exited()) return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		return false;
+	}
+	bool Exited()
+	{
+		if (Pid <= 0) return true;
+		if (waitpid(Pid, &Status, WNOHANG) == Pid) { Pid = -1; return true; }
+		return false;
+	}
+	int Stop()
+	{
+		if (Pid > 0)
+		{
+			kill(Pid, SIGTERM);
+			waitpid(Pid, &Status, 0);
+			Pid = -1;
+		}
+		return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+	}
+	int WaitExit()
+	{
+		if (Pid > 0) { waitpid(Pid, &Status, 0); Pid = -1; }
+		return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+	}
+	std::string Output() const
+	{
+		std::ifstream In(LogPath);
+		return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+	}
+
+private:
+	static inline int Counter = 0;
+	pid_t Pid = -1;
+	int Status = 0;
+	std::string LogPath;
+};
+} // namespace
+
+// Uses the real default port; ctest serialises it with anything else that takes 8001.
+TEST(EditorHostDefaultPort, ServesTheSampleProjectOn8001AndShutsDownCleanly)
+{
+	if (IsListening(8001)) GTEST_SKIP() << "something already listens on 8001";
+	FHostProcess Host({});
+	ASSERT_TRUE(Host.WaitListening(8001)) << Host.Output();
+	const FReply Reply = Post(8001, R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+	EXPECT_EQ(Reply.Status, 200);
+	const auto Result = nlohmann::json::parse(Reply.Body)["result"];
+	EXPECT_EQ(Result["serverInfo"]["name"], "corvantis-unreal");
+	EXPECT_EQ(Result["protocolVersion"], "2025-06-18");
+	EXPECT_EQ(Host.Stop(), 0);
+	const std::string Output = Host.Output();
+	EXPECT_NE(Output.find("LogInit: Loading module CorvantisUnreal"), std::string::npos) << Output;
+	EXPECT_NE(Output.find("LogCorvantis: Display: Corvantis MCP listening on 127.0.0.1:8001/mcp"), std::string::npos) << Output;
+	EXPECT_FALSE(IsListening(8001));
+}
+
+TEST(EditorHost, PortAndProjectFlags)
+{
+	const int Port = FreePort();
+	FHostProcess Host({"--port", std::to_string(Port), "--worker-delivery"});
+	ASSERT_TRUE(Host.WaitListening(Port)) << Host.Output();
+	EXPECT_EQ(Post(Port, R"({"id":1,"method":"tools/list"})").Body, R"({"jsonrpc":"2.0","id":1,"result":{"tools":[]}})");
+	EXPECT_EQ(Host.Stop(), 0);
+
+	FHostProcess NoProject({"--project", "/nonexistent/corvantis-project"});
+	EXPECT_EQ(NoProject.WaitExit(), 1);
+	EXPECT_NE(NoProject.Output().find("No project folder at /nonexistent/corvantis-project"), std::string::npos);
+
+	FHostProcess BadPort({"--port", "70000"});
+	EXPECT_EQ(BadPort.WaitExit(), 2);
+}
+
+TEST(EditorHost, NoAutostartLeavesThePortFree)
+{
+	const int Port = FreePort();
+	FHostProcess Host({"--port", std::to_string(Port), "--no-autostart"});
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	EXPECT_FALSE(Host.Exited()) << Host.Output();
+	EXPECT_NE(Host.Output().find("LogInit: Loading module CorvantisUnreal"), std::string::npos);
+	EXPECT_FALSE(IsListening(Port));
+	EXPECT_EQ(Host.Stop(), 0);
+}
