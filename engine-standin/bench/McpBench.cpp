@@ -1,0 +1,166 @@
+// MCP round trips over loopback against a bare echo route on the same stand-in HTTP server, same run.
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "CorvantisMcpServer.h"
+#include "CorvantisUnreal.h"
+#include "HttpServerModule.h"
+#include "StandInEngineLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+class FClient
+{
+public:
+	explicit FClient(int Port) : Socket(Io)
+	{
+		Socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), (unsigned short)Port));
+		Socket.set_option(tcp::no_delay(true));
+	}
+	int Post(const std::string& Path, const std::string& Body)
+	{
+		http::request<http::string_body> Req(http::verb::post, Path, 11);
+		Req.set(http::field::host, "127.0.0.1");
+		Req.set(http::field::content_type, "application/json");
+		Req.body() = Body;
+		Req.prepare_payload();
+		http::write(Socket, Req);
+		http::response<http::string_body> Res;
+		http::read(Socket, Buffer, Res);
+		return (int)Res.result_int();
+	}
+
+private:
+	asio::io_context Io;
+	tcp::socket Socket;
+	beast::flat_buffer Buffer;
+};
+
+struct FLatency
+{
+	double P50 = 0, P99 = 0;
+};
+
+FLatency Latency(int Port, const std::string& Path, const std::string& Body, int Count)
+{
+	FClient Client(Port);
+	for (int I = 0; I < 200; ++I) Client.Post(Path, Body);
+	std::vector<double> Us;
+	Us.reserve(Count);
+	for (int I = 0; I < Count; ++I)
+	{
+		const auto T0 = Clock::now();
+		if (Client.Post(Path, Body) != 200) std::abort();
+		Us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - T0).count());
+	}
+	std::sort(Us.begin(), Us.end());
+	return FLatency{Us[Us.size() / 2], Us[(size_t)(Us.size() * 0.99)]};
+}
+
+double CallsPerSecond(int Port, const std::string& Path, const std::string& Body, int Clients, double Seconds)
+{
+	std::atomic<long> Done{0};
+	std::atomic<bool> Stop{false};
+	std::vector<std::thread> Threads;
+	for (int C = 0; C < Clients; ++C)
+	{
+		Threads.emplace_back([&] {
+			FClient Client(Port);
+			while (!Stop.load())
+			{
+				if (Client.Post(Path, Body) != 200) std::abort();
+				++Done;
+			}
+		});
+	}
+	const auto T0 = Clock::now();
+	std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
+	Stop = true;
+	for (std::thread& T : Threads) T.join();
+	return Done.load() / std::chrono::duration<double>(Clock::now() - T0).count();
+}
+} // namespace
+
+int main()
+{
+	const auto ProjectDir = std::filesystem::temp_directory_path() / ("corvantis-bench-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(ProjectDir / "Config");
+	std::ofstream(ProjectDir / "Config" / "DefaultEditor.ini") << "[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n";
+
+	FStandInEngineLoop Loop;
+	FStandInEngineOptions Options;
+	Options.ProjectDir = FString(ProjectDir.string().c_str());
+	Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
+	Options.bWorkerDelivery = true;
+	FString Error;
+	if (!Loop.PreInit(Options, Error))
+	{
+		std::fprintf(stderr, "%s\n", TCHAR_TO_UTF8(*Error));
+		return 1;
+	}
+	Loop.PostEngineInit();
+
+	int Port = 0;
+	for (int Attempt = 0; Attempt < 5 && !Port; ++Attempt)
+	{
+		asio::io_context Io;
+		tcp::acceptor Probe(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+		const int Candidate = Probe.local_endpoint().port();
+		Probe.close();
+		if (FCorvantisUnrealModule::Get().GetServer()->Start(Candidate)) Port = Candidate;
+	}
+	if (!Port) return 1;
+
+	// The reference: a route that answers its body back, on the same listener.
+	TSharedPtr<IHttpRouter> Router = FHttpServerModule::Get().GetHttpRouter(Port);
+	Router->BindRoute(FHttpPath(TEXT("/echo")), EHttpServerRequestVerbs::VERB_POST,
+		FHttpRequestHandler::CreateLambda([](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete) {
+			TArray<uint8> Body = Request.Body;
+			OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/json")));
+			return true;
+		}));
+
+	std::atomic<bool> bDone{false};
+	std::thread Measure([&] {
+		const std::string Ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+		const std::string Call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"bench_tool","arguments":{"x":1}}})";
+		const int Count = 5000;
+		const FLatency Echo = Latency(Port, "/echo", Ping, Count);
+		const FLatency PingL = Latency(Port, "/mcp", Ping, Count);
+		const FLatency CallL = Latency(Port, "/mcp", Call, Count / 5);
+		const int Clients = 4;
+		const double EchoRate = CallsPerSecond(Port, "/echo", Ping, Clients, 2.0);
+		const double PingRate = CallsPerSecond(Port, "/mcp", Ping, Clients, 2.0);
+		const double CallRate = CallsPerSecond(Port, "/mcp", Call, Clients, 2.0);
+		std::printf("MCP endpoint over loopback, requests delivered on worker threads (%d sequential round trips, %d clients for rates)\n", Count, Clients);
+		std::printf("  echo route (reference)  p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", Echo.P50, Echo.P99, EchoRate);
+		std::printf("  ping                    p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", PingL.P50, PingL.P99, PingRate);
+		std::printf("  tools/call (game thread) p50 %6.1f us  p99 %7.1f us  %9.0f calls/s\n", CallL.P50, CallL.P99, CallRate);
+		std::printf("  ratio ping/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", PingL.P50 / Echo.P50, PingL.P99 / Echo.P99, PingRate / EchoRate);
+		std::printf("  ratio tools/call/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", CallL.P50 / Echo.P50, CallL.P99 / Echo.P99, CallRate / EchoRate);
+		std::fflush(stdout);
+		bDone = true;
+	});
+	Loop.RunUntil(bDone);
+	Measure.join();
+	Loop.Exit();
+	std::filesystem::remove_all(ProjectDir);
+	return 0;
+}
