@@ -187,6 +187,14 @@ export interface LocaleStrings {
   chatCodeShowLess: string;
   chatCodeCopied: string;
   chatCodeCopyFailed: string;
+  chatCopiedToClipboard: string;
+  chatTryAgain: string;
+  chatBadgeVideo: string;
+  chatBadgeTranscript: string;
+  previewCardDesignReady: string;
+  previewCardEditInCanva: string;
+  previewCardGenericTitle: string;
+  previewCardOpen: string;
   chatsRecentLabel: string;
   chatsLoading: string;
   chatsEmpty: string;

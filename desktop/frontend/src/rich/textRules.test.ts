@@ -1,0 +1,81 @@
+import { describe, expect, it } from "vitest";
+import { LOCALES } from "../i18n/locale";
+import { classifyCodeBlock, cleanCodeForCopy, codeBlockLabel, pasteAsCode } from "./codeBlocks";
+import { spaceDashes, stripMathDelimiters } from "./textPrep";
+
+const { en, es } = LOCALES;
+
+describe("code block class and label", () => {
+  it.each([
+    ["Open the settings page first.\nThen choose the language you like.\nSave it.", "text", "instructions", "", "Instructions", "Instrucciones"],
+    ["Open the settings page first.\nThen choose the language you like.", "Python", "code", "Python", "Python", "Python"],
+    ["x = [1, 2]\nprint(x)", "", "code", "python", "Python", "Python"],
+    ["npm ci\nnpm test", "txt", "code", "console", "Terminal", "Terminal"],
+    ["$ make\n$ make install", undefined, "code", "console", "Terminal", "Terminal"],
+    ["a = b\nc = d", "plaintext", "code", "", "Code", "Código"],
+    ["   \n", "", "code", "", "Code", "Código"],
+    ["whatever", " Elixir ", "code", "Elixir", "Elixir", "Elixir"],
+    ["x", "TEXT", "code", "", "Code", "Código"],
+    ["fn main() {}", "rs", "code", "rs", "Rust", "Rust"],
+  ])("%j declared %j", (text, declared, kind, language, labelEn, labelEs) => {
+    const block = classifyCodeBlock(text, declared);
+    expect(block).toEqual({ kind, language });
+    expect([codeBlockLabel(block, en), codeBlockLabel(block, es)]).toEqual([labelEn, labelEs]);
+  });
+});
+
+describe("cleaning code for copy and paste", () => {
+  it.each([
+    ["\uFEFFline one\r\nline two", "line one\nline two"],
+    ["```bash\nnpm ci\n```", "npm ci"],
+    ["````\n```inner```\n````", "```inner```"],
+    ["powershell\nGet-Process\n```", "Get-Process"],
+    ["```js\n\nconst a = 1\n\n", "const a = 1"],
+    ["bash", ""],
+    ["Python", ""],
+    ["\n\nkeep  indentation\n    here\n\n", "keep  indentation\n    here"],
+  ])("%j copies as %j", (input, expected) => {
+    expect(cleanCodeForCopy(input)).toBe(expected);
+  });
+
+  it("pastes the cleaned text over the selection and puts the caret behind it", () => {
+    expect(pasteAsCode("run: X now", 5, 6, "```sh\nls -la\n```")).toEqual({ next: "run: ls -la now", caret: 11 });
+    // Nothing left after cleaning: the paste goes in as it came.
+    expect(pasteAsCode("", 0, 0, "bash")).toEqual({ next: "bash", caret: 4 });
+  });
+});
+
+describe("spacing dashes", () => {
+  it.each([
+    ["a--b", "a -- b"],
+    ["word—word", "word — word"],
+    ["end–", "end –"],
+    ["tail— next", "tail — next"],
+    ["—start", "— start"],
+    ["a---b", "a---b"],
+    ["| a--b | c |", "| a--b | c |"],
+    ["  ---  ", "  ---  "],
+    ["```\nx--y\n```\nx--y", "```\nx--y\n```\nx -- y"],
+    ["run `npm --version`--then", "run `npm --version` -- then"],
+    ["see https://example.com/a--b--c and http://xn--bcher-kva.example", "see https://example.com/a--b--c and http://xn--bcher-kva.example"],
+    ["host xn--mnchen-3ya.de--done", "host xn--mnchen-3ya.de--done"],
+    ["<https://a.example/x--y> ok--fine", "<https://a.example/x--y> ok -- fine"],
+    ["[docs](https://site.example/a--b)", "[docs](https://site.example/a--b)"],
+  ])("%j becomes %j", (input, expected) => {
+    expect(spaceDashes(input)).toBe(expected);
+  });
+});
+
+describe("formulas off", () => {
+  it.each([
+    ["Energy $E = mc^2$ here", "Energy E = mc^2 here"],
+    ["Block:\n$$\n\\frac{1}{2}\n$$\ndone", "Block:\n\n\\frac{1}{2}\n\ndone"],
+    ["costs $5 or $10", "costs $5 or $10"],
+    ["from $5 to $10 each", "from $5 to $10 each"],
+    ["$ x$ and $y $", "$ x$ and $y $"],
+    ["pay $x$1", "pay $x$1"],
+    ["`$a$` and ```\n$b$\n```", "`a` and ```\n$b$\n```"],
+  ])("%j becomes %j", (input, expected) => {
+    expect(stripMathDelimiters(input)).toBe(expected);
+  });
+});
