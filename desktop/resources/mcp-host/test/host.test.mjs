@@ -1,0 +1,278 @@
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { serveHttp } from "./fixtures/fake-server.mjs";
+import { startHost, stdioParams, textOf, sleep } from "./support.mjs";
+
+let host;
+before(async () => {
+  host = await startHost({ env: { SECRET_OF_THE_PROGRAM: "program-only-value" } });
+});
+after(async () => {
+  await host?.stop();
+});
+
+test("only the program gets in: secret, Host and Origin are checked, no CORS", async (t) => {
+  const cases = [
+    ["no secret", { "x-corvantis-host-token": undefined }, /missing or wrong host token/],
+    ["wrong secret", { "x-corvantis-host-token": "0".repeat(64) }, /missing or wrong host token/],
+    ["secret of another length", { "x-corvantis-host-token": "short" }, /missing or wrong host token/],
+    ["foreign Host", { Host: "evil.example:80" }, /wrong Host/],
+    ["localhost instead of the address", { Host: `localhost:${host.port}` }, /wrong Host/],
+    ["no Host", { Host: undefined }, /./],
+    ["Origin of a web page", { Origin: "http://evil.example" }, /web pages/],
+    ["Origin even with the right secret and Host", { Origin: `http://127.0.0.1:${host.port}` }, /web pages/],
+  ];
+  for (const [name, headers, error] of cases) {
+    await t.test(name, async () => {
+      const answer = await host.request("/connect", { serverId: "s", ...stdioParams() }, { headers });
+      assert.ok(answer.status === 403 || answer.status === 400, `${answer.status} ${answer.text}`);
+      if (answer.status === 403) {
+        assert.equal(answer.json.ok, false);
+        assert.match(answer.json.error, error);
+      }
+      assert.ok(!Object.keys(answer.headers).some((h) => h.startsWith("access-control-")));
+    });
+  }
+  await t.test("a preflight gets no CORS answer", async () => {
+    const answer = await host.request("/call", undefined, {
+      method: "OPTIONS",
+      headers: { Origin: "http://evil.example", "Access-Control-Request-Method": "POST" },
+    });
+    assert.equal(answer.status, 403);
+    assert.ok(!Object.keys(answer.headers).some((h) => h.startsWith("access-control-")));
+  });
+  await t.test("a refused /shutdown leaves the host running", async () => {
+    const answer = await host.request("/shutdown", undefined, { headers: { "x-corvantis-host-token": "nope" } });
+    assert.equal(answer.status, 403);
+    assert.deepEqual(await host.post("/tools", { serverId: "nothing" }), {
+      ok: false,
+      error: "server not connected: nothing",
+    });
+  });
+});
+
+test("malformed requests are answered with a status and an error text", async () => {
+  const cases = [
+    ["/nowhere", { serverId: "a" }, 404, /unknown path \/nowhere/],
+    ["/call", { tool: "echo" }, 400, /serverId is required/],
+    ["/call", { serverId: "a" }, 400, /tool is required/],
+    ["/call", { serverId: "a", tool: "x", arguments: [1] }, 400, /arguments must be an object/],
+    ["/connect", { serverId: "a", transport: "ftp" }, 400, /transport must be/],
+    ["/connect", { serverId: "a", transport: "http", url: "file:///etc/passwd" }, 400, /http or https/],
+    ["/connect", { serverId: "a", transport: "stdio", command: "node", args: [1] }, 400, /args must be a list of texts/],
+  ];
+  for (const [path, body, status, error] of cases) {
+    const answer = await host.request(path, body);
+    assert.equal(answer.status, status, `${path} ${answer.text}`);
+    assert.equal(answer.json.ok, false);
+    assert.match(answer.json.error, error);
+  }
+  for (const raw of ["{bad}", "[1,2]", "null"]) {
+    const answer = await host.request("/call", undefined, { raw });
+    assert.equal(answer.status, 400, raw);
+    assert.match(answer.json.error, /body (is not JSON|must be a JSON object)/);
+  }
+});
+
+test("a stdio server: connect, calls, tool-list changes, order, disconnect", async (t) => {
+  const id = "stdio-a";
+  await t.test("a call before connect fails as not connected", async () => {
+    assert.deepEqual(await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "x" } }), {
+      ok: false,
+      error: `server not connected: ${id}`,
+    });
+  });
+
+  const connected = await host.post("/connect", { serverId: id, ...stdioParams({ env: { GIVEN: "to-the-server" } }) });
+  await t.test("connect returns the tools, instructions and a catalogue version", async () => {
+    assert.equal(connected.ok, true, connected.error);
+    assert.deepEqual(connected.tools.map((tool) => tool.name).sort(), ["add_tool", "echo", "env", "fail", "pid", "step"]);
+    assert.equal(connected.tools.find((tool) => tool.name === "echo").description, "echoes");
+    assert.equal(connected.instructions, "stdio-fake instructions");
+    assert.match(connected.catalogVersion, /^[0-9a-f]{16}$/);
+    assert.equal(connected.reused, false);
+  });
+
+  await t.test("results pass through unchanged, tool errors included", async () => {
+    const answer = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "hé ✓" } });
+    assert.equal(answer.ok, true);
+    assert.deepEqual(answer.result, { content: [{ type: "text", text: '{"echoed":"hé ✓","server":"stdio-fake"}' }] });
+    assert.equal(answer.catalogVersion, connected.catalogVersion);
+    const failed = await host.post("/call", { serverId: id, tool: "fail", arguments: {} });
+    assert.equal(failed.ok, true);
+    assert.equal(failed.result.isError, true);
+    assert.match(failed.result.content[0].text, /the tool broke/);
+    const unknown = await host.post("/call", { serverId: id, tool: "no_such_tool", arguments: {} });
+    assert.ok(unknown.ok === false || unknown.result.isError, JSON.stringify(unknown));
+  });
+
+  await t.test("the server gets the given environment but never the host's secret or the program's", async () => {
+    const env = async (name) => textOf((await host.post("/call", { serverId: id, tool: "env", arguments: { name } })).result);
+    assert.deepEqual(await env("GIVEN"), { value: "to-the-server" });
+    assert.deepEqual(await env("MCP_HOST_TOKEN"), { value: null });
+    assert.deepEqual(await env("SECRET_OF_THE_PROGRAM"), { value: null });
+  });
+
+  await t.test("a tool-list change gives a new catalogue version on the next call", async () => {
+    const added = await host.post("/call", { serverId: id, tool: "add_tool", arguments: { name: "late_tool" } });
+    assert.equal(added.ok, true);
+    const next = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "after" } });
+    assert.notEqual(next.catalogVersion, connected.catalogVersion);
+    const listed = await host.post("/tools", { serverId: id });
+    assert.equal(listed.catalogVersion, next.catalogVersion);
+    assert.ok(listed.tools.some((tool) => tool.name === "late_tool"));
+    const called = await host.post("/call", { serverId: id, tool: "late_tool", arguments: {} });
+    assert.equal(called.result.content[0].text, "new");
+  });
+
+  await t.test("calls to one server run one at a time, in arrival order; connect meanwhile reuses it", async () => {
+    const call = (stepId, ms) => host.post("/call", { serverId: id, tool: "step", arguments: { id: stepId, ms } });
+    const slow = call("slow", 600);
+    let probe;
+    for (let i = 0; i < 100; i++) {
+      probe = await host.post("/connect", { serverId: id, ...stdioParams({ env: { GIVEN: "to-the-server" } }) });
+      if (probe.reused) break;
+      await sleep(10);
+    }
+    assert.equal(probe.reused, true);
+    assert.equal(probe.busy, "step");
+    assert.ok(probe.tools.some((tool) => tool.name === "late_tool"));
+    const fast = call("fast", 0);
+    const burst = [1, 2, 3, 4].map((n) => call(`b${n}`, 20));
+    const results = (await Promise.all([slow, fast, ...burst])).map((a) => textOf(a.result));
+    assert.ok(results.every((r) => !r.overlapped), JSON.stringify(results));
+    const [slowRun, fastRun] = results;
+    assert.ok(fastRun.order > slowRun.order, JSON.stringify(results));
+    assert.deepEqual(new Set(results.map((r) => r.order)).size, results.length);
+  });
+
+  await t.test("connect to an idle live session keeps it", async () => {
+    const pid = textOf((await host.post("/call", { serverId: id, tool: "pid", arguments: {} })).result).pid;
+    const again = await host.post("/connect", { serverId: id, ...stdioParams({ env: { GIVEN: "to-the-server" } }) });
+    assert.equal(again.reused, false);
+    assert.equal(again.busy, undefined);
+    const after = textOf((await host.post("/call", { serverId: id, tool: "pid", arguments: {} })).result).pid;
+    assert.equal(after, pid);
+  });
+
+  await t.test("disconnect ends the session and its process; a call then is not connected", async () => {
+    const pid = textOf((await host.post("/call", { serverId: id, tool: "pid", arguments: {} })).result).pid;
+    assert.deepEqual(await host.post("/disconnect", { serverId: id }), { ok: true });
+    assert.deepEqual(await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "x" } }), {
+      ok: false,
+      error: `server not connected: ${id}`,
+    });
+    for (let i = 0; i < 100 && alive(pid); i++) await sleep(20);
+    assert.equal(alive(pid), false);
+    assert.deepEqual(await host.post("/disconnect", { serverId: id }), { ok: true });
+  });
+});
+
+test("a stdio server that cannot start fails the connect with what it said", async () => {
+  const answer = await host.post("/connect", {
+    serverId: "broken",
+    transport: "stdio",
+    command: process.execPath,
+    args: ["-e", "console.error('missing licence'); process.exit(3)"],
+  });
+  assert.equal(answer.ok, false);
+  assert.match(answer.error, /missing licence/);
+  const missing = await host.post("/connect", { serverId: "broken", transport: "stdio", command: "/no/such/program", args: [] });
+  assert.equal(missing.ok, false);
+  assert.deepEqual(await host.post("/tools", { serverId: "broken" }), { ok: false, error: "server not connected: broken" });
+});
+
+test("a Streamable HTTP server: connect, call, lost server, disconnect", async (t) => {
+  const remote = await serveHttp("http-fake");
+  const id = "http-a";
+  try {
+    const connected = await host.post("/connect", { serverId: id, transport: "http", url: remote.url, headers: { "X-Api-Key": "header-secret-value" } });
+    assert.equal(connected.ok, true, connected.error);
+    assert.ok(connected.tools.some((tool) => tool.name === "echo"));
+    assert.equal(connected.instructions, "http-fake instructions");
+
+    await t.test("calls pass through and the catalogue follows changes", async () => {
+      const answer = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "over http" } });
+      assert.deepEqual(textOf(answer.result), { echoed: "over http", server: "http-fake" });
+      await host.post("/call", { serverId: id, tool: "add_tool", arguments: { name: "http_late" } });
+      const next = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "x" } });
+      assert.notEqual(next.catalogVersion, connected.catalogVersion);
+    });
+
+    await t.test("a server that forgot the session is reported as not connected, and connect recovers", async () => {
+      remote.sessions.clear();
+      const lost = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "x" } });
+      assert.equal(lost.ok, false);
+      assert.match(lost.error, /^server not connected: http-a/);
+      const again = await host.post("/connect", { serverId: id, transport: "http", url: remote.url, headers: { "X-Api-Key": "header-secret-value" } });
+      assert.equal(again.ok, true, again.error);
+      const answer = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "back" } });
+      assert.equal(answer.ok, true);
+    });
+
+    await t.test("disconnect then call fails as not connected", async () => {
+      assert.deepEqual(await host.post("/disconnect", { serverId: id }), { ok: true });
+      const answer = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "x" } });
+      assert.deepEqual(answer, { ok: false, error: `server not connected: ${id}` });
+    });
+
+    await t.test("a server that is gone is not connected after the call", async () => {
+      await host.post("/connect", { serverId: id, transport: "http", url: remote.url });
+      await remote.close();
+      const answer = await host.post("/call", { serverId: id, tool: "echo", arguments: { message: "x" } });
+      assert.equal(answer.ok, false);
+      assert.match(answer.error, /^server not connected: http-a/);
+      const refused = await host.post("/connect", { serverId: id, transport: "http", url: remote.url });
+      assert.equal(refused.ok, false);
+    });
+  } finally {
+    await remote.close().catch(() => {});
+  }
+});
+
+test("accounts: nothing to export without a sign-in; forget answers", async () => {
+  assert.deepEqual(await host.post("/export-account", { serverId: "remote" }), { ok: false, error: "no_account" });
+  assert.deepEqual(await host.post("/forget-account", { serverId: "remote" }), { ok: true });
+});
+
+test("the log names paths and servers but never secrets, headers or environment values", () => {
+  const log = host.output;
+  assert.match(log, /mcp-host listening on 127\.0\.0\.1:/);
+  assert.match(log, /POST \/call 200/);
+  for (const secret of [host.token, "header-secret-value", "to-the-server", "program-only-value", "hé ✓"])
+    assert.ok(!log.includes(secret), `the log shows ${secret}`);
+});
+
+test("/shutdown answers, ends the host and the servers it started", async () => {
+  const own = await startHost();
+  const connected = await own.post("/connect", { serverId: "s", ...stdioParams() });
+  assert.equal(connected.ok, true, connected.error);
+  const pid = textOf((await own.post("/call", { serverId: "s", tool: "pid", arguments: {} })).result).pid;
+  const answer = await own.request("/shutdown", undefined, { method: "POST", headers: { "Content-Length": "0" } });
+  assert.equal(answer.status, 200);
+  assert.deepEqual(await own.exited, { code: 0, signal: null });
+  for (let i = 0; i < 100 && alive(pid); i++) await sleep(20);
+  assert.equal(alive(pid), false);
+});
+
+test("the host refuses to start without its secret", async () => {
+  const { spawnSync } = await import("node:child_process");
+  const { HOST_DIR } = await import("./support.mjs");
+  const run = spawnSync(process.execPath, ["server.mjs"], {
+    cwd: HOST_DIR,
+    env: { PATH: process.env.PATH, MCP_HOST_PORT: "1" },
+    encoding: "utf8",
+    timeout: 10000,
+  });
+  assert.equal(run.status, 2);
+  assert.match(run.stdout, /MCP_HOST_TOKEN is not set/);
+});
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}

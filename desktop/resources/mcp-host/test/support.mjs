@@ -1,0 +1,103 @@
+// Starts server.mjs as the program does and talks to it as the program does.
+import { spawn } from "node:child_process";
+import http from "node:http";
+import net from "node:net";
+import path from "node:path";
+import { randomBytes } from "node:crypto";
+import { fileURLToPath } from "node:url";
+
+export const HOST_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+export const FIXTURES = path.join(HOST_DIR, "test", "fixtures");
+export const TOKEN_HEADER = "x-corvantis-host-token";
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on("error", reject);
+  });
+}
+
+function accepts(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+export async function startHost({ env = {} } = {}) {
+  const port = await freePort();
+  const token = randomBytes(32).toString("hex");
+  const child = spawn(process.execPath, [path.join(HOST_DIR, "server.mjs")], {
+    cwd: HOST_DIR,
+    env: { ...process.env, ...env, MCP_HOST_PORT: String(port), MCP_HOST_TOKEN: token },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (d) => (output += d));
+  child.stderr.on("data", (d) => (output += d));
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  for (let i = 0; i < 200 && !(await accepts(port)); i++) await sleep(25);
+  const host = {
+    port,
+    token,
+    child,
+    exited,
+    get output() {
+      return output;
+    },
+    // One request on its own connection, like the program's client; `headers` replace the defaults.
+    request(pathName, body, { headers = {}, method, raw } = {}) {
+      const data = raw ?? (body === undefined ? "" : JSON.stringify(body));
+      const all = { Host: `127.0.0.1:${port}`, [TOKEN_HEADER]: token, Connection: "close", ...headers };
+      if (data) all["Content-Type"] = "application/json";
+      for (const [k, v] of Object.entries(all)) if (v === undefined) delete all[k];
+      return new Promise((resolve, reject) => {
+        const req = http.request(
+          { host: "127.0.0.1", port, path: pathName, method: method ?? (data ? "POST" : "GET"), headers: all, agent: false, setHost: false },
+          (res) => {
+            const chunks = [];
+            res.on("data", (c) => chunks.push(c));
+            res.on("end", () => {
+              const text = Buffer.concat(chunks).toString("utf8");
+              let json;
+              try {
+                json = JSON.parse(text);
+              } catch {
+                json = undefined;
+              }
+              resolve({ status: res.statusCode, headers: res.headers, text, json });
+            });
+          },
+        );
+        req.on("error", reject);
+        req.end(data);
+      });
+    },
+    async post(pathName, body) {
+      const answer = await host.request(pathName, body);
+      return answer.json;
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+      await exited;
+    },
+  };
+  return host;
+}
+
+export function stdioParams(extra = {}) {
+  return { transport: "stdio", command: process.execPath, args: [path.join(FIXTURES, "stdio-server.mjs")], ...extra };
+}
+
+export function textOf(result) {
+  return JSON.parse(result.content[0].text);
+}
