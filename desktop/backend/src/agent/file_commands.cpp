@@ -1,13 +1,130 @@
 #include "agent/file_commands.h"
 
-namespace corvantis::agent {
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-Outcome list_dir(const std::string&) { return Outcome::unavailable("list_dir"); }
-Outcome read_file(const std::string&, std::optional<std::uint64_t>) { return Outcome::unavailable("read_file"); }
-Outcome write_file(const std::string&, const std::string&) { return Outcome::unavailable("write_file"); }
-Outcome open_path(shell::AppHandle&, const std::string&, const std::optional<std::string>&) {
-  return Outcome::unavailable("open_path");
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "agent/fileops.h"
+#include "agent/paths.h"
+#include "agent/text.h"
+#include "os/opener.h"
+
+namespace fs = std::filesystem;
+
+namespace corvantis::agent {
+namespace {
+
+constexpr std::uint64_t kDefaultReadLimit = 512000;
+constexpr std::uint64_t kWriteLimit = 512000;
+
+struct Listed {
+  std::string key;  // the lower-cased name that orders the listing
+  Json entry;
+};
+
+}  // namespace
+
+Outcome list_dir(const std::string& path) {
+  const CheckedPath dir = resolve_existing_path(path);
+  if (!dir.ok()) return Outcome::fail(dir.error);
+  struct stat st;
+  if (::stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Outcome::fail("Path is not a directory");
+
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.path.c_str()), &::closedir);
+  if (!listing) return Outcome::fail(os_error_text(errno));
+  std::vector<Listed> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(listing.get());
+    if (!e) {
+      if (errno != 0) return Outcome::fail(os_error_text(errno));
+      break;
+    }
+    const std::string_view raw(e->d_name);
+    if (raw == "." || raw == "..") continue;
+    unsigned char type = e->d_type;
+    std::uint64_t size = 0;
+    // Linux listings carry the kind but not the size: one no-follow query per regular file (or per entry
+    // of a file system that does not report kinds).
+    if (type == DT_REG || type == DT_UNKNOWN) {
+      struct stat es;
+      if (::fstatat(::dirfd(listing.get()), e->d_name, &es, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (type == DT_UNKNOWN) type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
+        if (type == DT_REG) size = static_cast<std::uint64_t>(es.st_size);
+      }
+    }
+    std::string name = text::lossy_utf8(raw);
+    std::string key = text::to_lower(name);
+    Json entry = Json::object();
+    entry["name"] = std::move(name);
+    entry["is_dir"] = type == DT_DIR;
+    entry["size_bytes"] = size;
+    entries.push_back({std::move(key), std::move(entry)});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+  Json result = Json::array();
+  for (auto& e : entries) result.push_back(std::move(e.entry));
+  return Outcome::ok(std::move(result));
 }
-Outcome open_url(shell::AppHandle&, const std::string&) { return Outcome::unavailable("open_url"); }
+
+Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_bytes) {
+  const std::uint64_t limit = max_bytes.value_or(kDefaultReadLimit);
+  const CheckedPath file = resolve_existing_path(path);
+  if (!file.ok()) return Outcome::fail(file.error);
+  struct stat st;
+  if (::stat(file.path.c_str(), &st) != 0) return Outcome::fail(os_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return Outcome::fail("Path is not a file");
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  auto too_large = [limit](std::uint64_t n) {
+    return Outcome::fail("File too large (" + std::to_string(n) + " bytes, max " + std::to_string(limit) + ")");
+  };
+  if (size > limit) return too_large(size);
+  fileops::ReadResult read = fileops::read_regular_file(file.path, limit);
+  if (read.status == fileops::ReadStatus::TooLarge) return too_large(read.size);
+  if (read.status == fileops::ReadStatus::NotRegular) return Outcome::fail("Path is not a file");
+  if (read.status != fileops::ReadStatus::Ok) return Outcome::fail(read.error);
+  if (!text::is_valid_utf8(read.bytes)) return Outcome::fail("stream did not contain valid UTF-8");
+  return Outcome::ok(std::move(read.bytes));
+}
+
+Outcome write_file(const std::string& path, const std::string& content) {
+  const std::string trimmed(text::trim(path));
+  if (trimmed.empty()) return Outcome::fail("Empty path");
+  struct stat st;
+  if (::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Outcome::fail("Path is a directory");
+  const fs::path target(trimmed);
+  const fs::path parent = target.parent_path();
+  if (!parent.empty() && ::stat(parent.c_str(), &st) != 0)
+    return Outcome::fail("Parent directory does not exist: " + parent.string());
+  if (content.size() > kWriteLimit)
+    return Outcome::fail("Content too large (" + std::to_string(content.size()) + " bytes, max 512000)");
+  if (auto error = fileops::replace_file(target, content)) return Outcome::fail(*error);
+  const CheckedPath canonical = canonical_path(target);
+  Json result = Json::object();
+  result["path"] = canonical.ok() ? canonical.path.string() : trimmed;
+  result["bytes_written"] = static_cast<std::uint64_t>(content.size());
+  return Outcome::ok(std::move(result));
+}
+
+Outcome open_path(shell::AppHandle&, const std::string& path, const std::optional<std::string>& app_name) {
+  const CheckedPath target = resolve_existing_path(std::string(text::trim(path)));
+  if (!target.ok()) return Outcome::fail(target.error);
+  const std::string error = os::current_opener()->open_path(target.path.string(), app_name);
+  if (!error.empty()) return Outcome::fail(error);
+  return Outcome::ok();
+}
+
+Outcome open_url(shell::AppHandle&, const std::string& url) {
+  const std::string trimmed(text::trim(url));
+  if (trimmed.rfind("https://", 0) != 0 && trimmed.rfind("http://", 0) != 0)
+    return Outcome::fail("Only http:// or https:// URLs are allowed");
+  const std::string error = os::current_opener()->open_url(trimmed);
+  if (!error.empty()) return Outcome::fail(error);
+  return Outcome::ok();
+}
 
 }  // namespace corvantis::agent

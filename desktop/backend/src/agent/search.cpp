@@ -1,13 +1,489 @@
 #include "agent/search.h"
 
-namespace corvantis::agent {
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-Outcome find_files(const std::string&, const std::string&, std::optional<std::uint64_t>) {
-  return Outcome::unavailable("find_files");
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "agent/fileops.h"
+#include "agent/paths.h"
+#include "agent/text.h"
+
+namespace fs = std::filesystem;
+
+namespace corvantis::agent {
+namespace {
+
+constexpr std::uint64_t kSearchFileLimit = 2097152;
+constexpr std::size_t kBinaryProbe = 4096;
+constexpr std::size_t kMatchChars = 240;
+constexpr const char* kWalkCutNote =
+    "The folder is very large: only part of it was searched. Search a narrower folder.";
+
+// ---- glob -------------------------------------------------------------------------------------------
+
+enum class Tok : unsigned char { Lit, Any, Star, DoubleStar };
+struct Token {
+  Tok kind;
+  char32_t ch;
+};
+
+std::vector<Token> tokenize(std::u32string_view p) {
+  std::vector<Token> out;
+  for (std::size_t i = 0; i < p.size();) {
+    if (p[i] == U'*' && i + 1 < p.size() && p[i + 1] == U'*') {
+      out.push_back({Tok::DoubleStar, 0});
+      i += 2;
+      if (i < p.size() && p[i] == U'/') ++i;  // "**/" may match no folder at all
+    } else if (p[i] == U'*') {
+      out.push_back({Tok::Star, 0}), ++i;
+    } else if (p[i] == U'?') {
+      out.push_back({Tok::Any, 0}), ++i;
+    } else {
+      out.push_back({Tok::Lit, p[i]}), ++i;
+    }
+  }
+  return out;
 }
-Outcome search_text(const std::string&, const std::string&, const std::optional<std::string>&, std::optional<bool>,
-                    std::optional<std::uint64_t>) {
-  return Outcome::unavailable("search_text");
+
+// Every pattern position that can be reached from those set, by stars matching nothing.
+void close_over_stars(const std::vector<Token>& toks, std::vector<char>& s) {
+  for (std::size_t i = 0; i < toks.size(); ++i)
+    if (s[i] && (toks[i].kind == Tok::Star || toks[i].kind == Tok::DoubleStar)) s[i + 1] = 1;
+}
+
+// The set of pattern positions reachable after each text character: one pass, no backtracking.
+template <typename Text>
+bool match_tokens(const std::vector<Token>& toks, const Text& text) {
+  const std::size_t n = toks.size();
+  std::vector<char> cur(n + 1, 0), next(n + 1, 0);
+  cur[0] = 1;
+  close_over_stars(toks, cur);
+  for (std::size_t t = 0; t < text.size(); ++t) {
+    const auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Text::value_type>>(text[t]));
+    std::fill(next.begin(), next.end(), 0);
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!cur[i]) continue;
+      switch (toks[i].kind) {
+        case Tok::Lit:
+          if (toks[i].ch == c) next[i + 1] = 1, any = true;
+          break;
+        case Tok::Any:
+          if (c != U'/') next[i + 1] = 1, any = true;
+          break;
+        case Tok::Star:
+          if (c != U'/') next[i] = 1, any = true;
+          break;
+        case Tok::DoubleStar:
+          next[i] = 1, any = true;
+          break;
+      }
+    }
+    if (!any) return false;
+    close_over_stars(toks, next);
+    cur.swap(next);
+  }
+  return cur[n] != 0;
+}
+
+// ---- walk -------------------------------------------------------------------------------------------
+
+bool skip_listed(std::string_view name) {
+  static constexpr std::string_view kSkip[] = {".git",   "venv",   "dist",        ".venv",        ".next",
+                                               "build",  "target", ".cache",      "__pycache__",  "node_modules",
+                                               "$recycle.bin", "System Volume Information"};
+  for (std::string_view s : kSkip) {
+    if (s.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < s.size() && same; ++i) {
+      char a = s[i], b = name[i];
+      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+      same = a == b;
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+struct Entry {
+  std::string raw;
+  std::string name;
+  std::string key;
+  unsigned char type;
+};
+
+struct Folder {
+  std::string path;
+  std::string relative;
+  int depth;
+};
+
+std::string join(const std::string& folder, std::string_view name) {
+  std::string out;
+  out.reserve(folder.size() + 1 + name.size());
+  out.append(folder);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+// ---- text search ------------------------------------------------------------------------------------
+
+struct Hit {
+  std::uint64_t line;
+  std::string text;
+};
+
+std::string shown_line(std::string_view line) {
+  const std::string_view t = text::trim(line);
+  if (text::count_chars(t) <= kMatchChars) return std::string(t);
+  return std::string(text::utf8_prefix_chars(t, kMatchChars)) + "\u2026";
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+const char* find_bytes(const char* from, const char* end, std::string_view needle) {
+  if (static_cast<std::size_t>(end - from) < needle.size()) return nullptr;
+  return static_cast<const char*>(::memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size()));
+}
+
+// Lines of `original` that contain the needle, found in `hay` (the same text, or its ASCII lower-casing:
+// same length, same offsets). Whole-text search first, so lines without a match cost nothing.
+void scan(std::string_view hay, std::string_view original, std::string_view needle, std::size_t cap,
+          std::vector<Hit>& out) {
+  const char* base = hay.data();
+  const char* end = base + hay.size();
+  const char* pos = base;
+  const char* counted = base;
+  std::uint64_t line_no = 1;
+  while (out.size() < cap) {
+    const char* occ = find_bytes(pos, end, needle);
+    if (!occ) return;
+    const char* line_start = occ;
+    while (line_start > pos && line_start[-1] != '\n') --line_start;
+    const char* nl = static_cast<const char*>(std::memchr(occ, '\n', static_cast<std::size_t>(end - occ)));
+    const char* line_end = nl ? nl : end;
+    const char* content_end = line_end;
+    if (nl && content_end > line_start && content_end[-1] == '\r') --content_end;
+    // An occurrence that runs into the line break is no match; the line may still hold another one.
+    const bool hit = occ + needle.size() <= content_end || find_bytes(line_start, content_end, needle);
+    if (hit) {
+      line_no += static_cast<std::uint64_t>(std::count(counted, line_start, '\n'));
+      counted = line_start;
+      out.push_back({line_no, shown_line(original.substr(static_cast<std::size_t>(line_start - base),
+                                                         static_cast<std::size_t>(content_end - line_start)))});
+    }
+    if (!nl) return;
+    pos = nl + 1;
+  }
+}
+
+struct Needle {
+  std::string text;  // lower-cased unless case-sensitive
+  bool case_sensitive;
+};
+
+// At most `cap` matching lines of one file; nothing for files that are skipped.
+std::vector<Hit> search_file(const fs::path& path, const Needle& needle, std::size_t cap) {
+  std::vector<Hit> hits;
+  fileops::ReadResult read = fileops::read_regular_file(path, kSearchFileLimit);
+  if (read.status != fileops::ReadStatus::Ok) return hits;
+  const std::string_view bytes = read.bytes;
+  if (std::memchr(bytes.data(), 0, std::min(bytes.size(), kBinaryProbe))) return hits;
+  const bool ascii = text::is_ascii(bytes);
+  std::string decoded;
+  std::string_view content = bytes;
+  if (!ascii && !text::is_valid_utf8(bytes)) {
+    decoded = text::lossy_utf8(bytes);
+    content = decoded;
+  }
+  if (needle.case_sensitive) {
+    scan(content, content, needle.text, cap, hits);
+  } else if (ascii) {
+    scan(ascii_lower(content), content, needle.text, cap, hits);
+  } else {
+    std::uint64_t n = 0;
+    for (std::string_view line : text::split_lines(content)) {
+      ++n;
+      const std::string lowered = text::is_ascii(line) ? ascii_lower(line) : text::to_lower(line);
+      if (lowered.find(needle.text) == std::string::npos) continue;
+      hits.push_back({n, shown_line(line)});
+      if (hits.size() >= cap) break;
+    }
+  }
+  return hits;
+}
+
+std::uint64_t clamp_limit(std::optional<std::uint64_t> given, std::uint64_t fallback, std::uint64_t most) {
+  const std::uint64_t l = given.value_or(fallback);
+  return l == 0 ? 1 : std::min(l, most);
+}
+
+// Files are searched by a few threads while the walk goes on; their results are taken strictly in walk
+// order, so matches, counts and the point where the limit strikes are those of a one-by-one search.
+class ParallelSearch {
+ public:
+  ParallelSearch(const Needle& needle, std::size_t cap) : needle_(needle), cap_(cap) {}
+
+  // Returns whether the walk was cut short by the entry limit.
+  bool run(const fs::path& root, const GlobPattern* filter,
+           const std::function<bool(const std::string& shown, std::vector<Hit>&)>& take) {
+    bool cut_short = false;
+    std::thread walker([&] {
+      cut_short = walk_directory(root, [&](const WalkedFile& f) {
+        if (stop_.load(std::memory_order_relaxed)) return false;
+        if (!f.regular) return true;  // FIFOs, sockets and devices are never opened
+        if (filter && !glob_matches_path(*filter, f.name, f.relative_path)) return true;
+        std::lock_guard lock(mutex_);
+        files_.push_back(f.full_path);
+        slots_.emplace_back();
+        work_.notify_one();
+        return true;
+      });
+      std::lock_guard lock(mutex_);
+      walk_done_ = true;
+      work_.notify_all();
+    });
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+
+    for (std::size_t index = 0;; ++index) {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return (index < slots_.size() && slots_[index].ready) || (walk_done_ && index >= files_.size()); });
+      if (index >= slots_.size() || !slots_[index].ready) break;
+      std::vector<Hit> hits = std::move(slots_[index].hits);
+      const std::string shown = display_path(files_[index]);
+      lock.unlock();
+      if (!take(shown, hits)) {
+        stop();
+        break;
+      }
+    }
+    stop();
+    walker.join();
+    for (auto& w : workers) w.join();
+    return cut_short;
+  }
+
+ private:
+  struct Slot {
+    bool ready = false;
+    std::vector<Hit> hits;
+  };
+
+  void stop() {
+    stop_.store(true);
+    std::lock_guard lock(mutex_);
+    work_.notify_all();
+  }
+
+  void work() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [&] { return stop_.load() || next_ < files_.size() || walk_done_; });
+      if (stop_.load() || next_ >= files_.size()) return;
+      const std::size_t index = next_++;
+      const fs::path& path = files_[index];  // deque elements stay where they are
+      lock.unlock();
+      std::vector<Hit> hits = search_file(path, needle_, cap_);
+      lock.lock();
+      slots_[index].hits = std::move(hits);
+      slots_[index].ready = true;
+      done_.notify_all();
+    }
+  }
+
+  const Needle& needle_;
+  const std::size_t cap_;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::deque<fs::path> files_;
+  std::deque<Slot> slots_;
+  std::size_t next_ = 0;
+  bool walk_done_ = false;
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace
+
+GlobPattern compile_glob(std::string_view given) {
+  std::string s(text::trim(given));
+  std::replace(s.begin(), s.end(), '\\', '/');
+  GlobPattern p;
+  p.chars = text::decode_utf8(text::to_lower(s));
+  p.has_slash = p.chars.find(U'/') != std::u32string::npos;
+  return p;
+}
+
+bool glob_match(std::u32string_view pattern, std::u32string_view text) {
+  return match_tokens(tokenize(pattern), text);
+}
+
+bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name, std::string_view relative_path) {
+  const std::string subject = text::to_lower(pattern.has_slash ? relative_path : file_name);
+  const auto toks = tokenize(pattern.chars);
+  if (text::is_ascii(subject)) return match_tokens(toks, std::string_view(subject));
+  return match_tokens(toks, text::decode_utf8(subject));
+}
+
+bool walk_directory(const fs::path& root, const std::function<bool(const WalkedFile&)>& visit) {
+  std::vector<Folder> stack{{root.string(), std::string(), 0}};
+  std::uint64_t counter = 0;
+  std::vector<Entry> entries;
+  std::vector<Folder> children;
+  while (!stack.empty()) {
+    const Folder folder = std::move(stack.back());
+    stack.pop_back();
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.path.c_str()), &::closedir);
+    if (!dir) continue;
+    entries.clear();
+    for (;;) {
+      errno = 0;
+      const dirent* e = ::readdir(dir.get());
+      if (!e) break;  // an unreadable rest of the folder is skipped like an unreadable folder
+      const std::string_view raw(e->d_name);
+      if (raw == "." || raw == "..") continue;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+      }
+      Entry entry{std::string(raw), text::lossy_utf8(raw), {}, type};
+      entry.key = text::is_ascii(entry.name) ? ascii_lower(entry.name) : text::to_lower(entry.name);
+      entries.push_back(std::move(entry));
+    }
+    dir.reset();
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    children.clear();
+    for (const Entry& e : entries) {
+      if (++counter > kWalkEntryLimit) return true;
+      std::string relative = folder.relative.empty() ? e.name : folder.relative + "/" + e.name;
+      if (e.type == DT_LNK) continue;
+      if (e.type == DT_DIR) {
+        if (folder.depth < kWalkDepthLimit && !skip_listed(e.name))
+          children.push_back({join(folder.path, e.raw), std::move(relative), folder.depth + 1});
+        continue;
+      }
+      const fs::path full(join(folder.path, e.raw));
+      if (!visit(WalkedFile{full, e.name, relative, e.type == DT_REG})) return false;
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+  }
+  return false;
+}
+
+Outcome find_files(const std::string& root, const std::string& pattern, std::optional<std::uint64_t> max_results) {
+  const CheckedPath base = validate_path(root);
+  if (!base.ok()) return Outcome::fail(base.error);
+  struct stat st;
+  if (::stat(base.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Outcome::fail("root is not a directory");
+  if (text::trim(pattern).empty()) return Outcome::fail("pattern is empty (e.g. *.py, **/test_*.ts, report*)");
+  const GlobPattern glob = compile_glob(pattern);
+  const std::uint64_t limit = clamp_limit(max_results, 100, 300);
+
+  const auto toks = tokenize(glob.chars);
+  Json files = Json::array();
+  bool limit_hit = false;
+  const bool cut_short = walk_directory(base.path, [&](const WalkedFile& f) {
+    const std::string subject = text::to_lower(glob.has_slash ? f.relative_path : f.name);
+    const bool match = text::is_ascii(subject) ? match_tokens(toks, std::string_view(subject))
+                                               : match_tokens(toks, text::decode_utf8(subject));
+    if (!match) return true;
+    if (files.size() >= limit) {
+      limit_hit = true;
+      return false;
+    }
+    std::uint64_t size = 0;
+    struct stat fst;
+    // Only regular files are queried; a FIFO, socket or device is listed with size 0.
+    if (f.regular && ::stat(f.full_path.c_str(), &fst) == 0) size = static_cast<std::uint64_t>(fst.st_size);
+    Json found = Json::object();
+    found["path"] = display_path(f.full_path);
+    found["size_bytes"] = size;
+    files.push_back(std::move(found));
+    return true;
+  });
+
+  Json result = Json::object();
+  result["root"] = display_path(base.path);
+  result["files"] = std::move(files);
+  result["truncated"] = cut_short || limit_hit;
+  result["note"] = cut_short ? std::string(kWalkCutNote)
+                   : limit_hit ? "More than " + std::to_string(limit) + " files match: narrow the pattern or the folder."
+                               : std::string();
+  return Outcome::ok(std::move(result));
+}
+
+Outcome search_text(const std::string& root, const std::string& query, const std::optional<std::string>& file_pattern,
+                    std::optional<bool> case_sensitive, std::optional<std::uint64_t> max_results) {
+  const CheckedPath base = validate_path(root);
+  if (!base.ok()) return Outcome::fail(base.error);
+  if (query.empty()) return Outcome::fail("query is empty");
+  const bool exact_case = case_sensitive.value_or(false);
+  const Needle needle{exact_case ? query : text::to_lower(query), exact_case};
+  std::optional<GlobPattern> filter;
+  if (file_pattern && !text::trim(*file_pattern).empty()) filter = compile_glob(*file_pattern);
+  const std::uint64_t limit = clamp_limit(max_results, 60, 200);
+
+  Json matches = Json::array();
+  std::uint64_t files_with_matches = 0;
+  bool limit_hit = false;
+  // Takes one file's hits in walk order; false once the limit has struck.
+  auto take = [&](const std::string& shown, std::vector<Hit>& hits) {
+    for (Hit& h : hits) {
+      if (matches.size() >= limit) {
+        limit_hit = true;
+        return false;
+      }
+      Json m = Json::object();
+      m["path"] = shown;
+      m["line"] = h.line;
+      m["text"] = std::move(h.text);
+      matches.push_back(std::move(m));
+    }
+    if (!hits.empty()) ++files_with_matches;
+    return true;
+  };
+
+  bool cut_short = false;
+  struct stat st;
+  if (::stat(base.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    std::vector<Hit> hits = search_file(base.path, needle, limit + 1);
+    take(display_path(base.path), hits);
+  } else {
+    ParallelSearch search(needle, limit + 1);
+    cut_short = search.run(base.path, filter ? &*filter : nullptr, take);
+    // The walk runs ahead of the results; a limit that struck came before any cut of the walk.
+    if (limit_hit) cut_short = false;
+  }
+
+  Json result = Json::object();
+  result["root"] = display_path(base.path);
+  result["matches"] = std::move(matches);
+  result["files_with_matches"] = files_with_matches;
+  result["truncated"] = cut_short || limit_hit;
+  result["note"] = cut_short ? std::string(kWalkCutNote)
+                   : limit_hit ? "More than " + std::to_string(limit) + " lines match: narrow the query, the file_pattern or the folder."
+                               : std::string();
+  return Outcome::ok(std::move(result));
 }
 
 }  // namespace corvantis::agent

@@ -1,11 +1,246 @@
 #include "agent/undo_store.h"
 
-namespace corvantis::agent {
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-Outcome undo_snapshot(shell::AppHandle&, const std::string&, const std::string&) {
-  return Outcome::unavailable("undo_snapshot");
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "agent/fileops.h"
+#include "agent/paths.h"
+#include "agent/text.h"
+#include "config/app_config.h"
+
+namespace fs = std::filesystem;
+
+namespace corvantis::agent {
+namespace {
+
+constexpr std::uint64_t kCopyLimit = 20971520;
+constexpr std::size_t kKeptTurns = 20;
+
+struct Entry {
+  std::string path;
+  bool existed = false;
+  std::string backup;
+};
+
+// One lock over the whole store. An operation that ends abnormally while holding it leaves the store
+// in an unknown state, so from then on the store refuses work.
+class UndoStoreLock {
+ public:
+  static UndoStoreLock& instance() {
+    static UndoStoreLock lock;
+    return lock;
+  }
+  class Held {
+   public:
+    explicit Held(UndoStoreLock& owner) : owner_(owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    ~Held() {
+      if (std::uncaught_exceptions() > exceptions_) owner_.poisoned_ = true;
+    }
+
+   private:
+    UndoStoreLock& owner_;
+    std::unique_lock<std::mutex> lock_;
+    int exceptions_;
+  };
+  // Nothing when the store has been marked unusable.
+  std::unique_ptr<Held> take() {
+    auto held = std::make_unique<Held>(*this);
+    if (poisoned_) return nullptr;
+    return held;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool poisoned_ = false;  // guarded by mutex_
+};
+
+struct RootDir {
+  fs::path path;
+  std::string error;
+};
+
+RootDir undo_root_dir() {
+  try {
+    return {config::app_data_dir() / "undo", {}};
+  } catch (const std::exception& e) {
+    return {{}, e.what()};
+  }
 }
-Outcome undo_count(shell::AppHandle&, const std::string&) { return Outcome::unavailable("undo_count"); }
-Outcome undo_turn(shell::AppHandle&, const std::string&) { return Outcome::unavailable("undo_turn"); }
+
+std::optional<std::string> validate_turn_id(const std::string& given) {
+  const std::string_view id = text::trim(given);
+  if (id.empty() || id.size() > 64) return std::nullopt;
+  for (char c : id)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return std::nullopt;
+  return std::string(id);
+}
+
+// A backup name the store itself made: digits and ".bak". Anything else in a manifest is damage, and a
+// damaged manifest must never point a restore at some other file.
+bool own_backup_name(const std::string& name) {
+  if (name.size() < 5 || name.compare(name.size() - 4, 4, ".bak") != 0) return false;
+  return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<Entry> read_undo_manifest(const fs::path& turn_dir) {
+  std::ifstream in(turn_dir / "manifest.json", std::ios::binary);
+  if (!in) return {};
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const Json doc = Json::parse(buffer.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_array()) return {};
+  std::vector<Entry> entries;
+  for (const Json& item : doc) {
+    if (!item.is_object()) return {};
+    const auto path = item.find("path"), existed = item.find("existed"), backup = item.find("backup");
+    if (path == item.end() || !path->is_string() || existed == item.end() || !existed->is_boolean() ||
+        backup == item.end() || !backup->is_string() || !own_backup_name(backup->get<std::string>()))
+      return {};
+    entries.push_back({path->get<std::string>(), existed->get<bool>(), backup->get<std::string>()});
+  }
+  return entries;
+}
+
+std::optional<std::string> write_undo_manifest(const fs::path& turn_dir, const std::vector<Entry>& entries) {
+  Json doc = Json::array();
+  for (const Entry& e : entries) {
+    Json item = Json::object();
+    item["path"] = e.path;
+    item["existed"] = e.existed;
+    item["backup"] = e.backup;
+    doc.push_back(std::move(item));
+  }
+  return fileops::replace_file(turn_dir / "manifest.json", doc.dump());
+}
+
+void prune_undo_turns(const fs::path& root) {
+  struct Turn {
+    fs::path path;
+    struct timespec written;
+  };
+  std::vector<Turn> turns;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(root.c_str()), &::closedir);
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir.get()), e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
+    turns.push_back({root / std::string(name), st.st_mtim});
+  }
+  if (turns.size() <= kKeptTurns) return;
+  std::stable_sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) {
+    if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec > b.written.tv_sec;
+    return a.written.tv_nsec > b.written.tv_nsec;
+  });
+  for (std::size_t i = kKeptTurns; i < turns.size(); ++i) {
+    std::error_code ignored;
+    fs::remove_all(turns[i].path, ignored);
+  }
+}
+
+// Copies a file whole into place through a temporary file (the copy is at most 20 MiB).
+std::optional<std::string> copy_whole(const fs::path& from, const fs::path& to) {
+  fileops::ReadResult read = fileops::read_regular_file(from, kCopyLimit);
+  if (read.status == fileops::ReadStatus::NotRegular) return os_error_text(EINVAL);
+  if (read.status == fileops::ReadStatus::TooLarge) return os_error_text(EFBIG);
+  if (read.status != fileops::ReadStatus::Ok) return read.error;
+  return fileops::replace_file(to, read.bytes);
+}
+
+}  // namespace
+
+Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::string& path) {
+  const RootDir root = undo_root_dir();
+  if (!root.error.empty()) return Outcome::fail(root.error);
+  const auto id = validate_turn_id(turn_id);
+  if (!id) return Outcome::fail("Invalid turn id");
+  const std::string target(text::trim(path));
+  if (!fs::path(target).is_absolute()) return Outcome::fail("Path must be absolute");
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Outcome::fail("Path is a directory");
+
+  auto held = UndoStoreLock::instance().take();
+  if (!held) return Outcome::fail("undo store unavailable");
+  const fs::path turn_dir = root.path / *id;
+  std::error_code ec;
+  fs::create_directories(turn_dir, ec);
+  if (ec) return Outcome::fail(os_error_text(ec));
+
+  std::vector<Entry> entries = read_undo_manifest(turn_dir);
+  // Linux file names are case-sensitive: only the same text is the same file.
+  for (const Entry& e : entries)
+    if (e.path == target) return Outcome::ok(static_cast<std::uint64_t>(entries.size()));
+
+  const bool existed = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  // A copy left by an earlier, now unreadable manifest is never overwritten: it may be the only one.
+  std::size_t position = entries.size();
+  while (::access((turn_dir / (std::to_string(position) + ".bak")).c_str(), F_OK) == 0) ++position;
+  const std::string backup = std::to_string(position) + ".bak";
+  if (existed) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kCopyLimit) return Outcome::fail("File too large to keep a copy (" + std::to_string(size) + " bytes)");
+    if (auto error = copy_whole(target, turn_dir / backup)) return Outcome::fail(*error);
+  }
+  entries.push_back({target, existed, backup});
+  if (auto error = write_undo_manifest(turn_dir, entries)) return Outcome::fail(*error);
+  prune_undo_turns(root.path);
+  return Outcome::ok(static_cast<std::uint64_t>(entries.size()));
+}
+
+Outcome undo_count(shell::AppHandle&, const std::string& turn_id) {
+  const RootDir root = undo_root_dir();
+  if (!root.error.empty()) return Outcome::fail(root.error);
+  const auto id = validate_turn_id(turn_id);
+  if (!id) return Outcome::fail("Invalid turn id");
+  return Outcome::ok(static_cast<std::uint64_t>(read_undo_manifest(root.path / *id).size()));
+}
+
+Outcome undo_turn(shell::AppHandle&, const std::string& turn_id) {
+  const RootDir root = undo_root_dir();
+  if (!root.error.empty()) return Outcome::fail(root.error);
+  const auto id = validate_turn_id(turn_id);
+  if (!id) return Outcome::fail("Invalid turn id");
+  auto held = UndoStoreLock::instance().take();
+  if (!held) return Outcome::fail("undo store unavailable");
+  const fs::path turn_dir = root.path / *id;
+  const std::vector<Entry> entries = read_undo_manifest(turn_dir);
+  if (entries.empty()) return Outcome::fail("Nothing to undo for this turn");
+
+  std::uint64_t restored = 0;
+  Json failed = Json::array();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    std::optional<std::string> error;
+    if (it->existed) {
+      error = copy_whole(turn_dir / it->backup, it->path);
+    } else {
+      struct stat st;
+      if (::stat(it->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (int injected = fileops::injected_fault("remove", it->path)) error = os_error_text(injected);
+        else if (::unlink(it->path.c_str()) != 0) error = os_error_text(errno);
+      }
+    }
+    if (error) failed.push_back(it->path + ": " + *error);
+    else ++restored;
+  }
+  if (failed.empty()) {
+    std::error_code ignored;
+    fs::remove_all(turn_dir, ignored);
+  }
+  Json result = Json::object();
+  result["restored"] = restored;
+  result["failed"] = std::move(failed);
+  return Outcome::ok(std::move(result));
+}
 
 }  // namespace corvantis::agent

@@ -1,0 +1,207 @@
+// list_dir, read_file, write_file, open_path and open_url, called through the dispatcher.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "agent/fileops.h"
+#include "agent_test_support.h"
+#include "os/opener.h"
+
+namespace fs = std::filesystem;
+using corvantis::Json;
+using namespace corvantis::testing_support;
+
+namespace {
+
+class FileCommands : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    opener_ = std::make_shared<corvantis::os::RecordingOpener>();
+    corvantis::os::set_opener(opener_);
+  }
+  void TearDown() override {
+    corvantis::os::set_opener(nullptr);
+    corvantis::agent::fileops::set_fault_hook(nullptr);
+    ScratchDir::TearDown();
+  }
+  std::shared_ptr<corvantis::os::RecordingOpener> opener_;
+};
+
+TEST_F(FileCommands, ListDirOrdersByLowerCasedNameAndDescribesEntries) {
+  put("b.txt", "bb");
+  put("a.txt", "a");
+  put("alpha", "12345");
+  fs::create_directory(path("A"));
+  fs::create_directory(path("Zeta"));
+  fs::create_directory(path("real"));
+  fs::create_directory_symlink(path("real"), path("link"));
+  put("\xC3\x89t\xC3\xA9", "");  // Été sorts by é (U+00E9), after every ASCII letter
+  put("bad\xFF", "");
+
+  const Json listed = ok_value("list_dir", {{"path", dir_.string()}});
+  const Json expected = Json::parse(R"([
+    {"name":"A","is_dir":true,"size_bytes":0},
+    {"name":"a.txt","is_dir":false,"size_bytes":1},
+    {"name":"alpha","is_dir":false,"size_bytes":5},
+    {"name":"b.txt","is_dir":false,"size_bytes":2},
+    {"name":"bad\uFFFD","is_dir":false,"size_bytes":0},
+    {"name":"link","is_dir":false,"size_bytes":0},
+    {"name":"real","is_dir":true,"size_bytes":0},
+    {"name":"Zeta","is_dir":true,"size_bytes":0},
+    {"name":"\u00C9t\u00E9","is_dir":false,"size_bytes":0}
+  ])");
+  EXPECT_EQ(listed.dump(), expected.dump());  // text comparison: key order counts too
+}
+
+TEST_F(FileCommands, ListDirFailures) {
+  fs::create_directory(path("empty"));
+  put("f.txt", "x");
+  EXPECT_EQ(ok_value("list_dir", {{"path", str("empty")}}), Json::array());
+  struct Case {
+    Json args;
+    std::string error;
+  } cases[] = {
+      {{{"path", str("f.txt")}}, "Path is not a directory"},
+      {{{"path", str("nope")}}, "Path does not exist: " + str("nope")},
+      {{{"path", " " + str("empty")}}, "Path does not exist:  " + str("empty")},  // list_dir does not trim
+      {Json::object(), "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text("list_dir", c.args), c.error) << c.args.dump();
+}
+
+TEST_F(FileCommands, ReadFileLimitsCountBytes) {
+  put("max.txt", std::string(512000, 'x'));
+  put("over.txt", std::string(512001, 'x'));
+  put("small.txt", "\xEF\xBB\xBFhi\r\n");
+  put("bad.txt", "ok\xFFok");
+  fs::create_directory(path("dir"));
+
+  EXPECT_EQ(ok_value("read_file", {{"path", str("max.txt")}}).get<std::string>().size(), 512000u);
+  EXPECT_EQ(ok_value("read_file", {{"path", str("max.txt")}, {"maxBytes", nullptr}}).get<std::string>().size(), 512000u);
+  EXPECT_EQ(ok_value("read_file", {{"path", str("small.txt")}}), "\xEF\xBB\xBFhi\r\n");  // BOM and CRLF kept
+  struct Case {
+    Json args;
+    std::string error;
+  } cases[] = {
+      {{{"path", str("over.txt")}}, "File too large (512001 bytes, max 512000)"},
+      {{{"path", str("small.txt")}, {"maxBytes", 0}}, "File too large (7 bytes, max 0)"},
+      {{{"path", str("bad.txt")}}, "stream did not contain valid UTF-8"},
+      {{{"path", str("dir")}}, "Path is not a file"},
+      {{{"path", " " + str("small.txt")}}, "Path does not exist:  " + str("small.txt")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text("read_file", c.args), c.error) << c.args.dump();
+  EXPECT_EQ(ok_value("read_file", {{"path", str("over.txt")}, {"maxBytes", 512001}}).get<std::string>().size(), 512001u);
+}
+
+TEST_F(FileCommands, WriteFileChecksInOrderAndWritesNothingWhenRefused) {
+  fs::create_directory(path("dir"));
+  const std::string too_big(512001, 'x');
+  struct Case {
+    Json args;
+    std::string error;
+  } cases[] = {
+      {{{"path", "  \t "}, {"content", "x"}}, "Empty path"},
+      {{{"path", str("dir")}, {"content", too_big}}, "Path is a directory"},
+      {{{"path", str("missing/a.txt")}, {"content", too_big}}, "Parent directory does not exist: " + str("missing")},
+      {{{"path", str("big.txt")}, {"content", too_big}}, "Content too large (512001 bytes, max 512000)"},
+      // Multi-byte characters count in bytes: 256,000 "é" and one more byte.
+      {{{"path", str("big.txt")}, {"content", [] { std::string s; for (int i = 0; i < 256000; ++i) s += "\xC3\xA9"; return s + "!"; }()}},
+       "Content too large (512001 bytes, max 512000)"},
+      {Json::object(), "invalid args `path` for command `write_file`: command write_file missing required key path"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text("write_file", c.args), c.error) << c.args.dump().substr(0, 80);
+  EXPECT_FALSE(fs::exists(path("missing")));
+  EXPECT_FALSE(fs::exists(path("big.txt")));
+}
+
+TEST_F(FileCommands, WriteFileReplacesContentKeepsModeAndLinks) {
+  put("real/old.txt", "a much longer old content\n");
+  ::chmod(str("real/old.txt").c_str(), 0640);
+  fs::create_directory_symlink(path("real"), path("via"));
+  fs::create_symlink(path("real/old.txt"), path("alias.txt"));
+
+  std::string exact;
+  for (int i = 0; i < 256000; ++i) exact += "\xC3\xA9";
+  Json written = ok_value("write_file", {{"path", "  " + str("via/old.txt") + " \n"}, {"content", exact}});
+  EXPECT_EQ(written.dump(), Json({{"path", str("real/old.txt")}, {"bytes_written", 512000}}).dump());
+  EXPECT_EQ(slurp(path("real/old.txt")), exact);
+
+  ok_value("write_file", {{"path", str("alias.txt")}, {"content", "short"}});
+  EXPECT_TRUE(fs::is_symlink(path("alias.txt")));  // the link still names the file it named
+  EXPECT_EQ(slurp(path("real/old.txt")), "short");
+  struct stat st;
+  ASSERT_EQ(::stat(str("real/old.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  written = ok_value("write_file", {{"path", str("new.txt")}, {"content", ""}});
+  EXPECT_EQ(written["bytes_written"], 0);
+  EXPECT_TRUE(fs::is_regular_file(path("new.txt")));
+}
+
+TEST_F(FileCommands, AFailedWriteLeavesTheOldFileWhole) {
+  put("keep.txt", "original content");
+  for (const char* step : {"write", "rename"}) {
+    corvantis::agent::fileops::set_fault_hook([step](std::string_view s, const fs::path&) { return s == step ? ENOSPC : 0; });
+    EXPECT_EQ(error_text("write_file", {{"path", str("keep.txt")}, {"content", "new content that never lands"}}),
+              "No space left on device (os error 28)");
+    EXPECT_EQ(slurp(path("keep.txt")), "original content") << step;
+  }
+  corvantis::agent::fileops::set_fault_hook(nullptr);
+  int files = 0;
+  for (auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1) << "a temporary file was left behind";
+}
+
+TEST_F(FileCommands, OpenUrlAcceptsOnlyLowerCaseHttpSchemesAndTrims) {
+  const std::string refused = "Only http:// or https:// URLs are allowed";
+  for (const char* url : {"HTTPS://example.com", "Http://example.com", "ftp://example.com", "file:///etc/passwd",
+                          "javascript:alert(1)", "", "example.com"})
+    EXPECT_EQ(error_text("open_url", {{"url", url}}), refused) << url;
+  EXPECT_TRUE(opener_->requests().empty());
+
+  EXPECT_TRUE(ok_value("open_url", {{"url", " \thttps://example.com/a?b=c \n"}}).is_null());
+  EXPECT_TRUE(ok_value("open_url", {{"url", "http://localhost:8080"}}).is_null());
+  ASSERT_EQ(opener_->requests().size(), 2u);
+  EXPECT_EQ(opener_->requests()[0].target, "https://example.com/a?b=c");
+  EXPECT_EQ(opener_->requests()[0].kind, "url");
+
+  opener_->fail_with("no browser");
+  EXPECT_EQ(error_text("open_url", {{"url", "https://example.com"}}), "no browser");
+}
+
+TEST_F(FileCommands, OpenPathResolvesTheTrimmedPathAndPassesTheApp) {
+  put("real/doc.txt", "x");
+  fs::create_directory_symlink(path("real"), path("via"));
+  EXPECT_TRUE(ok_value("open_path", {{"path", " " + str("via/doc.txt") + " "}}).is_null());
+  EXPECT_TRUE(ok_value("open_path", {{"path", str("real")}, {"app", "gimp"}}).is_null());
+  EXPECT_TRUE(ok_value("open_path", {{"path", str("real")}, {"app", nullptr}}).is_null());
+  auto requests = opener_->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].target, str("real/doc.txt"));
+  EXPECT_EQ(requests[0].app, std::nullopt);
+  EXPECT_EQ(requests[1].app, std::optional<std::string>("gimp"));
+  EXPECT_EQ(requests[2].app, std::nullopt);
+
+  EXPECT_EQ(error_text("open_path", {{"path", str("nope")}}), "Path does not exist: " + str("nope"));
+  opener_->fail_with("cannot open");
+  EXPECT_EQ(error_text("open_path", {{"path", str("real")}}), "cannot open");
+}
+
+TEST_F(FileCommands, TheSystemOpenerStartsTheNamedProgramWithThePathAsOneArgument) {
+  corvantis::os::set_opener(nullptr);
+  const fs::path record = path("args.txt");
+  const fs::path app = put("show-args", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.string() + ".part'\nmv '" +
+                                            record.string() + ".part' '" + record.string() + "'\n");
+  fs::permissions(app, fs::perms::owner_all);
+  const fs::path odd = put("a b;$(touch pwned)'x.txt", "x");
+  EXPECT_TRUE(ok_value("open_path", {{"path", odd.string()}, {"app", app.string()}}).is_null());
+  for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(slurp(record), "1|" + odd.string() + "|");
+  EXPECT_FALSE(fs::exists(path("pwned")));
+  EXPECT_EQ(error_text("open_path", {{"path", odd.string()}, {"app", "no-such-program-here"}}),
+            "No such file or directory (os error 2)");
+}
+
+}  // namespace
