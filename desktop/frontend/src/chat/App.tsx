@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { useLocale } from "../i18n/locale";
+import { ChatMessages } from "./ChatMessages";
 import { defaultChatServices, type ChatServices } from "./chatServices";
 import { TitleBar } from "./TitleBar";
 import { useChatCore } from "./useChatCore";
@@ -21,11 +22,17 @@ export function App({ services = defaultChatServices }: { services?: ChatService
       <div className="app-root theme-corv" data-testid="main-app">
         <TitleBar t={t} orbMode={orb.orbMode} signedIn={core.signedIn} onToggleOrb={() => void orb.toggleOrbMode()} />
         <main className="main-viewport main-viewport--chat">
-          <div className="chat-stage">
-            <div className="center-hero-chat">
-              <h1 className="center-hero-title">{t.welcomeHero("there")}</h1>
+          {core.messages.length > 0 ? (
+            <div className="chat-stage chat-stage--messages">
+              <ChatMessages messages={core.messages} busy={core.busy} onRetry={(text) => void core.submitTurnText(text)} />
             </div>
-          </div>
+          ) : (
+            <div className="chat-stage">
+              <div className="center-hero-chat">
+                <h1 className="center-hero-title">{t.welcomeHero("there")}</h1>
+              </div>
+            </div>
+          )}
         </main>
       </div>
     </div>

@@ -1,0 +1,153 @@
+// The one renderer of chat messages, documents and task results. Answers are untrusted text:
+// raw HTML is never rendered, addresses pass react-markdown's URL filter, formulas render with
+// KaTeX's trust off, and links open in the browser through the shell, never in this window.
+import "katex/dist/katex.min.css";
+import "./chatMarkdown.css";
+import { Link2 } from "lucide-react";
+import { useMemo, type CSSProperties, type MouseEvent, type ReactNode } from "react";
+import Markdown, { type Components, type Options } from "react-markdown";
+import rehypeKatex from "rehype-katex";
+import remarkBreaks from "remark-breaks";
+import remarkGfm from "remark-gfm";
+import remarkMath from "remark-math";
+import { cleanAnswerText } from "../chat/answerText";
+import { useLocale } from "../i18n/locale";
+import { ChatCodeBlock } from "./ChatCodeBlock";
+import { CHAT_THEMES, type ChatTone } from "./chatThemes";
+import { fenceCodeRuns } from "./codeDetection";
+import { McpPreviewCard } from "./McpPreviewCard";
+import { isWebAddress, openExternal } from "./openExternal";
+import { extractPreviewCards } from "./previewCards";
+import { SourceLinkPill } from "./SourceLinkPill";
+import { spaceDashes, stripMathDelimiters } from "./textPrep";
+
+export type ChatVariant = "assistant" | "user";
+export type ChatSources = boolean | "domain";
+
+export interface ChatMarkdownProps {
+  content: unknown;
+  variant?: ChatVariant;
+  tone?: ChatTone;
+  math?: boolean;
+  sources?: ChatSources;
+}
+
+export const MAX_CARDS_SHOWN = 4;
+
+export function prepareMessageText(content: unknown, variant: ChatVariant, math: boolean): string {
+  let text = cleanAnswerText(content);
+  if (variant === "user") text = fenceCodeRuns(text);
+  text = spaceDashes(text);
+  if (!math) text = stripMathDelimiters(text);
+  return text;
+}
+
+function pluginsFor(variant: ChatVariant, math: boolean): { remark: NonNullable<Options["remarkPlugins"]>; rehype: NonNullable<Options["rehypePlugins"]> } {
+  if (variant === "user") return { remark: [remarkGfm, remarkBreaks], rehype: [] };
+  if (math) return { remark: [remarkGfm, remarkMath], rehype: [[rehypeKatex, { trust: false }]] };
+  return { remark: [remarkGfm], rehype: [] };
+}
+
+function openInBrowser(href: string | undefined) {
+  return (e: MouseEvent) => {
+    // Whatever the address, this window never follows it.
+    e.preventDefault();
+    void openExternal(href);
+  };
+}
+
+function buildComponents(tone: ChatTone, sources: ChatSources, variant: ChatVariant): Components {
+  return {
+    pre: ({ children }) => (
+      <ChatCodeBlock forUser={variant === "user"} color="var(--cm-text)">
+        {children as ReactNode}
+      </ChatCodeBlock>
+    ),
+    code: ({ className, children }) => (
+      <code className={className ? `chat-inline-code ${className}` : "chat-inline-code"}>{children}</code>
+    ),
+    a: ({ href, children }) => {
+      if (!href) return <span className="chat-link-text">{children}</span>;
+      if (sources === true || (sources === "domain" && isWebAddress(href))) {
+        return (
+          <SourceLinkPill href={href} domainOnly={sources === "domain"}>
+            {children}
+          </SourceLinkPill>
+        );
+      }
+      if (tone !== "light") {
+        return (
+          <a className="chat-pill-link" href={href} title={href} target="_blank" rel="noopener noreferrer" onClick={openInBrowser(href)}>
+            <Link2 className="chat-pill-link__icon" size={12} aria-hidden="true" />
+            <span className="chat-pill-link__text">{children}</span>
+          </a>
+        );
+      }
+      return (
+        <a className="chat-link" href={href} target="_blank" rel="noopener noreferrer" onClick={openInBrowser(href)}>
+          {children}
+        </a>
+      );
+    },
+    img: ({ src, alt }) => {
+      // Pictures come only from web addresses; anything else shows its description.
+      if (typeof src !== "string" || !isWebAddress(src)) return alt ? <span className="chat-image-alt">{alt}</span> : null;
+      return <img className="chat-image" src={src} alt={alt ?? ""} loading="lazy" referrerPolicy="no-referrer" />;
+    },
+    table: ({ children }) => (
+      <div className="chat-table-scroll">
+        <table className="chat-table">{children}</table>
+      </div>
+    ),
+  };
+}
+
+export function ChatMarkdown({ content, variant = "assistant", tone = "light", math = true, sources = false }: ChatMarkdownProps) {
+  const { code } = useLocale();
+  const prepared = useMemo(() => prepareMessageText(content, variant, math), [content, variant, math]);
+  const cards = useMemo(
+    () => (variant === "assistant" ? extractPreviewCards(prepared, code === "es" ? "es" : "en").slice(0, MAX_CARDS_SHOWN) : []),
+    [prepared, variant, code],
+  );
+  const components = useMemo(() => buildComponents(tone, sources, variant), [tone, sources, variant]);
+  const plugins = useMemo(() => pluginsFor(variant, math), [variant, math]);
+  const style = useMemo(() => paletteStyle(tone), [tone]);
+
+  return (
+    <div className={`chat-markdown chat-markdown--${tone} chat-markdown--${variant}`} style={style}>
+      <Markdown remarkPlugins={plugins.remark} rehypePlugins={plugins.rehype} components={components}>
+        {prepared}
+      </Markdown>
+      {cards.length > 0 && (
+        <div className="chat-preview-cards">
+          {cards.map((card) => (
+            <McpPreviewCard key={card.key} model={card} />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function paletteStyle(tone: ChatTone): CSSProperties {
+  const p = CHAT_THEMES[tone];
+  const vars: Record<string, string> = {
+    "--cm-text": p.text,
+    "--cm-accent": p.accent,
+    "--cm-code-bg": p.codeBg,
+    "--cm-pre-bg": p.preBg,
+    "--cm-quote-bg": p.blockquoteBg,
+    "--cm-table-head-bg": p.tableHeadBg,
+    "--cm-pre-border": p.preBorder,
+    "--cm-quote-border": p.blockquoteBorder,
+    "--cm-hr-border": p.hrBorder,
+    "--cm-table-border": p.tableBorder,
+    "--cm-row-border": p.tableRowBorder,
+  };
+  if (p.linkBg) vars["--cm-link-bg"] = p.linkBg;
+  if (p.linkBorder) vars["--cm-link-border"] = p.linkBorder;
+  if (p.linkColor) vars["--cm-link-color"] = p.linkColor;
+  if (p.linkHoverBg) vars["--cm-link-hover-bg"] = p.linkHoverBg;
+  if (p.linkHoverBorder) vars["--cm-link-hover-border"] = p.linkHoverBorder;
+  return vars as CSSProperties;
+}
