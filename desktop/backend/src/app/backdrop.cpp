@@ -2,9 +2,13 @@
 
 namespace corvantis::app {
 
-void apply_acrylic(shell::Window& window, Rgba) {
+void apply_acrylic(shell::Window& window, Rgba tint) {
   if (window.native_handle_kind() != shell::NativeHandleKind::Win32) return;
-  // The Win32 backend applies the system backdrop here.
+  if (window.native_handle_error()) return;
+  if (shell::WindowEffects* effects = window.effects()) {
+    auto ignored = effects->apply_acrylic(tint.r, tint.g, tint.b, tint.a);
+    (void)ignored;
+  }
 }
 
 }  // namespace corvantis::app

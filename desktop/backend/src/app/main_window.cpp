@@ -3,10 +3,12 @@
 #include "app/backdrop.h"
 #include "config/app_config.h"
 #include "integrations/mcp_host.h"
+#include "shell/services/deep_link.h"
 
 namespace corvantis::app {
 
 void show_main_window(shell::AppHandle& app) {
+  // Each step is tried even when the one before failed.
   if (shell::Window* w = app.get_window(config::kMainWindowLabel)) {
     w->unminimize();
     w->show();
@@ -21,19 +23,21 @@ void close_orb_window(shell::AppHandle& app) {
 void on_main_window_event(shell::Window& window, shell::AppHandle& app,
                           const std::shared_ptr<WindowVibrancyState>& vibrancy, const shell::WindowEvent& event) {
   switch (event.kind) {
-    case shell::WindowEventKind::CloseRequested:
-      if (app.state().get<KeepInTray>()->value.load()) {
+    case shell::WindowEventKind::CloseRequested: {
+      // Keep-in-tray keeps the program (and its page, and the orb window) alive behind the tray icon.
+      auto keep = app.state().try_get<KeepInTray>();
+      if (keep && keep->value.load()) {
         if (event.prevent_close) *event.prevent_close = true;
         window.hide();
-      } else {
-        close_orb_window(app);
       }
       break;
+    }
     case shell::WindowEventKind::Destroyed:
       close_orb_window(app);
       integrations::shutdown_mcp_host(app);
       break;
     case shell::WindowEventKind::Focused:
+      // Read under the lock, applied after it is released.
       if (vibrancy->get()) apply_acrylic(window, kAcrylicTint);
       break;
     default:
@@ -41,6 +45,9 @@ void on_main_window_event(shell::Window& window, shell::AppHandle& app,
   }
 }
 
-void on_second_instance(shell::AppHandle& app, std::vector<std::string>, std::string) { show_main_window(app); }
+void on_second_instance(shell::AppHandle& app, std::vector<std::string> args, std::string) {
+  if (auto links = app.state().try_get<shell::DeepLinks>()) links->hand_over(app, args);
+  show_main_window(app);
+}
 
 }  // namespace corvantis::app

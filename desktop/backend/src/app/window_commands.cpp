@@ -1,17 +1,137 @@
 #include "app/window_commands.h"
 
-namespace corvantis::app {
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
-Outcome set_window_vibrancy(shell::Window&, const std::shared_ptr<WindowVibrancyState>&, bool) {
-  return Outcome::unavailable("set_window_vibrancy");
+#include "app/tray.h"
+#include "config/app_config.h"
+
+namespace corvantis::app {
+namespace {
+
+std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
+  std::int64_t sum = static_cast<std::int64_t>(a) + b;
+  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(sum);
 }
-Outcome set_window_orb_clip(shell::Window&, bool, std::uint32_t) { return Outcome::unavailable("set_window_orb_clip"); }
-Outcome set_window_hud_clip(shell::Window&, const std::vector<bridge::HudRegion>&) {
-  return Outcome::unavailable("set_window_hud_clip");
+
+// The calling window's region calls, or the shell's error text.
+std::optional<std::string> regions_of(shell::Window& window, shell::WindowRegions*& out) {
+  if (auto error = window.native_handle_error()) return error;
+  out = window.regions();
+  if (!out) return std::string("the window has no native handle");
+  return std::nullopt;
 }
-Outcome set_window_hud_frame(shell::Window&, bool) { return Outcome::unavailable("set_window_hud_frame"); }
-Outcome set_keep_in_tray(shell::AppHandle&, bool, const std::string&, const std::string&, const std::string&) {
-  return Outcome::unavailable("set_keep_in_tray");
+
+std::optional<std::string> effects_of(shell::Window& window, shell::WindowEffects*& out) {
+  if (auto error = window.native_handle_error()) return error;
+  out = window.effects();
+  if (!out) return std::string("the window has no native handle");
+  return std::nullopt;
+}
+
+// Frame attributes of the system's window manager, by their numbers there.
+constexpr std::uint32_t kBorderColorAttribute = 34;
+constexpr std::uint32_t kCornerPreferenceAttribute = 33;
+constexpr std::uint32_t kColorNone = 0xFFFFFFFE, kColorDefault = 0xFFFFFFFF;
+constexpr std::uint32_t kCornersSquare = 1, kCornersDefault = 0;
+
+}  // namespace
+
+Outcome set_window_vibrancy(shell::Window& window, const std::shared_ptr<WindowVibrancyState>& state, bool enabled) {
+  // The flag is stored first and stays, whatever the backdrop call does: the main window's next focus
+  // follows it.
+  state->set(enabled);
+  shell::WindowEffects* effects = nullptr;
+  if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
+  auto failed = enabled ? effects->apply_acrylic(kAcrylicTint.r, kAcrylicTint.g, kAcrylicTint.b, kAcrylicTint.a)
+                        : effects->clear_acrylic();
+  if (failed) return Outcome::fail(*failed);
+  return Outcome::ok();
+}
+
+Outcome set_window_orb_clip(shell::Window& window, bool enabled, std::uint32_t size) {
+  shell::WindowRegions* regions = nullptr;
+  if (auto error = regions_of(window, regions)) return Outcome::fail(*error);
+  if (!enabled) {
+    regions->set_window_region(nullptr);
+    return Outcome::ok();
+  }
+  // A size beyond the signed range keeps the largest circle instead of wrapping to a negative one.
+  std::int32_t s = size == 0 ? 1
+                             : static_cast<std::int32_t>(std::min<std::uint32_t>(
+                                   size, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
+  shell::WindowRegions::Region ellipse = regions->create_ellipse(0, 0, s, s);
+  if (!ellipse) return Outcome::fail("CreateEllipticRgn failed");
+  if (!regions->set_window_region(ellipse)) {
+    regions->destroy(ellipse);
+    return Outcome::fail("Could not apply the Orb window region");
+  }
+  return Outcome::ok();
+}
+
+Outcome set_window_hud_clip(shell::Window& window, const std::vector<bridge::HudRegion>& records) {
+  shell::WindowRegions* regions = nullptr;
+  if (auto error = regions_of(window, regions)) return Outcome::fail(*error);
+  if (records.empty()) {
+    regions->set_window_region(nullptr);
+    return Outcome::ok();
+  }
+  shell::WindowRegions::Region base = regions->create_rect(0, 0, 0, 0);
+  if (!base) return Outcome::fail("Could not create the Orb window region");
+  for (const auto& r : records) {
+    std::int32_t right = saturating_add(r.x, r.width), bottom = saturating_add(r.y, r.height);
+    shell::WindowRegions::Region rounded = regions->create_round_rect(r.x, r.y, right, bottom, r.diameter, r.diameter);
+    if (!rounded) {
+      regions->destroy(base);
+      return Outcome::fail("Could not create an Orb surface");
+    }
+    bool combined = regions->combine_union(base, base, rounded);
+    regions->destroy(rounded);
+    if (!combined) {
+      regions->destroy(base);
+      return Outcome::fail("Could not combine the Orb surfaces");
+    }
+  }
+  if (!regions->set_window_region(base)) {
+    regions->destroy(base);
+    return Outcome::fail("Could not apply the Orb window region");
+  }
+  return Outcome::ok();
+}
+
+Outcome set_window_hud_frame(shell::Window& window, bool extend) {
+  shell::WindowEffects* effects = nullptr;
+  if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
+  if (auto failed = effects->extend_frame_into_client_area(0, 0, 0, 0)) return Outcome::fail(*failed);
+  effects->set_frame_attribute(kBorderColorAttribute, extend ? kColorNone : kColorDefault);
+  effects->set_frame_attribute(kCornerPreferenceAttribute, extend ? kCornersSquare : kCornersDefault);
+  return Outcome::ok();
+}
+
+Outcome set_keep_in_tray(shell::AppHandle& app, bool enabled, const std::string& open_label,
+                         const std::string& quit_label, const std::string& tooltip) {
+  // Stored first: it holds even when the icon cannot be made.
+  app.state().get<KeepInTray>()->value.store(enabled);
+  if (!enabled) {
+    app.remove_tray_icon(kTrayId);
+    return Outcome::ok();
+  }
+  if (app.has_tray_icon(kTrayId)) return Outcome::ok();
+  shell::TrayIconConfig icon;
+  icon.id = kTrayId;
+  icon.menu = {{kTrayOpenItem, tray_label(open_label, "Open"), true, ""},
+               {kTrayQuitItem, tray_label(quit_label, "Quit"), true, ""}};
+  icon.tooltip = tray_label(tooltip, config::kProductName);
+  icon.menu_on_left_click = false;
+  icon.use_default_window_icon = true;
+  icon.on_menu = handle_tray_menu;
+  icon.on_event = handle_tray_icon_click;
+  if (auto failed = app.add_tray_icon(std::move(icon))) return Outcome::fail(*failed);
+  return Outcome::ok();
 }
 
 }  // namespace corvantis::app

@@ -123,7 +123,7 @@ void route_call(AppHandle& app, const Context& context, const Builder::Parts& pa
   if (inv.command.rfind("shell:", 0) == 0) {
     if (shell_operation(app, inv, *reply)) return;
     for (auto& service : parts.services)
-      if (service->handle(app, inv, *reply)) return;
+      if (service->handle_async(app, inv, reply)) return;
     return reply->reject("unknown platform operation " + inv.command);
   }
   std::string name = inv.command;

@@ -40,6 +40,37 @@ struct Identity {
 
 enum class NativeHandleKind { Win32, X11, Wayland, Other };
 
+// A window's outline through the platform's region calls, with the ownership rules of those calls: a
+// region belongs to whoever created it and must be destroyed by them, until set_window_region succeeds
+// and the window takes it over. Coordinates are physical pixels from the window's top-left corner.
+class WindowRegions {
+ public:
+  using Region = void*;  // null: no region (creation failed, or "remove the outline" for set_window_region)
+  virtual ~WindowRegions() = default;
+  virtual Region create_rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) = 0;
+  // Each corner is rounded by an ellipse `ellipse_width` x `ellipse_height`.
+  virtual Region create_round_rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                   std::int32_t ellipse_width, std::int32_t ellipse_height) = 0;
+  virtual Region create_ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) = 0;
+  // dest = a | b (dest may be a or b). False on failure; the three regions stay their owners'.
+  virtual bool combine_union(Region dest, Region a, Region b) = 0;
+  virtual void destroy(Region region) = 0;
+  // Applies the outline (null removes it) and redraws. True on success, and the window then owns it.
+  virtual bool set_window_region(Region region) = 0;
+};
+
+// The system's backdrop and frame effects of one window. Platforms without them answer success.
+class WindowEffects {
+ public:
+  virtual ~WindowEffects() = default;
+  // Each returns nothing on success or the platform's error text.
+  virtual std::optional<std::string> apply_acrylic(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) = 0;
+  virtual std::optional<std::string> clear_acrylic() = 0;
+  virtual std::optional<std::string> extend_frame_into_client_area(int left, int right, int top, int bottom) = 0;
+  // A frame attribute (border colour, corner preference) as a 32-bit value; false when the system refuses.
+  virtual bool set_frame_attribute(std::uint32_t attribute, std::uint32_t value) = 0;
+};
+
 enum class WindowEventKind { CloseRequested, Destroyed, Focused, Unfocused, Moved, Resized, ScaleChanged };
 
 struct WindowEvent {
@@ -68,6 +99,41 @@ class Window {
   virtual void on_event(std::function<void(const WindowEvent&)> handler) = 0;
   // Delivers an event to this window's page.
   virtual void emit(std::string_view event, const Json& payload, std::string_view source) = 0;
+
+  // The shell's error text when the window has no native handle (not realised yet, or already gone);
+  // nothing when it has one. The region and effect calls below need one.
+  virtual std::optional<std::string> native_handle_error() const { return "the window has no native handle"; }
+  virtual WindowRegions* regions() { return nullptr; }
+  virtual WindowEffects* effects() { return nullptr; }
+};
+
+// Tray icons: one icon with a tooltip and a context menu per id.
+struct TrayMenuItem {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  std::string accelerator;  // empty: none
+};
+
+struct TrayEvent {
+  enum class Kind { Click, DoubleClick, Enter, Move, Leave };
+  enum class Button { Left, Right, Middle, Other };
+  enum class ButtonState { Up, Down };
+  Kind kind = Kind::Click;
+  Button button = Button::Other;
+  ButtonState state = ButtonState::Up;
+};
+
+class AppHandle;
+
+struct TrayIconConfig {
+  std::string id;
+  std::string tooltip;
+  std::vector<TrayMenuItem> menu;
+  bool menu_on_left_click = true;
+  bool use_default_window_icon = true;  // the application's default window icon, when it has one
+  std::function<void(AppHandle&, const std::string& item_id)> on_menu;
+  std::function<void(AppHandle&, const TrayEvent&)> on_event;
 };
 
 enum class RunEventKind { Ready, ExitRequested, Exit, Other };
@@ -75,8 +141,6 @@ struct RunEvent {
   RunEventKind kind;
   int exit_code = 0;
 };
-
-class AppHandle;
 
 // The answer to one page call; may be completed later and from any thread (it hops to the main thread).
 class Responder {
@@ -111,6 +175,16 @@ class AppHandle {
   virtual void post(std::function<void()> fn) = 0;
   virtual StateRegistry& state() = 0;
   virtual const Identity& identity() const = 0;
+
+  // Makes the menu items, the menu and the icon, puts the icon into the notification area and registers
+  // it under its id. Returns the tray platform's error text of the first step that failed; no part of a
+  // failed icon is left behind.
+  virtual std::optional<std::string> add_tray_icon(TrayIconConfig config) {
+    return std::string("tray icons are not available on this platform");
+  }
+  virtual bool has_tray_icon(std::string_view id) { return false; }
+  // Removes the icon from the notification area; false when there was none.
+  virtual bool remove_tray_icon(std::string_view id) { return false; }
 };
 
 // A shell service (single instance, process, updater, opener, dialog, deep link, ...). Services are set up
@@ -122,6 +196,10 @@ class Service {
   virtual void setup(AppHandle& app) {}
   // Platform operations are named "shell:<area>.<op>"; a service returns true when it handled `inv`.
   virtual bool handle(AppHandle& app, const Invocation& inv, Responder& reply) { return false; }
+  // The same, for operations that answer later (from any thread): the router calls this one.
+  virtual bool handle_async(AppHandle& app, const Invocation& inv, const std::shared_ptr<Responder>& reply) {
+    return handle(app, inv, *reply);
+  }
   // A script every page gets before its own scripts, or empty.
   virtual std::string page_script() const { return {}; }
 };

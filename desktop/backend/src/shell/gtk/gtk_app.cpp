@@ -4,6 +4,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 #ifdef GDK_WINDOWING_X11
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
@@ -12,7 +13,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -113,6 +116,150 @@ void open_externally(const std::string& uri) {
   }
 }
 
+// X11 shape regions: coordinates are 16-bit there, so every region is clipped to that range, which also
+// bounds the work of rasterising curves to rows of rectangles.
+constexpr std::int64_t kShapeMin = -32768, kShapeMax = 32767;
+
+int clip_coord(std::int64_t v) { return static_cast<int>(std::clamp(v, kShapeMin, kShapeMax)); }
+
+cairo_region_t* rect_region(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  int x0 = clip_coord(l), y0 = clip_coord(t), x1 = clip_coord(r), y1 = clip_coord(b);
+  if (x1 <= x0 || y1 <= y0) return cairo_region_create();
+  cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
+  return cairo_region_create_rectangle(&rect);
+}
+
+// A rectangle whose corners are rounded by an ellipse ew x eh, as rows of rectangles (rows of equal width
+// merged).
+cairo_region_t* round_rect_region(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t ew,
+                                  std::int64_t eh) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  ew = std::min(std::abs(ew), r - l);
+  eh = std::min(std::abs(eh), b - t);
+  if (ew < 2 || eh < 2) return rect_region(l, t, r, b);
+  cairo_region_t* region = cairo_region_create();
+  const double a = ew / 2.0, bb = eh / 2.0;
+  auto inset_at = [&](std::int64_t y) -> std::int64_t {
+    double yc = static_cast<double>(y) + 0.5, dy = 0;
+    if (yc < static_cast<double>(t) + bb) dy = static_cast<double>(t) + bb - yc;
+    else if (yc > static_cast<double>(b) - bb) dy = yc - (static_cast<double>(b) - bb);
+    if (dy <= 0) return 0;
+    double f = std::max(0.0, 1.0 - (dy / bb) * (dy / bb));
+    return static_cast<std::int64_t>(std::llround(a - a * std::sqrt(f)));
+  };
+  std::int64_t y_begin = std::max(t, kShapeMin), y_end = std::min(b, kShapeMax);
+  std::int64_t run_start = y_begin, run_inset = y_begin < y_end ? inset_at(y_begin) : 0;
+  auto flush = [&](std::int64_t y_stop) {
+    int x0 = clip_coord(l + run_inset), x1 = clip_coord(r - run_inset);
+    if (x1 > x0 && y_stop > run_start) {
+      cairo_rectangle_int_t rect{x0, static_cast<int>(run_start), x1 - x0, static_cast<int>(y_stop - run_start)};
+      cairo_region_union_rectangle(region, &rect);
+    }
+  };
+  for (std::int64_t y = y_begin; y < y_end; ++y) {
+    std::int64_t inset = inset_at(y);
+    if (inset == run_inset) continue;
+    flush(y);
+    run_start = y, run_inset = inset;
+  }
+  flush(y_end);
+  return region;
+}
+
+class GtkRegions : public WindowRegions {
+ public:
+  explicit GtkRegions(GtkWidget* window) : window_(window) {}
+  Region create_rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override {
+    return rect_region(l, t, r, b);
+  }
+  Region create_round_rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t ew,
+                           std::int32_t eh) override {
+    return round_rect_region(l, t, r, b, ew, eh);
+  }
+  Region create_ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override {
+    return round_rect_region(l, t, r, b, std::int64_t(r) - l, std::int64_t(b) - t);
+  }
+  bool combine_union(Region dest, Region a, Region b) override {
+    auto* d = static_cast<cairo_region_t*>(dest);
+    cairo_region_t* sum = cairo_region_copy(static_cast<cairo_region_t*>(a));
+    bool ok = cairo_region_union(sum, static_cast<cairo_region_t*>(b)) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+      cairo_rectangle_int_t none{0, 0, 0, 0};
+      cairo_region_intersect_rectangle(d, &none);
+      ok = cairo_region_union(d, sum) == CAIRO_STATUS_SUCCESS;
+    }
+    cairo_region_destroy(sum);
+    return ok;
+  }
+  void destroy(Region region) override {
+    if (region) cairo_region_destroy(static_cast<cairo_region_t*>(region));
+  }
+  bool set_window_region(Region region) override {
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (!gdk || !gdk_display_supports_shapes(gdk_window_get_display(gdk))) return false;
+    auto* r = static_cast<cairo_region_t*>(region);
+    cairo_region_t* shape = r;
+    // Physical pixels in, GDK's scaled units out.
+    int scale = gdk_window_get_scale_factor(gdk);
+    if (r && scale > 1) {
+      shape = cairo_region_create();
+      for (int i = 0, n = cairo_region_num_rectangles(r); i < n; ++i) {
+        cairo_rectangle_int_t rect;
+        cairo_region_get_rectangle(r, i, &rect);
+        rect = {rect.x / scale, rect.y / scale, std::max(1, rect.width / scale), std::max(1, rect.height / scale)};
+        cairo_region_union_rectangle(shape, &rect);
+      }
+    }
+    // The outline decides both what is drawn and where the pointer reaches the window. On X11 it goes to the
+    // window as its shape directly: GDK keeps a toplevel's shape to itself until it is resized.
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_WINDOW(gdk)) {
+      Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdk));
+      ::Window xid = GDK_WINDOW_XID(gdk);
+      if (shape) {
+        std::vector<XRectangle> rects;
+        for (int i = 0, n = cairo_region_num_rectangles(shape); i < n; ++i) {
+          cairo_rectangle_int_t rect;
+          cairo_region_get_rectangle(shape, i, &rect);
+          rects.push_back({static_cast<short>(rect.x), static_cast<short>(rect.y),
+                           static_cast<unsigned short>(rect.width), static_cast<unsigned short>(rect.height)});
+        }
+        for (int kind : {ShapeBounding, ShapeInput})
+          XShapeCombineRectangles(display, xid, kind, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                                  YXBanded);
+      } else {
+        for (int kind : {ShapeBounding, ShapeInput}) XShapeCombineMask(display, xid, kind, 0, 0, 0, ShapeSet);
+      }
+    } else
+#endif
+    {
+      gdk_window_shape_combine_region(gdk, shape, 0, 0);
+      gdk_window_input_shape_combine_region(gdk, shape, 0, 0);
+    }
+    gtk_widget_queue_draw(window_);
+    if (shape != r) cairo_region_destroy(shape);
+    if (r) cairo_region_destroy(r);  // GDK keeps its own copy: the window owns the outline now
+    return true;
+  }
+
+ private:
+  GtkWidget* window_;
+};
+
+// There is no system backdrop or frame to change on this platform: the calls succeed and change nothing.
+class GtkEffects : public WindowEffects {
+ public:
+  std::optional<std::string> apply_acrylic(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> clear_acrylic() override { return std::nullopt; }
+  std::optional<std::string> extend_frame_into_client_area(int, int, int, int) override { return std::nullopt; }
+  bool set_frame_attribute(std::uint32_t, std::uint32_t) override { return true; }
+};
+
 class GtkWindowImpl : public Window {
  public:
   GtkWindowImpl(GtkApp& app, const WindowConfig& config, WebKitWebContext* context, bool automation,
@@ -146,6 +293,13 @@ class GtkWindowImpl : public Window {
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
+  std::optional<std::string> native_handle_error() const override {
+    if (destroyed_ || !gtk_widget_get_window(window_)) return std::string("the window's native handle is not available");
+    return std::nullopt;
+  }
+  WindowRegions* regions() override { return &regions_; }
+  WindowEffects* effects() override { return &effects_; }
+
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return window_; }
   void dispatch(WindowEventKind kind, bool* prevent = nullptr) {
@@ -169,7 +323,85 @@ class GtkWindowImpl : public Window {
   WebKitUserContentManager* content_ = nullptr;
   std::function<void(const WindowEvent&)> handler_;
   bool destroyed_ = false;
+  GtkRegions regions_{nullptr};
+  GtkEffects effects_;
 };
+
+// A tray icon on the GTK status-icon API: unlike the indicator API it reports clicks, so a left click
+// can bring the main window back while the menu stays on the right button.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+struct TrayEntry {
+  AppHandle* app = nullptr;
+  TrayIconConfig config;
+  GtkStatusIcon* icon = nullptr;
+  GtkWidget* menu = nullptr;
+  std::vector<std::pair<GtkWidget*, std::string>> items;
+
+  ~TrayEntry() {
+    if (icon) {
+      g_signal_handlers_disconnect_by_data(icon, this);
+      gtk_status_icon_set_visible(icon, FALSE);
+      g_object_unref(icon);
+    }
+    if (menu) {
+      for (auto& [item, id] : items) g_signal_handlers_disconnect_by_data(item, this);
+      gtk_widget_destroy(menu);
+      g_object_unref(menu);
+    }
+  }
+
+  void deliver(const TrayEvent& event) {
+    auto handler = config.on_event;  // the handler may remove this icon
+    if (handler) handler(*app, event);
+  }
+
+  static TrayEvent::Button button_of(guint button) {
+    return button == 1 ? TrayEvent::Button::Left
+           : button == 3 ? TrayEvent::Button::Right
+           : button == 2 ? TrayEvent::Button::Middle
+                         : TrayEvent::Button::Other;
+  }
+
+  static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+    auto* entry = static_cast<TrayEntry*>(self);
+    bool left = event->button == 1, show_menu = left && entry->config.menu_on_left_click;
+    TrayEvent e{event->type == GDK_2BUTTON_PRESS ? TrayEvent::Kind::DoubleClick : TrayEvent::Kind::Click,
+                button_of(event->button), TrayEvent::ButtonState::Down};
+    if (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS) entry->deliver(e);
+    if (show_menu) {
+      entry->popup(event->button, event->time);
+      return TRUE;
+    }
+    // The left button acts on its release (below); GTK's own activation on the press stays out.
+    return left ? TRUE : FALSE;
+  }
+
+  static gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+    static_cast<TrayEntry*>(self)->deliver(
+        TrayEvent{TrayEvent::Kind::Click, button_of(event->button), TrayEvent::ButtonState::Up});
+    return FALSE;
+  }
+
+  static void on_popup_menu(GtkStatusIcon*, guint button, guint time, gpointer self) {
+    static_cast<TrayEntry*>(self)->popup(button, time);
+  }
+
+  static void on_item(GtkMenuItem* item, gpointer self) {
+    auto* entry = static_cast<TrayEntry*>(self);
+    for (auto& [widget, id] : entry->items) {
+      if (widget != GTK_WIDGET(item)) continue;
+      auto handler = entry->config.on_menu;
+      std::string chosen = id;
+      if (handler) handler(*entry->app, chosen);
+      return;
+    }
+  }
+
+  void popup(guint button, guint time) {
+    gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+  }
+};
+G_GNUC_END_IGNORE_DEPRECATIONS
 
 class GtkApp : public App, public AppHandle {
  public:
@@ -180,6 +412,9 @@ class GtkApp : public App, public AppHandle {
       std::fprintf(stderr, "cannot open a display\n");
       std::exit(1);
     }
+    // Services are set up in their registration order, as the application is built, and before anything
+    // else: a second launch ends in the single-instance service without touching the web storage.
+    for (auto& service : parts_.services) service->setup(*this);
     if (!context_.default_icon_rgba.empty() && context_.default_icon_size > 0) {
       int n = context_.default_icon_size;
       GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
@@ -204,12 +439,11 @@ class GtkApp : public App, public AppHandle {
       std::string script = service->page_script();
       if (!script.empty()) page_scripts_.push_back(std::move(script));
     }
-    // Services are set up in their registration order, as the application is built.
-    for (auto& service : parts_.services) service->setup(*this);
   }
 
   ~GtkApp() override {
     windows_.clear();
+    trays_.clear();
     if (web_context_) g_object_unref(web_context_);
   }
 
@@ -223,7 +457,12 @@ class GtkApp : public App, public AppHandle {
     if (on_run_event_) on_run_event_(*this, RunEvent{RunEventKind::Ready});
     if (!exiting_) gtk_main();
     windows_.clear();
-    if (restart_) relaunch();
+    trays_.clear();
+    if (restart_) {
+      // The new process must find the single-instance lock free, or it would hand itself back to us.
+      while (!parts_.services.empty()) parts_.services.pop_back();
+      relaunch();
+    }
     return exit_code_;
   }
 
@@ -269,6 +508,20 @@ class GtkApp : public App, public AppHandle {
   }
   StateRegistry& state() override { return *parts_.state; }
   const Identity& identity() const override { return context_.identity; }
+
+  std::optional<std::string> add_tray_icon(TrayIconConfig config) override;
+  bool has_tray_icon(std::string_view id) override { return trays_.count(std::string(id)) != 0; }
+  bool remove_tray_icon(std::string_view id) override {
+    auto it = trays_.find(std::string(id));
+    if (it == trays_.end()) return false;
+    trays_.erase(it);
+    return true;
+  }
+
+  TrayEntry* tray(std::string_view id) {
+    auto it = trays_.find(std::string(id));
+    return it == trays_.end() ? nullptr : it->second.get();
+  }
 
   // Called by windows.
   void handle_call(const std::string& label, const std::string& text, bool local_page,
@@ -362,16 +615,57 @@ class GtkApp : public App, public AppHandle {
   WebKitWebContext* web_context_ = nullptr;
   std::vector<std::string> page_scripts_;
   std::map<std::string, std::shared_ptr<Window>> windows_;
+  std::map<std::string, std::unique_ptr<TrayEntry>> trays_;
   std::function<void(AppHandle&, const RunEvent&)> on_run_event_;
   bool exiting_ = false;
   bool restart_ = false;
   int exit_code_ = 0;
 };
 
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+std::optional<std::string> GtkApp::add_tray_icon(TrayIconConfig config) {
+  if (config.id.empty()) return std::string("a tray icon needs an id");
+  if (trays_.count(config.id)) return "a tray icon with the id " + config.id + " already exists";
+  auto entry = std::make_unique<TrayEntry>();
+  entry->app = this;
+  entry->menu = gtk_menu_new();
+  g_object_ref_sink(entry->menu);
+  for (const auto& item : config.menu) {
+    GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+    if (!widget) return "could not make the menu item " + item.id;
+    gtk_widget_set_sensitive(widget, item.enabled);
+    gtk_menu_shell_append(GTK_MENU_SHELL(entry->menu), widget);
+    g_signal_connect(widget, "activate", G_CALLBACK(&TrayEntry::on_item), entry.get());
+    entry->items.emplace_back(widget, item.id);
+  }
+  gtk_widget_show_all(entry->menu);
+  entry->icon = gtk_status_icon_new();
+  if (!entry->icon) return std::string("could not make the tray icon");
+  if (config.use_default_window_icon && !context_.default_icon_rgba.empty() && context_.default_icon_size > 0) {
+    int n = context_.default_icon_size;
+    GdkPixbuf* image = gdk_pixbuf_new_from_data(context_.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, n, n,
+                                                n * 4, nullptr, nullptr);
+    gtk_status_icon_set_from_pixbuf(entry->icon, image);
+    g_object_unref(image);
+  }
+  gtk_status_icon_set_tooltip_text(entry->icon, config.tooltip.c_str());
+  gtk_status_icon_set_title(entry->icon, config.tooltip.c_str());
+  g_signal_connect(entry->icon, "button-press-event", G_CALLBACK(&TrayEntry::on_press), entry.get());
+  g_signal_connect(entry->icon, "button-release-event", G_CALLBACK(&TrayEntry::on_release), entry.get());
+  g_signal_connect(entry->icon, "popup-menu", G_CALLBACK(&TrayEntry::on_popup_menu), entry.get());
+  entry->config = std::move(config);
+  gtk_status_icon_set_visible(entry->icon, TRUE);
+  std::string id = entry->config.id;
+  trays_[id] = std::move(entry);
+  return std::nullopt;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
 GtkWindowImpl::GtkWindowImpl(GtkApp& app, const WindowConfig& config, WebKitWebContext* context, bool automation,
                              const std::vector<std::string>& page_scripts)
     : app_(app), config_(config) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  regions_ = GtkRegions(window_);
   GtkWindow* w = GTK_WINDOW(window_);
   gtk_window_set_title(w, config.title.c_str());
   gtk_window_set_default_size(w, config.width, config.height);
@@ -553,5 +847,41 @@ gboolean GtkWindowImpl::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
 std::unique_ptr<App> build_app(Builder::Parts parts, Context context, GtkOptions options) {
   return std::make_unique<GtkApp>(std::move(parts), std::move(context), std::move(options));
 }
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+TrayProbe probe_tray(AppHandle& app, std::string_view id) {
+  TrayProbe probe;
+  auto* gtk = dynamic_cast<GtkApp*>(&app);
+  auto* entry = gtk ? gtk->tray(id) : nullptr;
+  if (!entry) return probe;
+  probe.exists = true;
+  gchar* tip = gtk_status_icon_get_tooltip_text(entry->icon);
+  probe.tooltip = tip ? tip : "";
+  g_free(tip);
+  for (auto& [widget, item_id] : entry->items) probe.items.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(widget)));
+  probe.menu_visible = gtk_widget_get_mapped(entry->menu);
+  probe.has_image = gtk_status_icon_get_storage_type(entry->icon) == GTK_IMAGE_PIXBUF;
+  return probe;
+}
+
+bool press_tray_button(AppHandle& app, std::string_view id, int button, TrayPress press) {
+  auto* gtk = dynamic_cast<GtkApp*>(&app);
+  auto* entry = gtk ? gtk->tray(id) : nullptr;
+  if (!entry) return false;
+  GdkEventType type = press == TrayPress::Release ? GDK_BUTTON_RELEASE
+                      : press == TrayPress::Double ? GDK_2BUTTON_PRESS
+                                                   : GDK_BUTTON_PRESS;
+  GdkEvent* event = gdk_event_new(type);
+  event->button.button = static_cast<guint>(button);
+  event->button.time = GDK_CURRENT_TIME;
+  gboolean handled = FALSE;
+  GtkStatusIcon* icon = GTK_STATUS_ICON(g_object_ref(entry->icon));
+  g_signal_emit_by_name(icon, type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event", event,
+                        &handled);
+  g_object_unref(icon);
+  gdk_event_free(event);
+  return true;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
 
 }  // namespace corvantis::shell::gtk

@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/builder.h"
 
@@ -18,5 +21,18 @@ struct GtkOptions {
 };
 
 std::unique_ptr<App> build_app(Builder::Parts parts, Context context, GtkOptions options);
+
+// What a tray icon of a GTK application shows, and pointer input for it: tests have no notification area
+// to click in.
+struct TrayProbe {
+  bool exists = false;
+  std::string tooltip;
+  std::vector<std::string> items;
+  bool menu_visible = false;
+  bool has_image = false;
+};
+TrayProbe probe_tray(AppHandle& app, std::string_view id);
+enum class TrayPress { Press, Double, Release };
+bool press_tray_button(AppHandle& app, std::string_view id, int button, TrayPress press);
 
 }  // namespace corvantis::shell::gtk

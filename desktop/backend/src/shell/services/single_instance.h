@@ -1,0 +1,70 @@
+#pragma once
+// One running instance per user and identifier. The first launch holds a lock file and listens on a Unix
+// socket beside it in the user's runtime folder; a later launch hands its argument list and working folder
+// over that socket and ends. Both ends check that the other runs as the same user.
+
+#include <glib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvantis::shell {
+
+struct HandOver {
+  std::vector<std::string> args;  // the program's own path first
+  std::string cwd;
+};
+
+struct InstancePaths {
+  std::filesystem::path lock, socket;
+};
+InstancePaths instance_paths(const std::filesystem::path& runtime_dir, const std::string& identifier);
+
+// Nothing when the folder is ours alone (owned by this user, no write access for others), else why not.
+std::optional<std::string> private_folder_problem(const std::filesystem::path& dir);
+
+// The first instance: owns the lock and the listening socket until it is destroyed.
+class InstanceServer {
+ public:
+  using Callback = std::function<void(HandOver)>;
+  ~InstanceServer();
+  InstanceServer(const InstanceServer&) = delete;
+  InstanceServer& operator=(const InstanceServer&) = delete;
+
+  // Becomes the first instance, or returns nothing when another one holds the lock (`error` stays empty)
+  // or the lock or socket cannot be made (`error` says why).
+  static std::unique_ptr<InstanceServer> claim(const InstancePaths& paths, std::string& error);
+
+  // Serves hand-overs from the default GLib main context; `callback` runs there, once per hand-over from
+  // a process of the same user.
+  void serve(Callback callback);
+
+ private:
+  InstanceServer() = default;
+  struct Connection;
+  static gboolean on_accept(gint fd, GIOCondition condition, gpointer self);
+  static gboolean on_readable(gint fd, GIOCondition condition, gpointer connection);
+  void finish(Connection* c, bool deliver);
+
+  InstancePaths paths_;
+  int lock_fd_ = -1;
+  int listen_fd_ = -1;
+  unsigned watch_ = 0;
+  Callback callback_;
+  std::vector<Connection*> connections_;
+};
+
+// A later launch: sends the hand-over and waits for the first instance to take it. Retries while the
+// first instance is still starting (lock held, socket not yet listening). Returns the error text.
+std::optional<std::string> hand_over(const InstancePaths& paths, const HandOver& what,
+                                     std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+// This process's own argument list and working folder.
+HandOver own_launch();
+
+}  // namespace corvantis::shell

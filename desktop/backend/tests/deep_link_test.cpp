@@ -1,0 +1,110 @@
+// Deep links: the acceptance rule, the current link, and a second launch's hand-over to every page with
+// the main window brought back every time.
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/states.h"
+#include "config/grants.h"
+#include "shell/services/deep_link.h"
+#include "shell/services/services.h"
+#include "shell_fakes.h"
+
+using namespace corvantis;
+
+namespace {
+const std::string kPath = "/opt/corvantis/corvantis-desktop";
+}
+
+TEST(DeepLink, AcceptsExactlyOneAbsoluteUrlOfTheConfiguredScheme) {
+  shell::DeepLinks links(config::deep_link_config());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> link;
+  } cases[] = {
+      {"no argument", {kPath}, std::nullopt},
+      {"nothing at all", {}, std::nullopt},
+      {"one link", {kPath, "corvantis://auth/callback?code=abc&state=xyz"},
+       "corvantis://auth/callback?code=abc&state=xyz"},
+      {"scheme in capitals", {kPath, "CORVANTIS://auth/callback"}, "corvantis://auth/callback"},
+      {"escapes kept as they came", {kPath, "corvantis://social/return?next=a%26b%2Fc"},
+       "corvantis://social/return?next=a%26b%2Fc"},
+      {"two links", {kPath, "corvantis://a", "corvantis://b"}, std::nullopt},
+      {"link and a flag", {kPath, "--flag", "corvantis://a"}, std::nullopt},
+      {"another scheme", {kPath, "https://example.com/auth/callback"}, std::nullopt},
+      {"a scheme that only starts the same", {kPath, "corvantisx://auth"}, std::nullopt},
+      {"not a URL", {kPath, "not a url"}, std::nullopt},
+      {"a relative path", {kPath, "auth/callback"}, std::nullopt},
+      {"a space is escaped as a parser does", {kPath, "corvantis://auth/call back"}, "corvantis://auth/call%20back"},
+      {"a line break", {kPath, "corvantis://auth/\ncallback"}, std::nullopt},
+      {"an empty argument", {kPath, ""}, std::nullopt},
+      {"invalid UTF-8", {kPath, "corvantis://a/\xFF"}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(links.accept(c.args), c.link) << c.name;
+  shell::DeepLinks unconfigured(std::nullopt);
+  EXPECT_EQ(unconfigured.accept({kPath, "corvantis://auth/callback"}), std::nullopt);
+}
+
+TEST(DeepLink, SecondLaunchesSendTheNewLinkEventToEveryPageAndAlwaysShowTheMainWindow) {
+  testing_support::FakeHandle app;
+  app.state().manage(std::make_shared<app::KeepInTray>(false));
+  auto links = std::make_shared<shell::DeepLinks>(config::deep_link_config());
+  app.state().manage(links);
+  auto* main = app.add_window("main");
+  auto* orb = app.add_window("orb");
+  main->hide();
+  main->minimized = true;
+
+  const std::string link = "corvantis://auth/callback?code=1";
+  std::vector<std::vector<std::string>> launches = {
+      {kPath},                                      // no argument
+      {kPath, link, "corvantis://auth/other"},      // two arguments
+      {kPath, "https://example.com/"},              // another scheme
+      {kPath, "::not a url::"},                     // not a URL
+      {kPath, link},                                // the link
+      {kPath, link},                                // the same link again
+  };
+  for (const auto& args : launches) {
+    main->calls.clear();
+    app::on_second_instance(app, args, "/");
+    EXPECT_EQ(main->calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
+    EXPECT_TRUE(main->visible);
+    EXPECT_FALSE(main->minimized);
+  }
+  std::vector<std::pair<std::string, Json>> expected = {{"deep-link:received", Json::array({link})},
+                                                        {"deep-link:received", Json::array({link})}};
+  EXPECT_EQ(main->events, expected);
+  EXPECT_EQ(orb->events, expected);
+  EXPECT_EQ(links->current(), std::vector<std::string>{link});
+}
+
+TEST(DeepLink, WithoutAMainWindowTheHandOverStillDeliversAndDoesNothingElse) {
+  testing_support::FakeHandle app;
+  auto links = std::make_shared<shell::DeepLinks>(config::deep_link_config());
+  app.state().manage(links);
+  auto* orb = app.add_window("orb");
+  app::on_second_instance(app, {kPath, "corvantis://x"}, "/");
+  EXPECT_EQ(orb->events.size(), 1u);
+  EXPECT_TRUE(orb->calls.empty());
+}
+
+TEST(DeepLink, TheServiceKeepsTheFirstLaunchLinkAndAnswersNoPageForIt) {
+  testing_support::FakeHandle app;
+  auto service = shell::deep_link_service();
+  service->setup(app);
+  auto links = app.state().try_get<shell::DeepLinks>();
+  ASSERT_TRUE(links);
+  // This test binary was not launched with a link.
+  EXPECT_EQ(links->current(), std::nullopt);
+  links->take({kPath, "corvantis://kept"});
+  struct Reply : shell::Responder {
+    std::optional<Json> value;
+    std::optional<std::string> error;
+    void resolve(const Json& v) override { value = v; }
+    void reject(const std::string& e) override { error = e; }
+  } reply;
+  ASSERT_TRUE(service->handle(app, shell::Invocation{"shell:deep-link.get_current", "main", Json::object()}, reply));
+  EXPECT_EQ(reply.value, Json::array({"corvantis://kept"}));
+  // No window is granted the request itself.
+  EXPECT_FALSE(config::is_granted("main", "shell:deep-link.get_current"));
+}

@@ -1,0 +1,227 @@
+// Single instance: the lock and socket, the hand-over of a later launch, and who may hand over.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "shell/services/single_instance.h"
+
+using namespace corvantis;
+
+namespace {
+
+// Every test of this binary runs with a runtime folder of its own, so that tests running side by side
+// (and a copy of the program a developer has open) never meet one another's instance socket.
+class PrivateRuntimeFolder : public testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/corvantis-test-runtime-XXXXXX";
+    if (mkdtemp(pattern)) setenv("XDG_RUNTIME_DIR", pattern, 1), dir_ = pattern;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::string dir_;
+};
+testing::Environment* const kRuntime = testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
+
+std::filesystem::path fresh_dir(const char* name) {
+  auto d = std::filesystem::temp_directory_path() / ("corvantis-si-" + std::string(name) + "-" + std::to_string(getpid()));
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directories(d);
+  chmod(d.c_str(), 0700);
+  return d;
+}
+
+void pump() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+// Runs the default main context until `done` or about five seconds have passed.
+template <typename F>
+void spin_until(F done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+TEST(SingleInstance, FirstClaimsLaterOnesFindItTakenAndTheLockFreesOnEnd) {
+  auto paths = shell::instance_paths(fresh_dir("claim"), "com.main.corvantis-desktop");
+  std::string error;
+  auto first = shell::InstanceServer::claim(paths, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_TRUE(std::filesystem::is_socket(paths.socket));
+  EXPECT_EQ(std::filesystem::status(paths.socket).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_FALSE(shell::InstanceServer::claim(paths, error));
+  EXPECT_EQ(error, "");  // taken is no error
+  first.reset();
+  EXPECT_FALSE(std::filesystem::exists(paths.socket));
+  auto again = shell::InstanceServer::claim(paths, error);
+  EXPECT_TRUE(again) << error;
+}
+
+TEST(SingleInstance, AStaleSocketWithoutALockIsReplaced) {
+  auto dir = fresh_dir("stale");
+  auto paths = shell::instance_paths(dir, "id");
+  {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, paths.socket.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);  // a socket file that nobody listens on
+  }
+  std::string error;
+  auto server = shell::InstanceServer::claim(paths, error);
+  ASSERT_TRUE(server) << error;
+  std::vector<shell::HandOver> got;
+  server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
+  auto sent = std::async(std::launch::async, [&] { return shell::hand_over(paths, {{"/opt/corvantis", "x"}, "/"}); });
+  spin_until([&] { return !got.empty(); });
+  EXPECT_EQ(sent.get(), std::nullopt);
+  ASSERT_EQ(got.size(), 1u);
+}
+
+TEST(SingleInstance, HandOverDeliversTheArgumentListAndFolderInOrderEachTime) {
+  auto paths = shell::instance_paths(fresh_dir("hand"), "id");
+  std::string error;
+  auto server = shell::InstanceServer::claim(paths, error);
+  ASSERT_TRUE(server) << error;
+  std::vector<shell::HandOver> got;
+  server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
+  std::vector<shell::HandOver> launches = {
+      {{"/usr/bin/corvantis-desktop"}, "/home/u"},
+      {{"/usr/bin/corvantis-desktop", "corvantis://auth/callback?code=a%26b&state=\xC3\xB1"}, "/tmp"},
+      {{"/usr/bin/corvantis-desktop", "a", "", "b c"}, ""},
+  };
+  for (const auto& launch : launches) {
+    auto sent = std::async(std::launch::async, [&] { return shell::hand_over(paths, launch); });
+    std::size_t before = got.size();
+    spin_until([&] { return got.size() > before; });
+    EXPECT_EQ(sent.get(), std::nullopt);
+  }
+  ASSERT_EQ(got.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].args, launches[i].args);
+    EXPECT_EQ(got[i].cwd, launches[i].cwd);
+  }
+}
+
+TEST(SingleInstance, GarbageAndSilentPeersAreDroppedAndTheServerGoesOn) {
+  auto paths = shell::instance_paths(fresh_dir("garbage"), "id");
+  std::string error;
+  auto server = shell::InstanceServer::claim(paths, error);
+  ASSERT_TRUE(server) << error;
+  std::vector<shell::HandOver> got;
+  server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
+  for (std::string junk : {std::string("not json"), std::string(R"({"args":[1,2],"cwd":"/"})"), std::string("{}")}) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, paths.socket.c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+    shutdown(fd, SHUT_WR);
+    spin_until([&] {
+      char c;
+      return recv(fd, &c, 1, MSG_DONTWAIT) == 0;  // closed without an answer
+    });
+    close(fd);
+  }
+  auto sent = std::async(std::launch::async, [&] { return shell::hand_over(paths, {{"p"}, "/"}); });
+  spin_until([&] { return !got.empty(); });
+  EXPECT_EQ(sent.get(), std::nullopt);
+  EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(SingleInstance, NoListenerWithinThePatienceIsAnError) {
+  auto paths = shell::instance_paths(fresh_dir("none"), "id");
+  auto error = shell::hand_over(paths, {{"p"}, "/"}, std::chrono::milliseconds(200));
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->rfind("cannot reach the running instance: ", 0), 0u) << *error;
+}
+
+TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  auto dir = fresh_dir("other-user");
+  chmod(dir.c_str(), 0777);  // let the other user reach the socket at all
+  auto paths = shell::instance_paths(dir, "id");
+  std::string error;
+  auto server = shell::InstanceServer::claim(paths, error);
+  ASSERT_TRUE(server) << error;
+  chmod(paths.socket.c_str(), 0777);
+  std::vector<shell::HandOver> got;
+  server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    // The raw message, without the sender's own check of the listener: the listener must refuse it.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, paths.socket.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
+    std::string msg = R"({"args":["p","corvantis://auth/callback?code=x"],"cwd":"/"})";
+    if (write(fd, msg.data(), msg.size()) < 0) _exit(5);
+    shutdown(fd, SHUT_WR);
+    char buf[8];
+    _exit(read(fd, buf, sizeof buf) > 0 ? 1 : 0);  // any answer means it was taken
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = waitpid(child, &status, WNOHANG);
+  }
+  ASSERT_EQ(ended, child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's launch must get no answer";
+  // And the sender refuses a listener of another user, so its arguments never leave it.
+  std::string own_error;
+  pid_t sender = fork();
+  if (sender == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    auto failed = shell::hand_over(paths, {{"p"}, "/"}, std::chrono::milliseconds(1500));
+    _exit(failed && *failed == "the instance socket belongs to another user" ? 0 : 1);
+  }
+  ended = 0;
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = waitpid(sender, &status, WNOHANG);
+  }
+  ASSERT_EQ(ended, sender);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(got.empty());
+}
+
+TEST(SingleInstance, TheFolderMustBeThisUsersAlone) {
+  auto dir = fresh_dir("folder");
+  EXPECT_EQ(shell::private_folder_problem(dir), std::nullopt);
+  chmod(dir.c_str(), 0777);
+  EXPECT_EQ(shell::private_folder_problem(dir), dir.string() + " is writable by other users");
+  EXPECT_TRUE(shell::private_folder_problem(dir / "missing").has_value());
+}
+
+TEST(SingleInstance, OwnLaunchReadsThisProcessesArguments) {
+  auto own = shell::own_launch();
+  ASSERT_FALSE(own.args.empty());
+  EXPECT_EQ(std::filesystem::path(own.args[0]).filename(), std::filesystem::read_symlink("/proc/self/exe").filename());
+  EXPECT_EQ(own.cwd, std::filesystem::current_path().string());
+}

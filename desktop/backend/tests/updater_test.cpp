@@ -1,0 +1,418 @@
+// The update service against a loopback HTTP server: the endpoint rules, the manifest, signatures made
+// with test keys, and installs through a fake installer.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "recording_responder.h"
+#include "shell/services/services.h"
+#include "shell/services/updater.h"
+#include "shell_fakes.h"
+
+using namespace corvantis;
+
+namespace {
+
+// One answer per path; every request is recorded with its headers.
+class LoopbackServer {
+ public:
+  struct Route {
+    int status = 200;
+    std::string body;
+  };
+  struct Request {
+    std::string target;
+    std::map<std::string, std::string> headers;
+  };
+
+  LoopbackServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    listen(fd_, 16);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  void route(const std::string& target, Route r) {
+    std::lock_guard lock(mutex_);
+    routes_[target] = std::move(r);
+  }
+  std::vector<Request> requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string data;
+      char buf[4096];
+      while (data.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+      }
+      Request req;
+      std::size_t line_end = data.find("\r\n");
+      std::string line = data.substr(0, line_end);
+      std::size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
+      req.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+      std::size_t pos = line_end + 2;
+      while (pos < data.size()) {
+        std::size_t e = data.find("\r\n", pos);
+        if (e == pos || e == std::string::npos) break;
+        std::string h = data.substr(pos, e - pos);
+        std::size_t colon = h.find(':');
+        std::string name = h.substr(0, colon);
+        for (auto& ch : name) ch = static_cast<char>(std::tolower(ch));
+        req.headers[name] = h.substr(colon + 2);
+        pos = e + 2;
+      }
+      Route r{404, "not found"};
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(req);
+        if (auto it = routes_.find(req.target); it != routes_.end()) r = it->second;
+      }
+      std::string answer = "HTTP/1.1 " + std::to_string(r.status) + " X\r\nConnection: close\r\n";
+      if (r.status != 204) answer += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
+      else answer += "\r\n";
+      ssize_t ignored = write(c, answer.data(), answer.size());
+      (void)ignored;
+      close(c);
+    }
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, Route> routes_;
+  std::vector<Request> requests_;
+};
+
+std::string b64(const std::string& bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+// A minisign-style key pair made for the test.
+struct TestKey {
+  unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES], id[8];
+  TestKey() {
+    if (sodium_init() < 0) std::abort();
+    crypto_sign_keypair(pk, sk);
+    randombytes_buf(id, sizeof id);
+  }
+  std::string public_key() const {
+    std::string raw = "Ed" + std::string(reinterpret_cast<const char*>(id), 8) + std::string(reinterpret_cast<const char*>(pk), 32);
+    return b64("untrusted comment: minisign public key: TEST\n" + b64(raw) + "\n");
+  }
+  // prehashed: the signature is made over the package's BLAKE2b-512 digest.
+  std::string sign(const std::string& data, bool prehashed = true, const std::string& comment = "timestamp:1") const {
+    unsigned char sig[64];
+    if (prehashed) {
+      unsigned char hash[64];
+      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+      crypto_sign_detached(sig, nullptr, hash, sizeof hash, sk);
+    } else {
+      crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(), sk);
+    }
+    std::string s = std::string(prehashed ? "ED" : "Ed") + std::string(reinterpret_cast<const char*>(id), 8) +
+                    std::string(reinterpret_cast<const char*>(sig), 64);
+    std::string global_msg = std::string(reinterpret_cast<const char*>(sig), 64) + comment;
+    unsigned char global[64];
+    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_msg.data()), global_msg.size(), sk);
+    return b64("untrusted comment: signature from test key\n" + b64(s) + "\ntrusted comment: " + comment + "\n" +
+               b64(std::string(reinterpret_cast<const char*>(global), 64)) + "\n");
+  }
+};
+
+class FakeInstaller : public shell::Installer {
+ public:
+  std::vector<std::vector<std::string>> started;
+  std::vector<std::string> package_bytes;
+  std::optional<std::string> start(const std::vector<std::string>& argv) override {
+    started.push_back(argv);
+    std::string file = argv[0] == "msiexec" ? argv[2] : argv[0];
+    std::ifstream in(file, std::ios::binary);
+    package_bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::nullopt;
+  }
+};
+
+std::string manifest(const std::string& version, const Json& platforms) {
+  return Json{{"version", version}, {"notes", "Faster start"}, {"pub_date", "2025-01-01T00:00:00Z"}, {"platforms", platforms}}
+      .dump();
+}
+
+struct UpdaterFixture : testing::Test {
+  LoopbackServer server;
+  TestKey key;
+  std::shared_ptr<FakeInstaller> installer = std::make_shared<FakeInstaller>();
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("corvantis-updater-" + std::to_string(getpid()));
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  shell::UpdaterOptions options(std::vector<std::string> endpoints) {
+    shell::UpdaterOptions o;
+    o.config = {std::move(endpoints), key.public_key(), config::InstallMode::Passive};
+    o.current_version = "0.1.49";
+    o.targets = {"windows-x86_64-nsis", "windows-x86_64"};
+    o.http = shell::curl_http_client();
+    o.installer = installer;
+    o.download_root = root;
+    return o;
+  }
+  Json package(const std::string& path, const std::string& bytes) {
+    server.route(path, {200, bytes});
+    return Json{{"url", server.url(path)}, {"signature", key.sign(bytes)}};
+  }
+};
+
+std::string check_text(const std::variant<std::optional<shell::Release>, std::string>& r) {
+  if (auto* e = std::get_if<std::string>(&r)) return "error: " + *e;
+  auto& rel = std::get<std::optional<shell::Release>>(r);
+  return rel ? "release " + rel->version + " " + rel->url : "no update";
+}
+
+}  // namespace
+
+TEST_F(UpdaterFixture, EndpointTable) {
+  Json platforms = {{"windows-x86_64", {{"url", server.url("/pkg.exe")}, {"signature", "sig"}}}};
+  server.route("/valid", {200, manifest("0.2.0", platforms)});
+  server.route("/same", {200, manifest("0.1.49", platforms)});
+  server.route("/older", {200, manifest("0.1.3", platforms)});
+  server.route("/none", {204, ""});
+  server.route("/broken", {200, "<html>"});
+  server.route("/single-no-url", {200, R"({"version":"0.2.0","signature":"s"})"});
+  server.route("/single-no-sig", {200, R"({"version":"0.2.0","url":"https://x/p.exe"})"});
+  server.route("/no-version", {200, R"({"url":"https://x","signature":"s"})"});
+  server.route("/other-platform", {200, manifest("0.2.0", {{"linux-x86_64", {{"url", "u"}, {"signature", "s"}}}})});
+  server.route("/server-error", {500, "oops"});
+  std::string closed = "http://127.0.0.1:1/latest.json";  // nothing listens on port 1
+  struct Case {
+    const char* name;
+    std::vector<std::string> endpoints;
+    std::string expected;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"404 then valid", {server.url("/missing"), server.url("/valid")}, "release 0.2.0 " + server.url("/pkg.exe"),
+       {"/missing", "/valid"}},
+      {"both 404", {server.url("/missing"), server.url("/gone")},
+       "error: Could not fetch a valid release JSON from the remote", {"/missing", "/gone"}},
+      {"204 ends the search", {server.url("/none"), server.url("/valid")}, "no update", {"/none"}},
+      {"same version", {server.url("/same")}, "no update", {"/same"}},
+      {"older version", {server.url("/older")}, "no update", {"/older"}},
+      {"unreadable then valid drops the failure", {server.url("/broken"), server.url("/valid")},
+       "release 0.2.0 " + server.url("/pkg.exe"), {"/broken", "/valid"}},
+      {"unreadable then 404 keeps the failure", {server.url("/broken"), server.url("/missing")},
+       "error: the updater response is not a JSON object", {"/broken", "/missing"}},
+      {"single package without url", {server.url("/single-no-url")},
+       "error: the `url` field was not set on the updater response", {"/single-no-url"}},
+      {"single package without signature", {server.url("/single-no-sig")},
+       "error: the `signature` field was not set on the updater response", {"/single-no-sig"}},
+      {"no version", {server.url("/no-version")}, "error: the `version` field was not set on the updater response",
+       {"/no-version"}},
+      {"no package for this platform", {server.url("/other-platform")},
+       "error: none of the platforms windows-x86_64-nsis, windows-x86_64 were found in the `platforms` object of the "
+       "updater response",
+       {"/other-platform"}},
+      {"500 is only logged", {server.url("/server-error")}, "error: Could not fetch a valid release JSON from the remote",
+       {"/server-error"}},
+      {"plain http elsewhere is refused unasked", {"http://downloads.example.com/latest.json", server.url("/missing")},
+       "error: refusing to fetch an update over http (only https is allowed): http://downloads.example.com/latest.json",
+       {"/missing"}},
+      {"no connection is remembered", {closed},
+       "error: error sending request for url (" + closed + "): Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
+       {}},
+  };
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    shell::Updater updater(options(c.endpoints));
+    std::string got = check_text(updater.check({}));
+    if (std::string(c.name) == "no connection is remembered") {
+      // The connect time in curl's text varies; the rest is fixed.
+      EXPECT_EQ(got.rfind("error: error sending request for url (" + closed + "): Failed to connect to 127.0.0.1 port 1", 0), 0u)
+          << got;
+    } else {
+      EXPECT_EQ(got, c.expected) << c.name;
+    }
+    auto requests = server.requests();
+    std::vector<std::string> asked;
+    for (std::size_t i = seen; i < requests.size(); ++i) asked.push_back(requests[i].target);
+    seen = requests.size();
+    EXPECT_EQ(asked, c.asked) << c.name;
+  }
+}
+
+TEST_F(UpdaterFixture, CheckSendsAcceptAndThePagesHeadersAndPrefersTheInstallerKey) {
+  Json platforms = {{"windows-x86_64", {{"url", "https://h/plain.exe"}, {"signature", "a"}}},
+                    {"windows-x86_64-nsis", {{"url", "https://h/nsis.exe"}, {"signature", "b"}}}};
+  server.route("/latest.json?channel=stable", {200, manifest("1.0.0-beta.2", platforms)});
+  shell::Updater updater(options({server.url("/latest.json?channel=stable")}));
+  auto r = updater.check({{"Cache-Control", "no-cache, no-store, must-revalidate"}, {"Pragma", "no-cache"}});
+  EXPECT_EQ(check_text(r), "release 1.0.0-beta.2 https://h/nsis.exe");
+  auto& rel = *std::get<std::optional<shell::Release>>(r);
+  EXPECT_EQ(rel.notes, "Faster start");
+  EXPECT_EQ(rel.pub_date, "2025-01-01T00:00:00Z");
+  auto req = server.requests().at(0);
+  EXPECT_EQ(req.headers["accept"], "application/json");
+  EXPECT_EQ(req.headers["cache-control"], "no-cache, no-store, must-revalidate");
+  EXPECT_EQ(req.headers["pragma"], "no-cache");
+}
+
+TEST(UpdaterVersions, SemanticVersionOrder) {
+  struct Case {
+    const char *a, *b;
+    std::optional<int> order;
+  } cases[] = {
+      {"0.1.50", "0.1.49", 1}, {"0.1.49", "0.1.49", 0},      {"0.1.9", "0.1.49", -1},   {"1.0.0", "0.99.99", 1},
+      {"1.0.0-rc.1", "1.0.0", -1}, {"1.0.0-alpha", "1.0.0-alpha.1", -1}, {"1.0.0-alpha.beta", "1.0.0-beta", -1},
+      {"1.0.0-beta.2", "1.0.0-beta.11", -1}, {"1.0.0+build.5", "1.0.0", 0}, {"1.0", "1.0.0", std::nullopt},
+      {"01.0.0", "1.0.0", std::nullopt},     {"x.y.z", "1.0.0", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+}
+
+TEST_F(UpdaterFixture, ASignedPackageInstallsWithThePassiveArguments) {
+  const std::string bytes = "MZ\x90\x00 installer bytes";
+  for (bool prehashed : {true, false}) {
+    shell::Release rel{"0.2.0", "", "", server.url("/Corvantis_0.2.0_x64-setup.exe"), ""};
+    server.route("/Corvantis_0.2.0_x64-setup.exe", {200, bytes});
+    rel.signature = key.sign(bytes, prehashed);
+    shell::Updater updater(options({}));
+    auto got = updater.download(rel, {{"Pragma", "no-cache"}});
+    ASSERT_TRUE(got.bytes) << got.error;
+    EXPECT_EQ(updater.install(rel, *got.bytes), std::nullopt);
+  }
+  ASSERT_EQ(installer->started.size(), 2u);
+  auto& argv = installer->started[0];
+  ASSERT_EQ(argv.size(), 5u);
+  EXPECT_EQ(std::filesystem::path(argv[0]).filename(), "Corvantis_0.2.0_x64-setup.exe");
+  EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
+            (std::vector<std::string>{"/P", "/R", "/UPDATE", "/ARGS"}));
+  EXPECT_EQ(installer->package_bytes[0], bytes);
+
+  EXPECT_EQ(shell::installer_command("/t/Corvantis_0.2.0_x64_en-US.msi", config::InstallMode::Passive),
+            (std::vector<std::string>{"msiexec", "/i", "/t/Corvantis_0.2.0_x64_en-US.msi", "/passive", "/promptrestart",
+                                      "AUTOLAUNCHAPP=True"}));
+}
+
+TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
+  const std::string bytes(4096, 'p');
+  TestKey other;
+  TestKey same_id_other_key;
+  std::memcpy(same_id_other_key.id, key.id, 8);
+  std::string tampered = bytes;
+  tampered[2000] ^= 1;
+  std::string good = key.sign(bytes);
+  // The trusted comment line changed after signing.
+  std::string changed_comment = key.sign(bytes, true, "timestamp:1");
+  {
+    auto decoded = std::string(changed_comment.size(), '\0');
+    size_t len = 0;
+    sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), changed_comment.data(),
+                      changed_comment.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL);
+    decoded.resize(len);
+    decoded.replace(decoded.find("timestamp:1"), 11, "timestamp:2");
+    changed_comment = b64(decoded);
+  }
+  struct Case {
+    const char* name;
+    std::string served, signature, error;
+  } cases[] = {
+      {"one tampered byte", tampered, good, "the update package does not match its signature"},
+      {"another key", bytes, other.sign(bytes), "the update was signed with another key than the configured one"},
+      {"another key with the same id", bytes, same_id_other_key.sign(bytes), "the update package does not match its signature"},
+      {"changed trusted comment", bytes, changed_comment, "the trusted comment of the update signature does not match"},
+      {"not a signature", bytes, "bm90IGEgc2lnbmF0dXJl", "the update signature could not be decoded"},
+      {"not Base64", bytes, "%%%", "the update signature could not be decoded"},
+  };
+  for (const auto& c : cases) {
+    server.route("/p.exe", {200, c.served});
+    shell::Updater updater(options({}));
+    auto got = updater.download({"0.2.0", "", "", server.url("/p.exe"), c.signature}, {});
+    EXPECT_FALSE(got.bytes) << c.name;
+    EXPECT_EQ(got.error, c.error) << c.name;
+  }
+  EXPECT_TRUE(installer->started.empty());
+}
+
+TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
+  shell::Updater updater(options({}));
+  auto missing = updater.download({"0.2.0", "", "", server.url("/absent.exe"), "x"}, {});
+  EXPECT_EQ(missing.error, "Download request failed with status: 404");
+  auto plain = updater.download({"0.2.0", "", "", "http://downloads.example.com/p.exe", "x"}, {});
+  EXPECT_EQ(plain.error,
+            "refusing to fetch an update over http (only https is allowed): http://downloads.example.com/p.exe");
+  auto file = updater.download({"0.2.0", "", "", "file:///etc/passwd", "x"}, {});
+  EXPECT_EQ(file.error, "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
+  for (const char* ok : {"https://h/p", "http://127.0.0.1:9/p", "http://localhost/p", "http://[::1]:8/p"})
+    EXPECT_EQ(shell::refused_update_address(ok), std::nullopt) << ok;
+  EXPECT_TRUE(installer->started.empty());
+  auto config = config::update_config();
+  EXPECT_EQ(config.endpoints,
+            (std::vector<std::string>{"https://downloads.corvantis.app/downloads/desktop/latest.json?channel=stable",
+                                      "https://downloads.corvantis.app/downloads/desktop/latest.json"}));
+  EXPECT_EQ(config.pubkey.size(), 152u);
+  EXPECT_EQ(shell::verify_signature("x", key.sign("x"), config.pubkey),
+            "the update was signed with another key than the configured one");
+}
+
+// The page's road: check, then download-and-install, through the service's platform operations.
+TEST_F(UpdaterFixture, ServiceChecksThenInstallsAndAsksTheProgramToExit) {
+  const std::string bytes = "installer";
+  server.route("/latest.json", {200, manifest("0.2.0", {{"windows-x86_64", package("/setup.exe", bytes)}})});
+  auto service = shell::updater_service(options({server.url("/latest.json")}));
+  testing_support::FakeHandle app;
+  service->setup(app);
+  auto call = [&](const char* op, Json args) {
+    auto reply = std::make_shared<testing_support::RecordingResponder>();
+    EXPECT_TRUE(service->handle_async(app, shell::Invocation{op, "main", std::move(args)}, reply));
+    return reply->wait().value_or(testing_support::Answer{false, nullptr, "no answer"});
+  };
+  auto bad_headers = call("shell:updater.check", {{"headers", {{"X-A", "1\r\nX-Injected: 1"}}}});
+  EXPECT_EQ(bad_headers.error, "the header X-A is not a valid header");
+  auto checked = call("shell:updater.check", {{"headers", {{"Pragma", "no-cache"}}}});
+  ASSERT_TRUE(checked.ok) << checked.error;
+  EXPECT_EQ(checked.value["version"], "0.2.0");
+  EXPECT_EQ(checked.value["current_version"], "0.1.49");
+  EXPECT_EQ(checked.value["notes"], "Faster start");
+  auto unknown = call("shell:updater.download_and_install", {{"id", 99}});
+  EXPECT_EQ(unknown.error, "no such update; check for updates first");
+  EXPECT_TRUE(app.exit_codes.empty());
+  auto installed = call("shell:updater.download_and_install", {{"id", checked.value["id"]}});
+  ASSERT_TRUE(installed.ok) << installed.error;
+  for (int i = 0; i < 100 && app.exit_codes.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(app.exit_codes, std::vector<int>{0});
+  ASSERT_EQ(installer->started.size(), 1u);
+  EXPECT_EQ(installer->package_bytes[0], bytes);
+}
