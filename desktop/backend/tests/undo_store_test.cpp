@@ -1,0 +1,182 @@
+// The per-turn undo store through the dispatcher, with its folder under a scratch XDG_DATA_HOME.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "agent/fileops.h"
+#include "agent_test_support.h"
+#include "config/app_config.h"
+
+namespace fs = std::filesystem;
+using corvantis::Json;
+using namespace corvantis::testing_support;
+
+namespace {
+
+class UndoStore : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    const char* old = std::getenv("XDG_DATA_HOME");
+    if (old) saved_ = old;
+    ::setenv("XDG_DATA_HOME", str("data").c_str(), 1);
+    root_ = corvantis::config::app_data_dir() / "undo";
+  }
+  void TearDown() override {
+    corvantis::agent::fileops::set_fault_hook(nullptr);
+    if (saved_) ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    ScratchDir::TearDown();
+  }
+  Json snapshot(const std::string& turn, const std::string& file) {
+    return ok_value("undo_snapshot", {{"turnId", turn}, {"path", file}});
+  }
+  Json count(const std::string& turn) { return ok_value("undo_count", {{"turnId", turn}}); }
+  std::string manifest(const std::string& turn) { return slurp(root_ / turn / "manifest.json"); }
+
+  std::optional<std::string> saved_;
+  fs::path root_;
+};
+
+TEST_F(UndoStore, TurnIdsAndPathChecks) {
+  const std::string file = put("w/a.txt", "a").string();
+  struct Case {
+    Json args;
+    std::string error;
+  } cases[] = {
+      {{{"turnId", "t-1.2"}, {"path", file}}, "Invalid turn id"},
+      {{{"turnId", ""}, {"path", file}}, "Invalid turn id"},
+      {{{"turnId", "   "}, {"path", file}}, "Invalid turn id"},
+      {{{"turnId", std::string(65, 'x')}, {"path", file}}, "Invalid turn id"},
+      {{{"turnId", "t\xC3\xA9"}, {"path", file}}, "Invalid turn id"},
+      {{{"turnId", "ok"}, {"path", "w/a.txt"}}, "Path must be absolute"},
+      {{{"turnId", "ok"}, {"path", str("w")}}, "Path is a directory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text("undo_snapshot", c.args), c.error) << c.args.dump();
+  EXPECT_EQ(error_text("undo_count", {{"turnId", "../x"}}), "Invalid turn id");
+  EXPECT_EQ(error_text("undo_turn", {{"turnId", "a/b"}}), "Invalid turn id");
+
+  EXPECT_EQ(snapshot("  t-1a_B \t", file), 1);
+  EXPECT_TRUE(fs::is_directory(root_ / "t-1a_B"));
+  EXPECT_EQ(snapshot(std::string(64, 'x'), file), 1);
+}
+
+TEST_F(UndoStore, FirstSnapshotOfAPathCounts) {
+  const std::string a = put("w/a.txt", "original").string();
+  EXPECT_EQ(snapshot("turn", " " + a + " "), 1);
+  EXPECT_EQ(slurp(root_ / "turn" / "0.bak"), "original");
+  EXPECT_EQ(manifest("turn"), R"([{"path":")" + a + R"(","existed":true,"backup":"0.bak"}])");
+  put("w/a.txt", "changed");
+  EXPECT_EQ(snapshot("turn", a), 1);  // the same text: nothing copied again
+  EXPECT_EQ(slurp(root_ / "turn" / "0.bak"), "original");
+  // On Linux a name differing only in case is another file.
+  put("w/A.TXT", "upper");
+  EXPECT_EQ(snapshot("turn", str("w/A.TXT")), 2);
+  EXPECT_EQ(snapshot("turn", str("w/new.txt")), 3);
+  EXPECT_FALSE(fs::exists(root_ / "turn" / "2.bak"));
+  EXPECT_EQ(count("turn"), 3);
+  const Json entries = Json::parse(manifest("turn"));
+  EXPECT_EQ(entries[2].dump(), Json({{"path", str("w/new.txt")}, {"existed", false}, {"backup", "2.bak"}}).dump());
+}
+
+TEST_F(UndoStore, TwentyMebibytesIsTheLargestCopy) {
+  const auto max = put("big/max.bin", std::string(20971520, 'm'));
+  const auto over = put("big/over.bin", std::string(20971521, 'o'));
+  EXPECT_EQ(snapshot("big", max.string()), 1);
+  EXPECT_EQ(error_text("undo_snapshot", {{"turnId", "big"}, {"path", over.string()}}),
+            "File too large to keep a copy (20971521 bytes)");
+  EXPECT_EQ(count("big"), 1);
+}
+
+TEST_F(UndoStore, UndoRestoresNewestFirstAndRemovesTheTurn) {
+  const std::string a = put("w/a.txt", "a before").string();
+  const std::string b = str("w/b.txt");
+  ::chmod(a.c_str(), 0640);
+  snapshot("t1", a);
+  snapshot("t1", b);
+  put("w/a.txt", "a after, longer than before");
+  put("w/b.txt", "b made by the turn");
+
+  std::vector<std::string> steps;
+  corvantis::agent::fileops::set_fault_hook([&steps](std::string_view step, const fs::path& target) {
+    steps.push_back(std::string(step) + " " + target.filename().string());
+    return 0;
+  });
+  const Json result = ok_value("undo_turn", {{"turnId", "t1"}});
+  corvantis::agent::fileops::set_fault_hook(nullptr);
+  EXPECT_EQ(result.dump(), R"({"restored":2,"failed":[]})");
+  EXPECT_EQ(steps, (std::vector<std::string>{"remove b.txt", "write a.txt", "rename a.txt"}));
+  EXPECT_EQ(slurp(a), "a before");
+  struct stat st;
+  ::stat(a.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_FALSE(fs::exists(root_ / "t1"));
+  EXPECT_EQ(error_text("undo_turn", {{"turnId", "t1"}}), "Nothing to undo for this turn");
+}
+
+TEST_F(UndoStore, AFailedRestoreKeepsTheTurnForAnotherTry) {
+  const std::string a = put("w/a.txt", "a before").string();
+  const std::string b = put("w/b.txt", "b before").string();
+  snapshot("t2", a);
+  snapshot("t2", b);
+  put("w/a.txt", "a after");
+  put("w/b.txt", "b after");
+  corvantis::agent::fileops::set_fault_hook(
+      [](std::string_view step, const fs::path& target) { return step == "write" && target.filename() == "a.txt" ? EROFS : 0; });
+  const Json result = ok_value("undo_turn", {{"turnId", "t2"}});
+  EXPECT_EQ(result.dump(), Json({{"restored", 1}, {"failed", {a + ": Read-only file system (os error 30)"}}}).dump());
+  EXPECT_EQ(slurp(b), "b before");
+  EXPECT_EQ(slurp(a), "a after");
+  EXPECT_EQ(count("t2"), 2);
+
+  corvantis::agent::fileops::set_fault_hook(nullptr);
+  EXPECT_EQ(ok_value("undo_turn", {{"turnId", "t2"}}).dump(), R"({"restored":2,"failed":[]})");
+  EXPECT_EQ(slurp(a), "a before");
+  EXPECT_FALSE(fs::exists(root_ / "t2"));
+}
+
+TEST_F(UndoStore, ADamagedManifestNeverCostsAnEarlierCopy) {
+  const std::string a = put("w/a.txt", "first file").string();
+  const std::string b = put("w/b.txt", "second file").string();
+  snapshot("t3", a);
+  std::ofstream(root_ / "t3" / "manifest.json") << "[{\"path\":";
+  EXPECT_EQ(count("t3"), 0);
+  EXPECT_EQ(snapshot("t3", b), 1);
+  EXPECT_EQ(slurp(root_ / "t3" / "0.bak"), "first file");
+  EXPECT_EQ(slurp(root_ / "t3" / "1.bak"), "second file");
+  EXPECT_EQ(manifest("t3"), R"([{"path":")" + b + R"(","existed":true,"backup":"1.bak"}])");
+  // A manifest naming a file the store did not make reads as damaged.
+  std::ofstream(root_ / "t3" / "manifest.json") << R"([{"path":")" + b + R"(","existed":true,"backup":"../../x"}])";
+  EXPECT_EQ(count("t3"), 0);
+}
+
+TEST_F(UndoStore, PruningKeepsTheTwentyMostRecentlyWrittenTurns) {
+  fs::create_directories(root_);
+  for (int i = 0; i < 21; ++i) {
+    const fs::path turn = root_ / ("old" + std::to_string(i));
+    fs::create_directory(turn);
+    struct timespec times[2] = {{1000000 + i * 60, 0}, {1000000 + i * 60, 0}};  // old0 is the oldest
+    ::utimensat(AT_FDCWD, turn.c_str(), times, 0);
+  }
+  snapshot("fresh", put("w/a.txt", "a").string());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(root_)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left.size(), 20u);
+  EXPECT_TRUE(std::count(left.begin(), left.end(), "fresh"));
+  EXPECT_FALSE(std::count(left.begin(), left.end(), "old0"));
+  EXPECT_FALSE(std::count(left.begin(), left.end(), "old1"));
+  EXPECT_TRUE(std::count(left.begin(), left.end(), "old2"));
+  // No temporary file is left in the turn folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "fresh"), fs::directory_iterator()), 2);
+}
+
+TEST_F(UndoStore, CountingAnUnknownTurnMakesNothing) {
+  EXPECT_EQ(count("never-used"), 0);
+  EXPECT_FALSE(fs::exists(root_));
+  EXPECT_EQ(error_text("undo_turn", {{"turnId", "never-used"}}), "Nothing to undo for this turn");
+}
+
+}  // namespace
