@@ -42,8 +42,15 @@ TEST(Jobs, StopAllJobsKillsEachRunningJobWithItsWholeTreeAndEmptiesTheTable) {
   ASSERT_GT(grandchild, 0);
   os::wait_exit(finished.pid);  // already over: the table only discards it
 
-  agent::JobTable::instance().add(std::make_shared<agent::BackgroundJob>(agent::BackgroundJob{"bg1", running.pid}));
-  agent::JobTable::instance().add(std::make_shared<agent::BackgroundJob>(agent::BackgroundJob{"bg2", finished.pid}));
+  agent::JobTable::instance().locked([&](agent::JobMap& jobs) {
+    for (auto [handle, pid] : {std::pair{"bg1", running.pid}, std::pair{"bg2", finished.pid}}) {
+      auto job = std::make_unique<agent::BackgroundJob>();
+      job->handle = handle;
+      job->pid = pid;
+      jobs.emplace(handle, std::move(job));
+    }
+    return Outcome::ok();
+  });
   agent::stop_all_jobs();
 
   EXPECT_EQ(agent::JobTable::instance().size(), 0u);

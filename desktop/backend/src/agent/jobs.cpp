@@ -11,13 +11,20 @@ JobTable& JobTable::instance() {
   return table;
 }
 
-void JobTable::add(std::shared_ptr<BackgroundJob> job) {
+Outcome JobTable::locked(const std::function<Outcome(JobMap&)>& fn) {
   std::lock_guard lock(mutex_);
-  jobs_.push_back(std::move(job));
+  if (unusable_) return Outcome::fail("job table unavailable");
+  try {
+    return fn(jobs_);
+  } catch (...) {
+    unusable_ = true;
+    return Outcome::fail("job table unavailable");
+  }
 }
 
-std::vector<std::shared_ptr<BackgroundJob>> JobTable::take_all() {
+JobMap JobTable::take_all() {
   std::lock_guard lock(mutex_);
+  if (unusable_) return {};
   return std::exchange(jobs_, {});
 }
 
@@ -26,11 +33,52 @@ std::size_t JobTable::size() {
   return jobs_.size();
 }
 
+bool refresh_exit(BackgroundJob& job) {
+  if (job.exit_code) return true;
+  os::ExitCheck check = os::check_exit(job.pid);
+  if (check.ended) job.exit_code = check.code;
+  return job.exit_code.has_value();
+}
+
+Json job_snapshot(BackgroundJob& job) {
+  refresh_exit(job);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - job.started);
+  Json snapshot = Json::object();
+  snapshot["handle"] = job.handle;
+  snapshot["command"] = job.command;
+  snapshot["running"] = !job.exit_code.has_value();
+  snapshot["exit_code"] = job.exit_code ? Json(*job.exit_code) : Json(nullptr);
+  snapshot["seconds"] = static_cast<double>(ms.count()) / 1000.0;
+  snapshot["stdout"] = job.out->render();
+  snapshot["stderr"] = job.err->render();
+  return snapshot;
+}
+
+void end_job_tree(BackgroundJob& job) {
+  if (!job.exit_code) {
+    os::ExitCheck check = os::check_exit(job.pid);
+    if (check.ended) {
+      job.exit_code = check.code;
+    } else if (!check.failed()) {
+      if (auto code = kill_process_tree(job.pid)) job.exit_code = code;
+      return;
+    }
+  }
+  // Ended, or not ours to ask about any more (then its number may be someone else's by now): only the
+  // group, while it still has members, is signalled.
+  os::kill_group_leftovers(job.pid);
+}
+
+std::optional<std::int32_t> kill_process_tree(pid_t pid) {
+  os::kill_tree(pid);
+  auto code = os::wait_exit(pid);
+  if (!code) return std::nullopt;
+  return static_cast<std::int32_t>(*code);
+}
+
 void stop_all_jobs() {
-  for (auto& job : JobTable::instance().take_all()) {
-    if (!os::is_running(job->pid)) continue;
-    os::kill_tree(job->pid);
-    os::wait_exit(job->pid);
+  for (auto& [handle, job] : JobTable::instance().take_all()) {
+    end_job_tree(*job);
   }
 }
 

@@ -1,32 +1,82 @@
 #pragma once
-// The process-wide table of the agent's background shell jobs. Every job's child leads its own process
-// group, so a job ends together with everything it started.
+// The process-wide table of the agent's background shell jobs: at most 8 jobs, running or ended, under
+// handles "bg1", "bg2", ... that are never reused. Every job's child leads its own process group, so a
+// job ends together with everything it started.
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
+
+#include "agent/output_buffer.h"
+#include "bridge/outcome.h"
+#include "os/pipe_reader.h"
 
 namespace corvantis::agent {
 
 struct BackgroundJob {
   std::string handle;
+  std::string command;
   pid_t pid = -1;
+  std::chrono::steady_clock::time_point started{};
+  // Set once a look at the process finds it ended; never changed afterwards.
+  std::optional<std::int32_t> exit_code;
+  std::shared_ptr<OutputBuffer> out = std::make_shared<OutputBuffer>();
+  std::shared_ptr<OutputBuffer> err = std::make_shared<OutputBuffer>();
+  // Destroying a job stops its readers, even when a leftover process still holds the pipes.
+  std::unique_ptr<os::PipeReader> out_reader;
+  std::unique_ptr<os::PipeReader> err_reader;
 };
+
+using JobMap = std::map<std::string, std::unique_ptr<BackgroundJob>>;
 
 class JobTable {
  public:
+  static constexpr std::size_t kMaxJobs = 8;
+
   static JobTable& instance();
-  void add(std::shared_ptr<BackgroundJob> job);
-  std::vector<std::shared_ptr<BackgroundJob>> take_all();
+
+  // Runs fn with the table's lock held. A failure that escapes fn leaves the table unusable: that call
+  // and every later one answer "job table unavailable".
+  Outcome locked(const std::function<Outcome(JobMap&)>& fn);
+
+  // Takes every job out of the table (none once the table is unusable).
+  JobMap take_all();
+
+  // The number the next started job gets; advanced only after a successful start.
+  std::uint64_t next_number() const { return counter_.load(); }
+  std::uint64_t take_number() { return counter_.fetch_add(1); }
+
   std::size_t size();
 
  private:
   std::mutex mutex_;
-  std::vector<std::shared_ptr<BackgroundJob>> jobs_;
+  JobMap jobs_;
+  bool unusable_ = false;
+  std::atomic<std::uint64_t> counter_{1};
 };
+
+// Looks at the process once, without waiting, and keeps its exit code when it has ended. A failed look
+// changes nothing. True when the job is known to have ended.
+bool refresh_exit(BackgroundJob& job);
+
+// Ends what is left of a job: a running child with its whole tree (its exit code is kept), and for an
+// ended child, or one whose state cannot be read, whatever still lives in its process group.
+void end_job_tree(BackgroundJob& job);
+
+// The JobSnapshot record: handle, command, running, exit_code, seconds, stdout, stderr.
+Json job_snapshot(BackgroundJob& job);
+
+// Ends the child with its whole tree and waits for it; gives the exit code the system reports for it
+// (nothing when it was no longer ours to wait for).
+std::optional<std::int32_t> kill_process_tree(pid_t pid);
 
 // Empties the table; each job whose child still runs is ended with its whole process tree.
 void stop_all_jobs();

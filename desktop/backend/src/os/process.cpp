@@ -12,9 +12,33 @@
 #include <sstream>
 #include <thread>
 
+#include "os/proc_scan.h"
+
 extern char** environ;
 
 namespace corvantis::os {
+namespace {
+
+int decode_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// In the child, after fork: makes fd the descriptor `target`, inheritable across exec.
+void install_fd(int fd, int target) {
+  if (fd == target)
+    fcntl(fd, F_SETFD, 0);
+  else
+    dup2(fd, target);
+}
+
+}  // namespace
+
+std::string error_text(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
 
 std::string find_on_path(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
@@ -39,7 +63,7 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
   }
   std::string program = find_on_path(argv[0]);
   if (program.empty()) {
-    result.error = std::string(std::strerror(ENOENT)) + " (os error " + std::to_string(ENOENT) + ")";
+    result.error = error_text(ENOENT);
     return result;
   }
 
@@ -59,20 +83,39 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
   std::vector<char*> argp;
   for (auto& s : args) argp.push_back(s.data());
   argp.push_back(nullptr);
+  std::string cwd = options.cwd ? options.cwd->string() : std::string();
+
+  // Output pipes are close-on-exec on both ends, so that a child started at the same time by another
+  // thread cannot inherit them and hold our reader open.
+  int out_pipe[2] = {-1, -1};
+  int err_pipe_out[2] = {-1, -1};
+  auto close_pipes = [&] {
+    close_fd(out_pipe[0]);
+    close_fd(out_pipe[1]);
+    close_fd(err_pipe_out[0]);
+    close_fd(err_pipe_out[1]);
+  };
+  if (options.capture_output && (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe_out, O_CLOEXEC) != 0)) {
+    result.error = error_text(errno);
+    close_pipes();
+    return result;
+  }
 
   // The child reports an exec failure through a close-on-exec pipe.
-  int err_pipe[2];
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    result.error = std::strerror(errno);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    result.error = error_text(errno);
+    close_pipes();
     return result;
   }
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     int e = errno;
-    close(err_pipe[0]);
-    close(err_pipe[1]);
-    result.error = std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")";
+    close(report[0]);
+    close(report[1]);
+    close_pipes();
+    result.error = error_text(e);
     return result;
   }
   if (pid == 0) {
@@ -84,35 +127,64 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     int devnull = open("/dev/null", O_RDWR);
     if (devnull >= 0) {
       if (options.stdin_null) dup2(devnull, 0);
-      if (options.stdout_null) dup2(devnull, 1);
-      if (options.stderr_null) dup2(devnull, 2);
+      if (options.stdout_null && !options.capture_output) dup2(devnull, 1);
+      if (options.stderr_null && !options.capture_output) dup2(devnull, 2);
       if (devnull > 2) close(devnull);
+    }
+    if (options.capture_output) {
+      install_fd(out_pipe[1], 1);
+      install_fd(err_pipe_out[1], 2);
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(program.c_str(), argp.data(), envp.data());
-    int e = errno;
-    ssize_t ignored = write(err_pipe[1], &e, sizeof e);
+    int e = 0;
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+      e = errno;
+    } else {
+      execve(program.c_str(), argp.data(), envp.data());
+      e = errno;
+    }
+    ssize_t ignored = write(report[1], &e, sizeof e);
     (void)ignored;
     _exit(127);
   }
   // Also set the group from the parent so that a kill right after spawn cannot miss the child.
   setpgid(pid, pid);
-  close(err_pipe[1]);
+  close(report[1]);
+  close_fd(out_pipe[1]);
+  close_fd(err_pipe_out[1]);
   int child_errno = 0;
   ssize_t n;
   do {
-    n = read(err_pipe[0], &child_errno, sizeof child_errno);
+    n = read(report[0], &child_errno, sizeof child_errno);
   } while (n < 0 && errno == EINTR);
-  close(err_pipe[0]);
+  close(report[0]);
   if (n == sizeof child_errno) {
     waitpid(pid, nullptr, 0);
-    result.error = std::string(std::strerror(child_errno)) + " (os error " + std::to_string(child_errno) + ")";
+    close_pipes();
+    result.error = error_text(child_errno);
     return result;
   }
   result.pid = pid;
+  result.stdout_fd = out_pipe[0];
+  result.stderr_fd = err_pipe_out[0];
   return result;
+}
+
+std::string spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd) {
+  SpawnOptions options;
+  options.stdout_null = true;
+  options.stderr_null = true;
+  options.cwd = cwd;
+  SpawnResult child = spawn(argv, options);
+  if (!child.error.empty()) return child.error;
+  std::thread([pid = child.pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
 }
 
 bool is_running(pid_t pid) {
@@ -125,27 +197,58 @@ bool is_running(pid_t pid) {
   return kill(pid, 0) == 0;
 }
 
+ExitCheck check_exit(pid_t pid) {
+  ExitCheck check;
+  if (pid <= 0) {
+    check.error = error_text(ECHILD);
+    return check;
+  }
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid) {
+    check.ended = true;
+    check.code = decode_status(status);
+  } else if (r < 0) {
+    check.error = error_text(errno);
+  }
+  return check;
+}
+
 void kill_tree(pid_t pid) {
   if (pid <= 0) return;
+  // The descendants are listed before anything dies: once the leader is gone its children are
+  // re-parented and can no longer be told from strangers.
+  // Only for a child of ours not yet reaped: a reaped number may already belong to a stranger.
+  std::vector<pid_t> descendants;
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) descendants = descendants_of(pid);
   kill(-pid, SIGKILL);
   kill(pid, SIGKILL);
+  for (pid_t d : descendants) kill(d, SIGKILL);
+}
+
+void kill_group_leftovers(pid_t pgid) {
+  if (pgid <= 0) return;
+  if (!group_members(pgid).empty()) kill(-pgid, SIGKILL);
 }
 
 std::optional<int> wait_exit(pid_t pid, std::optional<std::chrono::milliseconds> timeout) {
   if (pid <= 0) return std::nullopt;
-  auto decode = [](int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); };
   int status = 0;
   if (!timeout) {
     pid_t r;
     do {
       r = waitpid(pid, &status, 0);
     } while (r < 0 && errno == EINTR);
-    return r == pid ? std::optional<int>(decode(status)) : std::nullopt;
+    return r == pid ? std::optional<int>(decode_status(status)) : std::nullopt;
   }
   auto deadline = std::chrono::steady_clock::now() + *timeout;
   for (;;) {
     pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return decode(status);
+    if (r == pid) return decode_status(status);
     if (r < 0) return std::nullopt;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,0 +1,48 @@
+#include "os/captured_process.h"
+
+#include <unistd.h>
+
+namespace corvantis::os {
+
+CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOptions options, PipeReader::Sink out,
+                               PipeReader::Sink err) {
+  CapturedProcess child;
+  options.capture_output = true;
+  SpawnResult spawned = spawn(argv, options);
+  if (!spawned.error.empty()) {
+    child.error = spawned.error;
+    return child;
+  }
+  std::string error;
+  child.out_reader = PipeReader::start(spawned.stdout_fd, std::move(out), &error);
+  if (child.out_reader)
+    child.err_reader = PipeReader::start(spawned.stderr_fd, std::move(err), &error);
+  else
+    ::close(spawned.stderr_fd);
+  if (!child.out_reader || !child.err_reader) {
+    kill_tree(spawned.pid);
+    wait_exit(spawned.pid);
+    child.out_reader.reset();
+    child.err_reader.reset();
+    child.error = error;
+    return child;
+  }
+  child.pid = spawned.pid;
+  return child;
+}
+
+void collect_output(CapturedProcess& child) {
+  auto both_done = [&](std::chrono::steady_clock::time_point deadline) {
+    bool out_done = !child.out_reader || child.out_reader->wait_until(deadline);
+    bool err_done = !child.err_reader || child.err_reader->wait_until(deadline);
+    return out_done && err_done;
+  };
+  if (!both_done(std::chrono::steady_clock::now() + kDrainGrace)) {
+    kill_group_leftovers(child.pid);
+    both_done(std::chrono::steady_clock::now() + kDrainAfterKill);
+  }
+  child.out_reader.reset();  // stops a reader that is still blocked and closes its pipe
+  child.err_reader.reset();
+}
+
+}  // namespace corvantis::os
