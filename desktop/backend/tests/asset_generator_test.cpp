@@ -51,8 +51,10 @@ TEST(AssetGenerator, PolicyText) {
   const std::vector<std::string> hashes{"AAA=", "BBB="};
   EXPECT_EQ(content_security_policy(hashes, "https://api.example.test/v1/"),
             "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
-            "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-            "media-src 'self' blob:; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; "
+            "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http://127.0.0.1:* "
+            "http://localhost:*; font-src 'self' data:; media-src 'self' blob:; worker-src 'self' blob:; "
+            "frame-src https://www.canva.com https://canva.com https://*.canva.com https://canva.ai https://*.canva.ai; "
+            "object-src 'none'; base-uri 'none'; "
             "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:* "
             "https://api.example.test");
   EXPECT_TRUE(

@@ -27,8 +27,11 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::string_view service_base_url) {
   std::string p = "default-src 'self'; script-src 'self'";
   for (const auto& h : script_hashes) p += " 'sha256-" + h + "'";
-  p += "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-       "media-src 'self' blob:; worker-src 'self' blob:; object-src 'none'; base-uri 'none'; "
+  // Pictures in answers come from any web host; the only frames are the design previews of answers.
+  p += "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http://127.0.0.1:* http://localhost:*; "
+       "font-src 'self' data:; media-src 'self' blob:; worker-src 'self' blob:; "
+       "frame-src https://www.canva.com https://canva.com https://*.canva.com https://canva.ai https://*.canva.ai; "
+       "object-src 'none'; base-uri 'none'; "
        "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
   if (auto origin = url_origin(service_base_url)) p += " " + *origin;
   return p;
