@@ -24,10 +24,12 @@ TEST(DeepLink, AcceptsExactlyOneAbsoluteUrlOfTheConfiguredScheme) {
   } cases[] = {
       {"no argument", {kPath}, std::nullopt},
       {"nothing at all", {}, std::nullopt},
-      {"one link", {kPath, "corvantis://auth/callback?code=abc&state=xyz"},
+      {"one link",
+       {kPath, "corvantis://auth/callback?code=abc&state=xyz"},
        "corvantis://auth/callback?code=abc&state=xyz"},
       {"scheme in capitals", {kPath, "CORVANTIS://auth/callback"}, "corvantis://auth/callback"},
-      {"escapes kept as they came", {kPath, "corvantis://social/return?next=a%26b%2Fc"},
+      {"escapes kept as they came",
+       {kPath, "corvantis://social/return?next=a%26b%2Fc"},
        "corvantis://social/return?next=a%26b%2Fc"},
       {"two links", {kPath, "corvantis://a", "corvantis://b"}, std::nullopt},
       {"link and a flag", {kPath, "--flag", "corvantis://a"}, std::nullopt},
@@ -35,7 +37,9 @@ TEST(DeepLink, AcceptsExactlyOneAbsoluteUrlOfTheConfiguredScheme) {
       {"a scheme that only starts the same", {kPath, "corvantisx://auth"}, std::nullopt},
       {"not a URL", {kPath, "not a url"}, std::nullopt},
       {"a relative path", {kPath, "auth/callback"}, std::nullopt},
-      {"a space is escaped as a parser does", {kPath, "corvantis://auth/call back"}, "corvantis://auth/call%20back"},
+      {"a space is escaped as a parser does",
+       {kPath, "corvantis://auth/call back"},
+       "corvantis://auth/call%20back"},
       {"a line break", {kPath, "corvantis://auth/\ncallback"}, std::nullopt},
       {"an empty argument", {kPath, ""}, std::nullopt},
       {"invalid UTF-8", {kPath, "corvantis://a/\xFF"}, std::nullopt},
@@ -57,12 +61,12 @@ TEST(DeepLink, SecondLaunchesSendTheNewLinkEventToEveryPageAndAlwaysShowTheMainW
 
   const std::string link = "corvantis://auth/callback?code=1";
   std::vector<std::vector<std::string>> launches = {
-      {kPath},                                      // no argument
-      {kPath, link, "corvantis://auth/other"},      // two arguments
-      {kPath, "https://example.com/"},              // another scheme
-      {kPath, "::not a url::"},                     // not a URL
-      {kPath, link},                                // the link
-      {kPath, link},                                // the same link again
+      {kPath},                                  // no argument
+      {kPath, link, "corvantis://auth/other"},  // two arguments
+      {kPath, "https://example.com/"},          // another scheme
+      {kPath, "::not a url::"},                 // not a URL
+      {kPath, link},                            // the link
+      {kPath, link},                            // the same link again
   };
   for (const auto& args : launches) {
     main->calls.clear();
@@ -103,7 +107,8 @@ TEST(DeepLink, TheServiceKeepsTheFirstLaunchLinkAndAnswersNoPageForIt) {
     void resolve(const Json& v) override { value = v; }
     void reject(const std::string& e) override { error = e; }
   } reply;
-  ASSERT_TRUE(service->handle(app, shell::Invocation{"shell:deep-link.get_current", "main", Json::object()}, reply));
+  ASSERT_TRUE(
+      service->handle(app, shell::Invocation{"shell:deep-link.get_current", "main", Json::object()}, reply));
   EXPECT_EQ(reply.value, Json::array({"corvantis://kept"}));
   // No window is granted the request itself.
   EXPECT_FALSE(config::is_granted("main", "shell:deep-link.get_current"));

@@ -18,9 +18,9 @@ class FakeRegions : public shell::WindowRegions {
     std::string kind;
     std::vector<std::int32_t> coords;
   };
-  std::set<Region> live;                         // created and not yet destroyed nor taken by the window
-  std::vector<Shape> made;                       // every region made, in order
-  std::vector<std::optional<Shape>> applied;     // what the window got (nothing: the outline removed)
+  std::set<Region> live;                      // created and not yet destroyed nor taken by the window
+  std::vector<Shape> made;                    // every region made, in order
+  std::vector<std::optional<Shape>> applied;  // what the window got (nothing: the outline removed)
   int double_destroys = 0;
 
   Region create_rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override {
@@ -69,7 +69,8 @@ class FakeEffects : public shell::WindowEffects {
  public:
   std::optional<std::string> fail_acrylic, fail_clear, fail_extend;
   std::vector<std::string> calls;
-  std::optional<std::string> apply_acrylic(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) override {
+  std::optional<std::string> apply_acrylic(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                           std::uint8_t a) override {
     calls.push_back("acrylic " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + "," +
                     std::to_string(a));
     return fail_acrylic;

@@ -35,7 +35,8 @@ class PrivateRuntimeFolder : public testing::Environment {
 testing::Environment* const kRuntime = testing::AddGlobalTestEnvironment(new PrivateRuntimeFolder);
 
 std::filesystem::path fresh_dir(const char* name) {
-  auto d = std::filesystem::temp_directory_path() / ("corvantis-si-" + std::string(name) + "-" + std::to_string(getpid()));
+  auto d = std::filesystem::temp_directory_path() /
+           ("corvantis-si-" + std::string(name) + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(d);
   std::filesystem::create_directories(d);
   chmod(d.c_str(), 0700);
@@ -91,7 +92,9 @@ TEST(SingleInstance, AStaleSocketWithoutALockIsReplaced) {
   ASSERT_TRUE(server) << error;
   std::vector<shell::HandOver> got;
   server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
-  auto sent = std::async(std::launch::async, [&] { return shell::hand_over(paths, {{"/opt/corvantis", "x"}, "/"}); });
+  auto sent = std::async(std::launch::async, [&] {
+    return shell::hand_over(paths, {{"/opt/corvantis", "x"}, "/"});
+  });
   spin_until([&] { return !got.empty(); });
   EXPECT_EQ(sent.get(), std::nullopt);
   ASSERT_EQ(got.size(), 1u);
@@ -129,7 +132,8 @@ TEST(SingleInstance, GarbageAndSilentPeersAreDroppedAndTheServerGoesOn) {
   ASSERT_TRUE(server) << error;
   std::vector<shell::HandOver> got;
   server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
-  for (std::string junk : {std::string("not json"), std::string(R"({"args":[1,2],"cwd":"/"})"), std::string("{}")}) {
+  for (std::string junk :
+       {std::string("not json"), std::string(R"({"args":[1,2],"cwd":"/"})"), std::string("{}")}) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -222,6 +226,7 @@ TEST(SingleInstance, TheFolderMustBeThisUsersAlone) {
 TEST(SingleInstance, OwnLaunchReadsThisProcessesArguments) {
   auto own = shell::own_launch();
   ASSERT_FALSE(own.args.empty());
-  EXPECT_EQ(std::filesystem::path(own.args[0]).filename(), std::filesystem::read_symlink("/proc/self/exe").filename());
+  EXPECT_EQ(std::filesystem::path(own.args[0]).filename(),
+            std::filesystem::read_symlink("/proc/self/exe").filename());
   EXPECT_EQ(own.cwd, std::filesystem::current_path().string());
 }

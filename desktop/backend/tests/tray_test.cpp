@@ -44,7 +44,8 @@ TEST(TrayLabel, TrimsUnicodeWhiteSpaceAndKeepsFortyScalarValues) {
       {"41 characters keep 40", repeat("a", 41), repeat("a", 40)},
       {"40 characters inside spaces keep all", "  " + repeat("b", 40) + "  ", repeat("b", 40)},
       {"astral characters count one each", repeat(emoji, 41), repeat(emoji, 40)},
-      {"mixed widths", repeat("\xC3\xB1", 20) + repeat(emoji, 25), repeat("\xC3\xB1", 20) + repeat(emoji, 20)},
+      {"mixed widths", repeat("\xC3\xB1", 20) + repeat(emoji, 25),
+       repeat("\xC3\xB1", 20) + repeat(emoji, 20)},
       {"zero-width space is not white space", "\xE2\x80\x8B", "\xE2\x80\x8B"},
   };
   for (const auto& c : cases) EXPECT_EQ(app::tray_label(c.text, "Open"), c.expected) << c.name;
@@ -58,8 +59,10 @@ TEST_F(TrayFixture, OnBuildsOneIconWithTheTwoItemsAndDefaultTexts) {
   const auto& icon = app.trays["main-tray"];
   EXPECT_EQ(icon.tooltip, "Corvantis");
   ASSERT_EQ(icon.menu.size(), 2u);
-  EXPECT_EQ(std::tie(icon.menu[0].id, icon.menu[0].text), std::make_tuple(std::string("tray-open"), std::string("Open")));
-  EXPECT_EQ(std::tie(icon.menu[1].id, icon.menu[1].text), std::make_tuple(std::string("tray-quit"), std::string("Quit")));
+  EXPECT_EQ(std::tie(icon.menu[0].id, icon.menu[0].text),
+            std::make_tuple(std::string("tray-open"), std::string("Open")));
+  EXPECT_EQ(std::tie(icon.menu[1].id, icon.menu[1].text),
+            std::make_tuple(std::string("tray-quit"), std::string("Quit")));
   EXPECT_TRUE(icon.menu[0].enabled && icon.menu[1].enabled);
   EXPECT_TRUE(icon.menu[0].accelerator.empty() && icon.menu[1].accelerator.empty());
   EXPECT_FALSE(icon.menu_on_left_click);
@@ -78,7 +81,7 @@ TEST_F(TrayFixture, OnTwiceKeepsTheFirstTextsAndOffThenOnAppliesNewOnes) {
   ASSERT_TRUE(app::set_keep_in_tray(app, false, "", "", "").is_ok());
   EXPECT_FALSE(keep());
   EXPECT_TRUE(app.trays.empty());
-  EXPECT_TRUE(main->calls.empty());  // a hidden window stays hidden
+  EXPECT_TRUE(main->calls.empty());                                    // a hidden window stays hidden
   ASSERT_TRUE(app::set_keep_in_tray(app, false, "", "", "").is_ok());  // removing nothing is no failure
 
   ASSERT_TRUE(app::set_keep_in_tray(app, true, "Abrir", "Salir", "Listo").is_ok());
@@ -156,22 +159,22 @@ TEST(GtkTray, LeftClickShowsTheHiddenWindowAndQuitEndsWithZero) {
   builder.setup([&](shell::AppHandle& h) {
     h.post([&] {
       [&] {
-      ASSERT_TRUE(app::set_keep_in_tray(h, true, " Abrir ", "Salir", "").is_ok());
-      auto probe = shell::gtk::probe_tray(h, "main-tray");
-      ASSERT_TRUE(probe.exists);
-      EXPECT_EQ(probe.tooltip, "Corvantis");
-      EXPECT_EQ(probe.items, (std::vector<std::string>{"Abrir", "Salir"}));
-      EXPECT_TRUE(probe.has_image);
+        ASSERT_TRUE(app::set_keep_in_tray(h, true, " Abrir ", "Salir", "").is_ok());
+        auto probe = shell::gtk::probe_tray(h, "main-tray");
+        ASSERT_TRUE(probe.exists);
+        EXPECT_EQ(probe.tooltip, "Corvantis");
+        EXPECT_EQ(probe.items, (std::vector<std::string>{"Abrir", "Salir"}));
+        EXPECT_TRUE(probe.has_image);
 
-      shell::Window* main = h.get_window("main");
-      main->hide();
-      ASSERT_FALSE(main->is_visible());
-      shell::gtk::press_tray_button(h, "main-tray", 1, shell::gtk::TrayPress::Press);
-      EXPECT_FALSE(main->is_visible());  // the press alone does nothing
-      shell::gtk::press_tray_button(h, "main-tray", 1, shell::gtk::TrayPress::Release);
-      EXPECT_TRUE(main->is_visible());
-      EXPECT_FALSE(shell::gtk::probe_tray(h, "main-tray").menu_visible);
-      checked = true;
+        shell::Window* main = h.get_window("main");
+        main->hide();
+        ASSERT_FALSE(main->is_visible());
+        shell::gtk::press_tray_button(h, "main-tray", 1, shell::gtk::TrayPress::Press);
+        EXPECT_FALSE(main->is_visible());  // the press alone does nothing
+        shell::gtk::press_tray_button(h, "main-tray", 1, shell::gtk::TrayPress::Release);
+        EXPECT_TRUE(main->is_visible());
+        EXPECT_FALSE(shell::gtk::probe_tray(h, "main-tray").menu_visible);
+        checked = true;
       }();
       app::handle_tray_menu(h, "tray-quit");
     });

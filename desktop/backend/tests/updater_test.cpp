@@ -54,7 +54,9 @@ class LoopbackServer {
     close(fd_);
     thread_.join();
   }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
   void route(const std::string& target, Route r) {
     std::lock_guard lock(mutex_);
     routes_[target] = std::move(r);
@@ -99,8 +101,10 @@ class LoopbackServer {
         if (auto it = routes_.find(req.target); it != routes_.end()) r = it->second;
       }
       std::string answer = "HTTP/1.1 " + std::to_string(r.status) + " X\r\nConnection: close\r\n";
-      if (r.status != 204) answer += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
-      else answer += "\r\n";
+      if (r.status != 204)
+        answer += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
+      else
+        answer += "\r\n";
       ssize_t ignored = write(c, answer.data(), answer.size());
       (void)ignored;
       close(c);
@@ -117,8 +121,8 @@ class LoopbackServer {
 
 std::string b64(const std::string& bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.resize(out.size() - 1);
   return out;
 }
@@ -132,26 +136,31 @@ struct TestKey {
     randombytes_buf(id, sizeof id);
   }
   std::string public_key() const {
-    std::string raw = "Ed" + std::string(reinterpret_cast<const char*>(id), 8) + std::string(reinterpret_cast<const char*>(pk), 32);
+    std::string raw = "Ed" + std::string(reinterpret_cast<const char*>(id), 8) +
+                      std::string(reinterpret_cast<const char*>(pk), 32);
     return b64("untrusted comment: minisign public key: TEST\n" + b64(raw) + "\n");
   }
   // prehashed: the signature is made over the package's BLAKE2b-512 digest.
-  std::string sign(const std::string& data, bool prehashed = true, const std::string& comment = "timestamp:1") const {
+  std::string sign(const std::string& data, bool prehashed = true,
+                   const std::string& comment = "timestamp:1") const {
     unsigned char sig[64];
     if (prehashed) {
       unsigned char hash[64];
-      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                         nullptr, 0);
       crypto_sign_detached(sig, nullptr, hash, sizeof hash, sk);
     } else {
-      crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(), sk);
+      crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                           sk);
     }
     std::string s = std::string(prehashed ? "ED" : "Ed") + std::string(reinterpret_cast<const char*>(id), 8) +
                     std::string(reinterpret_cast<const char*>(sig), 64);
     std::string global_msg = std::string(reinterpret_cast<const char*>(sig), 64) + comment;
     unsigned char global[64];
-    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_msg.data()), global_msg.size(), sk);
-    return b64("untrusted comment: signature from test key\n" + b64(s) + "\ntrusted comment: " + comment + "\n" +
-               b64(std::string(reinterpret_cast<const char*>(global), 64)) + "\n");
+    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_msg.data()),
+                         global_msg.size(), sk);
+    return b64("untrusted comment: signature from test key\n" + b64(s) + "\ntrusted comment: " + comment +
+               "\n" + b64(std::string(reinterpret_cast<const char*>(global), 64)) + "\n");
   }
 };
 
@@ -169,7 +178,10 @@ class FakeInstaller : public shell::Installer {
 };
 
 std::string manifest(const std::string& version, const Json& platforms) {
-  return Json{{"version", version}, {"notes", "Faster start"}, {"pub_date", "2025-01-01T00:00:00Z"}, {"platforms", platforms}}
+  return Json{{"version", version},
+              {"notes", "Faster start"},
+              {"pub_date", "2025-01-01T00:00:00Z"},
+              {"platforms", platforms}}
       .dump();
 }
 
@@ -215,7 +227,8 @@ TEST_F(UpdaterFixture, EndpointTable) {
   server.route("/single-no-url", {200, R"({"version":"0.2.0","signature":"s"})"});
   server.route("/single-no-sig", {200, R"({"version":"0.2.0","url":"https://x/p.exe"})"});
   server.route("/no-version", {200, R"({"url":"https://x","signature":"s"})"});
-  server.route("/other-platform", {200, manifest("0.2.0", {{"linux-x86_64", {{"url", "u"}, {"signature", "s"}}}})});
+  server.route("/other-platform",
+               {200, manifest("0.2.0", {{"linux-x86_64", {{"url", "u"}, {"signature", "s"}}}})});
   server.route("/server-error", {500, "oops"});
   std::string closed = "http://127.0.0.1:1/latest.json";  // nothing listens on port 1
   struct Case {
@@ -224,34 +237,56 @@ TEST_F(UpdaterFixture, EndpointTable) {
     std::string expected;
     std::vector<std::string> asked;
   } cases[] = {
-      {"404 then valid", {server.url("/missing"), server.url("/valid")}, "release 0.2.0 " + server.url("/pkg.exe"),
+      {"404 then valid",
+       {server.url("/missing"), server.url("/valid")},
+       "release 0.2.0 " + server.url("/pkg.exe"),
        {"/missing", "/valid"}},
-      {"both 404", {server.url("/missing"), server.url("/gone")},
-       "error: Could not fetch a valid release JSON from the remote", {"/missing", "/gone"}},
+      {"both 404",
+       {server.url("/missing"), server.url("/gone")},
+       "error: Could not fetch a valid release JSON from the remote",
+       {"/missing", "/gone"}},
       {"204 ends the search", {server.url("/none"), server.url("/valid")}, "no update", {"/none"}},
       {"same version", {server.url("/same")}, "no update", {"/same"}},
       {"older version", {server.url("/older")}, "no update", {"/older"}},
-      {"unreadable then valid drops the failure", {server.url("/broken"), server.url("/valid")},
-       "release 0.2.0 " + server.url("/pkg.exe"), {"/broken", "/valid"}},
-      {"unreadable then 404 keeps the failure", {server.url("/broken"), server.url("/missing")},
-       "error: the updater response is not a JSON object", {"/broken", "/missing"}},
-      {"single package without url", {server.url("/single-no-url")},
-       "error: the `url` field was not set on the updater response", {"/single-no-url"}},
-      {"single package without signature", {server.url("/single-no-sig")},
-       "error: the `signature` field was not set on the updater response", {"/single-no-sig"}},
-      {"no version", {server.url("/no-version")}, "error: the `version` field was not set on the updater response",
+      {"unreadable then valid drops the failure",
+       {server.url("/broken"), server.url("/valid")},
+       "release 0.2.0 " + server.url("/pkg.exe"),
+       {"/broken", "/valid"}},
+      {"unreadable then 404 keeps the failure",
+       {server.url("/broken"), server.url("/missing")},
+       "error: the updater response is not a JSON object",
+       {"/broken", "/missing"}},
+      {"single package without url",
+       {server.url("/single-no-url")},
+       "error: the `url` field was not set on the updater response",
+       {"/single-no-url"}},
+      {"single package without signature",
+       {server.url("/single-no-sig")},
+       "error: the `signature` field was not set on the updater response",
+       {"/single-no-sig"}},
+      {"no version",
+       {server.url("/no-version")},
+       "error: the `version` field was not set on the updater response",
        {"/no-version"}},
-      {"no package for this platform", {server.url("/other-platform")},
-       "error: none of the platforms windows-x86_64-nsis, windows-x86_64 were found in the `platforms` object of the "
+      {"no package for this platform",
+       {server.url("/other-platform")},
+       "error: none of the platforms windows-x86_64-nsis, windows-x86_64 were found in the `platforms` "
+       "object of the "
        "updater response",
        {"/other-platform"}},
-      {"500 is only logged", {server.url("/server-error")}, "error: Could not fetch a valid release JSON from the remote",
+      {"500 is only logged",
+       {server.url("/server-error")},
+       "error: Could not fetch a valid release JSON from the remote",
        {"/server-error"}},
-      {"plain http elsewhere is refused unasked", {"http://downloads.example.com/latest.json", server.url("/missing")},
-       "error: refusing to fetch an update over http (only https is allowed): http://downloads.example.com/latest.json",
+      {"plain http elsewhere is refused unasked",
+       {"http://downloads.example.com/latest.json", server.url("/missing")},
+       "error: refusing to fetch an update over http (only https is allowed): "
+       "http://downloads.example.com/latest.json",
        {"/missing"}},
-      {"no connection is remembered", {closed},
-       "error: error sending request for url (" + closed + "): Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
+      {"no connection is remembered",
+       {closed},
+       "error: error sending request for url (" + closed +
+           "): Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
        {}},
   };
   std::size_t seen = 0;
@@ -260,7 +295,10 @@ TEST_F(UpdaterFixture, EndpointTable) {
     std::string got = check_text(updater.check({}));
     if (std::string(c.name) == "no connection is remembered") {
       // The connect time in curl's text varies; the rest is fixed.
-      EXPECT_EQ(got.rfind("error: error sending request for url (" + closed + "): Failed to connect to 127.0.0.1 port 1", 0), 0u)
+      EXPECT_EQ(got.rfind("error: error sending request for url (" + closed +
+                              "): Failed to connect to 127.0.0.1 port 1",
+                          0),
+                0u)
           << got;
     } else {
       EXPECT_EQ(got, c.expected) << c.name;
@@ -294,10 +332,18 @@ TEST(UpdaterVersions, SemanticVersionOrder) {
     const char *a, *b;
     std::optional<int> order;
   } cases[] = {
-      {"0.1.50", "0.1.49", 1}, {"0.1.49", "0.1.49", 0},      {"0.1.9", "0.1.49", -1},   {"1.0.0", "0.99.99", 1},
-      {"1.0.0-rc.1", "1.0.0", -1}, {"1.0.0-alpha", "1.0.0-alpha.1", -1}, {"1.0.0-alpha.beta", "1.0.0-beta", -1},
-      {"1.0.0-beta.2", "1.0.0-beta.11", -1}, {"1.0.0+build.5", "1.0.0", 0}, {"1.0", "1.0.0", std::nullopt},
-      {"01.0.0", "1.0.0", std::nullopt},     {"x.y.z", "1.0.0", std::nullopt},
+      {"0.1.50", "0.1.49", 1},
+      {"0.1.49", "0.1.49", 0},
+      {"0.1.9", "0.1.49", -1},
+      {"1.0.0", "0.99.99", 1},
+      {"1.0.0-rc.1", "1.0.0", -1},
+      {"1.0.0-alpha", "1.0.0-alpha.1", -1},
+      {"1.0.0-alpha.beta", "1.0.0-beta", -1},
+      {"1.0.0-beta.2", "1.0.0-beta.11", -1},
+      {"1.0.0+build.5", "1.0.0", 0},
+      {"1.0", "1.0.0", std::nullopt},
+      {"01.0.0", "1.0.0", std::nullopt},
+      {"x.y.z", "1.0.0", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
 }
@@ -322,8 +368,8 @@ TEST_F(UpdaterFixture, ASignedPackageInstallsWithThePassiveArguments) {
   EXPECT_EQ(installer->package_bytes[0], bytes);
 
   EXPECT_EQ(shell::installer_command("/t/Corvantis_0.2.0_x64_en-US.msi", config::InstallMode::Passive),
-            (std::vector<std::string>{"msiexec", "/i", "/t/Corvantis_0.2.0_x64_en-US.msi", "/passive", "/promptrestart",
-                                      "AUTOLAUNCHAPP=True"}));
+            (std::vector<std::string>{"msiexec", "/i", "/t/Corvantis_0.2.0_x64_en-US.msi", "/passive",
+                                      "/promptrestart", "AUTOLAUNCHAPP=True"}));
 }
 
 TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
@@ -339,8 +385,9 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
   {
     auto decoded = std::string(changed_comment.size(), '\0');
     size_t len = 0;
-    sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), changed_comment.data(),
-                      changed_comment.size(), nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL);
+    sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(),
+                      changed_comment.data(), changed_comment.size(), nullptr, &len, nullptr,
+                      sodium_base64_VARIANT_ORIGINAL);
     decoded.resize(len);
     decoded.replace(decoded.find("timestamp:1"), 11, "timestamp:2");
     changed_comment = b64(decoded);
@@ -350,9 +397,12 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
     std::string served, signature, error;
   } cases[] = {
       {"one tampered byte", tampered, good, "the update package does not match its signature"},
-      {"another key", bytes, other.sign(bytes), "the update was signed with another key than the configured one"},
-      {"another key with the same id", bytes, same_id_other_key.sign(bytes), "the update package does not match its signature"},
-      {"changed trusted comment", bytes, changed_comment, "the trusted comment of the update signature does not match"},
+      {"another key", bytes, other.sign(bytes),
+       "the update was signed with another key than the configured one"},
+      {"another key with the same id", bytes, same_id_other_key.sign(bytes),
+       "the update package does not match its signature"},
+      {"changed trusted comment", bytes, changed_comment,
+       "the trusted comment of the update signature does not match"},
       {"not a signature", bytes, "bm90IGEgc2lnbmF0dXJl", "the update signature could not be decoded"},
       {"not Base64", bytes, "%%%", "the update signature could not be decoded"},
   };
@@ -371,8 +421,9 @@ TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
   auto missing = updater.download({"0.2.0", "", "", server.url("/absent.exe"), "x"}, {});
   EXPECT_EQ(missing.error, "Download request failed with status: 404");
   auto plain = updater.download({"0.2.0", "", "", "http://downloads.example.com/p.exe", "x"}, {});
-  EXPECT_EQ(plain.error,
-            "refusing to fetch an update over http (only https is allowed): http://downloads.example.com/p.exe");
+  EXPECT_EQ(
+      plain.error,
+      "refusing to fetch an update over http (only https is allowed): http://downloads.example.com/p.exe");
   auto file = updater.download({"0.2.0", "", "", "file:///etc/passwd", "x"}, {});
   EXPECT_EQ(file.error, "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
   for (const char* ok : {"https://h/p", "http://127.0.0.1:9/p", "http://localhost/p", "http://[::1]:8/p"})
@@ -380,8 +431,9 @@ TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
   EXPECT_TRUE(installer->started.empty());
   auto config = config::update_config();
   EXPECT_EQ(config.endpoints,
-            (std::vector<std::string>{"https://downloads.corvantis.app/downloads/desktop/latest.json?channel=stable",
-                                      "https://downloads.corvantis.app/downloads/desktop/latest.json"}));
+            (std::vector<std::string>{
+                "https://downloads.corvantis.app/downloads/desktop/latest.json?channel=stable",
+                "https://downloads.corvantis.app/downloads/desktop/latest.json"}));
   EXPECT_EQ(config.pubkey.size(), 152u);
   EXPECT_EQ(shell::verify_signature("x", key.sign("x"), config.pubkey),
             "the update was signed with another key than the configured one");
@@ -411,7 +463,8 @@ TEST_F(UpdaterFixture, ServiceChecksThenInstallsAndAsksTheProgramToExit) {
   EXPECT_TRUE(app.exit_codes.empty());
   auto installed = call("shell:updater.download_and_install", {{"id", checked.value["id"]}});
   ASSERT_TRUE(installed.ok) << installed.error;
-  for (int i = 0; i < 100 && app.exit_codes.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 100 && app.exit_codes.empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(app.exit_codes, std::vector<int>{0});
   ASSERT_EQ(installer->started.size(), 1u);
   EXPECT_EQ(installer->package_bytes[0], bytes);

@@ -139,8 +139,8 @@ TEST(WindowLooks, HudFrameResetsTheExtensionThenSetsBorderAndCorners) {
   ASSERT_TRUE(app::set_window_hud_frame(w, true).is_ok());  // refused attributes are ignored
   ASSERT_TRUE(app::set_window_hud_frame(w, false).is_ok());
   EXPECT_EQ(w.fake_effects.calls,
-            (std::vector<std::string>{"extend 0,0,0,0", "attribute 34=0xFFFFFFFE", "attribute 33=0x1", "extend 0,0,0,0",
-                                      "attribute 34=0xFFFFFFFF", "attribute 33=0x0"}));
+            (std::vector<std::string>{"extend 0,0,0,0", "attribute 34=0xFFFFFFFE", "attribute 33=0x1",
+                                      "extend 0,0,0,0", "attribute 34=0xFFFFFFFF", "attribute 33=0x0"}));
   FakeWindow failing("orb");
   failing.fake_effects.fail_extend = "The operation failed (0x80263001)";
   EXPECT_EQ(app::set_window_hud_frame(failing, true).error(), "The operation failed (0x80263001)");

@@ -21,7 +21,8 @@ void close_orb_window(shell::AppHandle& app) {
 }
 
 void on_main_window_event(shell::Window& window, shell::AppHandle& app,
-                          const std::shared_ptr<WindowVibrancyState>& vibrancy, const shell::WindowEvent& event) {
+                          const std::shared_ptr<WindowVibrancyState>& vibrancy,
+                          const shell::WindowEvent& event) {
   switch (event.kind) {
     case shell::WindowEventKind::CloseRequested: {
       // Keep-in-tray keeps the program (and its page, and the orb window) alive behind the tray icon.

@@ -41,14 +41,16 @@ constexpr std::uint32_t kCornersSquare = 1, kCornersDefault = 0;
 
 }  // namespace
 
-Outcome set_window_vibrancy(shell::Window& window, const std::shared_ptr<WindowVibrancyState>& state, bool enabled) {
+Outcome set_window_vibrancy(shell::Window& window, const std::shared_ptr<WindowVibrancyState>& state,
+                            bool enabled) {
   // The flag is stored first and stays, whatever the backdrop call does: the main window's next focus
   // follows it.
   state->set(enabled);
   shell::WindowEffects* effects = nullptr;
   if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
-  auto failed = enabled ? effects->apply_acrylic(kAcrylicTint.r, kAcrylicTint.g, kAcrylicTint.b, kAcrylicTint.a)
-                        : effects->clear_acrylic();
+  auto failed = enabled
+                    ? effects->apply_acrylic(kAcrylicTint.r, kAcrylicTint.g, kAcrylicTint.b, kAcrylicTint.a)
+                    : effects->clear_acrylic();
   if (failed) return Outcome::fail(*failed);
   return Outcome::ok();
 }
@@ -61,9 +63,10 @@ Outcome set_window_orb_clip(shell::Window& window, bool enabled, std::uint32_t s
     return Outcome::ok();
   }
   // A size beyond the signed range keeps the largest circle instead of wrapping to a negative one.
-  std::int32_t s = size == 0 ? 1
-                             : static_cast<std::int32_t>(std::min<std::uint32_t>(
-                                   size, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
+  std::int32_t s = size == 0
+                       ? 1
+                       : static_cast<std::int32_t>(std::min<std::uint32_t>(
+                             size, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
   shell::WindowRegions::Region ellipse = regions->create_ellipse(0, 0, s, s);
   if (!ellipse) return Outcome::fail("CreateEllipticRgn failed");
   if (!regions->set_window_region(ellipse)) {
@@ -84,7 +87,8 @@ Outcome set_window_hud_clip(shell::Window& window, const std::vector<bridge::Hud
   if (!base) return Outcome::fail("Could not create the Orb window region");
   for (const auto& r : records) {
     std::int32_t right = saturating_add(r.x, r.width), bottom = saturating_add(r.y, r.height);
-    shell::WindowRegions::Region rounded = regions->create_round_rect(r.x, r.y, right, bottom, r.diameter, r.diameter);
+    shell::WindowRegions::Region rounded =
+        regions->create_round_rect(r.x, r.y, right, bottom, r.diameter, r.diameter);
     if (!rounded) {
       regions->destroy(base);
       return Outcome::fail("Could not create an Orb surface");

@@ -6,7 +6,8 @@ namespace {
 // enters the repository: packages are signed on the release machine, and a package signed with any other
 // key is refused.
 constexpr const char* kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDY3RTIzRjVFMDczMDM4Q0QKUldUTk9EQUhYai9pWjQ0aVFJY0EwQzhORk14"
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDY3RTIzRjVFMDczMDM4Q0QKUldUTk9EQUhYai9pWjQ0aVFJY0Ew"
+    "QzhORk14"
     "bXhJS3hDNFJ1Qk83ckhzeDhCVjdFZ2VFUnlCOXEK";
 }  // namespace
 

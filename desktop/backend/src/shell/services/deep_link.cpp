@@ -7,7 +7,8 @@
 namespace corvantis::shell {
 
 std::optional<std::string> parse_absolute_url(const std::string& text) {
-  if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::nullopt;
+  if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    return std::nullopt;
   // Control characters never belong in a link handed over by the system; a parser would only escape them.
   for (unsigned char c : text)
     if (c < 0x20 || c == 0x7F) return std::nullopt;

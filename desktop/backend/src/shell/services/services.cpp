@@ -46,7 +46,8 @@ class NamedService : public Service {
 
 class SingleInstance : public NamedService {
  public:
-  explicit SingleInstance(SecondInstanceCallback cb) : NamedService("single-instance"), callback_(std::move(cb)) {}
+  explicit SingleInstance(SecondInstanceCallback cb)
+      : NamedService("single-instance"), callback_(std::move(cb)) {}
 
   void setup(AppHandle& app) override {
     std::filesystem::path dir = os::xdg_runtime_dir();
@@ -70,7 +71,8 @@ class SingleInstance : public NamedService {
     }
     // Another instance runs: it gets this launch, and this process ends before it opens any window.
     auto failed = hand_over(paths, own_launch());
-    if (failed) std::fprintf(stderr, "could not hand this launch to the running instance: %s\n", failed->c_str());
+    if (failed)
+      std::fprintf(stderr, "could not hand this launch to the running instance: %s\n", failed->c_str());
     std::fflush(nullptr);
     _exit(failed ? 1 : 0);
   }
@@ -116,7 +118,8 @@ struct UpdaterState {
 
 class UpdaterService : public NamedService {
  public:
-  explicit UpdaterService(std::optional<UpdaterOptions> options) : NamedService("updater"), options_(std::move(options)) {}
+  explicit UpdaterService(std::optional<UpdaterOptions> options)
+      : NamedService("updater"), options_(std::move(options)) {}
 
   void setup(AppHandle& app) override {
     UpdaterOptions o;
@@ -162,7 +165,8 @@ class UpdaterService : public NamedService {
       }).detach();
       return true;
     }
-    if (!inv.args.contains("id") || !inv.args["id"].is_number_integer() || inv.args["id"].get<std::int64_t>() < 0)
+    if (!inv.args.contains("id") || !inv.args["id"].is_number_integer() ||
+        inv.args["id"].get<std::int64_t>() < 0)
       return reply->reject("missing the id of the update"), true;
     std::uint64_t id = inv.args["id"].get<std::uint64_t>();
     Release release;
@@ -206,7 +210,8 @@ class UpdaterService : public NamedService {
     for (auto& [name, value] : args["headers"].items()) {
       if (!value.is_string()) return "the header " + name + " must be a text";
       std::string v = value.get<std::string>();
-      if (name.empty() || name.find_first_of("\r\n:") != std::string::npos || v.find_first_of("\r\n") != std::string::npos)
+      if (name.empty() || name.find_first_of("\r\n:") != std::string::npos ||
+          v.find_first_of("\r\n") != std::string::npos)
         return "the header " + name + " is not a valid header";
       out.emplace_back(name, v);
     }
@@ -222,7 +227,8 @@ class Process : public NamedService {
   Process() : NamedService("process") {}
   bool handle(AppHandle& app, const Invocation& inv, Responder& reply) override {
     if (inv.command == "shell:process.exit") {
-      int code = inv.args.contains("code") && inv.args["code"].is_number_integer() ? inv.args["code"].get<int>() : 0;
+      int code =
+          inv.args.contains("code") && inv.args["code"].is_number_integer() ? inv.args["code"].get<int>() : 0;
       reply.resolve(nullptr);
       app.exit(code);
       return true;

@@ -10,7 +10,8 @@
 
 namespace corvantis::shell {
 
-using SecondInstanceCallback = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
+using SecondInstanceCallback =
+    std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 
 std::unique_ptr<Service> single_instance_service(SecondInstanceCallback on_second_instance);
 std::unique_ptr<Service> process_service();

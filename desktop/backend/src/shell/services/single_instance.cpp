@@ -45,7 +45,8 @@ bool peer_is_same_user(int fd) {
 // Waits until fd is ready for `events` or the deadline passes.
 bool wait_fd(int fd, short events, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{fd, events, 0};
     int n = poll(&p, 1, static_cast<int>(left.count()));
@@ -124,8 +125,7 @@ std::unique_ptr<InstanceServer> InstanceServer::claim(const InstancePaths& paths
 
 void InstanceServer::serve(Callback callback) {
   callback_ = std::move(callback);
-  if (!watch_)
-    watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, &InstanceServer::on_accept, this);
+  if (!watch_) watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, &InstanceServer::on_accept, this);
 }
 
 gboolean InstanceServer::on_accept(gint fd, GIOCondition, gpointer self) {
@@ -138,7 +138,7 @@ gboolean InstanceServer::on_accept(gint fd, GIOCondition, gpointer self) {
       close(c);
       continue;
     }
-    auto* conn = new Connection{server, c};
+    auto* conn = new Connection{server, c, 0, 0, {}};
     server->connections_.push_back(conn);
     conn->read_watch =
         g_unix_fd_add(c, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), &on_readable, conn);
@@ -190,8 +190,10 @@ void InstanceServer::finish(Connection* c, bool deliver) {
       h.cwd = msg["cwd"].get<std::string>();
       bool ok = true;
       for (auto& a : msg["args"]) {
-        if (!a.is_string()) ok = false;
-        else h.args.push_back(a.get<std::string>());
+        if (!a.is_string())
+          ok = false;
+        else
+          h.args.push_back(a.get<std::string>());
       }
       if (ok) what = std::move(h);
     }

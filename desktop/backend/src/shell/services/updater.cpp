@@ -50,13 +50,16 @@ struct SemVer {
   std::vector<std::string> pre;
 };
 
-bool numeric(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+bool numeric(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::optional<SemVer> parse_semver(const std::string& text) {
   std::string core = text, pre;
   bool has_pre = false;
   if (auto plus = core.find('+'); plus != std::string::npos) core.resize(plus);
-  if (auto dash = core.find('-'); dash != std::string::npos) pre = core.substr(dash + 1), core.resize(dash), has_pre = true;
+  if (auto dash = core.find('-'); dash != std::string::npos)
+    pre = core.substr(dash + 1), core.resize(dash), has_pre = true;
   SemVer v;
   std::uint64_t* parts[] = {&v.major, &v.minor, &v.patch};
   std::size_t start = 0;
@@ -74,8 +77,9 @@ std::optional<SemVer> parse_semver(const std::string& text) {
     for (;;) {
       std::size_t e = pre.find('.', s);
       std::string id = pre.substr(s, e == std::string::npos ? std::string::npos : e - s);
-      if (id.empty() || id.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-") !=
-                            std::string::npos)
+      if (id.empty() ||
+          id.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-") !=
+              std::string::npos)
         return std::nullopt;
       v.pre.push_back(id);
       if (e == std::string::npos) break;
@@ -90,7 +94,8 @@ std::string text_field(const Json& o, const char* key) {
 }
 
 std::optional<std::string> read_package(const Json& o, Package& out) {
-  if (!o.contains("url") || !o["url"].is_string()) return "the `url` field was not set on the updater response";
+  if (!o.contains("url") || !o["url"].is_string())
+    return "the `url` field was not set on the updater response";
   if (!o.contains("signature") || !o["signature"].is_string())
     return "the `signature` field was not set on the updater response";
   out = {o["url"].get<std::string>(), o["signature"].get<std::string>()};
@@ -163,7 +168,8 @@ class CurlClient : public HttpClient {
     curl_easy_cleanup(curl);
     if (sink.too_big) return std::string("the answer from " + url + " is too large");
     if (rc != CURLE_OK)
-      return "error sending request for url (" + url + "): " + (error[0] ? std::string(error) : curl_easy_strerror(rc));
+      return "error sending request for url (" + url +
+             "): " + (error[0] ? std::string(error) : curl_easy_strerror(rc));
     return HttpAnswer{status, std::move(sink.body)};
   }
 };
@@ -245,11 +251,13 @@ std::variant<Manifest, std::string> read_manifest(const std::string& body) {
     return std::string("the `version` field was not set on the updater response");
   m.version = o["version"].get<std::string>();
   if (!m.version.empty() && m.version[0] == 'v') m.version.erase(0, 1);
-  if (!parse_semver(m.version)) return "the `version` field is not a semantic version: " + o["version"].get<std::string>();
+  if (!parse_semver(m.version))
+    return "the `version` field is not a semantic version: " + o["version"].get<std::string>();
   m.notes = text_field(o, "notes");
   m.pub_date = text_field(o, "pub_date");
   if (o.contains("platforms")) {
-    if (!o["platforms"].is_object()) return std::string("the `platforms` field of the updater response is not an object");
+    if (!o["platforms"].is_object())
+      return std::string("the `platforms` field of the updater response is not an object");
     for (auto& [key, entry] : o["platforms"].items()) {
       if (!entry.is_object()) return "the platform `" + key + "` of the updater response is not an object";
       Package p;
@@ -264,7 +272,8 @@ std::variant<Manifest, std::string> read_manifest(const std::string& body) {
   return m;
 }
 
-std::variant<Release, std::string> choose_package(const Manifest& m, const std::vector<std::string>& targets) {
+std::variant<Release, std::string> choose_package(const Manifest& m,
+                                                  const std::vector<std::string>& targets) {
   Release r{m.version, m.notes, m.pub_date, {}, {}};
   if (auto single = m.platforms.find(""); single != m.platforms.end()) {
     r.url = single->second.url, r.signature = single->second.signature;
@@ -307,10 +316,12 @@ std::optional<std::string> verify_signature(const std::string& data, const std::
   int bad;
   if (prehashed) {
     unsigned char hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                       nullptr, 0);
     bad = crypto_sign_verify_detached(s, hash, sizeof hash, pk);
   } else {
-    bad = crypto_sign_verify_detached(s, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk);
+    bad =
+        crypto_sign_verify_detached(s, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk);
   }
   if (bad) return std::string("the update package does not match its signature");
   // The trusted comment is signed together with the signature; a changed comment fails here.
@@ -327,14 +338,18 @@ std::vector<std::string> installer_command(const std::filesystem::path& path, co
   std::string ext = lower(path.extension().string());
   if (ext == ".msi") {
     std::vector<std::string> cmd = {"msiexec", "/i", path.string()};
-    if (mode == config::InstallMode::Quiet) cmd.push_back("/quiet");
-    else if (mode == config::InstallMode::Passive) cmd.push_back("/passive");
+    if (mode == config::InstallMode::Quiet)
+      cmd.push_back("/quiet");
+    else if (mode == config::InstallMode::Passive)
+      cmd.push_back("/passive");
     cmd.insert(cmd.end(), {"/promptrestart", "AUTOLAUNCHAPP=True"});
     return cmd;
   }
   std::vector<std::string> cmd = {path.string()};
-  if (mode == config::InstallMode::Quiet) cmd.push_back("/S");
-  else if (mode == config::InstallMode::Passive) cmd.insert(cmd.end(), {"/P", "/R"});
+  if (mode == config::InstallMode::Quiet)
+    cmd.push_back("/S");
+  else if (mode == config::InstallMode::Passive)
+    cmd.insert(cmd.end(), {"/P", "/R"});
   cmd.insert(cmd.end(), {"/UPDATE", "/ARGS"});
   return cmd;
 }
@@ -387,8 +402,10 @@ Updater::Download Updater::download(const Release& release, const Headers& page_
   auto answer = options_.http->get(release.url, headers);
   if (auto* error = std::get_if<std::string>(&answer)) return {std::nullopt, *error};
   auto& ok = std::get<HttpAnswer>(answer);
-  if (!is_success(ok.status)) return {std::nullopt, "Download request failed with status: " + std::to_string(ok.status)};
-  if (auto bad = verify_signature(ok.body, release.signature, options_.config.pubkey)) return {std::nullopt, *bad};
+  if (!is_success(ok.status))
+    return {std::nullopt, "Download request failed with status: " + std::to_string(ok.status)};
+  if (auto bad = verify_signature(ok.body, release.signature, options_.config.pubkey))
+    return {std::nullopt, *bad};
   return {std::move(ok.body), {}};
 }
 
@@ -396,7 +413,8 @@ std::optional<std::string> Updater::install(const Release& release, const std::s
   std::error_code ec;
   std::filesystem::create_directories(options_.download_root, ec);
   std::string pattern = (options_.download_root / "corvantis-update-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return "could not make a folder for the update: " + std::string(std::strerror(errno));
+  if (!mkdtemp(pattern.data()))
+    return "could not make a folder for the update: " + std::string(std::strerror(errno));
   std::filesystem::path file = std::filesystem::path(pattern) / package_file_name(release.url);
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

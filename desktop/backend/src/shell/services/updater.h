@@ -76,7 +76,8 @@ struct Manifest {
 // Reads a manifest; the error text when it does not read.
 std::variant<Manifest, std::string> read_manifest(const std::string& body);
 // This platform's package from the manifest, by the keys in order; the error text names the keys tried.
-std::variant<Release, std::string> choose_package(const Manifest& manifest, const std::vector<std::string>& targets);
+std::variant<Release, std::string> choose_package(const Manifest& manifest,
+                                                  const std::vector<std::string>& targets);
 
 // Nothing when `signature` (Base64 of a minisign signature file) signs `data` with `pubkey` (Base64 of a
 // minisign public-key file), else why not.
