@@ -1,70 +1,252 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
+#include <sstream>
 #include <thread>
 
+#include "integrations/mcp_client.h"
 #include "integrations/mcp_host.h"
 #include "os/process.h"
 #include "test_handle.h"
 
 using namespace corvantis;
+namespace fs = std::filesystem;
 
 namespace {
-bool accepts_connections(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
+fs::path temp_dir(const std::string& name) {
+  auto dir = fs::temp_directory_path() / ("corvantis-mcp-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
 }
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text, bool executable = false) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+  if (executable) fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+}
+
+// Folders with a shipped script and a stand-in runtime: a shell script that records how it was started,
+// writes one line to each output stream and then stays up like a host.
+struct Layout {
+  fs::path root;
+  integrations::McpHostFolders folders;
+  fs::path record;
+  fs::path script() const { return folders.resource_dir / "resources/mcp-host/server.mjs"; }
+  fs::path log() const { return folders.log_dir / "mcp-host.log"; }
+};
+
+std::string runtime_script(const fs::path& record, const std::string& mark) {
+  return "#!/bin/bash\n"
+         "echo \"" + mark + " out\"\n"
+         "echo \"" + mark + " err\" >&2\n"
+         "printf '%s\\n' \"$0\" \"$1\" \"$PWD\" \"$MCP_HOST_PORT\" \"$MCP_HOST_TOKEN\" > '" + record.string() + ".tmp'\n"
+         "mv '" + record.string() + ".tmp' '" + record.string() + "'\n"
+         "exec sleep 60\n";
+}
+
+Layout make_layout(const std::string& name, const std::string& mark = "run") {
+  Layout l;
+  l.root = temp_dir(name);
+  l.folders = {l.root / "app", l.root / "local", l.root / "logs"};
+  l.record = l.root / "record.txt";
+  write_file(l.script(), "// host\n");
+  write_file(l.folders.resource_dir / "resources/node/bin/node", runtime_script(l.record, mark), true);
+  return l;
+}
+
+std::vector<std::string> wait_record(const fs::path& record) {
+  for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::vector<std::string> lines;
+  std::istringstream in(read_all(record));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool gone(pid_t pid) {
+  if (kill(pid, 0) != 0) return true;
+  std::string stat = read_all("/proc/" + std::to_string(pid) + "/stat");
+  auto close_paren = stat.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z';
+}
+
+bool wait_gone(pid_t pid) {
+  for (int i = 0; i < 300 && !gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return gone(pid);
+}
+
+std::string captured_start(shell::AppHandle& app, const integrations::McpHostFolders& folders,
+                           std::optional<fs::path> log_dir = std::nullopt) {
+  testing::internal::CaptureStderr();
+  integrations::start_mcp_host(app, integrations::locate_mcp_host(folders), log_dir.value_or(folders.log_dir));
+  return testing::internal::GetCapturedStderr();
+}
+
+int port_command(shell::AppHandle& app) { return integrations::get_mcp_host_port(app).value().get<int>(); }
 }  // namespace
 
-TEST(McpHost, StartsOnALoopbackPortAndShutsDownThroughItsInterface) {
-  if (os::find_on_path("node").empty()) GTEST_SKIP() << "node is not installed";
-  auto dir = std::filesystem::temp_directory_path() / ("corvantis-mcp-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  auto marker = dir / "shutdown-received";
-  // A host that records the shutdown request and then lingers, so that the kill path is exercised too.
-  std::ofstream(dir / "server.mjs") << R"JS(
-import http from "node:http";
-import fs from "node:fs";
-http.createServer((req, res) => {
-  if (req.method === "POST" && req.url === "/shutdown") fs.writeFileSync(process.argv[2] ?? ")JS"
-                                    << marker.string() << R"JS(", req.headers.host);
-  res.end();
-}).listen(Number(process.env.MCP_HOST_PORT), "127.0.0.1");
-)JS";
+TEST(McpHost, WithoutAScriptThereIsNoHostAndThePortIsTheFallback) {
+  auto root = temp_dir("none");
+  integrations::McpHostFolders folders{root / "app", root / "local", root / "logs"};
   testing_support::StateOnlyHandle app;
-  testing::internal::CaptureStderr();
-  integrations::start_mcp_host(app, {dir / "server.mjs", {}});
-  std::string line = testing::internal::GetCapturedStderr();
+  auto where = integrations::locate_mcp_host(folders);
+  EXPECT_TRUE(where.script.empty());
+  EXPECT_TRUE(where.runtime.empty());
+  EXPECT_EQ(captured_start(app, folders),
+            "mcp-host: server.mjs not found (run npm run prepare:mcp-bundle before release build)\n");
+  EXPECT_FALSE(app.state().has<integrations::McpHostState>());
+  EXPECT_EQ(port_command(app), 17391);
+  EXPECT_EQ(integrations::mcp_host_port(app), 17391);
+  fs::remove_all(root);
+}
+
+TEST(McpHost, TheChildRunsTheRuntimeCopyWithThePortAndTheSecretInItsEnvironment) {
+  Layout l = make_layout("env");
+  testing_support::StateOnlyHandle app;
+  auto where = integrations::locate_mcp_host(l.folders);
+  auto copy = l.folders.local_data_dir / "mcp-host" / "corvantis-mcp-node";
+  EXPECT_EQ(where.runtime, copy);
+  std::string line = captured_start(app, l.folders);
   auto state = app.state().try_get<integrations::McpHostState>();
   ASSERT_TRUE(state) << line;
   EXPECT_EQ(line, "mcp-host started on port " + std::to_string(state->port) + "\n");
-  EXPECT_NE(state->port, integrations::kFallbackMcpHostPort);
+  EXPECT_NE(state->port, 17391);
+  EXPECT_EQ(port_command(app), state->port);
+
+  auto got = wait_record(l.record);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0], copy.string());
+  EXPECT_EQ(got[1], l.script().string());
+  EXPECT_EQ(got[2], l.script().parent_path().string());
+  EXPECT_EQ(got[3], std::to_string(port_command(app)));
+  EXPECT_EQ(got[4], state->token);
+  EXPECT_EQ(state->token.size(), 64u);
+  EXPECT_EQ(state->token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  // The program's own output never shows the secret.
+  EXPECT_EQ(line.find(state->token), std::string::npos);
+
   pid_t child = state->child;
-  // The host needs a moment to listen, longer on a loaded machine.
-  for (int i = 0; i < 200 && !accepts_connections(state->port); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  integrations::shutdown_mcp_host(app);
+  EXPECT_TRUE(wait_gone(child));
+  fs::remove_all(l.root);
+}
+
+TEST(McpHost, TheFirstShippedRuntimeWinsAndEachRunHasItsOwnSecret) {
+  Layout l = make_layout("both");
+  write_file(l.folders.resource_dir / "resources/node/node.exe", runtime_script(l.record, "exe"), true);
+  auto where = integrations::locate_mcp_host(l.folders);
+  EXPECT_EQ(where.runtime, l.folders.local_data_dir / "mcp-host" / "corvantis-mcp-node.exe");
+  std::string tokens[2];
+  for (auto& token : tokens) {
+    fs::remove(l.record);
+    testing_support::StateOnlyHandle app;
+    captured_start(app, l.folders);
+    auto got = wait_record(l.record);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], where.runtime.string());
+    token = got[4];
+    integrations::shutdown_mcp_host(app);
+  }
+  EXPECT_NE(tokens[0], tokens[1]);
+  fs::remove_all(l.root);
+}
+
+TEST(McpHost, TheLogKeepsEarlierRunsAndBothStreams) {
+  Layout l = make_layout("log", "first");
+  write_file(l.log(), "from before\n");
+  for (const char* mark : {"first", "second"}) {
+    write_file(l.folders.resource_dir / "resources/node/bin/node", runtime_script(l.record, mark), true);
+    fs::remove(l.record);
+    testing_support::StateOnlyHandle app;
+    captured_start(app, l.folders);
+    wait_record(l.record);
+    integrations::shutdown_mcp_host(app);
+  }
+  EXPECT_EQ(read_all(l.log()), "from before\nfirst out\nfirst err\nsecond out\nsecond err\n");
+  fs::remove_all(l.root);
+}
+
+TEST(McpHost, AnUnusableLogFolderStillStartsTheHost) {
+  Layout l = make_layout("nolog");
+  write_file(l.root / "file", "a file where the log folder should be\n");
+  testing_support::StateOnlyHandle app;
+  captured_start(app, l.folders, l.root / "file" / "logs");
+  ASSERT_TRUE(app.state().has<integrations::McpHostState>());
+  EXPECT_EQ(wait_record(l.record).size(), 5u);
+  integrations::shutdown_mcp_host(app);
+  fs::remove_all(l.root);
+}
+
+TEST(McpHost, ShutdownSendsTheExactRequestWaitsThenKills) {
+  // A listener plays the host; a sleeping child plays its process.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  listen(fd, 1);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  int port = ntohs(addr.sin_port);
+  auto received = std::async(std::launch::async, [fd] {
+    int c = accept(fd, nullptr, nullptr);
+    std::string got;
+    char buf[1024];
+    ssize_t n;
+    while ((n = recv(c, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
+    close(c);
+    return got;
+  });
+  auto sleeper = os::spawn({"sleep", "60"});
+  ASSERT_TRUE(sleeper.error.empty()) << sleeper.error;
+
+  testing_support::StateOnlyHandle app;
+  auto state = std::make_shared<integrations::McpHostState>();
+  state->port = port;
+  state->token = "the-run-secret";
+  state->child = sleeper.pid;
+  app.state().manage(state);
+  auto before = std::chrono::steady_clock::now();
+  integrations::shutdown_mcp_host(app);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+  EXPECT_EQ(received.get(), "POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nX-Corvantis-Host-Token: the-run-secret\r\nContent-Length: 0\r\n"
+                                "Connection: close\r\n\r\n");
+  close(fd);
+  EXPECT_EQ(state->child, -1);
+  EXPECT_TRUE(gone(sleeper.pid));
+}
+
+TEST(McpHost, AShutdownAfterTheHostDiedStillWaitsAndDoesNotFail) {
+  Layout l = make_layout("dead");
+  testing_support::StateOnlyHandle app;
+  captured_start(app, l.folders);
+  auto state = app.state().try_get<integrations::McpHostState>();
+  ASSERT_TRUE(state);
+  wait_record(l.record);
+  os::kill_tree(state->child);
+  for (int i = 0; i < 300 && os::is_running(state->child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
   auto before = std::chrono::steady_clock::now();
   integrations::shutdown_mcp_host(app);
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
-  std::ifstream got(marker);
-  std::string host;
-  std::getline(got, host);
-  EXPECT_EQ(host, "127.0.0.1:" + std::to_string(state->port));
   EXPECT_EQ(state->child, -1);
-  EXPECT_FALSE(os::is_running(child));
   integrations::shutdown_mcp_host(app);  // a second call finds no child and returns
-  std::filesystem::remove_all(dir);
+  fs::remove_all(l.root);
 }
 
 TEST(McpHost, ShutdownWithoutAHostReturnsAtOnce) {
@@ -72,4 +254,71 @@ TEST(McpHost, ShutdownWithoutAHostReturnsAtOnce) {
   auto before = std::chrono::steady_clock::now();
   integrations::shutdown_mcp_host(app);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+}
+
+TEST(McpHost, KillingTheProgramEndsTheHost) {
+  Layout l = make_layout("sigkill");
+  auto where = integrations::locate_mcp_host(l.folders);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  // The forked process plays the program: it starts the host from its only (main) thread and waits.
+  pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    close(pipe_fds[0]);
+    testing_support::StateOnlyHandle app;
+    integrations::start_mcp_host(app, where, l.folders.log_dir);
+    auto state = app.state().try_get<integrations::McpHostState>();
+    pid_t host = state ? state->child : -1;
+    ssize_t ignored = write(pipe_fds[1], &host, sizeof host);
+    (void)ignored;
+    for (;;) pause();
+  }
+  close(pipe_fds[1]);
+  pid_t host = -1;
+  ASSERT_EQ(read(pipe_fds[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
+  close(pipe_fds[0]);
+  ASSERT_GT(host, 0);
+  wait_record(l.record);
+  EXPECT_FALSE(gone(host));
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  EXPECT_TRUE(wait_gone(host));
+  fs::remove_all(l.root);
+}
+
+TEST(McpHost, TheShippedHostAnswersOnlyWithTheSecretAndEndsOnShutdown) {
+  auto resources = fs::path(__FILE__).parent_path().parent_path().parent_path();  // desktop/
+  if (os::find_on_path("node").empty()) GTEST_SKIP() << "node is not installed";
+  if (!fs::exists(resources / "resources/mcp-host/node_modules/@modelcontextprotocol/sdk"))
+    GTEST_SKIP() << "the host's packages are not installed (npm ci in desktop/resources/mcp-host)";
+  auto root = temp_dir("real");
+  integrations::McpHostFolders folders{resources, root / "local", root / "logs"};
+  testing_support::StateOnlyHandle app;
+  captured_start(app, folders);
+  auto state = app.state().try_get<integrations::McpHostState>();
+  ASSERT_TRUE(state);
+
+  // The host needs a moment to listen; until then requests are unreachable.
+  Outcome answer = Outcome::fail("");
+  for (int i = 0; i < 400; ++i) {
+    answer = integrations::mcp_host_request(app, "/tools", std::string("{\"serverId\":\"none\"}"));
+    if (answer.is_ok() || answer.error().rfind("mcp-host unreachable", 0) != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(answer.is_ok()) << answer.error();
+  EXPECT_EQ(Json::parse(answer.value().get<std::string>()),
+            (Json{{"ok", false}, {"error", "server not connected: none"}}));
+  auto without = integrations::mcp_host_http_request(state->port, "", "/tools", std::string("{\"serverId\":\"none\"}"));
+  EXPECT_FALSE(without.ok);
+  EXPECT_EQ(without.text, "forbidden: missing or wrong host token");
+
+  pid_t child = state->child;
+  integrations::shutdown_mcp_host(app);
+  EXPECT_TRUE(wait_gone(child));
+  std::string log = read_all(root / "logs" / "mcp-host.log");
+  EXPECT_NE(log.find("mcp-host listening on 127.0.0.1:" + std::to_string(state->port)), std::string::npos) << log;
+  EXPECT_NE(log.find("POST /shutdown 200"), std::string::npos) << log;
+  EXPECT_EQ(log.find(state->token), std::string::npos);
+  fs::remove_all(root);
 }

@@ -1,10 +1,276 @@
 #include "integrations/mcp_client.h"
 
-namespace corvantis::integrations {
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
-Outcome get_mcp_host_port(shell::AppHandle&) { return Outcome::unavailable("get_mcp_host_port"); }
-Outcome mcp_host_request(shell::AppHandle&, const std::string&, const std::optional<std::string>&) {
-  return Outcome::unavailable("mcp_host_request");
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "integrations/mcp_host.h"
+#include "shell/json.h"
+
+namespace corvantis::integrations {
+namespace {
+std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+
+std::string_view trim(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The first invalid UTF-8 sequence: where it starts and how long it is (0 when the text ends inside it).
+struct Utf8Fault {
+  size_t at;
+  size_t length;
+};
+
+std::optional<Utf8Fault> utf8_fault(std::string_view s, size_t from = 0) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  size_t i = from;
+  while (i < s.size()) {
+    unsigned char b = byte(i);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) need = 1;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return Utf8Fault{i, 1};
+    }
+    for (size_t k = 1; k <= need; ++k) {
+      if (i + k >= s.size()) return Utf8Fault{i, 0};
+      unsigned char c = byte(i + k);
+      bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+      if (!ok) return Utf8Fault{i, k};
+    }
+    i += need + 1;
+  }
+  return std::nullopt;
+}
+
+std::string utf8_error_text(const Utf8Fault& fault) {
+  if (fault.length == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(fault.at);
+  return "invalid utf-8 sequence of " + std::to_string(fault.length) + " bytes from index " + std::to_string(fault.at);
+}
+
+// Invalid sequences become U+FFFD, so that any answer can be shown.
+std::string lossy_utf8(std::string_view s) {
+  std::string out;
+  size_t pos = 0;
+  while (auto fault = utf8_fault(s, pos)) {
+    out.append(s.substr(pos, fault->at - pos));
+    out.append("\xEF\xBF\xBD");
+    pos = fault->at + (fault->length == 0 ? s.size() - fault->at : fault->length);
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+// An unsigned number with an optional leading "+", or the reason it is not one.
+std::optional<uint64_t> parse_unsigned(std::string_view text, int base, std::string* error) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (text.empty()) {
+    if (error) *error = "cannot parse integer from empty string";
+    return std::nullopt;
+  }
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (digits.empty() || end != digits.data() + digits.size() || ec == std::errc::invalid_argument) {
+    // A too-large number followed by a bad digit is a bad digit first.
+    bool all_digits = !digits.empty();
+    for (char c : digits) {
+      unsigned v = c >= '0' && c <= '9' ? unsigned(c - '0') : c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 10)
+                   : c >= 'A' && c <= 'Z' ? unsigned(c - 'A' + 10) : 99u;
+      if (v >= unsigned(base)) all_digits = false;
+    }
+    if (error) *error = all_digits ? "number too large to fit in target type" : "invalid digit found in string";
+    return std::nullopt;
+  }
+  if (ec == std::errc::result_out_of_range) {
+    if (error) *error = "number too large to fit in target type";
+    return std::nullopt;
+  }
+  return value;
+}
+
+struct Decoded {
+  bool ok;
+  std::string text;  // the body, or the error
+};
+
+Decoded decode_chunked(std::string_view raw) {
+  std::string body;
+  size_t pos = 0;
+  while (pos < raw.size()) {
+    size_t line_end = raw.size() - pos < 2 ? std::string_view::npos : raw.find("\r\n", pos);
+    if (line_end == std::string_view::npos) return {false, "chunked: missing chunk size line"};
+    std::string_view line = raw.substr(pos, line_end - pos);
+    if (auto fault = utf8_fault(line)) return {false, "chunked: " + utf8_error_text(*fault)};
+    std::string_view size_text = trim(line);
+    size_text = trim(size_text.substr(0, size_text.find(';')));
+    std::string why;
+    auto size = parse_unsigned(size_text, 16, &why);
+    if (!size) return {false, "chunked: invalid size '" + std::string(size_text) + "': " + why};
+    if (*size == 0) break;
+    uint64_t start = uint64_t(pos) + line.size() + 2;
+    if (*size > UINT64_MAX - start) return {false, "chunked: size overflow"};
+    uint64_t end = start + *size;
+    if (end > raw.size()) return {false, "chunked: truncated body"};
+    body.append(raw.substr(static_cast<size_t>(start), static_cast<size_t>(*size)));
+    pos = static_cast<size_t>(end);
+    if (raw.substr(pos, 2) == "\r\n") pos += 2;
+  }
+  return {true, std::move(body)};
+}
+
+// Closes the socket on every path out.
+struct Socket {
+  int fd;
+  ~Socket() {
+    if (fd >= 0) close(fd);
+  }
+};
+}  // namespace
+
+Outcome get_mcp_host_port(shell::AppHandle& app) { return Outcome::ok(mcp_host_port(app)); }
+
+std::string mcp_host_path_error(std::string_view path) {
+  if (path.empty() || path.front() != '/') return "path must start with /";
+  for (unsigned char c : path)
+    if (c <= 0x20 || c == 0x7F) return "path must not contain spaces or control characters";
+  return {};
+}
+
+std::string mcp_host_request_bytes(int port, const std::string& token, const std::string& path,
+                                   const std::optional<std::string>& body) {
+  std::string secret = token.empty() ? "" : std::string(kMcpHostTokenHeader) + ": " + token + "\r\n";
+  std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  if (body && !body->empty())
+    return "POST " + path + " HTTP/1.1\r\n" + host + secret + "Content-Type: application/json\r\nContent-Length: " +
+           std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n" + *body;
+  return "GET " + path + " HTTP/1.1\r\n" + host + secret + "Connection: close\r\n\r\n";
+}
+
+McpHostAnswer mcp_host_http_request(int port, const std::string& token, const std::string& path,
+                                    const std::optional<std::string>& body, std::chrono::milliseconds timeout) {
+  Socket sock{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto unreachable = [port](int code) {
+    return McpHostAnswer{false, "mcp-host unreachable on port " + std::to_string(port) + ": " + os_error_text(code)};
+  };
+  if (sock.fd < 0) return unreachable(errno);
+  int rc;
+  do {
+    rc = connect(sock.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return unreachable(errno);
+
+  auto ms = timeout.count();
+  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+  setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+
+  std::string request = mcp_host_request_bytes(port, token, path, body);
+  size_t sent = 0;
+  while (sent < request.size()) {
+    ssize_t n = send(sock.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {false, "mcp-host write failed: " + os_error_text(errno)};
+    if (n == 0) return {false, "mcp-host write failed: failed to write whole buffer"};
+    sent += static_cast<size_t>(n);
+  }
+
+  std::string raw;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = recv(sock.fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {false, "mcp-host read failed: " + os_error_text(errno)};
+    if (n == 0) break;
+    raw.append(buffer, static_cast<size_t>(n));
+  }
+  return parse_mcp_host_response(raw);
+}
+
+McpHostAnswer parse_mcp_host_response(std::string_view raw) {
+  size_t mark = raw.find("\r\n\r\n");
+  if (mark == std::string_view::npos) return {false, "invalid mcp-host HTTP response: " + lossy_utf8(raw)};
+  std::string head = lossy_utf8(raw.substr(0, mark));
+  std::string_view raw_body = raw.substr(mark + 4);
+  std::string_view head_view = head;
+  std::string status_line(head_view.substr(0, head_view.find('\n')));
+  if (!status_line.empty() && status_line.back() == '\r') status_line.pop_back();
+
+  std::optional<std::string> body;
+  size_t start = 0;
+  while (start <= head_view.size() && !body) {
+    size_t end = head_view.find('\n', start);
+    std::string_view line = head_view.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    size_t colon = line.find(':');
+    if (colon != std::string_view::npos && lower(trim(line.substr(0, colon))) == "content-length") {
+      if (auto length = parse_unsigned(trim(line.substr(colon + 1)), 10, nullptr))
+        body = std::string(raw_body.substr(0, static_cast<size_t>(std::min<uint64_t>(*length, raw_body.size()))));
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (!body) {
+    if (lower(head).find("transfer-encoding: chunked") != std::string::npos) {
+      Decoded decoded = decode_chunked(raw_body);
+      if (!decoded.ok) return {false, decoded.text};
+      body = std::move(decoded.text);
+    } else {
+      body = std::string(raw_body);
+    }
+  }
+  if (auto fault = utf8_fault(*body)) return {false, "invalid utf-8 body: " + utf8_error_text(*fault)};
+  if (status_line.find(" 200 ") != std::string::npos) return {true, std::move(*body)};
+  return {false, body->empty() ? status_line : mcp_host_error_text(*body)};
+}
+
+std::string mcp_host_error_text(const std::string& body) {
+  Json parsed = Json::parse(body, nullptr, false);
+  if (parsed.is_object()) {
+    auto it = parsed.find("error");
+    if (it != parsed.end() && it->is_string()) return it->get<std::string>();
+  }
+  return body;
+}
+
+Outcome mcp_host_request(shell::AppHandle& app, const std::string& path, const std::optional<std::string>& body) {
+  if (std::string why = mcp_host_path_error(path); !why.empty()) return Outcome::fail(why);
+  auto state = app.state().try_get<McpHostState>();
+  int port = state ? state->port : kFallbackMcpHostPort;
+  McpHostAnswer answer = mcp_host_http_request(port, state ? state->token : std::string(), path, body);
+  return answer.ok ? Outcome::ok(answer.text) : Outcome::fail(answer.text);
 }
 
 }  // namespace corvantis::integrations

@@ -1,7 +1,11 @@
 #pragma once
-// The program's side of the MCP host's interface.
+// The program's side of the MCP host's interface: one HTTP/1.1 request per call on a fresh loopback
+// connection, written and read by hand so that exactly these bytes go out and every answer form the host
+// may use (Content-Length, chunked, or close-delimited) is read the same way each time.
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bridge/outcome.h"
 #include "shell/shell.h"
@@ -11,5 +15,32 @@ namespace corvantis::integrations {
 Outcome get_mcp_host_port(shell::AppHandle& app);
 // A blocking job: one HTTP/1.1 request to the host on loopback.
 Outcome mcp_host_request(shell::AppHandle& app, const std::string& path, const std::optional<std::string>& body);
+
+// The answer of one exchange: the body text, or the error text.
+struct McpHostAnswer {
+  bool ok = false;
+  std::string text;
+};
+
+inline constexpr std::chrono::seconds kMcpHostSocketTimeout{300};
+
+// Why a path cannot go into a request line, or empty when it can.
+std::string mcp_host_path_error(std::string_view path);
+
+// The exact request bytes: POST with a JSON body, or GET when the body is absent or empty. An empty token
+// sends no secret header (there is no host of ours to ask).
+std::string mcp_host_request_bytes(int port, const std::string& token, const std::string& path,
+                                   const std::optional<std::string>& body);
+
+// Sends the request to 127.0.0.1:port and reads the answer until the host closes the connection.
+McpHostAnswer mcp_host_http_request(int port, const std::string& token, const std::string& path,
+                                    const std::optional<std::string>& body,
+                                    std::chrono::milliseconds timeout = kMcpHostSocketTimeout);
+
+// Everything the host sent, head and body, turned into the answer.
+McpHostAnswer parse_mcp_host_response(std::string_view raw);
+
+// Error text of a failed answer: a JSON object's text `error`, else the body unchanged.
+std::string mcp_host_error_text(const std::string& body);
 
 }  // namespace corvantis::integrations

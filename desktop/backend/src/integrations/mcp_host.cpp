@@ -1,16 +1,28 @@
 #include "integrations/mcp_host.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "config/app_config.h"
 #include "os/process.h"
+
+extern char** environ;
 
 namespace corvantis::integrations {
 namespace {
@@ -27,11 +39,175 @@ sockaddr_in loopback(int port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return addr;
 }
+
+std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+
+// 32 random bytes as hex: the secret the host demands on every request of this run.
+std::string make_host_token() {
+  unsigned char bytes[32];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    got += static_cast<size_t>(n);
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += digits[b >> 4];
+    token += digits[b & 15];
+  }
+  return token;
+}
+
+// Where the child's output goes: the appended log file for both streams, or the null device.
+struct ChildOutput {
+  int out = -1;
+  int err = -1;
+  ~ChildOutput() {
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+  }
+};
+
+ChildOutput open_child_output(const std::filesystem::path& log_dir) {
+  ChildOutput output;
+  std::error_code ec;
+  if (log_dir.empty()) return output;
+  std::filesystem::create_directories(log_dir, ec);
+  if (ec) return output;
+  output.out = open((log_dir / kMcpHostLogName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (output.out >= 0) output.err = fcntl(output.out, F_DUPFD_CLOEXEC, 0);
+  return output;
+}
+
+struct Spawned {
+  pid_t pid = -1;
+  std::string error;
+};
+
+// fork/exec with the host's wiring: its own process group (so a kill reaches its servers too), a
+// parent-death signal (the POSIX form of the kill-on-close job), stdout/stderr to the log, stdin inherited.
+Spawned spawn_host(const std::string& runtime, const std::filesystem::path& script, const std::filesystem::path& cwd,
+                   const std::map<std::string, std::string>& extra_env, const ChildOutput& output) {
+  Spawned result;
+  std::string program = os::find_on_path(runtime);
+  if (program.empty()) {
+    result.error = os_error_text(ENOENT);
+    return result;
+  }
+  std::vector<std::string> env_storage;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    auto eq = entry.find('=');
+    if (eq != std::string::npos && extra_env.count(entry.substr(0, eq))) continue;
+    env_storage.push_back(std::move(entry));
+  }
+  for (const auto& [k, v] : extra_env) env_storage.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_storage) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string arg0 = program, arg1 = script.string(), dir = cwd.string();
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+
+  int err_pipe[2];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    result.error = os_error_text(errno);
+    return result;
+  }
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    result.error = os_error_text(e);
+    return result;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int out = output.out >= 0 ? output.out : devnull;
+    int err = output.err >= 0 ? output.err : devnull;
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int e = 0;
+    if (chdir(dir.c_str()) != 0) e = errno;
+    if (e == 0) {
+      execve(program.c_str(), argv, envp.data());
+      e = errno;
+    }
+    ssize_t ignored = write(err_pipe[1], &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  close(err_pipe[1]);
+  int child_errno = 0;
+  ssize_t n;
+  do {
+    n = read(err_pipe[0], &child_errno, sizeof child_errno);
+  } while (n < 0 && errno == EINTR);
+  close(err_pipe[0]);
+  if (n == sizeof child_errno) {
+    waitpid(pid, nullptr, 0);
+    result.error = os_error_text(child_errno);
+    return result;
+  }
+  result.pid = pid;
+  return result;
+}
 }  // namespace
 
-McpHostLocation default_mcp_host_location() {
-  auto resources = executable_dir() / "resources";
-  return {resources / "mcp-host" / "server.mjs", executable_dir() / "corvantis-mcp-node"};
+McpHostFolders default_mcp_host_folders() { return {executable_dir(), config::local_data_dir(), config::log_dir()}; }
+
+std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem::path& resource_dir,
+                                                           std::string_view relative) {
+  if (resource_dir.empty()) return std::nullopt;
+  auto path = resource_dir / std::filesystem::path(std::string(relative));
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return std::nullopt;
+  return path;
+}
+
+std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolders& folders, std::string_view relative,
+                                                             std::string_view copy_name) {
+  auto source = resolve_resource_path(folders.resource_dir, relative);
+  if (!source) return std::nullopt;
+  if (folders.local_data_dir.empty()) return std::nullopt;
+  auto dir = folders.local_data_dir / "mcp-host";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::nullopt;
+  auto copy = dir / std::string(copy_name);
+  // A copy still running from an earlier run cannot be replaced (text file busy): that one is used.
+  if (std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing, ec))
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
+  if (std::filesystem::exists(copy, ec)) return copy;
+  return source;
+}
+
+McpHostLocation locate_mcp_host(const McpHostFolders& folders) {
+  McpHostLocation where;
+  if (auto script = resolve_resource_path(folders.resource_dir, kMcpHostScript)) where.script = *script;
+  if (auto runtime = resolve_resource_binary(folders, "resources/node/node.exe", "corvantis-mcp-node.exe"))
+    where.runtime = *runtime;
+  else if (auto runtime2 = resolve_resource_binary(folders, "resources/node/bin/node", "corvantis-mcp-node"))
+    where.runtime = *runtime2;
+  return where;
+}
+
+void start_mcp_host(shell::AppHandle& app) {
+  McpHostFolders folders = default_mcp_host_folders();
+  start_mcp_host(app, locate_mcp_host(folders), folders.log_dir);
 }
 
 int pick_loopback_port() {
@@ -47,28 +223,44 @@ int pick_loopback_port() {
   return port;
 }
 
-void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where) {
+void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const std::filesystem::path& log_dir) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(where.script, ec)) {
+  if (where.script.empty() || !std::filesystem::exists(where.script, ec) || !where.script.has_parent_path()) {
     std::fprintf(stderr, "mcp-host: server.mjs not found (run npm run prepare:mcp-bundle before release build)\n");
     return;
   }
   std::string runtime = "node";
-  if (!where.runtime.empty() && std::filesystem::is_regular_file(where.runtime, ec)) runtime = where.runtime.string();
+  if (!where.runtime.empty() && std::filesystem::exists(where.runtime, ec)) runtime = where.runtime.string();
   int port = pick_loopback_port();
-  os::SpawnOptions options;
-  options.extra_env["MCP_HOST_PORT"] = std::to_string(port);
-  options.die_with_parent = true;
-  os::SpawnResult child = os::spawn({runtime, where.script.string()}, options);
+  std::string token = make_host_token();
+  if (token.empty()) {
+    // Without a secret the host would refuse every request; better no host than an open one.
+    std::fprintf(stderr, "mcp-host spawn failed: %s\n", os_error_text(errno ? errno : EIO).c_str());
+    return;
+  }
+  ChildOutput output = open_child_output(log_dir.empty() ? config::log_dir() : log_dir);
+  Spawned child = spawn_host(runtime, where.script, where.script.parent_path(),
+                             {{"MCP_HOST_PORT", std::to_string(port)}, {"MCP_HOST_TOKEN", token}}, output);
   if (!child.error.empty()) {
     std::fprintf(stderr, "mcp-host spawn failed: %s\n", child.error.c_str());
     return;
   }
   auto state = std::make_shared<McpHostState>();
   state->port = port;
+  state->token = std::move(token);
   state->child = child.pid;
   app.state().manage<McpHostState>(state);
   std::fprintf(stderr, "mcp-host started on port %d\n", port);
+}
+
+int mcp_host_port(shell::AppHandle& app) {
+  auto state = app.state().try_get<McpHostState>();
+  return state ? state->port : kFallbackMcpHostPort;
+}
+
+std::string mcp_host_shutdown_request(int port, const std::string& token) {
+  return "POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + kMcpHostTokenHeader + ": " +
+         token + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 void shutdown_mcp_host(shell::AppHandle& app) {
@@ -76,15 +268,19 @@ void shutdown_mcp_host(shell::AppHandle& app) {
   if (!state) return;
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd >= 0) {
-    timeval tv{0, 500 * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     sockaddr_in addr = loopback(state->port);
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      std::string request = "POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(state->port) +
-                            "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-      ssize_t ignored = send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-      (void)ignored;
+      timeval tv{0, 500 * 1000};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+      std::string request = mcp_host_shutdown_request(state->port, state->token);
+      size_t sent = 0;
+      while (sent < request.size()) {
+        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
     }
     close(fd);
   }
@@ -96,7 +292,7 @@ void shutdown_mcp_host(shell::AppHandle& app) {
   }
   if (child <= 0) return;
   os::kill_tree(child);
-  os::wait_exit(child);
+  os::wait_exit(child, std::chrono::milliseconds(2000));
 }
 
 }  // namespace corvantis::integrations

@@ -1,41 +1,76 @@
 #pragma once
 // The MCP host child process: a script run by a JavaScript runtime, answering the program's requests on a
-// loopback port.
+// loopback port. The host trusts only requests that carry the per-run secret this side gives it in its
+// environment (MCP_HOST_TOKEN) and that every request of ours repeats in a header.
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "shell/shell.h"
 
 namespace corvantis::integrations {
 
 inline constexpr int kFallbackMcpHostPort = 17391;
+inline constexpr const char* kMcpHostScript = "resources/mcp-host/server.mjs";
+inline constexpr const char* kMcpHostTokenHeader = "X-Corvantis-Host-Token";
+inline constexpr const char* kMcpHostLogName = "mcp-host.log";
 
 struct McpHostState {
   static constexpr const char* kStateName = "McpHostState";
-  int port = 0;
-  std::mutex mutex;
-  pid_t child = -1;  // -1 once taken out
+  int port = 0;       // fixed for the run
+  std::string token;  // the per-run secret; never logged
+  std::mutex mutex;   // guards child, taken only at shutdown
+  pid_t child = -1;   // also its process group; -1 once taken out
 };
+
+// The folders the host is looked up in and writes to.
+struct McpHostFolders {
+  std::filesystem::path resource_dir;    // shipped files are "resources/..." relative to it
+  std::filesystem::path local_data_dir;  // runtime copies go to its "mcp-host" folder
+  std::filesystem::path log_dir;
+};
+
+// The running program's folders: the executable's own folder, and the per-user local data and log folders.
+McpHostFolders default_mcp_host_folders();
+
+// A shipped file or folder, when it exists.
+std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem::path& resource_dir,
+                                                           std::string_view relative);
+// A shipped executable, run from a private copy under local data so that an update can replace the
+// shipped one while a copy runs; an older copy is used when the new one cannot be written.
+std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolders& folders, std::string_view relative,
+                                                             std::string_view copy_name);
 
 struct McpHostLocation {
-  std::filesystem::path script;   // .../resources/mcp-host/server.mjs
-  std::filesystem::path runtime;  // a runtime shipped beside the program; empty or missing: "node" on PATH
+  std::filesystem::path script;   // empty or missing: there is no host to start
+  std::filesystem::path runtime;  // empty or missing: "node" from PATH
 };
 
-// Where the running program finds the host: its resources folder beside the executable.
-McpHostLocation default_mcp_host_location();
+// The script and runtime found in the folders (the shipped runtime is copied on the way).
+McpHostLocation locate_mcp_host(const McpHostFolders& folders);
 
 // A free loopback port (bind to port 0 on 127.0.0.1), or the fallback port.
 int pick_loopback_port();
 
-void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where);
-inline void start_mcp_host(shell::AppHandle& app) { start_mcp_host(app, default_mcp_host_location()); }
+// Starts the host; never fails outwardly (problems are lines on standard error). Must run on the main
+// thread: the child is told to die with the thread that forked it.
+// The child's output is appended to "mcp-host.log" in log_dir (empty: the program's log folder).
+void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const std::filesystem::path& log_dir = {});
+void start_mcp_host(shell::AppHandle& app);
+
+// The port requests go to: the running host's, else the fallback.
+int mcp_host_port(shell::AppHandle& app);
 
 // Asks the host to end, gives it a moment, then kills it. Blocks the caller for at least 300 ms when a
 // host was started.
 void shutdown_mcp_host(shell::AppHandle& app);
+
+// The exact shutdown request sent to the host.
+std::string mcp_host_shutdown_request(int port, const std::string& token);
 
 }  // namespace corvantis::integrations
