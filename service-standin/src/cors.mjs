@@ -10,6 +10,7 @@ export const ALLOWED_HEADERS = [
   "accept",
   "ngrok-skip-browser-warning",
   "x-standin-scenario",
+  "idempotency-key",
 ].join(", ");
 
 export function originAllowed(origin) {
@@ -23,7 +24,7 @@ export function applyCors(req, res) {
   if (origin === undefined) return true;
   if (!originAllowed(origin)) return false;
   res.setHeader("Access-Control-Allow-Origin", origin);
-  res.setHeader("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+  res.setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
   res.setHeader("Access-Control-Allow-Headers", ALLOWED_HEADERS);
   res.setHeader("Access-Control-Max-Age", "600");
   return true;

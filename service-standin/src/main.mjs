@@ -1,6 +1,11 @@
 #!/usr/bin/env node
 // Starts the stand-in: --port N (or CORVANTIS_STANDIN_PORT), --host H (loopback by default),
-// --scenarios DIR; tokens from CORVANTIS_STANDIN_TOKENS ("token:user,..."; "dev-token" otherwise).
+// --scenarios DIR; tokens from CORVANTIS_STANDIN_TOKENS ("token:user,..."; "dev-token" otherwise);
+// accounts for the sign-in form from CORVANTIS_STANDIN_ACCOUNTS ("email:password,...").
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { accountsFromEnv, DEFAULT_ACCOUNT } from "./auth.mjs";
 import { DEFAULT_HOST, DEFAULT_PORT, startStandin, tokensFromEnv } from "./server.mjs";
 
 function option(name) {
@@ -10,14 +15,24 @@ function option(name) {
 
 const port = Number(option("port") ?? process.env.CORVANTIS_STANDIN_PORT ?? DEFAULT_PORT);
 const host = option("host") ?? process.env.CORVANTIS_STANDIN_HOST ?? DEFAULT_HOST;
+const accounts = accountsFromEnv(process.env.CORVANTIS_STANDIN_ACCOUNTS);
 const standin = await startStandin({
   port,
   host,
   scenarioDir: option("scenarios"),
   tokens: tokensFromEnv(process.env.CORVANTIS_STANDIN_TOKENS),
+  accounts,
   log: (line) => console.log(`[standin] ${line}`),
 });
 console.log(`[standin] assistant-service stand-in on ${standin.url} (scenarios: ${[...standin.state.scenarios.keys()].join(", ")})`);
+if (!process.env.CORVANTIS_STANDIN_ACCOUNTS) {
+  // The password of the development account goes to a file only this user can read, never to the log.
+  const file = option("password-file") ?? path.join(os.tmpdir(), `corvantis-standin-${standin.port}.password`);
+  fs.rmSync(file, { force: true });
+  fs.writeFileSync(file, `${accounts[DEFAULT_ACCOUNT]}\n`, { mode: 0o600, flag: "wx" });
+  console.log(`[standin] sign in as ${DEFAULT_ACCOUNT}; the password is in ${file}`);
+  process.on("exit", () => fs.rmSync(file, { force: true }));
+}
 const stop = () => void standin.close().then(() => process.exit(0));
 process.on("SIGINT", stop);
 process.on("SIGTERM", stop);

@@ -5,7 +5,10 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { TaskBook } from "./agents.mjs";
+import { AuthBook } from "./auth.mjs";
 import { applyCors } from "./cors.mjs";
+import { ImageBook, pictureOf } from "./images.mjs";
 import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
 import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
 import { ConversationStore } from "./store.mjs";
@@ -83,14 +86,22 @@ export function tokensFromEnv(text) {
   return tokens;
 }
 
-export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, log = () => {} } = {}) {
+export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {} } = {}) {
   const scenarios = loadScenarios(scenarioDir);
   const store = new ConversationStore();
+  const auth = new AuthBook({ accounts, accessTtlMs });
+  const images = new ImageBook();
+  const tasks = new TaskBook();
   const tokenUsers = new Map(Object.entries(tokens));
   // What tests and the demo can look at afterwards.
   const state = {
     scenarios,
     store,
+    auth,
+    images,
+    tasks,
+    /** Every POST /api/chat: {session_id, message, authorization}. */
+    chatPosts: [],
     /** Every tool-result post: {session_id, action_id, result, error, status}. */
     toolResultPosts: [],
     cancels: [],
@@ -106,7 +117,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, log = () =
     if (typeof header !== "string" || !header.startsWith("Bearer ") || header.length === 7) {
       throw new HttpError(401, "Not authenticated");
     }
-    const user = tokenUsers.get(header.slice(7).trim());
+    const token = header.slice(7).trim();
+    const user = tokenUsers.get(token) ?? auth.userOf(token);
     if (!user) throw new HttpError(401, "Invalid or expired token");
     return user;
   }
@@ -117,6 +129,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, log = () =
     if (typeof body.message !== "string") throw new HttpError(422, "message must be a text");
     const scenario = chooseScenario(scenarios, req.headers["x-standin-scenario"], body.message);
     log(`chat ${sessionId} -> ${scenario.name}`);
+    state.chatPosts.push({ session_id: sessionId, message: body.message, agent_mode: body.agent_mode === true });
     const answer = scenario.chat;
     if (isFailure(answer)) return sendFailure(res, answer);
     store.ensure(user, sessionId, body.message);
@@ -169,6 +182,84 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, log = () =
     if (text) store.append(user, sessionId, { role: "assistant", content: text });
   }
 
+  async function token(req, res) {
+    const body = await readJson(req);
+    let session = null;
+    if (body.grant_type === "password") {
+      session = auth.signIn(body.email, body.password);
+      if (!session) throw new HttpError(401, "NotAuthorizedException: Incorrect username or password.");
+    } else if (body.grant_type === "refresh_token") {
+      session = auth.renew(String(body.refresh_token ?? ""));
+      if (!session) throw new HttpError(401, "NotAuthorizedException: Invalid Refresh Token");
+    } else {
+      throw new HttpError(400, "grant_type must be password or refresh_token");
+    }
+    log(`token for ${session.email} (${body.grant_type})`);
+    return sendJson(res, 200, session);
+  }
+
+  async function image(req, res, user, p) {
+    const parts = p.slice("/api/norwenthal/images".length).split("/").filter(Boolean).map(decodeURIComponent);
+    if (req.method === "POST" && parts.length === 0) {
+      const body = await readJson(req);
+      if (typeof body.prompt === "string" && body.prompt.includes("[image-fail]")) {
+        return sendJson(res, 503, { detail: { code: "image_generation_busy", message: "Image generation is busy" } });
+      }
+      const made = images.create(user, body.prompt, body.session_id);
+      if (made.error) throw new HttpError(422, made.error);
+      const url = `${ownBaseUrl(req)}/api/norwenthal/images/${made.id}/file`;
+      return sendJson(res, 200, { image_id: made.id, download_url: url, aspect_ratio: body.aspect_ratio ?? "1:1" });
+    }
+    const record = parts[0] ? images.get(user, parts[0]) : null;
+    if (req.method !== "GET" || !record || parts.length > 2 || (parts.length === 2 && parts[1] !== "file")) {
+      throw new HttpError(404, "Image not found");
+    }
+    if (parts.length === 1) {
+      return sendJson(res, 200, { image_id: parts[0], download_url: `${ownBaseUrl(req)}/api/norwenthal/images/${parts[0]}/file` });
+    }
+    const svg = pictureOf(record.prompt);
+    res.writeHead(200, { "content-type": "image/svg+xml", "content-length": Buffer.byteLength(svg), "cache-control": "no-store" });
+    res.end(svg);
+  }
+
+  async function agent(req, res, user, p) {
+    const rest = p.slice("/api/background-agent".length);
+    if (req.method === "GET" && rest === "") {
+      return sendJson(res, 200, { name: "norwenthal", display_name: "Norwenthal", desktop: null, local_capabilities: [], limits: { max_agents: 5, instruction_max_chars: 8000 } });
+    }
+    if (req.method === "POST" && rest === "/tasks") {
+      const body = await readJson(req);
+      const made = tasks.submit(user, body, req.headers["idempotency-key"]);
+      if (made.code) return sendJson(res, made.status, { detail: made.code });
+      let chatSaved = false;
+      const conversation = typeof body.conversation_id === "string" && body.conversation_id ? body.conversation_id : null;
+      if (conversation && !made.repeated) {
+        store.ensure(user, conversation, made.task.instruction);
+        store.append(user, conversation, { role: "user", content: made.task.instruction });
+        chatSaved = true;
+      }
+      const lane = body.every ? "schedule" : "now";
+      return sendJson(res, 200, { lane, task: made.task, chat_saved: chatSaved, ...(lane === "schedule" ? { schedule: { every_minutes: 1440 } } : {}) });
+    }
+    const m = /^\/tasks\/([^/]+)(\/approval)?$/.exec(rest);
+    if (m) {
+      const id = decodeURIComponent(m[1]);
+      if (!m[2] && req.method === "GET") {
+        const task = tasks.advance(user, id);
+        if (!task) return sendJson(res, 404, { detail: "task_not_found" });
+        return sendJson(res, 200, task);
+      }
+      if (m[2] && req.method === "POST") {
+        await readJson(req);
+        const task = tasks.get(user, id);
+        if (!task) return sendJson(res, 404, { detail: "task_not_found" });
+        if (task.status !== "waiting_approval") return sendJson(res, 409, { detail: "not_waiting_approval" });
+        return sendJson(res, 200, task);
+      }
+    }
+    throw new HttpError(404, "Not found");
+  }
+
   async function route(req, res) {
     const url = new URL(req.url ?? "/", "http://standin.invalid");
     const p = url.pathname;
@@ -181,9 +272,17 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, log = () =
       fs.createReadStream(file).pipe(res);
       return;
     }
+    if (req.method === "POST" && p === "/auth/token") return token(req, res);
+    if (req.method === "POST" && p === "/auth/revoke") {
+      const body = await readJson(req);
+      auth.revoke(String(body.refresh_token ?? ""));
+      return sendJson(res, 200, { ok: true });
+    }
     if (!p.startsWith("/api/")) throw new HttpError(404, "Not found");
     const user = userOf(req);
     const post = req.method === "POST";
+    if (p === "/api/norwenthal/images" || p.startsWith("/api/norwenthal/images/")) return image(req, res, user, p);
+    if (p === "/api/background-agent" || p.startsWith("/api/background-agent/")) return agent(req, res, user, p);
     if (post && p === "/api/chat") return chat(req, res, user);
     if (post && p === "/api/chat/tool-result") return toolResult(req, res, user);
     if (post && p === "/api/chat/tool-result/cancel") {
