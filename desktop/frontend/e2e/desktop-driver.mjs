@@ -3,6 +3,7 @@
 import { spawn, execFileSync } from "node:child_process";
 import net from "node:net";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -38,12 +39,20 @@ async function waitFor(fn, what, timeoutMs = 20000) {
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
 }
 
-export async function launch({ dataHome }) {
+export async function launch({ dataHome, runtimeDir }) {
+  // Each launch gets its own runtime folder, so that it never meets another test's running instance.
+  runtimeDir ??= fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-run-"));
+  fs.chmodSync(runtimeDir, 0o700);
   const inspectorPort = await freePort();
   const driverPort = await freePort();
   const stderr = [];
   const program = spawn(PROGRAM, [], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: dataHome,
+      XDG_RUNTIME_DIR: runtimeDir,
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+    },
     stdio: ["ignore", "ignore", "pipe"],
   });
   program.stderr.on("data", (d) => stderr.push(String(d)));
