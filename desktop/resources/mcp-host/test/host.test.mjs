@@ -1,6 +1,6 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serveHttp } from "./fixtures/fake-server.mjs";
+import { serveHttp, serveSse } from "./fixtures/fake-server.mjs";
 import { startHost, stdioParams, textOf, sleep } from "./support.mjs";
 
 let host;
@@ -227,6 +227,21 @@ test("a Streamable HTTP server: connect, call, lost server, disconnect", async (
     });
   } finally {
     await remote.close().catch(() => {});
+  }
+});
+
+test("a server that only speaks SSE is reached through the SSE fallback", async () => {
+  const old = await serveSse("sse-fake");
+  try {
+    const connected = await host.post("/connect", { serverId: "old", transport: "http", url: old.url });
+    assert.equal(connected.ok, true, connected.error);
+    assert.equal(connected.instructions, "sse-fake instructions");
+    const answer = await host.post("/call", { serverId: "old", tool: "echo", arguments: { message: "via sse" } });
+    assert.deepEqual(textOf(answer.result), { echoed: "via sse", server: "sse-fake" });
+    assert.match(host.output, /old: connected over sse/);
+    await host.post("/disconnect", { serverId: "old" });
+  } finally {
+    await old.close();
   }
 });
 
