@@ -1,4 +1,10 @@
-// The signed-in state as the chat screen sees it.
+// The signed-in session as the chat screen sees it: tokens in the web view's local storage, under
+// the keys the sign-in library uses, renewed with the refresh token when they run out.
+//
+// This is the password sign-in of the service's own token endpoint; the hosted and social sign-in
+// come with the account screens and keep the same storage, so getAccessToken reads either.
+
+import { serviceBaseUrl } from "../chat/serviceUrl";
 
 export type TokenStatus = "ok" | "offline" | "rejected";
 
@@ -11,7 +17,156 @@ export type GetAccessToken = (forceRefresh: boolean) => Promise<AccessTokenResul
 
 export const SIGN_IN_NOT_AVAILABLE = "sign-in is not available in this build";
 
-/** Until sign-in lands there is no session to read; callers treat the failure as signed out. */
-export const getAccessToken: GetAccessToken = async () => {
-  throw new Error(SIGN_IN_NOT_AVAILABLE);
+export const SESSION_CLIENT_ID = "corvantis-desktop";
+const PREFIX = `CognitoIdentityServiceProvider.${SESSION_CLIENT_ID}`;
+/** A token this close to its end is renewed before use. */
+export const RENEW_MARGIN_MS = 60_000;
+
+export interface StoredSession {
+  user: string;
+  accessToken: string;
+  refreshToken: string;
+  expiresAt: number;
+  email: string;
+}
+
+interface TokenAnswer {
+  access_token?: unknown;
+  refresh_token?: unknown;
+  expires_in?: unknown;
+  email?: unknown;
+}
+
+function storage(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function readStoredSession(): StoredSession | null {
+  const s = storage();
+  if (!s) return null;
+  try {
+    const user = s.getItem(`${PREFIX}.LastAuthUser`);
+    if (!user) return null;
+    const accessToken = s.getItem(`${PREFIX}.${user}.accessToken`) ?? "";
+    const refreshToken = s.getItem(`${PREFIX}.${user}.refreshToken`) ?? "";
+    const expiresAt = Number(s.getItem(`${PREFIX}.${user}.expiresAt`) ?? "0");
+    const email = s.getItem(`${PREFIX}.${user}.email`) ?? "";
+    if (!refreshToken) return null;
+    return { user, accessToken, refreshToken, expiresAt: Number.isFinite(expiresAt) ? expiresAt : 0, email };
+  } catch {
+    return null;
+  }
+}
+
+function storeSession(answer: TokenAnswer, now: number): StoredSession {
+  if (typeof answer.access_token !== "string" || typeof answer.refresh_token !== "string" || !answer.access_token) {
+    throw new Error("the sign-in answer carries no tokens");
+  }
+  const email = typeof answer.email === "string" ? answer.email : "";
+  const user = email || "username";
+  const seconds = typeof answer.expires_in === "number" && answer.expires_in > 0 ? answer.expires_in : 3600;
+  const session = { user, accessToken: answer.access_token, refreshToken: answer.refresh_token, expiresAt: now + seconds * 1000, email };
+  const s = storage();
+  if (s) {
+    s.setItem(`${PREFIX}.LastAuthUser`, user);
+    s.setItem(`${PREFIX}.${user}.accessToken`, session.accessToken);
+    s.setItem(`${PREFIX}.${user}.refreshToken`, session.refreshToken);
+    s.setItem(`${PREFIX}.${user}.expiresAt`, String(session.expiresAt));
+    s.setItem(`${PREFIX}.${user}.email`, email);
+  }
+  return session;
+}
+
+export function forgetStoredSession(): void {
+  const s = storage();
+  if (!s) return;
+  try {
+    const user = s.getItem(`${PREFIX}.LastAuthUser`);
+    if (user) for (const k of ["accessToken", "refreshToken", "expiresAt", "email"]) s.removeItem(`${PREFIX}.${user}.${k}`);
+    s.removeItem(`${PREFIX}.LastAuthUser`);
+  } catch {
+    // Nothing stored that could be read back either.
+  }
+}
+
+/** A failure of the token endpoint that says the credentials or the session are no good. */
+export class SessionRejectedError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "NotAuthorizedException";
+  }
+}
+
+async function tokenRequest(body: Record<string, string>): Promise<TokenAnswer> {
+  const base = serviceBaseUrl();
+  if (!base) throw new Error("Backend URL not configured");
+  const response = await fetch(`${base}/auth/token`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  let answer: unknown = null;
+  try {
+    answer = await response.json();
+  } catch {
+    answer = null;
+  }
+  const detail = (answer as { detail?: unknown } | null)?.detail;
+  if (response.status === 400 || response.status === 401 || response.status === 403) {
+    throw new SessionRejectedError(typeof detail === "string" ? detail : `HTTP ${response.status}`);
+  }
+  if (!response.ok) throw new Error(typeof detail === "string" ? detail : `HTTP ${response.status}`);
+  return (answer ?? {}) as TokenAnswer;
+}
+
+/** Signs in with e-mail and password; the failure is thrown for the form to classify. */
+export async function signInWithPassword(email: string, password: string, now = Date.now()): Promise<StoredSession> {
+  const answer = await tokenRequest({ grant_type: "password", email: email.trim(), password });
+  return storeSession(answer, now);
+}
+
+export async function signOutSession(): Promise<void> {
+  const session = readStoredSession();
+  forgetStoredSession();
+  const base = serviceBaseUrl();
+  if (!session || !base) return;
+  try {
+    await fetch(`${base}/auth/revoke`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ refresh_token: session.refreshToken }),
+    });
+  } catch {
+    // The session is gone here; the service lets an unused refresh token lapse on its own.
+  }
+}
+
+// Refresh tokens rotate, so two renewals at once would make the second look like a reuse.
+let renewing: Promise<AccessTokenResult> | null = null;
+
+async function renew(session: StoredSession): Promise<AccessTokenResult> {
+  try {
+    const answer = await tokenRequest({ grant_type: "refresh_token", refresh_token: session.refreshToken });
+    return { token: storeSession(answer, Date.now()).accessToken, status: "ok" };
+  } catch (err) {
+    if (err instanceof SessionRejectedError) {
+      forgetStoredSession();
+      return { token: null, status: "rejected" };
+    }
+    return { token: null, status: "offline" };
+  }
+}
+
+export const getAccessToken: GetAccessToken = async (forceRefresh = false) => {
+  const session = readStoredSession();
+  if (!session) return { token: null, status: "rejected" };
+  if (!forceRefresh && session.accessToken && session.expiresAt - Date.now() > RENEW_MARGIN_MS) {
+    return { token: session.accessToken, status: "ok" };
+  }
+  if (!renewing) renewing = renew(session).finally(() => (renewing = null));
+  return renewing;
 };

@@ -762,4 +762,14 @@ export interface LocaleStrings {
   welcomeHero: (name: TextArg) => string;
   workingInChat: string;
   workingOnTask: string;
+  agentRequiredEnableDo: string;
+  chatStopped: string;
+  imageGenCreatingYours: string;
+  imageGenHere: string;
+  composerSend: string;
+  composerStop: string;
+  composerAttach: string;
+  tokenFormTitle: string;
+  tokenFormLead: string;
+  signingIn: string;
 }

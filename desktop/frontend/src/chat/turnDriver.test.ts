@@ -1,0 +1,531 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { AccessTokenResult } from "../account/session";
+import { en } from "../i18n/en";
+import { es } from "../i18n/es";
+import type { LocaleStrings } from "../i18n/types";
+import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
+import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
+import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
+import type { BackgroundAgentClient, HistoryItem } from "./turnClients";
+import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
+
+interface Deferred<T> {
+  promise: Promise<T>;
+  resolve(v: T): void;
+  reject(e: unknown): void;
+}
+function deferred<T>(): Deferred<T> {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const flush = async () => {
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+  if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(0);
+  else await new Promise((r) => setTimeout(r, 0));
+};
+
+interface Sent {
+  params: SendChatMessageParams;
+  handlers: ChatStreamHandlers;
+  done: Deferred<string>;
+}
+
+interface Harness {
+  driver: TurnDriver;
+  deps: TurnDriverDeps;
+  sent: Sent[];
+  posts: PostToolResultParams[];
+  notices: string[];
+  tokens: AccessTokenResult[];
+  history: HistoryItem[];
+}
+
+function harness(overrides: Partial<TurnDriverDeps> = {}, strings: LocaleStrings = en): Harness {
+  const sent: Sent[] = [];
+  const posts: PostToolResultParams[] = [];
+  const notices: string[] = [];
+  const tokens: AccessTokenResult[] = [];
+  const history: HistoryItem[] = [];
+  let ids = 0;
+  const deps: TurnDriverDeps = {
+    getAccessToken: async () => tokens.shift() ?? { token: "tok", status: "ok" },
+    sendChatMessage: (params) => {
+      const done = deferred<string>();
+      sent.push({ params, handlers: params.handlers ?? {}, done });
+      return done.promise;
+    },
+    postToolResult: async (p) => {
+      posts.push(p);
+      return "";
+    },
+    cancelToolResult: async () => {},
+    closeChatTask: async () => {},
+    generateImage: async () => ({ image_id: "img-1", download_url: "http://x/img-1" }),
+    fetchImageAttachment: async (p) => ({ filename: p.filename, mime_type: "image/png", data_base64: "AA==" }),
+    createBackgroundAgentClient: () => {
+      throw new Error("no agents here");
+    },
+    listConversations: async () => history,
+    loadMessages: async () => [],
+    parseAttachments: async () => ({ text: "", images: [] }),
+    notify: (text) => notices.push(text),
+    strings: () => strings,
+    accountEmail: () => "ana@example.test",
+    newId: () => `chat-${++ids}`,
+    ...overrides,
+  };
+  const driver = new TurnDriver(deps, { token: "tok" });
+  return { driver, deps, sent, posts, notices, tokens, history };
+}
+
+async function typeAndSend(h: Harness, text: string) {
+  h.driver.setComposer(text);
+  h.driver.submitComposer();
+  await flush();
+}
+
+const lastMessage = (h: Harness) => h.driver.getState().messages.at(-1);
+
+describe("the queue and stop", () => {
+  it("queues a submit while busy; stop puts the queued texts back before the typed text", async () => {
+    const h = harness();
+    await typeAndSend(h, "first");
+    expect(h.driver.getState().busy).toBe(true);
+    await typeAndSend(h, "second");
+    await typeAndSend(h, "   ");
+    await typeAndSend(h, "third");
+    expect(h.driver.getState().queue.map((q) => q.text)).toEqual(["second", "third"]);
+    expect(h.sent).toHaveLength(1);
+    h.driver.setComposer("typed since");
+    h.driver.stopRun();
+    await flush();
+    const s = h.driver.getState();
+    expect(s.composer).toBe("second\nthird\ntyped since");
+    expect(s.queue).toEqual([]);
+    expect(s.busy).toBe(false);
+    expect(lastMessage(h)).toMatchObject({ role: "assistant", content: "Stopped.", turn: { stopped: true } });
+    expect(h.sent[0].params.signal?.aborted).toBe(true);
+  });
+
+  it("sends the next queued text when the turn ends, and none of another conversation's", async () => {
+    const h = harness();
+    await typeAndSend(h, "first");
+    await typeAndSend(h, "second");
+    h.sent[0].done.resolve("ok");
+    await flush();
+    expect(h.sent.map((s) => s.params.message)).toEqual(["first", "second"]);
+    expect(h.driver.getState().queue).toEqual([]);
+  });
+
+  it("says Detenido. in Spanish and keeps an answer that already has text", async () => {
+    const h = harness({}, es);
+    await typeAndSend(h, "hola");
+    h.driver.stopRun();
+    expect(lastMessage(h)?.content).toBe("Detenido.");
+    const h2 = harness();
+    await typeAndSend(h2, "hi");
+    h2.sent[0].handlers.onToken?.("Partial");
+    h2.driver.stopRun();
+    expect(lastMessage(h2)?.content).toBe("Partial");
+  });
+
+  it("Escape stops only a turn of the shown conversation with nothing else open", async () => {
+    const h = harness();
+    await typeAndSend(h, "x");
+    expect(h.driver.handleEscape(true)).toBe(false);
+    h.driver.setDialogsOpen(true);
+    expect(h.driver.handleEscape(false)).toBe(false);
+    h.driver.setDialogsOpen(false);
+    expect(h.driver.handleEscape(false)).toBe(true);
+    expect(h.driver.getState().busy).toBe(false);
+  });
+});
+
+describe("cut streams and Continue", () => {
+  beforeEach(() => {
+    configureChatProtocol({ getClientContext: async () => ({ os: "linux", home_dir: "/h", desktop_dir: "", downloads_dir: "", username: "a" }) });
+    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "http://127.0.0.1:9");
+  });
+  afterEach(() => {
+    resetChatProtocol();
+    vi.unstubAllEnvs();
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+
+  it("a first stream that times out with no actions ends with the cut paragraph and a Continue button", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    // The body sends one token and then nothing: the 180 s idle limit cuts it.
+    const body = new ReadableStream<Uint8Array>({
+      start(c) {
+        c.enqueue(new TextEncoder().encode('data: {"type":"token","content":"Working on it."}\n\n'));
+      },
+    });
+    vi.stubGlobal("fetch", vi.fn(async () => new Response(body, { status: 200 })));
+    const h = harness({ sendChatMessage });
+    await typeAndSend(h, "do the thing");
+    await vi.advanceTimersByTimeAsync(180_000);
+    await flush();
+    const last = lastMessage(h);
+    expect(last?.content).toBe(`Working on it.\n\n${en.agentStreamCut}`);
+    expect(last?.followups).toEqual({ continue: true, close: false, suggestions: [] });
+    expect(h.driver.getState().busy).toBe(false);
+  });
+
+  it("Continue without a stored result sends “Continue” as a resumed agent turn", async () => {
+    const h = harness();
+    await typeAndSend(h, "task");
+    h.sent[0].done.reject(new StreamCutError());
+    await flush();
+    expect(lastMessage(h)?.followups?.continue).toBe(true);
+    void h.driver.sendFollowup("Continue");
+    await flush();
+    expect(h.sent).toHaveLength(2);
+    expect(h.sent[1].params).toMatchObject({ message: "Continue", agentMode: true });
+  });
+
+  it("a tool result whose post fails with a 503 is kept and Continue posts it again", async () => {
+    let fail = true;
+    const h = harness({
+      postToolResult: async (p) => {
+        h.posts.push(p);
+        if (fail) throw new ChatHttpError(503, "Service temporarily unavailable");
+        p.handlers?.onToken?.(" Resumed.");
+        return "";
+      },
+    });
+    await typeAndSend(h, "read my notes");
+    const action: ClientAction = { type: "client_action_required", action_id: "act-1", tool: "read_local_file", args: {} };
+    const actions = h.sent[0].handlers.onClientActions?.([action]);
+    await actions;
+    h.sent[0].done.resolve("");
+    await flush();
+    expect(h.posts[0]).toMatchObject({ actionId: "act-1", error: "read_local_file is not available in this build" });
+    expect(lastMessage(h)?.content).toBe(`Service temporarily unavailable ${en.agentStreamCut}`);
+    expect(h.driver.storedResultFor("chat-1")).toEqual({ actionId: "act-1", error: "read_local_file is not available in this build" });
+
+    fail = false;
+    await h.driver.sendFollowup("Continue");
+    await flush();
+    expect(h.sent).toHaveLength(1);
+    expect(h.posts.map((p) => p.actionId)).toEqual(["act-1", "act-1"]);
+    expect(h.driver.storedResultFor("chat-1")).toBeUndefined();
+    expect(lastMessage(h)?.followups?.continue).toBe(false);
+    expect(lastMessage(h)?.content).toMatch(/Resumed\.$/);
+    expect(h.driver.getState().busy).toBe(false);
+  });
+
+  it("a 401 then a successful refresh gives exactly two POSTs and one answer", async () => {
+    const calls: { url: string; auth: string | null }[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (url: string, init: RequestInit) => {
+        calls.push({ url, auth: new Headers(init.headers).get("authorization") });
+        if (calls.length === 1) return new Response(JSON.stringify({ detail: "Invalid or expired token" }), { status: 401 });
+        return new Response('data: {"type":"token","content":"Hello there."}\n\ndata: [DONE]\n\n', { status: 200 });
+      }),
+    );
+    const h = harness({ sendChatMessage });
+    h.tokens.push({ token: "old", status: "ok" }, { token: "new", status: "ok" });
+    await typeAndSend(h, "hi");
+    await flush();
+    expect(calls.map((c) => [new URL(c.url).pathname, c.auth])).toEqual([
+      ["/api/chat", "Bearer old"],
+      ["/api/chat", "Bearer new"],
+    ]);
+    expect(h.driver.getState().messages).toEqual([
+      { role: "user", content: "hi" },
+      expect.objectContaining({ role: "assistant", content: "Hello there." }),
+    ]);
+  });
+});
+
+describe("background runs", () => {
+  it("switching conversations keeps the run; the answer is there on return and a notice names the chat", async () => {
+    const h = harness();
+    h.history.push({ id: "chat-1", title: "Trip plan", preview: "plan a trip" });
+    await typeAndSend(h, "plan a trip");
+    h.sent[0].handlers.onToken?.("Day one");
+    await h.driver.openConversation("other");
+    expect(h.driver.getState()).toMatchObject({ busy: true, runChatId: "chat-1", activeChatId: "other", messages: [] });
+    h.sent[0].handlers.onToken?.(" and day two.");
+    expect(h.driver.getState().messages).toEqual([]);
+    await h.driver.refreshHistory();
+    h.sent[0].done.resolve("");
+    await flush();
+    expect(h.notices).toEqual(["Done: finished in “Trip plan”"]);
+    await h.driver.openConversation("chat-1");
+    expect(lastMessage(h)?.content).toBe("Day one and day two.");
+  });
+
+  it("the notice falls back to the other-chat text, and stop gives none", async () => {
+    const h = harness();
+    await typeAndSend(h, "a");
+    await h.driver.openConversation("other");
+    h.sent[0].done.resolve("");
+    await flush();
+    expect(h.notices).toEqual(["Done: finished the task in the other chat"]);
+    const h2 = harness();
+    await typeAndSend(h2, "a");
+    await h2.driver.openConversation("other");
+    h2.driver.stopRun();
+    await flush();
+    expect(h2.notices).toEqual([]);
+  });
+
+  it("opening a conversation while idle moves the generation on", async () => {
+    const h = harness();
+    const before = h.driver.currentGeneration;
+    await h.driver.openConversation("x");
+    expect(h.driver.currentGeneration).toBe(before + 1);
+  });
+});
+
+describe("generations", () => {
+  it("late callbacks of a stopped turn change nothing in the next one", async () => {
+    const h = harness();
+    await typeAndSend(h, "one");
+    const old = h.sent[0];
+    const oldLater = h.driver.streamHandlersFor(h.driver.currentGeneration, "chat-1", new AbortController().signal);
+    h.driver.stopRun();
+    await typeAndSend(h, "two");
+    const snapshot = h.driver.getState();
+    old.done.resolve("late");
+    oldLater.onToken?.("ghost");
+    oldLater.onStatus?.("ghost status");
+    oldLater.onError?.("ghost error");
+    await flush();
+    const s = h.driver.getState();
+    expect(s.busy).toBe(true);
+    expect(s.statusText).toBe(snapshot.statusText);
+    expect(lastMessage(h)?.content).toBe("");
+    h.sent[1].handlers.onToken?.("Real.");
+    expect(lastMessage(h)?.content).toBe("Real.");
+  });
+
+  it("an error event of a later stream is added in brackets after the answer", async () => {
+    const h = harness();
+    await typeAndSend(h, "x");
+    h.sent[0].handlers.onToken?.("So far");
+    h.driver.streamHandlersFor(h.driver.currentGeneration, "chat-1", new AbortController().signal).onError?.("tool failed");
+    expect(lastMessage(h)?.content).toBe("So far\n\n[tool failed]");
+    h.sent[0].handlers.onError?.("<DSML>x</DSML> Whole  failure");
+    expect(lastMessage(h)?.content).toBe("Whole failure");
+  });
+});
+
+describe("failures of the first stream", () => {
+  it.each([
+    ["a service error with a message", new ChatHttpError(500, "Model overloaded"), "Model overloaded"],
+    ["a service error without one", new ChatHttpError(502, ""), "Local execution failed"],
+    ["an error object", new Error("Empty response body"), "Empty response body"],
+    ["an error without a message", new Error(""), "Local execution failed"],
+    ["something that is not an error", "boom", "Request failed"],
+    ["leaked markup in the message", new Error("Oops <invoke name=\"x\">"), "Oops"],
+  ])("%s", async (_name, failure, text) => {
+    const h = harness();
+    await typeAndSend(h, "hello");
+    h.sent[0].done.reject(failure);
+    await flush();
+    expect(lastMessage(h)).toMatchObject({ role: "assistant", content: text, retryText: "hello" });
+  });
+
+  it("a 401 whose refresh is rejected shows the session text and the re-authentication sheet", async () => {
+    const h = harness();
+    h.tokens.push({ token: "old", status: "ok" }, { token: null, status: "rejected" });
+    await typeAndSend(h, "hello");
+    h.sent[0].done.reject(new ChatHttpError(401, "expired"));
+    await flush();
+    expect(lastMessage(h)).toMatchObject({ role: "assistant", content: en.sessionExpired, retryText: "hello" });
+    expect(h.driver.getState()).toMatchObject({ banner: "reauth", reauthEmail: "ana@example.test" });
+  });
+
+  it("no token at the start: the session notice and no turn", async () => {
+    const h = harness();
+    h.tokens.push({ token: null, status: "offline" }, { token: null, status: "offline" });
+    await typeAndSend(h, "hello");
+    expect(h.sent).toHaveLength(0);
+    expect(h.notices).toEqual([en.sessionExpired]);
+    expect(h.driver.getState()).toMatchObject({ banner: "reconnecting", composer: "hello" });
+    h.driver.dispose();
+  });
+});
+
+describe("the token", () => {
+  it.each([
+    ["offline keeps a forced refresh's second look", [{ token: null, status: "offline" }, { token: "cached", status: "ok" }], "tok", "cached", null],
+    ["offline twice shows the reconnecting banner", [{ token: null, status: "offline" }, { token: null, status: "offline" }], "tok", null, "reconnecting"],
+    ["rejected shows the sheet", [{ token: null, status: "rejected" }], "tok", null, "reauth"],
+    ["signed out stays quiet", [{ token: null, status: "rejected" }], null, null, null],
+  ] as const)("%s", async (_name, answers, earlier, expected, banner) => {
+    const h = harness();
+    h.driver.signedIn(earlier ?? "x");
+    if (earlier === null) h.driver.signOut();
+    h.tokens.push(...answers.map((a) => ({ ...a })));
+    expect(await h.driver.getTokenOrReauth(true)).toBe(expected);
+    expect(h.driver.getState().banner).toBe(banner);
+    h.driver.dispose();
+  });
+
+  it("a successful attempt removes the reconnecting banner", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const h = harness();
+      h.tokens.push({ token: null, status: "offline" }, { token: null, status: "offline" });
+      await h.driver.getTokenOrReauth(true);
+      expect(h.driver.getState().banner).toBe("reconnecting");
+      h.tokens.push({ token: "back", status: "ok" });
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(h.driver.getState()).toMatchObject({ banner: null, token: "back" });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("stream handlers and notices", () => {
+  it("keys activity by step id, or by count and time; a start stays running", async () => {
+    const h = harness({ now: () => 1000 });
+    await typeAndSend(h, "x");
+    const on = h.sent[0].handlers;
+    on.onAgentStep?.({ tool: "search", args: {}, ok: true, id: "s1", phase: "start" });
+    on.onAgentStep?.({ tool: "search", args: {}, ok: true, id: "s1", phase: "end" });
+    on.onAgentStep?.({ tool: "fetch", args: {}, ok: false });
+    const activity = h.driver.getState().activity.map((a) => [a.id, a.status]);
+    expect(activity).toEqual([
+      ["backend-s1", "done"],
+      ["backend-1-1000", "failed"],
+    ]);
+    on.onPlanProgress?.({ step: 2, total: 5 });
+    expect(h.driver.getState().statusText).toBe("Step 2 of 5…");
+    on.onStatus?.("   ");
+    expect(h.driver.getState().statusText).toBe("Working on the task…");
+  });
+
+  it("the agent-required notice turns agent on and sends the last text once more", async () => {
+    const h = harness();
+    await typeAndSend(h, "organise my desktop");
+    h.sent[0].handlers.onMeta?.({ type: "meta", requires_agent: true });
+    expect(h.driver.getState().agentRequired).toBe(true);
+    h.sent[0].done.resolve("");
+    await flush();
+    h.driver.enableAgentAndResend();
+    await flush();
+    expect(h.driver.getState().agentRequired).toBe(false);
+    expect(h.sent.map((s) => [s.params.message, s.params.agentMode])).toEqual([
+      ["organise my desktop", false],
+      ["organise my desktop", true],
+    ]);
+  });
+
+  it("closing a task marks the card closed, and says so when it fails", async () => {
+    const h = harness({ closeChatTask: vi.fn().mockRejectedValueOnce(new Error("close-task HTTP 404")).mockResolvedValue(undefined) });
+    await typeAndSend(h, "x");
+    h.sent[0].handlers.onFollowups?.({ continue: false, close: true, suggestions: [] });
+    h.sent[0].done.resolve("");
+    await flush();
+    await h.driver.closeTask();
+    expect(h.notices).toEqual(["Couldn't close the task. Try again."]);
+    await h.driver.closeTask();
+    expect(lastMessage(h)?.followups).toMatchObject({ close: true, closed: true });
+  });
+});
+
+describe("image and task turns", () => {
+  it("a question in image mode goes to the chat and image mode goes off", async () => {
+    const h = harness();
+    h.driver.setTools((t) => ({ ...t, image: true }));
+    await typeAndSend(h, "what can you do?");
+    expect(h.notices).toEqual(["Sent as a normal message — it didn't look like an image request"]);
+    expect(h.sent).toHaveLength(1);
+    expect(h.driver.getState().tools.image).toBe(false);
+  });
+
+  it("an image request makes the picture the answer, and a failure says so", async () => {
+    const h = harness();
+    h.driver.setTools((t) => ({ ...t, image: true }));
+    await typeAndSend(h, "a drawing of a lighthouse?");
+    expect(h.sent).toHaveLength(0);
+    expect(lastMessage(h)).toEqual({ role: "assistant", content: "Here’s your image.", attachments: [{ kind: "image", id: "img-1", title: "a drawing of a lighthouse?" }] });
+    expect(h.driver.getState()).toMatchObject({ busy: false, statusText: null, viewer: { imageId: "img-1" } });
+    expect(h.driver.getState().tools.image).toBe(false);
+
+    const failing = harness({ generateImage: async () => Promise.reject(Object.assign(new Error("busy"), { status: 503 })) });
+    failing.driver.setTools((t) => ({ ...t, image: true }));
+    await typeAndSend(failing, "paint a boat");
+    expect(lastMessage(failing)?.content).toBe("Could not create the image. Try again in a moment.");
+  });
+
+  it("a shown picture with its attach switch on goes out with the next message", async () => {
+    const h = harness();
+    h.driver.setTools((t) => ({ ...t, image: true }));
+    await typeAndSend(h, "draw a fox");
+    h.driver.setViewerAttach(true);
+    await typeAndSend(h, "describe it");
+    expect(h.sent[0].params.images).toEqual([{ filename: "norwenthal-img-1.png", mime_type: "image/png", data_base64: "AA==" }]);
+    expect(h.driver.getState().viewer?.attach).toBe(false);
+  });
+
+  it("a task turn adds the card, polls it until it is done, and names failures", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const statuses = ["running", "completed"];
+      const client: BackgroundAgentClient = {
+        submit: vi.fn(async () => ({ lane: "now", task: { id: "t1", status: "queued", result: "", actions: [] }, chat_saved: false })),
+        task: vi.fn(async () => ({ id: "t1", status: statuses.shift() ?? "completed", result: "All done", actions: [] })),
+      };
+      const h = harness({ createBackgroundAgentClient: () => client });
+      h.driver.setTools((t) => ({ ...t, task: true }));
+      await typeAndSend(h, "summarise my week");
+      expect(client.submit).toHaveBeenCalledWith("summarise my week", "now", expect.stringMatching(/^corv-/), null, "chat-1");
+      expect(lastMessage(h)?.taskCard).toEqual({ id: "t1", status: "queued", result: "", actions: [] });
+      expect(h.notices).toEqual(["The task is in Tasks, but this chat did not keep it."]);
+      expect(h.driver.getState()).toMatchObject({ busy: false, tools: { task: false } });
+      await vi.advanceTimersByTimeAsync(8_000);
+      expect(lastMessage(h)?.taskCard?.status).toBe("completed");
+      await vi.advanceTimersByTimeAsync(20_000);
+      expect(client.task).toHaveBeenCalledTimes(2);
+
+      const refused = harness({
+        createBackgroundAgentClient: () => ({ ...client, submit: async () => Promise.reject(Object.assign(new Error("x"), { code: "instruction_too_short" })) }),
+      });
+      refused.driver.setTools((t) => ({ ...t, task: true }));
+      await typeAndSend(refused, "hi there");
+      expect(refused.notices).toEqual(["Describe the task in a few more words"]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("against the real tool-result client", () => {
+  afterEach(() => {
+    resetChatProtocol();
+    vi.unstubAllEnvs();
+    vi.unstubAllGlobals();
+  });
+
+  it("posts the not-available answer under the action's id and shows the next stream", async () => {
+    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "http://127.0.0.1:9");
+    const bodies: unknown[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (_url: string, init: RequestInit) => {
+        bodies.push(JSON.parse(String(init.body)));
+        return new Response('data: {"type":"token","content":" Noted."}\n\ndata: [DONE]\n\n', { status: 200 });
+      }),
+    );
+    const h = harness({ postToolResult });
+    await typeAndSend(h, "x");
+    h.sent[0].handlers.onToken?.("Trying.");
+    await h.sent[0].handlers.onClientActions?.([{ type: "client_action_required", action_id: "a9", tool: "run_shell", args: {} }]);
+    expect(bodies).toEqual([{ session_id: "chat-1", action_id: "a9", result: null, error: "run_shell is not available in this build", client_locale: "en" }]);
+    expect(lastMessage(h)?.content).toBe("Trying. Noted.");
+  });
+});
