@@ -5,7 +5,8 @@ import { reloadLocaleForTests } from "../i18n/locale";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import type { OrbState } from "../shell/orb";
 import { App } from "./App";
-import { defaultChatServices, type ChatServices, type TurnRequest, type TurnSink } from "./chatServices";
+import type { ChatServices } from "./chatServices";
+import type { ActionTurn, TurnDriver } from "./turnDriver";
 import type { ChatCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
 
@@ -23,30 +24,73 @@ const settle = () => act(async () => {
   for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
 });
 
+interface FakeTurn {
+  request: { chatId: string; text: string };
+  sink: {
+    nameChat(title: string): void;
+    setStatus(text: string): void;
+    setWaiting(waiting: boolean): void;
+    setPermissionRequest(request: unknown): void;
+    answerText(piece: string): void;
+    end(outcome?: { failed?: boolean }): void;
+  };
+}
+
 interface FakeEngine {
   services: ChatServices;
-  turns: { request: TurnRequest; sink: TurnSink }[];
+  turns: FakeTurn[];
   loaded: string[];
   start: { result: boolean };
 }
 
+// The real turn driver over a fake service: each chat request becomes a turn the test drives
+// through the stream handlers and the client-action seam.
 function fakeEngine(signedIn = true): FakeEngine {
-  const turns: FakeEngine["turns"] = [];
+  const turns: FakeTurn[] = [];
   const loaded: string[] = [];
   const start = { result: true };
+  const titles = new Map<string, string>();
+  let driver: TurnDriver | null = null;
   return {
     turns,
     loaded,
     start,
     services: {
-      ...defaultChatServices,
-      getAccessToken: async () => ({ token: signedIn ? "token-1" : null, status: "ok" }),
-      startTurn: (request, sink) => {
-        if (!start.result) return false;
-        turns.push({ request, sink });
-        return true;
+      attach: (d) => {
+        driver = d;
       },
-      loadMessages: async (id) => {
+      getAccessToken: async (force) => {
+        if (!signedIn) return { token: null, status: "rejected" };
+        if (force && !start.result) return { token: null, status: "rejected" };
+        return { token: "token-1", status: "ok" };
+      },
+      listConversations: async () => [...titles].map(([id, title]) => ({ id, title, preview: "" })),
+      sendChatMessage: (params) =>
+        new Promise<string>((resolve, reject) => {
+          const handlers = params.handlers ?? {};
+          let action: ActionTurn | null = null;
+          void handlers.onClientActions?.([{ type: "client_action_required", action_id: "watch", tool: "watch" }]);
+          action = lastAction;
+          turns.push({
+            request: { chatId: params.sessionId, text: params.message },
+            sink: {
+              nameChat: (title) => {
+                titles.set(params.sessionId, title);
+                void driver?.refreshHistory();
+              },
+              setStatus: (text) => handlers.onStatus?.(text),
+              setWaiting: (waiting) => action?.setPollWaiting(waiting),
+              setPermissionRequest: (request) => action?.setPermissionRequest(request),
+              answerText: (piece) => handlers.onToken?.(piece),
+              end: (outcome) => (outcome?.failed ? reject(new Error("The service did not answer.")) : resolve("")),
+            },
+          });
+        }),
+      runClientActions: (turn) => {
+        lastAction = turn;
+        return new Promise(() => {});
+      },
+      loadMessages: async (_token, id) => {
         loaded.push(id);
         return [];
       },
@@ -54,6 +98,7 @@ function fakeEngine(signedIn = true): FakeEngine {
     },
   };
 }
+let lastAction: ActionTurn | null = null;
 
 const orbButton = () => screen.getByRole("button", { name: /orb/ });
 const states = () => shell.emittedTo("orb", "orb:state") as OrbState[];
@@ -183,7 +228,7 @@ function fakeCore(overrides: Partial<ChatCore> = {}): ChatCore {
     composerDraft: "",
     setComposerDraft: noop,
     startNewChat: noop,
-    submitTurnText: () => true,
+    submitTurnText: async () => true,
     openChat: noop,
     startVoiceSession: noop,
     stopVoiceSession: noop,

@@ -1,26 +1,22 @@
-// The main window's chat state that the title bar, the orb bridge and the update prompt read,
-// and the operations they call. Turns and voice run in the services given to it.
+// The main window's chat state that the screen, the title bar and the orb bridge read, and the
+// operations they call. The turns themselves run in the TurnDriver; this hook binds it to React
+// and to the page's events (focus, visibility, network, the half-hourly token refresh).
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { ActivityEntry } from "../agent/activity";
-import { findTaskAwaitingApproval } from "../account/taskApproval";
+import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
+import { currentLocaleStrings } from "../i18n/locale";
 import type { VoiceState } from "../shell/orb";
-import { onFocusChanged, currentWindowLabel } from "../shell/windows";
+import { useToast } from "../shell/toast/ToastProvider";
+import { currentWindowLabel, onFocusChanged } from "../shell/windows";
 import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "./buildConfig";
-import type { ChatMessage, ChatServices, ConversationSummary, ToolSwitches, TurnSink } from "./chatServices";
-
-const ALL_OFF: ToolSwitches = { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false };
-const ONE_SHOT: (keyof ToolSwitches)[] = ["image", "task", "social", "travel", "map"];
+import { defaultChatServices, defaultTurnDeps, type ChatServices, type ConversationSummary } from "./chatServices";
+import { TurnDriver, type ChatMessage, type ToolSwitches, type TurnState } from "./turnDriver";
 
 export interface Panels {
   social: boolean;
   trip: boolean;
   map: boolean;
-}
-
-function newChatId(): string {
-  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
-  return `chat-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
 }
 
 export interface ChatCore {
@@ -47,7 +43,8 @@ export interface ChatCore {
   composerDraft: string;
   setComposerDraft: (text: string) => void;
   startNewChat: () => void;
-  submitTurnText: (text: string) => boolean;
+  /** Sends a text as the composer would; resolves to whether the turn started. */
+  submitTurnText: (text: string) => Promise<boolean>;
   openChat: (chatId: string) => void;
   startVoiceSession: () => void;
   stopVoiceSession: () => void;
@@ -60,49 +57,60 @@ export interface ChatCore {
   toggleMapMode: () => void;
 }
 
-export function useChatCore(services: ChatServices): ChatCore {
-  const [accessToken, setAccessToken] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const inFlight = useRef(false);
-  const [voiceState, setVoiceState] = useState<VoiceState>("idle");
-  const [tools, setTools] = useState<ToolSwitches>(ALL_OFF);
-  const [panels, setPanels] = useState<Panels>({ social: false, trip: false, map: false });
-  const [conversations, setConversations] = useState<ConversationSummary[]>([]);
-  const [openChatId, setOpenChatId] = useState<string>(newChatId);
-  const [runChatId, setRunChatId] = useState<string | null>(null);
-  const [messages, setMessages] = useState<ChatMessage[]>([]);
-  const [activity, setActivity] = useState<ActivityEntry[]>([]);
-  const [statusText, setStatusText] = useState<string | null>(null);
-  const [turnStartedAt, setTurnStartedAt] = useState<number | null>(null);
-  const lastTextAt = useRef(0);
-  const [pollWaiting, setPollWaiting] = useState(false);
-  const [pendingPermission, setPendingPermission] = useState<unknown | null>(null);
-  const [composerDraft, setComposerDraft] = useState("");
-  const turnSerial = useRef(0);
-  const voiceActive = useRef(false);
+/** The core with the driver behind it, for the chat screen itself. */
+export interface ChatScreenCore extends ChatCore {
+  driver: TurnDriver;
+  turn: TurnState;
+}
 
+export function useChatCore(services: ChatServices = defaultChatServices): ChatScreenCore {
+  const { showToast } = useToast();
+  const toastRef = useRef(showToast);
+  toastRef.current = showToast;
   const servicesRef = useRef(services);
   servicesRef.current = services;
 
-  // Access token: at mount, every 30 minutes and on focus while signed in.
-  const refreshToken = useCallback(async () => {
-    try {
-      const { token } = await servicesRef.current.getAccessToken(false);
-      setAccessToken(token ?? null);
-    } catch {
-      setAccessToken(null);
-    }
-  }, []);
+  const driverRef = useRef<TurnDriver | null>(null);
+  if (driverRef.current === null) {
+    driverRef.current = new TurnDriver({
+      ...defaultTurnDeps,
+      ...services,
+      notify: (text, tone) => toastRef.current(text, tone === "error" ? "error" : "success"),
+      strings: currentLocaleStrings,
+    });
+    services.attach?.(driverRef.current);
+  }
+  const driver = driverRef.current;
+  const turn = useSyncExternalStore(driver.subscribe, driver.getState, driver.getState);
+
+  const [voiceState, setVoiceState] = useState<VoiceState>("idle");
+  const [panels, setPanels] = useState<Panels>({ social: false, trip: false, map: false });
+  const voiceActive = useRef(false);
+
+  // The session at start, then every 30 minutes, on focus, when the page shows and when the network is back.
+  const refresh = useCallback(() => {
+    if (driver.getState().token !== null) void driver.getTokenOrReauth(true);
+  }, [driver]);
   useEffect(() => {
-    void refreshToken();
-  }, [refreshToken]);
+    void driver.getTokenOrReauth(false).then((token) => {
+      if (token) void driver.refreshHistory();
+    });
+  }, [driver]);
   useEffect(() => {
-    if (!accessToken) return;
-    const id = setInterval(() => void refreshToken(), TOKEN_REFRESH_MS);
+    if (!turn.token) return;
+    const id = setInterval(refresh, TOKEN_REFRESH_MS);
     return () => clearInterval(id);
-  }, [accessToken, refreshToken]);
-  const signedInRef = useRef(false);
-  signedInRef.current = accessToken !== null;
+  }, [turn.token !== null, refresh]);
+  useEffect(() => {
+    const onVisible = () => document.visibilityState === "visible" && refresh();
+    const onOnline = () => driver.online();
+    document.addEventListener("visibilitychange", onVisible);
+    window.addEventListener("online", onOnline);
+    return () => {
+      document.removeEventListener("visibilitychange", onVisible);
+      window.removeEventListener("online", onOnline);
+    };
+  }, [driver, refresh]);
   useEffect(() => {
     let stop: (() => void) | null = null;
     let gone = false;
@@ -110,193 +118,96 @@ export function useChatCore(services: ChatServices): ChatCore {
       if (gone || label === null) return;
       stop = onFocusChanged(label, (focused) => {
         document.body.classList.toggle("window-unfocused", !focused);
-        if (focused && signedInRef.current) void refreshToken();
+        if (focused) refresh();
       });
     });
     return () => {
       gone = true;
       stop?.();
     };
-  }, [refreshToken]);
-
-  const endRun = useCallback(() => {
-    turnSerial.current++;
-    inFlight.current = false;
-    setBusy(false);
-    setRunChatId(null);
-    setActivity([]);
-    setStatusText(null);
-    setPollWaiting(false);
-    setPendingPermission(null);
-  }, []);
+  }, [refresh]);
 
   const stopVoiceSession = useCallback(() => {
     voiceActive.current = false;
-    servicesRef.current.stopVoice();
+    servicesRef.current.stopVoice?.();
     setVoiceState("idle");
   }, []);
 
-  const startNewChat = useCallback(() => {
-    if (inFlight.current) {
-      servicesRef.current.abortTurn();
-      endRun();
-    }
-    stopVoiceSession();
-    setOpenChatId(newChatId());
-    setMessages([]);
-    setPanels({ social: false, trip: false, map: false });
-    setComposerDraft("");
-  }, [endRun, stopVoiceSession]);
-
-  const openChat = useCallback(
-    (chatId: string) => {
-      if (inFlight.current) {
-        servicesRef.current.abortTurn();
-        endRun();
-      }
-      setOpenChatId(chatId);
-      setMessages([]);
-      void servicesRef.current.loadMessages(chatId).then(
-        (loaded) => setOpenChatIdMessages(chatId, loaded),
-        () => {},
-      );
-    },
-    [endRun],
-  );
-  const openChatIdRef = useRef(openChatId);
-  openChatIdRef.current = openChatId;
-  const setOpenChatIdMessages = (chatId: string, loaded: ChatMessage[]) => {
-    if (openChatIdRef.current === chatId) setMessages(loaded);
-  };
-
-  const toolsRef = useRef(tools);
-  toolsRef.current = tools;
-  const tokenRef = useRef(accessToken);
-  tokenRef.current = accessToken;
-
-  const submitTurnText = useCallback(
-    (text: string): boolean => {
-      const chatId = openChatIdRef.current;
-      const serial = ++turnSerial.current;
-      const live = () => serial === turnSerial.current;
-      const sink: TurnSink = {
-        setActivity: (entries) => live() && setActivity(entries),
-        setStatus: (t) => live() && setStatusText(t),
-        answerText: (piece) => {
-          if (!live()) return;
-          lastTextAt.current = Date.now();
-          setMessages((prev) => {
-            const last = prev[prev.length - 1];
-            if (last?.role === "assistant") return [...prev.slice(0, -1), { ...last, content: last.content + piece }];
-            return [...prev, { role: "assistant", content: piece }];
-          });
-        },
-        setWaiting: (w) => live() && setPollWaiting(w),
-        setPermissionRequest: (r) => live() && setPendingPermission(r),
-        nameChat: (title) => {
-          if (!live()) return;
-          setConversations((prev) => prev.map((c) => (c.id === chatId ? { ...c, title } : c)));
-        },
-        end: (outcome) => {
-          if (!live()) return;
-          if (outcome?.failed) {
-            setMessages((prev) => {
-              const last = prev[prev.length - 1];
-              const retryText = outcome.retryText ?? text;
-              if (last?.role === "assistant") return [...prev.slice(0, -1), { ...last, retryText }];
-              return [...prev, { role: "assistant", content: "", retryText }];
-            });
-          }
-          endRun();
-        },
-      };
-      const started =
-        !inFlight.current &&
-        servicesRef.current.startTurn({ chatId, text, tools: toolsRef.current, accessToken: tokenRef.current }, sink);
-      if (!started) {
-        if (serial === turnSerial.current) turnSerial.current++;
-        setComposerDraft((draft) => (draft ? `${draft}\n${text}` : text));
-        return false;
-      }
-      inFlight.current = true;
-      lastTextAt.current = 0;
-      setBusy(true);
-      setRunChatId(chatId);
-      setTurnStartedAt(Date.now());
-      setActivity([]);
-      setStatusText(null);
-      setMessages((prev) => [...prev, { role: "user", content: text }]);
-      setConversations((prev) =>
-        prev.some((c) => c.id === chatId) ? prev : [{ id: chatId, title: "Untitled", preview: text }, ...prev],
-      );
-      setTools((prev) => {
-        const next = { ...prev };
-        for (const k of ONE_SHOT) next[k] = false;
-        return next;
-      });
-      return true;
-    },
-    [endRun],
-  );
-
   const startVoiceSession = useCallback(() => {
-    if (!signedInRef.current || voiceActive.current || inFlight.current) return;
+    if (driver.getState().token === null || voiceActive.current || driver.isInFlight) return;
     voiceActive.current = true;
     setVoiceState("listening");
-    servicesRef.current.startVoice().catch(() => {
+    (servicesRef.current.startVoice ?? defaultChatServices.startVoice!)().catch(() => {
       voiceActive.current = false;
       setVoiceState("error");
     });
-  }, []);
+  }, [driver]);
 
-  const toggleWebSearch = useCallback(() => setTools((t) => ({ ...t, web: !t.web, reasoning: !t.web ? false : t.reasoning })), []);
-  const toggleReasoning = useCallback(() => setTools((t) => ({ ...t, reasoning: !t.reasoning, web: !t.reasoning ? false : t.web })), []);
-  const toggleImageMode = useCallback(() => setTools((t) => ({ ...t, image: !t.image, task: !t.image ? false : t.task })), []);
+  const startNewChat = useCallback(() => {
+    driver.startNewChat();
+    stopVoiceSession();
+    setPanels({ social: false, trip: false, map: false });
+  }, [driver, stopVoiceSession]);
+
+  const openChat = useCallback((chatId: string) => void driver.openConversation(chatId), [driver]);
+  const submitTurnText = useCallback((text: string) => driver.sendComposerText(text, text, {}), [driver]);
+  const setComposerDraft = useCallback((text: string) => driver.setComposer(text), [driver]);
+
+  const set = (fn: (t: ToolSwitches) => ToolSwitches) => driver.setTools(fn);
+  const tools = turn.tools;
+  const toggleWebSearch = useCallback(() => set((t) => ({ ...t, web: !t.web, reasoning: !t.web ? false : t.reasoning })), [driver]);
+  const toggleReasoning = useCallback(() => set((t) => ({ ...t, reasoning: !t.reasoning, web: !t.reasoning ? false : t.web })), [driver]);
+  const toggleImageMode = useCallback(() => set((t) => ({ ...t, image: !t.image, task: !t.image ? false : t.task })), [driver]);
   const toggleSocialMode = useCallback(() => {
-    const on = !toolsRef.current.social;
-    setTools((t) => (on ? { ...t, social: true, task: false, travel: false } : { ...t, social: false }));
+    const on = !driver.getState().tools.social;
+    set((t) => (on ? { ...t, social: true, task: false, travel: false } : { ...t, social: false }));
     setPanels((p) => (on ? { social: true, trip: false, map: false } : { ...p, social: false }));
-  }, []);
+  }, [driver]);
   const toggleTravelMode = useCallback(() => {
-    const on = !toolsRef.current.travel;
-    setTools((t) => (on ? { ...t, travel: true, task: false, social: false } : { ...t, travel: false }));
+    const on = !driver.getState().tools.travel;
+    set((t) => (on ? { ...t, travel: true, task: false, social: false } : { ...t, travel: false }));
     setPanels((p) => (on ? { social: false, trip: true, map: false } : { ...p, trip: false }));
-  }, []);
+  }, [driver]);
   const toggleTaskMode = useCallback(() => {
-    const on = !toolsRef.current.task;
-    setTools((t) => (on ? { ...t, task: true, social: false, travel: false, map: false, image: false } : { ...t, task: false }));
+    const on = !driver.getState().tools.task;
+    set((t) => (on ? { ...t, task: true, social: false, travel: false, map: false, image: false } : { ...t, task: false }));
     if (on) setPanels({ social: false, trip: false, map: false });
-  }, []);
+  }, [driver]);
   const toggleMapMode = useCallback(() => {
-    const on = !toolsRef.current.map;
-    setTools((t) => (on ? { ...t, map: true, task: false } : { ...t, map: false }));
+    const on = !driver.getState().tools.map;
+    set((t) => (on ? { ...t, map: true, task: false } : { ...t, map: false }));
     if (!on) setPanels((p) => ({ ...p, map: false }));
-  }, []);
+  }, [driver]);
 
-  const taskAwaitingApproval = useMemo(() => findTaskAwaitingApproval(messages), [messages]);
+  // Read live: these move between renders.
+  const inFlight = useMemo(() => ({ get current() { return driver.isInFlight; } }) as React.RefObject<boolean>, [driver]);
+  const lastTextAt = useMemo(() => ({ get current() { return driver.lastTextTime; } }) as React.RefObject<number>, [driver]);
+  const taskAwaitingApproval = useMemo(() => findTaskAwaitingApproval(turn.messages as { taskCard?: TaskCard | null }[]), [turn.messages]);
 
   return {
-    accessToken,
-    signedIn: accessToken !== null,
-    busy,
+    driver,
+    turn,
+    accessToken: turn.token,
+    signedIn: turn.token !== null,
+    busy: turn.busy,
     inFlight,
     voiceState,
     tools,
     travelEnabled: TRAVEL_MODE_OFFERED,
     mapEnabled: MAP_MODE_OFFERED,
     panels,
-    conversations,
-    openChatId,
-    runChatId,
-    messages,
-    activity,
-    statusText,
-    turnStartedAt,
+    conversations: turn.conversations,
+    openChatId: turn.activeChatId,
+    runChatId: turn.runChatId,
+    messages: turn.messages,
+    activity: turn.activity,
+    statusText: turn.statusText,
+    turnStartedAt: turn.turnStartedAt,
     lastTextAt,
-    pollWaiting,
-    pendingPermission,
+    pollWaiting: turn.pollWaiting,
+    pendingPermission: turn.pendingPermission,
     taskAwaitingApproval,
-    composerDraft,
+    composerDraft: turn.composer,
     setComposerDraft,
     startNewChat,
     submitTurnText,

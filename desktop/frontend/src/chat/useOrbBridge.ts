@@ -231,7 +231,9 @@ export function useOrbBridge(core: ChatCore, t: LocaleStrings): OrbBridge {
     if (sendCounter === 0 || text === null) return;
     pendingText.current = null;
     setBubbleTarget({ chatId: core.openChatId || null, fallbackTitle: text });
-    if (!core.submitTurnText(text)) setBubbleTarget(null);
+    void core.submitTurnText(text).then((started) => {
+      if (!started && mounted.current) setBubbleTarget(null);
+    });
   }, [sendCounter]);
 
   // After every update of the screen.
