@@ -27,6 +27,8 @@ struct StartupJob {
 };
 
 void* startup_thread(void* arg) {
+  // Named from inside, so that the name is there before any of the work runs.
+  pthread_setname_np(pthread_self(), "gen-context");
   auto* job = static_cast<StartupJob*>(arg);
   try {
     *job->out = (*job->build)();
@@ -49,7 +51,6 @@ bool build_on_startup_thread(const std::function<shell::Context()>& build, shell
     std::abort();
   }
   pthread_attr_destroy(&attr);
-  pthread_setname_np(thread, "gen-context");
   pthread_join(thread, nullptr);
   return job.ok;
 }
