@@ -146,6 +146,8 @@ ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
     }
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
+    // Everything fstat announced is in: the file is taken as it was then, without one more read for EOF.
+    if (r.size > 0 && have == r.size) break;
   }
   ::close(fd);
   r.bytes.resize(have);

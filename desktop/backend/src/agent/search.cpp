@@ -259,6 +259,7 @@ class ParallelSearch {
       std::lock_guard lock(mutex_);
       walk_done_ = true;
       work_.notify_all();
+      done_.notify_all();  // the results may all be in already: the reader waits for the end of the walk
     });
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::thread> workers;
