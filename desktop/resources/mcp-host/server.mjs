@@ -14,7 +14,15 @@ const MAX_BODY_BYTES = 64 * 1024 * 1024;
 const EXIT_WAIT_MS = 2_000;
 
 function log(line) {
-  process.stdout.write(`${new Date().toISOString()} ${line}\n`);
+  // Server ids and error texts come from outside: one log entry stays one line.
+  process.stdout.write(`${new Date().toISOString()} ${String(line).replace(/[\u0000-\u001f\u007f]/g, "?")}\n`);
+}
+
+// "fetch failed" alone does not say why; its cause does.
+function errorText(error) {
+  const text = error?.message || String(error);
+  const cause = error?.cause;
+  return text === "fetch failed" && cause ? `${text}: ${cause.code ?? cause.message}` : text;
 }
 
 const port = Number(process.env.MCP_HOST_PORT);
@@ -156,7 +164,7 @@ async function handle(req, res) {
     done(200, answer);
   } catch (error) {
     if (error instanceof RequestError) return done(error.status, { ok: false, error: error.message });
-    done(200, { ok: false, error: error?.message || String(error) });
+    done(200, { ok: false, error: errorText(error) });
   }
 }
 
