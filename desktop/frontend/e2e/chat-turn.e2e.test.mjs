@@ -1,0 +1,133 @@
+// The real chat screen in headless Chromium against the service stand-in: sign in with the form,
+// a typed message streams its answer into the chat, and a long answer is stopped halfway.
+// Saves a screenshot.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { build } from "vite";
+import react from "@vitejs/plugin-react";
+import { FRONTEND, launchBrowser, SCREENSHOTS } from "./browser.mjs";
+
+const STANDIN = path.resolve(FRONTEND, "../../service-standin/src/server.mjs");
+const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".woff": "font/woff", ".ttf": "font/ttf", ".svg": "image/svg+xml", ".png": "image/png", ".jpg": "image/jpeg", ".webp": "image/webp" };
+const EMAIL = "e2e@corvantis.test";
+const PASSWORD = crypto.randomBytes(12).toString("base64url");
+
+let standin;
+let server;
+let origin;
+let browser;
+let outDir;
+
+function serve(dir) {
+  return http.createServer((req, res) => {
+    const rel = decodeURIComponent(new URL(req.url ?? "/", "http://127.0.0.1").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.resolve(dir, rel);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+}
+
+before(async () => {
+  const { startStandin } = await import(STANDIN);
+  standin = await startStandin({ port: 0, tokens: {}, accounts: { [EMAIL]: PASSWORD } });
+  outDir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-chat-turn-"));
+  await build({
+    configFile: false,
+    root: FRONTEND,
+    logLevel: "warn",
+    plugins: [react()],
+    define: { "import.meta.env.VITE_CORVANTIS_SERVICE_URL": JSON.stringify(standin.url) },
+    build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: "es2022", chunkSizeWarningLimit: 8192 },
+  });
+  server = serve(outDir);
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await launchBrowser();
+  fs.mkdirSync(SCREENSHOTS, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+  await standin?.close();
+  if (outDir) fs.rmSync(outDir, { recursive: true, force: true });
+});
+
+const assistantTexts = (page) => page.locator(".bubble-assistant").allTextContents();
+
+test("sign in, a streamed answer, and stop in the middle of a long one", async () => {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  // The page's side of the desktop shell: Chromium has none, so the bridge answers what a turn asks
+  // of the back end (this computer's context) and refuses everything else.
+  await page.addInitScript(() => {
+    const answers = {
+      get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
+      "shell:window.label": "main",
+    };
+    window.webkit = {
+      messageHandlers: {
+        corvantis: {
+          postMessage: async (text) => {
+            const { cmd } = JSON.parse(text);
+            if (cmd in answers) return JSON.stringify(answers[cmd]);
+            throw new Error(`${cmd} is not available in this test page`);
+          },
+        },
+      },
+    };
+  });
+  await page.goto(`${origin}/index.html`);
+
+  // A wrong password is refused by the service and said so; the right one signs in.
+  await page.getByLabel("Email").fill(EMAIL);
+  await page.getByLabel("Password").fill("not-the-password");
+  await page.getByRole("button", { name: "Sign in" }).click();
+  await page.getByRole("alert").waitFor({ timeout: 10_000 });
+  assert.equal(await page.getByRole("alert").textContent(), "That email and password don't match. Check them and try again.");
+  await page.getByLabel("Password").fill(PASSWORD);
+  await page.getByRole("button", { name: "Sign in" }).click();
+  const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
+  await composer.waitFor({ timeout: 10_000 });
+
+  // A typed message streams the scripted echo into the chat.
+  await composer.fill("Hello from Chromium");
+  await composer.press("Enter");
+  await page.locator(".bubble-assistant", { hasText: "You said: Hello from Chromium" }).waitFor({ timeout: 15_000 }).catch(async (e) => {
+    console.log(await page.locator("main").innerText());
+    throw e;
+  });
+  await page.getByRole("button", { name: "Tell me more" }).waitFor();
+  assert.equal(standin.state.chatPosts.at(-1).message, "Hello from Chromium");
+  // The conversation shows up in the list once the turn has ended.
+  await page.locator(".chat-list-item", { hasText: "Hello from Chromium" }).waitFor({ timeout: 10_000 });
+
+  // A long answer stops when asked: the stream ends, the text stops growing, the composer is free.
+  await composer.fill("Write me a long answer please");
+  await composer.press("Enter");
+  await page.locator(".bubble-assistant", { hasText: "Here is a long answer" }).waitFor({ timeout: 15_000 });
+  await page.waitForTimeout(400);
+  await page.getByRole("button", { name: "Stop" }).click();
+  await page.getByRole("button", { name: "Stop" }).waitFor({ state: "detached", timeout: 5_000 });
+  const stopped = (await assistantTexts(page)).at(-1);
+  await page.waitForTimeout(1_000);
+  const later = (await assistantTexts(page)).at(-1);
+  assert.equal(later, stopped, "nothing arrives after the stop");
+  assert.ok(stopped.length > 10 && !stopped.includes("each word it writes . Here is a long answer that streams slowly so that it can be stopped halfway through . Every piece arrives a little after the one before it , like a model that is thinking hard about each word it writes . Here"), stopped);
+
+  const file = path.join(SCREENSHOTS, "chat-turn.png");
+  await page.screenshot({ path: file });
+  assert.ok(fs.statSync(file).size > 10_000);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
