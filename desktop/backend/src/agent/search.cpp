@@ -253,7 +253,7 @@ class ParallelSearch {
         std::lock_guard lock(mutex_);
         files_.push_back(f.full_path);
         slots_.emplace_back();
-        work_.notify_one();
+        if (idle_ > 0) work_.notify_one();
         return true;
       });
       std::lock_guard lock(mutex_);
@@ -267,9 +267,11 @@ class ParallelSearch {
 
     for (std::size_t index = 0;; ++index) {
       std::unique_lock lock(mutex_);
+      waiting_for_ = index;
       done_.wait(lock, [&] { return (index < slots_.size() && slots_[index].ready) || (walk_done_ && index >= files_.size()); });
       if (index >= slots_.size() || !slots_[index].ready) break;
       std::vector<Hit> hits = std::move(slots_[index].hits);
+      if (hits.empty()) continue;
       const std::string shown = display_path(files_[index]);
       lock.unlock();
       if (!take(shown, hits)) {
@@ -298,16 +300,27 @@ class ParallelSearch {
   void work() {
     for (;;) {
       std::unique_lock lock(mutex_);
+      ++idle_;
       work_.wait(lock, [&] { return stop_.load() || next_ < files_.size() || walk_done_; });
+      --idle_;
       if (stop_.load() || next_ >= files_.size()) return;
-      const std::size_t index = next_++;
-      const fs::path& path = files_[index];  // deque elements stay where they are
+      // A few files per turn of the lock, fewer when the walk has not got far.
+      const std::size_t first = next_, last = std::min(files_.size(), first + std::max<std::size_t>(1, (files_.size() - first) / 16));
+      next_ = std::min<std::size_t>(last, first + 8);
+      const std::size_t end = next_;
+      std::vector<const fs::path*> paths;
+      for (std::size_t i = first; i < end; ++i) paths.push_back(&files_[i]);  // deque elements stay put
       lock.unlock();
-      std::vector<Hit> hits = search_file(path, needle_, cap_);
+      std::vector<std::vector<Hit>> found;
+      for (const fs::path* p : paths) found.push_back(search_file(*p, needle_, cap_));
       lock.lock();
-      slots_[index].hits = std::move(hits);
-      slots_[index].ready = true;
-      done_.notify_all();
+      bool wake = false;
+      for (std::size_t i = first; i < end; ++i) {
+        slots_[i].hits = std::move(found[i - first]);
+        slots_[i].ready = true;
+        wake = wake || i == waiting_for_;
+      }
+      if (wake) done_.notify_one();  // only the result the reader waits for wakes it
     }
   }
 
@@ -318,6 +331,8 @@ class ParallelSearch {
   std::deque<fs::path> files_;
   std::deque<Slot> slots_;
   std::size_t next_ = 0;
+  std::size_t waiting_for_ = 0;
+  unsigned idle_ = 0;
   bool walk_done_ = false;
   std::atomic<bool> stop_{false};
 };
