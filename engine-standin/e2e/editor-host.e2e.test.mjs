@@ -3,14 +3,16 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
-import { dirname, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const hostBinary = resolve(root, 'build/default/engine-standin/corvantis-editor-host');
+const golden = JSON.parse(readFileSync(resolve(root, 'engine-standin/tests/fixtures/tools-list.golden.json'), 'utf8'));
 
 function freePort() {
   return new Promise((resolvePort, reject) => {
@@ -24,9 +26,9 @@ function freePort() {
   });
 }
 
-function startHost(port) {
+function startHost(port, extraArgs = []) {
   return new Promise((resolveHost, reject) => {
-    const child = spawn(hostBinary, ['--port', String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(hostBinary, ['--port', String(port), ...extraArgs], { stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
     const timer = setTimeout(() => reject(new Error(`host did not start listening:\n${output}`)), 15000);
     const onData = (chunk) => {
@@ -56,12 +58,7 @@ before(async () => {
 
 after(async () => {
   await client?.close();
-  if (host) {
-    const exited = new Promise((done) => host.child.once('exit', (code) => done(code)));
-    host.child.removeAllListeners('exit');
-    host.child.kill('SIGTERM');
-    assert.equal(await exited, 0);
-  }
+  if (host) assert.equal(await stopHost(host), 0);
 });
 
 test('initialize tells the client who the server is', () => {
@@ -74,15 +71,72 @@ test('ping answers', async () => {
   assert.deepEqual(await client.ping(), {});
 });
 
-test('lists tools, resources and prompts', async () => {
-  assert.deepEqual((await client.listTools()).tools, []);
+async function stopHost(started) {
+  // The start-up's exit listener goes first, so that only this one hears the exit.
+  started.child.removeAllListeners('exit');
+  const exited = new Promise((done) => started.child.once('exit', (code) => done(code)));
+  started.child.kill('SIGTERM');
+  return exited;
+}
+
+// The wire text of tools/list, to check member order as well as content.
+async function rawToolsList(atPort) {
+  const response = await fetch(`http://127.0.0.1:${atPort}/mcp`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', accept: 'application/json, text/event-stream' },
+    body: JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'tools/list' }),
+  });
+  return response.text();
+}
+
+const goldenWire = JSON.stringify({ jsonrpc: '2.0', id: 1, result: golden });
+
+test('tools/list is the golden catalogue, read by the MCP client and byte for byte on the wire', async () => {
+  const { tools } = await client.listTools();
+  assert.equal(tools.length, 46);
+  assert.deepEqual(tools, golden.tools);
+  assert.equal(await rawToolsList(port), goldenWire);
+});
+
+test('the catalogue does not depend on the settings', async () => {
+  const project = mkdtempSync(join(tmpdir(), 'corvantis-e2e-'));
+  try {
+    mkdirSync(join(project, 'Config'));
+    writeFileSync(
+      join(project, 'Config', 'DefaultEditor.ini'),
+      '[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAllowDelete=False\nbAllowPython=False\nbAllowDuplicate=False\n',
+    );
+    const otherPort = await freePort();
+    const other = await startHost(otherPort, ['--project', project]);
+    try {
+      const otherClient = new Client({ name: 'corvantis-e2e', version: '0.1.0' });
+      await otherClient.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${otherPort}/mcp`)));
+      assert.deepEqual((await otherClient.listTools()).tools, golden.tools);
+      await otherClient.close();
+      assert.equal(await rawToolsList(otherPort), goldenWire);
+    } finally {
+      assert.equal(await stopHost(other), 0);
+    }
+  } finally {
+    rmSync(project, { recursive: true, force: true });
+  }
+});
+
+test('lists resources and prompts', async () => {
   assert.deepEqual((await client.listResources()).resources, []);
   assert.deepEqual((await client.listPrompts()).prompts, []);
 });
 
-test('a tool call comes back as a tool error, not a protocol error', async () => {
+test('a listed tool whose handler is not in this build answers a tool error, not a protocol error', async () => {
   const result = await client.callTool({ name: 'ping_editor', arguments: {} });
   assert.equal(result.isError, true);
-  assert.equal(result.structuredContent.code, 'unknown_tool');
-  assert.equal(JSON.parse(result.content[0].text).message, 'ping_editor is not available in this build.');
+  const expected = { ok: false, code: 'unavailable', message: 'ping_editor is not available in this build of the plug-in.' };
+  assert.deepEqual(result.structuredContent, expected);
+  assert.deepEqual(result.content, [{ type: 'text', text: JSON.stringify(expected) }]);
+});
+
+test('an unknown tool name comes back with the name as its message', async () => {
+  const result = await client.callTool({ name: 'ping_editor ', arguments: {} });
+  assert.equal(result.isError, true);
+  assert.deepEqual(result.structuredContent, { ok: false, code: 'unknown_tool', message: 'ping_editor ' });
 });

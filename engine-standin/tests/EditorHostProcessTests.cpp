@@ -105,7 +105,7 @@ TEST(EditorHost, PortAndProjectFlags)
 	const int Port = FreePort();
 	FHostProcess Host({"--port", std::to_string(Port), "--worker-delivery"});
 	ASSERT_TRUE(Host.WaitListening(Port)) << Host.Output();
-	EXPECT_EQ(Post(Port, R"({"id":1,"method":"tools/list"})").Body, R"({"jsonrpc":"2.0","id":1,"result":{"tools":[]}})");
+	EXPECT_EQ(nlohmann::json::parse(Post(Port, R"({"id":1,"method":"tools/list"})").Body)["result"]["tools"].size(), 46u);
 	EXPECT_EQ(Host.Stop(), 0);
 
 	FHostProcess NoProject({"--project", "/nonexistent/corvantis-project"});

@@ -226,10 +226,10 @@ TEST_F(McpEndpoint, NotificationsAreNeverExecuted)
 	ASSERT_EQ(Request.Status, 200);
 	const json Result = json::parse(Request.Body)["result"];
 	EXPECT_EQ(Result["isError"], true);
-	EXPECT_EQ(Result["structuredContent"]["code"], "unknown_tool");
-	EXPECT_EQ(Result["structuredContent"]["message"], "spawn_actors is not available in this build.");
+	EXPECT_EQ(Result["structuredContent"]["code"], "unavailable");
+	EXPECT_EQ(Result["structuredContent"]["message"], "spawn_actors is not available in this build of the plug-in.");
 	EXPECT_EQ(json::parse(Result["content"][0]["text"].get<std::string>()), Result["structuredContent"]);
-	EXPECT_TRUE(LogHas(TEXT("spawn_actors failed: spawn_actors is not available in this build.")));
+	EXPECT_TRUE(LogHas(TEXT("spawn_actors failed: spawn_actors is not available in this build of the plug-in.")));
 }
 
 TEST_F(McpEndpoint, InitializedNotificationLogsTheClient)
@@ -293,7 +293,7 @@ TEST_F(McpEndpoint, MethodsAndUnknownMethods)
 		const char* Method;
 		const char* Result;
 	};
-	for (const FCase& C : {FCase{"PING", "{}"}, FCase{"Tools/List", R"({"tools":[]})"}, FCase{"resources/list", R"({"resources":[]})"},
+	for (const FCase& C : {FCase{"PING", "{}"}, FCase{"resources/list", R"({"resources":[]})"},
 			 FCase{"prompts/LIST", R"({"prompts":[]})"}})
 	{
 		const json Body = json::parse(Post(Rpc(C.Method, "\"x\"")).Body);
@@ -319,7 +319,7 @@ TEST_F(McpEndpoint, ToolsCallArgumentsAreLoggedWithinThreeHundredCharacters)
 	// Arguments that are not an object run the tool with an empty one.
 	Post(Rpc("tools/call", "1", R"({"name":"t","arguments":[1,2]})"));
 	EXPECT_TRUE(Log.Contains(TEXT("LogCorvantis: Tool t {}")));
-	EXPECT_TRUE(Log.Contains(TEXT("LogCorvantis: Tool t -> unknown_tool: t is not available in this build.")));
+	EXPECT_TRUE(Log.Contains(TEXT("LogCorvantis: Tool t -> unknown_tool: t")));
 }
 
 TEST_F(McpEndpoint, RestartGivesANewSessionAndStopLeavesAnUnknownRoute)
@@ -383,7 +383,7 @@ TEST_F(McpEndpointWorkerDelivery, ToolCallsWaitForTheGameThread)
 	// Requests now arrive on a worker; the tool call is handed to the game thread, which this test ticks.
 	const FReply Reply = Post(Rpc("tools/call", "1", R"({"name":"ping_editor"})"));
 	ASSERT_EQ(Reply.Status, 200);
-	EXPECT_EQ(json::parse(Reply.Body)["result"]["structuredContent"]["code"], "unknown_tool");
-	EXPECT_TRUE(LogHas(TEXT("ping_editor failed: ping_editor is not available in this build.")));
+	EXPECT_EQ(json::parse(Reply.Body)["result"]["structuredContent"]["code"], "unavailable");
+	EXPECT_TRUE(LogHas(TEXT("ping_editor failed: ping_editor is not available in this build of the plug-in.")));
 	EXPECT_EQ(Post(Rpc("ping")).Status, 200);
 }

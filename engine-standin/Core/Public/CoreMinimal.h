@@ -11,6 +11,7 @@
 #include "Internationalization/Text.h"
 #include "Logging/LogMacros.h"
 #include "Math/UnrealMathUtility.h"
+#include "Math/Vector.h"
 #include "Misc/Char.h"
 #include "Misc/Guid.h"
 #include "Misc/DateTime.h"

@@ -1,6 +1,7 @@
 #include "StandInEngineLoop.h"
 
 #include "Containers/Ticker.h"
+#include "Editor.h"
 #include "HAL/PlatformTime.h"
 #include "HttpServerStandIn.h"
 #include "Misc/CommandLine.h"
@@ -66,6 +67,9 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 			}
 		}
 	}
+	// The editor engine and its open level, as the editor has them before plug-ins start their servers.
+	GEditor = new UEditorEngine();
+	GEditor->GetEditorWorldContext().SetCurrentWorld(new UWorld());
 	LastTickTime = FPlatformTime::Seconds();
 	return true;
 }
@@ -103,4 +107,10 @@ void FStandInEngineLoop::Exit()
 	bExited = true;
 	FCoreDelegates::GetOnEnginePreExit().Broadcast();
 	FModuleManager::Get().UnloadModulesAtShutdown();
+	if (GEditor)
+	{
+		delete GEditor->GetEditorWorldContext().World();
+		delete GEditor;
+		GEditor = nullptr;
+	}
 }

@@ -99,7 +99,7 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::HandleRpc(const TSharedPtr<FJsonObj
 	}
 	if (Method.Equals(TEXT("tools/list"), ESearchCase::IgnoreCase))
 	{
-		return MakeRpcResult(Message, ListResult(TEXT("tools"), BuildToolList()));
+		return MakeRpcResult(Message, BuildToolList());
 	}
 	if (Method.Equals(TEXT("tools/call"), ESearchCase::IgnoreCase))
 	{
@@ -140,12 +140,6 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::BuildInitializeResult(const TShared
 	Result->SetObjectField(TEXT("serverInfo"), ServerInfo);
 	Result->SetStringField(TEXT("instructions"), InstructionsText);
 	return Result;
-}
-
-TArray<TSharedPtr<FJsonValue>> FCorvantisMcpServer::BuildToolList() const
-{
-	// The catalogue is filled as the tools are built; none is offered yet.
-	return {};
 }
 
 TSharedPtr<FJsonObject> FCorvantisMcpServer::HandleToolsCall(const TSharedPtr<FJsonObject>& Params)

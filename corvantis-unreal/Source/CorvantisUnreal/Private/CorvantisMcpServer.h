@@ -8,10 +8,37 @@
 
 class IHttpRouter;
 
+// What the dispatcher reads from a call's arguments for the tools that do not take them whole.
+struct FToolCallArgs
+{
+	FString Actor; // "actor" as sent, not trimmed
+	double Dx = 0.0;
+	double Dy = 0.0;
+	double Dz = 0.0;
+	bool bVisible = true;
+	FString Name; // "name" as sent, not trimmed
+	double EyeZ = 160.0; // only a JSON number counts, not a numeric text
+	bool bAllowDuplicate = true;
+	TSharedPtr<FJsonObject> Arguments;
+};
+
+FToolCallArgs ReadToolCallArgs(const TSharedPtr<FJsonObject>& Arguments);
+FString ReadActorArg(const TSharedPtr<FJsonObject>& Arguments);
+
+using FToolHandler = TFunction<TSharedPtr<FJsonObject>(const FToolCallArgs&)>;
+
+struct FToolRoute
+{
+	FString Name;
+	FToolHandler Handler;
+};
+
 // The plug-in's MCP endpoint: JSON-RPC 2.0 over HTTP POST on "/mcp" of a loopback port.
 class FCorvantisMcpServer
 {
 public:
+	FCorvantisMcpServer();
+
 	bool Start(int32 InPort);
 	void Stop();
 
@@ -26,7 +53,8 @@ public:
 	TSharedPtr<FJsonObject> HandleRpc(const TSharedPtr<FJsonObject>& Message);
 	static TSharedPtr<FJsonObject> BuildInitializeResult(const TSharedPtr<FJsonObject>& Params);
 	TSharedPtr<FJsonObject> HandleToolsCall(const TSharedPtr<FJsonObject>& Params);
-	TArray<TSharedPtr<FJsonValue>> BuildToolList() const;
+	// {"tools": [...]}: the 46 tools in list order, the same whatever the settings say.
+	static TSharedPtr<FJsonObject> BuildToolList();
 
 	// Tool calls and the activity log
 	TSharedPtr<FJsonObject> RunToolOnGameThread(const FString& Name, const TSharedPtr<FJsonObject>& Arguments);
@@ -34,6 +62,12 @@ public:
 	static bool IsLongRunningTool(const FString& Name);
 	void AppendLog(const FString& Text);
 	TArray<FString> GetLogLines() const;
+
+	// Test hooks: a stand-in handler for one dispatch entry (false when no entry has that name), and
+	// a factor on the hand-over waits so that time-outs can be reached quickly.
+	bool OverrideToolHandler(const FString& ToolName, FToolHandler Handler);
+	void SetToolWaitScale(double Scale) { ToolWaitScale = Scale; }
+	int32 GetToolWaitMs(const FString& Name) const;
 
 private:
 	FString GetSessionId() const;
@@ -48,6 +82,9 @@ private:
 	bool bRunning = false;
 	mutable FCriticalSection LogLock;
 	TArray<FString> ActivityLog;
+	// Compared in this order; the first whole-name match (ignoring case) runs.
+	TArray<FToolRoute> ToolRoutes;
+	double ToolWaitScale = 1.0;
 };
 
 FHttpRequestHandler MakeRouteHandler(FCorvantisMcpServer* Server);

@@ -2,7 +2,10 @@
 
 #include "Async/Async.h"
 #include "Async/Future.h"
+#include "CorvantisSettingsReaders.h"
+#include "CorvantisToolHandlers.h"
 #include "CorvantisToolResult.h"
+#include "Dom/JsonValue.h"
 #include "Misc/ScopeLock.h"
 
 namespace
@@ -39,7 +42,115 @@ private:
 	TSharedRef<FJsonObject> Arguments;
 	TSharedRef<TPromise<TSharedPtr<FJsonObject>>> Promise;
 };
+using FArgs = const FToolCallArgs&;
+
+TArray<FToolRoute> MakeToolRoutes()
+{
+	return {
+		{TEXT("ping_editor"), [](FArgs) { return HandlePingEditor(); }},
+		{TEXT("get_selection"), [](FArgs) { return HandleGetSelection(); }},
+		{TEXT("get_visible_actors"), [](FArgs) { return HandleGetVisibleActors(); }},
+		{TEXT("get_level_summary"), [](FArgs) { return HandleGetLevelSummary(); }},
+		{TEXT("get_actor_transform"), [](FArgs A) { return HandleGetActorTransform(A.Actor); }},
+		{TEXT("translate_actor"), [](FArgs A) { return HandleTranslateActor(A.Actor, A.Dx, A.Dy, A.Dz); }},
+		{TEXT("duplicate_actor"), [](FArgs A) { return HandleDuplicateActor(A.Actor, A.bAllowDuplicate); }},
+		{TEXT("focus_actor"), [](FArgs A) { return HandleFocusActor(A.Actor); }},
+		{TEXT("set_actor_visibility"), [](FArgs A) { return HandleSetActorVisibility(A.Actor, A.bVisible); }},
+		{TEXT("create_camera"), [](FArgs A) { return HandleCreateCamera(A.Name, A.EyeZ); }},
+		{TEXT("list_assets"), [](FArgs A) { return HandleListAssets(A.Arguments); }},
+		{TEXT("describe_asset"), [](FArgs A) { return HandleDescribeAsset(A.Arguments); }},
+		{TEXT("find_actors"), [](FArgs A) { return HandleFindActors(A.Arguments); }},
+		{TEXT("get_ground_heights"), [](FArgs A) { return HandleGetGroundHeights(A.Arguments); }},
+		{TEXT("spawn_actors"), [](FArgs A) { return HandleSpawnActors(A.Arguments); }},
+		{TEXT("set_transforms"), [](FArgs A) { return HandleSetTransforms(A.Arguments); }},
+		{TEXT("delete_actors"), [](FArgs A) { return HandleDeleteActors(A.Arguments); }},
+		{TEXT("describe_district"), [](FArgs A) { return HandleDescribeDistrict(A.Arguments); }},
+		{TEXT("build_district"), [](FArgs A) { return HandleBuildDistrict(A.Arguments); }},
+		{TEXT("create_landscape"), [](FArgs A) { return HandleCreateLandscape(A.Arguments); }},
+		{TEXT("set_landscape_material"), [](FArgs A) { return HandleSetLandscapeMaterial(A.Arguments); }},
+		{TEXT("add_foliage"), [](FArgs A) { return HandleAddFoliage(A.Arguments); }},
+		{TEXT("list_pcg_graphs"), [](FArgs A) { return HandleListPcgGraphs(A.Arguments); }},
+		{TEXT("describe_pcg_graph"), [](FArgs A) { return HandleDescribePcgGraph(A.Arguments); }},
+		{TEXT("build_pcg_city"), [](FArgs A) { return HandleBuildPcgCity(A.Arguments); }},
+		{TEXT("classify_assets"), [](FArgs A) { return HandleClassifyAssets(A.Arguments); }},
+		{TEXT("describe_kit"), [](FArgs A) { return HandleDescribeKit(A.Arguments); }},
+		{TEXT("set_kit_roles"), [](FArgs A) { return HandleSetKitRoles(A.Arguments); }},
+		{TEXT("make_building_grammar"), [](FArgs A) { return HandleMakeBuildingGrammar(A.Arguments); }},
+		{TEXT("learn_kit_layout"), [](FArgs A) { return HandleLearnKitLayout(A.Arguments); }},
+		{TEXT("get_kit_placement"), [](FArgs A) { return HandleGetKitPlacement(A.Arguments); }},
+		{TEXT("set_kit_placement"), [](FArgs A) { return HandleSetKitPlacement(A.Arguments); }},
+		{TEXT("build_kit_sample"), [](FArgs A) { return HandleBuildKitSample(A.Arguments); }},
+		{TEXT("clear_kit_sample"), [](FArgs) { return HandleClearKitSample(); }},
+		{TEXT("build_with_kit"), [](FArgs A) { return HandleBuildWithKit(A.Arguments); }},
+		{TEXT("list_pcg_volumes"), [](FArgs A) { return HandleListPcgVolumes(A.Arguments); }},
+		{TEXT("analyze_kit"), [](FArgs A) { return HandleAnalyzeKit(A.Arguments); }},
+		{TEXT("kit_contact_sheet"), [](FArgs A) { return HandleKitContactSheet(A.Arguments); }},
+		{TEXT("get_city_setup"), [](FArgs A) { return HandleGetCitySetup(A.Arguments); }},
+		{TEXT("list_road_splines"), [](FArgs A) { return HandleListRoadSplines(A.Arguments); }},
+		{TEXT("add_road_spline"), [](FArgs A) { return HandleAddRoadSpline(A.Arguments); }},
+		{TEXT("pcg_job_status"), [](FArgs A) { return HandlePcgJobStatus(A.Arguments); }},
+		{TEXT("set_pcg_params"), [](FArgs A) { return HandleSetPcgParams(A.Arguments); }},
+		{TEXT("regenerate_pcg"), [](FArgs A) { return HandleRegeneratePcg(A.Arguments); }},
+		{TEXT("setup_lighting"), [](FArgs A) { return HandleSetupLighting(A.Arguments); }},
+		{TEXT("execute_python"), [](FArgs A) { return HandleExecutePython(A.Arguments); }},
+	};
+}
 } // namespace
+
+FString ReadActorArg(const TSharedPtr<FJsonObject>& Arguments)
+{
+	FString Actor;
+	const TSharedPtr<FJsonValue> Value = Arguments.IsValid() ? Arguments->TryGetField(TEXT("actor")) : nullptr;
+	if (Value.IsValid())
+	{
+		Value->TryGetString(Actor);
+	}
+	return Actor;
+}
+
+FToolCallArgs ReadToolCallArgs(const TSharedPtr<FJsonObject>& Arguments)
+{
+	FToolCallArgs Args;
+	Args.Arguments = Arguments.IsValid() ? Arguments : MakeShared<FJsonObject>();
+	Args.Actor = ReadActorArg(Args.Arguments);
+	Args.bAllowDuplicate = IsDuplicateAllowed();
+	const FJsonObject& Object = *Args.Arguments;
+	// Each reader leaves its default in place when the member is missing or of another kind.
+	double Number = 0.0;
+	Args.Dx = Object.TryGetNumberField(TEXT("dx"), Number) ? Number : 0.0;
+	Args.Dy = Object.TryGetNumberField(TEXT("dy"), Number) ? Number : 0.0;
+	Args.Dz = Object.TryGetNumberField(TEXT("dz"), Number) ? Number : 0.0;
+	bool bVisible = true;
+	Args.bVisible = Object.TryGetBoolField(TEXT("visible"), bVisible) ? bVisible : true;
+	FString Name;
+	Args.Name = Object.TryGetStringField(TEXT("name"), Name) ? Name : FString();
+	const TSharedPtr<FJsonValue> EyeZ = Object.TryGetField(TEXT("eye_z"));
+	Args.EyeZ = EyeZ.IsValid() && EyeZ->Type == EJson::Number ? EyeZ->AsNumber() : 160.0;
+	return Args;
+}
+
+FCorvantisMcpServer::FCorvantisMcpServer() : ToolRoutes(MakeToolRoutes())
+{
+}
+
+bool FCorvantisMcpServer::OverrideToolHandler(const FString& ToolName, FToolHandler Handler)
+{
+	for (FToolRoute& Route : ToolRoutes)
+	{
+		if (Route.Name.Equals(ToolName, ESearchCase::IgnoreCase))
+		{
+			Route.Handler = MoveTemp(Handler);
+			return true;
+		}
+	}
+	return false;
+}
+
+int32 FCorvantisMcpServer::GetToolWaitMs(const FString& Name) const
+{
+	const int32 WaitMs = IsLongRunningTool(Name) ? LongToolWaitMs : ToolWaitMs;
+	return ToolWaitScale == 1.0 ? WaitMs : FMath::Max(1, (int32)FMath::Min(WaitMs * ToolWaitScale, (double)WaitMs));
+}
 
 bool FCorvantisMcpServer::IsLongRunningTool(const FString& Name)
 {
@@ -66,7 +177,7 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::RunToolOnGameThread(const FString& 
 	auto Task = MakeShared<FToolCallTask>(this, Name, ArgumentsRef, Promise);
 	AsyncTask(ENamedThreads::GameThread, [Task]() { Task->DoTask(); });
 
-	const int32 WaitMs = IsLongRunningTool(Name) ? LongToolWaitMs : ToolWaitMs;
+	const int32 WaitMs = GetToolWaitMs(Name);
 	if (Future.WaitFor(FTimespan::FromMilliseconds(WaitMs)))
 	{
 		const TSharedPtr<FJsonObject> Value = Future.Get();
@@ -81,8 +192,18 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::RunToolOnGameThread(const FString& 
 
 TSharedPtr<FJsonObject> FCorvantisMcpServer::DispatchTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments)
 {
-	// The dispatch table fills in as the tool handlers are built; until then no name is served.
-	TSharedPtr<FJsonObject> Result = MakeToolError(TEXT("unknown_tool"), FString::Printf(TEXT("%s is not available in this build."), *Name));
+	const FToolCallArgs Args = ReadToolCallArgs(Arguments);
+	TSharedPtr<FJsonObject> Result = MakeToolError(TEXT("unknown_tool"), Name);
+	for (const FToolRoute& Route : ToolRoutes)
+	{
+		if (Route.Name.Equals(Name, ESearchCase::IgnoreCase))
+		{
+			const TSharedPtr<FJsonObject> Answer = Route.Handler(Args);
+			// A handler always answers; an empty one still gets a result and an activity line.
+			Result = Answer.IsValid() ? Answer : MakeToolError(TEXT("empty"), TEXT("No result from Unreal."));
+			break;
+		}
+	}
 
 	bool bOk = true;
 	Result->TryGetBoolField(TEXT("ok"), bOk);

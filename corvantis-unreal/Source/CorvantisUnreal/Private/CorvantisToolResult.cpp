@@ -1,5 +1,7 @@
 #include "CorvantisToolResult.h"
 
+#include "Dom/JsonValue.h"
+
 TSharedPtr<FJsonObject> MakeToolError(const FString& Code, const FString& Message)
 {
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
@@ -16,4 +18,21 @@ TSharedPtr<FJsonObject> MarkToolOk(const TSharedPtr<FJsonObject>& Result)
 		Result->SetBoolField(TEXT("ok"), true);
 	}
 	return Result;
+}
+
+TSharedPtr<FJsonObject> MakeUnavailableResult(const FString& ToolName)
+{
+	return MakeToolError(TEXT("unavailable"), FString::Printf(TEXT("%s is not available in this build of the plug-in."), *ToolName));
+}
+
+void AddItemError(TArray<TSharedPtr<FJsonValue>>& Errors, int32 Item, const FString& Message)
+{
+	if (Errors.Num() >= 10)
+	{
+		return;
+	}
+	TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
+	Entry->SetNumberField(TEXT("item"), Item);
+	Entry->SetStringField(TEXT("message"), Message);
+	Errors.Add(MakeShared<FJsonValueObject>(Entry));
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+
+// One static mesh of a kit, with the role the scan, the analyzer, the user or the examples gave it.
+struct FKitMesh
+{
+	FString Path;
+	FString Name;
+	FString Category;
+	FString Part;
+	FVector Size = FVector::ZeroVector;
+	bool bRoleFixed = false;
+	bool bLearned = false;
+	FString SubFolder;
+	FString Family;
+	double Confidence = 1.0;
+	FString Why;
+};
+
+// A kit built for one call from its folders; never kept between calls. Copies share Analysis and Placement.
+struct FKit
+{
+	TArray<FKitMesh> Meshes;
+	FString Kind;
+	FString Name;
+	FString FolderText;
+	TArray<FString> Folders;
+	int32 StaticMeshCount = 0;
+	TMap<FString, int32> OtherAssetCounts;
+	TMap<FString, TArray<FString>> OtherAssetExamples;
+	TMap<FString, FString> HandRoles;
+	TSharedPtr<FJsonObject> Analysis;
+	TSharedPtr<FJsonObject> Placement;
+
+	// The analysis' "storey_cm" when above 50, else 300 (also without an analysis).
+	double GetStoreyCm() const;
+	// Adds (or removes) a level to the placement's "overrides" "examples", then saves the profile;
+	// the result is the save's.
+	bool AddExamples(const FString& LevelPath, bool bAdd);
+};

@@ -1,0 +1,127 @@
+#include "CorvantisToolArgs.h"
+
+#include "CollisionQueryParams.h"
+#include "Dom/JsonValue.h"
+#include "Editor.h"
+#include "Engine/World.h"
+#include "GameFramework/Actor.h"
+
+double GetNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, double Default)
+{
+	double Value = Default;
+	if (!Args.IsValid() || !Args->HasField(Key) || !Args->TryGetNumberField(Key, Value))
+	{
+		return Default;
+	}
+	return Value;
+}
+
+FString GetStringArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
+{
+	FString Value;
+	if (!Args.IsValid() || !Args->TryGetStringField(Key, Value))
+	{
+		return FString();
+	}
+	return Value.TrimStartAndEnd();
+}
+
+FString GetStringArgCopy(const TSharedPtr<FJsonObject>& Args, const FString& Key)
+{
+	return GetStringArg(Args, Key);
+}
+
+bool GetBoolArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, bool Default)
+{
+	bool Value = Default;
+	if (!Args.IsValid() || !Args->TryGetBoolField(Key, Value))
+	{
+		return Default;
+	}
+	return Value;
+}
+
+TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
+{
+	TArray<FString> List;
+	if (!Args.IsValid())
+	{
+		return List;
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Array = nullptr;
+	if (Args->TryGetArrayField(Key, Array) && Array)
+	{
+		for (const TSharedPtr<FJsonValue>& Entry : *Array)
+		{
+			FString Text;
+			if (Entry.IsValid() && Entry->TryGetString(Text))
+			{
+				Text.TrimStartAndEndInline();
+				if (!Text.IsEmpty())
+				{
+					List.Add(Text);
+				}
+			}
+		}
+		return List;
+	}
+	const FString Single = GetStringArg(Args, Key);
+	if (!Single.IsEmpty())
+	{
+		List.Add(Single);
+	}
+	return List;
+}
+
+UWorld* GetEditorWorld()
+{
+	return GEditor ? GEditor->GetEditorWorldContext().World() : nullptr;
+}
+
+bool IsActorInFolder(const AActor* Actor, const FString& Folder)
+{
+	if (!Actor || Folder.IsEmpty() || Folder.Equals(TEXT("None"), ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	const FString ActorFolder = Actor->GetFolderPath().ToString();
+	return ActorFolder.Equals(Folder, ESearchCase::IgnoreCase) || ActorFolder.StartsWith(Folder + TEXT("/"), ESearchCase::IgnoreCase);
+}
+
+FString NormalizeAssetPath(const FString& Path)
+{
+	FString Result = Path.TrimStartAndEnd();
+	if (Result.IsEmpty())
+	{
+		return Result;
+	}
+	if (!Result.StartsWith(TEXT("/")))
+	{
+		Result = TEXT("/Game/") + Result;
+	}
+	int32 Dot = INDEX_NONE;
+	if (!Result.FindChar(TEXT('.'), Dot))
+	{
+		int32 Slash = INDEX_NONE;
+		Result.FindLastChar(TEXT('/'), Slash);
+		Result += TEXT(".") + Result.Mid(Slash + 1);
+	}
+	return Result;
+}
+
+bool TraceGroundZ(UWorld* World, double X, double Y, const TArray<AActor*>& Ignored, double& OutZ)
+{
+	if (!World)
+	{
+		return false;
+	}
+	FCollisionQueryParams Params(FName(TEXT("CorvantisGround")), /*bTraceComplex=*/false);
+	Params.AddIgnoredActors(Ignored);
+	FHitResult Hit;
+	if (!World->LineTraceSingleByChannel(Hit, FVector(X, Y, 100000.0), FVector(X, Y, -100000.0), ECC_Visibility, Params) || !Hit.bBlockingHit)
+	{
+		return false;
+	}
+	OutZ = Hit.ImpactPoint.Z;
+	return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+
+class AActor;
+class UWorld;
+
+// Argument readers shared by every tool handler. They never fail: a missing or unreadable member
+// gives the default, so handlers state their defaults once.
+double GetNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, double Default);
+// The member read as text (a number or a bool as its text), trimmed at both ends.
+FString GetStringArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
+FString GetStringArgCopy(const TSharedPtr<FJsonObject>& Args, const FString& Key);
+bool GetBoolArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, bool Default);
+// An array's text entries, trimmed, blanks dropped; or a single text as a list of one.
+TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
+
+// The editor's own world (never the play-in-editor one), or null while the editor is not ready.
+UWorld* GetEditorWorld();
+// True for an actor in Folder or one of its subfolders, ignoring case; the folder "None" matches nothing.
+bool IsActorInFolder(const AActor* Actor, const FString& Folder);
+// "Meshes/SM_Rock" -> "/Game/Meshes/SM_Rock.SM_Rock"; a path holding any "." is left as it is.
+FString NormalizeAssetPath(const FString& Path);
+// The height of the first blocking surface under (X, Y) between +100000 and -100000 cm.
+bool TraceGroundZ(UWorld* World, double X, double Y, const TArray<AActor*>& Ignored, double& OutZ);

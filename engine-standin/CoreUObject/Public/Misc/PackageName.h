@@ -1,0 +1,22 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+class FPackageName
+{
+public:
+	// "/Game/Maps/Level.Level" -> "/Game/Maps/Level"; a package name comes back unchanged.
+	static FString ObjectPathToPackageName(const FString& ObjectPath)
+	{
+		int32 Cut = INDEX_NONE;
+		for (int32 Index = 0; Index < ObjectPath.Len(); ++Index)
+		{
+			if (ObjectPath[Index] == TEXT('.') || ObjectPath[Index] == TEXT(':'))
+			{
+				Cut = Index;
+				break;
+			}
+		}
+		return Cut == INDEX_NONE ? ObjectPath : ObjectPath.Left(Cut);
+	}
+};

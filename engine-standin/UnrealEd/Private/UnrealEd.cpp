@@ -1,0 +1,6 @@
+#include "Editor.h"
+#include "Modules/ModuleManager.h"
+
+UEditorEngine* GEditor = nullptr;
+
+IMPLEMENT_MODULE(FDefaultModuleImpl, UnrealEd)

@@ -1,0 +1,326 @@
+// The tool catalogue, the dispatcher, tools/call results and the hand-over to the game thread.
+#include "PluginTestSupport.h"
+
+#include "CorvantisToolSchema.h"
+#include "Dom/JsonValue.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+using namespace TestSupport;
+using json = nlohmann::ordered_json;
+
+namespace
+{
+std::string ToolCall(const std::string& Name, const std::string& Arguments = "{}")
+{
+	return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + Name + R"(","arguments":)" + Arguments + "}}";
+}
+
+TSharedPtr<FJsonObject> Parse(const std::string& Text)
+{
+	TSharedPtr<FJsonObject> Object;
+	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Text.c_str())), Object);
+	return Object;
+}
+
+json Golden()
+{
+	std::ifstream File(CORVANTIS_TOOLS_GOLDEN);
+	return json::parse(File);
+}
+
+class ToolCalls : public FPluginTest
+{
+protected:
+	void SetUp() override { StartEditorAndServer(); }
+
+	// The handler of Tool answers Result and remembers what the dispatcher passed it.
+	void Answer(const TCHAR* Tool, const std::string& Result)
+	{
+		ASSERT_TRUE(Server().OverrideToolHandler(Tool, [this, Result](const FToolCallArgs& Args) {
+			Seen = Args;
+			++Runs;
+			return Parse(Result);
+		}));
+	}
+
+	FToolCallArgs Seen;
+	int Runs = 0;
+};
+} // namespace
+
+class ToolCatalogue : public FPluginTest
+{
+protected:
+	std::string ListWith(const std::string& Settings)
+	{
+		StartEditor("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n" + Settings);
+		Port = StartOnFreePort();
+		return Post(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})").Body;
+	}
+	const std::string Expected = json({{"jsonrpc", "2.0"}, {"id", 1}, {"result", Golden()}}).dump();
+};
+
+// Byte for byte: the order, every text and the condensed form.
+TEST_F(ToolCatalogue, ListEqualsTheGoldenFile) { EXPECT_EQ(ListWith(""), Expected); }
+
+TEST_F(ToolCatalogue, ListIsTheSameWithDeletingPythonAndDuplicatingSwitchedOff)
+{
+	EXPECT_EQ(ListWith("bAllowDelete=False\nbAllowPython=False\nbAllowDuplicate=False\nMaxBatchItems=3\n"), Expected);
+}
+
+TEST(ToolAnnotations, FindEntriesEntriesIgnoringCaseAndReplaceEarlierOnes)
+{
+	TArray<TSharedPtr<FJsonValue>> Tools;
+	Tools.Add(MakeShared<FJsonValueString>(TEXT("not an entry")));
+	AddTool(Tools, TEXT("delete_actors"), TEXT("d"), FToolProperties());
+	AddTool(Tools, TEXT("get_city_setup"), TEXT("g"), FToolProperties());
+	const TSharedPtr<FJsonObject> Nameless = MakeShared<FJsonObject>();
+	Tools.Add(MakeShared<FJsonValueObject>(Nameless));
+
+	AddToolAnnotations(Tools, TEXT("DELETE_ACTORS"), TEXT("readOnlyHint"));
+	AddToolAnnotations(Tools, TEXT("Delete_Actors"), TEXT("destructiveHint"));
+	AddToolAnnotations(Tools, TEXT("no_such_tool"), TEXT("readOnlyHint"));
+	EXPECT_EQ(Utf8(JsonToString(Tools[1]->AsObject().ToSharedRef())),
+		R"({"name":"delete_actors","description":"d","inputSchema":{"type":"object","properties":{}},"annotations":{"destructiveHint":true}})");
+	EXPECT_FALSE(Tools[2]->AsObject()->HasField(TEXT("annotations")));
+	EXPECT_FALSE(Nameless->HasField(TEXT("annotations")));
+}
+
+TEST_F(ToolCalls, EveryListedToolIsDispatchedAndAnswersUnavailableForNow)
+{
+	const json Tools = Golden()["tools"];
+	ASSERT_EQ(Tools.size(), 46u);
+	for (const json& Tool : Tools)
+	{
+		const std::string Name = Tool["name"];
+		std::string Upper = Name;
+		for (char& C : Upper) C = (char)std::toupper((unsigned char)C);
+		const json Result = json::parse(Post(ToolCall(Upper)).Body)["result"]["structuredContent"];
+		EXPECT_EQ(Result, json({{"ok", false}, {"code", "unavailable"}, {"message", Name + " is not available in this build of the plug-in."}})) << Name;
+	}
+}
+
+TEST_F(ToolCalls, NamesMatchWholeAndIgnoringCase)
+{
+	Answer(TEXT("ping_editor"), R"({"ok":true,"label":"L_Demo"})");
+	struct FCase
+	{
+		std::string Name;
+		int Runs;
+		const char* Line;
+	};
+	for (const FCase& C : {FCase{"Ping_Editor", 1, "Ping_Editor ok L_Demo"}, FCase{"PING_EDITOR", 2, "PING_EDITOR ok L_Demo"},
+			 FCase{"ping_editor ", 2, "ping_editor  failed: ping_editor "}, FCase{"ping", 2, "ping failed: ping"}, FCase{"", 2, " failed: "}})
+	{
+		const json Result = json::parse(Post(ToolCall(C.Name)).Body)["result"];
+		EXPECT_EQ(Runs, C.Runs) << C.Name;
+		if (C.Runs == Runs && std::string(C.Line).find("failed") != std::string::npos)
+		{
+			EXPECT_EQ(Result["structuredContent"], json({{"ok", false}, {"code", "unknown_tool"}, {"message", C.Name}})) << C.Name;
+		}
+		EXPECT_EQ(Utf8(LogTexts().Last()), C.Line) << C.Name;
+	}
+	// An empty label still adds its blank.
+	Answer(TEXT("ping_editor"), R"({"ok":true,"label":""})");
+	Post(ToolCall("ping_editor"));
+	EXPECT_EQ(Utf8(LogTexts().Last()), "ping_editor ok ");
+	// A label that is not text is left out; a result without "ok" is a success.
+	Answer(TEXT("ping_editor"), R"({"label":5})");
+	Post(ToolCall("ping_editor"));
+	EXPECT_EQ(Utf8(LogTexts().Last()), "ping_editor ok");
+}
+
+TEST_F(ToolCalls, ArgumentsAreReadForTheToolsThatDoNotTakeThemWhole)
+{
+	for (const TCHAR* Tool : {TEXT("translate_actor"), TEXT("set_actor_visibility"), TEXT("create_camera"), TEXT("duplicate_actor")}) Answer(Tool, R"({"ok":true})");
+	struct FCase
+	{
+		const char* Tool;
+		const char* Arguments;
+		std::function<void(const FToolCallArgs&)> Check;
+	};
+	const std::vector<FCase> Cases = {
+		{"translate_actor", R"({"actor":" Cube ","dx":5,"dy":"7.5"})",
+			[](const FToolCallArgs& A) {
+				EXPECT_EQ(Utf8(A.Actor), " Cube "); // not trimmed
+				EXPECT_EQ(A.Dx, 5);
+				EXPECT_EQ(A.Dy, 7.5); // a numeric text reads as its number
+				EXPECT_EQ(A.Dz, 0); // missing
+			}},
+		{"translate_actor", R"({"dx":"east","dz":null})", [](const FToolCallArgs& A) {
+			 EXPECT_EQ(A.Dx, 0);
+			 EXPECT_EQ(A.Dz, 0);
+			 EXPECT_EQ(Utf8(A.Actor), "");
+		 }},
+		{"set_actor_visibility", R"({"actor":"Lamp"})", [](const FToolCallArgs& A) { EXPECT_TRUE(A.bVisible); }},
+		{"set_actor_visibility", R"({"visible":false})", [](const FToolCallArgs& A) { EXPECT_FALSE(A.bVisible); }},
+		{"set_actor_visibility", R"({"visible":"no"})", [](const FToolCallArgs& A) { EXPECT_FALSE(A.bVisible); }},
+		{"set_actor_visibility", R"({"visible":[true]})", [](const FToolCallArgs& A) { EXPECT_TRUE(A.bVisible); }},
+		{"create_camera", R"({"name":" Cam ","eye_z":"300"})", [](const FToolCallArgs& A) {
+			 EXPECT_EQ(Utf8(A.Name), " Cam ");
+			 EXPECT_EQ(A.EyeZ, 160); // only a JSON number counts
+		 }},
+		{"create_camera", R"({"eye_z":300})", [](const FToolCallArgs& A) { EXPECT_EQ(A.EyeZ, 300); }},
+		{"create_camera", R"({})", [](const FToolCallArgs& A) {
+			 EXPECT_EQ(A.EyeZ, 160);
+			 EXPECT_EQ(Utf8(A.Name), "");
+		 }},
+		{"duplicate_actor", R"({})", [](const FToolCallArgs& A) { EXPECT_TRUE(A.bAllowDuplicate); }},
+	};
+	for (const FCase& C : Cases)
+	{
+		Post(ToolCall(C.Tool, C.Arguments));
+		SCOPED_TRACE(std::string(C.Tool) + " " + C.Arguments);
+		C.Check(Seen);
+	}
+	GetMutableDefault<UCorvantisUnrealSettings>()->bAllowDuplicate = false;
+	Post(ToolCall("duplicate_actor"));
+	EXPECT_FALSE(Seen.bAllowDuplicate);
+}
+
+TEST_F(ToolCalls, ResultsBecomeContentErrorFlagAndStructuredContent)
+{
+	struct FCase
+	{
+		const char* Result;
+		bool bIsError;
+	};
+	for (const FCase& C : {FCase{R"({"ok":true})", false}, FCase{R"({"ok":false,"code":"x","message":"m"})", true}, FCase{R"({"ok":true,"state":"PaRtIaL"})", true},
+			 FCase{R"({"ok":true,"state":"completed"})", false}, FCase{R"({"state":"partial"})", true}, FCase{R"({"label":"no ok member"})", false}})
+	{
+		Answer(TEXT("get_selection"), C.Result);
+		const json Result = json::parse(Post(ToolCall("get_selection")).Body)["result"];
+		EXPECT_EQ(Result["isError"], C.bIsError) << C.Result;
+		EXPECT_EQ(Result["content"], json::array({{{"type", "text"}, {"text", C.Result}}})) << C.Result;
+		EXPECT_EQ(Result["structuredContent"], json::parse(C.Result)) << C.Result;
+	}
+
+	Answer(TEXT("build_kit_sample"), R"({"ok":true,"image_base64":"QUJD","label":"sample"})");
+	json Result = json::parse(Post(ToolCall("build_kit_sample")).Body)["result"];
+	EXPECT_EQ(Result["content"], json::parse(R"([{"type":"text","text":"{\"ok\":true,\"label\":\"sample\"}"},{"type":"image","data":"QUJD","mimeType":"image/jpeg"}])"));
+	EXPECT_EQ(Result["structuredContent"]["image_base64"], "QUJD");
+
+	Answer(TEXT("build_kit_sample"), R"({"ok":true,"image_mime":"image/png","image_base64":"QUJD"})");
+	Result = json::parse(Post(ToolCall("build_kit_sample")).Body)["result"];
+	EXPECT_EQ(Result["content"][0]["text"], R"({"ok":true,"image_mime":"image/png"})");
+	EXPECT_EQ(Result["content"][1]["mimeType"], "image/png");
+
+	Answer(TEXT("build_kit_sample"), R"({"ok":true,"image_base64":""})"); // no picture: no image block
+	Result = json::parse(Post(ToolCall("build_kit_sample")).Body)["result"];
+	EXPECT_EQ(Result["content"].size(), 1u);
+	EXPECT_EQ(Result["content"][0]["text"], R"({"ok":true,"image_base64":""})");
+}
+
+TEST_F(ToolCalls, LongRunningToolsAreExactlyTheTwentyOne)
+{
+	const std::set<std::string> Long = {"create_landscape", "add_foliage", "execute_python", "build_pcg_city", "regenerate_pcg", "set_pcg_params",
+		"classify_assets", "make_building_grammar", "describe_kit", "set_kit_roles", "build_district", "spawn_actors", "delete_actors", "set_transforms",
+		"analyze_kit", "kit_contact_sheet", "learn_kit_layout", "set_kit_placement", "build_kit_sample", "clear_kit_sample", "build_with_kit"};
+	int Count = 0;
+	const json Tools = Golden()["tools"];
+	for (const json& Tool : Tools)
+	{
+		const std::string Name = Tool["name"];
+		const bool bLong = FCorvantisMcpServer::IsLongRunningTool(FString(Name.c_str()));
+		EXPECT_EQ(bLong, Long.count(Name) == 1) << Name;
+		EXPECT_EQ(Server().GetToolWaitMs(FString(Name.c_str())), bLong ? 240000 : 30000) << Name;
+		Count += bLong;
+	}
+	EXPECT_EQ(Count, 21);
+	EXPECT_TRUE(FCorvantisMcpServer::IsLongRunningTool(TEXT("Build_PCG_City")));
+	EXPECT_FALSE(FCorvantisMcpServer::IsLongRunningTool(TEXT("build_pcg_city ")));
+}
+
+TEST_F(ToolCalls, FortyOneCallsLeaveTheNewestForty)
+{
+	for (int I = 1; I <= 41; ++I) Server().DispatchTool(FString::Printf(TEXT("t%d"), I), MakeShared<FJsonObject>());
+	const TArray<FString> Texts = LogTexts();
+	ASSERT_EQ(Texts.Num(), 40);
+	EXPECT_EQ(Utf8(Texts[0]), "t2 failed: t2");
+	EXPECT_EQ(Utf8(Texts.Last()), "t41 failed: t41");
+}
+
+TEST_F(ToolCalls, OnTheGameThreadACallHasNoTimeLimit)
+{
+	Server().SetToolWaitScale(0.0001); // 3 ms, were the call handed over
+	Server().OverrideToolHandler(TEXT("ping_editor"), [](const FToolCallArgs&) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		return Parse(R"({"ok":true})");
+	});
+	EXPECT_EQ(json::parse(Post(ToolCall("ping_editor")).Body)["result"]["structuredContent"], json({{"ok", true}}));
+	EXPECT_EQ(Utf8(LogTexts().Last()), "ping_editor ok");
+}
+
+namespace
+{
+class HandOver : public FPluginTest
+{
+protected:
+	void SetUp() override { StartEditorAndServer(/*bWorkerDelivery=*/true); }
+
+	// A handler that keeps the game thread busy until the caller has had its answer, so that the
+	// answer can only be the time-out; it then finishes with a success.
+	void SlowUntilAnswered(const TCHAR* Tool)
+	{
+		Server().OverrideToolHandler(Tool, [this](const FToolCallArgs&) {
+			const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+			while (!bAnswered && std::chrono::steady_clock::now() < Limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			LogWhenFinished = LogTexts();
+			return Parse(R"({"ok":true,"label":"done"})");
+		});
+	}
+
+	// Sends on another thread and ticks the game thread until the answer is in and the tool has finished.
+	json CallAndFinish(const std::string& Body)
+	{
+		std::future<FReply> Reply = std::async(std::launch::async, [this, Body] {
+			FReply R = TestSupport::Post(Port, Body);
+			LogWhenAnswered = LogTexts();
+			bAnswered = true;
+			return R;
+		});
+		while (Reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || LogWhenFinished.IsEmpty()) Loop.Tick(0.002);
+		return json::parse(Reply.get().Body)["result"];
+	}
+
+	std::atomic<bool> bAnswered{false};
+	TArray<FString> LogWhenAnswered;
+	TArray<FString> LogWhenFinished;
+};
+
+const char* TimeoutText =
+	" is still running on the Unreal game thread and will finish. Do not repeat it (no replace, no delete_actors); read the level in a moment (find_actors, get_level_summary) to see the result.";
+} // namespace
+
+TEST_F(HandOver, AnOutlastedCallAnswersTimeoutAndFinishesLater)
+{
+	Server().SetToolWaitScale(0.001); // 240 ms for a long-running tool
+	SlowUntilAnswered(TEXT("build_pcg_city"));
+	const json Result = CallAndFinish(ToolCall("build_pcg_city"));
+	EXPECT_EQ(Result["isError"], true);
+	EXPECT_EQ(Result["structuredContent"], json({{"ok", false}, {"code", "timeout"}, {"message", std::string("build_pcg_city") + TimeoutText}}));
+	EXPECT_EQ(Utf8(LogWhenAnswered.Last()).rfind("MCP listening", 0), 0u); // nothing finished when the answer went out
+	EXPECT_EQ(Utf8(LogTexts().Last()), "build_pcg_city ok done");
+
+	// A quick tool handed over in time answers its own result.
+	Server().OverrideToolHandler(TEXT("ping_editor"), [](const FToolCallArgs&) { return Parse(R"({"ok":true})"); });
+	EXPECT_EQ(json::parse(Post(ToolCall("ping_editor")).Body)["result"]["structuredContent"], json({{"ok", true}}));
+}
+
+TEST_F(HandOver, AnOrdinaryToolIsWaitedForThirtySeconds)
+{
+	SlowUntilAnswered(TEXT("get_level_summary"));
+	const auto Start = std::chrono::steady_clock::now();
+	const json Result = CallAndFinish(ToolCall("get_level_summary"));
+	const double Waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+	EXPECT_EQ(Result["structuredContent"]["code"], "timeout");
+	EXPECT_EQ(Result["structuredContent"]["message"], std::string("get_level_summary") + TimeoutText);
+	EXPECT_GE(Waited, 30.0);
+	EXPECT_EQ(Utf8(LogTexts().Last()), "get_level_summary ok done");
+}

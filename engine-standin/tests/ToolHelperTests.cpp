@@ -1,0 +1,223 @@
+// The shared tool result and argument helpers, and the kit layout services they serve.
+#include "PluginTestSupport.h"
+
+#include "CorvantisKitLayout.h"
+#include "CorvantisSettingsReaders.h"
+#include "CorvantisToolArgs.h"
+#include "CorvantisToolResult.h"
+#include "Dom/JsonValue.h"
+#include "Editor.h"
+#include "Engine/World.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+
+using TestSupport::Utf8;
+
+namespace
+{
+TSharedPtr<FJsonObject> Parse(const TCHAR* Text)
+{
+	TSharedPtr<FJsonObject> Object;
+	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Text)), Object);
+	return Object;
+}
+
+std::vector<std::string> Strings(const TArray<FString>& List)
+{
+	std::vector<std::string> Out;
+	for (const FString& S : List) Out.push_back(Utf8(S));
+	return Out;
+}
+} // namespace
+
+TEST(ToolArgs, StringReadersTrimAndReadNumbersAndBoolsAsText)
+{
+	const TSharedPtr<FJsonObject> Args = Parse(TEXT(R"({"asset":"  SM_Rock \t","n":5,"b":true,"nil":null,"list":["x"]})"));
+	EXPECT_EQ(Utf8(GetStringArg(Args, TEXT("asset"))), "SM_Rock");
+	EXPECT_EQ(Utf8(GetStringArg(Args, TEXT("missing"))), "");
+	EXPECT_EQ(Utf8(GetStringArg(Args, TEXT("nil"))), "");
+	EXPECT_EQ(Utf8(GetStringArg(Args, TEXT("list"))), "");
+	EXPECT_EQ(Utf8(GetStringArg(nullptr, TEXT("asset"))), "");
+	EXPECT_EQ(Utf8(GetStringArgCopy(Args, TEXT("n"))), "5");
+	EXPECT_EQ(Utf8(GetStringArgCopy(Args, TEXT("b"))), "true");
+	EXPECT_EQ(Utf8(GetStringArgCopy(Args, TEXT("ASSET"))), "SM_Rock"); // member names ignore case
+}
+
+TEST(ToolArgs, StringListTakesArrayEntriesOrOneText)
+{
+	struct FCase
+	{
+		const TCHAR* Args;
+		std::vector<std::string> Expected;
+	};
+	for (const FCase& C : {FCase{TEXT(R"({"k":[" a ","","b","  "]})"), {"a", "b"}}, FCase{TEXT(R"({"k":" x "})"), {"x"}},
+			 FCase{TEXT(R"({"k":[]})"), {}}, FCase{TEXT(R"({"k":"   "})"), {}}, FCase{TEXT(R"({})"), {}}, FCase{TEXT(R"({"k":[1,"c",null]})"), {"1", "c"}}})
+	{
+		EXPECT_EQ(Strings(GetStringListArg(Parse(C.Args), TEXT("k"))), C.Expected) << Utf8(C.Args);
+	}
+	EXPECT_TRUE(GetStringListArg(nullptr, TEXT("k")).IsEmpty());
+}
+
+TEST(ToolArgs, NumberAndBoolReadersFallBackToTheirDefaults)
+{
+	const TSharedPtr<FJsonObject> Args = Parse(TEXT(R"({"n":3,"nil":null,"text":"12","word":"abc","t":"yes","zero":0})"));
+	EXPECT_EQ(GetNumberArg(Args, TEXT("n"), 7), 3);
+	EXPECT_EQ(GetNumberArg(Args, TEXT("nil"), 7), 7);
+	EXPECT_EQ(GetNumberArg(Args, TEXT("missing"), 7), 7);
+	EXPECT_EQ(GetNumberArg(Args, TEXT("text"), 7), 12);
+	EXPECT_EQ(GetNumberArg(Args, TEXT("word"), 7), 7);
+	EXPECT_EQ(GetNumberArg(nullptr, TEXT("n"), 7), 7);
+	EXPECT_TRUE(GetBoolArg(Args, TEXT("t"), false));
+	EXPECT_FALSE(GetBoolArg(Args, TEXT("zero"), true));
+	EXPECT_TRUE(GetBoolArg(Args, TEXT("nil"), true));
+	EXPECT_FALSE(GetBoolArg(Args, TEXT("missing"), false));
+	EXPECT_TRUE(GetBoolArg(nullptr, TEXT("t"), true));
+}
+
+TEST(ToolResult, ErrorsAndMarksAndItemErrors)
+{
+	const TSharedPtr<FJsonObject> Result = MarkToolOk(MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready.")));
+	EXPECT_EQ(Utf8(JsonToString(Result.ToSharedRef())), R"({"ok":true,"code":"no_editor","message":"Unreal Editor is not ready."})");
+
+	TArray<TSharedPtr<FJsonValue>> Errors;
+	for (int32 Item = 0; Item < 12; ++Item) AddItemError(Errors, Item, FString::Printf(TEXT("bad %d"), Item));
+	ASSERT_EQ(Errors.Num(), 10);
+	EXPECT_EQ(Errors[9]->AsObject()->GetNumberField(TEXT("item")), 9);
+	EXPECT_EQ(Utf8(Errors[9]->AsObject()->GetStringField(TEXT("message"))), "bad 9");
+}
+
+TEST(ToolArgs, ActorFolders)
+{
+	UWorld World;
+	AActor* Avenue = World.StandInSpawnActor(TEXT("PCG/Roads/Avenue"));
+	AActor* Extra = World.StandInSpawnActor(TEXT("PCGExtra"));
+	AActor* Loose = World.StandInSpawnActor(); // outside any folder: its folder reads None
+	struct FCase
+	{
+		const AActor* Actor;
+		const TCHAR* Folder;
+		bool bIn;
+	};
+	for (const FCase& C : {FCase{Avenue, TEXT("pcg/roads"), true}, FCase{Avenue, TEXT("PCG"), true}, FCase{Avenue, TEXT("PCG/Roads/Avenue"), true},
+			 FCase{Avenue, TEXT("PCG/Road"), false}, FCase{Extra, TEXT("PCG"), false}, FCase{Extra, TEXT("pcgextra"), true},
+			 FCase{Loose, TEXT("None"), false}, FCase{Loose, TEXT("NONE"), false}, FCase{Avenue, TEXT(""), false}, FCase{nullptr, TEXT("PCG"), false}})
+	{
+		EXPECT_EQ(IsActorInFolder(C.Actor, C.Folder), C.bIn) << Utf8(C.Folder);
+	}
+}
+
+TEST(ToolArgs, NormalizeAssetPath)
+{
+	struct FCase
+	{
+		const TCHAR* In;
+		const char* Out;
+	};
+	for (const FCase& C : {FCase{TEXT("Meshes/SM_Rock"), "/Game/Meshes/SM_Rock.SM_Rock"}, FCase{TEXT("  /Game/Props/Lamp  "), "/Game/Props/Lamp.Lamp"},
+			 FCase{TEXT("/Game/Props/Lamp.Lamp"), "/Game/Props/Lamp.Lamp"}, FCase{TEXT("/Game/Set.2/Rock"), "/Game/Set.2/Rock"}, FCase{TEXT("   "), ""},
+			 FCase{TEXT("Rock"), "/Game/Rock.Rock"}})
+	{
+		EXPECT_EQ(Utf8(NormalizeAssetPath(C.In)), C.Out) << Utf8(C.In);
+	}
+}
+
+TEST(ToolArgs, GroundTraceHitsOnlyBetweenTheLimitsAndSkipsIgnoredActors)
+{
+	UWorld World;
+	double Z = -1.0;
+	EXPECT_FALSE(TraceGroundZ(&World, 0, 0, {}, Z)); // empty space
+	EXPECT_EQ(Z, -1.0);
+
+	AActor* High = World.StandInSpawnActor();
+	High->StandInSetCollisionBox(FVector(-100, -100, 100010), FVector(100, 100, 100100)); // above the trace's start
+	EXPECT_FALSE(TraceGroundZ(&World, 0, 0, {}, Z));
+
+	AActor* Floor = World.StandInSpawnActor();
+	Floor->StandInSetCollisionBox(FVector(-500, -500, -20), FVector(500, 500, 35));
+	AActor* Roof = World.StandInSpawnActor();
+	Roof->StandInSetCollisionBox(FVector(-50, -50, 400), FVector(50, 50, 420));
+	EXPECT_TRUE(TraceGroundZ(&World, 0, 0, {}, Z));
+	EXPECT_EQ(Z, 420.0);
+	EXPECT_TRUE(TraceGroundZ(&World, 0, 0, {Roof}, Z));
+	EXPECT_EQ(Z, 35.0);
+	Z = -1.0;
+	EXPECT_FALSE(TraceGroundZ(&World, 900, 0, {}, Z));
+	EXPECT_EQ(Z, -1.0);
+	EXPECT_FALSE(TraceGroundZ(nullptr, 0, 0, {}, Z));
+}
+
+class ToolArgsInEditor : public FPluginTest
+{
+};
+
+TEST_F(ToolArgsInEditor, EditorWorldAndBatchLimit)
+{
+	StartEditor("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\nMaxBatchItems=9000\n");
+	EXPECT_NE(GetEditorWorld(), nullptr);
+	EXPECT_EQ(GetMaxBatchItems(), 5000);
+	GetMutableDefault<UCorvantisUnrealSettings>()->MaxBatchItems = 0;
+	EXPECT_EQ(GetMaxBatchItems(), 1);
+	UCorvantisUnrealSettings::StaticClass()->StandInSetDefaultObjectAvailable(false);
+	EXPECT_EQ(GetMaxBatchItems(), 1000);
+
+	UEditorEngine* Editor = GEditor;
+	GEditor = nullptr;
+	EXPECT_EQ(GetEditorWorld(), nullptr);
+	GEditor = Editor;
+}
+
+TEST(KitLayout, TaughtRolesReplaceLearnedOnes)
+{
+	const TMap<FString, FString> Roles = ReadLearnedRoles(Parse(TEXT(R"({
+		"learned":{"roles":{"/Game/K/A.A":"prop","/Game/K/B.B":"tree"}},
+		"overrides":{"taught_roles":{"/game/k/a.a":"facade_module:wall","/Game/K/C.C":5}}})")));
+	ASSERT_EQ(Roles.Num(), 3);
+	EXPECT_EQ(Utf8(Roles.FindRef(TEXT("/Game/K/A.A"))), "facade_module:wall");
+	EXPECT_EQ(Utf8(Roles.FindRef(TEXT("/Game/K/B.B"))), "tree");
+	EXPECT_TRUE(Roles.Contains(TEXT("/Game/K/C.C")));
+	EXPECT_EQ(Utf8(Roles.FindRef(TEXT("/Game/K/C.C"))), ""); // not a text
+
+	EXPECT_EQ(ReadLearnedRoles(nullptr).Num(), 0);
+	EXPECT_EQ(ReadLearnedRoles(Parse(TEXT(R"({"learned":[1],"overrides":{"taught_roles":"x"}})"))).Num(), 0);
+	EXPECT_EQ(ReadLearnedRoles(Parse(TEXT(R"({"overrides":{"taught_roles":{"/Game/K/D.D":"ground"}}})"))).Num(), 1);
+}
+
+TEST(KitLayout, StoreyHeight)
+{
+	struct FCase
+	{
+		const TCHAR* Analysis;
+		double Storey;
+	};
+	for (const FCase& C : {FCase{TEXT(R"({"storey_cm":50})"), 300}, FCase{TEXT(R"({"storey_cm":50.5})"), 50.5}, FCase{TEXT(R"({"storey_cm":420})"), 420},
+			 FCase{TEXT(R"({})"), 300}, FCase{nullptr, 300}})
+	{
+		FKit Kit;
+		if (C.Analysis) Kit.Analysis = Parse(C.Analysis);
+		EXPECT_EQ(Kit.GetStoreyCm(), C.Storey) << (C.Analysis ? Utf8(C.Analysis) : "no analysis");
+	}
+}
+
+TEST(KitLayout, ExamplesAreKeptOnceIgnoringCase)
+{
+	FKit Kit;
+	Kit.Name = TEXT("Station");
+	Kit.Placement = Parse(TEXT(R"({"learned":{"roles":{}},"overrides":{"examples":["/Game/Maps/L_Other"]}})"));
+	auto Examples = [&Kit] {
+		std::vector<std::string> Out;
+		for (const TSharedPtr<FJsonValue>& V : Kit.Placement->GetObjectField(TEXT("overrides"))->GetArrayField(TEXT("examples"))) Out.push_back(Utf8(V->AsString()));
+		return Out;
+	};
+	// The profile file is not written by this build, so every change reports a failed save.
+	EXPECT_FALSE(Kit.AddExamples(TEXT("/Game/Maps/L_Demo.L_Demo"), true));
+	Kit.AddExamples(TEXT("/game/maps/l_demo"), true);
+	EXPECT_EQ(Examples(), (std::vector<std::string>{"/Game/Maps/L_Other", "/Game/Maps/L_Demo"}));
+	EXPECT_TRUE(Kit.Placement->HasField(TEXT("learned"))); // the rest of the placement is carried along
+	Kit.AddExamples(TEXT("/GAME/MAPS/L_DEMO"), false);
+	EXPECT_EQ(Examples(), (std::vector<std::string>{"/Game/Maps/L_Other"}));
+
+	FKit Empty;
+	Empty.AddExamples(TEXT("/Game/Maps/L_New.L_New"), true);
+	ASSERT_TRUE(Empty.Placement.IsValid());
+	EXPECT_EQ(Utf8(Empty.Placement->GetObjectField(TEXT("overrides"))->GetArrayField(TEXT("examples"))[0]->AsString()), "/Game/Maps/L_New");
+}
