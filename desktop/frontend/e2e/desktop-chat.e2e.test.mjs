@@ -1,0 +1,84 @@
+// The real program under X, set up as `./dev run` sets it up: the service stand-in on 127.0.0.1:8787
+// (the page's default service address). Signs in through the page's form and completes one
+// scripted turn in the program's own window, with a screenshot.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { launch, findXWindow, screenshotWindow, sleep, PROGRAM } from "./desktop-driver.mjs";
+
+const STANDIN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../service-standin/src/server.mjs");
+const PORT = 8787;
+const EMAIL = "desktop@corvantis.test";
+const PASSWORD = crypto.randomBytes(12).toString("base64url");
+
+function portInUse(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+test("the desktop program completes one scripted turn through its own window", { timeout: 120_000 }, async (t) => {
+  assert.ok(fs.existsSync(PROGRAM), `build the program first: ${PROGRAM}`);
+  if (await portInUse(PORT)) {
+    // A stand-in of `./dev run` (or anything else) holds the port: its accounts are not ours.
+    t.skip(`127.0.0.1:${PORT} is taken; stop what runs there to run this test`);
+    return;
+  }
+  const { startStandin } = await import(STANDIN);
+  const standin = await startStandin({ port: PORT, tokens: {}, accounts: { [EMAIL]: PASSWORD } });
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-e2e-chat-"));
+  const app = await launch({ dataHome });
+  try {
+    await app.waitFor(
+      async () => (await app.run("arguments[0](!!document.querySelector('input[type=email]'))")) === true,
+      "the sign-in form",
+    );
+    // Typing goes through the page's own controls, as a person's keys would.
+    const fill = (selector, value) =>
+      app.run(
+        `const [sel, value, done] = arguments;
+         const el = document.querySelector(sel);
+         const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+         Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
+         el.dispatchEvent(new Event("input", { bubbles: true }));
+         done(true);`,
+        [selector, value],
+      );
+    await fill("input[type=email]", EMAIL);
+    await fill("input[type=password]", PASSWORD);
+    await app.run("document.querySelector('.sign-in-submit').click(); arguments[0](true)");
+    await app.waitFor(async () => (await app.run("arguments[0](!!document.querySelector('textarea.composer-input'))")) === true, "the composer");
+
+    await fill("textarea.composer-input", "Hello from the desktop window");
+    await app.run("document.querySelector('.composer-send').click(); arguments[0](true)");
+    const answer = await app.waitFor(async () => {
+      const texts = await app.run("arguments[0]([...document.querySelectorAll('.bubble-assistant')].map((b) => b.textContent))");
+      const last = texts.at(-1) ?? "";
+      return last.includes("You said: Hello from the desktop window") ? last : null;
+    }, "the scripted answer");
+    assert.equal(answer.trim(), "You said: Hello from the desktop window");
+    assert.equal(standin.state.chatPosts.at(-1).message, "Hello from the desktop window");
+    // The turn has ended: no stop button, the conversation is in the list.
+    await app.waitFor(async () => (await app.run("arguments[0](!document.querySelector('.composer-stop') && !!document.querySelector('.chat-list-item'))")) === true, "the end of the turn");
+
+    const win = await app.waitFor(() => findXWindow("Corvantis"), "the main window");
+    // Let the window paint the finished turn before it is captured.
+    await sleep(1_500);
+    const file = screenshotWindow(win.id, "desktop-chat.png");
+    assert.ok(fs.statSync(file).size > 0);
+  } finally {
+    await app.close();
+    await standin.close();
+    fs.rmSync(dataHome, { recursive: true, force: true });
+  }
+});
