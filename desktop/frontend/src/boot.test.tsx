@@ -1,6 +1,6 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import type { Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { boot } from "./boot";
 import { setBridge } from "./shell/bridge";
 import { installFakeShell } from "./shell/fakeShell";
@@ -26,6 +26,12 @@ const start = async () => {
 };
 
 describe("boot", () => {
+  // The main application is a large module graph; loading it once up front keeps each test about boot
+  // itself and inside the default time limit on a busy machine.
+  beforeAll(async () => {
+    await import("./chat/App");
+  }, 60_000);
+
   it("starts the orb window app in the window labelled orb and hides the boot bar at once", async () => {
     installFakeShell({ label: "orb", windows: ["main", "orb"] });
     await start();
