@@ -187,6 +187,19 @@ TEST(ArgReader, KindsMissingNullMistypedAndOutOfRange) {
   }
 }
 
+TEST(ArgReader, IntegersBuiltInCodeReadLikeParsedOnes) {
+  Json args = Json::object({{"a", 0}, {"b", 7}, {"c", -2}, {"d", std::int64_t{5000000000}}});
+  bridge::ArgReader reader("c", args);
+  EXPECT_EQ(reader.optional_u64("a"), 0u);
+  EXPECT_EQ(reader.u32("b"), 7u);
+  EXPECT_FALSE(reader.failed());
+  reader.u32("d");
+  EXPECT_EQ(reader.error(), "invalid args `d` for command `c`: invalid value: integer `5000000000`, expected u32");
+  bridge::ArgReader negative("c", args);
+  negative.optional_u64("c");
+  EXPECT_EQ(negative.error(), "invalid args `c` for command `c`: invalid value: integer `-2`, expected u64");
+}
+
 TEST(ArgReader, FirstFailureWinsAndBytesPayloadsAreRefused) {
   Json args = Json::object();
   bridge::ArgReader reader("write_file", args);

@@ -22,7 +22,11 @@ std::optional<std::uint64_t> unsigned_in(const Json& v, std::uint64_t max, const
     if (n > max) return reason = invalid_value(v, expected), std::nullopt;
     return n;
   }
-  if (v.is_number_integer()) return reason = invalid_value(v, expected), std::nullopt;  // negative
+  if (v.is_number_integer()) {
+    auto n = v.get<std::int64_t>();
+    if (n < 0 || static_cast<std::uint64_t>(n) > max) return reason = invalid_value(v, expected), std::nullopt;
+    return static_cast<std::uint64_t>(n);
+  }
   if (v.is_number_float()) {
     double d = v.get<double>();
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 9.2e18) return reason = invalid_value(v, expected), std::nullopt;
