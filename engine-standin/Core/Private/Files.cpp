@@ -1,5 +1,7 @@
+#include "CoreGlobals.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
+#include "Math/UnrealMathUtility.h"
 #include "Misc/Paths.h"
 
 #include <filesystem>
@@ -30,7 +32,23 @@ void UE::StandIn::SetProjectDir(const FString& Dir)
 	FString Full = FPaths::ConvertRelativePathToFull(Dir);
 	if (!Full.EndsWith(TEXT("/"))) Full += TEXT("/");
 	ProjectDirStorage() = Full;
+	// The project's name is its descriptor's base name; the folder's name when there is none.
+	FString Name = FPaths::GetCleanFilename(Full.LeftChop(1));
+	std::error_code Ignored;
+	for (const fs::directory_entry& Entry : fs::directory_iterator(ToPath(Full), Ignored))
+	{
+		if (Entry.path().extension() == ".uproject")
+		{
+			Name = FString(Entry.path().stem().string().c_str());
+			break;
+		}
+	}
+	const int32 Count = FMath::Min(Name.Len(), 63);
+	for (int32 I = 0; I < Count; ++I) GInternalProjectName[I] = Name[I];
+	GInternalProjectName[Count] = 0;
 }
+
+TCHAR GInternalProjectName[64] = {};
 
 FString FPaths::ProjectDir()
 {

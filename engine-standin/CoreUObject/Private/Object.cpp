@@ -60,7 +60,13 @@ UClass* UObject::StaticClass()
 
 FString UObject::GetName() const
 {
+	if (!Name.IsEmpty()) return Name;
 	return Class ? FString(TEXT("Default__")) + Class->GetName() : FString(TEXT("Object"));
+}
+
+FString UObject::GetPathName() const
+{
+	return PackageName.IsEmpty() ? GetName() : PackageName + TEXT(".") + GetName();
 }
 
 void UObject::LoadConfig()

@@ -1,7 +1,10 @@
 #include "StandInEngineLoop.h"
 
 #include "Containers/Ticker.h"
+#include "AssetRegistry/IAssetRegistry.h"
 #include "Editor.h"
+#include "StandIn/StandInEditor.h"
+#include "StandInFixture.h"
 #include "HAL/PlatformTime.h"
 #include "HttpServerStandIn.h"
 #include "Misc/CommandLine.h"
@@ -68,8 +71,13 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 		}
 	}
 	// The editor engine and its open level, as the editor has them before plug-ins start their servers.
-	GEditor = new UEditorEngine();
-	GEditor->GetEditorWorldContext().SetCurrentWorld(new UWorld());
+	UE::StandIn::StartEditor();
+	const FString Fixture = UE::StandIn::GetProjectFixturePath();
+	if (FPaths::FileExists(Fixture) && !UE::StandIn::LoadFixtureFile(Fixture, OutError))
+	{
+		OutError = FString::Printf(TEXT("Fixture %s: %s"), *Fixture, *OutError);
+		return false;
+	}
 	LastTickTime = FPlatformTime::Seconds();
 	return true;
 }
@@ -107,10 +115,6 @@ void FStandInEngineLoop::Exit()
 	bExited = true;
 	FCoreDelegates::GetOnEnginePreExit().Broadcast();
 	FModuleManager::Get().UnloadModulesAtShutdown();
-	if (GEditor)
-	{
-		delete GEditor->GetEditorWorldContext().World();
-		delete GEditor;
-		GEditor = nullptr;
-	}
+	UE::StandIn::StopEditor();
+	UE::StandIn::ResetRegistry();
 }

@@ -1,22 +1,141 @@
 #include "Engine/World.h"
 
 #include "Engine/Engine.h"
-#include "Modules/ModuleManager.h"
+#include "Engine/Selection.h"
+#include "GameFramework/WorldSettings.h"
+#include "StandIn/EditorTransactions.h"
+#include "UObject/Class.h"
 
 #include <algorithm>
 
+UWorld::UWorld()
+{
+	StandInSetName(TEXT("Untitled"));
+	PersistentLevel = StandInAddLevel(TEXT("PersistentLevel"));
+	CurrentLevel = PersistentLevel;
+	WorldSettings = Cast<AWorldSettings>(AWorldSettings::StaticClass()->CreateInstance());
+	WorldSettings->StandInSetRefuseDestroy(true);
+	StandInAddActor(WorldSettings, PersistentLevel, FName(TEXT("WorldSettings")));
+}
+
 UWorld::~UWorld()
 {
-	for (AActor* Actor : Actors) delete Actor;
+	// The undo buffer would point at actors that are about to go.
+	UE::StandIn::ResetTransactions();
+	USelection& Selection = UE::StandIn::GetActorSelection();
+	for (const auto& Object : Owned) Selection.Deselect(Object.get());
+}
+
+ULevel* UWorld::StandInAddLevel(const FString& Name)
+{
+	ULevel* Level = Cast<ULevel>(ULevel::StaticClass()->CreateInstance());
+	Level->StandInSetName(Name);
+	Level->OwningWorld = this;
+	Owned.emplace_back(Level);
+	Levels.Add(Level);
+	return Level;
+}
+
+FName UWorld::MakeUniqueActorName(UClass* Class)
+{
+	const FString Base = Class ? Class->GetName() : FString(TEXT("Actor"));
+	int32& Counter = NameCounters.FindOrAdd(Base);
+	for (;;)
+	{
+		const FString Candidate = FString::Printf(TEXT("%s_%d"), *Base, Counter++);
+		bool bTaken = false;
+		for (ULevel* Level : Levels)
+		{
+			for (AActor* Actor : Level->Actors) bTaken = bTaken || Actor->GetName().Equals(Candidate, ESearchCase::IgnoreCase);
+		}
+		if (!bTaken) return FName(Candidate);
+	}
+}
+
+void UWorld::StandInAddActor(AActor* Actor, ULevel* Level, const FName& Name)
+{
+	if (!Actor) return;
+	if (!Level) Level = CurrentLevel;
+	Actor->StandInSetName((Name.IsNone() ? MakeUniqueActorName(Actor->GetClass()) : Name).ToString());
+	Actor->StandInSetWorld(this);
+	Actor->StandInSetLevel(Level);
+	Owned.emplace_back(Actor);
+	UE::StandIn::RecordActorAdded(Actor);
+	Level->Actors.Add(Actor);
+}
+
+void UWorld::StandInSetSpawnRefused(UClass* Class, bool bRefused)
+{
+	if (bRefused) RefusedSpawns.AddUnique(Class);
+	else RefusedSpawns.Remove(Class);
+}
+
+AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotator* Rotation, const FActorSpawnParameters& SpawnParameters)
+{
+	const FTransform Transform(Rotation ? *Rotation : FRotator::ZeroRotator, Location ? *Location : FVector::ZeroVector);
+	return SpawnActor(Class, &Transform, SpawnParameters);
+}
+
+AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FActorSpawnParameters& SpawnParameters)
+{
+	if (!Class || !Class->IsChildOf(AActor::StaticClass()) || RefusedSpawns.Contains(Class)) return nullptr;
+	AActor* Actor = Cast<AActor>(Class->CreateInstance());
+	if (!Actor) return nullptr;
+	if (Transform) Actor->SetActorTransform(*Transform);
+	StandInAddActor(Actor, SpawnParameters.OverrideLevel ? SpawnParameters.OverrideLevel : CurrentLevel, SpawnParameters.Name);
+	return Actor;
 }
 
 AActor* UWorld::StandInSpawnActor(const FName& Folder)
 {
-	AActor* Actor = new AActor();
-	Actor->StandInSetWorld(this);
+	AActor* Actor = SpawnActor(AActor::StaticClass(), (const FTransform*)nullptr);
 	Actor->SetFolderPath(Folder);
-	Actors.Add(Actor);
 	return Actor;
+}
+
+bool UWorld::EditorDestroyActor(AActor* Actor, bool bShouldModifyLevel)
+{
+	if (!Actor || Actor->GetWorld() != this || Actor->IsActorBeingDestroyed() || !Actor->GetLevel() || Actor->StandInRefusesDestroy()) return false;
+	if (!Actor->GetLevel()->Actors.Contains(Actor)) return false;
+	if (bShouldModifyLevel) Actor->GetLevel()->Modify();
+	UE::StandIn::RecordActorRemoving(Actor);
+	StandInRemoveFromLevel(Actor);
+	return true;
+}
+
+void UWorld::StandInInsertIntoLevel(AActor* Actor, ULevel* Level, int32 Index)
+{
+	Level->Actors.Insert(Actor, FMath::Clamp(Index, 0, Level->Actors.Num()));
+	Actor->StandInSetLevel(Level);
+	Actor->StandInSetBeingDestroyed(false);
+}
+
+void UWorld::StandInRemoveFromLevel(AActor* Actor)
+{
+	if (ULevel* Level = Actor->GetLevel()) Level->Actors.Remove(Actor);
+	Actor->StandInSetBeingDestroyed(true);
+	UE::StandIn::GetActorSelection().Deselect(Actor);
+}
+
+TArray<AActor*> UWorld::StandInGetActors() const
+{
+	TArray<AActor*> Out;
+	for (ULevel* Level : Levels)
+	{
+		for (AActor* Actor : Level->Actors) Out.Add(Actor);
+	}
+	return Out;
+}
+
+FString UWorld::StandInDescribeLevels() const
+{
+	FString Out;
+	for (ULevel* Level : Levels)
+	{
+		Out += TEXT("level ") + Level->GetName() + TEXT("\n");
+		for (AActor* Actor : Level->Actors) Out += TEXT("  ") + Actor->StandInDescribe() + TEXT("\n");
+	}
+	return Out;
 }
 
 bool UWorld::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel, const FCollisionQueryParams& Params) const
@@ -26,10 +145,10 @@ bool UWorld::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, 
 	const AActor* BestActor = nullptr;
 	const double Dir[3] = {End.X - Start.X, End.Y - Start.Y, End.Z - Start.Z};
 	const double From[3] = {Start.X, Start.Y, Start.Z};
-	for (AActor* Actor : Actors)
+	for (const AActor* Actor : StandInGetActors())
 	{
 		FVector Min, Max;
-		if (!Actor->StandInGetCollisionBox(Min, Max) || Params.IgnoredActors.Contains(Actor)) continue;
+		if (Params.IgnoredActors.Contains(Actor) || !Actor->StandInGetCollisionBox(Min, Max)) continue;
 		const double Lo[3] = {Min.X, Min.Y, Min.Z};
 		const double Hi[3] = {Max.X, Max.Y, Max.Z};
 		double Enter = 0.0, Leave = 1.0;
@@ -62,5 +181,3 @@ bool UWorld::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, 
 	OutHit.HitActor = const_cast<AActor*>(BestActor);
 	return true;
 }
-
-IMPLEMENT_MODULE(FDefaultModuleImpl, Engine)

@@ -1,6 +1,192 @@
+#include "ActorFactories/ActorFactory.h"
 #include "Editor.h"
+#include "Engine/Blueprint.h"
+#include "Engine/StaticMesh.h"
+#include "Engine/StaticMeshActor.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/EditorTransactions.h"
+#include "StandIn/StandInEditor.h"
+#include "UObject/Class.h"
+
+#include <cmath>
 
 UEditorEngine* GEditor = nullptr;
+UUnrealEdEngine* GUnrealEd = nullptr;
+
+namespace
+{
+const int32 LevelViewportCount = 4;
+const double GridSize = 10.0;
+
+TArray<const UObject*>& RefusedPlacements()
+{
+	static TArray<const UObject*> Refused;
+	return Refused;
+}
+
+// The label the editor gives a copy: the source's label with its trailing number counted up.
+FString NextCopyLabel(const UWorld* World, const FString& Source)
+{
+	int32 DigitsStart = Source.Len();
+	while (DigitsStart > 0 && Source[DigitsStart - 1] >= TEXT('0') && Source[DigitsStart - 1] <= TEXT('9')) --DigitsStart;
+	const FString Base = Source.Left(DigitsStart);
+	int32 Number = DigitsStart < Source.Len() ? FCString::Atoi(*Source.Mid(DigitsStart)) : 1;
+	for (;;)
+	{
+		const FString Candidate = FString::Printf(TEXT("%s%d"), *Base, ++Number);
+		bool bTaken = false;
+		for (AActor* Actor : World->StandInGetActors()) bTaken = bTaken || Actor->GetActorLabel().Equals(Candidate, ESearchCase::IgnoreCase);
+		if (!bTaken) return Candidate;
+	}
+}
+} // namespace
+
+#define STANDIN_UNREALED_CLASS(Type, ShortName, Super) \
+	UClass* Type::StaticClass() \
+	{ \
+		static UClass Class(TEXT(ShortName), TEXT("/Script/UnrealEd"), Super::StaticClass(), CLASS_None, TEXT(""), \
+			[]() -> UObject* { return new Type(); }, {}); \
+		return &Class; \
+	}
+
+STANDIN_UNREALED_CLASS(UActorFactory, "ActorFactory", UObject)
+STANDIN_UNREALED_CLASS(UActorFactoryStaticMesh, "ActorFactoryStaticMesh", UActorFactory)
+STANDIN_UNREALED_CLASS(UActorFactoryBlueprint, "ActorFactoryBlueprint", UActorFactory)
+
+UEditorEngine::UEditorEngine()
+{
+	ViewportCameras.SetNum(LevelViewportCount);
+}
+
+UEditorEngine::~UEditorEngine()
+{
+	for (UActorFactory* Factory : ActorFactories) delete Factory;
+}
+
+void UEditorEngine::SelectActor(AActor* Actor, bool bInSelected, bool, bool bSelectEvenIfHidden, bool)
+{
+	if (!Actor) return;
+	if (!bInSelected)
+	{
+		GetSelectedActors()->Deselect(Actor);
+		return;
+	}
+	if (Actor->IsHiddenEd() && !bSelectEvenIfHidden) return;
+	GetSelectedActors()->Select(Actor);
+}
+
+void UEditorEngine::SelectNone(bool, bool, bool)
+{
+	GetSelectedActors()->DeselectAll();
+}
+
+void UEditorEngine::MoveViewportCamerasToActor(AActor& Actor, bool bActiveViewportOnly)
+{
+	const FBox Box = Actor.GetComponentsBoundingBox(true);
+	const FVector Center = Box.IsValid ? Box.GetCenter() : Actor.GetActorLocation();
+	const FVector Extent = Box.IsValid ? Box.GetExtent() : FVector(50.0, 50.0, 50.0);
+	const double Radius = FMath::Max(50.0, std::sqrt(Extent.X * Extent.X + Extent.Y * Extent.Y + Extent.Z * Extent.Z));
+	// Back along -X and up, at a distance that shows the whole box.
+	const FVector Eye = Center + FVector(-2.0 * Radius, 0.0, Radius);
+	for (int32 Index = 0; Index < ViewportCameras.Num(); ++Index)
+	{
+		if (bActiveViewportOnly && Index > 0) break;
+		ViewportCameras[Index].Location = Eye;
+		ViewportCameras[Index].Rotation = StandInOrientationOf(Center - Eye);
+	}
+}
+
+bool UEditorEngine::UndoTransaction(bool) { return UE::StandIn::UndoTransaction(); }
+bool UEditorEngine::RedoTransaction() { return UE::StandIn::RedoTransaction(); }
+
+void UUnrealEdEngine::edactDuplicateSelected(ULevel* InLevel, bool bOffsetLocations)
+{
+	UWorld* World = InLevel ? InLevel->GetWorld() : nullptr;
+	if (!World) return;
+	TArray<AActor*> Sources;
+	for (UObject* Object : *GetSelectedActors())
+	{
+		if (AActor* Actor = Cast<AActor>(Object)) Sources.Add(Actor);
+	}
+	TArray<AActor*> Copies;
+	for (AActor* Source : Sources)
+	{
+		AActor* Copy = Source->StandInDuplicate();
+		if (!Copy) continue;
+		if (bOffsetLocations) Copy->SetActorLocation(Source->GetActorLocation() + FVector(GridSize, GridSize, 0.0));
+		Copy->SetActorLabel(NextCopyLabel(World, Source->GetActorLabel()), false);
+		World->StandInAddActor(Copy, InLevel);
+		Copies.Add(Copy);
+	}
+	SelectNone(true, true);
+	for (AActor* Copy : Copies) SelectActor(Copy, true, true, true);
+}
+
+AActor* UActorFactory::CreateActor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams)
+{
+	if (!Asset || !InLevel || RefusedPlacements().Contains(Asset)) return nullptr;
+	AActor* Actor = SpawnFor(Asset, InLevel, SpawnTransform, InSpawnParams);
+	if (Actor) Actor->SetActorLabel(Asset->GetName(), false);
+	return Actor;
+}
+
+bool UActorFactoryStaticMesh::CanCreateActorFrom(const FAssetData& AssetData, FText&)
+{
+	return Cast<UStaticMesh>(AssetData.GetAsset()) != nullptr;
+}
+
+AActor* UActorFactoryStaticMesh::SpawnFor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams)
+{
+	UStaticMesh* Mesh = Cast<UStaticMesh>(Asset);
+	if (!Mesh) return nullptr;
+	FActorSpawnParameters Params = InSpawnParams;
+	Params.OverrideLevel = InLevel;
+	AStaticMeshActor* Actor = Cast<AStaticMeshActor>(InLevel->GetWorld()->SpawnActor(AStaticMeshActor::StaticClass(), &SpawnTransform, Params));
+	if (Actor) Actor->GetStaticMeshComponent()->SetStaticMesh(Mesh);
+	return Actor;
+}
+
+bool UActorFactoryBlueprint::CanCreateActorFrom(const FAssetData& AssetData, FText&)
+{
+	const UBlueprint* Blueprint = Cast<UBlueprint>(AssetData.GetAsset());
+	return Blueprint && Blueprint->GeneratedClass && Blueprint->GeneratedClass->IsChildOf(AActor::StaticClass());
+}
+
+AActor* UActorFactoryBlueprint::SpawnFor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams)
+{
+	const UBlueprint* Blueprint = Cast<UBlueprint>(Asset);
+	if (!Blueprint || !Blueprint->GeneratedClass) return nullptr;
+	FActorSpawnParameters Params = InSpawnParams;
+	Params.OverrideLevel = InLevel;
+	return InLevel->GetWorld()->SpawnActor(Blueprint->GeneratedClass, &SpawnTransform, Params);
+}
+
+void UE::StandIn::SetPlacementRefused(const UObject* Asset, bool bRefused)
+{
+	if (bRefused) RefusedPlacements().AddUnique(Asset);
+	else RefusedPlacements().Remove(Asset);
+}
+
+void UE::StandIn::StartEditor()
+{
+	if (GEditor) return;
+	GUnrealEd = new UUnrealEdEngine();
+	GEditor = GUnrealEd;
+	GEditor->ActorFactories.Add(new UActorFactoryStaticMesh());
+	GEditor->ActorFactories.Add(new UActorFactoryBlueprint());
+	GEditor->GetEditorWorldContext().SetCurrentWorld(new UWorld());
+}
+
+void UE::StandIn::StopEditor()
+{
+	if (!GEditor) return;
+	GEditor->SelectNone(false, true);
+	UE::StandIn::ResetTransactions();
+	delete GEditor->GetEditorWorldContext().World();
+	delete GEditor;
+	GEditor = nullptr;
+	GUnrealEd = nullptr;
+	RefusedPlacements().Reset();
+}
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, UnrealEd)

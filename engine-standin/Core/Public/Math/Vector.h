@@ -15,9 +15,17 @@ struct FVector
 	FVector operator+(const FVector& V) const { return FVector(X + V.X, Y + V.Y, Z + V.Z); }
 	FVector operator-(const FVector& V) const { return FVector(X - V.X, Y - V.Y, Z - V.Z); }
 	FVector operator*(double Scale) const { return FVector(X * Scale, Y * Scale, Z * Scale); }
+	// The rotation that points the X axis along this vector (roll 0).
+	struct FRotator ToOrientationRotator() const;
+	struct FRotator Rotation() const;
 	bool operator==(const FVector& V) const { return X == V.X && Y == V.Y && Z == V.Z; }
 
 	static const FVector ZeroVector;
 };
 
 inline const FVector FVector::ZeroVector(0.0, 0.0, 0.0);
+
+#include "Math/Rotator.h"
+
+inline FRotator FVector::ToOrientationRotator() const { return StandInOrientationOf(*this); }
+inline FRotator FVector::Rotation() const { return StandInOrientationOf(*this); }

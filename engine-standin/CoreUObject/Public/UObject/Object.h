@@ -14,14 +14,23 @@ public:
 	static UClass* StaticClass();
 	UClass* GetClass() const { return Class; }
 	FString GetName() const;
+	FName GetFName() const { return FName(GetName()); }
+	// "<package>.<name>" for an object that lives in a package, else its name.
+	FString GetPathName() const;
+	// The package an asset lives in ("/Game/Props/SM_Rock"); empty for objects outside packages.
+	const FString& StandInGetPackageName() const { return PackageName; }
 	// Reads the config properties of the object's class again from the configuration.
 	void ReloadConfig();
 	void LoadConfig();
 
 	void StandInSetClass(UClass* InClass) { Class = InClass; }
+	void StandInSetName(const FString& InName) { Name = InName; }
+	void StandInSetPackageName(const FString& InPackage) { PackageName = InPackage; }
 
 private:
 	UClass* Class = nullptr;
+	FString Name;
+	FString PackageName;
 };
 
 template <typename T>

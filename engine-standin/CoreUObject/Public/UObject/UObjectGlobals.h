@@ -1,2 +1,32 @@
 #pragma once
 #include "UObject/Class.h"
+
+enum ELoadFlags : uint32
+{
+	LOAD_None = 0,
+	LOAD_NoWarn = 1u << 3,
+	LOAD_Quiet = 1u << 13,
+};
+
+// Finds or loads the object at an object path ("/Game/Props/SM_Rock.SM_Rock"). Redirectors are
+// followed. A miss returns null and logs a warning unless LOAD_NoWarn or LOAD_Quiet is given.
+COREUOBJECT_API UObject* StaticLoadObject(UClass* Class, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr,
+	uint32 LoadFlags = LOAD_None, void* Sandbox = nullptr, bool bAllowObjectReconciliation = true, void* InstancingContext = nullptr);
+
+template <typename T>
+T* LoadObject(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = LOAD_None)
+{
+	return Cast<T>(StaticLoadObject(T::StaticClass(), Outer, Name, Filename, LoadFlags));
+}
+
+namespace UE::StandIn
+{
+// The project's content as the stand-in holds it: objects by object path, owned by the store.
+COREUOBJECT_API void RegisterAsset(UObject* Object);
+COREUOBJECT_API UObject* FindAsset(const FString& ObjectPath);
+COREUOBJECT_API TArray<UObject*> GetAllAssets();
+// Forgets and frees every registered asset.
+COREUOBJECT_API void ResetAssets();
+// How often StaticLoadObject warned about a missing object, for tests of the quiet flags.
+COREUOBJECT_API int32 GetLoadWarningCount();
+} // namespace UE::StandIn

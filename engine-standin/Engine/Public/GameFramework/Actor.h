@@ -1,38 +1,134 @@
 #pragma once
 
+#include "Components/SceneComponent.h"
 #include "Engine/EngineTypes.h"
 #include "UObject/Object.h"
 
-class UWorld;
+#include <memory>
+#include <vector>
 
-// An actor of the stand-in world. Its simple collision is one axis-aligned box, when it has one.
+class ULevel;
+class UWorld;
+struct FHitResult;
+struct FStandInActorState;
+
+// An actor of the stand-in editor world: components with transforms and bounds, and the editor's
+// own data (label, Outliner folder, tags, editor hiding). Its object name is set when it is spawned.
 class ENGINE_API AActor : public UObject
 {
 public:
-	// The World Outliner folder; None for an actor outside any folder.
+	static UClass* StaticClass();
+	AActor();
+	~AActor() override;
+
+	// Components
+	USceneComponent* GetRootComponent() const { return RootComponent; }
+	void SetRootComponent(USceneComponent* NewRoot) { RootComponent = NewRoot; }
+	template <typename T>
+	void GetComponents(TArray<T*>& Out) const
+	{
+		for (const auto& Component : OwnedComponents)
+		{
+			if (T* Typed = Cast<T>(Component.get())) Out.Add(Typed);
+		}
+	}
+	// Makes a component owned by this actor; the first scene component becomes the root.
+	template <typename T>
+	T* StandInAddComponent(const FString& Name)
+	{
+		T* Component = Cast<T>(T::StaticClass()->CreateInstance());
+		StandInAdoptComponent(Component, Name);
+		return Component;
+	}
+	void StandInAdoptComponent(UActorComponent* Component, const FString& Name);
+
+	// Transform of the root component; the origin, no rotation and scale 1 without one.
+	FVector GetActorLocation() const;
+	FRotator GetActorRotation() const;
+	FVector GetActorScale3D() const;
+	FTransform GetActorTransform() const;
+	bool SetActorLocation(const FVector& NewLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
+		ETeleportType Teleport = ETeleportType::None);
+	bool SetActorRotation(const FRotator& NewRotation, ETeleportType Teleport = ETeleportType::None);
+	void SetActorScale3D(const FVector& NewScale);
+	void SetActorTransform(const FTransform& NewTransform);
+	// The box around the actor's primitive components in the world.
+	FBox GetComponentsBoundingBox(bool bNonColliding = false, bool bIncludeFromChildActors = false) const;
+
+	// Editor data
+	FString GetActorLabel(bool bCreateIfNone = true) const;
+	void SetActorLabel(const FString& NewActorLabel, bool bMarkDirty = true);
 	FName GetFolderPath() const { return FolderPath; }
 	void SetFolderPath(const FName& NewFolderPath) { FolderPath = NewFolderPath; }
-	UWorld* GetWorld() const { return World; }
+	// Hidden in the editor's viewports for any reason: the saved flag or the temporary hide.
+	bool IsHiddenEd() const { return bHiddenEd || bHiddenEdTemporary; }
+	bool IsTemporarilyHiddenInEditor(bool bIncludeParent = false) const { return bHiddenEdTemporary; }
+	void SetIsTemporarilyHiddenInEditor(bool bIsHidden) { bHiddenEdTemporary = bIsHidden; }
+	bool bHiddenEd = false;
+	// The temporary actor the editor shows while an asset is dragged into a viewport.
+	bool bIsEditorPreviewActor = false;
+	TArray<FName> Tags;
 
-	void StandInSetWorld(UWorld* InWorld) { World = InWorld; }
-	// A blocking box in world space, in centimetres, that visibility traces hit.
+	ULevel* GetLevel() const { return Level; }
+	UWorld* GetWorld() const { return World; }
+	bool IsActorBeingDestroyed() const { return bBeingDestroyed; }
+	// Records the actor's state in the open transaction, once per transaction.
+	virtual bool Modify(bool bAlwaysMarkDirty = true);
+
+	// A blocking box in world space, in centimetres, that visibility traces hit, in place of the
+	// actor's components.
 	void StandInSetCollisionBox(const FVector& Min, const FVector& Max)
 	{
 		BoxMin = Min;
 		BoxMax = Max;
 		bHasCollision = true;
 	}
-	bool StandInGetCollisionBox(FVector& OutMin, FVector& OutMax) const
-	{
-		OutMin = BoxMin;
-		OutMax = BoxMax;
-		return bHasCollision;
-	}
+	bool StandInGetCollisionBox(FVector& OutMin, FVector& OutMax) const;
+	// Makes EditorDestroyActor refuse this actor, as the editor refuses some actors.
+	void StandInSetRefuseDestroy(bool bRefuse) { bRefuseDestroy = bRefuse; }
+	bool StandInRefusesDestroy() const { return bRefuseDestroy; }
+
+	void StandInSetWorld(UWorld* InWorld) { World = InWorld; }
+	void StandInSetLevel(ULevel* InLevel) { Level = InLevel; }
+	void StandInSetBeingDestroyed(bool bValue) { bBeingDestroyed = bValue; }
+	// Everything an undo step has to put back.
+	std::shared_ptr<FStandInActorState> StandInCaptureState() const;
+	void StandInApplyState(const FStandInActorState& State);
+	// A copy with the same class, components and editor data, not yet in any level.
+	AActor* StandInDuplicate() const;
+	// One line listing everything the state holds, for comparing levels.
+	FString StandInDescribe() const;
 
 private:
+	USceneComponent* RootComponent = nullptr;
+	std::vector<std::unique_ptr<UActorComponent>> OwnedComponents;
+	FString ActorLabel;
 	FName FolderPath;
+	bool bHiddenEdTemporary = false;
+	ULevel* Level = nullptr;
 	UWorld* World = nullptr;
+	bool bBeingDestroyed = false;
+	bool bRefuseDestroy = false;
 	FVector BoxMin;
 	FVector BoxMax;
 	bool bHasCollision = false;
+};
+
+struct FStandInComponentState
+{
+	FVector Location;
+	FRotator Rotation;
+	FVector Scale;
+	UObject* Mesh = nullptr;
+};
+
+struct FStandInActorState
+{
+	FString Label;
+	FName Folder;
+	TArray<FName> Tags;
+	bool bHiddenEd = false;
+	bool bHiddenEdTemporary = false;
+	bool bIsEditorPreviewActor = false;
+	TArray<FStandInComponentState> Components;
 };

@@ -1,16 +1,48 @@
 #pragma once
 
 #include "Engine/Engine.h"
+#include "Engine/Selection.h"
 
 #ifndef UNREALED_API
 #define UNREALED_API DLLEXPORT
 #endif
 
+class UActorFactory;
+
+// A level viewport's camera, as focus commands leave it.
+struct FStandInViewportCamera
+{
+	FVector Location;
+	FRotator Rotation;
+};
+
 class UNREALED_API UEditorEngine : public UEngine
 {
 public:
+	UEditorEngine();
+	~UEditorEngine() override;
+
 	FWorldContext& GetEditorWorldContext(bool bEnsureIsGWorld = false) { return EditorWorldContext; }
+
+	USelection* GetSelectedActors() const { return &UE::StandIn::GetActorSelection(); }
+	void SelectActor(AActor* Actor, bool bInSelected, bool bNotify, bool bSelectEvenIfHidden = false, bool bForceRefresh = false);
+	void SelectNone(bool bNoteSelectionChange, bool bDeselectBSPSurfs, bool WarnAboutManyActors = true);
+
+	// Frames the actor in the level viewports (all of them unless only the active one is asked for).
+	void MoveViewportCamerasToActor(AActor& Actor, bool bActiveViewportOnly);
+	void RedrawLevelEditingViewports(bool bInvalidateHitProxies = true) { ++RedrawCount; }
+
+	bool UndoTransaction(bool bCanRedo = true);
+	bool RedoTransaction();
+
+	// The actor factories in the order the editor asks them.
+	TArray<UActorFactory*> ActorFactories;
+
+	int32 StandInGetRedrawCount() const { return RedrawCount; }
+	const TArray<FStandInViewportCamera>& StandInGetViewportCameras() const { return ViewportCameras; }
 
 private:
 	FWorldContext EditorWorldContext;
+	int32 RedrawCount = 0;
+	TArray<FStandInViewportCamera> ViewportCameras;
 };

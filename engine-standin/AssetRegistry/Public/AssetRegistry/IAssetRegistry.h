@@ -1,0 +1,30 @@
+#pragma once
+
+#include "AssetRegistry/AssetData.h"
+
+#ifndef ASSETREGISTRY_API
+#define ASSETREGISTRY_API DLLEXPORT
+#endif
+
+// What the editor knows of the project's content without loading it.
+class ASSETREGISTRY_API IAssetRegistry
+{
+public:
+	virtual ~IAssetRegistry() = default;
+	// The assets whose package lies in the folder (or below it, when recursive).
+	virtual bool GetAssetsByPath(FName PackagePath, TArray<FAssetData>& OutAssetData, bool bRecursive = false, bool bIncludeOnlyOnDiskAssets = false) const = 0;
+	// Every content folder the registry knows, under every mount point.
+	virtual void GetAllCachedPaths(TArray<FString>& OutPathList) const = 0;
+	// True while the first scan of the project's content is still running.
+	virtual bool IsLoadingAssets() const = 0;
+};
+
+namespace UE::StandIn
+{
+// Registers an asset: its object goes into the object store and its data into the registry.
+ASSETREGISTRY_API void AddRegistryAsset(UObject* Object);
+// Makes a folder known (with its parents), also when it holds no asset.
+ASSETREGISTRY_API void AddRegistryFolder(const FString& Path);
+ASSETREGISTRY_API void SetRegistryLoading(bool bLoading);
+ASSETREGISTRY_API void ResetRegistry();
+} // namespace UE::StandIn

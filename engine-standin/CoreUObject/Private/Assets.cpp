@@ -1,0 +1,96 @@
+#include "AssetRegistry/AssetData.h"
+#include "Logging/LogMacros.h"
+
+DEFINE_LOG_CATEGORY_STATIC(LogUObjectGlobals, Log, All);
+#include "UObject/ObjectRedirector.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct FAssetStore
+{
+	TMap<FString, UObject*> ByPath;
+	std::vector<std::unique_ptr<UObject>> Owned;
+};
+FAssetStore& Store()
+{
+	static FAssetStore S;
+	return S;
+}
+std::atomic<int32> GLoadWarnings{0};
+} // namespace
+
+UClass* UObjectRedirector::StaticClass()
+{
+	static UClass Class(TEXT("ObjectRedirector"), TEXT("/Script/CoreUObject"), UObject::StaticClass(), CLASS_None, TEXT(""),
+		[]() -> UObject* { return new UObjectRedirector(); }, {});
+	return &Class;
+}
+
+void UE::StandIn::RegisterAsset(UObject* Object)
+{
+	if (!Object) return;
+	Store().ByPath.Add(Object->GetPathName(), Object);
+	Store().Owned.emplace_back(Object);
+}
+
+UObject* UE::StandIn::FindAsset(const FString& ObjectPath)
+{
+	UObject** Found = Store().ByPath.Find(ObjectPath);
+	return Found ? *Found : nullptr;
+}
+
+TArray<UObject*> UE::StandIn::GetAllAssets()
+{
+	TArray<UObject*> Out;
+	for (const auto& Pair : Store().ByPath) Out.Add(Pair.Value);
+	return Out;
+}
+
+void UE::StandIn::ResetAssets()
+{
+	Store().ByPath.Empty();
+	Store().Owned.clear();
+}
+
+int32 UE::StandIn::GetLoadWarningCount() { return GLoadWarnings.load(); }
+
+UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHAR*, uint32 LoadFlags, void*, bool, void*)
+{
+	const FString Path = Name ? FString(Name) : FString();
+	UObject* Object = Path.IsEmpty() ? nullptr : UE::StandIn::FindAsset(Path);
+	// A redirector stands for the object it points at.
+	for (int32 Hop = 0; Hop < 8; ++Hop)
+	{
+		UObjectRedirector* Redirector = Cast<UObjectRedirector>(Object);
+		if (!Redirector) break;
+		Object = Redirector->DestinationObject;
+	}
+	if (Object && Class && Object->GetClass() && !Object->GetClass()->IsChildOf(Class)) Object = nullptr;
+	if (!Object && (LoadFlags & (LOAD_NoWarn | LOAD_Quiet)) == 0)
+	{
+		++GLoadWarnings;
+		UE_LOG(LogUObjectGlobals, Warning, TEXT("Failed to find object '%s'"), *Path);
+	}
+	return Object;
+}
+
+FAssetData::FAssetData(const UObject* Object)
+{
+	if (!Object) return;
+	const FString Package = Object->StandInGetPackageName();
+	PackageName = Package;
+	int32 Slash = INDEX_NONE;
+	PackagePath = Package.FindLastChar(TEXT('/'), Slash) ? FName(Package.Left(Slash)) : FName();
+	AssetName = Object->GetName();
+	if (Object->GetClass()) AssetClassPath = FTopLevelAssetPath(Object->GetClass()->GetPackageName(), Object->GetClass()->GetName());
+}
+
+UObject* FAssetData::GetAsset() const
+{
+	return IsValid() ? StaticLoadObject(nullptr, nullptr, *GetObjectPathString(), nullptr, LOAD_NoWarn) : nullptr;
+}

@@ -1,0 +1,325 @@
+#include "StandInFixture.h"
+
+#include "ActorFactories/ActorFactory.h"
+#include "AssetRegistry/IAssetRegistry.h"
+#include "Camera/CameraActor.h"
+#include "Dom/JsonObject.h"
+#include "Editor.h"
+#include "Engine/Blueprint.h"
+#include "Engine/StaticMesh.h"
+#include "Engine/StaticMeshActor.h"
+#include "Engine/Texture2D.h"
+#include "GameFramework/WorldSettings.h"
+#include "Materials/Material.h"
+#include "Materials/MaterialInstanceConstant.h"
+#include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
+#include "Serialization/JsonSerializer.h"
+#include "UObject/Class.h"
+#include "UObject/ObjectRedirector.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+using FJsonArray = TArray<TSharedPtr<FJsonValue>>;
+
+// Classes compiled from the fixture's Blueprints live as long as the process, as loaded classes do.
+std::vector<std::unique_ptr<UClass>>& BlueprintClasses()
+{
+	static std::vector<std::unique_ptr<UClass>> Classes;
+	return Classes;
+}
+
+FVector ReadVector(const FJsonObject& Object, const TCHAR* Key, const FVector& Default)
+{
+	const FJsonArray* Array = nullptr;
+	if (!Object.TryGetArrayField(Key, Array) || Array->Num() != 3) return Default;
+	return FVector((*Array)[0]->AsNumber(), (*Array)[1]->AsNumber(), (*Array)[2]->AsNumber());
+}
+
+FString ReadString(const FJsonObject& Object, const TCHAR* Key)
+{
+	FString Value;
+	Object.TryGetStringField(Key, Value);
+	return Value;
+}
+
+bool ReadBool(const FJsonObject& Object, const TCHAR* Key)
+{
+	bool Value = false;
+	Object.TryGetBoolField(Key, Value);
+	return Value;
+}
+
+// "/Game/Props/SM_Crate" or "/Game/Props/SM_Crate.SM_Crate" -> package and object name.
+void SplitAssetPath(const FString& Path, FString& OutPackage, FString& OutName)
+{
+	FString Left, Right;
+	if (Path.Split(TEXT("."), &Left, &Right))
+	{
+		OutPackage = Left;
+		OutName = Right;
+		return;
+	}
+	OutPackage = Path;
+	int32 Slash = INDEX_NONE;
+	Path.FindLastChar(TEXT('/'), Slash);
+	OutName = Path.Mid(Slash + 1);
+}
+
+UObject* FindFixtureAsset(const FString& Path)
+{
+	FString Package, Name;
+	SplitAssetPath(Path, Package, Name);
+	return UE::StandIn::FindAsset(Package + TEXT(".") + Name);
+}
+
+UClass* MakeBlueprintClass(const FString& Name, const FString& Package, const FJsonArray* Components)
+{
+	struct FPart
+	{
+		UStaticMesh* Mesh;
+		FVector Location;
+		FRotator Rotation;
+		FVector Scale;
+		bool bCollides;
+	};
+	TArray<FPart> Parts;
+	if (Components)
+	{
+		for (const TSharedPtr<FJsonValue>& Value : *Components)
+		{
+			const TSharedPtr<FJsonObject> Part = Value->AsObject();
+			if (!Part.IsValid()) continue;
+			const FVector R = ReadVector(*Part, TEXT("rotation"), FVector::ZeroVector);
+			bool bCollides = true;
+			Part->TryGetBoolField(TEXT("collision"), bCollides);
+			Parts.Add(FPart{Cast<UStaticMesh>(FindFixtureAsset(ReadString(*Part, TEXT("mesh")))), ReadVector(*Part, TEXT("location"), FVector::ZeroVector),
+				FRotator(R.X, R.Y, R.Z), ReadVector(*Part, TEXT("scale"), FVector(1, 1, 1)), bCollides});
+		}
+	}
+	auto Class = std::make_unique<UClass>(*(Name + TEXT("_C")), *Package, AActor::StaticClass(), CLASS_None, TEXT(""),
+		[Parts]() -> UObject* {
+			AActor* Actor = new AActor();
+			Actor->StandInAddComponent<USceneComponent>(TEXT("DefaultSceneRoot"));
+			int32 Index = 0;
+			for (const FPart& Part : Parts)
+			{
+				UStaticMeshComponent* Mesh = Actor->StandInAddComponent<UStaticMeshComponent>(FString::Printf(TEXT("StaticMesh%d"), Index++));
+				Mesh->SetStaticMesh(Part.Mesh);
+				Mesh->SetRelativeLocation(Part.Location);
+				Mesh->SetRelativeRotation(Part.Rotation);
+				Mesh->SetRelativeScale3D(Part.Scale);
+				Mesh->StandInSetCollisionEnabled(Part.bCollides);
+			}
+			return Actor;
+		},
+		TArray<FProperty>());
+	BlueprintClasses().push_back(std::move(Class));
+	return BlueprintClasses().back().get();
+}
+
+bool AddAsset(const FJsonObject& Entry, FString& OutError)
+{
+	const FString Path = ReadString(Entry, TEXT("path"));
+	const FString ClassName = ReadString(Entry, TEXT("class"));
+	FString Package, Name;
+	SplitAssetPath(Path, Package, Name);
+	if (!Package.StartsWith(TEXT("/")) || Name.IsEmpty())
+	{
+		OutError = FString::Printf(TEXT("asset path %s is not a content path"), *Path);
+		return false;
+	}
+	UObject* Object = nullptr;
+	if (ClassName == TEXT("StaticMesh"))
+	{
+		UStaticMesh* Mesh = Cast<UStaticMesh>(UStaticMesh::StaticClass()->CreateInstance());
+		const FVector Size = ReadVector(Entry, TEXT("size"), FVector(100, 100, 100));
+		const FVector Half = Size * 0.5;
+		FVector Origin = ReadVector(Entry, TEXT("origin"), FVector::ZeroVector);
+		if (ReadString(Entry, TEXT("pivot")) == TEXT("bottom")) Origin = FVector(0, 0, Half.Z);
+		Mesh->StandInSetBounds(FBoxSphereBounds(Origin, Half, std::sqrt(Half.X * Half.X + Half.Y * Half.Y + Half.Z * Half.Z)));
+		Object = Mesh;
+	}
+	else if (ClassName == TEXT("Material")) Object = UMaterial::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("MaterialInstanceConstant")) Object = UMaterialInstanceConstant::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("Texture2D")) Object = UTexture2D::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("World")) Object = UWorld::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("Blueprint"))
+	{
+		UBlueprint* Blueprint = Cast<UBlueprint>(UBlueprint::StaticClass()->CreateInstance());
+		const FJsonArray* Components = nullptr;
+		Entry.TryGetArrayField(TEXT("components"), Components);
+		Blueprint->GeneratedClass = MakeBlueprintClass(Name, Package, Components);
+		Object = Blueprint;
+	}
+	else if (ClassName == TEXT("ObjectRedirector"))
+	{
+		UObjectRedirector* Redirector = Cast<UObjectRedirector>(UObjectRedirector::StaticClass()->CreateInstance());
+		Redirector->DestinationObject = FindFixtureAsset(ReadString(Entry, TEXT("target")));
+		Object = Redirector;
+	}
+	if (!Object)
+	{
+		OutError = FString::Printf(TEXT("asset %s has an unknown class %s"), *Path, *ClassName);
+		return false;
+	}
+	Object->StandInSetName(Name);
+	Object->StandInSetPackageName(Package);
+	UE::StandIn::AddRegistryAsset(Object);
+	if (ReadBool(Entry, TEXT("refuse_placement"))) UE::StandIn::SetPlacementRefused(Object, true);
+	return true;
+}
+
+ULevel* FindOrAddLevel(UWorld* World, const FString& Name)
+{
+	if (Name.IsEmpty()) return World->PersistentLevel;
+	for (ULevel* Level : World->GetLevels())
+	{
+		if (Level->GetName() == Name) return Level;
+	}
+	return World->StandInAddLevel(Name);
+}
+
+AActor* SpawnFixtureActor(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName, FString& OutError)
+{
+	const FString AssetPath = ReadString(Entry, TEXT("asset"));
+	if (!AssetPath.IsEmpty())
+	{
+		UObject* Asset = FindFixtureAsset(AssetPath);
+		for (UActorFactory* Factory : GEditor->ActorFactories)
+		{
+			FText Ignored;
+			if (Asset && Factory->CanCreateActorFrom(FAssetData(Asset), Ignored))
+			{
+				FActorSpawnParameters Params;
+				Params.Name = ObjectName.IsEmpty() ? FName() : FName(ObjectName);
+				return Factory->CreateActor(Asset, Level, Transform, Params);
+			}
+		}
+		OutError = FString::Printf(TEXT("actor asset %s cannot be placed"), *AssetPath);
+		return nullptr;
+	}
+	const FString ClassName = ReadString(Entry, TEXT("class"));
+	UClass* Class = AActor::StaticClass();
+	if (ClassName == TEXT("StaticMeshActor")) Class = AStaticMeshActor::StaticClass();
+	else if (ClassName == TEXT("CameraActor")) Class = ACameraActor::StaticClass();
+	else if (!ClassName.IsEmpty() && ClassName != TEXT("Actor"))
+	{
+		OutError = FString::Printf(TEXT("actor class %s is unknown"), *ClassName);
+		return nullptr;
+	}
+	FActorSpawnParameters Params;
+	Params.OverrideLevel = Level;
+	Params.Name = ObjectName.IsEmpty() ? FName() : FName(ObjectName);
+	AActor* Actor = World->SpawnActor(Class, &Transform, Params);
+	if (AStaticMeshActor* MeshActor = Cast<AStaticMeshActor>(Actor))
+	{
+		MeshActor->GetStaticMeshComponent()->SetStaticMesh(Cast<UStaticMesh>(FindFixtureAsset(ReadString(Entry, TEXT("mesh")))));
+	}
+	return Actor;
+}
+
+bool AddActors(UWorld* World, const FJsonObject& Entry, FString& OutError)
+{
+	ULevel* Level = FindOrAddLevel(World, ReadString(Entry, TEXT("level")));
+	double CountValue = 1;
+	Entry.TryGetNumberField(TEXT("count"), CountValue);
+	const int32 Count = (int32)FMath::Clamp(CountValue, 1.0, 100000.0);
+	const FVector Step = ReadVector(Entry, TEXT("step"), FVector::ZeroVector);
+	const FVector Location = ReadVector(Entry, TEXT("location"), FVector::ZeroVector);
+	const FVector R = ReadVector(Entry, TEXT("rotation"), FVector::ZeroVector);
+	const FVector Scale = ReadVector(Entry, TEXT("scale"), FVector(1, 1, 1));
+	const FString Label = ReadString(Entry, TEXT("label"));
+	const FString Name = ReadString(Entry, TEXT("name"));
+	for (int32 Index = 0; Index < Count; ++Index)
+	{
+		const FTransform Transform(FRotator(R.X, R.Y, R.Z), Location + Step * (double)Index, Scale);
+		const FString ObjectName = Name.IsEmpty() || Count == 1 ? Name : FString::Printf(TEXT("%s_%d"), *Name, Index);
+		AActor* Actor = SpawnFixtureActor(World, Entry, Level, Transform, ObjectName, OutError);
+		if (!Actor)
+		{
+			if (OutError.IsEmpty()) OutError = TEXT("an actor could not be spawned");
+			return false;
+		}
+		if (!Label.IsEmpty()) Actor->SetActorLabel(Count == 1 ? Label : FString::Printf(TEXT("%s_%d"), *Label, Index), false);
+		const FString Folder = ReadString(Entry, TEXT("folder"));
+		if (!Folder.IsEmpty()) Actor->SetFolderPath(FName(Folder));
+		const FJsonArray* Tags = nullptr;
+		if (Entry.TryGetArrayField(TEXT("tags"), Tags))
+		{
+			for (const TSharedPtr<FJsonValue>& Tag : *Tags) Actor->Tags.Add(FName(Tag->AsString()));
+		}
+		Actor->bHiddenEd = ReadBool(Entry, TEXT("hidden"));
+		Actor->SetIsTemporarilyHiddenInEditor(ReadBool(Entry, TEXT("hidden_temporary")));
+		Actor->bIsEditorPreviewActor = ReadBool(Entry, TEXT("preview"));
+		Actor->StandInSetRefuseDestroy(ReadBool(Entry, TEXT("refuse_destroy")));
+		if (ReadBool(Entry, TEXT("selected"))) GEditor->SelectActor(Actor, true, false, true);
+		if (Entry.HasField(TEXT("collision_box")))
+		{
+			const TSharedPtr<FJsonObject> Box = Entry.GetObjectField(TEXT("collision_box"));
+			Actor->StandInSetCollisionBox(ReadVector(*Box, TEXT("min"), FVector::ZeroVector), ReadVector(*Box, TEXT("max"), FVector::ZeroVector));
+		}
+	}
+	return true;
+}
+} // namespace
+
+bool UE::StandIn::LoadFixture(const FString& JsonText, FString& OutError)
+{
+	TSharedPtr<FJsonObject> Root;
+	if (!FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(JsonText), Root) || !Root.IsValid())
+	{
+		OutError = TEXT("the fixture is not a JSON object");
+		return false;
+	}
+	UWorld* World = GEditor ? GEditor->GetEditorWorldContext().World() : nullptr;
+	if (!World)
+	{
+		OutError = TEXT("the editor is not running");
+		return false;
+	}
+	const FString Map = ReadString(*Root, TEXT("map"));
+	if (!Map.IsEmpty()) World->StandInSetMapName(Map);
+	const FJsonArray* Folders = nullptr;
+	if (Root->TryGetArrayField(TEXT("folders"), Folders))
+	{
+		for (const TSharedPtr<FJsonValue>& Folder : *Folders) UE::StandIn::AddRegistryFolder(Folder->AsString());
+	}
+	const FJsonArray* Assets = nullptr;
+	if (Root->TryGetArrayField(TEXT("assets"), Assets))
+	{
+		for (const TSharedPtr<FJsonValue>& Asset : *Assets)
+		{
+			if (!Asset->AsObject().IsValid() || !AddAsset(*Asset->AsObject(), OutError)) return false;
+		}
+	}
+	const FJsonArray* Actors = nullptr;
+	if (Root->TryGetArrayField(TEXT("actors"), Actors))
+	{
+		for (const TSharedPtr<FJsonValue>& Actor : *Actors)
+		{
+			if (!Actor->AsObject().IsValid() || !AddActors(World, *Actor->AsObject(), OutError)) return false;
+		}
+	}
+	for (ULevel* Level : World->GetLevels()) Level->StandInSetDirty(false);
+	return true;
+}
+
+bool UE::StandIn::LoadFixtureFile(const FString& Path, FString& OutError)
+{
+	FString Text;
+	if (!FFileHelper::LoadFileToString(Text, *Path))
+	{
+		OutError = FString::Printf(TEXT("cannot read %s"), *Path);
+		return false;
+	}
+	return LoadFixture(Text, OutError);
+}
+
+FString UE::StandIn::GetProjectFixturePath()
+{
+	return FPaths::ProjectDir() + TEXT("StandInFixture.json");
+}

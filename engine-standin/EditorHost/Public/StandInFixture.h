@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// Builds a project's content and its open level from a small JSON description, so the host's
+// sample project and the tests start from the same kind of editor state:
+//   {"map": "Sample",
+//    "folders": ["/Game/Empty"],
+//    "assets": [{"path": "/Game/Props/SM_Crate", "class": "StaticMesh", "size": [100, 100, 100], "pivot": "bottom"},
+//               {"path": "/Game/BP/BP_Lamp", "class": "Blueprint", "components": [{"mesh": "/Game/Props/SM_Pole", "location": [0, 0, 0]}]},
+//               {"path": "/Game/Old/SM_Box", "class": "ObjectRedirector", "target": "/Game/Props/SM_Crate"},
+//               {"path": "/Game/M/M_Stone", "class": "Material"}, ...],
+//    "actors": [{"asset": "/Game/Props/SM_Crate", "label": "Crate", "location": [0, 0, 0], "rotation": [0, 90, 0],
+//                "scale": [1, 1, 1], "folder": "Props", "tags": ["a"], "hidden": false, "preview": false,
+//                "level": "Sub", "count": 3, "step": [100, 0, 0], "selected": true},
+//               {"class": "CameraActor", "name": "CameraActor_7"}, {"class": "Actor"}, ...]}
+// Mesh "pivot" is "center" (the default), "bottom", or an "origin" [x, y, z] of the bounds.
+// Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World.
+namespace UE::StandIn
+{
+bool LoadFixture(const FString& JsonText, FString& OutError);
+bool LoadFixtureFile(const FString& Path, FString& OutError);
+// The file a project may hold for the host to load when the editor starts.
+FString GetProjectFixturePath();
+} // namespace UE::StandIn

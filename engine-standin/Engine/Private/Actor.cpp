@@ -1,0 +1,214 @@
+#include "GameFramework/Actor.h"
+
+#include "Components/StaticMeshComponent.h"
+#include "Engine/Level.h"
+#include "Engine/StaticMesh.h"
+#include "StandIn/EditorTransactions.h"
+#include "UObject/Class.h"
+
+FTransform USceneComponent::GetComponentTransform() const
+{
+	const FTransform Relative(RelativeRotation, RelativeLocation, RelativeScale3D);
+	const AActor* Owner = GetOwner();
+	const USceneComponent* Root = Owner ? Owner->GetRootComponent() : nullptr;
+	if (!Root || Root == this) return Relative;
+	const FTransform Parent = Root->GetComponentTransform();
+	// Child rotations add to the root's angle by angle, which is exact for turns about Z, the
+	// only ones Blueprint parts use here.
+	const FRotator Rotation(Parent.Rotator().Pitch + RelativeRotation.Pitch, Parent.Rotator().Yaw + RelativeRotation.Yaw,
+		Parent.Rotator().Roll + RelativeRotation.Roll);
+	const FVector Scale(Parent.GetScale3D().X * RelativeScale3D.X, Parent.GetScale3D().Y * RelativeScale3D.Y, Parent.GetScale3D().Z * RelativeScale3D.Z);
+	return FTransform(Rotation, Parent.TransformPosition(RelativeLocation), Scale);
+}
+
+FBox UPrimitiveComponent::StandInGetWorldBox() const
+{
+	const FBox Local = StandInGetLocalBox();
+	if (!Local.IsValid) return FBox();
+	const FTransform World = GetComponentTransform();
+	FBox Out;
+	for (int32 Corner = 0; Corner < 8; ++Corner)
+	{
+		const FVector P((Corner & 1) ? Local.Max.X : Local.Min.X, (Corner & 2) ? Local.Max.Y : Local.Min.Y, (Corner & 4) ? Local.Max.Z : Local.Min.Z);
+		Out += World.TransformPosition(P);
+	}
+	return Out;
+}
+
+FBox UStaticMeshComponent::StandInGetLocalBox() const
+{
+	return StaticMesh ? StaticMesh->GetBoundingBox() : UPrimitiveComponent::StandInGetLocalBox();
+}
+
+AActor::AActor() = default;
+AActor::~AActor() = default;
+
+void AActor::StandInAdoptComponent(UActorComponent* Component, const FString& Name)
+{
+	if (!Component) return;
+	Component->StandInSetOwner(this);
+	Component->StandInSetName(Name);
+	OwnedComponents.emplace_back(Component);
+	if (!RootComponent)
+	{
+		if (USceneComponent* Scene = Cast<USceneComponent>(Component)) RootComponent = Scene;
+	}
+}
+
+FVector AActor::GetActorLocation() const { return RootComponent ? RootComponent->GetComponentLocation() : FVector::ZeroVector; }
+FRotator AActor::GetActorRotation() const { return RootComponent ? RootComponent->GetComponentRotation() : FRotator::ZeroRotator; }
+FVector AActor::GetActorScale3D() const { return RootComponent ? RootComponent->GetComponentScale() : FVector(1.0, 1.0, 1.0); }
+FTransform AActor::GetActorTransform() const { return RootComponent ? RootComponent->GetComponentTransform() : FTransform(); }
+
+bool AActor::SetActorLocation(const FVector& NewLocation, bool, FHitResult*, ETeleportType)
+{
+	if (!RootComponent) return false;
+	RootComponent->SetRelativeLocation(NewLocation);
+	return true;
+}
+
+bool AActor::SetActorRotation(const FRotator& NewRotation, ETeleportType)
+{
+	if (!RootComponent) return false;
+	RootComponent->SetRelativeRotation(NewRotation);
+	return true;
+}
+
+void AActor::SetActorScale3D(const FVector& NewScale)
+{
+	if (RootComponent) RootComponent->SetRelativeScale3D(NewScale);
+}
+
+void AActor::SetActorTransform(const FTransform& NewTransform)
+{
+	if (!RootComponent) return;
+	RootComponent->SetRelativeLocation(NewTransform.GetLocation());
+	RootComponent->SetRelativeRotation(NewTransform.Rotator());
+	RootComponent->SetRelativeScale3D(NewTransform.GetScale3D());
+}
+
+FBox AActor::GetComponentsBoundingBox(bool bNonColliding, bool) const
+{
+	FBox Box;
+	for (const auto& Component : OwnedComponents)
+	{
+		const UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(Component.get());
+		if (Primitive && (bNonColliding || Primitive->IsCollisionEnabled())) Box += Primitive->StandInGetWorldBox();
+	}
+	return Box;
+}
+
+bool AActor::StandInGetCollisionBox(FVector& OutMin, FVector& OutMax) const
+{
+	if (bHasCollision)
+	{
+		OutMin = BoxMin;
+		OutMax = BoxMax;
+		return true;
+	}
+	const FBox Box = GetComponentsBoundingBox(false);
+	if (!Box.IsValid) return false;
+	OutMin = Box.Min;
+	OutMax = Box.Max;
+	return true;
+}
+
+FString AActor::GetActorLabel(bool) const
+{
+	if (!ActorLabel.IsEmpty()) return ActorLabel;
+	// The editor's default label comes from the class, without the compiled Blueprint suffix.
+	FString Default = GetClass() ? GetClass()->GetName() : FString(TEXT("Actor"));
+	if (Default.EndsWith(TEXT("_C"), ESearchCase::CaseSensitive)) Default = Default.LeftChop(2);
+	return Default;
+}
+
+void AActor::SetActorLabel(const FString& NewActorLabel, bool bMarkDirty)
+{
+	ActorLabel = NewActorLabel;
+	if (bMarkDirty && Level) Level->Modify();
+}
+
+bool AActor::Modify(bool)
+{
+	UE::StandIn::RecordActorState(this);
+	if (Level) Level->Modify();
+	return true;
+}
+
+std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
+{
+	auto State = std::make_shared<FStandInActorState>();
+	State->Label = ActorLabel;
+	State->Folder = FolderPath;
+	State->Tags = Tags;
+	State->bHiddenEd = bHiddenEd;
+	State->bHiddenEdTemporary = bHiddenEdTemporary;
+	State->bIsEditorPreviewActor = bIsEditorPreviewActor;
+	for (const auto& Component : OwnedComponents)
+	{
+		FStandInComponentState C;
+		if (const USceneComponent* Scene = Cast<USceneComponent>(Component.get()))
+		{
+			C.Location = Scene->GetRelativeLocation();
+			C.Rotation = Scene->GetRelativeRotation();
+			C.Scale = Scene->GetRelativeScale3D();
+		}
+		if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Component.get())) C.Mesh = Mesh->GetStaticMesh();
+		State->Components.Add(C);
+	}
+	return State;
+}
+
+void AActor::StandInApplyState(const FStandInActorState& State)
+{
+	ActorLabel = State.Label;
+	FolderPath = State.Folder;
+	Tags = State.Tags;
+	bHiddenEd = State.bHiddenEd;
+	bHiddenEdTemporary = State.bHiddenEdTemporary;
+	bIsEditorPreviewActor = State.bIsEditorPreviewActor;
+	for (int32 Index = 0; Index < State.Components.Num() && Index < (int32)OwnedComponents.size(); ++Index)
+	{
+		const FStandInComponentState& C = State.Components[Index];
+		if (USceneComponent* Scene = Cast<USceneComponent>(OwnedComponents[(size_t)Index].get()))
+		{
+			Scene->SetRelativeLocation(C.Location);
+			Scene->SetRelativeRotation(C.Rotation);
+			Scene->SetRelativeScale3D(C.Scale);
+		}
+		if (UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(OwnedComponents[(size_t)Index].get())) Mesh->SetStaticMesh(Cast<UStaticMesh>(C.Mesh));
+	}
+}
+
+AActor* AActor::StandInDuplicate() const
+{
+	AActor* Copy = GetClass() ? Cast<AActor>(GetClass()->CreateInstance()) : nullptr;
+	if (!Copy) return nullptr;
+	// Components the class's constructor did not make (added after spawning) are copied too.
+	for (size_t Index = Copy->OwnedComponents.size(); Index < OwnedComponents.size(); ++Index)
+	{
+		const UActorComponent* Source = OwnedComponents[Index].get();
+		UActorComponent* Component = Source->GetClass() ? Cast<UActorComponent>(Source->GetClass()->CreateInstance()) : nullptr;
+		if (Component) Copy->StandInAdoptComponent(Component, Source->GetName());
+	}
+	Copy->StandInApplyState(*StandInCaptureState());
+	Copy->bHasCollision = bHasCollision;
+	Copy->BoxMin = BoxMin;
+	Copy->BoxMax = BoxMax;
+	return Copy;
+}
+
+FString AActor::StandInDescribe() const
+{
+	const auto State = StandInCaptureState();
+	FString Line = FString::Printf(TEXT("%s class=%s label=%s folder=%s hidden=%d/%d preview=%d tags="), *GetName(),
+		GetClass() ? *GetClass()->GetName() : TEXT("?"), *State->Label, *State->Folder.ToString(), State->bHiddenEd ? 1 : 0,
+		State->bHiddenEdTemporary ? 1 : 0, State->bIsEditorPreviewActor ? 1 : 0);
+	for (const FName& Tag : State->Tags) Line += Tag.ToString() + TEXT(",");
+	for (const FStandInComponentState& C : State->Components)
+	{
+		Line += FString::Printf(TEXT(" [%.17g %.17g %.17g | %.17g %.17g %.17g | %.17g %.17g %.17g | %s]"), C.Location.X, C.Location.Y, C.Location.Z,
+			C.Rotation.Pitch, C.Rotation.Yaw, C.Rotation.Roll, C.Scale.X, C.Scale.Y, C.Scale.Z, C.Mesh ? *C.Mesh->GetPathName() : TEXT("-"));
+	}
+	return Line;
+}

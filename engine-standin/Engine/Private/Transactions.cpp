@@ -1,0 +1,199 @@
+#include "StandIn/EditorTransactions.h"
+
+#include "Engine/Level.h"
+#include "Engine/World.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct FActorRecord
+{
+	AActor* Actor = nullptr;
+	// State before the first touch (null when the actor entered a level in this transaction) and at the end.
+	std::shared_ptr<FStandInActorState> Before;
+	std::shared_ptr<FStandInActorState> After;
+};
+
+// An actor entering (bAdded) or leaving a level at an index, in the order it happened.
+struct FLevelEvent
+{
+	AActor* Actor = nullptr;
+	ULevel* Level = nullptr;
+	int32 Index = 0;
+	bool bAdded = false;
+};
+
+struct FTransaction
+{
+	FString Title;
+	std::vector<FActorRecord> Records;
+	std::vector<FLevelEvent> Events;
+
+	FActorRecord* Find(AActor* Actor)
+	{
+		for (FActorRecord& Record : Records)
+		{
+			if (Record.Actor == Actor) return &Record;
+		}
+		return nullptr;
+	}
+
+	void Apply(bool bForward)
+	{
+		// Level membership first, replayed forwards for redo and backwards for undo, so that every
+		// index is the one the actor had at that moment.
+		if (bForward)
+		{
+			for (const FLevelEvent& Event : Events) Replay(Event, Event.bAdded);
+		}
+		else
+		{
+			for (auto It = Events.rbegin(); It != Events.rend(); ++It) Replay(*It, !It->bAdded);
+		}
+		for (const FActorRecord& Record : Records)
+		{
+			const std::shared_ptr<FStandInActorState>& State = bForward ? Record.After : Record.Before;
+			if (State) Record.Actor->StandInApplyState(*State);
+		}
+	}
+
+	static void Replay(const FLevelEvent& Event, bool bInsert)
+	{
+		UWorld* World = Event.Actor->GetWorld();
+		if (!World) return;
+		if (bInsert) World->StandInInsertIntoLevel(Event.Actor, Event.Level, Event.Index);
+		else World->StandInRemoveFromLevel(Event.Actor);
+	}
+};
+
+struct FTransBuffer
+{
+	std::vector<std::unique_ptr<FTransaction>> Undo;
+	std::vector<std::unique_ptr<FTransaction>> Redo;
+	std::unique_ptr<FTransaction> Open;
+	int32 Depth = 0;
+	bool bApplying = false;
+};
+
+FTransBuffer& Buffer()
+{
+	static FTransBuffer B;
+	return B;
+}
+
+FActorRecord& Touch(FTransaction& Transaction, AActor* Actor, bool bCaptureBefore)
+{
+	if (FActorRecord* Existing = Transaction.Find(Actor)) return *Existing;
+	FActorRecord Record;
+	Record.Actor = Actor;
+	if (bCaptureBefore) Record.Before = Actor->StandInCaptureState();
+	Transaction.Records.push_back(Record);
+	return Transaction.Records.back();
+}
+
+bool Recording() { return Buffer().Open && !Buffer().bApplying; }
+} // namespace
+
+int32 UE::StandIn::BeginTransaction(const FText& Title)
+{
+	FTransBuffer& B = Buffer();
+	if (B.Depth++ == 0)
+	{
+		B.Open = std::make_unique<FTransaction>();
+		B.Open->Title = Title.ToString();
+	}
+	return B.Depth;
+}
+
+void UE::StandIn::EndTransaction()
+{
+	FTransBuffer& B = Buffer();
+	if (B.Depth == 0 || --B.Depth > 0 || !B.Open) return;
+	std::unique_ptr<FTransaction> Done = std::move(B.Open);
+	if (Done->Records.empty() && Done->Events.empty()) return;
+	for (FActorRecord& Record : Done->Records) Record.After = Record.Actor->StandInCaptureState();
+	B.Undo.push_back(std::move(Done));
+	B.Redo.clear();
+}
+
+void UE::StandIn::CancelTransaction()
+{
+	FTransBuffer& B = Buffer();
+	if (!B.Open) return;
+	std::unique_ptr<FTransaction> Cancelled = std::move(B.Open);
+	B.bApplying = true;
+	Cancelled->Apply(false);
+	B.bApplying = false;
+	// The scope that opened it still ends it; nothing is left to keep by then.
+}
+
+bool UE::StandIn::IsTransactionOpen() { return Buffer().Open != nullptr; }
+
+void UE::StandIn::RecordActorState(AActor* Actor)
+{
+	if (!Actor || !Recording()) return;
+	Touch(*Buffer().Open, Actor, true);
+}
+
+void UE::StandIn::RecordActorAdded(AActor* Actor)
+{
+	if (!Actor || !Recording() || !Actor->GetLevel()) return;
+	FTransaction& T = *Buffer().Open;
+	Touch(T, Actor, false);
+	T.Events.push_back(FLevelEvent{Actor, Actor->GetLevel(), Actor->GetLevel()->Actors.Num(), true});
+}
+
+void UE::StandIn::RecordActorRemoving(AActor* Actor)
+{
+	if (!Actor || !Recording() || !Actor->GetLevel()) return;
+	FTransaction& T = *Buffer().Open;
+	Touch(T, Actor, true);
+	T.Events.push_back(FLevelEvent{Actor, Actor->GetLevel(), Actor->GetLevel()->Actors.Find(Actor), false});
+}
+
+bool UE::StandIn::UndoTransaction()
+{
+	FTransBuffer& B = Buffer();
+	if (B.Open || B.Undo.empty()) return false;
+	std::unique_ptr<FTransaction> T = std::move(B.Undo.back());
+	B.Undo.pop_back();
+	B.bApplying = true;
+	T->Apply(false);
+	B.bApplying = false;
+	B.Redo.push_back(std::move(T));
+	return true;
+}
+
+bool UE::StandIn::RedoTransaction()
+{
+	FTransBuffer& B = Buffer();
+	if (B.Open || B.Redo.empty()) return false;
+	std::unique_ptr<FTransaction> T = std::move(B.Redo.back());
+	B.Redo.pop_back();
+	B.bApplying = true;
+	T->Apply(true);
+	B.bApplying = false;
+	B.Undo.push_back(std::move(T));
+	return true;
+}
+
+int32 UE::StandIn::GetUndoCount() { return (int32)Buffer().Undo.size(); }
+int32 UE::StandIn::GetRedoCount() { return (int32)Buffer().Redo.size(); }
+
+TArray<FString> UE::StandIn::GetUndoTitles()
+{
+	TArray<FString> Titles;
+	for (const auto& T : Buffer().Undo) Titles.Add(T->Title);
+	return Titles;
+}
+
+void UE::StandIn::ResetTransactions()
+{
+	FTransBuffer& B = Buffer();
+	B.Undo.clear();
+	B.Redo.clear();
+	B.Open.reset();
+	B.Depth = 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Components/ActorComponent.h"
+
+// A component with a transform. The root component's transform is the actor's; the others are
+// relative to the root.
+class ENGINE_API USceneComponent : public UActorComponent
+{
+public:
+	static UClass* StaticClass();
+
+	FVector GetRelativeLocation() const { return RelativeLocation; }
+	FRotator GetRelativeRotation() const { return RelativeRotation; }
+	FVector GetRelativeScale3D() const { return RelativeScale3D; }
+	void SetRelativeLocation(const FVector& V) { RelativeLocation = V; }
+	void SetRelativeRotation(const FRotator& R) { RelativeRotation = R; }
+	void SetRelativeScale3D(const FVector& S) { RelativeScale3D = S; }
+
+	FTransform GetComponentTransform() const;
+	FVector GetComponentLocation() const { return GetComponentTransform().GetLocation(); }
+	// Read back through a quaternion, as the engine's component-to-world transform gives it.
+	FRotator GetComponentRotation() const { return GetComponentTransform().GetRotation().Rotator(); }
+	FVector GetComponentScale() const { return GetComponentTransform().GetScale3D(); }
+
+private:
+	FVector RelativeLocation;
+	FRotator RelativeRotation;
+	FVector RelativeScale3D = FVector(1.0, 1.0, 1.0);
+};

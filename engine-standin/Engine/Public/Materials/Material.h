@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Materials/MaterialInterface.h"
+
+class ENGINE_API UMaterial : public UMaterialInterface
+{
+public:
+	static UClass* StaticClass();
+};

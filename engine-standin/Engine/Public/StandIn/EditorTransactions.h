@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Engine/EngineTypes.h"
+#include "Internationalization/Text.h"
+
+class AActor;
+
+// The editor's undo buffer. A transaction records, for every actor it touches, the actor's state
+// before the first touch and after the end, and every time an actor enters or leaves a level;
+// undo and redo replay those as one step each.
+namespace UE::StandIn
+{
+// Opens a transaction (nested ones join the outermost); returns its depth after opening.
+ENGINE_API int32 BeginTransaction(const FText& Title);
+// Closes one level; the outermost end keeps the transaction as an undo step when it recorded anything.
+ENGINE_API void EndTransaction();
+// Puts back everything the open transaction recorded and drops it.
+ENGINE_API void CancelTransaction();
+ENGINE_API bool IsTransactionOpen();
+// Called by Modify: remembers the actor's state before the first change in this transaction.
+ENGINE_API void RecordActorState(AActor* Actor);
+// Called when an actor enters or leaves a level while a transaction is open.
+ENGINE_API void RecordActorAdded(AActor* Actor);
+ENGINE_API void RecordActorRemoving(AActor* Actor);
+
+ENGINE_API bool UndoTransaction();
+ENGINE_API bool RedoTransaction();
+ENGINE_API int32 GetUndoCount();
+ENGINE_API int32 GetRedoCount();
+// Titles of the undo steps, oldest first.
+ENGINE_API TArray<FString> GetUndoTitles();
+ENGINE_API void ResetTransactions();
+} // namespace UE::StandIn
