@@ -216,20 +216,20 @@ TEST_F(McpEndpoint, IdIsEchoedWhateverItsType)
 
 TEST_F(McpEndpoint, NotificationsAreNeverExecuted)
 {
-	const FReply Notification = Post(Rpc("tools/call", "", R"({"name":"spawn_actors","arguments":{}})"));
+	const FReply Notification = Post(Rpc("tools/call", "", R"({"name":"create_landscape","arguments":{}})"));
 	EXPECT_EQ(Notification.Status, 202);
 	EXPECT_EQ(Notification.Body, "");
 	EXPECT_EQ(LogTexts().Num(), 1); // only the listening line: nothing ran
 
 	// The same call as a request reaches the dispatcher, which writes its activity line.
-	const FReply Request = Post(Rpc("tools/call", "5", R"({"name":"spawn_actors","arguments":{}})"));
+	const FReply Request = Post(Rpc("tools/call", "5", R"({"name":"create_landscape","arguments":{}})"));
 	ASSERT_EQ(Request.Status, 200);
 	const json Result = json::parse(Request.Body)["result"];
 	EXPECT_EQ(Result["isError"], true);
 	EXPECT_EQ(Result["structuredContent"]["code"], "unavailable");
-	EXPECT_EQ(Result["structuredContent"]["message"], "spawn_actors is not available in this build of the plug-in.");
+	EXPECT_EQ(Result["structuredContent"]["message"], "create_landscape is not available in this build of the plug-in.");
 	EXPECT_EQ(json::parse(Result["content"][0]["text"].get<std::string>()), Result["structuredContent"]);
-	EXPECT_TRUE(LogHas(TEXT("spawn_actors failed: spawn_actors is not available in this build of the plug-in.")));
+	EXPECT_TRUE(LogHas(TEXT("create_landscape failed: create_landscape is not available in this build of the plug-in.")));
 }
 
 TEST_F(McpEndpoint, InitializedNotificationLogsTheClient)
@@ -383,7 +383,7 @@ TEST_F(McpEndpointWorkerDelivery, ToolCallsWaitForTheGameThread)
 	// Requests now arrive on a worker; the tool call is handed to the game thread, which this test ticks.
 	const FReply Reply = Post(Rpc("tools/call", "1", R"({"name":"ping_editor"})"));
 	ASSERT_EQ(Reply.Status, 200);
-	EXPECT_EQ(json::parse(Reply.Body)["result"]["structuredContent"]["code"], "unavailable");
-	EXPECT_TRUE(LogHas(TEXT("ping_editor failed: ping_editor is not available in this build of the plug-in.")));
+	EXPECT_EQ(json::parse(Reply.Body)["result"]["structuredContent"]["ok"], true);
+	EXPECT_TRUE(LogHas(TEXT("ping_editor ok")));
 	EXPECT_EQ(Post(Rpc("ping")).Status, 200);
 }

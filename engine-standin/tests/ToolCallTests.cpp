@@ -92,8 +92,11 @@ TEST(ToolAnnotations, FindEntriesEntriesIgnoringCaseAndReplaceEarlierOnes)
 	EXPECT_FALSE(Nameless->HasField(TEXT("annotations")));
 }
 
-TEST_F(ToolCalls, EveryListedToolIsDispatchedAndAnswersUnavailableForNow)
+TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailable)
 {
+	const std::set<std::string> Built = {"ping_editor", "get_selection", "get_visible_actors", "get_level_summary", "get_actor_transform",
+		"translate_actor", "duplicate_actor", "focus_actor", "set_actor_visibility", "create_camera", "list_assets", "describe_asset",
+		"find_actors", "get_ground_heights", "spawn_actors", "set_transforms", "delete_actors"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), 46u);
 	for (const json& Tool : Tools)
@@ -102,6 +105,11 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndAnswersUnavailableForNow)
 		std::string Upper = Name;
 		for (char& C : Upper) C = (char)std::toupper((unsigned char)C);
 		const json Result = json::parse(Post(ToolCall(Upper)).Body)["result"]["structuredContent"];
+		if (Built.count(Name))
+		{
+			EXPECT_NE(Result.value("code", ""), "unavailable") << Name;
+			continue;
+		}
 		EXPECT_EQ(Result, json({{"ok", false}, {"code", "unavailable"}, {"message", Name + " is not available in this build of the plug-in."}})) << Name;
 	}
 }

@@ -1,0 +1,328 @@
+// Asset listing and description, and ground heights.
+#include "CorvantisAssetTools.h"
+
+#include "ActorFactories/ActorFactory.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "CorvantisActorIndex.h"
+#include "CorvantisSettingsReaders.h"
+#include "CorvantisToolArgs.h"
+#include "CorvantisToolHandlers.h"
+#include "CorvantisToolResult.h"
+#include "Dom/JsonValue.h"
+#include "Editor.h"
+#include "Engine/Blueprint.h"
+#include "Engine/StaticMesh.h"
+#include "GameFramework/Actor.h"
+#include "Modules/ModuleManager.h"
+#include "UObject/UObjectGlobals.h"
+
+namespace
+{
+const int32 MaxListLimit = 500;
+
+void MeasureAsset(FPlaceableAsset& Asset)
+{
+	if (const UStaticMesh* Mesh = Cast<UStaticMesh>(Asset.Object))
+	{
+		const FBoxSphereBounds Bounds = Mesh->GetBounds();
+		Asset.SizeCm = Bounds.BoxExtent * 2.0;
+		Asset.PivotToBottomCm = Bounds.BoxExtent.Z - Bounds.Origin.Z;
+		Asset.bSizeKnown = true;
+		return;
+	}
+	const UBlueprint* Blueprint = Cast<UBlueprint>(Asset.Object);
+	const AActor* Default = Blueprint && Blueprint->GeneratedClass ? Cast<AActor>(Blueprint->GeneratedClass->GetDefaultObject()) : nullptr;
+	if (!Default)
+	{
+		return;
+	}
+	const FBox Box = Default->GetComponentsBoundingBox(/*bNonColliding=*/true, /*bIncludeFromChildActors=*/false);
+	if (!Box.IsValid)
+	{
+		return;
+	}
+	const USceneComponent* Root = Default->GetRootComponent();
+	Asset.SizeCm = Box.Max - Box.Min;
+	Asset.PivotToBottomCm = (Root ? Root->GetComponentLocation().Z : 0.0) - Box.Min.Z;
+	Asset.bSizeKnown = true;
+}
+
+// "path" of list_assets: slashes, "/Game" for empty, "/Game/" before a relative path, no trailing slash.
+FString NormalizeFolderPath(const FString& Raw, bool& bOutRelative)
+{
+	FString Path = Raw.TrimStartAndEnd().Replace(TEXT("\\"), TEXT("/"));
+	bOutRelative = !Path.IsEmpty() && !Path.StartsWith(TEXT("/"));
+	if (Path.IsEmpty())
+	{
+		Path = TEXT("/Game");
+	}
+	else if (!Path.StartsWith(TEXT("/")))
+	{
+		Path = TEXT("/Game/") + Path;
+	}
+	while (Path.Len() > 1 && Path.EndsWith(TEXT("/")))
+	{
+		Path = Path.LeftChop(1);
+	}
+	return Path;
+}
+
+TArray<FString> FindFolderCandidates(const IAssetRegistry& Registry, const FString& Path)
+{
+	const FString Tail = Path.Mid(5); // after "/Game"
+	TArray<FString> Known;
+	Registry.GetAllCachedPaths(Known);
+	TArray<FString> Candidates;
+	for (const FString& Folder : Known)
+	{
+		if (Folder.EndsWith(Tail, ESearchCase::IgnoreCase))
+		{
+			Candidates.Add(Folder);
+		}
+	}
+	Candidates.Sort([](const FString& A, const FString& B) { return A.Compare(B, ESearchCase::IgnoreCase) < 0; });
+	return Candidates;
+}
+
+bool IsKnownFolder(const IAssetRegistry& Registry, const FString& Path)
+{
+	TArray<FString> Known;
+	Registry.GetAllCachedPaths(Known);
+	return Known.ContainsByPredicate([&Path](const FString& Folder) { return Folder.Equals(Path, ESearchCase::IgnoreCase); });
+}
+} // namespace
+
+FPlaceableAsset ResolvePlaceableAsset(const FString& Path)
+{
+	FPlaceableAsset Asset;
+	Asset.Path = NormalizeAssetPath(Path);
+	if (Asset.Path.IsEmpty())
+	{
+		Asset.Error = TEXT("asset is empty");
+		return Asset;
+	}
+	Asset.Object = StaticLoadObject(UObject::StaticClass(), nullptr, *Asset.Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
+	if (!Asset.Object)
+	{
+		Asset.Error = FString::Printf(TEXT("asset not found: %s"), *Asset.Path);
+		return Asset;
+	}
+	Asset.Name = Asset.Object->GetName();
+	Asset.ClassName = Asset.Object->GetClass() ? Asset.Object->GetClass()->GetName() : FString();
+	if (GEditor)
+	{
+		const FAssetData AssetData(Asset.Object);
+		for (UActorFactory* Factory : GEditor->ActorFactories)
+		{
+			FText Reason;
+			if (Factory && Factory->CanCreateActorFrom(AssetData, Reason))
+			{
+				Asset.Factory = Factory;
+				break;
+			}
+		}
+	}
+	MeasureAsset(Asset);
+	return Asset;
+}
+
+bool MatchesAssetType(const FString& ClassName, const FString& Type)
+{
+	if (Type.IsEmpty())
+	{
+		return true;
+	}
+	const FString Word = Type.ToLower();
+	const FString Class = ClassName.ToLower();
+	if (Word == TEXT("mesh") || Word == TEXT("model"))
+	{
+		return Class.Equals(TEXT("staticmesh"), ESearchCase::CaseSensitive);
+	}
+	if (Word == TEXT("bp"))
+	{
+		return Class.Equals(TEXT("blueprint"), ESearchCase::CaseSensitive);
+	}
+	if (Word == TEXT("material"))
+	{
+		return Class.Equals(TEXT("material"), ESearchCase::CaseSensitive) || Class.Equals(TEXT("materialinstanceconstant"), ESearchCase::CaseSensitive);
+	}
+	if (Word == TEXT("texture"))
+	{
+		return Class.Equals(TEXT("texture2d"), ESearchCase::CaseSensitive);
+	}
+	return Class.Equals(Word, ESearchCase::CaseSensitive);
+}
+
+FPlaceableAsset FAssetCache::FindOrLoad(const FString& Path)
+{
+	const FString Key = NormalizeAssetPath(Path);
+	if (const FPlaceableAsset* Cached = Assets.Find(Key))
+	{
+		return *Cached;
+	}
+	return Assets.Add(Key, ResolvePlaceableAsset(Path));
+}
+
+TSharedPtr<FJsonObject> HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
+{
+	FString RawPath;
+	if (Arguments.IsValid())
+	{
+		Arguments->TryGetStringField(TEXT("path"), RawPath);
+	}
+	bool bRelative = false;
+	FString Path = NormalizeFolderPath(RawPath, bRelative);
+	const FString Type = GetStringArg(Arguments, TEXT("type"));
+	FString NameContains;
+	if (Arguments.IsValid())
+	{
+		Arguments->TryGetStringField(TEXT("name_contains"), NameContains);
+	}
+	NameContains = NameContains.TrimStartAndEnd().ToLower();
+	const int32 Limit = ReadPageLimit(Arguments, 100.0, MaxListLimit);
+	const int32 Offset = ReadPageOffset(Arguments);
+	const bool bRecursive = GetBoolArg(Arguments, TEXT("recursive"), true);
+
+	const IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	if (Registry.IsLoadingAssets())
+	{
+		return MakeToolError(TEXT("scanning"), TEXT("The editor is still scanning project assets. Try again in a moment."));
+	}
+
+	TArray<FAssetData> Found;
+	Registry.GetAssetsByPath(FName(Path), Found, bRecursive, /*bIncludeOnlyOnDiskAssets=*/false);
+	if (Found.Num() == 0 && Path.StartsWith(TEXT("/Game/"), ESearchCase::IgnoreCase) && !IsKnownFolder(Registry, Path))
+	{
+		const TArray<FString> Candidates = FindFolderCandidates(Registry, Path);
+		if (bRelative && Candidates.Num() == 1)
+		{
+			Path = Candidates[0];
+			Registry.GetAssetsByPath(FName(Path), Found, bRecursive, false);
+		}
+		else
+		{
+			TSharedPtr<FJsonObject> Failure = Candidates.Num() < 2
+				? MakeToolError(TEXT("not_found"), TEXT("The exact content path is not indexed. If candidates contains one matching path, retry with it."))
+				: MakeToolError(TEXT("ambiguous_path"), TEXT("Multiple content folders match. Ask which candidate to use."));
+			Failure->SetStringField(TEXT("path"), Path);
+			TArray<TSharedPtr<FJsonValue>> CandidateValues;
+			for (const FString& Candidate : Candidates)
+			{
+				CandidateValues.Add(MakeShared<FJsonValueString>(Candidate));
+			}
+			Failure->SetArrayField(TEXT("candidates"), CandidateValues);
+			return Failure;
+		}
+	}
+
+	TArray<FAssetData> Kept;
+	for (const FAssetData& Data : Found)
+	{
+		const FString ClassName = Data.AssetClassPath.GetAssetName().ToString();
+		if (ClassName.Equals(TEXT("ObjectRedirector"), ESearchCase::IgnoreCase) || !MatchesAssetType(ClassName, Type))
+		{
+			continue;
+		}
+		if (!NameContains.IsEmpty() && !Data.AssetName.ToString().ToLower().Contains(NameContains))
+		{
+			continue;
+		}
+		Kept.Add(Data);
+	}
+	Kept.Sort([](const FAssetData& A, const FAssetData& B) {
+		const int32 ByName = A.AssetName.Compare(B.AssetName);
+		return ByName != 0 ? ByName < 0 : A.PackageName.Compare(B.PackageName) < 0;
+	});
+
+	TArray<TSharedPtr<FJsonValue>> Page;
+	for (int32 Index = Offset; Index < Kept.Num() && Page.Num() < Limit; ++Index)
+	{
+		const FAssetData& Data = Kept[Index];
+		TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
+		Entry->SetStringField(TEXT("name"), Data.AssetName.ToString());
+		Entry->SetStringField(TEXT("asset"), Data.GetObjectPathString());
+		Entry->SetStringField(TEXT("class"), Data.AssetClassPath.GetAssetName().ToString());
+		Page.Add(MakeShared<FJsonValueObject>(Entry));
+	}
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetStringField(TEXT("path"), Path);
+	Result->SetNumberField(TEXT("total"), Kept.Num());
+	Result->SetNumberField(TEXT("count"), Page.Num());
+	Result->SetBoolField(TEXT("has_more"), (int64)Offset + Page.Num() < Kept.Num());
+	Result->SetArrayField(TEXT("assets"), Page);
+	return MarkToolOk(Result);
+}
+
+TSharedPtr<FJsonObject> HandleDescribeAsset(const TSharedPtr<FJsonObject>& Arguments)
+{
+	const FString Path = GetStringArg(Arguments, TEXT("asset"));
+	if (Path.IsEmpty())
+	{
+		return MakeToolError(TEXT("bad_request"), TEXT("asset is required (an asset path from list_assets)."));
+	}
+	const FPlaceableAsset Asset = ResolvePlaceableAsset(Path);
+	if (!Asset.Error.IsEmpty())
+	{
+		return MakeToolError(TEXT("not_found"), Asset.Error);
+	}
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetStringField(TEXT("asset"), Asset.Path);
+	Result->SetStringField(TEXT("name"), Asset.Name);
+	Result->SetStringField(TEXT("class"), Asset.ClassName);
+	Result->SetBoolField(TEXT("placeable"), Asset.Factory != nullptr);
+	Result->SetBoolField(TEXT("size_known"), Asset.bSizeKnown);
+	if (Asset.bSizeKnown)
+	{
+		Result->SetObjectField(TEXT("size_cm"), VectorToJson(Asset.SizeCm));
+		Result->SetNumberField(TEXT("pivot_to_bottom_cm"), Asset.PivotToBottomCm);
+	}
+	return MarkToolOk(Result);
+}
+
+TSharedPtr<FJsonObject> HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Arguments)
+{
+	UWorld* World = GetEditorWorld();
+	if (!World)
+	{
+		return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Points = nullptr;
+	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("points"), Points) || !Points || Points->Num() == 0)
+	{
+		return MakeToolError(TEXT("bad_request"), TEXT("points must be a non-empty array of {x, y}."));
+	}
+	const int32 Limit = GetMaxBatchItems();
+	if (Points->Num() > Limit)
+	{
+		return MakeToolError(TEXT("too_many"), FString::Printf(TEXT("%d points requested; the limit is %d per call."), Points->Num(), Limit));
+	}
+	TArray<TSharedPtr<FJsonValue>> Out;
+	int32 Hits = 0;
+	for (const TSharedPtr<FJsonValue>& Value : *Points)
+	{
+		const TSharedPtr<FJsonObject> Point = Value.IsValid() && Value->Type == EJson::Object ? Value->AsObject() : nullptr;
+		double X = 0.0;
+		double Y = 0.0;
+		if (!Point.IsValid() || !Point->TryGetNumberField(TEXT("x"), X) || !Point->TryGetNumberField(TEXT("y"), Y))
+		{
+			continue;
+		}
+		double Z = 0.0;
+		const bool bHit = TraceGroundZ(World, X, Y, TArray<AActor*>(), Z);
+		TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
+		Entry->SetNumberField(TEXT("x"), X);
+		Entry->SetNumberField(TEXT("y"), Y);
+		Entry->SetBoolField(TEXT("hit"), bHit);
+		if (bHit)
+		{
+			Entry->SetNumberField(TEXT("z"), Z);
+			++Hits;
+		}
+		Out.Add(MakeShared<FJsonValueObject>(Entry));
+	}
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetNumberField(TEXT("count"), Out.Num());
+	Result->SetNumberField(TEXT("hits"), Hits);
+	Result->SetArrayField(TEXT("points"), Out);
+	return MarkToolOk(Result);
+}

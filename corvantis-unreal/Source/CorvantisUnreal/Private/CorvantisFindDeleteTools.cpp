@@ -1,0 +1,212 @@
+// Finding actors page by page, and deleting them by name, label or Outliner folder.
+#include "CorvantisActorIndex.h"
+#include "CorvantisSettingsReaders.h"
+#include "CorvantisToolArgs.h"
+#include "CorvantisToolHandlers.h"
+#include "CorvantisToolResult.h"
+#include "Dom/JsonValue.h"
+#include "Editor.h"
+#include "EngineUtils.h"
+#include "GameFramework/Actor.h"
+#include "GameFramework/WorldSettings.h"
+#include "ScopedTransaction.h"
+
+#define LOCTEXT_NAMESPACE "Corvantis"
+
+namespace
+{
+const int32 MaxFindLimit = 500;
+
+FString ReadLowerTrimmed(const TSharedPtr<FJsonObject>& Args, const TCHAR* Key)
+{
+	FString Text;
+	if (Args.IsValid())
+	{
+		Args->TryGetStringField(Key, Text);
+	}
+	return Text.TrimStartAndEnd().ToLower();
+}
+} // namespace
+
+int32 ReadPageLimit(const TSharedPtr<FJsonObject>& Args, double Default, int32 Max)
+{
+	int32 Limit = 1;
+	if (!TryTruncToInt32(GetNumberArg(Args, TEXT("limit"), Default), Limit) || Limit < 2)
+	{
+		return 1;
+	}
+	return FMath::Min(Limit, Max);
+}
+
+int32 ReadPageOffset(const TSharedPtr<FJsonObject>& Args)
+{
+	int32 Offset = 0;
+	if (!TryTruncToInt32(GetNumberArg(Args, TEXT("offset"), 0.0), Offset) || Offset < 0)
+	{
+		return 0;
+	}
+	return Offset;
+}
+
+TSharedPtr<FJsonObject> HandleFindActors(const TSharedPtr<FJsonObject>& Arguments)
+{
+	UWorld* World = GetEditorWorld();
+	if (!World)
+	{
+		return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
+	}
+	const FString NameContains = ReadLowerTrimmed(Arguments, TEXT("name_contains"));
+	const FString ClassContains = ReadLowerTrimmed(Arguments, TEXT("class_name"));
+	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
+	const int32 Limit = ReadPageLimit(Arguments, 50.0, MaxFindLimit);
+	const int32 Offset = ReadPageOffset(Arguments);
+
+	TArray<TSharedPtr<FJsonValue>> Page;
+	int32 Total = 0;
+	for (TActorIterator<AActor> It(World); It; ++It)
+	{
+		const AActor* Actor = *It;
+		if (Cast<AWorldSettings>(Actor) || Actor->bIsEditorPreviewActor)
+		{
+			continue;
+		}
+		if (!NameContains.IsEmpty() && !Actor->GetActorLabel().ToLower().Contains(NameContains))
+		{
+			continue;
+		}
+		const FString ClassName = Actor->GetClass() ? Actor->GetClass()->GetName().ToLower() : FString();
+		if (!ClassContains.IsEmpty() && !ClassName.Contains(ClassContains))
+		{
+			continue;
+		}
+		if (!Folder.IsEmpty() && !IsActorInFolder(Actor, Folder))
+		{
+			continue;
+		}
+		if (Total >= Offset && Page.Num() < Limit)
+		{
+			Page.Add(MakeShared<FJsonValueObject>(ActorToJson(Actor)));
+		}
+		++Total;
+	}
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetNumberField(TEXT("total"), Total);
+	Result->SetNumberField(TEXT("count"), Page.Num());
+	Result->SetBoolField(TEXT("has_more"), (int64)Offset + Page.Num() < Total);
+	Result->SetArrayField(TEXT("actors"), Page);
+	return MarkToolOk(Result);
+}
+
+TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Arguments)
+{
+	if (!IsDeleteAllowed())
+	{
+		return MakeToolError(TEXT("forbidden"), TEXT("delete_actors is disabled in Corvantis plugin settings."));
+	}
+	UWorld* World = GetEditorWorld();
+	if (!World || !GEditor)
+	{
+		return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Entries = nullptr;
+	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("actors"), Entries))
+	{
+		Entries = nullptr;
+	}
+	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
+	if ((!Entries || Entries->Num() == 0) && Folder.IsEmpty())
+	{
+		return MakeToolError(TEXT("bad_request"), TEXT("Give actors (labels or ids) and/or a folder to delete."));
+	}
+
+	const FActorIndex Index = BuildActorIndex(World);
+	TArray<AActor*> ToDelete;
+	TSet<AActor*> Seen;
+	TArray<TSharedPtr<FJsonValue>> Errors;
+	int32 Missing = 0;
+	auto Collect = [&](AActor* Actor) {
+		bool bAlready = false;
+		Seen.Add(Actor, &bAlready);
+		if (!bAlready)
+		{
+			ToDelete.Add(Actor);
+		}
+	};
+	if (Entries)
+	{
+		for (int32 Item = 0; Item < Entries->Num(); ++Item)
+		{
+			const TSharedPtr<FJsonValue>& Entry = (*Entries)[Item];
+			if (!Entry.IsValid() || Entry->Type != EJson::String)
+			{
+				continue;
+			}
+			const FString Text = Entry->AsString().TrimStartAndEnd();
+			if (Text.IsEmpty())
+			{
+				continue;
+			}
+			if (AActor* Actor = FindActorInIndex(Index, Text))
+			{
+				Collect(Actor);
+			}
+			else
+			{
+				++Missing;
+				AddItemError(Errors, Item, FString::Printf(TEXT("no actor matched %s"), *Entry->AsString()));
+			}
+		}
+	}
+	if (!Folder.IsEmpty())
+	{
+		for (const auto& Pair : Index.ByName)
+		{
+			if (IsActorInFolder(Pair.Value, Folder))
+			{
+				Collect(Pair.Value);
+			}
+		}
+	}
+
+	const int32 Limit = GetMaxBatchItems();
+	if (ToDelete.Num() > Limit)
+	{
+		return MakeToolError(TEXT("too_many"),
+			FString::Printf(TEXT("%d actors matched; the limit is %d per call. Narrow it or delete in parts."), ToDelete.Num(), Limit));
+	}
+	if (ToDelete.Num() == 0)
+	{
+		TSharedPtr<FJsonObject> Failure = MakeToolError(TEXT("not_found"), TEXT("Nothing matched, so nothing was deleted."));
+		if (Errors.Num() > 0)
+		{
+			Failure->SetArrayField(TEXT("errors"), Errors);
+		}
+		return Failure;
+	}
+
+	FScopedTransaction Transaction(LOCTEXT("DeleteActors", "Corvantis Delete Actors"));
+	int32 Deleted = 0;
+	for (AActor* Actor : ToDelete)
+	{
+		if (World->EditorDestroyActor(Actor, /*bShouldModifyLevel=*/true))
+		{
+			++Deleted;
+		}
+	}
+	if (Deleted == 0)
+	{
+		Transaction.Cancel();
+		return MakeToolError(TEXT("delete_failed"), TEXT("The matching actors could not be deleted."));
+	}
+	GEditor->RedrawLevelEditingViewports();
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetNumberField(TEXT("deleted"), Deleted);
+	Result->SetNumberField(TEXT("missing"), Missing);
+	if (Errors.Num() > 0)
+	{
+		Result->SetArrayField(TEXT("errors"), Errors);
+	}
+	return MarkToolOk(Result);
+}
+
+#undef LOCTEXT_NAMESPACE

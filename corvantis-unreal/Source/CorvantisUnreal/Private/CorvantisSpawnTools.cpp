@@ -1,0 +1,414 @@
+// Placing many actors from assets in one undo step, and moving many actors in another.
+#include "ActorFactories/ActorFactory.h"
+#include "CorvantisActorIndex.h"
+#include "CorvantisAssetTools.h"
+#include "CorvantisSettingsReaders.h"
+#include "CorvantisToolArgs.h"
+#include "CorvantisToolHandlers.h"
+#include "CorvantisToolResult.h"
+#include "Dom/JsonValue.h"
+#include "Editor.h"
+#include "EngineUtils.h"
+#include "GameFramework/Actor.h"
+#include "Math/RandomStream.h"
+#include "ScopedTransaction.h"
+
+#include <cmath>
+
+#define LOCTEXT_NAMESPACE "Corvantis"
+
+namespace
+{
+using FJsonArray = TArray<TSharedPtr<FJsonValue>>;
+
+struct FSpawnPlan
+{
+	int32 ItemIndex = 0;
+	TSharedPtr<FJsonObject> Item;
+	TArray<FPlaceableAsset> Assets;
+	int32 CountX = 1;
+	int32 CountY = 1;
+};
+
+TSharedPtr<FJsonObject> NoEditor()
+{
+	return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
+}
+
+const FJsonArray* ReadItems(const TSharedPtr<FJsonObject>& Arguments)
+{
+	const FJsonArray* Items = nullptr;
+	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("items"), Items) || !Items || Items->Num() == 0)
+	{
+		return nullptr;
+	}
+	return Items;
+}
+
+TSharedPtr<FJsonObject> WithErrors(const TSharedPtr<FJsonObject>& Result, const FJsonArray& Errors)
+{
+	if (Errors.Num() > 0)
+	{
+		Result->SetArrayField(TEXT("errors"), Errors);
+	}
+	return Result;
+}
+
+// "count_x"/"count_y": fraction dropped (saturating), at most the batch limit, below 1 becomes 1.
+int32 ReadCount(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key, int32 Limit)
+{
+	return FMath::Clamp(SaturatingTruncToInt32(GetNumberArg(Item, Key, 1.0)), 1, Limit);
+}
+
+// The seed as an int32 with the fraction dropped; outside the int32 range it counts as INT32_MIN.
+int32 ReadSeed(const TSharedPtr<FJsonObject>& Item, int32 ItemIndex)
+{
+	int32 Seed = 0;
+	return TryTruncToInt32(GetNumberArg(Item, TEXT("seed"), (double)ItemIndex + 1.0), Seed) ? Seed : INT32_MIN;
+}
+
+bool HasNumber(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key)
+{
+	double Ignored = 0.0;
+	return Item.IsValid() && Item->HasField(Key) && Item->TryGetNumberField(Key, Ignored);
+}
+
+// First pass for one item: its asset paths resolved, or the text that rejects it.
+bool PlanItem(const TSharedPtr<FJsonObject>& Item, FAssetCache& Cache, FSpawnPlan& OutPlan, FString& OutError)
+{
+	TArray<FString> Paths;
+	const FString Single = GetStringArg(Item, TEXT("asset"));
+	if (!Single.IsEmpty())
+	{
+		Paths.Add(Single);
+	}
+	const FJsonArray* Many = nullptr;
+	if (Item->TryGetArrayField(TEXT("assets"), Many) && Many)
+	{
+		for (const TSharedPtr<FJsonValue>& Entry : *Many)
+		{
+			if (Entry.IsValid() && Entry->Type == EJson::String && !Entry->AsString().TrimStartAndEnd().IsEmpty())
+			{
+				Paths.Add(Entry->AsString());
+			}
+		}
+	}
+	if (Paths.Num() == 0)
+	{
+		OutError = TEXT("asset (or assets) is required");
+		return false;
+	}
+	for (const FString& Path : Paths)
+	{
+		const FPlaceableAsset Asset = Cache.FindOrLoad(Path);
+		if (!Asset.Error.IsEmpty())
+		{
+			OutError = Asset.Error;
+			return false;
+		}
+		if (!Asset.Factory)
+		{
+			OutError = FString::Printf(TEXT("%s cannot be placed in a level"), *Asset.Path);
+			return false;
+		}
+		OutPlan.Assets.Add(Asset);
+	}
+	return true;
+}
+} // namespace
+
+TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
+{
+	UWorld* World = GetEditorWorld();
+	if (!World || !GEditor)
+	{
+		return NoEditor();
+	}
+	const FJsonArray* Items = ReadItems(Arguments);
+	if (!Items)
+	{
+		return MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+	}
+	const int32 Limit = GetMaxBatchItems();
+
+	FAssetCache Cache;
+	TArray<FSpawnPlan> Plans;
+	FJsonArray Errors;
+	int32 Failed = 0;
+	int64 Total = 0;
+	for (int32 ItemIndex = 0; ItemIndex < Items->Num(); ++ItemIndex)
+	{
+		const TSharedPtr<FJsonValue>& Value = (*Items)[ItemIndex];
+		if (!Value.IsValid() || Value->Type != EJson::Object)
+		{
+			AddItemError(Errors, ItemIndex, TEXT("item is not an object"));
+			++Failed;
+			continue;
+		}
+		FSpawnPlan Plan;
+		Plan.ItemIndex = ItemIndex;
+		Plan.Item = Value->AsObject();
+		FString Error;
+		if (!PlanItem(Plan.Item, Cache, Plan, Error))
+		{
+			AddItemError(Errors, ItemIndex, Error);
+			++Failed;
+			continue;
+		}
+		Plan.CountX = ReadCount(Plan.Item, TEXT("count_x"), Limit);
+		Plan.CountY = ReadCount(Plan.Item, TEXT("count_y"), Limit);
+		Total += (int64)Plan.CountX * Plan.CountY;
+		Plans.Add(Plan);
+	}
+	if (Total > Limit)
+	{
+		return MakeToolError(TEXT("too_many"),
+			FString::Printf(TEXT("This call would create %lld actors; the limit is %d per call. Split it into smaller calls."), Total, Limit));
+	}
+	if (Plans.Num() == 0)
+	{
+		return WithErrors(MakeToolError(TEXT("bad_request"), TEXT("No valid items to place.")), Errors);
+	}
+
+	FLabelAllocator Labels;
+	for (TActorIterator<AActor> It(World); It; ++It)
+	{
+		Labels.UsedLabels.Add(It->GetActorLabel().ToLower());
+	}
+	ULevel* Level = World->GetCurrentLevel();
+	TArray<AActor*> Created;
+	FJsonArray Ids;
+	FJsonArray Sample;
+	FString ResultFolder;
+	FScopedTransaction Transaction(LOCTEXT("SpawnActors", "Corvantis Spawn Actors"));
+
+	for (int32 PlanIndex = 0; PlanIndex < Plans.Num(); ++PlanIndex)
+	{
+		const FSpawnPlan& Plan = Plans[PlanIndex];
+		const TSharedPtr<FJsonObject>& Item = Plan.Item;
+		const double X0 = GetNumberArg(Item, TEXT("x"), 0.0);
+		const double Y0 = GetNumberArg(Item, TEXT("y"), 0.0);
+		const double Z0 = GetNumberArg(Item, TEXT("z"), 0.0);
+		const double StepX = GetNumberArg(Item, TEXT("step_x"), 0.0);
+		const double StepY = GetNumberArg(Item, TEXT("step_y"), 0.0);
+		const double Jitter = FMath::Max(0.0, GetNumberArg(Item, TEXT("jitter"), 0.0));
+		const double Yaw0 = GetNumberArg(Item, TEXT("yaw"), 0.0);
+		const double Pitch = GetNumberArg(Item, TEXT("pitch"), 0.0);
+		const double Roll = GetNumberArg(Item, TEXT("roll"), 0.0);
+		const double YawSnap = FMath::Max(0.0, GetNumberArg(Item, TEXT("yaw_snap"), 0.0));
+		const bool bRandomYaw = GetBoolArg(Item, TEXT("random_yaw"), false);
+		const double Scale = GetNumberArg(Item, TEXT("scale"), 1.0);
+		const double ScaleX = GetNumberArg(Item, TEXT("sx"), Scale);
+		const double ScaleY = GetNumberArg(Item, TEXT("sy"), Scale);
+		const double ScaleZ = GetNumberArg(Item, TEXT("sz"), Scale);
+		const bool bRandomScale = HasNumber(Item, TEXT("scale_min")) && HasNumber(Item, TEXT("scale_max"));
+		const double ScaleMin = GetNumberArg(Item, TEXT("scale_min"), 1.0);
+		const double ScaleMax = GetNumberArg(Item, TEXT("scale_max"), 1.0);
+		const bool bGround = GetBoolArg(Item, TEXT("ground"), false);
+		const FString LabelArg = GetStringArg(Item, TEXT("label"));
+		FString Folder = GetStringArg(Item, TEXT("folder"));
+		if (Folder.IsEmpty())
+		{
+			Folder = TEXT("Corvantis");
+		}
+		if (PlanIndex == 0)
+		{
+			ResultFolder = Folder;
+		}
+		const bool bTryExact = (int64)Plan.CountX * Plan.CountY == 1 && !LabelArg.IsEmpty();
+		FRandomStream Stream(ReadSeed(Item, Plan.ItemIndex));
+		bool bReportedRefusal = false;
+
+		for (int32 Row = 0; Row < Plan.CountY; ++Row)
+		{
+			for (int32 Column = 0; Column < Plan.CountX; ++Column)
+			{
+				const FPlaceableAsset* Asset = &Plan.Assets[0];
+				if (Plan.Assets.Num() >= 2)
+				{
+					const int32 Pick = (int32)(Stream.GetFraction() * (float)Plan.Assets.Num());
+					Asset = &Plan.Assets[FMath::Min(Pick, Plan.Assets.Num() - 1)];
+				}
+				double X = X0 + Column * StepX;
+				double Y = Y0 + Row * StepY;
+				if (Jitter > 0.0)
+				{
+					const float H = (float)Jitter;
+					X += -H + Stream.GetFraction() * 2.0f * H;
+					Y += -H + Stream.GetFraction() * 2.0f * H;
+				}
+				double SX = ScaleX;
+				double SY = ScaleY;
+				double SZ = ScaleZ;
+				if (bRandomScale)
+				{
+					const float Lo = (float)FMath::Min(ScaleMin, ScaleMax);
+					const float Hi = (float)FMath::Max(ScaleMin, ScaleMax);
+					const float S = Lo + Stream.GetFraction() * (Hi - Lo);
+					SX *= S;
+					SY *= S;
+					SZ *= S;
+				}
+				double Yaw = Yaw0;
+				if (YawSnap > 0.0)
+				{
+					const int32 Steps = FMath::Max(1, SaturatingTruncToInt32(std::floor(360.0f / (float)YawSnap + 0.5f)));
+					Yaw = Yaw0 + std::floor(Stream.GetFraction() * (float)Steps) * YawSnap;
+				}
+				else if (bRandomYaw)
+				{
+					Yaw = Yaw0 + Stream.GetFraction() * 360.0f;
+				}
+				double Z = Z0;
+				if (bGround)
+				{
+					double GroundZ = Z0;
+					if (!TraceGroundZ(World, X, Y, Created, GroundZ))
+					{
+						GroundZ = Z0;
+					}
+					Z = GroundZ + SZ * Asset->PivotToBottomCm;
+				}
+
+				FActorSpawnParameters Params;
+				Params.ObjectFlags = RF_Transactional;
+				const FTransform Transform(FRotator(Pitch, Yaw, Roll), FVector(X, Y, Z), FVector(SX, SY, SZ));
+				AActor* Actor = Asset->Factory->CreateActor(Asset->Object, Level, Transform, Params);
+				if (!Actor)
+				{
+					++Failed;
+					if (!bReportedRefusal)
+					{
+						AddItemError(Errors, Plan.ItemIndex, FString::Printf(TEXT("could not place %s"), *Asset->Name));
+						bReportedRefusal = true;
+					}
+					continue;
+				}
+				const FString Label = Labels.Allocate(LabelArg.IsEmpty() ? Asset->Name : LabelArg, bTryExact);
+				Actor->SetActorLabel(Label, /*bMarkDirty=*/true);
+				Actor->SetFolderPath(FName(*Folder));
+				Created.Add(Actor);
+				Ids.Add(MakeShared<FJsonValueString>(Actor->GetName()));
+				if (Sample.Num() < 5)
+				{
+					Sample.Add(MakeShared<FJsonValueString>(Label));
+				}
+			}
+		}
+	}
+
+	if (Created.Num() == 0)
+	{
+		Transaction.Cancel();
+		return WithErrors(MakeToolError(TEXT("spawn_failed"), TEXT("No actor could be placed.")), Errors);
+	}
+	GEditor->RedrawLevelEditingViewports();
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetNumberField(TEXT("created"), Created.Num());
+	Result->SetNumberField(TEXT("failed"), Failed);
+	Result->SetStringField(TEXT("state"), Failed > 0 ? TEXT("partial") : TEXT("completed"));
+	Result->SetStringField(TEXT("folder"), ResultFolder);
+	Result->SetArrayField(TEXT("ids"), Ids);
+	Result->SetArrayField(TEXT("sample"), Sample);
+	WithErrors(Result, Errors);
+	return MarkToolOk(Result);
+}
+
+TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Arguments)
+{
+	UWorld* World = GetEditorWorld();
+	if (!World || !GEditor)
+	{
+		return NoEditor();
+	}
+	const FJsonArray* Items = ReadItems(Arguments);
+	if (!Items)
+	{
+		return MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+	}
+	const int32 Limit = GetMaxBatchItems();
+	if (Items->Num() > Limit)
+	{
+		return MakeToolError(TEXT("too_many"), FString::Printf(TEXT("%d items sent; the limit is %d per call."), Items->Num(), Limit));
+	}
+
+	const FActorIndex Index = BuildActorIndex(World);
+	FScopedTransaction Transaction(LOCTEXT("SetTransforms", "Corvantis Set Transforms"));
+	FJsonArray Errors;
+	int32 Updated = 0;
+	int32 Failed = 0;
+	for (int32 ItemIndex = 0; ItemIndex < Items->Num(); ++ItemIndex)
+	{
+		const TSharedPtr<FJsonValue>& Value = (*Items)[ItemIndex];
+		const TSharedPtr<FJsonObject> Item = Value.IsValid() && Value->Type == EJson::Object ? Value->AsObject() : nullptr;
+		const FString ActorText = GetStringArg(Item, TEXT("actor"));
+		if (ActorText.IsEmpty())
+		{
+			AddItemError(Errors, ItemIndex, TEXT("actor is required"));
+			++Failed;
+			continue;
+		}
+		AActor* Actor = FindActorInIndex(Index, ActorText);
+		if (!Actor)
+		{
+			AddItemError(Errors, ItemIndex, FString::Printf(TEXT("no actor matched %s"), *ActorText));
+			++Failed;
+			continue;
+		}
+		Actor->Modify();
+		const USceneComponent* Root = Actor->GetRootComponent();
+		// Each member counts only when present as a number; absent ones leave that part unchanged.
+		auto Number = [&Item](const TCHAR* Key, double& InOut) {
+			if (!HasNumber(Item, Key))
+			{
+				return false;
+			}
+			InOut = GetNumberArg(Item, Key, InOut);
+			return true;
+		};
+
+		FVector Location = Root ? Root->GetComponentLocation() : FVector::ZeroVector;
+		Number(TEXT("x"), Location.X);
+		Number(TEXT("y"), Location.Y);
+		Number(TEXT("z"), Location.Z);
+		FVector Move = FVector::ZeroVector;
+		Number(TEXT("dx"), Move.X);
+		Number(TEXT("dy"), Move.Y);
+		Number(TEXT("dz"), Move.Z);
+		Actor->SetActorLocation(Location + Move, false, nullptr, ETeleportType::None);
+
+		FRotator Rotation = Root ? Root->GetComponentRotation() : FRotator::ZeroRotator;
+		Number(TEXT("pitch"), Rotation.Pitch);
+		Number(TEXT("yaw"), Rotation.Yaw);
+		Number(TEXT("roll"), Rotation.Roll);
+		double Turn = 0.0;
+		Number(TEXT("dyaw"), Turn);
+		Rotation.Yaw += Turn;
+		Actor->SetActorRotation(Rotation, ETeleportType::None);
+
+		FVector Scale = Actor->GetActorScale3D();
+		double Uniform = 0.0;
+		if (Number(TEXT("scale"), Uniform))
+		{
+			Scale = FVector(Uniform, Uniform, Uniform);
+		}
+		Number(TEXT("sx"), Scale.X);
+		Number(TEXT("sy"), Scale.Y);
+		Number(TEXT("sz"), Scale.Z);
+		Actor->SetActorScale3D(Scale);
+		++Updated;
+	}
+	if (Updated == 0)
+	{
+		Transaction.Cancel();
+		return WithErrors(MakeToolError(TEXT("not_found"), TEXT("No actor matched.")), Errors);
+	}
+	GEditor->RedrawLevelEditingViewports();
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetNumberField(TEXT("updated"), Updated);
+	Result->SetNumberField(TEXT("failed"), Failed);
+	WithErrors(Result, Errors);
+	return MarkToolOk(Result);
+}
+
+#undef LOCTEXT_NAMESPACE

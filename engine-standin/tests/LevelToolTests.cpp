@@ -1,0 +1,635 @@
+// The level tools on the stand-in editor world: actor lookups and labels, results, limits, texts,
+// and one undo step per changing call that puts the level back exactly.
+#include "PluginTestSupport.h"
+
+#include "AssetRegistry/IAssetRegistry.h"
+#include "Camera/CameraActor.h"
+#include "CorvantisActorIndex.h"
+#include "CorvantisSettingsReaders.h"
+#include "Dom/JsonValue.h"
+#include "Editor.h"
+#include "Engine/Selection.h"
+#include "EngineUtils.h"
+#include "Math/RandomStream.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonReader.h"
+#include "Serialization/JsonSerializer.h"
+#include "StandIn/EditorTransactions.h"
+#include "StandIn/StandInEditor.h"
+#include "StandInFixture.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+using namespace TestSupport;
+using json = nlohmann::ordered_json;
+
+namespace
+{
+std::string ReadFile(const char* Path)
+{
+	std::ifstream File(Path);
+	std::stringstream Text;
+	Text << File.rdbuf();
+	return Text.str();
+}
+
+class LevelTools : public FPluginTest
+{
+protected:
+	void SetUp() override { StartWith(""); }
+
+	void StartWith(const std::string& Settings)
+	{
+		StartEditor("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n" + Settings);
+		FString Error;
+		ASSERT_TRUE(UE::StandIn::LoadFixture(FString(ReadFile(CORVANTIS_LEVEL_FIXTURE).c_str()), Error)) << Utf8(Error);
+	}
+
+	json Call(const std::string& Tool, const json& Arguments = json::object())
+	{
+		TSharedPtr<FJsonObject> Args;
+		FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Arguments.dump().c_str())), Args);
+		const TSharedPtr<FJsonObject> Result = Server().DispatchTool(FString(Tool.c_str()), Args);
+		FString Text;
+		FJsonSerializer::Serialize(Result.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+		return json::parse(Utf8(Text));
+	}
+
+	UWorld* World() { return GEditor->GetEditorWorldContext().World(); }
+	std::string Level() { return Utf8(World()->StandInDescribeLevels()); }
+	AActor* Find(const char* LabelOrName) { return FindActorByNameOrLabel(World(), FString(LabelOrName)); }
+	void Select(std::initializer_list<const char*> Labels)
+	{
+		GEditor->SelectNone(false, true);
+		for (const char* Label : Labels) GEditor->SelectActor(Find(Label), true, false, true);
+	}
+};
+
+json Error(const char* Code, const std::string& Message) { return json{{"ok", false}, {"code", Code}, {"message", Message}}; }
+const char* NotFoundText = "No actor matched that label (or nothing is selected).";
+
+// The generator exactly as the engine defines it, written here from that definition.
+struct FReferenceStream
+{
+	uint32_t State;
+	explicit FReferenceStream(int32_t Seed) : State((uint32_t)Seed) {}
+	float Draw()
+	{
+		State = State * 196314165u + 907633515u;
+		const uint32_t Bits = 0x3F800000u | (State >> 9);
+		float F;
+		std::memcpy(&F, &Bits, 4);
+		return F - 1.0f;
+	}
+};
+} // namespace
+
+TEST(LabelAllocator, NumbersAroundTakenLabelsAndSharesCountersAcrossLetterCase)
+{
+	FLabelAllocator Labels;
+	Labels.UsedLabels.Add(TEXT("tree_002"));
+	EXPECT_EQ(Utf8(Labels.Allocate(TEXT("Tree"), false)), "Tree_001");
+	EXPECT_EQ(Utf8(Labels.Allocate(TEXT("Tree"), false)), "Tree_003");
+	EXPECT_EQ(Utf8(Labels.Allocate(TEXT("Tree"), false)), "Tree_004");
+	EXPECT_EQ(Utf8(Labels.Allocate(TEXT("TREE"), false)), "TREE_005");
+	EXPECT_EQ(Utf8(Labels.Allocate(TEXT("Gate"), true)), "Gate");
+	EXPECT_EQ(Utf8(Labels.Allocate(TEXT("Gate"), true)), "Gate_001");
+
+	FLabelAllocator Fresh;
+	EXPECT_EQ(Utf8(Fresh.Allocate(TEXT("Tree"), false)), "Tree_001");
+	EXPECT_EQ(Utf8(Fresh.Allocate(TEXT("TREE"), false)), "TREE_002");
+	Fresh.NextNumber.Add(TEXT("Big"), 999);
+	EXPECT_EQ(Utf8(Fresh.Allocate(TEXT("Big"), false)), "Big_1000");
+}
+
+TEST(RandomStream, FollowsTheEngineArithmeticForAnySeed)
+{
+	for (int32_t Seed : {1, 2, 42, -1, INT32_MIN, INT32_MAX})
+	{
+		FRandomStream Stream(Seed);
+		FReferenceStream Reference(Seed);
+		for (int Draw = 0; Draw < 1000; ++Draw)
+		{
+			const float Value = Stream.GetFraction();
+			ASSERT_EQ(Value, Reference.Draw()) << "seed " << Seed << " draw " << Draw;
+			ASSERT_GE(Value, 0.0f);
+			ASSERT_LT(Value, 1.0f);
+		}
+	}
+	// Seed 1: state 1 * 196314165 + 907633515 = 1103947680; its top 23 bits over 2^23.
+	EXPECT_FLOAT_EQ(FRandomStream(1).GetFraction(), (float)(1103947680u >> 9) / 8388608.0f);
+}
+
+TEST(IntegerArguments, ConversionsNeverOverflow)
+{
+	int32 Value = 7;
+	EXPECT_FALSE(TryTruncToInt32(1e12, Value));
+	EXPECT_FALSE(TryTruncToInt32(std::nan(""), Value));
+	EXPECT_EQ(Value, 7);
+	EXPECT_TRUE(TryTruncToInt32(-2147483648.9, Value));
+	EXPECT_EQ(Value, INT32_MIN);
+	EXPECT_EQ(SaturatingTruncToInt32(1e12), INT32_MAX);
+	EXPECT_EQ(SaturatingTruncToInt32(-1e12), INT32_MIN);
+	EXPECT_EQ(SaturatingTruncToInt32(-3.9), -3);
+}
+
+TEST_F(LevelTools, LookupsSettleNamesLabelsAndLetterCaseAsEachToolFamilyNeeds)
+{
+	AActor* First = Find("Lamp");
+	AActor* Second = nullptr;
+	for (TActorIterator<AActor> It(World()); It; ++It)
+	{
+		if (It->GetActorLabel().Equals(TEXT("lamp"), ESearchCase::CaseSensitive)) Second = *It;
+	}
+	ASSERT_TRUE(First && Second && First != Second);
+	EXPECT_EQ(FindActorByNameOrLabel(World(), TEXT("LAMP")), First);
+	const FActorIndex Index = BuildActorIndex(World());
+	EXPECT_EQ(FindActorInIndex(Index, TEXT("LAMP")), Second);
+
+	// An object name matches exactly for single-actor tools, in any case for batch tools.
+	const FString Name = First->GetName();
+	EXPECT_EQ(FindActorByNameOrLabel(World(), Name.ToLower()), nullptr);
+	EXPECT_EQ(FindActorInIndex(Index, Name.ToLower()), First);
+	AActor* Labelled = Find("Target");
+	Labelled->SetActorLabel(Name.ToLower());
+	EXPECT_EQ(FindActorByNameOrLabel(World(), Name.ToLower()), Labelled);
+
+	// The world-settings actor: found by the walk, never by the index.
+	EXPECT_NE(FindActorByNameOrLabel(World(), TEXT("WorldSettings")), nullptr);
+	EXPECT_EQ(FindActorInIndex(BuildActorIndex(World()), TEXT("WorldSettings")), nullptr);
+
+	// The fixture selects two actors: an empty text settles nothing.
+	EXPECT_EQ(FindActorByLabelOrSelection(FString()), nullptr);
+	GEditor->SelectNone(false, true);
+	GEditor->SelectActor(Labelled, true, false);
+	EXPECT_EQ(FindActorByLabelOrSelection(FString()), Labelled);
+}
+
+TEST_F(LevelTools, RecordsReportRootTransformsAndEditorHiding)
+{
+	EXPECT_EQ(Call("get_actor_transform", {{"actor", "Logic"}}),
+		(json{{"id", "Actor_0"}, {"label", "Logic"}, {"class", "Actor"}, {"location", {{"x", 0}, {"y", 0}, {"z", 0}}},
+			{"rotation", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"hidden", false}, {"ok", true}}));
+	const json Crate = Call("get_actor_transform", {{"actor", "Crate"}});
+	EXPECT_NEAR(Crate["rotation"]["z"].get<double>(), 90.0, 1e-9);
+	EXPECT_NEAR(Crate["rotation"]["x"].get<double>(), 0.0, 1e-9);
+	EXPECT_NEAR(Crate["rotation"]["y"].get<double>(), 0.0, 1e-9);
+	EXPECT_EQ(Crate["class"], "StaticMeshActor");
+	EXPECT_EQ(Call("get_actor_transform", {{"actor", "Ghostly"}})["hidden"], true);
+	EXPECT_EQ(Call("get_actor_transform", {{"actor", "Lamp"}})["class"], "BP_Lamp_C");
+}
+
+TEST_F(LevelTools, InspectionToolsCountEverythingButListOnlyWhatTheViewportShows)
+{
+	const json Ping = Call("ping_editor");
+	EXPECT_EQ(Ping["engine"], "5.8.0-0+++UE5+Release-5.8");
+	EXPECT_EQ(Ping["map"], "CorvantisTestLevel");
+	EXPECT_EQ(Ping["editor"], true);
+
+	const json Summary = Call("get_level_summary");
+	int32 Walked = 0;
+	for (TActorIterator<AActor> It(World()); It; ++It) ++Walked;
+	EXPECT_EQ(Summary["actor_count"], Walked); // world settings, hidden and preview actors included
+	EXPECT_EQ(Summary["selection"]["count"], 2);
+	EXPECT_EQ(Summary["selection"]["actors"][0]["label"], "Sel_0");
+	EXPECT_EQ(Summary["selection"]["ok"], true);
+
+	const json Visible = Call("get_visible_actors");
+	for (const json& Record : Visible["actors"])
+	{
+		EXPECT_NE(Record["label"], "Ghostly");
+		EXPECT_NE(Record["label"], "DragPreview");
+		EXPECT_NE(Record["class"], "WorldSettings");
+	}
+	EXPECT_EQ(Visible["count"], Walked - 3);
+
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"actors": [{"asset": "/Game/SM_Rock", "label": "Many", "count": 350}]})"), Error));
+	EXPECT_EQ(Call("get_visible_actors")["count"], 200);
+
+	GEditor->SelectNone(false, true);
+	UE::StandIn::StopEditor();
+	EXPECT_EQ(Call("get_level_summary"), (json{{"map", ""}, {"actor_count", 0}, {"selection", {{"actors", json::array()}, {"count", 0}, {"ok", true}}}, {"ok", true}}));
+	EXPECT_EQ(Call("ping_editor")["editor"], false);
+	UE::StandIn::StartEditor();
+}
+
+TEST_F(LevelTools, SingleActorToolsAnswerTheirResultsAndTexts)
+{
+	// Two selected and no actor named: nothing is settled.
+	EXPECT_EQ(Call("translate_actor", {{"dx", 5}}), Error("not_found", NotFoundText));
+	Select({"Crate"});
+	const json Moved = Call("translate_actor", {{"dz", 100}});
+	EXPECT_EQ(Moved["label"], "Crate");
+	EXPECT_EQ(Moved["location"], (json{{"x", -500}, {"y", 300}, {"z", 100}}));
+	EXPECT_EQ(Moved["delta"], (json{{"x", 0}, {"y", 0}, {"z", 100}}));
+
+	const json Hidden = Call("set_actor_visibility", {{"actor", "Crate"}, {"visible", false}});
+	EXPECT_EQ(Hidden["hidden"], true);
+	EXPECT_EQ(Hidden["visible"], false);
+	EXPECT_EQ(Call("set_actor_visibility", {{"actor", "Crate"}})["hidden"], false);
+
+	const json Focus = Call("focus_actor", {{"actor", "Target"}});
+	EXPECT_EQ(Focus["label"], "Target");
+	for (const FStandInViewportCamera& Camera : GEditor->StandInGetViewportCameras()) EXPECT_LT(Camera.Location.X, 1000.0);
+
+	// With nothing selected the camera looks along X from the origin.
+	GEditor->SelectNone(false, true);
+	const json Plain = Call("create_camera");
+	EXPECT_EQ(Plain["label"], "CorvantisCam");
+	EXPECT_EQ(Plain["class"], "CameraActor");
+	EXPECT_EQ(Plain["location"], (json{{"x", 0}, {"y", 0}, {"z", 160}}));
+	EXPECT_NEAR(Plain["rotation"]["y"].get<double>(), -10.0, 1e-9);
+	EXPECT_EQ(Call("get_selection")["actors"][0]["id"], Plain["id"]);
+
+	// Aimed at the one selected actor, 400 cm back and eye_z up.
+	Select({"Target"});
+	const json Aimed = Call("create_camera", {{"name", "Shot"}, {"eye_z", 160}});
+	EXPECT_EQ(Aimed["label"], "Shot");
+	EXPECT_EQ(Aimed["location"], (json{{"x", 600}, {"y", 0}, {"z", 160}}));
+	EXPECT_NEAR(Aimed["rotation"]["y"].get<double>(), -std::atan2(160.0, 400.0) * 180.0 / 3.14159265358979323846, 1e-9);
+	EXPECT_NEAR(Aimed["rotation"]["z"].get<double>(), 0.0, 1e-9);
+
+	World()->StandInSetSpawnRefused(ACameraActor::StaticClass(), true);
+	EXPECT_EQ(Call("create_camera"), Error("spawn_failed", "Could not spawn a camera actor."));
+}
+
+TEST_F(LevelTools, DuplicateGivesTheCopyOrSaysWhatToDo)
+{
+	const json Copy = Call("duplicate_actor", {{"actor", "Target"}});
+	EXPECT_EQ(Copy["source"]["label"], "Target");
+	EXPECT_EQ(Copy["duplicate"]["label"], "Target2");
+	EXPECT_EQ(Copy["label"], "Target2");
+	EXPECT_NE(Copy["duplicate"]["id"], Copy["source"]["id"]);
+	EXPECT_EQ(Call("get_selection")["actors"][0]["id"], Copy["duplicate"]["id"]);
+
+	// An actor the editor cannot copy (no class to make it from) leaves no undo step behind.
+	const int32 Steps = UE::StandIn::GetUndoCount();
+	const std::string Before = Level();
+	AActor* Odd = Find("Logic");
+	Odd->StandInSetClass(nullptr);
+	const json Failed = Call("duplicate_actor", {{"actor", "Logic"}});
+	EXPECT_EQ(Failed["ok"], false);
+	EXPECT_EQ(Failed["code"], "duplicate_failed");
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
+	Odd->StandInSetClass(AActor::StaticClass());
+	EXPECT_EQ(Level(), Before);
+}
+
+// Switches off duplicating and deleting and lowers the batch limit to 5.
+class LockedLevelTools : public LevelTools
+{
+protected:
+	void SetUp() override { StartWith("bAllowDuplicate=False\nbAllowDelete=False\nMaxBatchItems=5\n"); }
+};
+
+TEST_F(LockedLevelTools, SwitchedOffToolsRefuseBeforeAnythingElse)
+{
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Nobody"}}), Error("forbidden", "duplicate_actor is disabled in Corvantis plugin settings."));
+	UEditorEngine* Editor = GEditor;
+	GEditor = nullptr;
+	EXPECT_EQ(Call("delete_actors", {{"actors", {"Target"}}}), Error("forbidden", "delete_actors is disabled in Corvantis plugin settings."));
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Target"}}), Error("forbidden", "duplicate_actor is disabled in Corvantis plugin settings."));
+	GEditor = Editor;
+}
+
+TEST_F(LevelTools, DuplicateRefusesAnEditorThatIsNotTheLevelEditorBeforeTouchingTheSelection)
+{
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Nobody"}}), Error("not_found", NotFoundText));
+	UEditorEngine* LevelEditor = GEditor;
+	UEditorEngine Plain;
+	Plain.GetEditorWorldContext().SetCurrentWorld(World());
+	GEditor = &Plain;
+	const int32 Steps = UE::StandIn::GetUndoCount();
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Target"}}), Error("no_editor", "Unreal Editor is not ready."));
+	EXPECT_EQ(Utf8(Cast<AActor>(GEditor->GetSelectedActors()->GetSelectedObject(0))->GetActorLabel()), "Sel_0");
+	EXPECT_EQ(GEditor->GetSelectedActors()->Num(), 2);
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
+	GEditor = LevelEditor;
+}
+
+TEST_F(LevelTools, FindActorsFiltersAndPages)
+{
+	const json All = Call("find_actors", {{"limit", 1000}});
+	const int Total = All["total"];
+	EXPECT_EQ(All["count"], Total);
+	for (const json& Record : All["actors"])
+	{
+		EXPECT_NE(Record["class"], "WorldSettings");
+		EXPECT_NE(Record["label"], "DragPreview");
+	}
+	EXPECT_EQ(Call("find_actors", {{"limit", 0}})["count"], 1);
+	EXPECT_EQ(Call("find_actors", {{"limit", 1e12}})["count"], 1);
+	EXPECT_EQ(Call("find_actors", {{"limit", 2.9}})["count"], 2);
+	const json Past = Call("find_actors", {{"offset", 9999}});
+	EXPECT_EQ(Past["count"], 0);
+	EXPECT_EQ(Past["has_more"], false);
+	EXPECT_EQ(Past["total"], Total);
+	const json Page = Call("find_actors", {{"limit", 2}, {"offset", -5}});
+	EXPECT_EQ(Page["count"], 2);
+	EXPECT_EQ(Page["has_more"], true);
+
+	const json Junk = Call("find_actors", {{"folder", "trash"}, {"name_contains", " JUNK "}});
+	EXPECT_EQ(Junk["total"], 3);
+	EXPECT_EQ(Call("find_actors", {{"class_name", "mesh"}})["total"], Call("find_actors", {{"class_name", "StaticMeshActor"}})["total"]);
+	EXPECT_EQ(Call("find_actors", {{"class_name", "camera"}})["actors"][0]["label"], "SubCam");
+	EXPECT_EQ(Call("find_actors", {{"name_contains", "ghost"}})["total"], 1); // hidden actors match
+}
+
+TEST_F(LevelTools, DeleteActorsCountsMissesAndDeletesEachActorOnce)
+{
+	EXPECT_EQ(Call("delete_actors"), Error("bad_request", "Give actors (labels or ids) and/or a folder to delete."));
+	EXPECT_EQ(Call("delete_actors", {{"actors", {"Ghost"}}}),
+		(json{{"ok", false}, {"code", "not_found"}, {"message", "Nothing matched, so nothing was deleted."},
+			{"errors", {{{"item", 0}, {"message", "no actor matched Ghost"}}}}}));
+
+	const std::string Id = Call("get_actor_transform", {{"actor", "Junk_0"}})["id"];
+	const json Once = Call("delete_actors", {{"actors", {Id, "junk_0", 7, json::object(), "  "}}, {"folder", "Trash"}});
+	EXPECT_EQ(Once, (json{{"deleted", 3}, {"missing", 0}, {"ok", true}}));
+
+	json Entries = json::array();
+	for (int I = 0; I < 15; ++I) Entries.push_back("Nobody" + std::to_string(I));
+	Entries.push_back("Target");
+	const json Mixed = Call("delete_actors", {{"actors", Entries}});
+	EXPECT_EQ(Mixed["deleted"], 1);
+	EXPECT_EQ(Mixed["missing"], 15);
+	EXPECT_EQ(Mixed["errors"].size(), 10u);
+	EXPECT_EQ(Mixed["errors"][9], (json{{"item", 9}, {"message", "no actor matched Nobody9"}}));
+
+	Find("Crate")->StandInSetRefuseDestroy(true);
+	const int32 Steps = UE::StandIn::GetUndoCount();
+	EXPECT_EQ(Call("delete_actors", {{"actors", {"Crate"}}}), Error("delete_failed", "The matching actors could not be deleted."));
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
+
+	UE::StandIn::StopEditor();
+	EXPECT_EQ(Call("delete_actors", {{"actors", {"Crate"}}}), Error("no_editor", "Unreal Editor is not ready."));
+	UE::StandIn::StartEditor();
+}
+
+TEST_F(LockedLevelTools, BatchLimitsRefuseTheWholeCall)
+{
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"actors": [{"asset": "/Game/SM_Rock", "label": "Heap", "count": 6, "folder": "Heap"}]})"), Error));
+	// Deleting is off here; the limit itself is read the same way by every batch tool.
+	EXPECT_EQ(Call("set_transforms", {{"items", json::array({{{"actor", "a"}}, {{"actor", "b"}}, {{"actor", "c"}}, {{"actor", "d"}}, {{"actor", "e"}}, {{"actor", "f"}}})}}),
+		::Error("too_many", "6 items sent; the limit is 5 per call."));
+	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 3}}, {{"asset", "SM_Rock"}, {"count_x", 3}}}}}),
+		::Error("too_many", "This call would create 6 actors; the limit is 5 per call. Split it into smaller calls."));
+	json Points = json::array();
+	for (int I = 0; I < 6; ++I) Points.push_back({{"x", I}, {"y", 0}});
+	EXPECT_EQ(Call("get_ground_heights", {{"points", Points}}), ::Error("too_many", "6 points requested; the limit is 5 per call."));
+}
+
+class DeleteLimit : public LevelTools
+{
+protected:
+	void SetUp() override { StartWith("MaxBatchItems=5\n"); }
+};
+
+TEST_F(DeleteLimit, TooManyMatchesDeleteNothing)
+{
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"actors": [{"asset": "/Game/SM_Rock", "label": "Heap", "count": 6, "folder": "Heap"}]})"), Error));
+	const std::string Before = Level();
+	EXPECT_EQ(Call("delete_actors", {{"folder", "Heap"}, {"actors", {"Ghost"}}}),
+		::Error("too_many", "6 actors matched; the limit is 5 per call. Narrow it or delete in parts."));
+	EXPECT_EQ(Level(), Before);
+}
+
+TEST_F(LevelTools, SpawnActorsLaysOutGridsRowByRowWithNumberedLabels)
+{
+	const json Result = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 3}, {"count_y", 2}, {"step_x", 100}, {"step_y", 200}, {"x", 0}, {"y", 5000}}}}});
+	EXPECT_EQ(Result["created"], 6);
+	EXPECT_EQ(Result["failed"], 0);
+	EXPECT_EQ(Result["state"], "completed");
+	EXPECT_EQ(Result["folder"], "Corvantis");
+	EXPECT_EQ(Result["sample"], (json{"SM_Rock_001", "SM_Rock_002", "SM_Rock_003", "SM_Rock_004", "SM_Rock_005"}));
+	const double Expected[6][2] = {{0, 5000}, {100, 5000}, {200, 5000}, {0, 5200}, {100, 5200}, {200, 5200}};
+	for (int I = 0; I < 6; ++I)
+	{
+		const json Record = Call("get_actor_transform", {{"actor", Result["ids"][I]}});
+		EXPECT_EQ(Record["location"], (json{{"x", Expected[I][0]}, {"y", Expected[I][1]}, {"z", 0}})) << I;
+		EXPECT_EQ(Record["label"], "SM_Rock_00" + std::to_string(I + 1));
+	}
+	EXPECT_EQ(Call("find_actors", {{"folder", "Corvantis"}})["total"], 6);
+
+	const json Labels = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"label", "Tree"}, {"count_x", 3}},
+		{{"asset", "SM_Rock"}, {"label", "Gate"}}, {{"asset", "SM_Rock"}, {"label", "Gate"}}, {{"asset", "SM_Rock"}, {"label", "Door"}, {"count_x", 2}}}}});
+	EXPECT_EQ(Labels["sample"], (json{"Tree_001", "Tree_003", "Tree_004", "Gate", "Gate_001"}));
+	EXPECT_EQ(Call("get_actor_transform", {{"actor", Labels["ids"][6]}})["label"], "Door_002");
+}
+
+TEST_F(LevelTools, SpawnActorsDrawsTheSameLayoutAsTheEngineGeneratorForASeed)
+{
+	const json Item = {{"assets", {"SM_Rock", "/Game/Shapes/SM_CubeBottom", "Kits/City/Props/SM_Bin"}}, {"count_x", 4}, {"count_y", 3},
+		{"step_x", 300}, {"step_y", 300}, {"x", 10000}, {"jitter", 25.3}, {"scale_min", 1.2}, {"scale_max", 0.8}, {"yaw_snap", 90},
+		{"random_yaw", true}, {"yaw", 5}, {"seed", 77}};
+	const json Result = Call("spawn_actors", {{"items", {Item}}});
+	ASSERT_EQ(Result["created"], 12);
+	const char* Names[3] = {"SM_Rock", "SM_CubeBottom", "SM_Bin"};
+	FReferenceStream Stream(77);
+	int Index = 0;
+	for (int Row = 0; Row < 3; ++Row)
+	{
+		for (int Column = 0; Column < 4; ++Column, ++Index)
+		{
+			const int Pick = (int)(Stream.Draw() * 3.0f);
+			const float H = 25.3f;
+			const double X = 10000.0 + Column * 300.0 + (double)(-H + Stream.Draw() * (2.0f * H));
+			const double Y = Row * 300.0 + (double)(-H + Stream.Draw() * (2.0f * H));
+			const float S = 0.8f + Stream.Draw() * (1.2f - 0.8f);
+			const double Yaw = 5.0 + std::floor(Stream.Draw() * 4.0f) * 90.0;
+			AActor* Actor = FindActorByNameOrLabel(World(), FString(Result["ids"][Index].get<std::string>().c_str()));
+			ASSERT_NE(Actor, nullptr);
+			EXPECT_TRUE(Actor->GetActorLabel().StartsWith(FString(Names[Pick]))) << Index;
+			EXPECT_NEAR(Actor->GetActorLocation().X, X, 1e-9);
+			EXPECT_NEAR(Actor->GetActorLocation().Y, Y, 1e-9);
+			EXPECT_NEAR(Actor->GetActorScale3D().Z, (double)S, 1e-12);
+			EXPECT_NEAR(std::remainder(Actor->GetActorRotation().Yaw - Yaw, 360.0), 0.0, 1e-9);
+		}
+	}
+	// Same seed, same layout; another seed, another one.
+	const json Again = Call("spawn_actors", {{"items", {Item}}});
+	json Reseeded = Item;
+	Reseeded["seed"] = 78;
+	const json Other = Call("spawn_actors", {{"items", {Reseeded}}});
+	int Same = 0, Differ = 0;
+	for (int I = 0; I < 12; ++I)
+	{
+		const FVector A = Find(Result["ids"][I].get<std::string>().c_str())->GetActorLocation();
+		Same += A == Find(Again["ids"][I].get<std::string>().c_str())->GetActorLocation();
+		Differ += !(A == Find(Other["ids"][I].get<std::string>().c_str())->GetActorLocation());
+	}
+	EXPECT_EQ(Same, 12);
+	EXPECT_GT(Differ, 0);
+}
+
+TEST_F(LevelTools, SpawnActorsRestsCopiesOnTheGroundWithoutStackingThem)
+{
+	// The platform's top is at 100; a 100 cm cube with its pivot at its centre rests 50 above it.
+	const json Result = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"x", 1000}, {"y", 1000}, {"count_x", 2}, {"ground", true}, {"sz", 2}}}}});
+	for (const json& Id : Result["ids"])
+	{
+		EXPECT_DOUBLE_EQ(Find(Id.get<std::string>().c_str())->GetActorLocation().Z, 100.0 + 2 * 50.0);
+	}
+	// Off the floor nothing is hit: z plus sz times the pivot-to-bottom distance.
+	const json Off = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"x", 90000}, {"z", 7}, {"ground", true}}}}});
+	EXPECT_DOUBLE_EQ(Find(Off["ids"][0].get<std::string>().c_str())->GetActorLocation().Z, 57.0);
+}
+
+TEST_F(LevelTools, SpawnActorsReportsBadItemsAndRefusals)
+{
+	const json Partial = Call("spawn_actors", {{"items", {{{"asset", "/Game/Nope"}}, {{"asset", "SM_Rock"}, {"x", 3000}}}}});
+	EXPECT_EQ(Partial["created"], 1);
+	EXPECT_EQ(Partial["failed"], 1);
+	EXPECT_EQ(Partial["state"], "partial");
+	EXPECT_EQ(Partial["errors"], (json{{{"item", 0}, {"message", "asset not found: /Game/Nope.Nope"}}}));
+	EXPECT_EQ(Partial["ok"], true);
+
+	const json None = Call("spawn_actors", {{"items", {7, json::object(), {{"asset", "/Game/Materials/M_Stone"}}, {{"assets", {" ", 3}}}}}});
+	EXPECT_EQ(None, (json{{"ok", false}, {"code", "bad_request"}, {"message", "No valid items to place."},
+		{"errors", {{{"item", 0}, {"message", "item is not an object"}}, {{"item", 1}, {"message", "asset (or assets) is required"}},
+			{{"item", 2}, {"message", "/Game/Materials/M_Stone.M_Stone cannot be placed in a level"}}, {{"item", 3}, {"message", "asset (or assets) is required"}}}}}));
+	EXPECT_EQ(Call("spawn_actors", {{"items", json::array()}}), Error("bad_request", "items must be a non-empty array."));
+	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 1e12}}, {{"asset", "SM_Rock"}, {"count_x", 5000}}}}}),
+		Error("too_many", "This call would create 2000 actors; the limit is 1000 per call. Split it into smaller calls."));
+
+	const int32 Steps = UE::StandIn::GetUndoCount();
+	const std::string Before = Level();
+	const json Refused = Call("spawn_actors", {{"items", {{{"asset", "Kits/City/Props/SM_Unplaceable"}, {"count_x", 3}}}}});
+	EXPECT_EQ(Refused, (json{{"ok", false}, {"code", "spawn_failed"}, {"message", "No actor could be placed."},
+		{"errors", {{{"item", 0}, {"message", "could not place SM_Unplaceable"}}}}}));
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
+	EXPECT_EQ(Level(), Before);
+}
+
+TEST_F(LevelTools, SetTransformsSetsThenAddsEachGivenPart)
+{
+	const json Result = Call("set_transforms", {{"items", {{{"actor", "Nobody"}}, {{"actor", " crate "}, {"x", 100}, {"dx", 10}, {"yaw", 0}, {"dyaw", 90}, {"scale", 2}, {"sz", 1}}, 5}}});
+	EXPECT_EQ(Result, (json{{"updated", 1}, {"failed", 2}, {"errors", {{{"item", 0}, {"message", "no actor matched Nobody"}}, {{"item", 2}, {"message", "actor is required"}}}}, {"ok", true}}));
+	AActor* Crate = Find("Crate");
+	EXPECT_EQ(Crate->GetActorLocation(), FVector(110, 300, 0));
+	EXPECT_NEAR(Crate->GetActorRotation().Yaw, 90.0, 1e-9);
+	EXPECT_EQ(Crate->GetActorScale3D(), FVector(2, 2, 1));
+	EXPECT_EQ(Call("set_transforms", {{"items", {{{"actor", "Nobody"}}}}}),
+		(json{{"ok", false}, {"code", "not_found"}, {"message", "No actor matched."}, {"errors", {{{"item", 0}, {"message", "no actor matched Nobody"}}}}}));
+}
+
+TEST_F(LevelTools, ListAssetsResolvesFoldersFiltersTypesAndPages)
+{
+	const json Relative = Call("list_assets", {{"path", "Props"}});
+	EXPECT_EQ(Relative["path"], "/Game/Kits/City/Props");
+	EXPECT_EQ(Relative["total"], 3); // the redirector is never listed
+	EXPECT_EQ(Relative["assets"][0], (json{{"name", "SM_Bench"}, {"asset", "/Game/Kits/City/Props/SM_Bench.SM_Bench"}, {"class", "StaticMesh"}}));
+
+	EXPECT_EQ(Call("list_assets", {{"path", "/Game/Props"}}),
+		(json{{"ok", false}, {"code", "not_found"}, {"message", "The exact content path is not indexed. If candidates contains one matching path, retry with it."},
+			{"path", "/Game/Props"}, {"candidates", {"/Game/Kits/City/Props"}}}));
+	EXPECT_EQ(Call("list_assets", {{"path", "decor/"}}),
+		(json{{"ok", false}, {"code", "ambiguous_path"}, {"message", "Multiple content folders match. Ask which candidate to use."},
+			{"path", "/Game/decor"}, {"candidates", {"/Game/Kits/City/Decor", "/Game/Kits/Park/Decor", "/KitPlugin/Decor"}}}));
+	EXPECT_EQ(Call("list_assets", {{"path", " Props\\Chairs\\ "}})["path"], "/Game/Props/Chairs");
+	EXPECT_EQ(Call("list_assets", {{"path", "/Game/Empty"}}), (json{{"path", "/Game/Empty"}, {"total", 0}, {"count", 0}, {"has_more", false}, {"assets", json::array()}, {"ok", true}}));
+
+	auto Classes = [this](const char* Type) {
+		std::set<std::string> Found;
+		const json Listed = Call("list_assets", {{"type", Type}, {"limit", 500}});
+		EXPECT_EQ(Listed["ok"], true) << Listed.dump();
+		for (const json& Asset : Listed["assets"]) Found.insert(Asset["class"]);
+		return Found;
+	};
+	EXPECT_EQ(Classes("mesh"), (std::set<std::string>{"StaticMesh"}));
+	EXPECT_EQ(Classes("MODEL"), (std::set<std::string>{"StaticMesh"}));
+	EXPECT_EQ(Classes("material"), (std::set<std::string>{"Material", "MaterialInstanceConstant"}));
+	EXPECT_EQ(Classes("bLuePrint"), (std::set<std::string>{"Blueprint"}));
+	EXPECT_EQ(Classes("texture"), (std::set<std::string>{"Texture2D"}));
+	EXPECT_EQ(Classes("meshes"), (std::set<std::string>{}));
+	EXPECT_EQ(Classes("ObjectRedirector"), (std::set<std::string>{}));
+
+	const json Sorted = Call("list_assets", {{"path", "/Game"}, {"limit", 0}, {"offset", 1}, {"name_contains", " sm_b "}});
+	EXPECT_EQ(Sorted["total"], 3); // SM_Bench, SM_Bin, SM_Block
+	EXPECT_EQ(Sorted["assets"][0]["name"], "SM_Bin");
+	EXPECT_EQ(Sorted["has_more"], true);
+	EXPECT_EQ(Call("list_assets", {{"path", "/Game"}, {"recursive", false}})["total"], 1);
+	EXPECT_EQ(Call("list_assets", {{"offset", 9999}})["has_more"], false);
+
+	UE::StandIn::SetRegistryLoading(true);
+	EXPECT_EQ(Call("list_assets"), Error("scanning", "The editor is still scanning project assets. Try again in a moment."));
+	UE::StandIn::SetRegistryLoading(false);
+}
+
+TEST_F(LevelTools, DescribeAssetMeasuresSizesAndPivots)
+{
+	EXPECT_EQ(Call("describe_asset", {{"asset", " SM_Rock "}}),
+		(json{{"asset", "/Game/SM_Rock.SM_Rock"}, {"name", "SM_Rock"}, {"class", "StaticMesh"}, {"placeable", true}, {"size_known", true},
+			{"size_cm", {{"x", 100}, {"y", 100}, {"z", 100}}}, {"pivot_to_bottom_cm", 50}, {"ok", true}}));
+	EXPECT_EQ(Call("describe_asset", {{"asset", "Shapes/SM_CubeBottom"}})["pivot_to_bottom_cm"], 0);
+	EXPECT_EQ(Call("describe_asset", {{"asset", "/Game/Materials/M_Stone"}}),
+		(json{{"asset", "/Game/Materials/M_Stone.M_Stone"}, {"name", "M_Stone"}, {"class", "Material"}, {"placeable", false}, {"size_known", false}, {"ok", true}}));
+	// The Blueprint's parts: a pole from -20 to 280 and a head of 100 around 330.
+	const json Lamp = Call("describe_asset", {{"asset", "/Game/Blueprints/BP_Lamp"}});
+	EXPECT_EQ(Lamp["class"], "Blueprint");
+	EXPECT_EQ(Lamp["placeable"], true);
+	EXPECT_EQ(Lamp["size_cm"], (json{{"x", 100}, {"y", 100}, {"z", 400}}));
+	EXPECT_EQ(Lamp["pivot_to_bottom_cm"], 20);
+	// A redirector stands for what it points at.
+	EXPECT_EQ(Call("describe_asset", {{"asset", "/Game/Kits/City/Props/SM_OldBench"}})["name"], "SM_Bench");
+	const int32 Warnings = UE::StandIn::GetLoadWarningCount();
+	EXPECT_EQ(Call("describe_asset", {{"asset", "Nope/SM_Nope"}}), Error("not_found", "asset not found: /Game/Nope/SM_Nope.SM_Nope"));
+	EXPECT_EQ(UE::StandIn::GetLoadWarningCount(), Warnings); // the lookup is quiet
+	EXPECT_EQ(Call("describe_asset", {{"asset", "  "}}), Error("bad_request", "asset is required (an asset path from list_assets)."));
+}
+
+TEST_F(LevelTools, GroundHeightsTraceEveryUsablePoint)
+{
+	const json Result = Call("get_ground_heights", {{"points", {{{"x", 1000}, {"y", 1000}}, {{"x", 5}}, "x", {{"x", 90000}, {"y", 0}}, {{"x", 0}, {"y", 0}}}}});
+	EXPECT_EQ(Result, (json{{"count", 3}, {"hits", 2},
+		{"points", {{{"x", 1000}, {"y", 1000}, {"hit", true}, {"z", 100}}, {{"x", 90000}, {"y", 0}, {"hit", false}}, {{"x", 0}, {"y", 0}, {"hit", true}, {"z", 0}}}}, {"ok", true}}));
+	EXPECT_EQ(Call("get_ground_heights", {{"points", json::array()}}), Error("bad_request", "points must be a non-empty array of {x, y}."));
+	UE::StandIn::StopEditor();
+	EXPECT_EQ(Call("get_ground_heights", {{"points", {{{"x", 0}, {"y", 0}}}}}), Error("no_editor", "Unreal Editor is not ready."));
+	UE::StandIn::StartEditor();
+}
+
+// Every changing tool is one undo step that puts the level back exactly, and redo replays it.
+TEST_F(LevelTools, EachChangingCallIsOneUndoStep)
+{
+	Select({"Target"});
+	const std::vector<std::pair<std::string, json>> Calls = {
+		{"translate_actor", {{"actor", "Crate"}, {"dx", 12.5}, {"dz", -3}}},
+		{"duplicate_actor", {{"actor", "Lamp"}}},
+		{"set_actor_visibility", {{"actor", "Platform"}, {"visible", false}}},
+		{"create_camera", {{"name", "Cam"}}},
+		{"delete_actors", {{"actors", {"Lamp", "Sel_1"}}, {"folder", "Trash"}}},
+		{"spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 4}, {"ground", true}, {"jitter", 30}}, {{"asset", "/Game/Blueprints/BP_Lamp"}, {"folder", "Lights/New"}}}}}},
+		{"set_transforms", {{"items", {{{"actor", "Crate"}, {"x", 1}, {"yaw", 45}, {"scale", 3}}, {{"actor", "tree_002"}, {"dz", 9}}}}}},
+	};
+	for (const auto& [Tool, Arguments] : Calls)
+	{
+		const std::string Before = Level();
+		const int32 Steps = UE::StandIn::GetUndoCount();
+		const json Result = Call(Tool, Arguments);
+		ASSERT_EQ(Result["ok"], true) << Tool << " " << Result.dump();
+		const std::string After = Level();
+		ASSERT_NE(After, Before) << Tool;
+		ASSERT_EQ(UE::StandIn::GetUndoCount(), Steps + 1) << Tool;
+		EXPECT_EQ(UE::StandIn::GetUndoTitles().Last().Len() > 0, true);
+		ASSERT_TRUE(GEditor->UndoTransaction());
+		EXPECT_EQ(Level(), Before) << Tool;
+		ASSERT_TRUE(GEditor->RedoTransaction());
+		EXPECT_EQ(Level(), After) << Tool;
+	}
+	EXPECT_EQ(Utf8(FString::Join(UE::StandIn::GetUndoTitles(), TEXT("|"))),
+		"Corvantis Translate Actor|Corvantis Duplicate Actor|Corvantis Set Actor Visibility|Corvantis Create Camera|Corvantis Delete Actors|"
+		"Corvantis Spawn Actors|Corvantis Set Transforms");
+	// Reading tools leave no step.
+	for (const char* Tool : {"ping_editor", "get_selection", "get_visible_actors", "get_level_summary", "find_actors", "list_assets", "focus_actor"})
+	{
+		Call(Tool, {{"actor", "Crate"}});
+	}
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), 7);
+}
