@@ -25,11 +25,12 @@ namespace
 {
 using FJsonArray = TArray<TSharedPtr<FJsonValue>>;
 
-// Classes compiled from the fixture's Blueprints live as long as the process, as loaded classes do.
+// Classes compiled from the fixture's Blueprints live as long as the process, as loaded classes
+// do; never destroyed, so their default objects stay reachable to the end.
 std::vector<std::unique_ptr<UClass>>& BlueprintClasses()
 {
-	static std::vector<std::unique_ptr<UClass>> Classes;
-	return Classes;
+	static auto* Classes = new std::vector<std::unique_ptr<UClass>>();
+	return *Classes;
 }
 
 FVector ReadVector(const FJsonObject& Object, const TCHAR* Key, const FVector& Default)
