@@ -41,3 +41,6 @@ inline FRotator StandInOrientationOf(const FVector& V)
 	const double Pitch = std::atan2(V.Z, std::sqrt(V.X * V.X + V.Y * V.Y)) * RadToDeg;
 	return FRotator(Pitch, Yaw, 0.0);
 }
+
+inline FRotator FVector::ToOrientationRotator() const { return StandInOrientationOf(*this); }
+inline FRotator FVector::Rotation() const { return StandInOrientationOf(*this); }

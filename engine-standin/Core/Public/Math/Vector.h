@@ -25,7 +25,5 @@ struct FVector
 
 inline const FVector FVector::ZeroVector(0.0, 0.0, 0.0);
 
+// Defines the rotator and the members above that return one, whichever header comes first.
 #include "Math/Rotator.h"
-
-inline FRotator FVector::ToOrientationRotator() const { return StandInOrientationOf(*this); }
-inline FRotator FVector::Rotation() const { return StandInOrientationOf(*this); }
