@@ -19,9 +19,33 @@ const TYPES = {
   ".css": "text/css; charset=utf-8",
   ".svg": "image/svg+xml",
   ".png": "image/png",
+  ".jpg": "image/jpeg",
+  ".webp": "image/webp",
   ".woff2": "font/woff2",
+  ".woff": "font/woff",
+  ".ttf": "font/ttf",
   ".json": "application/json",
 };
+
+// Answers a request with a file of `dir`; false when the path names none (the caller answers then).
+function serveFile(dir, pathname, res) {
+  const rel = pathname === "/" ? "index.html" : decodeURIComponent(pathname).replace(/^\/+/, "");
+  const file = path.resolve(dir, rel);
+  if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return false;
+  res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+  fs.createReadStream(file).pipe(res);
+  return true;
+}
+
+// A static server for a built page folder on a free loopback port.
+export async function serveFolder(dir) {
+  const server = http.createServer((req, res) => {
+    if (!serveFile(dir, new URL(req.url ?? "/", "http://127.0.0.1").pathname, res)) res.writeHead(404).end();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) };
+}
 
 // Source modules the tests load on their own, compiled from TypeScript on request.
 const SOURCE_MODULES = { "/__e2e/imageCrop.js": "src/account/imageCrop.ts" };
@@ -41,14 +65,7 @@ export async function serveDist() {
       res.writeHead(200, { "content-type": TYPES[".js"] }).end(js);
       return;
     }
-    const rel = url.pathname === "/" ? "index.html" : decodeURIComponent(url.pathname).replace(/^\/+/, "");
-    const file = path.resolve(DIST, rel);
-    if (!file.startsWith(DIST + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end("not found");
-      return;
-    }
-    res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
+    if (!serveFile(DIST, url.pathname, res)) res.writeHead(404).end("not found");
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();

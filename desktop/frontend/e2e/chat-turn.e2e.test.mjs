@@ -5,15 +5,13 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { build } from "vite";
 import react from "@vitejs/plugin-react";
-import { FRONTEND, launchBrowser, SCREENSHOTS } from "./browser.mjs";
+import { FRONTEND, launchBrowser, SCREENSHOTS, serveFolder } from "./browser.mjs";
 
 const STANDIN = path.resolve(FRONTEND, "../../service-standin/src/server.mjs");
-const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".woff": "font/woff", ".ttf": "font/ttf", ".svg": "image/svg+xml", ".png": "image/png", ".jpg": "image/jpeg", ".webp": "image/webp" };
 const EMAIL = "e2e@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 
@@ -22,19 +20,6 @@ let server;
 let origin;
 let browser;
 let outDir;
-
-function serve(dir) {
-  return http.createServer((req, res) => {
-    const rel = decodeURIComponent(new URL(req.url ?? "/", "http://127.0.0.1").pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.resolve(dir, rel);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream" });
-    fs.createReadStream(file).pipe(res);
-  });
-}
 
 before(async () => {
   const { startStandin } = await import(STANDIN);
@@ -48,16 +33,15 @@ before(async () => {
     define: { "import.meta.env.VITE_CORVANTIS_SERVICE_URL": JSON.stringify(standin.url) },
     build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: "es2022", chunkSizeWarningLimit: 8192 },
   });
-  server = serve(outDir);
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  server = await serveFolder(outDir);
+  origin = server.origin;
   browser = await launchBrowser();
   fs.mkdirSync(SCREENSHOTS, { recursive: true });
 });
 
 after(async () => {
   await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+  await server?.close();
   await standin?.close();
   if (outDir) fs.rmSync(outDir, { recursive: true, force: true });
 });

@@ -7,7 +7,7 @@ import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { PROGRAM, freePort, sleep } from "./desktop-driver.mjs";
+import { PROGRAM, freePort, sleep, waitFor } from "./desktop-driver.mjs";
 
 const ORIGIN = "corvantis-app://localhost";
 const NEW_LINK = "deep-link:received";
@@ -29,21 +29,6 @@ net.createServer((socket) => {
   socket.on("error", () => {});
 }).listen(port, "127.0.0.1");
 `;
-
-async function waitFor(fn, what, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    try {
-      const v = await fn();
-      if (v) return v;
-    } catch (e) {
-      last = e;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
-}
 
 // Starts the program at `program` with the environment given and attaches WebDriver to it.
 async function start(program, env) {
