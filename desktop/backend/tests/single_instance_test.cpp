@@ -162,6 +162,10 @@ TEST(SingleInstance, NoListenerWithinThePatienceIsAnError) {
 
 TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's runtime cannot follow a forked child that gives up root; the plain build runs this.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   auto dir = fresh_dir("other-user");
   chmod(dir.c_str(), 0777);  // let the other user reach the socket at all
   auto paths = shell::instance_paths(dir, "id");
