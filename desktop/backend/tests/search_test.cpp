@@ -161,6 +161,27 @@ TEST_F(Search, TheLimitStrikingInsideAFileLeavesThatFileUncounted) {
   EXPECT_EQ(exact["note"], "");
 }
 
+// Far more folders than the walk keeps open for the searching threads: files in the later ones are opened
+// by their full paths. Either way the matches come in walk order, each with its own folder's path.
+TEST_F(Search, MatchesAcrossManyFoldersComeInWalkOrder) {
+  std::vector<std::string> expected;
+  for (int d = 0; d < 400; ++d) {
+    const std::string folder = "many/f" + std::to_string(1000 + d);
+    put(folder + "/a.txt", "nothing here\n");
+    put(folder + "/b.txt", "x\nthe needle " + std::to_string(d) + "\n");
+    if (expected.size() < 200) expected.push_back(folder + "/b.txt");
+  }
+  const Json r = search({{"root", str("many")}, {"query", "needle"}, {"maxResults", 200}});
+  std::vector<std::string> paths;
+  for (const auto& m : r["matches"]) {
+    paths.push_back(m["path"].get<std::string>().substr(dir_.string().size() + 1));
+    EXPECT_EQ(m["line"], 2);
+  }
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(r["matches"][199]["text"], "the needle 199");
+  EXPECT_EQ(r["truncated"], true);
+}
+
 TEST_F(Search, SkipListedFoldersAndLinksAreNeverEntered) {
   for (const char* f : {"node_modules/x/hit.js", ".GIT/hit.js", "Build/hit.js", "__PYCACHE__/hit.js",
                         "System Volume Information/hit.js", "$Recycle.Bin/hit.js", "keep/hit.js", "build",

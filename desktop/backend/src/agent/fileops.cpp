@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 #include <random>
 
@@ -103,61 +105,66 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
   return std::nullopt;
 }
 
-ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
-  ReadResult r;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    r.error = os_error_text(errno);
-    return r;
-  }
+ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
+                                std::uint64_t& size, std::string* error) {
+  bytes.clear();
+  size = 0;
+  auto failed = [&](int err) {
+    if (error) *error = os_error_text(err);
+    bytes.clear();
+    return ReadStatus::Failed;
+  };
+  const int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failed(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    r.error = os_error_text(errno);
+    const int err = errno;
     ::close(fd);
-    return r;
+    return failed(err);
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    r.status = ReadStatus::NotRegular;
-    return r;
+    return ReadStatus::NotRegular;
   }
-  r.size = static_cast<std::uint64_t>(st.st_size);
-  if (r.size > max_bytes) {
+  size = static_cast<std::uint64_t>(st.st_size);
+  if (size > max_bytes) {
     ::close(fd);
-    r.status = ReadStatus::TooLarge;
-    return r;
+    return ReadStatus::TooLarge;
   }
   // One byte beyond the cap tells a file that grew since fstat from one that did not.
   const std::uint64_t want = max_bytes == UINT64_MAX ? max_bytes : max_bytes + 1;
-  r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(r.size + 1, want)));
+  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, want)));
   std::size_t have = 0;
   for (;;) {
-    if (have == r.bytes.size()) {
+    if (have == bytes.size()) {
       if (have >= want) break;
-      r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(have * 2 + 4096, want)));
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(have * 2 + 4096, want)));
     }
-    const ssize_t n = ::read(fd, r.bytes.data() + have, r.bytes.size() - have);
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
-      r.error = os_error_text(errno);
+      const int err = errno;
       ::close(fd);
-      r.bytes.clear();
-      return r;
+      return failed(err);
     }
     if (n == 0) break;
     have += static_cast<std::size_t>(n);
     // Everything fstat announced is in: the file is taken as it was then, without one more read for EOF.
-    if (r.size > 0 && have == r.size) break;
+    if (size > 0 && have == size) break;
   }
   ::close(fd);
-  r.bytes.resize(have);
+  bytes.resize(have);
   if (have > max_bytes) {
-    r.size = have;
-    r.status = ReadStatus::TooLarge;
-    r.bytes.clear();
-    return r;
+    size = have;
+    bytes.clear();
+    return ReadStatus::TooLarge;
   }
-  r.status = ReadStatus::Ok;
+  return ReadStatus::Ok;
+}
+
+ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
+  ReadResult r;
+  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error);
   return r;
 }
 

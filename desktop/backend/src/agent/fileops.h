@@ -28,6 +28,10 @@ struct ReadResult {
   std::uint64_t size = 0;  // the size the file reported
 };
 ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+// The same for `name` in the open folder `dir_fd` (or AT_FDCWD), into `bytes`, whose storage a caller
+// reading many files reuses; `size` and `error` as in ReadResult.
+ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
+                                std::uint64_t& size, std::string* error = nullptr);
 
 // Steps a test can make fail: "write" (after half of the bytes), "rename", "remove".
 using FaultHook = std::function<int(std::string_view step, const std::filesystem::path& target)>;

@@ -199,12 +199,14 @@ struct Needle {
   bool case_sensitive;
 };
 
-// At most `cap` matching lines of one file; nothing for files that are skipped.
-std::vector<Hit> search_file(const fs::path& path, const Needle& needle, std::size_t cap) {
+// At most `cap` matching lines of one file (`name` in the open folder `dir_fd`, or a full path with
+// AT_FDCWD); nothing for files that are skipped. `buffer` is the caller's, reused from file to file.
+std::vector<Hit> search_file(int dir_fd, const char* name, const Needle& needle, std::size_t cap, std::string& buffer) {
   std::vector<Hit> hits;
-  fileops::ReadResult read = fileops::read_regular_file(path, kSearchFileLimit);
-  if (read.status != fileops::ReadStatus::Ok) return hits;
-  const std::string_view bytes = read.bytes;
+  std::uint64_t size = 0;
+  if (fileops::read_regular_file_at(dir_fd, name, kSearchFileLimit, buffer, size) != fileops::ReadStatus::Ok)
+    return hits;
+  const std::string_view bytes = buffer;
   if (std::memchr(bytes.data(), 0, std::min(bytes.size(), kBinaryProbe))) return hits;
   const bool ascii = text::is_ascii(bytes);
   std::string decoded;
@@ -237,6 +239,7 @@ std::uint64_t clamp_limit(std::optional<std::uint64_t> given, std::uint64_t fall
 
 // Files are searched by a few threads while the walk goes on; their results are taken strictly in walk
 // order, so matches, counts and the point where the limit strikes are those of a one-by-one search.
+// Files travel in batches, so that the threads meet at the lock once per batch rather than once per file.
 class ParallelSearch {
  public:
   ParallelSearch(const Needle& needle, std::size_t cap) : needle_(needle), cap_(cap) {}
@@ -246,16 +249,21 @@ class ParallelSearch {
            const std::function<bool(const std::string& shown, std::vector<Hit>&)>& take) {
     bool cut_short = false;
     std::thread walker([&] {
+      Batch batch;
       cut_short = walk_directory(root, [&](const WalkedFile& f) {
         if (stop_.load(std::memory_order_relaxed)) return false;
         if (!f.regular) return true;  // FIFOs, sockets and devices are never opened
         if (filter && !glob_matches_path(*filter, f.name, f.relative_path)) return true;
-        std::lock_guard lock(mutex_);
-        files_.push_back(f.full_path);
-        slots_.emplace_back();
-        if (idle_ > 0) work_.notify_one();
+        if (batch.folders.empty() || batch.folders.back().path != f.folder_path)
+          batch.folders.push_back({f.folder, f.folder_fd, std::string(f.folder_path)});
+        batch.items.push_back({static_cast<std::uint32_t>(batch.folders.size() - 1), std::string(f.raw_name)});
+        // Small batches while threads wait for work, larger ones once they are all busy.
+        if (batch.items.size() >= kBatchFiles ||
+            (batch.items.size() >= 4 && idle_.load(std::memory_order_relaxed) > 0))
+          publish(batch);
         return true;
       });
+      if (!batch.items.empty()) publish(batch);
       std::lock_guard lock(mutex_);
       walk_done_ = true;
       work_.notify_all();
@@ -265,18 +273,21 @@ class ParallelSearch {
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
 
-    for (std::size_t index = 0;; ++index) {
-      std::unique_lock lock(mutex_);
-      waiting_for_ = index;
-      done_.wait(lock, [&] { return (index < slots_.size() && slots_[index].ready) || (walk_done_ && index >= files_.size()); });
-      if (index >= slots_.size() || !slots_[index].ready) break;
-      std::vector<Hit> hits = std::move(slots_[index].hits);
-      if (hits.empty()) continue;
-      const std::string shown = display_path(files_[index]);
-      lock.unlock();
-      if (!take(shown, hits)) {
-        stop();
-        break;
+    bool going = true;
+    for (std::size_t index = 0; going; ++index) {
+      Batch* batch = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        waiting_for_ = index;
+        done_.wait(lock, [&] { return (index < batches_.size() && batches_[index].ready) || (walk_done_ && index >= batches_.size()); });
+        if (index >= batches_.size()) break;
+        batch = &batches_[index];  // deque elements stay put; a ready batch is no longer written
+      }
+      for (std::size_t i = 0; i < batch->items.size() && going; ++i) {
+        std::vector<Hit>& hits = batch->hits[i];
+        if (hits.empty()) continue;
+        const Item& item = batch->items[i];
+        going = take(display_path(join(batch->folders[item.folder].path, item.name)), hits);
       }
     }
     stop();
@@ -286,10 +297,29 @@ class ParallelSearch {
   }
 
  private:
-  struct Slot {
-    bool ready = false;
-    std::vector<Hit> hits;
+  static constexpr std::size_t kBatchFiles = 64;
+  struct BatchFolder {
+    std::shared_ptr<void> handle;
+    int fd;
+    std::string path;
   };
+  struct Item {
+    std::uint32_t folder;
+    std::string name;
+  };
+  struct Batch {
+    std::vector<BatchFolder> folders;
+    std::vector<Item> items;
+    std::vector<std::vector<Hit>> hits;
+    bool ready = false;
+  };
+
+  void publish(Batch& batch) {
+    std::lock_guard lock(mutex_);
+    batches_.push_back(std::move(batch));
+    batch = Batch{};
+    if (idle_.load(std::memory_order_relaxed) > 0) work_.notify_one();
+  }
 
   void stop() {
     stop_.store(true);
@@ -298,29 +328,33 @@ class ParallelSearch {
   }
 
   void work() {
+    std::string buffer;
     for (;;) {
-      std::unique_lock lock(mutex_);
-      ++idle_;
-      work_.wait(lock, [&] { return stop_.load() || next_ < files_.size() || walk_done_; });
-      --idle_;
-      if (stop_.load() || next_ >= files_.size()) return;
-      // A few files per turn of the lock, fewer when the walk has not got far.
-      const std::size_t first = next_, last = std::min(files_.size(), first + std::max<std::size_t>(1, (files_.size() - first) / 16));
-      next_ = std::min<std::size_t>(last, first + 8);
-      const std::size_t end = next_;
-      std::vector<const fs::path*> paths;
-      for (std::size_t i = first; i < end; ++i) paths.push_back(&files_[i]);  // deque elements stay put
-      lock.unlock();
-      std::vector<std::vector<Hit>> found;
-      for (const fs::path* p : paths) found.push_back(search_file(*p, needle_, cap_));
-      lock.lock();
-      bool wake = false;
-      for (std::size_t i = first; i < end; ++i) {
-        slots_[i].hits = std::move(found[i - first]);
-        slots_[i].ready = true;
-        wake = wake || i == waiting_for_;
+      Batch* batch = nullptr;
+      std::size_t index = 0;
+      {
+        std::unique_lock lock(mutex_);
+        idle_.fetch_add(1, std::memory_order_relaxed);
+        work_.wait(lock, [&] { return stop_.load() || next_ < batches_.size() || walk_done_; });
+        idle_.fetch_sub(1, std::memory_order_relaxed);
+        if (stop_.load() || next_ >= batches_.size()) return;
+        index = next_++;
+        batch = &batches_[index];
       }
-      if (wake) done_.notify_one();  // only the result the reader waits for wakes it
+      batch->hits.resize(batch->items.size());
+      for (std::size_t i = 0; i < batch->items.size() && !stop_.load(std::memory_order_relaxed); ++i) {
+        const Item& item = batch->items[i];
+        const BatchFolder& folder = batch->folders[item.folder];
+        if (folder.fd >= 0) {
+          batch->hits[i] = search_file(folder.fd, item.name.c_str(), needle_, cap_, buffer);
+        } else {
+          batch->hits[i] = search_file(AT_FDCWD, join(folder.path, item.name).c_str(), needle_, cap_, buffer);
+        }
+      }
+      for (BatchFolder& folder : batch->folders) folder.handle.reset();  // folders close as soon as they are done
+      std::lock_guard lock(mutex_);
+      batch->ready = true;
+      if (index == waiting_for_) done_.notify_one();  // only the result the reader waits for wakes it
     }
   }
 
@@ -328,14 +362,16 @@ class ParallelSearch {
   const std::size_t cap_;
   std::mutex mutex_;
   std::condition_variable work_, done_;
-  std::deque<fs::path> files_;
-  std::deque<Slot> slots_;
+  std::deque<Batch> batches_;
   std::size_t next_ = 0;
   std::size_t waiting_for_ = 0;
-  unsigned idle_ = 0;
+  std::atomic<unsigned> idle_{0};
   bool walk_done_ = false;
   std::atomic<bool> stop_{false};
 };
+
+// Folders the walk keeps open for later readers, at most; beyond that, files are opened by full path.
+constexpr int kHeldFolderLimit = 128;
 
 }  // namespace
 
@@ -359,16 +395,21 @@ bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name, s
   return match_tokens(toks, text::decode_utf8(subject));
 }
 
+std::string WalkedFile::full_path() const { return join(std::string(folder_path), raw_name); }
+
 bool walk_directory(const fs::path& root, const std::function<bool(const WalkedFile&)>& visit) {
   std::vector<Folder> stack{{root.string(), std::string(), 0}};
   std::uint64_t counter = 0;
   std::vector<Entry> entries;
   std::vector<Folder> children;
+  // Counts the folders still held open by visitors; shared with the handles, which may outlive the walk.
+  const auto held = std::make_shared<std::atomic<int>>(0);
   while (!stack.empty()) {
     const Folder folder = std::move(stack.back());
     stack.pop_back();
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.path.c_str()), &::closedir);
-    if (!dir) continue;
+    DIR* opened = ::opendir(folder.path.c_str());
+    if (!opened) continue;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, &::closedir);
     entries.clear();
     for (;;) {
       errno = 0;
@@ -386,7 +427,18 @@ bool walk_directory(const fs::path& root, const std::function<bool(const WalkedF
       entry.key = text::is_ascii(entry.name) ? ascii_lower(entry.name) : text::to_lower(entry.name);
       entries.push_back(std::move(entry));
     }
-    dir.reset();
+    std::shared_ptr<void> handle;
+    int fd = -1;
+    if (held->load() < kHeldFolderLimit) {
+      fd = ::dirfd(dir.get());
+      held->fetch_add(1);
+      handle = std::shared_ptr<void>(dir.release(), [held](void* d) {
+        ::closedir(static_cast<DIR*>(d));
+        held->fetch_sub(1);
+      });
+    } else {
+      dir.reset();
+    }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     children.clear();
     for (const Entry& e : entries) {
@@ -398,8 +450,7 @@ bool walk_directory(const fs::path& root, const std::function<bool(const WalkedF
           children.push_back({join(folder.path, e.raw), std::move(relative), folder.depth + 1});
         continue;
       }
-      const fs::path full(join(folder.path, e.raw));
-      if (!visit(WalkedFile{full, e.name, relative, e.type == DT_REG})) return false;
+      if (!visit(WalkedFile{folder.path, e.raw, e.name, relative, e.type == DT_REG, fd, handle})) return false;
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
   }
@@ -430,9 +481,10 @@ Outcome find_files(const std::string& root, const std::string& pattern, std::opt
     std::uint64_t size = 0;
     struct stat fst;
     // Only regular files are queried; a FIFO, socket or device is listed with size 0.
-    if (f.regular && ::stat(f.full_path.c_str(), &fst) == 0) size = static_cast<std::uint64_t>(fst.st_size);
+    const std::string full = f.full_path();
+    if (f.regular && ::stat(full.c_str(), &fst) == 0) size = static_cast<std::uint64_t>(fst.st_size);
     Json found = Json::object();
-    found["path"] = display_path(f.full_path);
+    found["path"] = display_path(full);
     found["size_bytes"] = size;
     files.push_back(std::move(found));
     return true;
@@ -482,7 +534,8 @@ Outcome search_text(const std::string& root, const std::string& query, const std
   bool cut_short = false;
   struct stat st;
   if (::stat(base.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-    std::vector<Hit> hits = search_file(base.path, needle, limit + 1);
+    std::string buffer;
+    std::vector<Hit> hits = search_file(AT_FDCWD, base.path.c_str(), needle, limit + 1, buffer);
     take(display_path(base.path), hits);
   } else {
     ParallelSearch search(needle, limit + 1);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,13 +29,20 @@ bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name, s
 // Whole-text match in time proportional to pattern length times text length.
 bool glob_match(std::u32string_view pattern, std::u32string_view text);
 
-// One file met by the walk: its full path (raw bytes), its name and its relative path ("/"-separated,
-// lossy UTF-8), and whether it is a regular file (FIFOs, sockets and devices are passed too, marked).
+// One file met by the walk: its folder's path and its own name (raw bytes), its name and its relative path
+// ("/"-separated, lossy UTF-8), and whether it is a regular file (FIFOs, sockets and devices are passed too,
+// marked). `folder_fd` is the folder, open, for opening the file relative to it; it stays open while
+// `folder` is held, so a visitor that opens the file later keeps a copy. Past a bound on folders held open
+// this way, `folder` is null and `folder_fd` is -1: the file is then opened by its full path.
 struct WalkedFile {
-  const std::filesystem::path& full_path;
+  std::string_view folder_path;
+  std::string_view raw_name;
   std::string_view name;
   std::string_view relative_path;
   bool regular;
+  int folder_fd;
+  const std::shared_ptr<void>& folder;
+  std::string full_path() const;
 };
 inline constexpr std::uint64_t kWalkEntryLimit = 60000;
 inline constexpr int kWalkDepthLimit = 14;
