@@ -5,43 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "config/utf8.h"
+
 namespace corvantis::agent::text {
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is invalid; `consumed` is then how many bytes
-// form the maximal invalid subpart (at least 1).
-std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& consumed) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) need = 1;
-  else if (b == 0xE0) need = 2, lo = 0xA0;
-  else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) need = 2;
-  else if (b == 0xED) need = 2, hi = 0x9F;
-  else if (b == 0xF0) need = 3, lo = 0x90;
-  else if (b >= 0xF1 && b <= 0xF3) need = 3;
-  else if (b == 0xF4) need = 3, hi = 0x8F;
-  else {
-    consumed = 1;
-    return 0;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) {
-      consumed = k;
-      return 0;
-    }
-    const auto c = static_cast<unsigned char>(s[i + k]);
-    const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (c < l || c > h) {
-      consumed = k;
-      return 0;
-    }
-  }
-  return need + 1;
-}
 
 char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
   const auto b = static_cast<unsigned char>(s[i]);
@@ -80,8 +47,7 @@ bool is_valid_utf8(std::string_view bytes) {
       ++i;
       continue;
     }
-    std::size_t consumed = 0;
-    const std::size_t len = sequence_at(bytes, i, consumed);
+    const std::size_t len = utf8::sequence_at(bytes, i).length;
     if (len == 0) return false;
     i += len;
   }
@@ -90,20 +56,7 @@ bool is_valid_utf8(std::string_view bytes) {
 
 std::string lossy_utf8(std::string_view bytes) {
   if (is_ascii(bytes) || is_valid_utf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() + 16);
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t consumed = 0;
-    const std::size_t len = sequence_at(bytes, i, consumed);
-    if (len) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out.append(kReplacement);
-      i += consumed;
-    }
-  }
-  return out;
+  return utf8::lossy(bytes);
 }
 
 std::string to_lower(std::string_view utf8) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/utf8.h"
 #include "integrations/mcp_host.h"
 #include "shell/json.h"
 
@@ -39,35 +40,10 @@ struct Utf8Fault {
 };
 
 std::optional<Utf8Fault> utf8_fault(std::string_view s, size_t from = 0) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  size_t i = from;
-  while (i < s.size()) {
-    unsigned char b = byte(i);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return Utf8Fault{i, 1};
-    }
-    for (size_t k = 1; k <= need; ++k) {
-      if (i + k >= s.size()) return Utf8Fault{i, 0};
-      unsigned char c = byte(i + k);
-      bool ok = k == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-      if (!ok) return Utf8Fault{i, k};
-    }
-    i += need + 1;
+  for (size_t i = from; i < s.size();) {
+    const utf8::Sequence seq = utf8::sequence_at(s, i);
+    if (seq.length == 0) return Utf8Fault{i, seq.cut ? 0 : seq.invalid};
+    i += seq.length;
   }
   return std::nullopt;
 }
@@ -75,19 +51,6 @@ std::optional<Utf8Fault> utf8_fault(std::string_view s, size_t from = 0) {
 std::string utf8_error_text(const Utf8Fault& fault) {
   if (fault.length == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(fault.at);
   return "invalid utf-8 sequence of " + std::to_string(fault.length) + " bytes from index " + std::to_string(fault.at);
-}
-
-// Invalid sequences become U+FFFD, so that any answer can be shown.
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  size_t pos = 0;
-  while (auto fault = utf8_fault(s, pos)) {
-    out.append(s.substr(pos, fault->at - pos));
-    out.append("\xEF\xBF\xBD");
-    pos = fault->at + (fault->length == 0 ? s.size() - fault->at : fault->length);
-  }
-  out.append(s.substr(pos));
-  return out;
 }
 
 // An unsigned number with an optional leading "+", or the reason it is not one.
@@ -222,8 +185,8 @@ McpHostAnswer mcp_host_http_request(int port, const std::string& token, const st
 
 McpHostAnswer parse_mcp_host_response(std::string_view raw) {
   size_t mark = raw.find("\r\n\r\n");
-  if (mark == std::string_view::npos) return {false, "invalid mcp-host HTTP response: " + lossy_utf8(raw)};
-  std::string head = lossy_utf8(raw.substr(0, mark));
+  if (mark == std::string_view::npos) return {false, "invalid mcp-host HTTP response: " + utf8::lossy(raw)};
+  std::string head = utf8::lossy(raw.substr(0, mark));
   std::string_view raw_body = raw.substr(mark + 4);
   std::string_view head_view = head;
   std::string status_line(head_view.substr(0, head_view.find('\n')));
