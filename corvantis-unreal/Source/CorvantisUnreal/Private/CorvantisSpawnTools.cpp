@@ -35,14 +35,20 @@ TSharedPtr<FJsonObject> NoEditor()
 	return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
 }
 
-const FJsonArray* ReadItems(const TSharedPtr<FJsonObject>& Arguments)
+// The editor world and the call's items for a batch tool, or the error that ends the call.
+TSharedPtr<FJsonObject> OpenBatch(const TSharedPtr<FJsonObject>& Arguments, UWorld*& OutWorld, const FJsonArray*& OutItems)
 {
-	const FJsonArray* Items = nullptr;
-	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("items"), Items) || !Items || Items->Num() == 0)
+	OutWorld = GetEditorWorld();
+	if (!OutWorld || !GEditor)
 	{
-		return nullptr;
+		return NoEditor();
 	}
-	return Items;
+	OutItems = nullptr;
+	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("items"), OutItems) || !OutItems || OutItems->Num() == 0)
+	{
+		return MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+	}
+	return nullptr;
 }
 
 TSharedPtr<FJsonObject> WithErrors(const TSharedPtr<FJsonObject>& Result, const FJsonArray& Errors)
@@ -119,15 +125,11 @@ bool PlanItem(const TSharedPtr<FJsonObject>& Item, FAssetCache& Cache, FSpawnPla
 
 TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
 {
-	UWorld* World = GetEditorWorld();
-	if (!World || !GEditor)
+	UWorld* World = nullptr;
+	const FJsonArray* Items = nullptr;
+	if (TSharedPtr<FJsonObject> Refusal = OpenBatch(Arguments, World, Items))
 	{
-		return NoEditor();
-	}
-	const FJsonArray* Items = ReadItems(Arguments);
-	if (!Items)
-	{
-		return MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+		return Refusal;
 	}
 	const int32 Limit = GetMaxBatchItems();
 
@@ -316,15 +318,11 @@ TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Argumen
 
 TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Arguments)
 {
-	UWorld* World = GetEditorWorld();
-	if (!World || !GEditor)
+	UWorld* World = nullptr;
+	const FJsonArray* Items = nullptr;
+	if (TSharedPtr<FJsonObject> Refusal = OpenBatch(Arguments, World, Items))
 	{
-		return NoEditor();
-	}
-	const FJsonArray* Items = ReadItems(Arguments);
-	if (!Items)
-	{
-		return MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+		return Refusal;
 	}
 	const int32 Limit = GetMaxBatchItems();
 	if (Items->Num() > Limit)
