@@ -97,3 +97,41 @@ export async function launchBrowser(options = {}) {
     },
   };
 }
+
+// A page Vite builds from `root` to talk to a service stand-in of its own (started with `standinOptions`),
+// served on loopback, with a browser to open it in. `close` ends all three and removes the build.
+export async function standinPage({ root, base, standinOptions = {} }) {
+  const [{ build }, { default: react }, { startStandin }] = await Promise.all([
+    import("vite"),
+    import("@vitejs/plugin-react"),
+    import(path.resolve(FRONTEND, "../../service-standin/src/server.mjs")),
+  ]);
+  const standin = await startStandin({ port: 0, ...standinOptions });
+  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-standin-page-"));
+  let server;
+  let browser;
+  const close = async () => {
+    await browser?.close();
+    await server?.close();
+    await standin.close();
+    fs.rmSync(outDir, { recursive: true, force: true });
+  };
+  try {
+    await build({
+      configFile: false,
+      root,
+      base,
+      logLevel: "warn",
+      plugins: [react()],
+      define: { "import.meta.env.VITE_CORVANTIS_SERVICE_URL": JSON.stringify(standin.url) },
+      build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: "es2022", chunkSizeWarningLimit: 8192 },
+    });
+    server = await serveFolder(outDir);
+    browser = await launchBrowser();
+  } catch (e) {
+    await close();
+    throw e;
+  }
+  fs.mkdirSync(SCREENSHOTS, { recursive: true });
+  return { standin, origin: server.origin, browser, close };
+}

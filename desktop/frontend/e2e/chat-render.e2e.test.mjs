@@ -4,45 +4,23 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { build } from "vite";
-import react from "@vitejs/plugin-react";
-import { FRONTEND, launchBrowser, SCREENSHOTS, serveFolder } from "./browser.mjs";
+import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const HARNESS = path.join(FRONTEND, "e2e/chat-render");
-const STANDIN = path.resolve(FRONTEND, "../../service-standin/src/server.mjs");
 
 let standin;
-let server;
 let origin;
 let browser;
-let outDir;
+let built;
 
 before(async () => {
-  const { startStandin } = await import(STANDIN);
-  standin = await startStandin({ port: 0 });
-  outDir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-chat-render-"));
-  await build({
-    configFile: false,
-    root: HARNESS,
-    base: "./",
-    logLevel: "warn",
-    plugins: [react()],
-    define: { "import.meta.env.VITE_CORVANTIS_SERVICE_URL": JSON.stringify(standin.url) },
-    build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: "es2022", chunkSizeWarningLimit: 4096 },
-  });
-  server = await serveFolder(outDir);
-  origin = server.origin;
-  browser = await launchBrowser();
-  fs.mkdirSync(SCREENSHOTS, { recursive: true });
+  built = await standinPage({ root: HARNESS, base: "./" });
+  ({ standin, origin, browser } = built);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.close();
-  if (outDir) fs.rmSync(outDir, { recursive: true, force: true });
+  await built?.close();
 });
 
 test("a rich answer renders offline with a formula, a table, a code block and a preview card", async () => {

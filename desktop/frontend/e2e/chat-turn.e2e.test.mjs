@@ -5,45 +5,24 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { build } from "vite";
-import react from "@vitejs/plugin-react";
-import { FRONTEND, launchBrowser, SCREENSHOTS, serveFolder } from "./browser.mjs";
+import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
 
-const STANDIN = path.resolve(FRONTEND, "../../service-standin/src/server.mjs");
 const EMAIL = "e2e@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 
 let standin;
-let server;
 let origin;
 let browser;
-let outDir;
+let built;
 
 before(async () => {
-  const { startStandin } = await import(STANDIN);
-  standin = await startStandin({ port: 0, tokens: {}, accounts: { [EMAIL]: PASSWORD } });
-  outDir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-chat-turn-"));
-  await build({
-    configFile: false,
-    root: FRONTEND,
-    logLevel: "warn",
-    plugins: [react()],
-    define: { "import.meta.env.VITE_CORVANTIS_SERVICE_URL": JSON.stringify(standin.url) },
-    build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: "es2022", chunkSizeWarningLimit: 8192 },
-  });
-  server = await serveFolder(outDir);
-  origin = server.origin;
-  browser = await launchBrowser();
-  fs.mkdirSync(SCREENSHOTS, { recursive: true });
+  built = await standinPage({ root: FRONTEND, standinOptions: { tokens: {}, accounts: { [EMAIL]: PASSWORD } } });
+  ({ standin, origin, browser } = built);
 });
 
 after(async () => {
-  await browser?.close();
-  await server?.close();
-  await standin?.close();
-  if (outDir) fs.rmSync(outDir, { recursive: true, force: true });
+  await built?.close();
 });
 
 const assistantTexts = (page) => page.locator(".bubble-assistant").allTextContents();
