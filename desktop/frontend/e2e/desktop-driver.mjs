@@ -43,16 +43,17 @@ export async function launch({ dataHome, runtimeDir }) {
   // Each launch gets its own runtime folder, so that it never meets another test's running instance.
   runtimeDir ??= fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-run-"));
   fs.chmodSync(runtimeDir, 0o700);
+  return attach(PROGRAM, { ...process.env, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: runtimeDir });
+}
+
+// Starts the program at `executable` with exactly the environment given, plus a remote inspector server,
+// and attaches WebDriver to it.
+export async function attach(executable, env) {
   const inspectorPort = await freePort();
   const driverPort = await freePort();
   const stderr = [];
-  const program = spawn(PROGRAM, [], {
-    env: {
-      ...process.env,
-      XDG_DATA_HOME: dataHome,
-      XDG_RUNTIME_DIR: runtimeDir,
-      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
-    },
+  const program = spawn(executable, [], {
+    env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
     stdio: ["ignore", "ignore", "pipe"],
   });
   program.stderr.on("data", (d) => stderr.push(String(d)));

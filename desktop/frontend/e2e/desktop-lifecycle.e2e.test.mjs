@@ -7,7 +7,7 @@ import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { PROGRAM, freePort, sleep, waitFor } from "./desktop-driver.mjs";
+import { PROGRAM, attach, sleep, waitFor } from "./desktop-driver.mjs";
 
 const ORIGIN = "corvantis-app://localhost";
 const NEW_LINK = "deep-link:received";
@@ -29,48 +29,6 @@ net.createServer((socket) => {
   socket.on("error", () => {});
 }).listen(port, "127.0.0.1");
 `;
-
-// Starts the program at `program` with the environment given and attaches WebDriver to it.
-async function start(program, env) {
-  const inspectorPort = await freePort();
-  const driverPort = await freePort();
-  const stderr = [];
-  const child = spawn(program, [], {
-    env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  child.stderr.on("data", (d) => stderr.push(String(d)));
-  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
-  const driver = spawn("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], { stdio: "ignore" });
-  const base = `http://127.0.0.1:${driverPort}`;
-  const wd = async (method, p, body) => {
-    const r = await fetch(base + p, { method, headers: { "content-type": "application/json" }, body: body ? JSON.stringify(body) : undefined });
-    const json = await r.json();
-    if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
-    return json.value;
-  };
-  const session = await waitFor(() => wd("POST", "/session", { capabilities: {} }), "a WebDriver session");
-  const sid = session.sessionId;
-  const run = (script, args = []) => wd("POST", `/session/${sid}/execute/async`, { script, args });
-  return {
-    child,
-    exited,
-    stderr,
-    wd: (m, p, b) => wd(m, `/session/${sid}${p}`, b),
-    run,
-    call: (cmd, args = {}) =>
-      run(
-        `const [cmd, args, done] = arguments;
-         window.webkit.messageHandlers.corvantis.postMessage(JSON.stringify({ cmd, args }))
-           .then((v) => done(["ok", JSON.parse(v)]), (e) => done(["error", e && e.message]));`,
-        [cmd, args],
-      ),
-    stop() {
-      driver.kill("SIGKILL");
-      if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
-    },
-  };
-}
 
 // X windows whose title is exactly `title`, with their map state.
 function xWindows(title) {
@@ -119,7 +77,7 @@ test("second launch, links, keep-in-tray and the end of the program", { timeout:
   const env = { ...process.env, XDG_DATA_HOME: path.join(tmp, "data"), XDG_RUNTIME_DIR: runtimeDir };
   delete env.WEBKIT_INSPECTOR_SERVER;
 
-  const app = await start(program, env);
+  const app = await attach(program, env);
   try {
     await waitFor(async () => (await app.wd("GET", "/url")) === `${ORIGIN}/index.html`, "the entry page");
     const host = await waitFor(() => fs.existsSync(path.join(hostDir, "host.json")) && JSON.parse(fs.readFileSync(path.join(hostDir, "host.json"))), "the MCP host");
@@ -175,7 +133,7 @@ test("second launch, links, keep-in-tray and the end of the program", { timeout:
       assert.deepEqual(await app.call("shell:window.close", { label: "main" }), ["ok", null]);
       await waitFor(() => xWindows("Corvantis")[0]?.state === "IsUnMapped", "the main window to hide");
       await sleep(500);
-      assert.equal(app.child.exitCode, null);
+      assert.equal(app.program.exitCode, null);
       assert.doesNotThrow(() => process.kill(host.pid, 0), "the MCP host runs");
       assert.ok(!fs.existsSync(path.join(hostDir, "requests.bin")), "no request reached the host");
       assert.deepEqual((await app.wd("GET", "/window/handles")).length, 2);
@@ -195,7 +153,7 @@ test("second launch, links, keep-in-tray and the end of the program", { timeout:
       assert.throws(() => process.kill(host.pid, 0), "the MCP host has ended");
     });
   } finally {
-    app.stop();
+    await app.close();
     fs.rmSync(tmp, { recursive: true, force: true });
   }
 });

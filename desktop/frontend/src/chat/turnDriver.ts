@@ -581,34 +581,28 @@ export class TurnDriver {
 
   async sendTurn(rawText: string, options: SendOptions = {}): Promise<void> {
     const t = this.t();
-    // 1.
     const text = cleanAnswerText(rawText).trim();
     if (!text) return;
     if (this.inFlight) return;
     if (!options.fromVoice && this.state.busy) return;
-    // 2. The direct mode is switched off in this build.
-    // 3.
+    // The direct mode is switched off in this build.
     this.lastSentText = text;
-    // 4.
     const token = await this.getTokenOrReauth(true);
     if (!token) {
       if (this.state.banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
       return;
     }
     if (this.inFlight) return;
-    // 5.
+    // A picture request that reads like a question goes out as chat.
     let imageMode = this.state.tools.image;
     if (imageMode && !options.resume && looksLikeChatMessage(text)) {
       imageMode = false;
       this.set({ tools: { ...this.state.tools, image: false } });
       this.deps.notify(t.imageModeSentAsChat, "info");
     }
-    // 6.
     const chatId = this.state.activeChatId;
     this.storedResults.delete(chatId);
-    // 7.
     if (this.state.tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
-    // 8.
     if (imageMode && !options.resume) return this.runImageTurn(text, chatId, token, options);
     return this.runChatTurn(text, chatId, token, options);
   }
@@ -686,7 +680,6 @@ export class TurnDriver {
 
   private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions): Promise<void> {
     const t = this.t();
-    // 9.
     const images: ChatImage[] = [];
     const viewer = this.state.viewer;
     if (viewer?.attach) {
@@ -710,7 +703,6 @@ export class TurnDriver {
       this.set({ files: [] });
     }
     if (this.inFlight) return;
-    // 10.
     const agentTurn = this.state.agentMode || options.resume === true;
     this.bindRun(chatId);
     const gen = ++this.generation;
@@ -723,12 +715,10 @@ export class TurnDriver {
       statusText: agentTurn ? t.workingOnTask : null,
       agentRequired: false,
     });
-    // 11.
     this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
     this.abort?.abort();
     const abort = (this.abort = new AbortController());
-    // 12. Workspaces come with the project sidebar; this screen has none yet.
-    // 13.
+    // Workspaces come with the project sidebar; this screen has none yet.
     const tools = this.state.tools;
     const params = (accessToken: string): SendChatMessageParams => ({
       message: text,
@@ -753,7 +743,7 @@ export class TurnDriver {
       try {
         await this.deps.sendChatMessage(params(firstToken));
       } catch (err) {
-        // 14.
+        // An expired session is renewed once and the same request sent again.
         if (!(err instanceof ChatHttpError && err.status === 401) || abort.signal.aborted) throw err;
         const renewed = await this.getTokenOrReauth(true);
         if (!renewed) {
@@ -765,20 +755,23 @@ export class TurnDriver {
         await this.deps.sendChatMessage(params(renewed));
       }
     } catch (err) {
-      // 15.
       if (gen === this.generation && !isAbort(err, abort.signal)) {
         if (err instanceof StreamCutError) this.reportStreamCut(gen, err);
         else this.replaceLastAssistant({ role: "assistant", content: stripToolMarkup(this.failureText(err)), retryText: text });
       }
     } finally {
-      // 16.
-      if (gen === this.generation) {
-        this.set({ statusText: null, pollWaiting: false });
-        this.closeActivity(false);
-        this.unbindRun(true);
-      }
-      void this.refreshHistory();
+      this.endTurn(gen);
     }
+  }
+
+  // A turn that is still the current one lets go of the screen; the history is refreshed either way.
+  private endTurn(gen: number): void {
+    if (gen === this.generation) {
+      this.set({ statusText: null, pollWaiting: false });
+      this.closeActivity(false);
+      this.unbindRun(true);
+    }
+    void this.refreshHistory();
   }
 
   private failureText(err: unknown): string {
@@ -977,12 +970,7 @@ export class TurnDriver {
         this.reportStreamCut(gen, err);
       }
     } finally {
-      if (gen === this.generation) {
-        this.set({ statusText: null, pollWaiting: false });
-        this.closeActivity(false);
-        this.unbindRun(true);
-      }
-      void this.refreshHistory();
+      this.endTurn(gen);
     }
   }
 
@@ -1031,7 +1019,7 @@ export class TurnDriver {
     if (!this.inFlight && !this.state.busy) return;
     const t = this.t();
     const run = this.state.runChatId;
-    // 2.
+    // Results still on their way for this run are withdrawn, so the service does not act on them.
     if (run !== null) {
       this.storedResults.delete(run);
       const token = this.state.token;
@@ -1041,11 +1029,11 @@ export class TurnDriver {
         }
       }
     }
-    // 3.
+    // A new generation makes every late callback of the stopped run a no-op.
     this.generation++;
     this.abort?.abort();
     this.set({ pendingPermission: null, statusText: null, pollWaiting: false });
-    // 4.
+    // Messages queued behind the stopped run go back to the composer rather than being lost.
     const active = this.state.activeChatId;
     const queued = this.state.queue.filter((q) => q.chatId === active).map((q) => q.text).filter(visibleText);
     if (queued.length) {
@@ -1055,9 +1043,7 @@ export class TurnDriver {
         composer: [...queued, ...(current ? [current] : [])].join("\n"),
       });
     }
-    // 5.
     this.updateLastAssistant((m) => (visibleText(m.content) ? m : { ...m, content: t.chatStopped }));
-    // 6.
     this.closeActivity(true);
     this.unbindRun(false);
     void this.refreshHistory();
