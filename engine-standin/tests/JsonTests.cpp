@@ -57,11 +57,20 @@ TEST(StandInJson, ConversionsBetweenKinds)
 		FString String;
 		bool Bool = false;
 		EXPECT_EQ(Object->TryGetNumberField(TEXT("v"), Number), Row.bNumber) << TestSupport::Utf8(Row.Json);
-		if (Row.bNumber) EXPECT_DOUBLE_EQ(Number, Row.Number) << TestSupport::Utf8(Row.Json);
+		if (Row.bNumber)
+		{
+			EXPECT_DOUBLE_EQ(Number, Row.Number) << TestSupport::Utf8(Row.Json);
+		}
 		EXPECT_EQ(Object->TryGetStringField(TEXT("v"), String), Row.bString) << TestSupport::Utf8(Row.Json);
-		if (Row.bString) EXPECT_TRUE(String.Equals(Row.String, ESearchCase::CaseSensitive)) << TestSupport::Utf8(Row.Json);
+		if (Row.bString)
+		{
+			EXPECT_TRUE(String.Equals(Row.String, ESearchCase::CaseSensitive)) << TestSupport::Utf8(Row.Json);
+		}
 		EXPECT_EQ(Object->TryGetBoolField(TEXT("v"), Bool), Row.bBool) << TestSupport::Utf8(Row.Json);
-		if (Row.bBool) EXPECT_EQ(Bool, Row.Bool) << TestSupport::Utf8(Row.Json);
+		if (Row.bBool)
+		{
+			EXPECT_EQ(Bool, Row.Bool) << TestSupport::Utf8(Row.Json);
+		}
 	}
 
 	const TSharedPtr<FJsonObject> Ints = Parse(TEXT("{\"a\":2.5,\"b\":-2.5,\"c\":1e12}"));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -162,10 +163,6 @@ TEST(SingleInstance, NoListenerWithinThePatienceIsAnError) {
 
 TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's runtime cannot follow a forked child that gives up root; the plain build runs this.
-  GTEST_SKIP() << "not under AddressSanitizer";
-#endif
   auto dir = fresh_dir("other-user");
   chmod(dir.c_str(), 0777);  // let the other user reach the socket at all
   auto paths = shell::instance_paths(dir, "id");
@@ -185,7 +182,8 @@ TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
     std::strcpy(addr.sun_path, paths.socket.c_str());
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
     std::string msg = R"({"args":["p","corvantis://auth/callback?code=x"],"cwd":"/"})";
-    if (write(fd, msg.data(), msg.size()) < 0) _exit(5);
+    // The listener may hang up before the message is out: that is a refusal too, not a signal to die of.
+    if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) < 0) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
     shutdown(fd, SHUT_WR);
     char buf[8];
     _exit(read(fd, buf, sizeof buf) > 0 ? 1 : 0);  // any answer means it was taken

@@ -117,7 +117,9 @@ std::vector<std::string> granted_names() {
 }
 
 bool is_granted(std::string_view window_label, std::string_view command) {
-  unsigned who = window_label == "main" ? kMain : window_label == "orb" ? kOrb : 0;
+  unsigned who = 0;
+  if (window_label == "main") who = kMain;
+  else if (window_label == "orb") who = kOrb;
   auto it = table().find(command);
   return who != 0 && it != table().end() && (it->second & who) != 0;
 }
