@@ -106,6 +106,9 @@ TEST_F(FileCommands, WriteFileChecksInOrderAndWritesNothingWhenRefused) {
       {{{"path", str("dir")}, {"content", too_big}}, "Path is a directory"},
       {{{"path", str("missing/a.txt")}, {"content", too_big}}, "Parent directory does not exist: " + str("missing")},
       {{{"path", str("big.txt")}, {"content", too_big}}, "Content too large (512001 bytes, max 512000)"},
+      // A trailing "/" names a folder: its parent is the one above, and no file is made in its place.
+      {{{"path", str("missing/x/")}, {"content", "x"}}, "Parent directory does not exist: " + str("missing")},
+      {{{"path", str("dir/sub/")}, {"content", "x"}}, "Is a directory (os error 21)"},
       // Multi-byte characters count in bytes: 256,000 "é" and one more byte.
       {{{"path", str("big.txt")}, {"content", [] { std::string s; for (int i = 0; i < 256000; ++i) s += "\xC3\xA9"; return s + "!"; }()}},
        "Content too large (512001 bytes, max 512000)"},
@@ -114,6 +117,41 @@ TEST_F(FileCommands, WriteFileChecksInOrderAndWritesNothingWhenRefused) {
   for (const auto& c : cases) EXPECT_EQ(error_text("write_file", c.args), c.error) << c.args.dump().substr(0, 80);
   EXPECT_FALSE(fs::exists(path("missing")));
   EXPECT_FALSE(fs::exists(path("big.txt")));
+  EXPECT_TRUE(fs::is_empty(path("dir")));
+}
+
+// The written file's full path comes back as text even when its name is not UTF-8 (here through a link).
+TEST_F(FileCommands, AWrittenFileWhoseNameIsNotUtf8IsShownLossily) {
+  fs::create_directory(path("w"));
+  fs::create_symlink("bad\xFF.txt", path("w/link.txt"));
+  const Json r = ok_value("write_file", {{"path", str("w/link.txt")}, {"content", "abc"}});
+  EXPECT_EQ(r.dump(), Json({{"path", str("w/bad\uFFFD.txt")}, {"bytes_written", 3}}).dump());
+  EXPECT_EQ(slurp(path("w/bad\xFF.txt")), "abc");
+}
+
+// The system reads a path only up to a NUL: "a.txt\0junk" must not quietly act on a.txt.
+TEST_F(FileCommands, APathWithANulNamesNoFile) {
+  const std::string file = put("w/a.txt", "keep\n").string();
+  const std::string nul_file = file + std::string("\0junk", 5);
+  const std::string nul_dir = str("w") + std::string("\0junk", 5);
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"read_file", {{"path", nul_file}}, "Path does not exist: " + nul_file},
+      {"list_dir", {{"path", nul_dir}}, "Path does not exist: " + nul_dir},
+      {"open_path", {{"path", nul_file}}, "Path does not exist: " + nul_file},
+      {"write_file", {{"path", nul_file}, {"content", "gone"}}, "Invalid argument (os error 22)"},
+      {"read_file_lines", {{"path", nul_file}}, "Path does not exist: " + nul_file},
+      {"edit_file", {{"path", nul_file}, {"oldText", "keep"}, {"newText", "gone"}}, "Path does not exist: " + nul_file},
+      {"search_text", {{"root", nul_dir}, {"query", "keep"}}, "Path does not exist: " + nul_dir},
+      {"find_files", {{"root", nul_dir}, {"pattern", "*"}}, "Path does not exist: " + nul_dir},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_text(c.command, c.args), c.error) << c.command;
+  EXPECT_EQ(slurp(file), "keep\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("w")), fs::directory_iterator()), 1);
+  EXPECT_TRUE(opener_->requests().empty());
 }
 
 TEST_F(FileCommands, WriteFileReplacesContentKeepsModeAndLinks) {

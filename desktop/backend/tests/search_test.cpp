@@ -182,6 +182,20 @@ TEST_F(Search, MatchesAcrossManyFoldersComeInWalkOrder) {
   EXPECT_EQ(r["truncated"], true);
 }
 
+// Folders down to 14 levels below the root are entered; the files of deeper ones are never seen.
+TEST_F(Search, TheWalkGoesFourteenFoldersDeep) {
+  std::string folder;
+  std::vector<std::string> expected;
+  for (int level = 0; level <= 16; ++level) {
+    const std::string file = folder + "f" + std::to_string(level) + ".txt";
+    put(file, "deep\n");
+    if (level <= 14) expected.push_back(file);
+    folder += "d/";
+  }
+  EXPECT_EQ(find("*.txt"), expected);
+  EXPECT_EQ(search({{"query", "deep"}})["matches"].size(), 15u);
+}
+
 TEST_F(Search, SkipListedFoldersAndLinksAreNeverEntered) {
   for (const char* f : {"node_modules/x/hit.js", ".GIT/hit.js", "Build/hit.js", "__PYCACHE__/hit.js",
                         "System Volume Information/hit.js", "$Recycle.Bin/hit.js", "keep/hit.js", "build",

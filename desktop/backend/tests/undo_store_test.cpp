@@ -1,10 +1,16 @@
 // The per-turn undo store through the dispatcher, with its folder under a scratch XDG_DATA_HOME.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
+#include "agent/file_commands.h"
 #include "agent/fileops.h"
+#include "agent/line_editor.h"
+#include "agent/undo_store.h"
 #include "agent_test_support.h"
 #include "config/app_config.h"
 
@@ -135,6 +141,66 @@ TEST_F(UndoStore, AFailedRestoreKeepsTheTurnForAnotherTry) {
   EXPECT_EQ(ok_value("undo_turn", {{"turnId", "t2"}}).dump(), R"({"restored":2,"failed":[]})");
   EXPECT_EQ(slurp(a), "a before");
   EXPECT_FALSE(fs::exists(root_ / "t2"));
+}
+
+// Runs `fn` as an ordinary user and hands back what it returns: root may write any file, so a check of a
+// file's own permission is only seen without it.
+std::string as_ordinary_user(const std::function<std::string()>& fn) {
+  if (::geteuid() != 0) return fn();
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const std::string text = fn();
+    const bool sent = ::write(out[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::_exit(sent ? 0 : 4);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  return text;
+}
+
+// Putting a new copy in place by rename needs only the folder's permission; a read-only file must still be
+// refused, by the restore and the writing tools alike, as a write in place would be.
+TEST_F(UndoStore, AReadOnlyFileIsNeitherRestoredNorRewritten) {
+  const std::string a = put("w/a.txt", "a before").string();
+  snapshot("t4", a);
+  put("w/a.txt", "a after");
+  ::chmod(a.c_str(), 0444);
+  for (const auto& p : fs::recursive_directory_iterator(dir_))
+    if (p.is_directory()) fs::permissions(p.path(), fs::perms::all);
+  fs::permissions(dir_, fs::perms::all);
+
+  const std::string seen = as_ordinary_user([&] {
+    corvantis::testing_support::StateOnlyHandle app;
+    const corvantis::Outcome undone = corvantis::agent::undo_turn(app, "t4");
+    const corvantis::Outcome written = corvantis::agent::write_file(a, "rewritten");
+    const corvantis::Outcome edited = corvantis::agent::edit_file(a, "after", "edited", std::nullopt);
+    return (undone.is_ok() ? undone.value().dump() : "failed: " + undone.error()) + "|" + written.error() + "|" +
+           edited.error();
+  });
+  const std::string denied = "Permission denied (os error 13)";
+  EXPECT_EQ(seen, Json({{"restored", 0}, {"failed", {a + ": " + denied}}}).dump() + "|" + denied + "|" + denied);
+  EXPECT_EQ(slurp(a), "a after");
+  EXPECT_EQ(count("t4"), 1);  // kept for another try
+}
+
+// A path with a NUL names no file: the snapshot records it as new, and undoing it removes nothing.
+TEST_F(UndoStore, APathWithANulIsRecordedAsNewAndNothingIsRemoved) {
+  const std::string a = put("w/a.txt", "keep").string();
+  const std::string nul = a + std::string("\0x", 2);
+  EXPECT_EQ(snapshot("t5", nul), 1);
+  EXPECT_FALSE(fs::exists(root_ / "t5" / "0.bak"));
+  EXPECT_EQ(ok_value("undo_turn", {{"turnId", "t5"}}).dump(), R"({"restored":1,"failed":[]})");
+  EXPECT_EQ(slurp(a), "keep");
 }
 
 TEST_F(UndoStore, ADamagedManifestNeverCostsAnEarlierCopy) {

@@ -95,17 +95,22 @@ Outcome write_file(const std::string& path, const std::string& content) {
   const std::string trimmed(text::trim(path));
   if (trimmed.empty()) return Outcome::fail("Empty path");
   struct stat st;
-  if (::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Outcome::fail("Path is a directory");
+  if (stat_path(trimmed, st) == 0 && S_ISDIR(st.st_mode)) return Outcome::fail("Path is a directory");
   const fs::path target(trimmed);
-  const fs::path parent = target.parent_path();
-  if (!parent.empty() && ::stat(parent.c_str(), &st) != 0)
+  // "a/b/" names b in a: its parent is a, not a/b.
+  std::string_view named = trimmed;
+  while (named.size() > 1 && named.back() == '/') named.remove_suffix(1);
+  const fs::path parent = fs::path(named).parent_path();
+  if (!parent.empty() && stat_path(parent, st) != 0)
     return Outcome::fail("Parent directory does not exist: " + parent.string());
   if (content.size() > kWriteLimit)
     return Outcome::fail("Content too large (" + std::to_string(content.size()) + " bytes, max 512000)");
+  // A name with a trailing "/" can only be a folder, and this one is not.
+  if (named.size() != trimmed.size()) return Outcome::fail(os_error_text(EISDIR));
   if (auto error = fileops::replace_file(target, content)) return Outcome::fail(*error);
   const CheckedPath canonical = canonical_path(target);
   Json result = Json::object();
-  result["path"] = canonical.ok() ? canonical.path.string() : trimmed;
+  result["path"] = canonical.ok() ? display_path(canonical.path) : text::lossy_utf8(trimmed);
   result["bytes_written"] = static_cast<std::uint64_t>(content.size());
   return Outcome::ok(std::move(result));
 }

@@ -67,10 +67,13 @@ int injected_fault(std::string_view step, const fs::path& target) {
 }
 
 std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes) {
+  if (!names_a_file(given.native())) return os_error_text(EINVAL);
   const fs::path target = final_target(given);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // The rename needs only the folder's permission: the file's own must be asked for, as a write in place would.
+  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os_error_text(errno);
 
   fs::path temp;
   int fd = -1;
@@ -164,6 +167,10 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
 
 ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
   ReadResult r;
+  if (!names_a_file(path.native())) {
+    r.error = os_error_text(EINVAL);
+    return r;
+  }
   r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error);
   return r;
 }

@@ -25,7 +25,18 @@ std::string os_error_text(const std::error_code& ec) {
   return ec.message();
 }
 
+bool names_a_file(std::string_view path) { return path.find('\0') == std::string_view::npos; }
+
+int stat_path(const std::filesystem::path& path, struct stat& st) {
+  if (!names_a_file(path.native())) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::stat(path.c_str(), &st);
+}
+
 CheckedPath canonical_path(const std::filesystem::path& path) {
+  if (!names_a_file(path.native())) return {{}, os_error_text(EINVAL)};
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return {{}, os_error_text(errno)};
   return {std::filesystem::path(resolved.get()), {}};
@@ -33,7 +44,7 @@ CheckedPath canonical_path(const std::filesystem::path& path) {
 
 CheckedPath resolve_existing_path(const std::string& text) {
   struct stat st;
-  if (text.empty() || ::stat(text.c_str(), &st) != 0) return {{}, "Path does not exist: " + text};
+  if (text.empty() || stat_path(text, st) != 0) return {{}, "Path does not exist: " + text};
   CheckedPath canonical = canonical_path(text);
   if (!canonical.ok()) canonical.error = "Cannot access path: " + canonical.error;
   return canonical;
@@ -43,7 +54,7 @@ CheckedPath validate_path(const std::string& given) {
   const std::filesystem::path path(std::string(text::trim(text::lossy_utf8(given))));
   if (!path.is_absolute()) return {{}, "Path must be absolute: " + given};
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return {{}, "Path does not exist: " + given};
+  if (stat_path(path, st) != 0) return {{}, "Path does not exist: " + given};
   CheckedPath canonical = canonical_path(path);
   if (!canonical.ok()) canonical.error = "Cannot access path: " + canonical.error;
   return canonical;

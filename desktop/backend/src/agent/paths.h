@@ -9,8 +9,11 @@
 //  - canonical_path: links resolved, absolute; the system's error text on failure.
 //  - display_path: how a path is shown in results (lossy UTF-8, no extended-length prefix).
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace corvantis::agent {
@@ -30,5 +33,10 @@ CheckedPath resolve_existing_path(const std::string& text);
 CheckedPath validate_path(const std::string& text);
 
 std::string display_path(const std::filesystem::path& path);
+
+// The system's calls end a path at its first NUL, so "a\0b" would quietly stand for "a": such a path names
+// no file. stat_path is stat() that fails with EINVAL for it.
+bool names_a_file(std::string_view path);
+int stat_path(const std::filesystem::path& path, struct stat& st);
 
 }  // namespace corvantis::agent

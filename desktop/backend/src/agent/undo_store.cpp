@@ -168,7 +168,7 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   const std::string target(text::trim(path));
   if (!fs::path(target).is_absolute()) return Outcome::fail("Path must be absolute");
   struct stat st;
-  if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Outcome::fail("Path is a directory");
+  if (stat_path(target, st) == 0 && S_ISDIR(st.st_mode)) return Outcome::fail("Path is a directory");
 
   auto held = UndoStoreLock::instance().take();
   if (!held) return Outcome::fail("undo store unavailable");
@@ -182,7 +182,7 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   for (const Entry& e : entries)
     if (e.path == target) return Outcome::ok(static_cast<std::uint64_t>(entries.size()));
 
-  const bool existed = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool existed = stat_path(target, st) == 0 && S_ISREG(st.st_mode);
   // A copy left by an earlier, now unreadable manifest is never overwritten: it may be the only one.
   std::size_t position = entries.size();
   while (::access((turn_dir / (std::to_string(position) + ".bak")).c_str(), F_OK) == 0) ++position;
@@ -225,7 +225,7 @@ Outcome undo_turn(shell::AppHandle&, const std::string& turn_id) {
       error = copy_whole(turn_dir / it->backup, it->path);
     } else {
       struct stat st;
-      if (::stat(it->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (stat_path(it->path, st) == 0 && S_ISREG(st.st_mode)) {
         if (int injected = fileops::injected_fault("remove", it->path)) error = os_error_text(injected);
         else if (::unlink(it->path.c_str()) != 0) error = os_error_text(errno);
       }

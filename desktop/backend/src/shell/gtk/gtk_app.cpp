@@ -47,7 +47,8 @@ std::string event_script(std::string_view event, const Json& payload, std::strin
   detail["event"] = event;
   detail["payload"] = payload;
   detail["source"] = source;
-  return "window.dispatchEvent(new CustomEvent(\"corvantis-native-event\",{detail:" + detail.dump() + "}));";
+  return "window.dispatchEvent(new CustomEvent(\"corvantis-native-event\",{detail:" +
+         detail.dump(-1, ' ', false, Json::error_handler_t::replace) + "}));";
 }
 
 // Answers one page call. Whatever path a call takes, the page gets exactly one answer.
@@ -74,8 +75,13 @@ class ScriptReply : public Responder {
     });
   }
   void resolve(const Json& value) override {
+    std::string text;
+    try {
+      text = value.dump();
+    } catch (const Json::exception& e) {
+      return reject(e.what());  // a value with text that is not UTF-8 cannot travel: the call still gets its answer
+    }
     if (answered_.exchange(true)) return;
-    std::string text = value.dump();
     auto* r = webkit_script_message_reply_ref(reply_);
     auto* c = JSC_CONTEXT(g_object_ref(ctx_));
     run_on_main([r, c, text = std::move(text)] {
