@@ -88,6 +88,9 @@ TEST(CommandGuard, RefusesTheBypassShapes) {
       {"rm -rf ${HOME}/", kWhole},
       {"rm -rf \"$HOME\"", kWhole},
       {"cd /tmp && rm -r ~", kWhole},
+      {"rm -r '/*'", kWhole},
+      {"Remove-Item \\ -Recurse", kWhole},
+      {"rd /s \\*", kWhole},
   });
 }
 
@@ -103,6 +106,12 @@ TEST(CommandGuard, LeavesOrdinaryDeletionsAlone) {
       {"rm -rf /tmp/scratch", nullptr},
       {"format-table -auto", nullptr},
       {"echo formatted", nullptr},
+      // A bare "*" is everything in the current folder, not the root.
+      {"rm -rf *", nullptr},
+      {"rm -rf **", nullptr},
+      {"rm -r '*'", nullptr},
+      {"Remove-Item * -Recurse", nullptr},
+      {"del /s *", nullptr},
   });
 }
 
@@ -121,6 +130,10 @@ TEST(CommandGuard, TargetTestSkipsOptionsAndStripsQuotesAndTrailingSeparators) {
       {" rm -rf / ", " rm ", true},
       {" rm -rf /etc ", " rm ", false},            // "/etc" reads as a switch, as on Windows
       {" rm -rf '' ", " rm ", false},
+      {" rm -rf * ", " rm ", false},
+      {" rm -rf \"*\" ", " rm ", false},
+      {" rm -rf '/' ", " rm ", true},
+      {" rd /s \\ ", " rd ", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_drive_or_profile_target(c.normalised, c.verb), c.holds) << c.normalised;
 }

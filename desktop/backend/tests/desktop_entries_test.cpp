@@ -28,7 +28,9 @@ TEST(DesktopEntries, ExecLinesBecomeArgumentListsWithoutFieldCodes) {
       {"%U", {}},
       {"", {}},
   };
-  os::DesktopEntry entry{"My App", "", "app-icon"};
+  os::DesktopEntry entry;
+  entry.name = "My App";
+  entry.icon = "app-icon";
   for (const auto& c : cases) {
     entry.exec = c.exec;
     EXPECT_EQ(os::desktop_exec_argv(entry, "/apps/my.desktop"), c.argv) << c.exec;
@@ -82,4 +84,48 @@ TEST(DesktopEntries, RootsAreTheMachineFoldersThenTheUsersOwn) {
   EXPECT_EQ(os::application_roots(), expected);
   old_dirs ? setenv("XDG_DATA_DIRS", saved_dirs.c_str(), 1) : unsetenv("XDG_DATA_DIRS");
   old_home ? setenv("XDG_DATA_HOME", saved_home.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+}
+
+TEST(DesktopEntries, ApplicationsAreTheShownOnesWithTheUsersCopyOfAnIdWinning) {
+  auto base = std::filesystem::temp_directory_path() / ("corvantis-apps-ids-" + std::to_string(getpid()));
+  std::filesystem::remove_all(base);
+  auto put = [&](const std::string& rel, const std::string& body) {
+    std::filesystem::create_directories((base / rel).parent_path());
+    std::ofstream(base / rel) << "[Desktop Entry]\n" << body;
+  };
+  const std::string app = "Type=Application\nExec=x\n";
+  put("m1/alpha.desktop", app + "Name=Alpha\n");
+  put("m1/shared.desktop", app + "Name=Shared machine one\n");
+  put("m1/kde/tool.desktop", app + "Name=Tool machine\n");  // id "kde-tool.desktop"
+  put("m1/gone.desktop", app + "Name=Gone\n");
+  put("m1/quiet.desktop", app + "Name=Quiet\nNoDisplay=true\n");
+  put("m1/deleted.desktop", app + "Name=Deleted\nHidden=true\n");
+  put("m1/link.desktop", "Type=Link\nName=Link\nURL=https://example.invalid\n");
+  put("m1/untyped.desktop", "Name=Untyped\nExec=x\n");
+  put("m1/shown.desktop", app + "Name=Shown\nHidden=false\nNoDisplay=false\n");
+  put("m2/beta.desktop", app + "Name=Beta\n");
+  put("m2/kde-only.desktop", app + "Name=Only in the second machine root\n");
+  put("m2/shared.desktop", app + "Name=Shared machine two\n");
+  put("user/gone.desktop", app + "Name=Gone\nHidden=true\n");  // the user deleted the machine's entry
+  put("user/kde-tool.desktop", app + "Name=Tool mine\n");
+  put("user/shared.desktop", app + "Name=Shared mine\n");
+  put("user/zeta.desktop", app + "Name=Zeta\n");
+
+  std::vector<std::string> names;
+  for (const auto& found : os::find_applications({base / "m1", base / "m2", base / "user"}))
+    names.push_back(found.entry.name + " @ " + found.file.lexically_relative(base).string());
+  const std::vector<std::string> expected = {
+      "Alpha @ m1/alpha.desktop",         "Shown @ m1/shown.desktop",
+      "Beta @ m2/beta.desktop",           "Only in the second machine root @ m2/kde-only.desktop",
+      "Tool mine @ user/kde-tool.desktop", "Shared mine @ user/shared.desktop",
+      "Zeta @ user/zeta.desktop"};
+  EXPECT_EQ(names, expected);
+
+  // Without the user's copy, the first machine root that holds the id wins.
+  std::filesystem::remove(base / "user/shared.desktop");
+  names.clear();
+  for (const auto& found : os::find_applications({base / "m2", base / "m1", base / "user"}))
+    if (found.file.filename() == "shared.desktop") names.push_back(found.entry.name);
+  EXPECT_EQ(names, std::vector<std::string>{"Shared machine two"});
+  std::filesystem::remove_all(base);
 }

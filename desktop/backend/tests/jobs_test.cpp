@@ -2,6 +2,8 @@
 #include <signal.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "agent/jobs.h"
@@ -58,6 +60,44 @@ TEST(Jobs, StopAllJobsKillsEachRunningJobWithItsWholeTreeAndEmptiesTheTable) {
   for (int i = 0; i < 200 && !gone(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(gone(grandchild)) << "the job's own child survived";
   std::remove(marker.c_str());
+}
+
+// Whoever waits for the table while it is being emptied at exit finds it empty only once every job has
+// ended: no caller sees a job gone from the table whose process still runs.
+TEST(Jobs, StopAllJobsHoldsTheTableUntilEveryJobHasEnded) {
+  std::vector<pid_t> pids;
+  for (std::size_t i = 0; i < agent::JobTable::kMaxJobs; ++i) {
+    auto child = os::spawn({"/bin/bash", "-c", "sleep 300 & wait"});
+    ASSERT_TRUE(child.error.empty()) << child.error;
+    pids.push_back(child.pid);
+  }
+  agent::JobTable::instance().locked([&](agent::JobMap& jobs) {
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+      auto job = std::make_unique<agent::BackgroundJob>();
+      job->handle = "bg-exit-" + std::to_string(i);
+      job->pid = pids[i];
+      jobs.emplace(job->handle, std::move(job));
+    }
+    return Outcome::ok();
+  });
+
+  std::vector<pid_t> alive_while_empty;
+  bool seen_empty = false;
+  std::thread watcher([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seen_empty && std::chrono::steady_clock::now() < give_up)
+      agent::JobTable::instance().locked([&](agent::JobMap& jobs) {
+        if (!jobs.empty()) return Outcome::ok();
+        seen_empty = true;
+        for (pid_t pid : pids)
+          if (!gone(pid)) alive_while_empty.push_back(pid);
+        return Outcome::ok();
+      });
+  });
+  agent::stop_all_jobs();
+  watcher.join();
+  EXPECT_TRUE(seen_empty);
+  EXPECT_TRUE(alive_while_empty.empty()) << alive_while_empty.size() << " jobs still ran after leaving the table";
 }
 
 TEST(Jobs, SpawnReportsAMissingProgramAsAnOsError) {

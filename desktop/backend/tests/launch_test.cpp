@@ -310,6 +310,32 @@ TEST_F(LaunchApp, LastResortStartsOnlyAProgramOnThePathAndNeverInterpretsTheName
   EXPECT_TRUE(started_.empty());
 }
 
+TEST_F(LaunchApp, LastResortNeverStartsAProgramThatStopsOrWipesTheMachine) {
+  on_path_ = {"shutdown", "poweroff", "reboot", "halt", "diskpart", "mkfs.ext4"};
+  for (const std::string name : {"shutdown", " PowerOff ", "reboot", "Halt", "diskpart", "mkfs.ext4"}) {
+    Outcome o = launch(name);
+    std::string trimmed = name.substr(name.find_first_not_of(' '));
+    trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+    EXPECT_EQ(o.error(), kSpanish(trimmed)) << name;
+  }
+  EXPECT_TRUE(started_.empty());
+}
+
+// Entries the menus do not show are never launched, and a user's copy of an entry replaces the machine's.
+TEST_F(LaunchApp, HiddenAndOverriddenEntriesAreNotUsed) {
+  auto raw = [&](const std::string& relative, const std::string& body) {
+    std::ofstream(root_ / relative) << "[Desktop Entry]\n" << body;
+  };
+  raw("machine/editor.desktop", "Type=Application\nName=Editor\nExec=/usr/bin/editor-machine\n");
+  raw("user/editor.desktop", "Type=Application\nName=Editor\nExec=/home/u/bin/editor-mine\n");
+  raw("machine/secret.desktop", "Type=Application\nName=Secret\nHidden=true\nExec=secret\n");
+  raw("machine/helper.desktop", "Type=Application\nName=Helper\nNoDisplay=true\nExec=helper\n");
+  raw("machine/site.desktop", "Type=Link\nName=Site\nURL=https://example.invalid\nExec=site\n");
+  EXPECT_EQ(launch("editor").value(), result("editor", false));
+  for (const char* name : {"secret", "helper", "site"}) EXPECT_EQ(launch(name).error(), kSpanish(name));
+  EXPECT_EQ(started_, std::vector<std::vector<std::string>>{{"/home/u/bin/editor-mine"}});
+}
+
 TEST(LaunchAppSystem, FindsRunningProcessesInProc) {
   auto child = os::spawn({"sleep", "30"});
   ASSERT_TRUE(child.error.empty());

@@ -159,6 +159,21 @@ TEST_F(ShellRun, WorkingFolder) {
             "Path does not exist: " + (dir_ / "missing").string());
 }
 
+// The folder is checked as trimmed, so its messages name it without the caller's padding.
+TEST_F(ShellRun, WorkingFolderMessagesNameTheTrimmedPath) {
+  const std::string missing = (dir_ / "missing").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"  relative/dir \t", "Path must be absolute: relative/dir"},
+      {"\t" + missing + "  ", "Path does not exist: " + missing},
+  };
+  for (const char* command : {"shell_run", "shell_start"})
+    for (const auto& [cwd, message] : cases) {
+      auto a = dispatch(command, {{"command", "pwd"}, {"cwd", cwd}});
+      EXPECT_FALSE(a.ok) << command << " ran in '" << cwd << "'";
+      EXPECT_EQ(a.error, message) << command;
+    }
+}
+
 TEST_F(ShellRun, RefusalsComeBeforeAnythingElseWithTheirExactTexts) {
   EXPECT_EQ(run_error({{"command", " \t\n "}}), "Empty command");
   // The guard is checked before the working folder.

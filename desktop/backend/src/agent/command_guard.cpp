@@ -78,7 +78,11 @@ bool is_drive_or_profile_target(std::string_view t, std::string_view verb) {
     if (target.empty()) continue;
     std::string_view stem = target;
     while (!stem.empty() && (stem.back() == '*' || stem.back() == '/' || stem.back() == '\\')) stem.remove_suffix(1);
-    if (stem.empty()) return true;  // "/", "/*", "\": the root itself
+    // "/", "/*", "\" are the root itself; a bare "*" is only what the current folder holds.
+    if (stem.empty()) {
+      if (target.find_first_of("/\\") != std::string_view::npos) return true;
+      continue;
+    }
     if (stem == "~" || stem == "$home" || stem == "${home}" || stem == "%userprofile%" || stem == "$env:userprofile")
       return true;
     if (stem.size() == 2 && stem[1] == ':') return true;

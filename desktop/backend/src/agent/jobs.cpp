@@ -1,7 +1,5 @@
 #include "agent/jobs.h"
 
-#include <utility>
-
 #include "os/process.h"
 
 namespace corvantis::agent {
@@ -20,12 +18,6 @@ Outcome JobTable::locked(const std::function<Outcome(JobMap&)>& fn) {
     unusable_ = true;
     return Outcome::fail("job table unavailable");
   }
-}
-
-JobMap JobTable::take_all() {
-  std::lock_guard lock(mutex_);
-  if (unusable_) return {};
-  return std::exchange(jobs_, {});
 }
 
 std::size_t JobTable::size() {
@@ -77,9 +69,15 @@ std::optional<std::int32_t> kill_process_tree(pid_t pid) {
 }
 
 void stop_all_jobs() {
-  for (auto& [handle, job] : JobTable::instance().take_all()) {
-    end_job_tree(*job);
-  }
+  // Ending a job takes no lock but its buffers' (through its readers), so holding the table's lock
+  // meanwhile keeps the lock order.
+  JobTable::instance().locked([](JobMap& jobs) {
+    while (!jobs.empty()) {
+      auto node = jobs.extract(jobs.begin());
+      end_job_tree(*node.mapped());
+    }  // each job is released here, its readers stopped
+    return Outcome::ok();
+  });
 }
 
 }  // namespace corvantis::agent

@@ -47,9 +47,6 @@ class JobTable {
   // and every later one answer "job table unavailable".
   Outcome locked(const std::function<Outcome(JobMap&)>& fn);
 
-  // Takes every job out of the table (none once the table is unusable).
-  JobMap take_all();
-
   // The number the next started job gets; advanced only after a successful start.
   std::uint64_t next_number() const { return counter_.load(); }
   std::uint64_t take_number() { return counter_.fetch_add(1); }
@@ -78,7 +75,9 @@ Json job_snapshot(BackgroundJob& job);
 // (nothing when it was no longer ours to wait for).
 std::optional<std::int32_t> kill_process_tree(pid_t pid);
 
-// Empties the table; each job whose child still runs is ended with its whole process tree.
+// Empties the table; each job whose child still runs is ended with its whole process tree. The table's
+// lock is held throughout, so nobody finds a job gone whose process still runs. Nothing when the table
+// is unusable.
 void stop_all_jobs();
 
 }  // namespace corvantis::agent

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "agent/command_guard.h"
 #include "agent/jobs.h"
 #include "agent/paths.h"
 #include "agent/text.h"
@@ -31,6 +32,9 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
            return low(x) == low(y);
          });
 }
+
+// Programs that, started with no arguments, power the machine off or restart it.
+constexpr std::array<std::string_view, 4> kMachineStoppers = {"shutdown", "poweroff", "reboot", "halt"};
 
 std::string not_found(const std::string& name) { return "No encontré la app '" + name + "' instalada en este equipo."; }
 
@@ -173,16 +177,16 @@ bool is_running(const LaunchPlatform& platform, const std::string& key) {
 }
 
 struct EntryNames {
-  std::filesystem::path path;
-  std::string stem;  // file name without its last extension, lower case
-  std::string name;  // the entry's Name, lower case
+  std::size_t index;  // in the list of applications
+  std::string stem;   // file name without its last extension, lower case
+  std::string name;   // the entry's Name, lower case
 };
 
 std::string lower_or_empty(const std::string& s) { return text::is_valid_utf8(s) ? text::to_lower(s) : std::string(); }
 
 // Three passes, each in list order: a name equal to the key, then one starting with it, then one
 // containing it. An entry is known by its file stem and by the Name it shows in menus.
-std::optional<std::filesystem::path> choose_entry(const std::vector<EntryNames>& entries, const std::string& key) {
+std::optional<std::size_t> choose_entry(const std::vector<EntryNames>& entries, const std::string& key) {
   auto equal = [&](const std::string& n) { return n == key; };
   auto starts = [&](const std::string& n) { return n.rfind(key, 0) == 0; };
   auto has = [&](const std::string& n) { return n.find(key) != std::string::npos; };
@@ -190,7 +194,7 @@ std::optional<std::filesystem::path> choose_entry(const std::vector<EntryNames>&
        {std::function<bool(const std::string&)>(equal), std::function<bool(const std::string&)>(starts),
         std::function<bool(const std::string&)>(has)})
     for (const auto& e : entries)
-      if (test(e.stem) || (!e.name.empty() && test(e.name))) return e.path;
+      if (test(e.stem) || (!e.name.empty() && test(e.name))) return e.index;
   return std::nullopt;
 }
 
@@ -248,17 +252,14 @@ Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name, 
 
   const bool already_running = is_running(platform, key);
 
-  std::vector<std::filesystem::path> found;
-  for (const auto& root : platform.entry_roots()) os::find_desktop_entries(root, 0, found);
+  const std::vector<os::ApplicationEntry> apps = os::find_applications(platform.entry_roots());
   std::vector<EntryNames> entries;
-  entries.reserve(found.size());
-  for (const auto& path : found) {
-    auto entry = os::read_desktop_entry(path);
-    entries.push_back({path, lower_or_empty(path.stem().string()), entry ? lower_or_empty(entry->name) : ""});
-  }
+  entries.reserve(apps.size());
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    entries.push_back({i, lower_or_empty(apps[i].file.stem().string()), lower_or_empty(apps[i].entry.name)});
   if (auto chosen = choose_entry(entries, key)) {
-    auto entry = os::read_desktop_entry(*chosen);
-    std::vector<std::string> argv = entry ? os::desktop_exec_argv(*entry, *chosen) : std::vector<std::string>{};
+    const os::ApplicationEntry& app = apps[*chosen];
+    std::vector<std::string> argv = os::desktop_exec_argv(app.entry, app.file);
     if (argv.empty()) return Outcome::fail(os::error_text(ENOEXEC));
     std::string error = platform.start(argv);
     if (!error.empty()) return Outcome::fail(error);
@@ -268,6 +269,10 @@ Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name, 
   // Last resort: a program of that name on the search path, started directly. The name never reaches
   // a shell or an opener; a path ("/") or a character a shell would read is refused outright.
   if (name.find_first_of("\t\n\r\"%&<>^|/") != std::string::npos) return Outcome::fail(not_found(name));
+  // The agent never stops the machine nor runs what its shell would refuse, under any name.
+  if (std::find(kMachineStoppers.begin(), kMachineStoppers.end(), key) != kMachineStoppers.end() ||
+      blocked_command_reason(name))
+    return Outcome::fail(not_found(name));
   std::string program = platform.find_program(name);
   if (program.empty() && key != name) program = platform.find_program(key);
   if (program.empty()) return Outcome::fail(not_found(name));

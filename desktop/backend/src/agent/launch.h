@@ -23,7 +23,7 @@ std::uint64_t run_command_time_limit(std::optional<std::uint64_t> timeout_secs);
 
 // What launch_app needs of the system, replaceable in tests.
 struct LaunchPlatform {
-  // Folders searched for application entries, in order.
+  // Folders searched for application entries, in order, the user's own last.
   std::function<std::vector<std::filesystem::path>()> entry_roots;
   // Image names of the running processes.
   std::function<std::vector<std::string>()> running_images;

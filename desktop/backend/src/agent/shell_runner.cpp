@@ -47,8 +47,9 @@ PreparedCommand prepare(const std::string& raw, const std::optional<std::string>
     return p;
   }
   // resolve_cwd: blank means the program's own folder.
-  if (cwd && !text::trim(text::lossy_utf8(*cwd)).empty()) {
-    CheckedPath folder = validate_path(*cwd);
+  const std::string folder_text = cwd ? std::string(text::trim(text::lossy_utf8(*cwd))) : std::string();
+  if (!folder_text.empty()) {
+    CheckedPath folder = validate_path(folder_text);
     if (!folder.ok()) {
       p.error = folder.error;
       return p;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "os/known_folders.h"
@@ -103,9 +104,43 @@ std::optional<DesktopEntry> read_desktop_entry(const std::filesystem::path& file
     if (key == "Name") entry.name = value;
     else if (key == "Exec") entry.exec = value;
     else if (key == "Icon") entry.icon = value;
+    else if (key == "Type") entry.type = value;
+    else if (key == "Hidden") entry.hidden = value == "true";
+    else if (key == "NoDisplay") entry.no_display = value == "true";
   }
   if (!seen_group) return std::nullopt;
   return entry;
+}
+
+std::vector<ApplicationEntry> find_applications(const std::vector<std::filesystem::path>& roots) {
+  struct Found {
+    std::filesystem::path file;
+    std::string id;
+    std::size_t rank;  // 0 wins
+  };
+  std::vector<Found> found;
+  std::map<std::string, std::size_t> best_rank;
+  for (std::size_t r = 0; r < roots.size(); ++r) {
+    const std::size_t rank = r + 1 == roots.size() ? 0 : r + 1;
+    std::vector<std::filesystem::path> files;
+    find_desktop_entries(roots[r], 0, files);
+    for (auto& file : files) {
+      std::string id = file.lexically_relative(roots[r]).generic_string();
+      std::replace(id.begin(), id.end(), '/', '-');
+      auto [it, fresh] = best_rank.emplace(id, rank);
+      if (!fresh && rank >= it->second) continue;  // a copy of higher standing, or a second one in this root
+      it->second = rank;
+      found.push_back({std::move(file), std::move(id), rank});
+    }
+  }
+  std::vector<ApplicationEntry> apps;
+  for (auto& f : found) {
+    if (best_rank.at(f.id) != f.rank) continue;
+    auto entry = read_desktop_entry(f.file);
+    if (!entry || entry->type != "Application" || entry->hidden || entry->no_display) continue;
+    apps.push_back({std::move(f.file), std::move(*entry)});
+  }
+  return apps;
 }
 
 std::vector<std::string> desktop_exec_argv(const DesktopEntry& entry, const std::filesystem::path& file) {

@@ -21,10 +21,25 @@ struct DesktopEntry {
   std::string name;  // the unlocalised Name of the [Desktop Entry] group
   std::string exec;  // the Exec value, string escapes already resolved
   std::string icon;
+  std::string type;         // "Application", "Link", "Directory", ...
+  bool hidden = false;      // Hidden=true: the entry counts as deleted
+  bool no_display = false;  // NoDisplay=true: installed, but not shown in menus
 };
 
 // The [Desktop Entry] group of a file, or nothing when it cannot be read or has none.
 std::optional<DesktopEntry> read_desktop_entry(const std::filesystem::path& file);
+
+struct ApplicationEntry {
+  std::filesystem::path file;
+  DesktopEntry entry;
+};
+
+// The applications the menus show, from roots in search order with the user's own last (as
+// application_roots gives them): the entries below each root in that order, where a desktop-file id
+// (the path below its root, "/" read as "-") found in several roots counts once, as the user's copy, or
+// else the first machine root's; of those, only Type=Application entries that are neither Hidden nor
+// NoDisplay. A user's Hidden copy so removes the machine's entry.
+std::vector<ApplicationEntry> find_applications(const std::vector<std::filesystem::path>& roots);
 
 // The program and arguments of an Exec line: quoting resolved, field codes for files and URLs dropped
 // (no file is passed), %c the name, %k the entry's own path, %i the icon. Empty when the line is
