@@ -218,6 +218,29 @@ TEST_F(LevelTools, InspectionToolsCountEverythingButListOnlyWhatTheViewportShows
 	UE::StandIn::StartEditor();
 }
 
+TEST(ActorIterator, RefusesANullWorldAsTheEngineDoes)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH({ TActorIterator<AActor> It(nullptr); }, "Assertion failed: World");
+}
+
+TEST_F(LevelTools, InspectionToolsAnswerEmptyWhileTheEditorHasNoWorld)
+{
+	UWorld* Loaded = World();
+	GEditor->GetEditorWorldContext().SetCurrentWorld(nullptr);
+	const json Visible = Call("get_visible_actors");
+	const json Summary = Call("get_level_summary");
+	const json Ping = Call("ping_editor");
+	GEditor->GetEditorWorldContext().SetCurrentWorld(Loaded);
+
+	EXPECT_EQ(Visible, (json{{"actors", json::array()}, {"count", 0}, {"ok", true}}));
+	EXPECT_EQ(Summary["map"], "");
+	EXPECT_EQ(Summary["actor_count"], 0);
+	EXPECT_EQ(Summary["selection"]["count"], 2); // the selection belongs to the editor, not the world
+	EXPECT_EQ(Ping["map"], "");
+	EXPECT_EQ(Ping["editor"], true);
+}
+
 TEST_F(LevelTools, SingleActorToolsAnswerTheirResultsAndTexts)
 {
 	// Two selected and no actor named: nothing is settled.
@@ -370,6 +393,36 @@ TEST_F(LevelTools, DeleteActorsCountsMissesAndDeletesEachActorOnce)
 	UE::StandIn::StartEditor();
 }
 
+TEST_F(LevelTools, DeleteActorsReportsActorsTheEditorKeeps)
+{
+	// Two actors share one object name in different levels; one actor in the folder cannot be deleted.
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"actors": [
+		{"asset": "/Game/SM_Rock", "label": "Pile", "count": 2, "folder": "Pile", "location": [0, 3000, 0], "step": [100, 0, 0]},
+		{"asset": "/Game/SM_Rock", "label": "Stuck", "folder": "Pile/Deep", "refuse_destroy": true},
+		{"asset": "/Game/SM_Rock", "label": "TwinA", "name": "Twin", "folder": "Pile"},
+		{"asset": "/Game/SM_Rock", "label": "TwinB", "name": "Twin", "folder": "Pile", "level": "Annex"}]})"), Error)) << Utf8(Error);
+	const std::string Before = Level();
+	const int32 Steps = UE::StandIn::GetUndoCount();
+
+	const json Partial = Call("delete_actors", {{"actors", {"Ghost", "Stuck"}}, {"folder", "Pile"}});
+	EXPECT_EQ(Partial, (json{{"deleted", 4}, {"missing", 1}, {"failed", 1}, {"state", "partial"},
+		{"errors", {{{"item", 0}, {"message", "no actor matched Ghost"}}, {{"item", 1}, {"message", "could not delete Stuck"}}}}, {"ok", true}}));
+	const json Left = Call("find_actors", {{"folder", "Pile"}});
+	EXPECT_EQ(Left["total"], 1);
+	EXPECT_EQ(Left["actors"][0]["label"], "Stuck");
+	for (const char* Gone : {"Pile_0", "Pile_1", "TwinA", "TwinB"}) EXPECT_EQ(Find(Gone), nullptr) << Gone;
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps + 1);
+	ASSERT_TRUE(GEditor->UndoTransaction());
+	EXPECT_EQ(Level(), Before);
+
+	// From the folder alone, the kept actor has no entry of its own.
+	const json FolderOnly = Call("delete_actors", {{"folder", "Pile"}});
+	EXPECT_EQ(FolderOnly["failed"], 1);
+	EXPECT_EQ(FolderOnly["state"], "partial");
+	EXPECT_EQ(FolderOnly["errors"], (json{{{"item", -1}, {"message", "could not delete Stuck"}}}));
+}
+
 TEST_F(LockedLevelTools, BatchLimitsRefuseTheWholeCall)
 {
 	FString Error;
@@ -479,6 +532,34 @@ TEST_F(LevelTools, SpawnActorsRestsCopiesOnTheGroundWithoutStackingThem)
 	// Off the floor nothing is hit: z plus sz times the pivot-to-bottom distance.
 	const json Off = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"x", 90000}, {"z", 7}, {"ground", true}}}}});
 	EXPECT_DOUBLE_EQ(Find(Off["ids"][0].get<std::string>().c_str())->GetActorLocation().Z, 57.0);
+}
+
+TEST_F(LevelTools, SpawnActorsTakesOnlyJsonBooleansAsSwitches)
+{
+	// A number or a text is not a boolean: the switch keeps its default (off). SM_Rock's pivot sits
+	// 50 cm above its bottom and the open floor is at 0, so resting on the ground gives 50. Each copy
+	// gets a spot of its own so that no earlier copy lies under it.
+	const std::vector<std::pair<json, FVector>> Cases = {
+		{{{"ground", 1}, {"z", 3}}, FVector(3, 7, 0)},
+		{{{"ground", "yes"}, {"z", 3}}, FVector(3, 7, 0)},
+		{{{"ground", true}, {"z", 3}}, FVector(50, 7, 0)},
+		{{{"random_yaw", 1}, {"yaw", 7}}, FVector(0, 7, 0)},
+		{{{"random_yaw", "true"}, {"yaw", 7}}, FVector(0, 7, 0)},
+	};
+	double X = -800;
+	for (const auto& [Switches, Expected] : Cases)
+	{
+		json Item = {{"asset", "SM_Rock"}, {"x", X += 300}, {"y", 1800}, {"yaw", 7}};
+		Item.update(Switches);
+		const json Result = Call("spawn_actors", {{"items", {Item}}});
+		ASSERT_EQ(Result["created"], 1) << Item.dump();
+		AActor* Actor = Find(Result["ids"][0].get<std::string>().c_str());
+		EXPECT_DOUBLE_EQ(Actor->GetActorLocation().Z, Expected.X) << Item.dump();
+		EXPECT_NEAR(Actor->GetActorRotation().Yaw, Expected.Y, 1e-9) << Item.dump();
+	}
+	// A real true draws a yaw of its own.
+	const json Turned = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"random_yaw", true}, {"yaw", 7}}}}});
+	EXPECT_GT(std::abs(Find(Turned["ids"][0].get<std::string>().c_str())->GetActorRotation().Yaw - 7.0), 1e-6);
 }
 
 TEST_F(LevelTools, SpawnActorsReportsBadItemsAndRefusals)

@@ -3,14 +3,15 @@
 #include "Engine/World.h"
 
 // Walks the actors of the world's levels, level by level in the world's order, skipping actors
-// that are being destroyed.
+// that are being destroyed. Like the engine's iterator it needs a world: a null one is a caller's
+// fault and stops the program rather than reading as an empty level.
 template <typename T = AActor>
 class TActorIterator
 {
 public:
 	explicit TActorIterator(const UWorld* World)
 	{
-		if (!World) return;
+		check(World);
 		for (ULevel* Level : World->GetLevels())
 		{
 			for (AActor* Actor : Level->Actors)

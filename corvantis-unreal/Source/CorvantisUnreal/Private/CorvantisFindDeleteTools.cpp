@@ -121,15 +121,19 @@ TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Argume
 
 	const FActorIndex Index = BuildActorIndex(World);
 	TArray<AActor*> ToDelete;
+	// The "actors" entry that first named each actor, or -1 for one that only the folder brought in,
+	// so a refusal is reported against what the caller sent.
+	TArray<int32> EntryOf;
 	TSet<AActor*> Seen;
 	TArray<TSharedPtr<FJsonValue>> Errors;
 	int32 Missing = 0;
-	auto Collect = [&](AActor* Actor) {
+	auto Collect = [&](AActor* Actor, int32 Entry) {
 		bool bAlready = false;
 		Seen.Add(Actor, &bAlready);
 		if (!bAlready)
 		{
 			ToDelete.Add(Actor);
+			EntryOf.Add(Entry);
 		}
 	};
 	if (Entries)
@@ -148,7 +152,7 @@ TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Argume
 			}
 			if (AActor* Actor = FindActorInIndex(Index, Text))
 			{
-				Collect(Actor);
+				Collect(Actor, Item);
 			}
 			else
 			{
@@ -159,11 +163,13 @@ TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Argume
 	}
 	if (!Folder.IsEmpty())
 	{
-		for (const auto& Pair : Index.ByName)
+		// Walk the world rather than the name index: object names are unique only within a level,
+		// so the index keeps one of two same-named actors and the other would survive.
+		for (TActorIterator<AActor> It(World); It; ++It)
 		{
-			if (IsActorInFolder(Pair.Value, Folder))
+			if (!Cast<AWorldSettings>(*It) && IsActorInFolder(*It, Folder))
 			{
-				Collect(Pair.Value);
+				Collect(*It, INDEX_NONE);
 			}
 		}
 	}
@@ -186,11 +192,18 @@ TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Argume
 
 	FScopedTransaction Transaction(LOCTEXT("DeleteActors", "Corvantis Delete Actors"));
 	int32 Deleted = 0;
-	for (AActor* Actor : ToDelete)
+	int32 Refused = 0;
+	for (int32 Position = 0; Position < ToDelete.Num(); ++Position)
 	{
+		AActor* Actor = ToDelete[Position];
 		if (World->EditorDestroyActor(Actor, /*bShouldModifyLevel=*/true))
 		{
 			++Deleted;
+		}
+		else
+		{
+			++Refused;
+			AddItemError(Errors, EntryOf[Position], FString::Printf(TEXT("could not delete %s"), *Actor->GetActorLabel()));
 		}
 	}
 	if (Deleted == 0)
@@ -202,6 +215,12 @@ TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Argume
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	Result->SetNumberField(TEXT("deleted"), Deleted);
 	Result->SetNumberField(TEXT("missing"), Missing);
+	if (Refused > 0)
+	{
+		// Some actors are still in the level: a partial result, which the client sees as an error.
+		Result->SetNumberField(TEXT("failed"), Refused);
+		Result->SetStringField(TEXT("state"), TEXT("partial"));
+	}
 	if (Errors.Num() > 0)
 	{
 		Result->SetArrayField(TEXT("errors"), Errors);

@@ -88,14 +88,18 @@ TSharedPtr<FJsonObject> HandleGetSelection()
 TSharedPtr<FJsonObject> HandleGetVisibleActors()
 {
 	TArray<TSharedPtr<FJsonValue>> Records;
-	for (TActorIterator<AActor> It(GetEditorWorld()); It && Records.Num() < MaxVisibleActors; ++It)
+	// The actor iterator needs a world; without one the list is simply empty.
+	if (UWorld* World = GetEditorWorld())
 	{
-		const AActor* Actor = *It;
-		if (Actor->IsHiddenEd() || Actor->bIsEditorPreviewActor || Cast<AWorldSettings>(Actor))
+		for (TActorIterator<AActor> It(World); It && Records.Num() < MaxVisibleActors; ++It)
 		{
-			continue;
+			const AActor* Actor = *It;
+			if (Actor->IsHiddenEd() || Actor->bIsEditorPreviewActor || Cast<AWorldSettings>(Actor))
+			{
+				continue;
+			}
+			Records.Add(MakeShared<FJsonValueObject>(ActorToJson(Actor)));
 		}
-		Records.Add(MakeShared<FJsonValueObject>(ActorToJson(Actor)));
 	}
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	Result->SetArrayField(TEXT("actors"), Records);
@@ -107,9 +111,12 @@ TSharedPtr<FJsonObject> HandleGetLevelSummary()
 {
 	UWorld* World = GetEditorWorld();
 	int32 ActorCount = 0;
-	for (TActorIterator<AActor> It(World); It; ++It)
+	if (World)
 	{
-		++ActorCount;
+		for (TActorIterator<AActor> It(World); It; ++It)
+		{
+			++ActorCount;
+		}
 	}
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	Result->SetStringField(TEXT("map"), World ? World->GetMapName() : FString());

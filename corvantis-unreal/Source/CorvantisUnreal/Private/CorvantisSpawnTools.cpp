@@ -79,6 +79,13 @@ bool HasNumber(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key)
 	return Item.IsValid() && Item->HasField(Key) && Item->TryGetNumberField(Key, Ignored);
 }
 
+// An item's switch only when it is a JSON boolean: the engine's bool reader would also take 1 or
+// "yes", and a switch like "ground" must not turn on from a stray number.
+bool ReadSwitch(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key)
+{
+	return Item.IsValid() && Item->HasTypedField<EJson::Boolean>(Key) && Item->GetBoolField(Key);
+}
+
 // First pass for one item: its asset paths resolved, or the text that rejects it.
 bool PlanItem(const TSharedPtr<FJsonObject>& Item, FAssetCache& Cache, FSpawnPlan& OutPlan, FString& OutError)
 {
@@ -198,7 +205,7 @@ TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Argumen
 		const double Pitch = GetNumberArg(Item, TEXT("pitch"), 0.0);
 		const double Roll = GetNumberArg(Item, TEXT("roll"), 0.0);
 		const double YawSnap = FMath::Max(0.0, GetNumberArg(Item, TEXT("yaw_snap"), 0.0));
-		const bool bRandomYaw = GetBoolArg(Item, TEXT("random_yaw"), false);
+		const bool bRandomYaw = ReadSwitch(Item, TEXT("random_yaw"));
 		const double Scale = GetNumberArg(Item, TEXT("scale"), 1.0);
 		const double ScaleX = GetNumberArg(Item, TEXT("sx"), Scale);
 		const double ScaleY = GetNumberArg(Item, TEXT("sy"), Scale);
@@ -206,7 +213,7 @@ TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Argumen
 		const bool bRandomScale = HasNumber(Item, TEXT("scale_min")) && HasNumber(Item, TEXT("scale_max"));
 		const double ScaleMin = GetNumberArg(Item, TEXT("scale_min"), 1.0);
 		const double ScaleMax = GetNumberArg(Item, TEXT("scale_max"), 1.0);
-		const bool bGround = GetBoolArg(Item, TEXT("ground"), false);
+		const bool bGround = ReadSwitch(Item, TEXT("ground"));
 		const FString LabelArg = GetStringArg(Item, TEXT("label"));
 		FString Folder = GetStringArg(Item, TEXT("folder"));
 		if (Folder.IsEmpty())
