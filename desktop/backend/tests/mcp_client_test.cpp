@@ -17,7 +17,8 @@ using namespace corvantis;
 using integrations::McpHostAnswer;
 
 namespace {
-// A loopback peer that takes one connection, records the request, sends scripted bytes and closes.
+// A loopback peer that takes one connection, records the request, sends scripted bytes and closes; or,
+// told not to answer, resets the connection once the request has arrived.
 class ScriptedHost {
  public:
   explicit ScriptedHost(std::string reply, bool answer = true) : reply_(std::move(reply)), answer_(answer) {
@@ -62,8 +63,8 @@ class ScriptedHost {
     if (answer_) {
       send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
     } else {
-      char hold;
-      recv(c, &hold, 1, 0);  // until the client gives up
+      linger reset{1, 0};
+      setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
     close(c);
   }
@@ -180,11 +181,10 @@ TEST(McpHostClient, TransportFailuresHaveTheirTexts) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.text, "mcp-host unreachable on port " + std::to_string(port) + ": Connection refused (os error 111)");
 
-  ScriptedHost silent("", false);
-  auto timed_out = integrations::mcp_host_http_request(silent.port(), "t", "/call", std::string("{}"),
-                                                       std::chrono::milliseconds(200));
-  EXPECT_FALSE(timed_out.ok);
-  EXPECT_EQ(timed_out.text.rfind("mcp-host read failed: ", 0), 0u) << timed_out.text;
+  ScriptedHost resetting("", false);
+  auto broken = integrations::mcp_host_http_request(resetting.port(), "t", "/call", std::string("{}"));
+  EXPECT_FALSE(broken.ok);
+  EXPECT_EQ(broken.text, "mcp-host read failed: Connection reset by peer (os error 104)");
 }
 
 TEST(McpHostClient, PathsThatCouldSplitTheRequestLineAreRefused) {

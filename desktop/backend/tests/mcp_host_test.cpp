@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -6,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -85,7 +89,7 @@ bool gone(pid_t pid) {
 }
 
 bool wait_gone(pid_t pid) {
-  for (int i = 0; i < 300 && !gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 2000 && !gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return gone(pid);
 }
 
@@ -102,10 +106,14 @@ int port_command(shell::AppHandle& app) { return integrations::get_mcp_host_port
 TEST(McpHost, WithoutAScriptThereIsNoHostAndThePortIsTheFallback) {
   auto root = temp_dir("none");
   integrations::McpHostFolders folders{root / "app", root / "local", root / "logs"};
+  // Both runtimes are shipped, only the script is missing.
+  write_file(folders.resource_dir / "resources/node/node.exe", "#!/bin/sh\n", true);
+  write_file(folders.resource_dir / "resources/node/bin/node", "#!/bin/sh\n", true);
   testing_support::StateOnlyHandle app;
   auto where = integrations::locate_mcp_host(folders);
   EXPECT_TRUE(where.script.empty());
   EXPECT_TRUE(where.runtime.empty());
+  EXPECT_FALSE(fs::exists(folders.local_data_dir)) << "a runtime was copied for a host that cannot start";
   EXPECT_EQ(captured_start(app, folders),
             "mcp-host: server.mjs not found (run npm run prepare:mcp-bundle before release build)\n");
   EXPECT_FALSE(app.state().has<integrations::McpHostState>());
@@ -202,17 +210,23 @@ TEST(McpHost, ShutdownSendsTheExactRequestWaitsThenKills) {
   listen(fd, 1);
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   int port = ntohs(addr.sin_port);
-  auto received = std::async(std::launch::async, [fd] {
-    int c = accept(fd, nullptr, nullptr);
-    std::string got;
-    char buf[1024];
-    ssize_t n;
-    while ((n = recv(c, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
-    close(c);
-    return got;
-  });
   auto sleeper = os::spawn({"sleep", "60"});
   ASSERT_TRUE(sleeper.error.empty()) << sleeper.error;
+  // The whole request has arrived (the sender closed) while the child still runs: the kill comes after.
+  struct Received {
+    std::string bytes;
+    bool child_running = false;
+  };
+  auto received = std::async(std::launch::async, [fd, pid = sleeper.pid] {
+    Received r;
+    int c = accept(fd, nullptr, nullptr);
+    char buf[1024];
+    ssize_t n;
+    while ((n = recv(c, buf, sizeof buf, 0)) > 0) r.bytes.append(buf, static_cast<size_t>(n));
+    r.child_running = !gone(pid);
+    close(c);
+    return r;
+  });
 
   testing_support::StateOnlyHandle app;
   auto state = std::make_shared<integrations::McpHostState>();
@@ -220,18 +234,18 @@ TEST(McpHost, ShutdownSendsTheExactRequestWaitsThenKills) {
   state->token = "the-run-secret";
   state->child = sleeper.pid;
   app.state().manage(state);
-  auto before = std::chrono::steady_clock::now();
   integrations::shutdown_mcp_host(app);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
-  EXPECT_EQ(received.get(), "POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nX-Corvantis-Host-Token: the-run-secret\r\nContent-Length: 0\r\n"
-                                "Connection: close\r\n\r\n");
+  Received got = received.get();
+  EXPECT_EQ(got.bytes, "POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nX-Corvantis-Host-Token: the-run-secret\r\nContent-Length: 0\r\n"
+                           "Connection: close\r\n\r\n");
+  EXPECT_TRUE(got.child_running);
   close(fd);
   EXPECT_EQ(state->child, -1);
   EXPECT_TRUE(gone(sleeper.pid));
 }
 
-TEST(McpHost, AShutdownAfterTheHostDiedStillWaitsAndDoesNotFail) {
+TEST(McpHost, AShutdownAfterTheHostDiedDoesNotFail) {
   Layout l = make_layout("dead");
   testing_support::StateOnlyHandle app;
   captured_start(app, l.folders);
@@ -241,19 +255,35 @@ TEST(McpHost, AShutdownAfterTheHostDiedStillWaitsAndDoesNotFail) {
   os::kill_tree(state->child);
   for (int i = 0; i < 300 && os::is_running(state->child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-  auto before = std::chrono::steady_clock::now();
   integrations::shutdown_mcp_host(app);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
   EXPECT_EQ(state->child, -1);
   integrations::shutdown_mcp_host(app);  // a second call finds no child and returns
   fs::remove_all(l.root);
 }
 
-TEST(McpHost, ShutdownWithoutAHostReturnsAtOnce) {
+TEST(McpHost, ShutdownWithoutAHostAsksNobody) {
+  // A listener on the fallback port would hear a shutdown sent to "wherever the host would be".
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(integrations::kFallbackMcpHostPort);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool listening = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 4) == 0;
+
   testing_support::StateOnlyHandle app;
-  auto before = std::chrono::steady_clock::now();
   integrations::shutdown_mcp_host(app);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+  EXPECT_FALSE(app.state().has<integrations::McpHostState>());
+  if (listening) {
+    // A loopback connect is complete when it returns, so a connection made would be waiting here now.
+    int c = accept(fd, nullptr, nullptr);
+    int e = errno;
+    EXPECT_LT(c, 0) << "shutdown connected although no host was started";
+    EXPECT_TRUE(e == EAGAIN || e == EWOULDBLOCK) << std::strerror(e);
+    if (c >= 0) close(c);
+  }
+  close(fd);
 }
 
 TEST(McpHost, KillingTheProgramEndsTheHost) {
@@ -285,6 +315,78 @@ TEST(McpHost, KillingTheProgramEndsTheHost) {
   waitpid(program, nullptr, 0);
   EXPECT_TRUE(wait_gone(host));
   fs::remove_all(l.root);
+}
+
+TEST(McpHost, KillingTheProgramEndsTheShippedHostAndTheServersItStarted) {
+  auto resources = fs::path(__FILE__).parent_path().parent_path().parent_path();  // desktop/
+  std::string node = os::find_on_path("node");
+  if (node.empty()) GTEST_SKIP() << "node is not installed";
+  if (!fs::exists(resources / "resources/mcp-host/node_modules/@modelcontextprotocol/sdk"))
+    GTEST_SKIP() << "the host's packages are not installed (npm ci in desktop/resources/mcp-host)";
+  auto root = temp_dir("orphans");
+  integrations::McpHostFolders folders{resources, root / "local", root / "logs"};
+  auto where = integrations::locate_mcp_host(folders);
+  struct Started {
+    pid_t host = -1;
+    int port = 0;
+    char token[65] = {};
+  };
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  // The forked process plays the program, as in KillingTheProgramEndsTheHost.
+  pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    close(pipe_fds[0]);
+    testing_support::StateOnlyHandle app;
+    integrations::start_mcp_host(app, where, folders.log_dir);
+    Started started;
+    if (auto state = app.state().try_get<integrations::McpHostState>()) {
+      started.host = state->child;
+      started.port = state->port;
+      std::snprintf(started.token, sizeof started.token, "%s", state->token.c_str());
+    }
+    ssize_t ignored = write(pipe_fds[1], &started, sizeof started);
+    (void)ignored;
+    for (;;) pause();
+  }
+  close(pipe_fds[1]);
+  Started started;
+  ASSERT_EQ(read(pipe_fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+  close(pipe_fds[0]);
+  ASSERT_GT(started.host, 0);
+  auto ask = [&](const std::string& path, const Json& body) {
+    return integrations::mcp_host_http_request(started.port, started.token, path, body.dump());
+  };
+  integrations::McpHostAnswer ready;
+  for (int i = 0; i < 400; ++i) {
+    ready = ask("/tools", Json{{"serverId", "none"}});
+    if (ready.ok || ready.text.rfind("mcp-host unreachable", 0) != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(ready.ok) << ready.text;
+
+  // A server that survives its input closing and SIGTERM: only the end of the host's group ends it.
+  auto fixture = resources / "resources/mcp-host/test/fixtures/stdio-server.mjs";
+  auto connected = ask("/connect", Json{{"serverId", "stubborn"},
+                                        {"transport", "stdio"},
+                                        {"command", node},
+                                        {"args", Json::array({fixture.string()})},
+                                        {"env", Json::object({{"FIXTURE_STUBBORN", "1"}})}});
+  ASSERT_TRUE(connected.ok) << connected.text;
+  ASSERT_EQ(Json::parse(connected.text).value("ok", false), true) << connected.text;
+  auto called = ask("/call", Json{{"serverId", "stubborn"}, {"tool", "pid"}, {"arguments", Json::object()}});
+  ASSERT_TRUE(called.ok) << called.text;
+  auto result = Json::parse(called.text);
+  pid_t server = Json::parse(result["result"]["content"][0]["text"].get<std::string>())["pid"].get<pid_t>();
+  ASSERT_FALSE(gone(server));
+
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  EXPECT_TRUE(wait_gone(started.host));
+  EXPECT_TRUE(wait_gone(server)) << "a stdio server outlived the program";
+  if (!gone(server)) kill(server, SIGKILL);
+  fs::remove_all(root);
 }
 
 TEST(McpHost, TheShippedHostAnswersOnlyWithTheSecretAndEndsOnShutdown) {

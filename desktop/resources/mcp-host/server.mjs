@@ -5,6 +5,7 @@
 // environment, name 127.0.0.1:<port> as its Host (no DNS rebinding) and carry no Origin (no web page).
 // No CORS headers are ever sent. Tokens, headers, bodies and environment values are never logged.
 import http from "node:http";
+import { readFileSync } from "node:fs";
 import { timingSafeEqual } from "node:crypto";
 import { AccountStore, SignInCallbacks, openInBrowser } from "./accounts.mjs";
 import { RequestError, Sessions, readConnectConfig } from "./sessions.mjs";
@@ -104,14 +105,39 @@ const callbacks = new SignInCallbacks();
 const sessions = new Sessions({ accounts, callbacks, openBrowser: (url) => openInBrowser(url, log), log });
 let stopping = false;
 
+// The program starts us as the leader of a process group of our own, and every stdio server we start
+// stays in it. Started any other way, the group is our caller's and is none of our business.
+function leadsOwnGroup() {
+  try {
+    const stat = readFileSync("/proc/self/stat", "utf8");
+    const [, , pgrp] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(pgrp) === process.pid;
+  } catch {
+    return false;
+  }
+}
+
+// Servers that ignore their input closing, or are still closing when time runs out, must not outlive
+// the host: the whole group ends with it (the host included, so this does not return).
+function exit() {
+  if (leadsOwnGroup()) {
+    try {
+      process.kill(-process.pid, "SIGKILL");
+    } catch {
+      // nothing left to end
+    }
+  }
+  process.exit(0);
+}
+
 async function stop() {
   if (stopping) return;
   stopping = true;
   log("shutting down");
-  const exit = setTimeout(() => process.exit(0), EXIT_WAIT_MS);
+  const late = setTimeout(exit, EXIT_WAIT_MS);
   await sessions.closeAll().catch(() => {});
-  clearTimeout(exit);
-  process.exit(0);
+  clearTimeout(late);
+  exit();
 }
 
 const routes = {

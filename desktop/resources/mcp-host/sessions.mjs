@@ -198,27 +198,36 @@ export class Sessions {
         await this.#drop(existing);
       }
     }
-    const inFlight = this.#connecting.get(serverId);
-    let opening;
-    if (inFlight && inFlight.key === key) {
-      opening = inFlight.promise;
-    } else {
-      if (existing) await this.#drop(existing);
-      opening = this.#open(serverId, config, key);
-      this.#connecting.set(serverId, { key, promise: opening });
-      opening
-        .then((session) => {
-          const before = this.#live.get(serverId);
-          if (before && before !== session) this.#drop(before);
-          if (!session.closed) this.#live.set(serverId, session);
-        })
+    let pending = this.#connecting.get(serverId);
+    if (!pending || pending.key !== key) {
+      pending = { key };
+      this.#connecting.set(serverId, pending);
+      pending.promise = this.#openAndInstall(serverId, config, key, existing, pending);
+      pending.promise
         .catch(() => {})
         .finally(() => {
-          if (this.#connecting.get(serverId)?.promise === opening) this.#connecting.delete(serverId);
+          if (this.#connecting.get(serverId) === pending) this.#connecting.delete(serverId);
         });
     }
-    const session = await opening;
+    const session = await pending.promise;
     return { ok: true, ...session.catalog(), reused: false };
+  }
+
+  // Opens a session and makes it the server's live one, unless a newer connect or a disconnect came
+  // for the server meanwhile: then the session is closed, as that later request asked.
+  async #openAndInstall(serverId, config, key, existing, pending) {
+    const overtaken = () => new Error(`connect of ${serverId} was overtaken by a later connect or disconnect`);
+    if (existing) await this.#drop(existing);
+    if (this.#connecting.get(serverId) !== pending) throw overtaken();
+    const session = await this.#open(serverId, config, key);
+    if (this.#connecting.get(serverId) !== pending) {
+      await session.close();
+      throw overtaken();
+    }
+    const before = this.#live.get(serverId);
+    if (before && before !== session) this.#drop(before);
+    if (!session.closed) this.#live.set(serverId, session);
+    return session;
   }
 
   #lookup(serverId) {
@@ -258,12 +267,15 @@ export class Sessions {
   }
 
   async disconnect(serverId) {
+    // A connect still opening is discarded when it completes.
+    this.#connecting.delete(serverId);
     const session = this.#live.get(serverId);
     if (session) await this.#drop(session);
     return { ok: true };
   }
 
   async closeAll() {
+    this.#connecting.clear();
     await Promise.all([...this.#live.values()].map((s) => this.#drop(s)));
   }
 

@@ -89,6 +89,8 @@ struct Spawned {
 
 // fork/exec with the host's wiring: its own process group (so a kill reaches its servers too), a
 // parent-death signal (the POSIX form of the kill-on-close job), stdout/stderr to the log, stdin inherited.
+// The parent-death signal is SIGTERM, not SIGKILL: the host answers it by ending its whole group, which
+// takes the stdio servers it started with it; a SIGKILL would leave them running under init.
 Spawned spawn_host(const std::string& runtime, const std::filesystem::path& script, const std::filesystem::path& cwd,
                    const std::map<std::string, std::string>& extra_env, const ChildOutput& output) {
   Spawned result;
@@ -128,7 +130,7 @@ Spawned spawn_host(const std::string& runtime, const std::filesystem::path& scri
   if (pid == 0) {
     // Only async-signal-safe calls from here on.
     setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
     int out = output.out >= 0 ? output.out : devnull;
@@ -197,7 +199,10 @@ std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolder
 
 McpHostLocation locate_mcp_host(const McpHostFolders& folders) {
   McpHostLocation where;
-  if (auto script = resolve_resource_path(folders.resource_dir, kMcpHostScript)) where.script = *script;
+  auto script = resolve_resource_path(folders.resource_dir, kMcpHostScript);
+  // Without a script there is no host, so the runtime is neither looked up nor copied.
+  if (!script) return where;
+  where.script = *script;
   if (auto runtime = resolve_resource_binary(folders, "resources/node/node.exe", "corvantis-mcp-node.exe"))
     where.runtime = *runtime;
   else if (auto runtime2 = resolve_resource_binary(folders, "resources/node/bin/node", "corvantis-mcp-node"))

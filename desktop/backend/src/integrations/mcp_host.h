@@ -51,7 +51,8 @@ struct McpHostLocation {
   std::filesystem::path runtime;  // empty or missing: "node" from PATH
 };
 
-// The script and runtime found in the folders (the shipped runtime is copied on the way).
+// The script and runtime found in the folders (the shipped runtime is copied on the way, and only when
+// the script is there).
 McpHostLocation locate_mcp_host(const McpHostFolders& folders);
 
 // A free loopback port (bind to port 0 on 127.0.0.1), or the fallback port.

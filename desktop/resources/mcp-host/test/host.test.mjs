@@ -1,7 +1,10 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { serveHttp, serveSse } from "./fixtures/fake-server.mjs";
-import { startHost, stdioParams, textOf, sleep } from "./support.mjs";
+import { startHost, stdioParams, textOf, sleep, alive, waitFor, waitGone } from "./support.mjs";
 
 let host;
 before(async () => {
@@ -162,10 +165,51 @@ test("a stdio server: connect, calls, tool-list changes, order, disconnect", asy
       ok: false,
       error: `server not connected: ${id}`,
     });
-    for (let i = 0; i < 100 && alive(pid); i++) await sleep(20);
-    assert.equal(alive(pid), false);
+    assert.ok(await waitGone(pid));
     assert.deepEqual(await host.post("/disconnect", { serverId: id }), { ok: true });
   });
+});
+
+test("a connect overtaken by a newer connect or a disconnect is discarded when it completes", async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-mcp-race-"));
+  const cases = [
+    {
+      name: "a newer connect with another configuration stays live",
+      overtake: async (id) => {
+        const newer = await host.post("/connect", { serverId: id, ...stdioParams({ env: { WHICH: "newer" } }) });
+        assert.equal(newer.ok, true, newer.error);
+      },
+      live: "newer",
+    },
+    {
+      name: "a disconnect leaves the server disconnected",
+      overtake: async (id) => assert.deepEqual(await host.post("/disconnect", { serverId: id }), { ok: true }),
+      live: null,
+    },
+  ];
+  try {
+    for (const [n, c] of cases.entries()) {
+      await t.test(c.name, async () => {
+        const id = `race-${n}`;
+        const gate = path.join(dir, `gate-${n}`);
+        const older = host.post("/connect", { serverId: id, ...stdioParams({ env: { FIXTURE_GATE: gate, WHICH: "older" } }) });
+        assert.ok(await waitFor(() => fs.existsSync(`${gate}.started`)), "the older server never started");
+        const olderPid = Number(fs.readFileSync(`${gate}.started`, "utf8"));
+        await c.overtake(id);
+        fs.writeFileSync(gate, "");
+        const answer = await older;
+        assert.equal(answer.ok, false, JSON.stringify(answer));
+        assert.match(answer.error, new RegExp(`^connect of ${id} was overtaken`));
+        assert.ok(await waitGone(olderPid), "the discarded server still runs");
+        const which = await host.post("/call", { serverId: id, tool: "env", arguments: { name: "WHICH" } });
+        if (c.live) assert.deepEqual(textOf(which.result), { value: c.live });
+        else assert.deepEqual(which, { ok: false, error: `server not connected: ${id}` });
+        await host.post("/disconnect", { serverId: id });
+      });
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test("a stdio server that cannot start fails the connect with what it said", async () => {
@@ -259,6 +303,8 @@ test("the log names paths and servers but never secrets, headers or environment 
 });
 
 test("/shutdown answers, ends the host and the servers it started", async () => {
+  // Started inside the caller's process group: the host ends its servers but leaves that group alone
+  // (a clean exit, not the group's SIGKILL).
   const own = await startHost();
   const connected = await own.post("/connect", { serverId: "s", ...stdioParams() });
   assert.equal(connected.ok, true, connected.error);
@@ -266,8 +312,31 @@ test("/shutdown answers, ends the host and the servers it started", async () => 
   const answer = await own.request("/shutdown", undefined, { method: "POST", headers: { "Content-Length": "0" } });
   assert.equal(answer.status, 200);
   assert.deepEqual(await own.exited, { code: 0, signal: null });
-  for (let i = 0; i < 100 && alive(pid); i++) await sleep(20);
-  assert.equal(alive(pid), false);
+  assert.ok(await waitGone(pid));
+});
+
+test("a host leading its own group ends every server it started, even one that outlives its input", async (t) => {
+  const ways = [
+    ["/shutdown", (own) => own.request("/shutdown", undefined, { method: "POST", headers: { "Content-Length": "0" } })],
+    ["SIGTERM", (own) => own.child.kill("SIGTERM")],
+  ];
+  for (const [name, end] of ways) {
+    await t.test(name, async () => {
+      const own = await startHost({ ownGroup: true });
+      let pid;
+      try {
+        const connected = await own.post("/connect", { serverId: "s", ...stdioParams({ env: { FIXTURE_STUBBORN: "1" } }) });
+        assert.equal(connected.ok, true, connected.error);
+        pid = textOf((await own.post("/call", { serverId: "s", tool: "pid", arguments: {} })).result).pid;
+        await end(own);
+        await own.exited;
+        assert.ok(await waitGone(pid), "the server outlived the host");
+      } finally {
+        await own.stop();
+        if (pid && alive(pid)) process.kill(pid, "SIGKILL");
+      }
+    });
+  }
 });
 
 test("the host refuses to start without its secret", async () => {
@@ -282,12 +351,3 @@ test("the host refuses to start without its secret", async () => {
   assert.equal(run.status, 2);
   assert.match(run.stdout, /MCP_HOST_TOKEN is not set/);
 });
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}

@@ -1,5 +1,6 @@
 // Starts server.mjs as the program does and talks to it as the program does.
 import { spawn } from "node:child_process";
+import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import path from "node:path";
@@ -33,13 +34,15 @@ function accepts(port) {
   });
 }
 
-export async function startHost({ env = {} } = {}) {
+// ownGroup: the host leads a process group of its own, as when the program starts it.
+export async function startHost({ env = {}, ownGroup = false } = {}) {
   const port = await freePort();
   const token = randomBytes(32).toString("hex");
   const child = spawn(process.execPath, [path.join(HOST_DIR, "server.mjs")], {
     cwd: HOST_DIR,
     env: { ...process.env, ...env, MCP_HOST_PORT: String(port), MCP_HOST_TOKEN: token },
     stdio: ["ignore", "pipe", "pipe"],
+    detached: ownGroup,
   });
   let output = "";
   child.stdout.on("data", (d) => (output += d));
@@ -101,3 +104,30 @@ export function stdioParams(extra = {}) {
 export function textOf(result) {
   return JSON.parse(result.content[0].text);
 }
+
+// Running, and not a zombie waiting to be reaped.
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+  } catch {
+    return false;
+  }
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return true;
+  }
+}
+
+// Waits (generously) for a condition; resolves to whether it came true.
+export async function waitFor(condition, limitMs = 15_000) {
+  const end = Date.now() + limitMs;
+  while (!(await condition())) {
+    if (Date.now() > end) return false;
+    await sleep(20);
+  }
+  return true;
+}
+
+export const waitGone = (pid) => waitFor(() => !alive(pid));
