@@ -36,6 +36,11 @@ const TEXTS: Record<string, Pair> = {
 };
 const GENERIC: Pair = ["Something went wrong", "Algo salió mal"];
 
+/** Whether the agents' dictionary has its own text for this code (others get the generic one). */
+export function hasAgentErrorText(code: string): boolean {
+  return Object.prototype.hasOwnProperty.call(TEXTS, code);
+}
+
 export function agentErrorText(code: string | undefined, locale: LocaleCode): string {
   const pair = code !== undefined && Object.prototype.hasOwnProperty.call(TEXTS, code) ? TEXTS[code] : GENERIC;
   return locale === "es" ? pair[1] : pair[0];

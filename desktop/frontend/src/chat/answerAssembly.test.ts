@@ -26,6 +26,18 @@ describe("ToolMarkupFilter", () => {
     expect(filter.push("</DSML>Visible")).toBe("Visible");
     expect(filter.isHolding).toBe(false);
   });
+
+  it.each([
+    ["an unfinished tag comes out", ["Value <|DS"], "Value ", "<|DS"],
+    ["an open block stays hidden", ["ok <DSML>secret"], "ok ", ""],
+    ["nothing held gives nothing", ["plain"], "plain", ""],
+  ])("at the end of the text %s, and the filter starts afresh", (_name, pieces, shown, flushed) => {
+    const filter = new ToolMarkupFilter();
+    expect(pieces.map((p) => filter.push(p)).join("")).toBe(shown);
+    expect(filter.flush()).toBe(flushed);
+    expect(filter.isHolding).toBe(false);
+    expect(filter.push("next")).toBe("next");
+  });
 });
 
 describe("stripToolMarkup", () => {

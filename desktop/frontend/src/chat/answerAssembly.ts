@@ -45,6 +45,16 @@ export class ToolMarkupFilter {
     this.holding = false;
   }
 
+  /**
+   * The end of the text: a held beginning of a tag that never completed is plain text and comes
+   * out; the rest of an unclosed block stays hidden. The filter starts afresh afterwards.
+   */
+  flush(): string {
+    const rest = this.holding ? "" : this.held;
+    this.reset();
+    return rest;
+  }
+
   push(piece: string): string {
     const text = this.held + piece;
     this.held = "";

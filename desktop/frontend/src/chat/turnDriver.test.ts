@@ -529,3 +529,187 @@ describe("against the real tool-result client", () => {
     expect(lastMessage(h)?.content).toBe("Trying. Noted.");
   });
 });
+
+describe("which send started its turn", () => {
+  it("a queued message goes out without the one-shot social mode of the turn before it", async () => {
+    const h = harness();
+    h.driver.setTools((t) => ({ ...t, social: true }));
+    await typeAndSend(h, "first");
+    await typeAndSend(h, "second");
+    h.sent[0].done.resolve("");
+    await flush();
+    expect(h.sent.map((s) => [s.params.message, s.params.useSocial])).toEqual([
+      ["first", true],
+      ["second", false],
+    ]);
+    expect(h.driver.getState()).toMatchObject({ composer: "", queue: [], tools: { social: false } });
+  });
+
+  it("a chat message queued behind a task goes out as chat, not as a second task", async () => {
+    const submitted = deferred<{ lane: string; task: { id: string; status: string; result: string; actions: [] }; chat_saved: boolean }>();
+    const client: BackgroundAgentClient = {
+      submit: vi.fn(() => submitted.promise),
+      task: vi.fn(async () => ({ id: "t1", status: "completed", result: "", actions: [] })),
+    };
+    const h = harness({ createBackgroundAgentClient: () => client });
+    h.driver.setTools((t) => ({ ...t, task: true }));
+    await typeAndSend(h, "summarise my week");
+    await typeAndSend(h, "and hello");
+    submitted.resolve({ lane: "now", task: { id: "t1", status: "completed", result: "", actions: [] }, chat_saved: true });
+    await flush();
+    expect(client.submit).toHaveBeenCalledTimes(1);
+    expect(h.sent.map((s) => s.params.message)).toEqual(["and hello"]);
+    expect(h.driver.getState()).toMatchObject({ composer: "", queue: [], tools: { task: false } });
+  });
+
+  it("a second submit while the first waits for its token is queued, not lost", async () => {
+    const gate = deferred<AccessTokenResult>();
+    let calls = 0;
+    const h = harness({ getAccessToken: () => (++calls === 1 ? gate.promise : Promise.resolve({ token: "tok", status: "ok" })) });
+    await typeAndSend(h, "one");
+    await typeAndSend(h, "two");
+    expect(h.driver.getState().queue.map((q) => q.text)).toEqual(["two"]);
+    gate.resolve({ token: "tok", status: "ok" });
+    await flush();
+    expect(h.sent.map((s) => s.params.message)).toEqual(["one"]);
+    h.sent[0].done.resolve("");
+    await flush();
+    expect(h.sent.map((s) => s.params.message)).toEqual(["one", "two"]);
+    expect(h.driver.getState().composer).toBe("");
+  });
+
+  it("a retried text that cannot be sent goes back into the composer", async () => {
+    const h = harness();
+    await typeAndSend(h, "hello");
+    h.sent[0].done.reject(new Error("Empty response body"));
+    await flush();
+    h.tokens.push({ token: null, status: "offline" }, { token: null, status: "offline" });
+    await h.driver.retryLastTurn("hello");
+    expect(h.driver.getState()).toMatchObject({ messages: [], composer: "hello" });
+    h.driver.dispose();
+  });
+
+  it("signing out keeps the composer, with the queued texts put back into it", async () => {
+    const h = harness();
+    await typeAndSend(h, "first");
+    await typeAndSend(h, "second");
+    h.driver.setComposer("typed");
+    h.driver.signOut();
+    expect(h.driver.getState()).toMatchObject({ composer: "second\ntyped", queue: [], messages: [], token: null });
+  });
+});
+
+describe("a task turn overtaken by stop", () => {
+  it("a late submit answer neither ends the next turn nor lands in another conversation", async () => {
+    const submitted = deferred<{ lane: string; task: { id: string; status: string; result: string; actions: [] }; chat_saved: boolean }>();
+    const client: BackgroundAgentClient = {
+      submit: vi.fn(() => submitted.promise),
+      task: vi.fn(async () => ({ id: "t1", status: "completed", result: "", actions: [] })),
+    };
+    const h = harness({ createBackgroundAgentClient: () => client });
+    h.driver.setTools((t) => ({ ...t, task: true }));
+    await typeAndSend(h, "summarise my week");
+    h.driver.stopRun();
+    h.driver.setTools((t) => ({ ...t, task: false }));
+    await h.driver.openConversation("other");
+    await typeAndSend(h, "plain chat");
+    submitted.resolve({ lane: "now", task: { id: "t1", status: "completed", result: "", actions: [] }, chat_saved: true });
+    await flush();
+    expect(h.driver.getState()).toMatchObject({ busy: true, runChatId: "other" });
+    expect(h.driver.getState().messages).toEqual([
+      { role: "user", content: "plain chat" },
+      { role: "assistant", content: "" },
+    ]);
+    h.sent[0].handlers.onToken?.("Answer.");
+    expect(lastMessage(h)?.content).toBe("Answer.");
+  });
+
+  it("a late submit answer still shows its card in its own conversation", async () => {
+    const submitted = deferred<{ lane: string; task: { id: string; status: string; result: string; actions: [] }; chat_saved: boolean }>();
+    const client: BackgroundAgentClient = {
+      submit: vi.fn(() => submitted.promise),
+      task: vi.fn(async () => ({ id: "t1", status: "completed", result: "", actions: [] })),
+    };
+    const h = harness({ createBackgroundAgentClient: () => client });
+    h.driver.setTools((t) => ({ ...t, task: true }));
+    await typeAndSend(h, "summarise my week");
+    h.driver.stopRun();
+    submitted.resolve({ lane: "now", task: { id: "t1", status: "completed", result: "", actions: [] }, chat_saved: true });
+    await flush();
+    expect(lastMessage(h)?.taskCard).toEqual({ id: "t1", status: "completed", result: "", actions: [] });
+    expect(h.driver.getState()).toMatchObject({ busy: false, runChatId: null });
+  });
+
+  it.each([
+    ["a code of the agents' table", { code: "too_many_open_tasks" }, "Too many tasks in progress"],
+    ["a code the table does not know", { code: "Some detail the service sent" }, "Request failed"],
+    ["no code", {}, "Request failed"],
+  ])("a failed submit with %s", async (_name, extra, notice) => {
+    const client: BackgroundAgentClient = {
+      submit: async () => Promise.reject(Object.assign(new Error("x"), extra)),
+      task: vi.fn(),
+    };
+    const h = harness({ createBackgroundAgentClient: () => client });
+    h.driver.setTools((t) => ({ ...t, task: true }));
+    await typeAndSend(h, "summarise my week");
+    expect(h.notices).toEqual([notice]);
+  });
+});
+
+describe("the answer at the edges of a stream", () => {
+  it("Continue in one conversation after a turn in another goes on from its own answer", async () => {
+    let fail = true;
+    const saved = new Map<string, ReturnType<TurnDriver["getState"]>["messages"]>();
+    const h = harness({
+      loadMessages: async (_t, chatId) => saved.get(chatId) ?? [],
+      postToolResult: async (p) => {
+        h.posts.push(p);
+        if (fail) throw new ChatHttpError(503, "Service temporarily unavailable");
+        p.handlers?.onToken?.(" Resumed.");
+        return "";
+      },
+    });
+    await typeAndSend(h, "read my notes");
+    await h.sent[0].handlers.onClientActions?.([{ type: "client_action_required", action_id: "act-1", tool: "read_local_file", args: {} }]);
+    h.sent[0].done.resolve("");
+    await flush();
+    const cutAnswer = lastMessage(h)!.content;
+    saved.set("chat-1", h.driver.getState().messages);
+    await h.driver.openConversation("chat-b");
+    await typeAndSend(h, "elsewhere");
+    h.sent[1].handlers.onToken?.("Other answer. <DSML> held");
+    h.sent[1].done.resolve("");
+    await flush();
+    await h.driver.openConversation("chat-1");
+    fail = false;
+    await h.driver.sendFollowup("Continue");
+    await flush();
+    expect(lastMessage(h)?.content).toBe(`${cutAnswer} Resumed.`);
+  });
+
+  it.each([
+    ["inside an unclosed DSML block", ["Hi. <DSML> partial"], `Hi. \n\n${en.agentStreamCut}`],
+    ["after a '<' that never became a tag", ["Value 3 <"], `Value 3 <\n\n${en.agentStreamCut}`],
+  ])("a cut %s still shows the cut paragraph", async (_name, pieces, content) => {
+    const h = harness();
+    await typeAndSend(h, "x");
+    for (const p of pieces) h.sent[0].handlers.onToken?.(p);
+    h.sent[0].done.reject(new StreamCutError());
+    await flush();
+    expect(lastMessage(h)).toMatchObject({ content, followups: { continue: true } });
+  });
+
+  it.each([
+    ["a trailing '<'", ["1 <"], "1 <"],
+    ["the start of a tag that never came", ["See <|DS"], "See <|DS"],
+    ["an unclosed DSML block", ["Hi <DSML>secret"], "Hi "],
+    ["a closed one", ["A <DSML>x</DSML> b"], "A b"],
+  ])("an answer ending with %s", async (_name, pieces, content) => {
+    const h = harness();
+    await typeAndSend(h, "x");
+    for (const p of pieces) h.sent[0].handlers.onToken?.(p);
+    h.sent[0].done.resolve("");
+    await flush();
+    expect(lastMessage(h)?.content).toBe(content);
+  });
+});

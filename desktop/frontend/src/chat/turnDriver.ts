@@ -6,7 +6,7 @@
 // generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
 
 import type { ActivityEntry } from "../agent/activity";
-import { agentErrorText } from "../account/agentErrors";
+import { agentErrorText, hasAgentErrorText } from "../account/agentErrors";
 import type { GetAccessToken } from "../account/session";
 import type { LocaleStrings } from "../i18n/types";
 import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "./answerAssembly";
@@ -200,7 +200,8 @@ export class TurnDriver {
   private pendingBreak = false;
   private readonly filter = new ToolMarkupFilter();
   private lastTextAt = 0;
-  private started = false;
+  /** Composer sends not yet finished: from the token wait until their turn ended and the modes were switched off. */
+  private composerSends = 0;
   private lastSentText = "";
   private agentResendText: string | null = null;
   private stepCount = 0;
@@ -346,12 +347,22 @@ export class TurnDriver {
       if (!/^\s+$/.test(piece) || this.filter.isHolding) return;
       next = piece;
     }
+    this.joinToAnswer(next);
+  }
+
+  private joinToAnswer(next: string): void {
     const joined = joinAnswerPiece(this.answer, next, this.pendingBreak);
     if (joined.breakConsumed) this.pendingBreak = false;
     this.answer = joined.text;
     this.lastTextAt = this.now();
     const text = this.answer;
     this.updateLastAssistant((m) => ({ ...m, content: text }));
+  }
+
+  /** At the end of a stream: the beginning of a tag that never came is text after all. */
+  private flushAnswerText(): void {
+    const rest = this.filter.flush();
+    if (rest) this.joinToAnswer(rest);
   }
 
   clearAnswerText(): void {
@@ -401,7 +412,7 @@ export class TurnDriver {
     this.stopRun();
     this.stash = null;
     this.storedResults.clear();
-    this.set({ token: null, banner: null, messages: [], queue: [], conversations: [], composer: "", activeChatId: (this.deps.newId ?? newUuid)() });
+    this.set({ token: null, banner: null, messages: [], queue: [], conversations: [], activeChatId: (this.deps.newId ?? newUuid)() });
   }
 
   // ---- history -----------------------------------------------------------------------------
@@ -469,7 +480,8 @@ export class TurnDriver {
   submitComposer(): void {
     const raw = this.state.composer;
     if (!visibleText(raw) && this.state.files.length === 0) return;
-    if (this.inFlight || this.state.busy) {
+    // A send still waiting for its token counts as busy: a second send now would be refused and its text lost.
+    if (this.inFlight || this.state.busy || this.composerSends > 0) {
       if (!visibleText(raw)) return;
       this.set({ queue: [...this.state.queue, { chatId: this.state.activeChatId, text: raw }], composer: "" });
       return;
@@ -485,19 +497,26 @@ export class TurnDriver {
   }
 
   async sendComposerText(text: string, raw: string, options: SendOptions): Promise<boolean> {
-    this.started = false;
     const modes = ONE_SHOT.filter((k) => this.state.tools[k]);
-    await this.sendTurn(text, options);
-    if (this.started) {
+    this.composerSends++;
+    let started = false;
+    try {
+      started = await this.sendTurn(text, options);
+    } finally {
+      this.composerSends--;
+    }
+    if (started) {
       if (modes.length) {
         const tools = { ...this.state.tools };
         for (const k of modes) tools[k] = false;
         this.set({ tools });
       }
-      return true;
+    } else if (visibleText(raw)) {
+      this.putBackIntoComposer(raw);
     }
-    if (visibleText(raw)) this.putBackIntoComposer(raw);
-    return false;
+    // The queue waited for this send to finish, so the next text goes out with the modes already off.
+    this.schedulePump();
+    return started;
   }
 
   private schedulePump(): void {
@@ -514,6 +533,7 @@ export class TurnDriver {
       !this.inFlight &&
       !this.state.busy &&
       !this.sendingFromQueue &&
+      this.composerSends === 0 &&
       this.state.pendingPermission === null &&
       !this.dialogsOpen &&
       this.state.banner !== "reauth"
@@ -558,7 +578,6 @@ export class TurnDriver {
 
   private bindRun(chatId: string): void {
     this.inFlight = true;
-    this.started = true;
     this.set({ busy: true, runChatId: chatId });
   }
 
@@ -579,20 +598,21 @@ export class TurnDriver {
     this.updateLastAssistant((m) => ({ ...m, activity, ...(todos.length ? { todos } : {}), turn }));
   }
 
-  async sendTurn(rawText: string, options: SendOptions = {}): Promise<void> {
+  /** Runs one turn; yields whether it started (a refused or unauthorised send did not). */
+  async sendTurn(rawText: string, options: SendOptions = {}): Promise<boolean> {
     const t = this.t();
     const text = cleanAnswerText(rawText).trim();
-    if (!text) return;
-    if (this.inFlight) return;
-    if (!options.fromVoice && this.state.busy) return;
+    if (!text) return false;
+    if (this.inFlight) return false;
+    if (!options.fromVoice && this.state.busy) return false;
     // The direct mode is switched off in this build.
     this.lastSentText = text;
     const token = await this.getTokenOrReauth(true);
     if (!token) {
       if (this.state.banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
-      return;
+      return false;
     }
-    if (this.inFlight) return;
+    if (this.inFlight) return false;
     // A picture request that reads like a question goes out as chat.
     let imageMode = this.state.tools.image;
     if (imageMode && !options.resume && looksLikeChatMessage(text)) {
@@ -607,8 +627,10 @@ export class TurnDriver {
     return this.runChatTurn(text, chatId, token, options);
   }
 
-  private async runTaskTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<void> {
+  private async runTaskTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
     const t = this.t();
+    // A task turn does not move the generation on; a stop does, and then this turn lets go of nothing.
+    const gen = this.generation;
     this.bindRun(chatId);
     if (!options.fromVoice) this.updateRunMessages((m) => [...m, { role: "user", content: text }]);
     try {
@@ -620,18 +642,23 @@ export class TurnDriver {
       } else if (answer.task) {
         const task = answer.task;
         const card: BackgroundTask = { id: task.id, status: task.status, result: task.result, actions: task.actions };
-        this.updateRunMessages((m) => [...m, { role: "assistant", content: "", taskCard: card }]);
+        // The task exists on the service even when the turn was stopped meanwhile, so its card joins
+        // its own conversation; only a newer turn running there keeps it out of that turn's answer.
+        if (gen === this.generation || this.state.runChatId !== chatId) {
+          this.updateChatMessages(chatId, (m) => [...m, { role: "assistant", content: "", taskCard: card }]);
+          this.pollTask(chatId, client, task.id, card.status);
+        }
         if (answer.chat_saved === false) this.deps.notify(t.taskChatNotSaved, "info");
         else void this.refreshHistory();
-        this.pollTask(chatId, client, task.id, card.status);
       }
     } catch (err) {
       // A failure the service named gets the agents' text for its code; anything else is a plain failure.
       const code = (err as { code?: unknown })?.code;
-      this.deps.notify(typeof code === "string" && code ? agentErrorText(code, t.code) : t.requestFailed, "error");
+      this.deps.notify(typeof code === "string" && hasAgentErrorText(code) ? agentErrorText(code, t.code) : t.requestFailed, "error");
     } finally {
-      this.unbindRun(true);
+      if (gen === this.generation) this.unbindRun(true);
     }
+    return true;
   }
 
   private pollTask(chatId: string, client: BackgroundAgentClient, taskId: string, status: string | undefined): void {
@@ -652,7 +679,7 @@ export class TurnDriver {
     this.taskPolls.set(taskId, timer);
   }
 
-  private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<void> {
+  private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
     const t = this.t();
     this.bindRun(chatId);
     const gen = ++this.generation;
@@ -676,9 +703,10 @@ export class TurnDriver {
       }
       void this.refreshHistory();
     }
+    return true;
   }
 
-  private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions): Promise<void> {
+  private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions): Promise<boolean> {
     const t = this.t();
     const images: ChatImage[] = [];
     const viewer = this.state.viewer;
@@ -702,7 +730,7 @@ export class TurnDriver {
       }
       this.set({ files: [] });
     }
-    if (this.inFlight) return;
+    if (this.inFlight) return false;
     const agentTurn = this.state.agentMode || options.resume === true;
     this.bindRun(chatId);
     const gen = ++this.generation;
@@ -750,10 +778,11 @@ export class TurnDriver {
           if (this.state.banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
           throw err;
         }
-        if (gen !== this.generation) return;
+        if (gen !== this.generation) return true;
         this.clearAnswerText();
         await this.deps.sendChatMessage(params(renewed));
       }
+      if (gen === this.generation) this.flushAnswerText();
     } catch (err) {
       if (gen === this.generation && !isAbort(err, abort.signal)) {
         if (err instanceof StreamCutError) this.reportStreamCut(gen, err);
@@ -762,6 +791,7 @@ export class TurnDriver {
     } finally {
       this.endTurn(gen);
     }
+    return true;
   }
 
   // A turn that is still the current one lets go of the screen; the history is refreshed either way.
@@ -934,9 +964,12 @@ export class TurnDriver {
   reportStreamCut(gen: number, err: unknown): void {
     if (gen !== this.generation) return;
     const t = this.t();
+    // The notice is the screen's own text: it goes past the markup filter, which may be holding back
+    // the rest of a leaked block and would swallow it.
+    this.flushAnswerText();
     this.pendingBreak = true;
-    const failure = err instanceof StreamCutError || isAbort(err) ? "" : this.failureText(err);
-    this.appendAnswerText(failure ? `${failure} ${t.agentStreamCut}` : t.agentStreamCut);
+    const failure = err instanceof StreamCutError || isAbort(err) ? "" : stripToolMarkup(this.failureText(err));
+    this.joinToAnswer(failure ? `${failure} ${t.agentStreamCut}` : t.agentStreamCut);
     this.updateLastAssistant((m) => ({ ...m, followups: { continue: true, close: false, suggestions: [] } }));
   }
 
@@ -955,6 +988,11 @@ export class TurnDriver {
     const stored = this.storedResults.get(chatId);
     if (!stored || this.inFlight) return;
     this.storedResults.delete(chatId);
+    // The answer goes on from this conversation's own last answer, not from whichever turn ran last.
+    const lastAnswer = [...this.state.messages].reverse().find((m) => m.role === "assistant");
+    this.answer = lastAnswer?.content ?? "";
+    this.pendingBreak = false;
+    this.filter.reset();
     this.bindRun(chatId);
     const gen = ++this.generation;
     this.abort?.abort();
@@ -964,6 +1002,7 @@ export class TurnDriver {
     const outcome = stored.error !== undefined ? { error: stored.error } : { result: stored.result };
     try {
       await this.postWithRefresh(gen, chatId, abort.signal, stored.actionId, outcome);
+      if (gen === this.generation) this.flushAnswerText();
     } catch (err) {
       if (gen === this.generation && !isAbort(err, abort.signal)) {
         if (isRetryablePostFailure(err)) this.storedResults.set(chatId, stored);
@@ -985,7 +1024,7 @@ export class TurnDriver {
       }
     }
     this.set({ messages });
-    await this.sendComposerText(text, "", {});
+    await this.sendComposerText(text, text, {});
   }
 
   async closeTask(): Promise<void> {
