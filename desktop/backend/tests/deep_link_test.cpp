@@ -43,6 +43,38 @@ TEST(DeepLink, AcceptsExactlyOneAbsoluteUrlOfTheConfiguredScheme) {
       {"a line break", {kPath, "corvantis://auth/\ncallback"}, std::nullopt},
       {"an empty argument", {kPath, ""}, std::nullopt},
       {"invalid UTF-8", {kPath, "corvantis://a/\xFF"}, std::nullopt},
+      // Percent signs that start no escape are kept, and escapes are never decoded or rewritten.
+      {"a stray % at the end",
+       {kPath, "corvantis://auth/callback?msg=100%"},
+       "corvantis://auth/callback?msg=100%"},
+      {"an invalid escape",
+       {kPath, "corvantis://auth/callback?x=%zz&code=1"},
+       "corvantis://auth/callback?x=%zz&code=1"},
+      {"a stray % in the path and fragment",
+       {kPath, "corvantis://auth/a%/b%g#f%"},
+       "corvantis://auth/a%/b%g#f%"},
+      {"an escaped unreserved character",
+       {kPath, "corvantis://auth/a%7Eb?c=%7e"},
+       "corvantis://auth/a%7Eb?c=%7e"},
+      {"an escaped host is not decoded", {kPath, "corvantis://a%41/"}, std::nullopt},
+      // Hosts holding what no host may hold.
+      {"a space in the host", {kPath, "corvantis://au th/callback"}, std::nullopt},
+      {"a backslash in the host", {kPath, "corvantis://auth\\evil/callback"}, std::nullopt},
+      {"a < in the host", {kPath, "corvantis://a<b/"}, std::nullopt},
+      {"a ^ in the host", {kPath, "corvantis://a^b/"}, std::nullopt},
+      {"a | in the host", {kPath, "corvantis://a|b/"}, std::nullopt},
+      {"a port that is not a number", {kPath, "corvantis://auth:x/"}, std::nullopt},
+      {"credentials without a host", {kPath, "corvantis://user@/callback"}, std::nullopt},
+      // What the standard parser does give back.
+      {"dot segments", {kPath, "corvantis://auth/a/./b/../c/%2E%2e/d"}, "corvantis://auth/a/d"},
+      {"no path", {kPath, "corvantis://auth?code=1#top"}, "corvantis://auth?code=1#top"},
+      {"a port", {kPath, "corvantis://auth:0080/x"}, "corvantis://auth:80/x"},
+      {"an IPv6 host", {kPath, "corvantis://[0:0::1]:9/x"}, "corvantis://[::1]:9/x"},
+      {"a path without a host", {kPath, "Corvantis:/auth/callback"}, "corvantis:/auth/callback"},
+      {"an opaque path", {kPath, "corvantis:auth callback"}, "corvantis:auth callback"},
+      {"characters a parser escapes",
+       {kPath, "corvantis://auth/\"a\"{b}?q=<\xC3\xA9>#`f`"},
+       "corvantis://auth/%22a%22%7Bb%7D?q=%3C%C3%A9%3E#%60f%60"},
   };
   for (const auto& c : cases) EXPECT_EQ(links.accept(c.args), c.link) << c.name;
   shell::DeepLinks unconfigured(std::nullopt);

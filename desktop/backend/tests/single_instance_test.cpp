@@ -12,7 +12,11 @@
 #include <future>
 #include <thread>
 
+#include "app/main_window.h"
+#include "app/states.h"
+#include "shell/services/deep_link.h"
 #include "shell/services/single_instance.h"
+#include "shell_fakes.h"
 
 using namespace corvantis;
 
@@ -112,6 +116,8 @@ TEST(SingleInstance, HandOverDeliversTheArgumentListAndFolderInOrderEachTime) {
       {{"/usr/bin/corvantis-desktop"}, "/home/u"},
       {{"/usr/bin/corvantis-desktop", "corvantis://auth/callback?code=a%26b&state=\xC3\xB1"}, "/tmp"},
       {{"/usr/bin/corvantis-desktop", "a", "", "b c"}, ""},
+      // Bytes that are not UTF-8 arrive as they were given.
+      {{"/usr/bin/corvantis-desktop", "corvantis://a/\xFF", "\xC3"}, "/home/\xE9t\xE9"},
   };
   for (const auto& launch : launches) {
     auto sent = std::async(std::launch::async, [&] { return shell::hand_over(paths, launch); });
@@ -119,10 +125,52 @@ TEST(SingleInstance, HandOverDeliversTheArgumentListAndFolderInOrderEachTime) {
     spin_until([&] { return got.size() > before; });
     EXPECT_EQ(sent.get(), std::nullopt);
   }
-  ASSERT_EQ(got.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
+  ASSERT_EQ(got.size(), launches.size());
+  for (std::size_t i = 0; i < launches.size(); ++i) {
     EXPECT_EQ(got[i].args, launches[i].args);
     EXPECT_EQ(got[i].cwd, launches[i].cwd);
+  }
+}
+
+// A second launch all the way from its process to the running one: only a well-formed link of our scheme
+// reaches the pages, and the main window comes back every time.
+TEST(SingleInstance, ASecondLaunchIsShownAndOnlyAWellFormedLinkReachesThePages) {
+  auto paths = shell::instance_paths(fresh_dir("link"), "id");
+  std::string error;
+  auto server = shell::InstanceServer::claim(paths, error);
+  ASSERT_TRUE(server) << error;
+  testing_support::FakeHandle app;
+  app.state().manage(std::make_shared<app::KeepInTray>(true));
+  app.state().manage(std::make_shared<shell::DeepLinks>(config::deep_link_config()));
+  auto* main = app.add_window("main");
+  int launches = 0;
+  server->serve([&](shell::HandOver h) {
+    ++launches;
+    app::on_second_instance(app, std::move(h.args), std::move(h.cwd));
+  });
+  const std::string program = "/usr/bin/corvantis-desktop";
+  struct Case {
+    const char* name;
+    std::string arg;
+    std::vector<std::pair<std::string, Json>> events;
+  } cases[] = {
+      {"not UTF-8", "corvantis://a/\xFF", {}},
+      {"a broken sequence", "corvantis://auth/callback?code=\xC3(", {}},
+      {"a link",
+       "corvantis://auth/callback?code=1",
+       {{"deep-link:received", Json::array({"corvantis://auth/callback?code=1"})}}},
+  };
+  for (const auto& c : cases) {
+    main->hide();
+    main->events.clear();
+    int before = launches;
+    auto sent = std::async(std::launch::async, [&] {
+      return shell::hand_over(paths, {{program, c.arg}, "/"});
+    });
+    spin_until([&] { return launches > before; });
+    EXPECT_EQ(sent.get(), std::nullopt) << c.name;
+    EXPECT_TRUE(main->visible) << c.name;
+    EXPECT_EQ(main->events, c.events) << c.name;
   }
 }
 
@@ -133,8 +181,9 @@ TEST(SingleInstance, GarbageAndSilentPeersAreDroppedAndTheServerGoesOn) {
   ASSERT_TRUE(server) << error;
   std::vector<shell::HandOver> got;
   server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
-  for (std::string junk :
-       {std::string("not json"), std::string(R"({"args":[1,2],"cwd":"/"})"), std::string("{}")}) {
+  for (std::string junk : {std::string("not json"), std::string(R"({"args":[1,2],"cwd":"/"})"),
+                           std::string("{}"), std::string(R"({"args":["corvantis://x"],"cwd":"/"})"),
+                           std::string(R"({"args":["c!=="],"cwd":""})")}) {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

@@ -2,8 +2,10 @@
 // commands, and the focus rule of the main window's backdrop.
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "app/main_window.h"
@@ -200,6 +202,17 @@ TEST(GtkShapes, OutlinesBecomeXShapesAndEmptyRemovesThem) {
     h.post([&] {
       shell::Window* w = h.get_window("orb");
       EXPECT_FALSE(w->native_handle_error().has_value());
+      // Run with GDK_SCALE set, the window must really be scaled for the extents below to mean anything.
+      if (const char* scale = std::getenv("GDK_SCALE")) {
+        int found = 0;
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next) {
+          const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+          if (title && orb.title == title) found = gtk_widget_get_scale_factor(GTK_WIDGET(l->data));
+        }
+        g_list_free(tops);
+        EXPECT_EQ(found, std::atoi(scale));
+      }
       EXPECT_TRUE(app::set_window_hud_clip(*w, {pill, {200, 10, 30, 30, 30}}).is_ok());
       gdk_display_sync(gdk_display_get_default());
       extents.push_back(bounding(h));
@@ -215,9 +228,32 @@ TEST(GtkShapes, OutlinesBecomeXShapesAndEmptyRemovesThem) {
   auto gtk = shell::gtk::build_app(builder.take(), std::move(context), {data, false});
   EXPECT_EQ(gtk->run(nullptr), 0);
   ASSERT_EQ(extents.size(), 3u);
-  // The pill and the circle at (200, 10) 30 wide: their union spans 230 x 40.
+  // The pill and the circle at (200, 10) 30 wide: their union spans 230 x 40. The numbers are the caller's
+  // physical pixels whatever the display's scale.
   EXPECT_NE(extents[0].find("Window shape extents:  230x40+0+0"), std::string::npos) << extents[0];
   EXPECT_NE(extents[1].find("Window shape extents:  64x64+0+0"), std::string::npos) << extents[1];
   EXPECT_NE(extents[2].find("No window shape defined"), std::string::npos) << extents[2];
   std::filesystem::remove_all(data);
+}
+
+// The same outlines on a display that GTK scales by two: the X shape keeps the caller's pixels.
+TEST(GtkShapes, OutlinesStayInPhysicalPixelsWhenGtkScalesTheWindow) {
+  // The scale is read once when GTK starts, so the check runs in a fresh copy of this program.
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "GDK_SCALE", "2", TRUE);
+  env = g_environ_unsetenv(env, "GDK_DPI_SCALE");
+  env = g_environ_unsetenv(env, "GTEST_OUTPUT");  // the report file is this process's
+  const gchar* argv[] = {"/proc/self/exe",
+                         "--gtest_filter=GtkShapes.OutlinesBecomeXShapesAndEmptyRemovesThem", nullptr};
+  gchar *out = nullptr, *err = nullptr;
+  gint status = -1;
+  GError* error = nullptr;
+  gboolean spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                  &out, &err, &status, &error);
+  g_strfreev(env);
+  ASSERT_TRUE(spawned) << (error ? error->message : "");
+  std::string report = std::string(out ? out : "") + (err ? err : "");
+  g_free(out), g_free(err);
+  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << report;
+  EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
 }

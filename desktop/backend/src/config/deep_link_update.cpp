@@ -1,21 +1,19 @@
 #include "config/deep_link_update.h"
 
 namespace corvantis::config {
-namespace {
-// The public half of the release signing key (a minisign public-key file, Base64). The secret half never
-// enters the repository: packages are signed on the release machine, and a package signed with any other
-// key is refused.
-constexpr const char* kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IDY3RTIzRjVFMDczMDM4Q0QKUldUTk9EQUhYai9pWjQ0aVFJY0Ew"
-    "QzhORk14"
-    "bXhJS3hDNFJ1Qk83ckhzeDhCVjdFZ2VFUnlCOXEK";
-}  // namespace
+// The one key update packages must be signed with: the public half of a minisign key, as Base64 of its
+// public-key file, set when the program is built (CORVANTIS_UPDATE_PUBKEY). The default is a key generated
+// for development whose secret half was thrown away, so no package can be signed for it; a release build sets
+// the public half of the release key, whose secret half stays on the machine that signs the packages.
+#ifndef CORVANTIS_UPDATE_PUBKEY
+#error "CORVANTIS_UPDATE_PUBKEY must name the update signing key"
+#endif
 
 DeepLinkConfig deep_link_config() { return DeepLinkConfig{{"corvantis"}}; }
 
 UpdateConfig update_config() {
   std::string base = std::string("https://") + kUpdateHost + "/downloads/desktop/latest.json";
-  return UpdateConfig{{base + "?channel=stable", base}, kUpdatePublicKey, InstallMode::Passive};
+  return UpdateConfig{{base + "?channel=stable", base}, CORVANTIS_UPDATE_PUBKEY, InstallMode::Passive};
 }
 
 }  // namespace corvantis::config

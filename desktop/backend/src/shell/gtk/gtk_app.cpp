@@ -207,29 +207,18 @@ class GtkRegions : public WindowRegions {
     GdkWindow* gdk = gtk_widget_get_window(window_);
     if (!gdk || !gdk_display_supports_shapes(gdk_window_get_display(gdk))) return false;
     auto* r = static_cast<cairo_region_t*>(region);
-    cairo_region_t* shape = r;
-    // Physical pixels in, GDK's scaled units out.
-    int scale = gdk_window_get_scale_factor(gdk);
-    if (r && scale > 1) {
-      shape = cairo_region_create();
-      for (int i = 0, n = cairo_region_num_rectangles(r); i < n; ++i) {
-        cairo_rectangle_int_t rect;
-        cairo_region_get_rectangle(r, i, &rect);
-        rect = {rect.x / scale, rect.y / scale, std::max(1, rect.width / scale), std::max(1, rect.height / scale)};
-        cairo_region_union_rectangle(shape, &rect);
-      }
-    }
     // The outline decides both what is drawn and where the pointer reaches the window. On X11 it goes to the
-    // window as its shape directly: GDK keeps a toplevel's shape to itself until it is resized.
+    // window as its shape directly, in the device pixels the caller gave: GDK keeps a toplevel's shape to
+    // itself until it is resized.
 #ifdef GDK_WINDOWING_X11
     if (GDK_IS_X11_WINDOW(gdk)) {
       Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdk));
       ::Window xid = GDK_WINDOW_XID(gdk);
-      if (shape) {
+      if (r) {
         std::vector<XRectangle> rects;
-        for (int i = 0, n = cairo_region_num_rectangles(shape); i < n; ++i) {
+        for (int i = 0, n = cairo_region_num_rectangles(r); i < n; ++i) {
           cairo_rectangle_int_t rect;
-          cairo_region_get_rectangle(shape, i, &rect);
+          cairo_region_get_rectangle(r, i, &rect);
           rects.push_back({static_cast<short>(rect.x), static_cast<short>(rect.y),
                            static_cast<unsigned short>(rect.width), static_cast<unsigned short>(rect.height)});
         }
@@ -242,11 +231,24 @@ class GtkRegions : public WindowRegions {
     } else
 #endif
     {
+      // GDK itself takes its scaled units: physical pixels are divided by the scale factor.
+      cairo_region_t* shape = r;
+      int scale = gdk_window_get_scale_factor(gdk);
+      if (r && scale > 1) {
+        shape = cairo_region_create();
+        for (int i = 0, n = cairo_region_num_rectangles(r); i < n; ++i) {
+          cairo_rectangle_int_t rect;
+          cairo_region_get_rectangle(r, i, &rect);
+          rect = {rect.x / scale, rect.y / scale, std::max(1, rect.width / scale),
+                  std::max(1, rect.height / scale)};
+          cairo_region_union_rectangle(shape, &rect);
+        }
+      }
       gdk_window_shape_combine_region(gdk, shape, 0, 0);
       gdk_window_input_shape_combine_region(gdk, shape, 0, 0);
+      if (shape != r) cairo_region_destroy(shape);
     }
     gtk_widget_queue_draw(window_);
-    if (shape != r) cairo_region_destroy(shape);
     if (r) cairo_region_destroy(r);  // GDK keeps its own copy: the window owns the outline now
     return true;
   }

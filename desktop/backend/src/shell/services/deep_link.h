@@ -39,7 +39,10 @@ class DeepLinks {
   std::optional<std::vector<std::string>> current_;
 };
 
-// The URL in the form a standard parser gives back, or nothing when the text is not an absolute URL.
+// The URL in the form the URL standard's parser gives back, or nothing when the text is not an absolute URL.
+// Stray "%" signs and escapes stay as they came. Nothing either for text with control characters or that is
+// not UTF-8, for a host with a character no host may hold, and for the web and file schemes (http, https,
+// ws, wss, ftp, file), whose rules of their own no link of this program needs.
 std::optional<std::string> parse_absolute_url(const std::string& text);
 
 }  // namespace corvantis::shell

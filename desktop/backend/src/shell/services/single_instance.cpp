@@ -55,6 +55,31 @@ bool wait_fd(int fd, short events, std::chrono::steady_clock::time_point deadlin
   }
 }
 
+// Arguments and folders are bytes, not always UTF-8: each travels as Base64 so that the running instance
+// sees exactly what this launch was given and judges it itself.
+std::string encode_bytes(const std::string& bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+std::optional<std::string> decode_bytes(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const std::string& text = value.get_ref<const std::string&>();
+  // GLib's decoder skips what is not Base64; a message of anything else is not a hand-over.
+  std::size_t body = text.find_last_not_of('=') + 1;  // 0 when there is nothing but padding
+  if (text.size() % 4 != 0 || text.size() - body > 2) return std::nullopt;
+  for (std::size_t i = 0; i < body; ++i)
+    if (!g_ascii_isalnum(text[i]) && text[i] != '+' && text[i] != '/') return std::nullopt;
+  if (text.empty()) return std::string();
+  gsize len = 0;
+  guchar* raw = g_base64_decode(text.c_str(), &len);
+  std::string out(reinterpret_cast<const char*>(raw), len);
+  g_free(raw);
+  return out;
+}
+
 }  // namespace
 
 InstancePaths instance_paths(const std::filesystem::path& runtime_dir, const std::string& identifier) {
@@ -184,16 +209,18 @@ void InstanceServer::finish(Connection* c, bool deliver) {
   std::optional<HandOver> what;
   if (deliver) {
     Json msg = Json::parse(c->data, nullptr, false);
-    if (msg.is_object() && msg.contains("args") && msg["args"].is_array() && msg.contains("cwd") &&
-        msg["cwd"].is_string()) {
+    if (msg.is_object() && msg.contains("args") && msg["args"].is_array() && msg.contains("cwd")) {
       HandOver h;
-      h.cwd = msg["cwd"].get<std::string>();
-      bool ok = true;
+      auto cwd = decode_bytes(msg["cwd"]);
+      bool ok = cwd.has_value();
+      if (cwd) h.cwd = std::move(*cwd);
       for (auto& a : msg["args"]) {
-        if (!a.is_string())
+        auto arg = decode_bytes(a);
+        if (!arg) {
           ok = false;
-        else
-          h.args.push_back(a.get<std::string>());
+          break;
+        }
+        h.args.push_back(std::move(*arg));
       }
       if (ok) what = std::move(h);
     }
@@ -212,8 +239,9 @@ std::optional<std::string> hand_over(const InstancePaths& paths, const HandOver&
   auto deadline = std::chrono::steady_clock::now() + patience;
   sockaddr_un addr;
   if (!fill_address(paths.socket, addr)) return "the instance socket path is too long";
-  Json msg = {{"args", what.args}, {"cwd", what.cwd}};
-  std::string text = msg.dump(-1, ' ', false, Json::error_handler_t::replace);
+  Json args = Json::array();
+  for (const auto& a : what.args) args.push_back(encode_bytes(a));
+  std::string text = Json{{"args", std::move(args)}, {"cwd", encode_bytes(what.cwd)}}.dump();
   std::string last = "the running instance does not answer";
   while (std::chrono::steady_clock::now() < deadline) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

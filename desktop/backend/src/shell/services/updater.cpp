@@ -1,6 +1,7 @@
 #include "shell/services/updater.h"
 
 #include <curl/curl.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -238,7 +239,13 @@ std::optional<std::string> refused_update_address(const std::string& url) {
   std::string host = g_uri_get_host(uri) ? lower(g_uri_get_host(uri)) : "";
   g_uri_unref(uri);
   if (scheme == "https") return std::nullopt;
-  bool loopback = host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  // Only a name that cannot be anything else: "localhost" or an address literal of the loopback range.
+  // A host name that merely starts like one ("127.0.0.1.example") is resolved elsewhere.
+  bool loopback = host == "localhost";
+  if (GInetAddress* address = g_inet_address_new_from_string(host.c_str())) {
+    loopback = g_inet_address_get_is_loopback(address);
+    g_object_unref(address);
+  }
   if (scheme == "http" && loopback) return std::nullopt;
   return "refusing to fetch an update over " + scheme + " (only https is allowed): " + url;
 }
