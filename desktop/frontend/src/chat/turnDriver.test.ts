@@ -600,7 +600,8 @@ describe("which send started its turn", () => {
 });
 
 describe("a task turn overtaken by stop", () => {
-  it("a late submit answer neither ends the next turn nor lands in another conversation", async () => {
+  // A task submitted and then stopped before the service answered; `submitted` lets that answer come late.
+  async function stoppedTaskTurn() {
     const submitted = deferred<{ lane: string; task: { id: string; status: string; result: string; actions: [] }; chat_saved: boolean }>();
     const client: BackgroundAgentClient = {
       submit: vi.fn(() => submitted.promise),
@@ -610,6 +611,11 @@ describe("a task turn overtaken by stop", () => {
     h.driver.setTools((t) => ({ ...t, task: true }));
     await typeAndSend(h, "summarise my week");
     h.driver.stopRun();
+    return { h, submitted };
+  }
+
+  it("a late submit answer neither ends the next turn nor lands in another conversation", async () => {
+    const { h, submitted } = await stoppedTaskTurn();
     h.driver.setTools((t) => ({ ...t, task: false }));
     await h.driver.openConversation("other");
     await typeAndSend(h, "plain chat");
@@ -625,15 +631,7 @@ describe("a task turn overtaken by stop", () => {
   });
 
   it("a late submit answer still shows its card in its own conversation", async () => {
-    const submitted = deferred<{ lane: string; task: { id: string; status: string; result: string; actions: [] }; chat_saved: boolean }>();
-    const client: BackgroundAgentClient = {
-      submit: vi.fn(() => submitted.promise),
-      task: vi.fn(async () => ({ id: "t1", status: "completed", result: "", actions: [] })),
-    };
-    const h = harness({ createBackgroundAgentClient: () => client });
-    h.driver.setTools((t) => ({ ...t, task: true }));
-    await typeAndSend(h, "summarise my week");
-    h.driver.stopRun();
+    const { h, submitted } = await stoppedTaskTurn();
     submitted.resolve({ lane: "now", task: { id: "t1", status: "completed", result: "", actions: [] }, chat_saved: true });
     await flush();
     expect(lastMessage(h)?.taskCard).toEqual({ id: "t1", status: "completed", result: "", actions: [] });
