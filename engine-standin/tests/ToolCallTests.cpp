@@ -3,12 +3,16 @@
 
 #include "CorvantisToolSchema.h"
 #include "Dom/JsonValue.h"
+#include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "StandIn/GameThread.h"
 
 #include <atomic>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace TestSupport;
@@ -302,33 +306,136 @@ protected:
 	TArray<FString> LogWhenFinished;
 };
 
+// A request read on its own thread; the connection is cut when it goes, for answers the server may
+// never get to write because its HTTP module has shut down.
+class FCuttableRequest
+{
+public:
+	FCuttableRequest(int Port, const std::string& Body) : Socket(Io)
+	{
+		Socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), (unsigned short)Port));
+		http::request<http::string_body> Req(http::verb::post, "/mcp", 11);
+		Req.set(http::field::host, "127.0.0.1:" + std::to_string(Port));
+		Req.set(http::field::content_type, "application/json");
+		Req.body() = Body;
+		Req.prepare_payload();
+		Req.keep_alive(false);
+		http::write(Socket, Req);
+		Reader = std::thread([this] {
+			beast::flat_buffer Buffer;
+			http::response<http::string_body> Res;
+			beast::error_code Ec;
+			http::read(Socket, Buffer, Res, Ec);
+		});
+	}
+	~FCuttableRequest()
+	{
+		::shutdown(Socket.native_handle(), SHUT_RDWR);
+		Reader.join();
+	}
+
+private:
+	asio::io_context Io;
+	tcp::socket Socket;
+	std::thread Reader;
+};
+
 const char* TimeoutText =
 	" is still running on the Unreal game thread and will finish. Do not repeat it (no replace, no delete_actors); read the level in a moment (find_actors, get_level_summary) to see the result.";
 } // namespace
 
+// Once for a long-running tool and once for an ordinary one: each is waited for with its own wait
+// (the two values themselves are pinned by LongRunningToolsAreExactlyTheTwentyOne).
 TEST_F(HandOver, AnOutlastedCallAnswersTimeoutAndFinishesLater)
 {
-	Server().SetToolWaitScale(0.001); // 240 ms for a long-running tool
-	SlowUntilAnswered(TEXT("build_pcg_city"));
-	const json Result = CallAndFinish(ToolCall("build_pcg_city"));
-	EXPECT_EQ(Result["isError"], true);
-	EXPECT_EQ(Result["structuredContent"], json({{"ok", false}, {"code", "timeout"}, {"message", std::string("build_pcg_city") + TimeoutText}}));
-	EXPECT_EQ(Utf8(LogWhenAnswered.Last()).rfind("MCP listening", 0), 0u); // nothing finished when the answer went out
-	EXPECT_EQ(Utf8(LogTexts().Last()), "build_pcg_city ok done");
+	Server().SetToolWaitScale(0.001); // 240 ms for a long-running tool, 30 ms for an ordinary one
+	for (const char* Tool : {"build_pcg_city", "get_level_summary"})
+	{
+		SCOPED_TRACE(Tool);
+		bAnswered = false;
+		LogWhenAnswered.Empty();
+		LogWhenFinished.Empty();
+		const TArray<FString> Before = LogTexts();
+		SlowUntilAnswered(*FString(Tool));
+		const json Result = CallAndFinish(ToolCall(Tool));
+		EXPECT_EQ(Result["isError"], true);
+		EXPECT_EQ(Result["structuredContent"], json({{"ok", false}, {"code", "timeout"}, {"message", std::string(Tool) + TimeoutText}}));
+		EXPECT_EQ(LogWhenAnswered, Before); // nothing finished when the answer went out
+		EXPECT_EQ(Utf8(LogTexts().Last()), std::string(Tool) + " ok done");
+	}
 
 	// A quick tool handed over in time answers its own result.
 	Server().OverrideToolHandler(TEXT("ping_editor"), [](const FToolCallArgs&) { return Parse(R"({"ok":true})"); });
 	EXPECT_EQ(json::parse(Post(ToolCall("ping_editor")).Body)["result"]["structuredContent"], json({{"ok", true}}));
 }
 
-TEST_F(HandOver, AnOrdinaryToolIsWaitedForThirtySeconds)
+namespace
 {
-	SlowUntilAnswered(TEXT("get_level_summary"));
-	const auto Start = std::chrono::steady_clock::now();
-	const json Result = CallAndFinish(ToolCall("get_level_summary"));
-	const double Waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-	EXPECT_EQ(Result["structuredContent"]["code"], "timeout");
-	EXPECT_EQ(Result["structuredContent"]["message"], std::string("get_level_summary") + TimeoutText);
-	EXPECT_GE(Waited, 30.0);
-	EXPECT_EQ(Utf8(LogTexts().Last()), "get_level_summary ok done");
+// The game thread is not ticked in these: a call handed over stays queued until the test pumps it.
+class HandOverAtShutdown : public HandOver
+{
+protected:
+	void CountRuns(const TCHAR* Tool)
+	{
+		Server().OverrideToolHandler(Tool, [this](const FToolCallArgs&) {
+			++Runs;
+			return Parse(R"({"ok":true})");
+		});
+	}
+
+	// Returns once the call sent waits in the game thread's queue.
+	std::future<FReply> SendAndLeaveQueued(const std::string& Body)
+	{
+		UE::StandIn::PumpGameThreadTasks();
+		std::future<FReply> Reply = std::async(std::launch::async, [P = Port, Body] { return TestSupport::Post(P, Body); });
+		UE::StandIn::WaitForGameThreadWork(120.0); // returns once the call is queued
+		return Reply;
+	}
+
+	int Runs = 0;
+	const json NoResult = {{"ok", false}, {"code", "empty"}, {"message", "No result from Unreal."}};
+};
+} // namespace
+
+TEST_F(HandOverAtShutdown, ACallOutlastedBeforeTheModuleUnloadsNeverRuns)
+{
+	Server().SetToolWaitScale(0.0001); // 3 ms
+	CountRuns(TEXT("get_level_summary"));
+	std::future<FReply> Reply = SendAndLeaveQueued(ToolCall("get_level_summary"));
+	EXPECT_EQ(json::parse(Reply.get().Body)["result"]["structuredContent"]["code"], "timeout");
+
+	FModuleManager::Get().UnloadModule(TEXT("CorvantisUnreal"));
+	EXPECT_EQ(UE::StandIn::PumpGameThreadTasks(), 1);
+	EXPECT_EQ(Runs, 0);
+}
+
+// The waits are the real ones: only the shut-down can end them before the test's patience does.
+TEST_F(HandOverAtShutdown, UnloadingTheModuleAnswersACallerStillWaiting)
+{
+	CountRuns(TEXT("build_pcg_city"));
+	std::future<FReply> Reply = SendAndLeaveQueued(ToolCall("build_pcg_city"));
+	FModuleManager::Get().UnloadModule(TEXT("CorvantisUnreal"));
+	const FReply Answer = Reply.get();
+	EXPECT_EQ(Answer.Status, 200);
+	EXPECT_EQ(json::parse(Answer.Body)["result"]["structuredContent"], NoResult);
+	EXPECT_EQ(json::parse(Answer.Body)["result"]["isError"], true);
+
+	EXPECT_EQ(UE::StandIn::PumpGameThreadTasks(), 1);
+	EXPECT_EQ(Runs, 0);
+}
+
+// The HTTP module, loaded after the plug-in, shuts down before it and waits for its request threads:
+// a caller still waiting then would hold the exit for the whole wait. Its answer is read from the
+// engine log, as the connection may be gone by the time it is written.
+TEST_F(HandOverAtShutdown, EngineExitAnswersACallerStillWaiting)
+{
+	FLogCapture Log;
+	CountRuns(TEXT("build_pcg_city"));
+	UE::StandIn::PumpGameThreadTasks();
+	FCuttableRequest Request(Port, ToolCall("build_pcg_city"));
+	UE::StandIn::WaitForGameThreadWork(120.0); // returns once the call is queued
+	Loop.Exit();
+	EXPECT_TRUE(Log.Contains(TEXT("LogCorvantis: Tool build_pcg_city -> empty: No result from Unreal.")));
+	UE::StandIn::PumpGameThreadTasks();
+	EXPECT_EQ(Runs, 0);
 }

@@ -130,7 +130,7 @@ bool FCorvantisMcpServer::Start(int32 InPort)
 	}
 
 	Router = NewRouter;
-	const FHttpRequestHandler Handler = MakeRouteHandler(this);
+	const FHttpRequestHandler Handler = MakeRouteHandler(AsShared());
 	PostRouteHandle = Router->BindRoute(FHttpPath(McpPath), EHttpServerRequestVerbs::VERB_POST, Handler);
 	GetRouteHandle = Router->BindRoute(FHttpPath(McpPath), EHttpServerRequestVerbs::VERB_GET, Handler);
 	DeleteRouteHandle = Router->BindRoute(FHttpPath(McpPath), EHttpServerRequestVerbs::VERB_DELETE, Handler);
@@ -219,10 +219,12 @@ bool FCorvantisMcpServer::HandleRequest(const FHttpServerRequest& Request, const
 	return true;
 }
 
-FHttpRequestHandler MakeRouteHandler(FCorvantisMcpServer* Server)
+FHttpRequestHandler MakeRouteHandler(const TWeakPtr<FCorvantisMcpServer>& Server)
 {
 	return FHttpRequestHandler::CreateLambda([Server](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete) {
-		return Server->HandleRequest(Request, OnComplete);
+		// Kept alive until the request is answered, even when the module lets go of it meanwhile.
+		const TSharedPtr<FCorvantisMcpServer> Pinned = Server.Pin();
+		return Pinned.IsValid() && Pinned->HandleRequest(Request, OnComplete);
 	});
 }
 

@@ -33,14 +33,21 @@ struct FToolRoute
 	FToolHandler Handler;
 };
 
-// The plug-in's MCP endpoint: JSON-RPC 2.0 over HTTP POST on "/mcp" of a loopback port.
-class FCorvantisMcpServer
+struct FToolCallState;
+
+// The plug-in's MCP endpoint: JSON-RPC 2.0 over HTTP POST on "/mcp" of a loopback port. Always owned
+// through a shared pointer: a request thread keeps it only while it answers, a queued tool call not at all.
+class FCorvantisMcpServer : public TSharedFromThis<FCorvantisMcpServer>
 {
 public:
 	FCorvantisMcpServer();
 
 	bool Start(int32 InPort);
 	void Stop();
+	// For the editor's exit and the module's shut-down: stops, runs no tool handed over from now on
+	// and answers every caller still waiting for one at once, so that no exit waits out a tool's wait.
+	void Shutdown();
+	bool IsShutDown() const;
 
 	bool IsRunning() const { return bRunning; }
 	int32 GetPort() const { return Port; }
@@ -85,9 +92,15 @@ private:
 	// Compared in this order; the first whole-name match (ignoring case) runs.
 	TArray<FToolRoute> ToolRoutes;
 	double ToolWaitScale = 1.0;
+	// Calls handed to the game thread whose callers still wait, and whether Shutdown has run.
+	mutable FCriticalSection CallsLock;
+	TArray<TSharedPtr<FToolCallState>> WaitingCalls;
+	bool bShutDown = false;
 };
 
-FHttpRequestHandler MakeRouteHandler(FCorvantisMcpServer* Server);
+// Holds the server weakly: a request that arrives after the server is gone finds no handler, as
+// after Stop.
+FHttpRequestHandler MakeRouteHandler(const TWeakPtr<FCorvantisMcpServer>& Server);
 
 // Only this computer may talk to the endpoint: the peer must be a loopback address, the Host header
 // (when there is one) must name 127.0.0.1, localhost or [::1] with an optional port, and a browser's

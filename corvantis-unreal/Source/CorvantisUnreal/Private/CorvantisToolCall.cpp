@@ -8,6 +8,25 @@
 #include "Dom/JsonValue.h"
 #include "Misc/ScopeLock.h"
 
+// What a handed-over call shares with its caller. The answer is given once: by the task, or by the
+// server's shut-down when the caller still waits then; whichever comes second is dropped.
+struct FToolCallState
+{
+	FCriticalSection Lock;
+	bool bAnswered = false;
+	TPromise<TSharedPtr<FJsonObject>> Promise;
+
+	void Answer(const TSharedPtr<FJsonObject>& Result)
+	{
+		FScopeLock Guard(&Lock);
+		if (!bAnswered)
+		{
+			bAnswered = true;
+			Promise.SetValue(Result);
+		}
+	}
+};
+
 namespace
 {
 const int32 MaxActivityLines = 40;
@@ -22,26 +41,35 @@ const TCHAR* LongRunningTools[] = {
 	TEXT("build_with_kit"),
 };
 
-// Runs one tool call on the game thread and hands its result to whoever still waits for it.
+TSharedPtr<FJsonObject> MakeNoResult()
+{
+	return MakeToolError(TEXT("empty"), TEXT("No result from Unreal."));
+}
+
+// Runs one tool call on the game thread and hands its result to whoever still waits for it. It holds
+// the server weakly: a task still queued when the server shuts down or is gone runs nothing.
 class FToolCallTask
 {
 public:
-	FToolCallTask(FCorvantisMcpServer* InServer, const FString& InName, const TSharedRef<FJsonObject>& InArguments, TSharedRef<TPromise<TSharedPtr<FJsonObject>>> InPromise)
-		: Server(InServer), Name(InName), Arguments(InArguments), Promise(MoveTemp(InPromise))
+	FToolCallTask(const TWeakPtr<FCorvantisMcpServer>& InServer, const FString& InName, const TSharedRef<FJsonObject>& InArguments,
+		const TSharedRef<FToolCallState>& InCall)
+		: Server(InServer), Name(InName), Arguments(InArguments), Call(InCall)
 	{
 	}
 
 	void DoTask()
 	{
-		Promise->SetValue(Server->DispatchTool(Name, Arguments));
+		const TSharedPtr<FCorvantisMcpServer> Pinned = Server.Pin();
+		Call->Answer(Pinned.IsValid() && !Pinned->IsShutDown() ? Pinned->DispatchTool(Name, Arguments) : MakeNoResult());
 	}
 
 private:
-	FCorvantisMcpServer* Server;
+	TWeakPtr<FCorvantisMcpServer> Server;
 	FString Name;
 	TSharedRef<FJsonObject> Arguments;
-	TSharedRef<TPromise<TSharedPtr<FJsonObject>>> Promise;
+	TSharedRef<FToolCallState> Call;
 };
+
 using FArgs = const FToolCallArgs&;
 
 TArray<FToolRoute> MakeToolRoutes()
@@ -171,17 +199,29 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::RunToolOnGameThread(const FString& 
 		return DispatchTool(Name, Arguments);
 	}
 
-	TSharedRef<TPromise<TSharedPtr<FJsonObject>>> Promise = MakeShared<TPromise<TSharedPtr<FJsonObject>>>();
-	TFuture<TSharedPtr<FJsonObject>> Future = Promise->GetFuture();
+	const TSharedRef<FToolCallState> Call = MakeShared<FToolCallState>();
+	TFuture<TSharedPtr<FJsonObject>> Future = Call->Promise.GetFuture();
+	{
+		FScopeLock Lock(&CallsLock);
+		if (bShutDown)
+		{
+			return MakeNoResult();
+		}
+		WaitingCalls.Add(Call);
+	}
 	const TSharedRef<FJsonObject> ArgumentsRef = Arguments.IsValid() ? Arguments.ToSharedRef() : MakeShared<FJsonObject>();
-	auto Task = MakeShared<FToolCallTask>(this, Name, ArgumentsRef, Promise);
+	auto Task = MakeShared<FToolCallTask>(TWeakPtr<FCorvantisMcpServer>(AsShared()), Name, ArgumentsRef, Call);
 	AsyncTask(ENamedThreads::GameThread, [Task]() { Task->DoTask(); });
 
-	const int32 WaitMs = GetToolWaitMs(Name);
-	if (Future.WaitFor(FTimespan::FromMilliseconds(WaitMs)))
+	const bool bInTime = Future.WaitFor(FTimespan::FromMilliseconds(GetToolWaitMs(Name)));
+	{
+		FScopeLock Lock(&CallsLock);
+		WaitingCalls.Remove(Call);
+	}
+	if (bInTime)
 	{
 		const TSharedPtr<FJsonObject> Value = Future.Get();
-		return Value.IsValid() ? Value : MakeToolError(TEXT("empty"), TEXT("No result from Unreal."));
+		return Value.IsValid() ? Value : MakeNoResult();
 	}
 	// The task is not cancelled: it finishes on the game thread and writes its activity line.
 	return MakeToolError(TEXT("timeout"),
@@ -224,6 +264,29 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::DispatchTool(const FString& Name, c
 		AppendLog(FString::Printf(TEXT("%s failed: %s"), *Name, *ErrorMessage));
 	}
 	return Result;
+}
+
+void FCorvantisMcpServer::Shutdown()
+{
+	Stop();
+	TArray<TSharedPtr<FToolCallState>> Waiting;
+	{
+		FScopeLock Lock(&CallsLock);
+		bShutDown = true;
+		Waiting = MoveTemp(WaitingCalls);
+		WaitingCalls.Reset();
+	}
+	// Their tasks will not run now, so "will finish" would be untrue: the callers learn there is no result.
+	for (const TSharedPtr<FToolCallState>& Call : Waiting)
+	{
+		Call->Answer(MakeNoResult());
+	}
+}
+
+bool FCorvantisMcpServer::IsShutDown() const
+{
+	FScopeLock Lock(&CallsLock);
+	return bShutDown;
 }
 
 void FCorvantisMcpServer::AppendLog(const FString& Text)

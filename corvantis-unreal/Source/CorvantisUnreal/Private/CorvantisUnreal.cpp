@@ -20,15 +20,13 @@ const FName CorvantisTabName(TEXT("Corvantis"));
 
 FCorvantisUnrealModule::~FCorvantisUnrealModule()
 {
-	delete Server;
-	Server = nullptr;
+	Server.Reset();
 }
 
 void FCorvantisUnrealModule::StartupModule()
 {
 	// Listening waits for the post-engine-init hook: the engine is not ready while modules load.
-	delete Server;
-	Server = new FCorvantisMcpServer();
+	Server = MakeShared<FCorvantisMcpServer>();
 
 	FGlobalTabmanager::Get()
 		->RegisterNomadTabSpawner(CorvantisTabName, FOnSpawnTab::CreateRaw(this, &FCorvantisUnrealModule::OnSpawnTab))
@@ -38,6 +36,10 @@ void FCorvantisUnrealModule::StartupModule()
 	UToolMenus::RegisterStartupCallback(FSimpleMulticastDelegate::FDelegate::CreateRaw(this, &FCorvantisUnrealModule::RegisterMenus));
 
 	PostEngineInitHandle = FCoreDelegates::GetOnPostEngineInit().AddRaw(this, &FCorvantisUnrealModule::OnPostEngineInit);
+
+	// The HTTP module may shut down before this one and wait for its request threads, so callers still
+	// waiting for a tool are answered before any module shuts down.
+	EnginePreExitHandle = FCoreDelegates::GetOnEnginePreExit().AddRaw(this, &FCorvantisUnrealModule::OnEnginePreExit);
 }
 
 void FCorvantisUnrealModule::OnPostEngineInit()
@@ -51,6 +53,14 @@ void FCorvantisUnrealModule::OnPostEngineInit()
 	}
 }
 
+void FCorvantisUnrealModule::OnEnginePreExit()
+{
+	if (Server)
+	{
+		Server->Shutdown();
+	}
+}
+
 void FCorvantisUnrealModule::ShutdownModule()
 {
 	RemovePcgLogCapture();
@@ -59,6 +69,11 @@ void FCorvantisUnrealModule::ShutdownModule()
 	{
 		FCoreDelegates::GetOnPostEngineInit().Remove(PostEngineInitHandle);
 		PostEngineInitHandle.Reset();
+	}
+	if (EnginePreExitHandle.IsValid())
+	{
+		FCoreDelegates::GetOnEnginePreExit().Remove(EnginePreExitHandle);
+		EnginePreExitHandle.Reset();
 	}
 
 	UToolMenus::UnRegisterStartupCallback(this);
@@ -71,9 +86,9 @@ void FCorvantisUnrealModule::ShutdownModule()
 
 	if (Server)
 	{
-		Server->Stop();
-		delete Server;
-		Server = nullptr;
+		// A request thread may still hold the server; it goes with the last holder.
+		Server->Shutdown();
+		Server.Reset();
 	}
 }
 
@@ -110,7 +125,7 @@ TSharedRef<SDockTab> FCorvantisUnrealModule::OnSpawnTab(const FSpawnTabArgs& Arg
 	return SNew(SDockTab)
 		.TabRole(ETabRole::NomadTab)
 		[
-			SNew(SCorvantisPanel, Server)
+			SNew(SCorvantisPanel, Server.Get())
 		];
 }
 

@@ -21,13 +21,16 @@ public:
 	void StartServer();
 	void StopServer();
 	void OpenPanel();
-	FCorvantisMcpServer* GetServer() const { return Server; }
+	FCorvantisMcpServer* GetServer() const { return Server.Get(); }
 
 private:
 	TSharedRef<SDockTab> OnSpawnTab(const FSpawnTabArgs& Args);
 	void RegisterMenus();
 	void OnPostEngineInit();
+	void OnEnginePreExit();
 
-	FCorvantisMcpServer* Server = nullptr;
+	// Shared so that a request or a queued tool call can outlive the module's hold on it safely.
+	TSharedPtr<FCorvantisMcpServer> Server;
 	FDelegateHandle PostEngineInitHandle;
+	FDelegateHandle EnginePreExitHandle;
 };
