@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "shell/json.h"
+#include "shell/services/base64.h"
 
 namespace corvantis::shell {
 namespace {
@@ -57,27 +58,9 @@ bool wait_fd(int fd, short events, std::chrono::steady_clock::time_point deadlin
 
 // Arguments and folders are bytes, not always UTF-8: each travels as Base64 so that the running instance
 // sees exactly what this launch was given and judges it itself.
-std::string encode_bytes(const std::string& bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out = text;
-  g_free(text);
-  return out;
-}
-
 std::optional<std::string> decode_bytes(const Json& value) {
   if (!value.is_string()) return std::nullopt;
-  const std::string& text = value.get_ref<const std::string&>();
-  // GLib's decoder skips what is not Base64; a message of anything else is not a hand-over.
-  std::size_t body = text.find_last_not_of('=') + 1;  // 0 when there is nothing but padding
-  if (text.size() % 4 != 0 || text.size() - body > 2) return std::nullopt;
-  for (std::size_t i = 0; i < body; ++i)
-    if (!g_ascii_isalnum(text[i]) && text[i] != '+' && text[i] != '/') return std::nullopt;
-  if (text.empty()) return std::string();
-  gsize len = 0;
-  guchar* raw = g_base64_decode(text.c_str(), &len);
-  std::string out(reinterpret_cast<const char*>(raw), len);
-  g_free(raw);
-  return out;
+  return base64_decode(value.get_ref<const std::string&>());
 }
 
 }  // namespace
@@ -240,8 +223,8 @@ std::optional<std::string> hand_over(const InstancePaths& paths, const HandOver&
   sockaddr_un addr;
   if (!fill_address(paths.socket, addr)) return "the instance socket path is too long";
   Json args = Json::array();
-  for (const auto& a : what.args) args.push_back(encode_bytes(a));
-  std::string text = Json{{"args", std::move(args)}, {"cwd", encode_bytes(what.cwd)}}.dump();
+  for (const auto& a : what.args) args.push_back(base64_encode(a));
+  std::string text = Json{{"args", std::move(args)}, {"cwd", base64_encode(what.cwd)}}.dump();
   std::string last = "the running instance does not answer";
   while (std::chrono::steady_clock::now() < deadline) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

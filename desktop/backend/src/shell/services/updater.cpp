@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "os/process.h"
+#include "shell/services/base64.h"
 #include "shell/json.h"
 
 namespace corvantis::shell {
@@ -23,16 +24,11 @@ namespace {
 constexpr std::size_t kMaxManifest = 4u << 20;
 constexpr std::size_t kMaxPackage = 2048u << 20;
 
-std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
-  std::vector<unsigned char> out(text.size());
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), "\r\n", &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(len);
-  return out;
+// Key and signature files wrap their Base64 lines.
+std::optional<std::vector<unsigned char>> decode_wrapped(std::string_view text) {
+  auto bytes = shell::base64_decode(text, "\r\n");
+  if (!bytes) return std::nullopt;
+  return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
 
 std::vector<std::string> lines_of(const std::vector<unsigned char>& bytes) {
@@ -300,17 +296,17 @@ std::variant<Release, std::string> choose_package(const Manifest& m,
 std::optional<std::string> verify_signature(const std::string& data, const std::string& signature,
                                             const std::string& pubkey) {
   if (sodium_init() < 0) return std::string("the signature library could not start");
-  auto key_file = base64_decode(pubkey);
+  auto key_file = decode_wrapped(pubkey);
   auto key_lines = key_file ? lines_of(*key_file) : std::vector<std::string>{};
-  auto key = key_lines.size() >= 2 ? base64_decode(key_lines[1]) : std::nullopt;
+  auto key = key_lines.size() >= 2 ? decode_wrapped(key_lines[1]) : std::nullopt;
   if (!key || key->size() != 42 || (*key)[0] != 'E' || (*key)[1] != 'd')
     return std::string("the configured update key is not a valid public key");
-  auto sig_file = base64_decode(signature);
+  auto sig_file = decode_wrapped(signature);
   auto sig_lines = sig_file ? lines_of(*sig_file) : std::vector<std::string>{};
   if (sig_lines.size() < 4 || sig_lines[2].rfind("trusted comment: ", 0) != 0)
     return std::string("the update signature could not be decoded");
-  auto sig = base64_decode(sig_lines[1]);
-  auto global = base64_decode(sig_lines[3]);
+  auto sig = decode_wrapped(sig_lines[1]);
+  auto global = decode_wrapped(sig_lines[3]);
   if (!sig || sig->size() != 74 || !global || global->size() != 64)
     return std::string("the update signature could not be decoded");
   if (std::memcmp(sig->data() + 2, key->data() + 2, 8) != 0)
