@@ -92,6 +92,52 @@ std::optional<std::string> opaque_host(std::string_view host) {
   return encode(host, in_c0_set);
 }
 
+// "user:password@host:port" as the standard writes it back, or nothing when it does not parse.
+std::optional<std::string> parse_authority(std::string_view authority) {
+  std::string credentials;
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+    std::string_view info = authority.substr(0, at);
+    authority = authority.substr(at + 1);
+    if (authority.empty()) return std::nullopt;
+    std::size_t split = std::min(info.find(':'), info.size());
+    std::string user = encode(info.substr(0, split), in_userinfo_set);
+    std::string password = split < info.size() ? encode(info.substr(split + 1), in_userinfo_set) : "";
+    if (!user.empty() || !password.empty())
+      credentials = user + (password.empty() ? "" : ":" + password) + "@";
+  }
+  std::size_t port_at = std::string_view::npos;
+  for (std::size_t i = 0, inside = 0; i < authority.size(); ++i) {
+    if (authority[i] == '[') inside = 1;
+    if (authority[i] == ']') inside = 0;
+    if (authority[i] == ':' && !inside) {
+      port_at = i;
+      break;
+    }
+  }
+  std::string_view host = authority.substr(0, port_at);
+  std::optional<std::string> parsed_host;
+  if (!host.empty() && host.front() == '[') {
+    if (host.size() < 2 || host.back() != ']') return std::nullopt;
+    parsed_host = ipv6_host(host.substr(1, host.size() - 2));
+  } else {
+    parsed_host = opaque_host(host);
+  }
+  if (!parsed_host) return std::nullopt;
+  std::string port;
+  if (port_at != std::string_view::npos) {
+    if (host.empty()) return std::nullopt;
+    std::string_view digits = authority.substr(port_at + 1);
+    unsigned long value = 0;
+    for (char c : digits) {
+      if (!g_ascii_isdigit(c)) return std::nullopt;
+      value = value * 10 + static_cast<unsigned long>(c - '0');
+      if (value > 65535) return std::nullopt;
+    }
+    if (!digits.empty()) port = ":" + std::to_string(value);
+  }
+  return "//" + credentials + *parsed_host + port;
+}
+
 }  // namespace
 
 std::optional<std::string> parse_absolute_url(const std::string& text) {
@@ -138,48 +184,9 @@ std::optional<std::string> parse_absolute_url(const std::string& text) {
       std::size_t slash = authority.find('/');
       path = slash == std::string_view::npos ? std::nullopt : std::optional(authority.substr(slash + 1));
       authority = authority.substr(0, std::min(slash, authority.size()));
-      std::string credentials;
-      if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-        std::string_view info = authority.substr(0, at);
-        authority = authority.substr(at + 1);
-        if (authority.empty()) return std::nullopt;
-        std::size_t split = std::min(info.find(':'), info.size());
-        std::string user = encode(info.substr(0, split), in_userinfo_set);
-        std::string password = split < info.size() ? encode(info.substr(split + 1), in_userinfo_set) : "";
-        if (!user.empty() || !password.empty())
-          credentials = user + (password.empty() ? "" : ":" + password) + "@";
-      }
-      std::size_t port_at = std::string_view::npos;
-      for (std::size_t i = 0, inside = 0; i < authority.size(); ++i) {
-        if (authority[i] == '[') inside = 1;
-        if (authority[i] == ']') inside = 0;
-        if (authority[i] == ':' && !inside) {
-          port_at = i;
-          break;
-        }
-      }
-      std::string_view host = authority.substr(0, port_at);
-      std::optional<std::string> parsed_host;
-      if (!host.empty() && host.front() == '[') {
-        if (host.size() < 2 || host.back() != ']') return std::nullopt;
-        parsed_host = ipv6_host(host.substr(1, host.size() - 2));
-      } else {
-        parsed_host = opaque_host(host);
-      }
-      if (!parsed_host) return std::nullopt;
-      std::string port;
-      if (port_at != std::string_view::npos) {
-        if (host.empty()) return std::nullopt;
-        std::string_view digits = authority.substr(port_at + 1);
-        unsigned long value = 0;
-        for (char c : digits) {
-          if (!g_ascii_isdigit(c)) return std::nullopt;
-          value = value * 10 + static_cast<unsigned long>(c - '0');
-          if (value > 65535) return std::nullopt;
-        }
-        if (!digits.empty()) port = ":" + std::to_string(value);
-      }
-      out += "//" + credentials + *parsed_host + port;
+      auto parsed = parse_authority(authority);
+      if (!parsed) return std::nullopt;
+      out += *parsed;
     }
     // Segments, with "." and ".." (also escaped) resolved as the standard does.
     std::vector<std::string> segments;
