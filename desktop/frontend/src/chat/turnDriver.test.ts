@@ -221,6 +221,18 @@ describe("cut streams and Continue", () => {
     expect(h.driver.getState().busy).toBe(false);
   });
 
+  it.each([
+    ["an empty body", ""],
+    ["an empty object", "{}"],
+    ["only a code", '{"code":"internal"}'],
+  ])("a 500 with %s shows the fallback text", async (_name, body) => {
+    vi.stubGlobal("fetch", vi.fn(async () => new Response(body, { status: 500 })));
+    const h = harness({ sendChatMessage });
+    await typeAndSend(h, "hello");
+    await flush();
+    expect(lastMessage(h)).toMatchObject({ role: "assistant", content: "Local execution failed", retryText: "hello" });
+  });
+
   it("a 401 then a successful refresh gives exactly two POSTs and one answer", async () => {
     const calls: { url: string; auth: string | null }[] = [];
     vi.stubGlobal(
