@@ -82,6 +82,7 @@ export function App({ services = defaultChatServices }: { services?: ChatService
               <div className="chat-stage chat-stage--messages">
                 <ChatMessages
                   messages={core.messages}
+                  conversationId={turn.activeChatId}
                   busy={core.busy}
                   onRetry={(text) => void driver.retryLastTurn(text)}
                   onFollowup={(text) => void driver.sendFollowup(text)}
