@@ -1,6 +1,6 @@
 // The chat's rules that read one line of typed or answered text (code classification, language
-// detection, fencing of pasted code, dash spacing), each on single lines of 10,000 and 100,000
-// characters shaped to make a backtracking pattern work hardest. A linear rule takes about ten times
+// detection, fencing of pasted code, dash spacing, cleaning code for copy), each on single lines of
+// 10,000 and 100,000 characters shaped to make a backtracking pattern work hardest. A linear rule takes about ten times
 // as long on the longer line; a quadratic one about a hundred times. The reference, measured in the
 // same run on the same lines, is one plain pass over the line's characters.
 import fs from "node:fs";
@@ -17,23 +17,29 @@ const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 // A rule whose time grows by more than this from the shorter to the longer line is not linear.
 const MAX_GROWTH = 30;
 
-// The modules are plain text functions without imports: compiled on the fly, as the e2e pages do.
-async function load(source) {
-  const js = ts.transpileModule(fs.readFileSync(path.join(FRONTEND, source), "utf8"), {
-    compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 },
-  }).outputText;
+// The modules are plain text functions (importing only each other): compiled on the fly into one
+// folder, as the e2e pages do.
+async function load(...sources) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-line-rules-"));
-  const file = path.join(dir, path.basename(source).replace(/\.ts$/, ".mjs"));
-  fs.writeFileSync(file, js);
+  const compiled = (source) => path.join(dir, path.basename(source).replace(/\.ts$/, ".mjs"));
   try {
-    return await import(pathToFileURL(file).href);
+    for (const source of sources) {
+      const js = ts.transpileModule(fs.readFileSync(path.join(FRONTEND, source), "utf8"), {
+        compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 },
+      }).outputText;
+      fs.writeFileSync(compiled(source), js.replace(/(from\s+["']\.\/[\w.-]+)(["'])/g, "$1.mjs$2"));
+    }
+    return await Promise.all(sources.map((source) => import(pathToFileURL(compiled(source)).href)));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
-const { classifyLine, detectCodeLanguage, fenceCodeRuns } = await load("src/rich/codeDetection.ts");
-const { spaceDashes } = await load("src/rich/textPrep.ts");
+const [{ classifyLine, detectCodeLanguage, fenceCodeRuns }, { spaceDashes }, { cleanCodeForCopy }] = await load(
+  "src/rich/codeDetection.ts",
+  "src/rich/textPrep.ts",
+  "src/rich/codeBlocks.ts",
+);
 
 const fill = (unit, n) => unit.repeat(Math.ceil(n / unit.length)).slice(0, n);
 const SHAPES = [
@@ -61,6 +67,7 @@ const SHAPES = [
   ["dashes: link destination", spaceDashes, (n) => "[x](" + fill("a(b)", n)],
   ["dashes: backticks", spaceDashes, (n) => fill("``a", n)],
   ["dashes: long word", spaceDashes, (n) => fill("x", n) + "—"],
+  ["copy: a long run of blank lines", cleanCodeForCopy, (n) => "a" + fill("\n", n) + "x"],
 ];
 
 // One plain pass over the characters: what reading the line costs at the least.
