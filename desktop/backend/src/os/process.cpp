@@ -61,6 +61,16 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     result.error = "no program given";
     return result;
   }
+  // exec reads every argument, value and folder only up to its first NUL: a child would run with less
+  // than it was given.
+  auto holds_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  bool cut = options.cwd && holds_nul(options.cwd->string());
+  for (const auto& arg : argv) cut = cut || holds_nul(arg);
+  for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);
+  if (cut) {
+    result.error = error_text(EINVAL);
+    return result;
+  }
   std::string program = find_on_path(argv[0]);
   if (program.empty()) {
     result.error = error_text(ENOENT);
@@ -213,6 +223,26 @@ ExitCheck check_exit(pid_t pid) {
     check.code = decode_status(status);
   } else if (r < 0) {
     check.error = error_text(errno);
+  }
+  return check;
+}
+
+ExitCheck peek_exit(pid_t pid) {
+  ExitCheck check;
+  if (pid <= 0) {
+    check.error = error_text(ECHILD);
+    return check;
+  }
+  siginfo_t info{};
+  int r;
+  do {
+    r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    check.error = error_text(errno);
+  } else if (info.si_pid == pid) {
+    check.ended = true;
+    check.code = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
   }
   return check;
 }

@@ -59,6 +59,9 @@ struct ExitCheck {
   bool failed() const { return !error.empty(); }
 };
 ExitCheck check_exit(pid_t pid);
+// The same question, but an ended child is left unreaped: its number, and so its process group's, stays
+// ours (no other process or group can be given it) until wait_exit collects it.
+ExitCheck peek_exit(pid_t pid);
 
 // SIGKILL to every process of the group, to the leader itself and to every descendant that is still
 // linked to it (one that left the group with setsid is still found through its parent).
