@@ -76,7 +76,13 @@ export function ChatMessages({ messages, busy, onRetry, onFollowup, onCloseTask,
             <div key={i} className={user ? "chat-row chat-row--user" : "chat-row chat-row--assistant"}>
               {(message.content || user || (images.length === 0 && !card)) && (
                 <div className={user ? "bubble-user chat-bubble--user" : "bubble-assistant chat-bubble--assistant"}>
-                  <ChatMarkdown content={message.content} variant={user ? "user" : "assistant"} tone="chat" sources="domain" />
+                  <ChatMarkdown
+                    content={message.content}
+                    variant={user ? "user" : "assistant"}
+                    tone="chat"
+                    sources="domain"
+                    streaming={last && busy}
+                  />
                 </div>
               )}
               {images.map((a) => (
