@@ -39,11 +39,11 @@ export async function waitFor(fn, what, timeoutMs = 20000) {
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
 }
 
-export async function launch({ dataHome, runtimeDir }) {
+export async function launch({ dataHome, runtimeDir, env = {} }) {
   // Each launch gets its own runtime folder, so that it never meets another test's running instance.
   runtimeDir ??= fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-run-"));
   fs.chmodSync(runtimeDir, 0o700);
-  return attach(PROGRAM, { ...process.env, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: runtimeDir });
+  return attach(PROGRAM, { ...process.env, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: runtimeDir, ...env });
 }
 
 // Starts the program at `executable` with exactly the environment given, plus a remote inspector server,

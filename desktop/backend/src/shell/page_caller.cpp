@@ -27,9 +27,14 @@ std::string top_frame_script(std::string_view handler, std::string_view secret) 
          "  var h = ns && ns." + h + ";\n"
          "  if (!h) return;\n"
          "  var post = h.postMessage;\n"
-         "  Object.defineProperty(h, \"postMessage\", { value: function (m) {\n"
+         "  var marked = function (m) {\n"
          "    return post.call(h, typeof m === \"string\" ? \"" + s + "\" + m : m);\n"
-         "  }, writable: false, configurable: false });\n"
+         "  };\n"
+         // Bound, so that its source text (and the secret in it) cannot be read back.
+         "  Object.defineProperty(h, \"postMessage\", { value: marked.bind(null), writable: false, configurable: false });\n"
+         // The page object of a handler is made anew once nothing holds it, without the wrapper: the window
+         // holds this one for as long as the page lives.
+         "  Object.defineProperty(window, \"__corvantisChannel\", { value: h, writable: false, configurable: false });\n"
          "})();";
 }
 
