@@ -117,3 +117,42 @@ export function screenshotWindow(id, name) {
   execFileSync("import", ["-window", id, file]);
   return file;
 }
+
+// A private X display with a window manager (openbox), for tests of what only a window manager does:
+// moving, resizing and maximizing windows. Nothing else on the machine shares it.
+export async function startDesktop({ width = 1600, height = 1000 } = {}) {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("Xvfb did not start")), 15000);
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) {
+        clearTimeout(timer);
+        resolve(`:${text.trim()}`);
+      }
+    });
+    xvfb.on("exit", () => reject(new Error("Xvfb ended")));
+  });
+  const env = { ...process.env, DISPLAY: display };
+  const wm = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+  await waitFor(() => {
+    try {
+      return execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).includes("window id");
+    } catch {
+      return false;
+    }
+  }, "the window manager");
+  return {
+    display,
+    env,
+    // Real pointer input on this display (XTEST), as a user's mouse gives it.
+    pointer: (...args) => execFileSync("xdotool", args.map(String), { env }),
+    stop() {
+      wm.kill("SIGKILL");
+      xvfb.kill("SIGKILL");
+    },
+  };
+}
