@@ -27,8 +27,10 @@ testing_support::Answer call_from_page(shell::AppHandle& app, const std::string&
   auto reply = std::make_shared<RecordingResponder>();
   shell::Invocation inv;
   inv.window_label = "main";
-  if (auto error = shell::parse_call(text, inv)) reply->reject(*error);
-  else shell::route_call(app, context, parts, std::move(inv), reply);
+  if (auto error = shell::parse_call(text, inv))
+    reply->reject(*error);
+  else
+    shell::route_call(app, context, parts, std::move(inv), reply);
   auto answer = reply->wait();
   EXPECT_TRUE(answer.has_value()) << text;
   return answer.value_or(testing_support::Answer{});
@@ -54,7 +56,8 @@ TEST(PageCalls, ArgumentsOfAnyKindPassTheAccessCheckAndReadAsMissingKeys) {
       {R"({"cmd":"list_dir","args":["/tmp"]})", false,
        "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
       {R"({"cmd":"set_window_vibrancy","args":true})", false,
-       "invalid args `enabled` for command `set_window_vibrancy`: command set_window_vibrancy missing required key "
+       "invalid args `enabled` for command `set_window_vibrancy`: command set_window_vibrancy missing "
+       "required key "
        "enabled"},
       // Platform operations too.
       {R"({"cmd":"shell:window.create","args":["orb"]})", false, "a window needs a label"},
@@ -116,7 +119,8 @@ TEST(TopFrameMark, OnlyMessagesWithTheWindowsSecretComeFromTheTopFrame) {
 TEST(NavigationPolicy, TopFrameStaysHomeSubFramesGoOnlyToFrameSources) {
   using V = shell::NavigationVerdict;
   using F = shell::NavigatingFrame;
-  const std::vector<std::string> sources = {"https://www.canva.com", "https://*.canva.com", "http://127.0.0.1:*"};
+  const std::vector<std::string> sources = {"https://www.canva.com", "https://*.canva.com",
+                                            "http://127.0.0.1:*"};
   const shell::NavigationRules rules{"corvantis-app://localhost", sources};
   struct Case {
     const char* url;
@@ -158,23 +162,32 @@ TEST(NavigationPolicy, TopFrameStaysHomeSubFramesGoOnlyToFrameSources) {
 }
 
 TEST(NavigationPolicy, FrameSourcesMatchSchemeHostAndPort) {
-  const std::vector<std::string> sources = {"https://www.canva.com", "https://*.canva.ai", "http://127.0.0.1:*",
-                                            "http://localhost:8080"};
+  const std::vector<std::string> sources = {"https://www.canva.com", "https://*.canva.ai",
+                                            "http://127.0.0.1:*", "http://localhost:8080"};
   struct Case {
     const char* url;
     bool allowed;
   };
   const Case cases[] = {
-      {"https://www.canva.com/x", true},         {"https://WWW.Canva.com/x", true},
-      {"https://www.canva.com:443/x", true},     {"https://www.canva.com:8443/x", false},
-      {"https://www.canva.com.evil.test/", false}, {"https://user@www.canva.com/", true},
+      {"https://www.canva.com/x", true},
+      {"https://WWW.Canva.com/x", true},
+      {"https://www.canva.com:443/x", true},
+      {"https://www.canva.com:8443/x", false},
+      {"https://www.canva.com.evil.test/", false},
+      {"https://user@www.canva.com/", true},
       {"https://evil.test/?u=https://www.canva.com", false},
-      {"https://a.canva.ai/", true},             {"https://a.b.canva.ai/", true},
-      {"https://canva.ai/", false},              {"https://xcanva.ai/", false},
-      {"http://127.0.0.1:1/", true},             {"http://127.0.0.1/", true},
-      {"https://127.0.0.1:1/", false},           {"http://127.0.0.2:1/", false},
-      {"http://localhost:8080/a", true},         {"http://localhost:8081/a", false},
-      {"http://localhost/a", false},             {"not a url", false},
+      {"https://a.canva.ai/", true},
+      {"https://a.b.canva.ai/", true},
+      {"https://canva.ai/", false},
+      {"https://xcanva.ai/", false},
+      {"http://127.0.0.1:1/", true},
+      {"http://127.0.0.1/", true},
+      {"https://127.0.0.1:1/", false},
+      {"http://127.0.0.2:1/", false},
+      {"http://localhost:8080/a", true},
+      {"http://localhost:8081/a", false},
+      {"http://localhost/a", false},
+      {"not a url", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::frame_source_allows(c.url, sources), c.allowed) << c.url;

@@ -12,13 +12,20 @@ TEST(ResizeEdges, BandAlongTheBorderCornersFirstNothingInsideOrOutside) {
   };
   const int w = 400, h = 300, band = 6;
   const Case cases[] = {
-      {0, 0, GDK_WINDOW_EDGE_NORTH_WEST},      {399, 0, GDK_WINDOW_EDGE_NORTH_EAST},
-      {0, 299, GDK_WINDOW_EDGE_SOUTH_WEST},    {399.5, 299.5, GDK_WINDOW_EDGE_SOUTH_EAST},
-      {200, 0, GDK_WINDOW_EDGE_NORTH},         {200, 5.9, GDK_WINDOW_EDGE_NORTH},
-      {200, 6, std::nullopt},                  {200, 294, GDK_WINDOW_EDGE_SOUTH},
-      {0, 150, GDK_WINDOW_EDGE_WEST},          {394, 150, GDK_WINDOW_EDGE_EAST},
-      {393.9, 150, std::nullopt},              {200, 150, std::nullopt},
-      {-1, 150, std::nullopt},                 {400, 150, std::nullopt},
+      {0, 0, GDK_WINDOW_EDGE_NORTH_WEST},
+      {399, 0, GDK_WINDOW_EDGE_NORTH_EAST},
+      {0, 299, GDK_WINDOW_EDGE_SOUTH_WEST},
+      {399.5, 299.5, GDK_WINDOW_EDGE_SOUTH_EAST},
+      {200, 0, GDK_WINDOW_EDGE_NORTH},
+      {200, 5.9, GDK_WINDOW_EDGE_NORTH},
+      {200, 6, std::nullopt},
+      {200, 294, GDK_WINDOW_EDGE_SOUTH},
+      {0, 150, GDK_WINDOW_EDGE_WEST},
+      {394, 150, GDK_WINDOW_EDGE_EAST},
+      {393.9, 150, std::nullopt},
+      {200, 150, std::nullopt},
+      {-1, 150, std::nullopt},
+      {400, 150, std::nullopt},
       {200, 300, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(resize_edge_at(c.x, c.y, w, h, band), c.edge) << c.x << "," << c.y;

@@ -8,7 +8,8 @@ std::string drag_region_script(const std::string& handler) {
   return R"JS((function () {
   function post(cmd) {
     var ns = window.webkit && window.webkit.messageHandlers;
-    var h = ns && ns.)JS" + handler + R"JS(;
+    var h = ns && ns.)JS" +
+         handler + R"JS(;
     if (h) h.postMessage(JSON.stringify({ cmd: cmd, args: {} })).catch(function () {});
   }
   function marked(target) {

@@ -61,7 +61,8 @@ bool source_matches(const Address& url, std::string_view source) {
   if (url.scheme != expr->scheme) return false;
   if (expr->host.rfind("*.", 0) == 0) {
     std::string_view suffix = std::string_view(expr->host).substr(1);  // ".example.com"
-    if (url.host.size() <= suffix.size() || url.host.compare(url.host.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (url.host.size() <= suffix.size() ||
+        url.host.compare(url.host.size() - suffix.size(), suffix.size(), suffix) != 0)
       return false;
   } else if (url.host != expr->host) {
     return false;
@@ -109,7 +110,8 @@ NavigationVerdict decide_navigation(std::string_view url, NavigatingFrame frame,
     case NavigatingFrame::Main:
       return NavigationVerdict::RefuseAndOpenExternally;
     case NavigatingFrame::Sub:
-      return frame_source_allows(url, rules.frame_sources) ? NavigationVerdict::Proceed : NavigationVerdict::Refuse;
+      return frame_source_allows(url, rules.frame_sources) ? NavigationVerdict::Proceed
+                                                           : NavigationVerdict::Refuse;
     case NavigatingFrame::Unknown:
       // Let it go on to the point where the frame is known: a web address to its answer, a mail or phone
       // link to the web view's own refusal (a top frame's refusal then reaches the system's handler).

@@ -20,8 +20,9 @@ enum class NavigationVerdict {
 };
 
 struct NavigationRules {
-  std::string_view own_origin;             // "scheme://host[:port]" of the program's pages
-  std::span<const std::string> frame_sources;  // frame-src source expressions: "https://*.example.com", "http://127.0.0.1:*"
+  std::string_view own_origin;  // "scheme://host[:port]" of the program's pages
+  std::span<const std::string>
+      frame_sources;  // frame-src source expressions: "https://*.example.com", "http://127.0.0.1:*"
 };
 
 // A navigation of an existing frame (`new_window` false) or a request for a new top-level window.

@@ -13,7 +13,8 @@ inline constexpr int kResizeBand = 6;
 
 // The edge or corner under (x, y) of a window `width` x `height`; nothing inside. Corners take a band's
 // width of their two sides.
-std::optional<GdkWindowEdge> resize_edge_at(double x, double y, int width, int height, int band = kResizeBand);
+std::optional<GdkWindowEdge> resize_edge_at(double x, double y, int width, int height,
+                                            int band = kResizeBand);
 
 // Watches `surface` (the widget that covers the window: its web view) for presses and moves in the band of
 // `window`. The band is there only while the window is resizable and neither maximized nor fullscreen.

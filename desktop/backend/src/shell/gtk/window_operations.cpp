@@ -20,7 +20,8 @@ Json monitor_json(GdkMonitor* monitor) {
               {"position", point(geometry.x * scale, geometry.y * scale)},
               {"size", extent(geometry.width * scale, geometry.height * scale)},
               {"workArea",
-               {{"position", point(work.x * scale, work.y * scale)}, {"size", extent(work.width * scale, work.height * scale)}}},
+               {{"position", point(work.x * scale, work.y * scale)},
+                {"size", extent(work.width * scale, work.height * scale)}}},
               {"scaleFactor", scale}};
 }
 
@@ -69,16 +70,18 @@ bool is_dark_theme(GtkWidget* widget) {
   GtkSettings* settings = gtk_widget_get_settings(widget);
   gboolean prefer_dark = FALSE;
   gchar* theme = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
-  bool dark = prefer_dark || (theme && g_str_has_suffix(theme, "-dark")) || (theme && std::strstr(theme, ":dark"));
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme,
+               nullptr);
+  bool dark =
+      prefer_dark || (theme && g_str_has_suffix(theme, "-dark")) || (theme && std::strstr(theme, ":dark"));
   g_free(theme);
   return dark;
 }
 
 }  // namespace
 
-bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTraits& traits, std::string_view op,
-                             const Json& args, Responder& reply) {
+bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTraits& traits,
+                             std::string_view op, const Json& args, Responder& reply) {
   GtkWidget* widget = GTK_WIDGET(window);
   GdkWindow* gdk = gtk_widget_get_window(widget);
   const int scale = gtk_widget_get_scale_factor(widget);
@@ -110,12 +113,14 @@ bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTrait
     gdk_window_get_frame_extents(gdk, &frame);
     return resolve(extent(frame.width * scale, frame.height * scale));
   }
-  if (op == "shell:window.is_fullscreen") return resolve((state_of(window) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+  if (op == "shell:window.is_fullscreen")
+    return resolve((state_of(window) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
   if (op == "shell:window.is_maximized") return resolve((state_of(window) & GDK_WINDOW_STATE_MAXIMIZED) != 0);
   if (op == "shell:window.is_focused") return resolve(gtk_window_is_active(window) != FALSE);
   if (op == "shell:window.is_decorated") return resolve(gtk_window_get_decorated(window) != FALSE);
   if (op == "shell:window.is_resizable") return resolve(gtk_window_get_resizable(window) != FALSE);
-  if (op == "shell:window.is_maximizable") return resolve(traits.maximizable && gtk_window_get_resizable(window));
+  if (op == "shell:window.is_maximizable")
+    return resolve(traits.maximizable && gtk_window_get_resizable(window));
   if (op == "shell:window.is_minimizable") return resolve(traits.minimizable);
   if (op == "shell:window.is_closable") return resolve(gtk_window_get_deletable(window) != FALSE);
   if (op == "shell:window.is_visible") return resolve(gtk_widget_get_visible(widget) != FALSE);
@@ -128,7 +133,8 @@ bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTrait
   if (op == "shell:window.theme") return resolve(is_dark_theme(widget) ? "dark" : "light");
   if (op == "shell:window.current_monitor")
     return resolve(gdk ? monitor_json(gdk_display_get_monitor_at_window(display, gdk)) : Json());
-  if (op == "shell:window.primary_monitor") return resolve(monitor_json(gdk_display_get_primary_monitor(display)));
+  if (op == "shell:window.primary_monitor")
+    return resolve(monitor_json(gdk_display_get_primary_monitor(display)));
   if (op == "shell:window.available_monitors") {
     Json list = Json::array();
     for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i)
@@ -136,7 +142,9 @@ bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTrait
     return resolve(list);
   }
   if (op == "shell:window.monitor_from_point") {
-    auto coord = [&](const char* k) { return args.contains(k) && args[k].is_number() ? args[k].get<double>() : 0.0; };
+    auto coord = [&](const char* k) {
+      return args.contains(k) && args[k].is_number() ? args[k].get<double>() : 0.0;
+    };
     int x = static_cast<int>(coord("x") / scale), y = static_cast<int>(coord("y") / scale);
     for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
       GdkMonitor* m = gdk_display_get_monitor(display, i);
@@ -149,7 +157,8 @@ bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTrait
   if (op == "shell:window.cursor_position") {
     int x = 0, y = 0;
     GdkSeat* seat = gdk_display_get_default_seat(display);
-    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+      gdk_device_get_position(pointer, nullptr, &x, &y);
     return resolve(point(x * scale, y * scale));
   }
   if (op == "shell:window.activity_name" || op == "shell:window.scene_identifier")
@@ -164,8 +173,10 @@ bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTrait
   if (op == "shell:window.unmaximize") return gtk_window_unmaximize(window), done();
   if (op == "shell:window.internal_toggle_maximize") {
     if (!can_maximize) return done();
-    if (state_of(window) & GDK_WINDOW_STATE_MAXIMIZED) gtk_window_unmaximize(window);
-    else gtk_window_maximize(window);
+    if (state_of(window) & GDK_WINDOW_STATE_MAXIMIZED)
+      gtk_window_unmaximize(window);
+    else
+      gtk_window_maximize(window);
     return done();
   }
   if (op == "shell:window.minimize") {
@@ -226,8 +237,10 @@ bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTrait
     // Only a window built with developer tools has an inspector to show.
     if (traits.devtools) {
       WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
-      if (webkit_web_inspector_get_web_view(inspector)) webkit_web_inspector_close(inspector);
-      else webkit_web_inspector_show(inspector);
+      if (webkit_web_inspector_get_web_view(inspector))
+        webkit_web_inspector_close(inspector);
+      else
+        webkit_web_inspector_show(inspector);
     }
     return done();
   }

@@ -21,7 +21,7 @@ struct WindowTraits {
 };
 
 // Answers `op` for the window and returns true, or returns false for an operation it does not know.
-bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTraits& traits, std::string_view op,
-                             const Json& args, Responder& reply);
+bool answer_window_operation(GtkWindow* window, WebKitWebView* view, WindowTraits& traits,
+                             std::string_view op, const Json& args, Responder& reply);
 
 }  // namespace corvantis::shell::gtk
