@@ -80,7 +80,7 @@ const Command kCommands[] = {
     {"claude_key_clear", [](Call&& c) { on_window_thread(std::move(c), [](ArgReader&) { return chat::claude_key_clear(); }); }},
     {"claude_key_hint", [](Call&& c) { on_window_thread(std::move(c), [](ArgReader&) { return chat::claude_key_hint(); }); }},
     {"mcp_host_request", [](Call&& c) { shell::AppHandle& app = c.app;
-       as_blocking_task(std::move(c), "mcp-host request failed: the request ended abnormally", [&app](ArgReader& args) {
+       as_blocking_task(std::move(c), JoinFailure::described("mcp-host request failed: "), [&app](ArgReader& args) {
          auto path = args.text("path"); auto body = args.optional_text("body");
          return std::function<Outcome()>([&app, path, body] { return integrations::mcp_host_request(app, path, body); }); }); }},
     {"setup_blender_bridge", [](Call&& c) { shell::AppHandle& app = c.app;

@@ -138,7 +138,13 @@ export function ChatMessages({ messages, conversationId, busy, onRetry, onFollow
             <div key={i} className={user ? "chat-row chat-row--user" : "chat-row chat-row--assistant"}>
               {(message.content || user || (images.length === 0 && !card)) && (
                 <div className={user ? "bubble-user chat-bubble--user" : "bubble-assistant chat-bubble--assistant"}>
-                  <ChatMarkdown content={message.content} variant={user ? "user" : "assistant"} tone="chat" sources="domain" />
+                  <ChatMarkdown
+                    content={message.content}
+                    variant={user ? "user" : "assistant"}
+                    tone="chat"
+                    sources="domain"
+                    streaming={last && busy}
+                  />
                 </div>
               )}
               {images.map((a) => (
