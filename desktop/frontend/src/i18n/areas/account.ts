@@ -1,7 +1,21 @@
-import type { LocaleStrings } from "./types";
-import { isNamed, isZero, plural, present, textOfCode } from "./textForms";
+// Sign-in, the re-authentication sheet, account settings, persona and memories, and the provider key.
+// English and Spanish side by side; the area's type holds both to the same keys.
+import type { SignInErrorCode } from "../../account/signInError";
+import { textOfCode } from "../textForms";
 
-const LOGIN_ERRORS: Record<string, string> = {
+const LOGIN_ERRORS_EN: Record<string, string> = {
+  wrong_credentials: "That email and password don't match. Check them and try again.",
+  too_many: "Too many attempts. Wait a few minutes and try again.",
+  not_confirmed: "Your account isn't confirmed yet. Look for the confirmation email from Corvantis.",
+  reset_required: "You need to create a new password before signing in.",
+  disabled: "This account is turned off. Please contact Corvantis support.",
+  extra_step: "Your account asks for an extra verification this app doesn't support yet. Try Google or Apple.",
+  network: "There's no internet connection. Check your network and try again.",
+  missing_fields: "Type your email and your password.",
+  generic: "We couldn't sign you in. Please try again.",
+};
+
+const LOGIN_ERRORS_ES: Record<string, string> = {
   wrong_credentials: "El correo o la contraseña no coinciden. Revísalos e inténtalo otra vez.",
   too_many: "Demasiados intentos. Espera unos minutos y vuelve a intentarlo.",
   not_confirmed: "Tu cuenta aún no está confirmada. Busca el correo de confirmación de Corvantis.",
@@ -13,12 +27,328 @@ const LOGIN_ERRORS: Record<string, string> = {
   generic: "No pudimos iniciar sesión. Inténtalo otra vez.",
 };
 
-export const es: LocaleStrings = {
-  code: "es",
-  stt: "es-ES",
-  ttsVoiceId: "",
-  greeting: "Hola, soy Norwenthal. ¿En qué te ayudo?",
-  // account
+export interface AccountStrings {
+  accountTitle: string;
+  accountSubtitle: string;
+  accountClose: string;
+  accountNavProfile: string;
+  accountNavProfileHint: string;
+  accountNavConfigurations: string;
+  accountNavConfigurationsHint: string;
+  accountNavThemePreview: string;
+  accountNavThemePreviewHint: string;
+  accountProfileTitle: string;
+  accountProfileLead: string;
+  accountConfigurationsTitle: string;
+  accountConfigurationsLead: string;
+  accountLanguageTitle: string;
+  accountLanguageLead: string;
+  accountLanguageNote: string;
+  accountLanguageEn: string;
+  accountLanguageEs: string;
+  accountThemeTitle: string;
+  accountThemeLead: string;
+  accountThemeLight: string;
+  accountThemeDark: string;
+  accountThemeBubblesTitle: string;
+  accountThemeBubblesLead: string;
+  accountThemeBubblesGlass: string;
+  accountThemeBubblesSolid: string;
+  accountThemeSheetTitle: string;
+  accountThemeSheetLead: string;
+  accountThemeSheetGlass: string;
+  accountThemeSheetOff: string;
+  accountThemePreviewTitle: string;
+  accountThemePreviewHelper: string;
+  accountThemeReset: string;
+  accountThemeChip: string;
+  accountThemeUpload: string;
+  accountThemeFondos: string;
+  accountThemeDefault: string;
+  accountThemeV02: string;
+  accountThemeAuth: string;
+  accountThemePrism: string;
+  accountThemeFluted: string;
+  accountThemeCropCancel: string;
+  accountThemeCropDone: string;
+  accountToastPhotoFailed: string;
+  accountPhotoChange: string;
+  accountPhotoHint: string;
+  accountToastPhotoUpdated: string;
+  accountApplicationTitle: string;
+  accountInstalledVersion: string;
+  accountCheckUpdates: string;
+  accountCheckingUpdates: string;
+  accountUpdateLatest: string;
+  accountUpdateFound: string;
+  accountUpdateSkipped: string;
+  accountSessionTitle: string;
+  accountSessionCopy: string;
+  accountSignOut: string;
+  accountSettingsTitle: string;
+  assistantPersonaTitle: string;
+  assistantPersonaLead: string;
+  assistantPersonaNameLabel: string;
+  assistantPersonaNamePlaceholder: string;
+  assistantPersonaGreetingLabel: string;
+  assistantPersonaGreetingPlaceholder: string;
+  assistantPersonaToneLabel: string;
+  assistantPersonaToneDefault: string;
+  assistantPersonaToneDirect: string;
+  assistantPersonaToneDetailed: string;
+  assistantPersonaToneCasual: string;
+  assistantPersonaToneFormal: string;
+  assistantPersonaVerbosityLabel: string;
+  assistantPersonaVerbosityDefault: string;
+  assistantPersonaVerbosityConcise: string;
+  assistantPersonaVerbosityDetailed: string;
+  assistantPersonaHumorLabel: string;
+  assistantPersonaHumorDefault: string;
+  assistantPersonaHumorLight: string;
+  assistantPersonaHumorNone: string;
+  assistantPersonaSave: string;
+  assistantPersonaSaving: string;
+  assistantPersonaSaved: string;
+  assistantPersonaSaveFailed: string;
+  assistantPersonaReset: string;
+  assistantPersonaSignedOutNote: string;
+  assistantMemoryTitle: string;
+  assistantMemoryLead: string;
+  assistantMemoryOn: string;
+  assistantMemoryOff: string;
+  assistantMemoryCount: string;
+  assistantMemoryEmpty: string;
+  assistantMemoryPlaceholder: string;
+  assistantMemoryAdd: string;
+  assistantMemoryDelete: string;
+  assistantMemoryEdit: string;
+  assistantMemorySaveEdit: string;
+  assistantMemoryCancelEdit: string;
+  assistantMemorySaved: string;
+  assistantMemorySaveFailed: string;
+  claudeKeyTitle: string;
+  claudeKeyLead: string;
+  claudeKeyPlaceholder: string;
+  claudeKeySave: string;
+  claudeKeyValidating: string;
+  claudeKeyRemove: string;
+  claudeKeySaved: string;
+  claudeKeyRemoved: string;
+  claudeKeyShape: string;
+  claudeKeyStoreFailed: string;
+  claudeErrNoKey: string;
+  claudeErrInvalidKey: string;
+  claudeErrNoPermission: string;
+  claudeErrNoCredit: string;
+  claudeErrRateLimited: string;
+  claudeErrOverloaded: string;
+  claudeErrOffline: string;
+  claudeErrRefused: string;
+  claudeErrTooLarge: string;
+  claudeErrFailed: string;
+  claudeKeyModels: string;
+  claudeKeyConnected: string;
+  claudeKeyNotConnected: string;
+  claudeKeyTrustStorage: string;
+  claudeKeyTrustDirect: string;
+  claudeKeyTrustBilling: string;
+  claudeKeyVerified: string;
+  claudeKeyReplace: string;
+  claudeKeyRemoveAsk: string;
+  claudeKeyRemoveConfirm: string;
+  claudeKeyCancel: string;
+  claudeKeyShow: string;
+  claudeKeyHide: string;
+  claudeKeyGetOne: string;
+  claudeKeyOauth: string;
+  claudeKeyAdmin: string;
+  claudeKeyRejected: string;
+  claudeKeyForbidden: string;
+  claudeKeyCheckFailed: string;
+  claudeKeyAnthropicSaid: string;
+  reauthTitle: string;
+  reauthLead: string;
+  reauthSignOut: string;
+  signInEmail: string;
+  signInPassword: string;
+  signInButton: string;
+  signInOr: string;
+  signInGoogle: string;
+  signInApple: string;
+  signInWaitingBrowser: string;
+  signInCancel: string;
+  signInSocialFailed: string;
+  /** Text of a sign-in error code; an unknown code gives the empty string. */
+  loginError: (code: SignInErrorCode | string) => string;
+  loginFailed: string;
+  reconnecting: string;
+  sessionExpired: string;
+  tokenFormTitle: string;
+  tokenFormLead: string;
+  signingIn: string;
+}
+
+export const accountEn: AccountStrings = {
+  accountTitle: "Account",
+  accountSubtitle: "Your profile, preferences and session",
+  accountClose: "Close",
+  accountNavProfile: "Profile",
+  accountNavProfileHint: "Photo, persona and memories",
+  accountNavConfigurations: "Configurations",
+  accountNavConfigurationsHint: "Language, appearance and app",
+  accountNavThemePreview: "Backgrounds",
+  accountNavThemePreviewHint: "Choose the scene behind the chat",
+  accountProfileTitle: "Profile",
+  accountProfileLead: "How you appear in Corvantis and what Norwenthal knows about you.",
+  accountConfigurationsTitle: "Configurations",
+  accountConfigurationsLead: "Adjust Corvantis to the way you work.",
+  accountLanguageTitle: "Language",
+  accountLanguageLead: "Choose the language of the app and the assistant.",
+  accountLanguageNote: "Applies to chat, voice, and actions.",
+  accountLanguageEn: "English",
+  accountLanguageEs: "Español",
+  accountThemeTitle: "Appearance",
+  accountThemeLead: "Choose a light or dark look for the app.",
+  accountThemeLight: "Light",
+  accountThemeDark: "Dark",
+  accountThemeBubblesTitle: "Chat bubbles",
+  accountThemeBubblesLead: "How messages look over the background in the light theme.",
+  accountThemeBubblesGlass: "Glass",
+  accountThemeBubblesSolid: "Solid",
+  accountThemeSheetTitle: "Chat sheet",
+  accountThemeSheetLead: "A glass panel behind the conversation to make it easier to read.",
+  accountThemeSheetGlass: "Glass",
+  accountThemeSheetOff: "Off",
+  accountThemePreviewTitle: "Background",
+  accountThemePreviewHelper: "Pick a scene or upload your own image.",
+  accountThemeReset: "Reset",
+  accountThemeChip: "Current",
+  accountThemeUpload: "Upload image",
+  accountThemeFondos: "Backgrounds",
+  accountThemeDefault: "Default",
+  accountThemeV02: "Classic",
+  accountThemeAuth: "Welcome",
+  accountThemePrism: "Prism",
+  accountThemeFluted: "Fluted glass",
+  accountThemeCropCancel: "Cancel",
+  accountThemeCropDone: "Done",
+  accountToastPhotoFailed: "Failed to upload photo",
+  accountPhotoChange: "Change photo",
+  accountPhotoHint: "JPG or PNG. You can crop it before saving.",
+  accountToastPhotoUpdated: "Photo updated",
+  accountApplicationTitle: "Application",
+  accountInstalledVersion: "Installed version",
+  accountCheckUpdates: "Check for updates",
+  accountCheckingUpdates: "Checking…",
+  accountUpdateLatest: "You are on the latest version.",
+  accountUpdateFound: "Update available — see the prompt.",
+  accountUpdateSkipped: "Updates are only available in the installed app.",
+  accountSessionTitle: "Session",
+  accountSessionCopy: "You are signed in on this computer. Signing out closes your session here.",
+  accountSignOut: "Sign out",
+  accountSettingsTitle: "Settings",
+  assistantPersonaTitle: "Assistant persona",
+  assistantPersonaLead: "Tell Norwenthal how to talk to you.",
+  assistantPersonaNameLabel: "Assistant name",
+  assistantPersonaNamePlaceholder: "Norwenthal",
+  assistantPersonaGreetingLabel: "Greeting",
+  assistantPersonaGreetingPlaceholder: "Hi, how can I help?",
+  assistantPersonaToneLabel: "Tone",
+  assistantPersonaToneDefault: "Default",
+  assistantPersonaToneDirect: "Direct",
+  assistantPersonaToneDetailed: "Detailed",
+  assistantPersonaToneCasual: "Casual",
+  assistantPersonaToneFormal: "Formal",
+  assistantPersonaVerbosityLabel: "Length of answers",
+  assistantPersonaVerbosityDefault: "Default",
+  assistantPersonaVerbosityConcise: "Concise",
+  assistantPersonaVerbosityDetailed: "Detailed",
+  assistantPersonaHumorLabel: "Humor",
+  assistantPersonaHumorDefault: "Default",
+  assistantPersonaHumorLight: "A little",
+  assistantPersonaHumorNone: "None",
+  assistantPersonaSave: "Save",
+  assistantPersonaSaving: "Saving…",
+  assistantPersonaSaved: "Saved.",
+  assistantPersonaSaveFailed: "Could not save. Try again.",
+  assistantPersonaReset: "Reset to default",
+  assistantPersonaSignedOutNote: "Sign in to personalize your assistant.",
+  assistantMemoryTitle: "Memories",
+  assistantMemoryLead: "Things Norwenthal remembers about you across conversations.",
+  assistantMemoryOn: "Memory on",
+  assistantMemoryOff: "Memory off",
+  assistantMemoryCount: "{{count}} / {{limit}} memories",
+  assistantMemoryEmpty: "No memories yet. Add something Norwenthal should know about you.",
+  assistantMemoryPlaceholder: "For example: I work in Unreal Engine and prefer metric units.",
+  assistantMemoryAdd: "Add",
+  assistantMemoryDelete: "Delete",
+  assistantMemoryEdit: "Edit",
+  assistantMemorySaveEdit: "Save",
+  assistantMemoryCancelEdit: "Cancel",
+  assistantMemorySaved: "Memory updated.",
+  assistantMemorySaveFailed: "Could not update memory. Try again.",
+  claudeKeyTitle: "Anthropic API key",
+  claudeKeyLead: "Use Claude directly with your own Anthropic API key.",
+  claudeKeyPlaceholder: "sk-ant-api03-…",
+  claudeKeySave: "Save key",
+  claudeKeyValidating: "Checking the key…",
+  claudeKeyRemove: "Remove key",
+  claudeKeySaved: "Key verified and saved.",
+  claudeKeyRemoved: "Key removed.",
+  claudeKeyShape: "This doesn't look like an Anthropic API key. API keys start with sk-ant-api.",
+  claudeKeyStoreFailed: "The key could not be saved on this computer.",
+  claudeErrNoKey: "No Anthropic API key is saved. Add one in Account → Configurations.",
+  claudeErrInvalidKey: "Anthropic rejected your API key. Check it in Account → Configurations.",
+  claudeErrNoPermission: "Your Anthropic key cannot use this model.",
+  claudeErrNoCredit: "Your Anthropic account has no credit left.",
+  claudeErrRateLimited: "Your Anthropic key hit its rate limit. Try again in a moment.",
+  claudeErrOverloaded: "Claude is busy right now. Try again in a moment.",
+  claudeErrOffline: "Could not reach Anthropic. Check your connection.",
+  claudeErrRefused: "Claude declined to answer this request.",
+  claudeErrTooLarge: "This message is too large for Claude. Try fewer or smaller attachments.",
+  claudeErrFailed: "Claude could not answer. Try again.",
+  claudeKeyModels: "Models",
+  claudeKeyConnected: "Connected",
+  claudeKeyNotConnected: "Not connected",
+  claudeKeyTrustStorage: "The key is kept in this computer's credential store.",
+  claudeKeyTrustDirect: "The key goes straight from this computer to api.anthropic.com, never through Corvantis servers.",
+  claudeKeyTrustBilling: "Usage is billed to your Anthropic account.",
+  claudeKeyVerified: "Verified",
+  claudeKeyReplace: "Replace key",
+  claudeKeyRemoveAsk: "Remove the key from this computer?",
+  claudeKeyRemoveConfirm: "Remove",
+  claudeKeyCancel: "Cancel",
+  claudeKeyShow: "Show key",
+  claudeKeyHide: "Hide key",
+  claudeKeyGetOne: "Get a key in the Anthropic Console",
+  claudeKeyOauth: "This is a Claude sign-in token (sk-ant-oat), not an API key. Create an API key in the Anthropic Console.",
+  claudeKeyAdmin: "This is an admin key (sk-ant-admin). Use a regular API key from the Anthropic Console.",
+  claudeKeyRejected: "Anthropic rejected this key (401): it does not exist, was revoked, or was not copied whole. Copy it again from the Console.",
+  claudeKeyForbidden: "Anthropic blocked this key (403). Check that its organization and workspace are active.",
+  claudeKeyCheckFailed: "Anthropic could not check the key right now. Try again.",
+  claudeKeyAnthropicSaid: "Anthropic did not accept the key",
+  reauthTitle: "Sign in again",
+  reauthLead: "Your Corvantis session ended on the server. Sign in again and this conversation stays right here.",
+  reauthSignOut: "Sign out",
+  signInEmail: "Email",
+  signInPassword: "Password",
+  signInButton: "Sign in",
+  signInOr: "or",
+  signInGoogle: "Continue with Google",
+  signInApple: "Continue with Apple",
+  signInWaitingBrowser: "Waiting for your browser…",
+  signInCancel: "Cancel",
+  signInSocialFailed: "Sign-in failed. Please try again.",
+  loginError: (code) => textOfCode(LOGIN_ERRORS_EN, code),
+  loginFailed: "We couldn't sign you in. Please try again.",
+  reconnecting: "Reconnecting…",
+  sessionExpired: "Couldn't reach Corvantis to verify your session. Check your connection and try again.",
+  tokenFormTitle: "Sign in to chat",
+  tokenFormLead: "Use your Corvantis account. Your session stays on this computer.",
+  signingIn: "Signing in…",
+};
+
+export const accountEs: AccountStrings = {
   accountTitle: "Cuenta",
   accountSubtitle: "Tu perfil, tus preferencias y tu sesión",
   accountClose: "Cerrar",
@@ -77,66 +407,6 @@ export const es: LocaleStrings = {
   accountSessionCopy: "Tienes la sesión iniciada en este equipo. Al cerrar sesión se cierra aquí.",
   accountSignOut: "Cerrar sesión",
   accountSettingsTitle: "Ajustes",
-  // action
-  actionUndo: "Deshacer",
-  actionUndoFailed: "No se pudo deshacer la última acción.",
-  actionUndoPrompt: "El último cambio se puede revertir.",
-  // agent
-  agentToggledOn: "Modo Agent activado",
-  agentToggledOff: "Modo Agent desactivado",
-  agentRequiredNotice: "Para esto necesito hacer cosas en tu PC con el modo Agent.",
-  agentRequiredEnable: "Activar Agent",
-  agentOn: "Activado",
-  agentOff: "Desactivado",
-  agentPanelTitle: "Agent",
-  agentStatusOn: "Agent está activado: Norwenthal puede trabajar en tu PC.",
-  agentStatusOff: "Agent está desactivado: Norwenthal solo responde en el chat.",
-  agentModel: "Modelo",
-  agentModelDorla: "Norwenthal Dorla",
-  agentModelLurv: "Norwenthal Lurv",
-  agentModelFrinto: "Norwenthal Frinto",
-  agentModelFrintoShort: "Frinto",
-  agentModelFrintoUnavailable: "Todavía no está disponible en el servidor",
-  agentModelDorlaShort: "Dorla",
-  agentModelLurvShort: "Lurv",
-  agentModelLurvUnavailable: "Todavía no está disponible en el servidor",
-  agentModelGemmox: "Norwenthal Gemmox",
-  agentModelTrelvanoq: "Norwenthal Trelvanoq",
-  agentModelGemmoxShort: "Gemmox",
-  agentModelTrelvanoqShort: "Trelvanoq",
-  agentModelClaudeUnavailable: "Todavía no está disponible en el servidor",
-  agentModelClaude: "Claude con tu key",
-  agentModelClaudeHint: "Funciona directamente en Anthropic con tu propia API key.",
-  agentPermissions: "Permisos",
-  agentPermissionsAuto: "Auto",
-  agentPermissionsManual: "Manual",
-  agentPermissionsAlways: "Always",
-  agentPermissionsAutoHint: "Edita y corre comandos seguros en el proyecto. Pregunta antes de borrar o publicar.",
-  agentPermissionsManualHint: "Pregunta antes de cada cambio.",
-  agentPermissionsAlwaysHint: "Permite todo sin preguntar, incluso borrar.",
-  agentEffort: "Esfuerzo",
-  agentEffortLow: "Bajo",
-  agentEffortMedium: "Medio",
-  agentEffortHigh: "Alto",
-  agentEffortExtraHigh: "Muy alto",
-  agentEffortMax: "Máximo",
-  agentContext: "Contexto",
-  agentContext500Unavailable: "El contexto de 500K necesita Norwenthal Lurv.",
-  agentTitleOn: "Agent está activado. Haz clic para desactivarlo.",
-  agentTitleOff: "Deja que Norwenthal trabaje en tu PC",
-  agentQuestionsOther: "Otra",
-  agentQuestionsSubmit: "Enviar respuestas",
-  agentQuestionsReview: "Revisa tus respuestas",
-  agentQuestionsUnanswered: "Sin responder",
-  agentQuestionsMultiHint: "Puedes elegir más de una.",
-  agentQuestionsTab: (number) => `Pregunta ${number}`,
-  agentModelInfoDorla: "Rápido y económico para el día a día: pasos sencillos en tus apps conectadas y en tu equipo.",
-  agentModelInfoLurv: "Para catálogos de herramientas o documentos muy grandes: hasta 500K de contexto.",
-  agentModelInfoFrinto: "Económico para el día a día y el trabajo de varios pasos, con un motor distinto al de Dorla.",
-  agentModelInfoGemmox: "Trabajo de varios pasos con más criterio: edificios, escenas, código y tareas que hay que planificar.",
-  agentModelInfoTrelvanoq: "Lo más difícil y largo, cuando la calidad importa más que el coste.",
-  agentStreamCut: "Se cortó la conexión antes de terminar la tarea. Pulsa Continuar para retomarla donde se quedó.",
-  // assistant
   assistantPersonaTitle: "Personalidad del asistente",
   assistantPersonaLead: "Dile a Norwenthal cómo hablarte.",
   assistantPersonaNameLabel: "Nombre del asistente",
@@ -177,32 +447,6 @@ export const es: LocaleStrings = {
   assistantMemoryCancelEdit: "Cancelar",
   assistantMemorySaved: "Memoria actualizada.",
   assistantMemorySaveFailed: "No se pudo actualizar la memoria. Inténtalo de nuevo.",
-  // chat
-  chatImageFallback: "Imagen",
-  chatFileBadgeVideo: "Video",
-  chatFileBadgeTranscription: "Transcripción",
-  chatCodeCopy: "Copiar",
-  chatCodeLabel: "Código",
-  chatInstructionsLabel: "Instrucciones",
-  chatCodeShowAll: "Ver todo",
-  chatCodeShowLess: "Ver menos",
-  chatCodeCopied: "Copiado",
-  chatCodeCopyFailed: "No se pudo copiar",
-  chatCopiedToClipboard: "Copiado al portapapeles",
-  chatTryAgain: "Intentar de nuevo",
-  chatBadgeVideo: "VIDEO",
-  chatBadgeTranscript: "TRANSCRIPCIÓN",
-  previewCardDesignReady: "Diseño listo",
-  previewCardEditInCanva: "Editar en Canva",
-  previewCardGenericTitle: "Vista previa",
-  previewCardOpen: "Abrir",
-  chatsRecentLabel: "Recientes",
-  chatsLoading: "Cargando chats…",
-  chatsEmpty: "Aún no hay chats. Empieza una conversación.",
-  chatsUntitled: "Sin título",
-  chatsOptionsAria: "Opciones del chat",
-  chatsDelete: "Eliminar",
-  // claude
   claudeKeyTitle: "API key de Anthropic",
   claudeKeyLead: "Usa Claude directamente con tu propia API key de Anthropic.",
   claudeKeyPlaceholder: "sk-ant-api03-…",
@@ -243,182 +487,9 @@ export const es: LocaleStrings = {
   claudeKeyForbidden: "Anthropic bloqueó esta key (403). Revisa que su organización y su workspace estén activos.",
   claudeKeyCheckFailed: "Anthropic no pudo comprobar la key ahora. Inténtalo de nuevo.",
   claudeKeyAnthropicSaid: "Anthropic no aceptó la key",
-  // composer
-  composerPlaceholderBusy: "Escribe para dejar un mensaje en cola · Esc para detener",
-  composerPlaceholderImage: "Describe la imagen que quieres…",
-  composerPlaceholder: "Pregúntale lo que quieras a Norwenthal…",
-  composerPlaceholderOtherChat: "Sigo trabajando en otro chat · lo que escribas saldrá al terminar",
-  composerPlaceholderProject: (name) => `Pide cambios en «${name}»…`,
-  // document
-  documentGeneratingTitle: "Escribiendo el documento…",
-  documentInitializingStructure: "Preparando la estructura…",
-  documentCloseCanvas: "Cerrar documento",
-  documentDownloadFallback: "documento",
-  documentExportGenerating: "Preparando el archivo…",
-  documentExportNotAvailable: "No disponible",
-  documentExcelSheetName: "Hoja",
-  // file
-  fileParsing: "Leyendo el archivo…",
-  filePreviewLoading: "Cargando vista previa…",
-  filePreviewUnavailable: "Vista previa no disponible",
-  filePreviewError: "Ocurrió un error al previsualizar este archivo.",
-  // followups
-  followupsLabel: "Seguimiento",
-  followupsReplyPlaceholder: "Escribe una respuesta…",
-  followupsReplySend: "Enviar",
-  followupsCloseTask: "Marcar como completada",
-  followupsTaskClosed: "Tarea marcada como completada",
-  followupsCloseFailed: "No pude cerrar la tarea. Inténtalo de nuevo.",
-  // full
-  fullAccessTitle: "¿Activar acceso total?",
-  fullAccessBody: "El acceso total reduce los pasos de confirmación y permite que el agente haga más acciones directamente, incluidas operaciones sensibles, cambios en archivos o comandos externos. Úsalo solo cuando confíes en la tarea actual.",
-  fullAccessEnable: "Activar",
-  fullAccessCancel: "Cancelar",
-  // image
-  imageGenGenerating: "Creando la imagen…",
-  imageGenReady: "Imagen lista",
-  imageGenFailed: "No se pudo crear la imagen. Inténtalo de nuevo en un momento.",
-  imageModeSentAsChat: "Lo envié como mensaje normal porque no parecía una imagen",
-  // integrations
-  integrationsLabel: "Integraciones",
-  integrationsTitle: "Conecta tus apps",
-  integrationsHubTitle: "Integraciones",
-  integrationsNavSkills: "Habilidades",
-  integrationsNavConnectors: "Conectores",
-  integrationsNavPlugins: "Plug-ins",
-  // map
-  mapPanelTitle: "Mapa",
-  mapLoading: "Cargando mapa…",
-  mapLoadError: "No se pudo cargar el mapa",
-  mapOpen: "Abierto ahora",
-  mapClosed: "Cerrado",
-  mapCall: "Llamar",
-  mapWebsite: "Sitio web",
-  mapDirections: "Cómo llegar",
-  mapAddressUnavailable: "Dirección no disponible",
-  mapRatingUnavailable: "N/D",
-  mapPoiCollapse: "Ver menos",
-  mapRouteMinutes: (minutes) => `${minutes} min`,
-  mapRouteHours: (hours) => `${hours} h`,
-  mapRouteHoursMinutes: (hours, minutes) => `${hours} h ${minutes} min`,
-  mapRouteMeters: (metres) => `${metres} m`,
-  mapRouteKilometers: (kilometres) => `${kilometres} km`,
-  mapRouteDriving: "En coche",
-  mapRouteWalking: "A pie",
-  mapRouteStart: "Empezar",
-  mapRouteNext: "Siguiente",
-  mapRouteBack: "Atrás",
-  mapRouteArrive: (time) => `Llegada ${time}`,
-  mapRouteArrived: "Llegaste",
-  mapRouteLeaveBy: (time) => `Sal a las ${time}`,
-  mapRouteAltLonger: (minutes, street) =>
-    present(street) ? `La otra ruta tarda ${minutes} min más por ${street}` : `La otra ruta tarda ${minutes} min más`,
-  mapRouteAltShorter: (minutes, street) =>
-    present(street) ? `La otra ruta tarda ${minutes} min menos por ${street}` : `La otra ruta tarda ${minutes} min menos`,
-  mapRouteAltSimilar: (street) => (present(street) ? `Tiempo parecido, por ${street}` : "Tiempo parecido"),
-  map3d: "3D",
-  map2d: "2D",
-  map3dAria: "Cambiar a vista 3D",
-  map2dAria: "Cambiar a vista 2D",
-  mapClose: "Cerrar mapa",
-  mapExpand: "Ampliar",
-  mapCollapse: "Reducir",
-  mapExpandAria: "Ampliar el mapa",
-  mapCollapseAria: "Reducir el mapa",
-  mapPoiExpand: "Ver más",
-  mapPoiDetailAria: "Detalles del lugar",
-  // orb
-  orbBubbleDone: "Respuesta lista · haz clic para abrir",
-  orbBubbleOpen: "Abrir en Corvantis",
-  orbPillTalk: "Hablar",
-  orbPillStopTalk: "Detener",
-  orbPillType: "Escribir",
-  orbModeEnter: "Mostrar orbe",
-  orbModeExit: "Ocultar orbe",
-  orbComposerPlaceholder: "Pregúntale a Norwenthal…",
-  // permission
-  permissionTitle: "Permiso necesario",
-  permissionLead: "Norwenthal quiere hacer esto en tu PC:",
-  permissionDetails: "Detalles técnicos",
-  permissionDeny: "Denegar",
-  permissionAllow: "Permitir",
-  permissionRemember: (app) => `Permitir siempre en ${app}`,
-  permissionStaleNotice: "Confirmando de nuevo tras un tiempo. Por tu seguridad.",
-  permissionVerified: "Verificado",
-  permissionCustom: "Personalizado",
-  permissionToolLabel: "Herramienta",
-  permissionGeneric: "Ejecutar una acción en tu PC.",
-  permissionRiskRead: "Solo lectura",
-  permissionRiskWrite: "Puede modificar tu proyecto",
-  permissionRiskSystem: "Acción en tu equipo",
-  permissionConnectedApp: "App conectada",
-  permissionReadFile: (path) => (present(path) ? `Leer un archivo en tu equipo (${path}).` : "Leer un archivo en tu equipo."),
-  permissionListDir: (path) =>
-    present(path) ? `Listar el contenido de una carpeta (${path}).` : "Listar el contenido de una carpeta en tu equipo.",
-  permissionOpenUrl: (host) => (present(host) ? `Abrir un enlace (${host}).` : "Abrir un enlace en el navegador."),
-  permissionLaunchApp: (name) => (present(name) ? `Abrir ${name}.` : "Abrir una aplicación en tu equipo."),
-  permissionRunCommand: "Ejecutar un comando en tu PC.",
-  permissionMcpRead: (app, tool) => (present(tool) ? `Consultar ${tool} en ${app}.` : `Consultar información en ${app}.`),
-  permissionMcpWrite: (app, tool) => (present(tool) ? `Modificar ${tool} en ${app}.` : `Modificar ${app}.`),
-  permissionMcpGeneric: (app) => `Usar ${app}.`,
-  permissionMcpRecipeRead: (app, steps) => `Leer desde ${app} en ${steps} paso${plural(steps)} (solo lectura).`,
-  // project
-  projectPickTitle: "Elige la carpeta del proyecto",
-  projectOpenInExplorer: "Mostrar en el explorador",
-  projectChangeFolder: "Cambiar carpeta",
-  projectClose: "Cerrar proyecto",
-  projectShow: (name) => `Ver proyecto «${name}»`,
-  projectEyebrow: "Proyecto",
-  projectBackToFiles: "Volver a los archivos",
-  projectsTab: "Proyectos",
-  projectsLabel: "Proyectos",
-  projectsEmpty: "Todavía no hay proyectos. Pulsa + Nuevo y elige la carpeta de tu proyecto.",
-  projectsIntroEyebrow: "Proyectos",
-  projectsIntroTitle: "Trabaja dentro de una carpeta",
-  projectsIntroLead: "Dale al Agent la carpeta de un proyecto y guarda todos sus chats en un mismo lugar.",
-  projectsIntroPoints: [
-    { title: "Elige una carpeta", body: "Abre tu proyecto y el Agent lee sus archivos, los edita y ejecuta comandos en esa carpeta." },
-    { title: "Mira qué cambió", body: "El panel del proyecto muestra los archivos, cada cambio que hizo el Agent y los comandos que ejecutó." },
-    { title: "Tus reglas", body: "Si la carpeta tiene CORVANTIS.md, CLAUDE.md o AGENTS.md, el Agent sigue esas instrucciones." },
-  ],
-  projectsIntroRecent: "Proyectos recientes",
-  projectsIntroOpenOther: "Abrir otra carpeta",
-  projectsIntroReady: "Listo cuando quieras",
-  projectNewChat: "Nuevo chat",
-  projectNoChats: "Sin chats todavía",
-  projectRemove: "Quitar de la lista",
-  projectRename: "Cambiar nombre",
-  projectNameTitle: "Nombre del proyecto",
-  projectNameOpen: "Abrir",
-  projectNameSave: "Guardar",
-  projectNameCancel: "Cancelar",
-  projectCurrentChat: "Chat actual",
-  projectTabFiles: "Archivos",
-  projectTabChanges: "Cambios",
-  projectTabTerminal: "Terminal",
-  projectNoChanges: "El Agent todavía no cambió archivos en este chat.",
-  projectNoCommands: "El Agent todavía no corrió comandos en este chat.",
-  projectEmptyFolder: "Esta carpeta está vacía.",
-  projectLoadFailed: "No pude abrir esta carpeta.",
-  projectFileFailed: "No se puede mostrar este archivo (puede ser binario o muy grande).",
-  projectFileTruncated: (shown, total) => `Se muestran ${shown} de ${total} líneas.`,
-  projectNewFile: "Archivo nuevo",
-  projectEdited: "Editado",
-  projectExitCode: (exitCode) => (isZero(exitCode) ? "Éxito" : `Falló · salida ${exitCode}`),
-  projectOpened: (name) => `Trabajando en «${name}». Pídele al Agent lo que necesites.`,
-  // queued
-  queuedLabel: "En cola",
-  queuedRemove: "Quitar de la cola",
-  // reauth
   reauthTitle: "Vuelve a iniciar sesión",
   reauthLead: "Tu sesión de Corvantis terminó en el servidor. Vuelve a entrar y esta conversación se queda aquí.",
   reauthSignOut: "Cerrar sesión",
-  // sidebar
-  sidebarModeChats: "Chats",
-  sidebarModeCode: "Código",
-  sidebarRailCollapse: "Contraer barra lateral",
-  sidebarRailExpand: "Expandir barra lateral",
-  // sign
   signInEmail: "Correo",
   signInPassword: "Contraseña",
   signInButton: "Iniciar sesión",
@@ -428,366 +499,83 @@ export const es: LocaleStrings = {
   signInWaitingBrowser: "Esperando tu navegador…",
   signInCancel: "Cancelar",
   signInSocialFailed: "No se pudo iniciar sesión. Inténtalo de nuevo.",
-  // slash
-  slashMenuLabel: "Comandos",
-  slashUnknown: (command) => `Comando desconocido: /${command}. Escribe /help para verlos todos.`,
-  slashDescClear: "Empezar una conversación nueva",
-  slashDescModel: "Modelo de Agent: dorla, frinto, lurv, gemmox o trelvanoq",
-  slashDescEffort: "Esfuerzo: low, medium, high, xhigh o max",
-  slashDescContext: "Contexto: 64k, 200k o 500k",
-  slashDescAgent: "Activar o desactivar Agent",
-  slashDescHelp: "Ver los comandos",
-  slashModelSet: (model) => `Modelo: ${model}`,
-  slashEffortSet: (effort) => `Esfuerzo: ${effort}`,
-  slashContextSet: (context) => `Contexto: ${context}`,
-  // social
-  socialPanelTitle: "Publicación social",
-  socialPanelEmpty: "Pídele a Norwenthal una publicación y el borrador aparecerá aquí.",
-  socialPanelClose: "Cerrar",
-  socialPanelError: "No se pudo redactar esta publicación.",
-  socialPanelEyebrow: "Borrador",
-  socialPanelCaptionLabel: (platform) => `Texto · ${platform}`,
-  socialTextPlaceholder: "Escribe tu publicación…",
-  socialTextAria: "Texto de la publicación",
-  socialPanelCopy: "Copiar",
-  socialPanelCopied: "Copiado",
-  socialPanelCopyFailed: "No se pudo copiar",
-  socialPanelDraftsViewImage: "Ver imagen",
-  socialPanelSave: "Guardar borrador",
-  socialPanelSaving: "Guardando…",
-  socialPanelSaved: "Borrador guardado",
-  socialPanelSaveFailed: "No se pudo guardar el borrador",
-  socialPanelCharCount: (count, limit) => `${count} / ${limit}`,
-  socialPanelTruncatedWarning: "Esto excede el límite de la plataforma y se recortará.",
-  socialPanelComposerHint: "Edita el texto, añade archivos y elige dónde publicar.",
-  socialPanelHashtagsLabel: "Hashtags",
-  socialPanelHashtagsPlaceholder: "#diseño #3d",
-  socialPanelCtaLabel: "Llamada a la acción",
-  socialPanelCtaPlaceholder: "Por ejemplo: Descubre más en nuestra web",
-  socialPanelMediaLabel: "Archivos",
-  socialPanelMediaUpload: "Añadir imagen o video",
-  socialPanelMediaUploading: "Subiendo…",
-  socialPanelMediaTooLarge: "El archivo es demasiado grande.",
-  socialPanelMediaInvalid: "Elige un archivo de imagen o video",
-  socialPanelMediaRemove: "Quitar archivo",
-  socialPanelMediaQualityHint: "Píxeles originales — sin recomprimir en Norwenthal (máx. 8 MB).",
-  socialPanelMediaQualityBadge: (width, height, megabytes) => `${width}×${height} · ${megabytes} MB · original`,
-  socialPanelScheduleLabel: "Programar",
-  socialPanelScheduleClear: "Borrar",
-  socialPanelSchedulePick: "Elige una fecha",
-  socialPanelScheduleTime: "Hora",
-  socialPanelScheduleDone: "Listo",
-  socialPanelScheduleHint: "Conecta una cuenta para programar publicación real. Si no, solo se guarda localmente.",
-  socialPanelScheduleHintLive: "En cola en el servidor — Norwenthal publicará automáticamente a esa hora.",
-  socialPanelDraftsLabel: "Borradores",
-  socialPanelDraftsEmpty: "Aún no hay borradores guardados.",
-  socialPanelDraftsSelectHint: "Elige un borrador para abrirlo.",
-  socialPanelDraftsTtlHint: (days) => `Los borradores sin uso y sus imágenes se eliminan a los ${days} días.`,
-  socialPanelDraftsLoadFailed: "No se pudo cargar el borrador",
-  socialPanelDraftsLoading: "Cargando borradores…",
-  socialPanelDraftsDeleteFailed: "No se pudo eliminar el borrador",
-  socialPanelDraftsReopen: "Abrir",
-  socialPanelDraftsDelete: "Eliminar",
-  socialPanelTogglePlatform: "Incluir esta plataforma",
-  socialPanelNewDraft: "Nuevo borrador",
-  socialPanelAccountsLabel: "Cuentas",
-  socialPanelConnect: (platform) => `Conectar ${platform}`,
-  socialPanelDisconnect: "Desconectar",
-  socialPanelConnecting: "Conectando…",
-  socialPanelConnected: "Conectada",
-  socialPanelNotConfigured: "Aún no disponible",
-  socialPanelConnectSuccess: (platform) => `Cuenta de ${platform} conectada`,
-  socialPanelConnectFailed: (platform) => `No se pudo conectar ${platform}`,
-  socialPanelDisconnectSuccess: (platform) => `${platform} desconectada`,
-  socialPanelDisconnectFailed: (platform) => `No se pudo desconectar ${platform}`,
-  socialPanelPost: "Publicar",
-  socialPostApi: "Publicar en X",
-  socialPostLinkedInApi: "Publicar en LinkedIn",
-  socialPostInstagramApi: "Publicar en Instagram",
-  socialPostThreadsApi: "Publicar en Threads",
-  socialPostTikTokApi: "Publicar en TikTok",
-  socialPanelPostAll: "Publicar en todas",
-  socialPanelPosting: "Publicando…",
-  socialPanelSchedulePublish: "Programar publicación",
-  socialPanelScheduling: "Programando…",
-  socialPanelPublishSuccess: "Publicado en las cuentas conectadas",
-  socialPanelPublishPartial: "Publicado en algunas cuentas — ver detalles",
-  socialPanelScheduleSuccess: "Programado — se publicará automáticamente",
-  socialPanelNoAccountConnectedHint: "Conecta una cuenta para publicar directo, o abre la composición en la plataforma.",
-  socialPublishCredits: "Sin créditos de API de X — revisa tu plan de desarrollador",
-  socialPublishForbidden: "La plataforma rechazó la solicitud — reconecta la cuenta o revisa los permisos",
-  socialPublishRateLimited: "Límite de solicitudes alcanzado — intenta de nuevo en unos minutos",
-  socialPublishNotConnected: "Conecta una cuenta primero",
-  socialPublishTokenExpired: "Sesión expirada — reconecta la cuenta",
-  socialPublishFailed: "Falló la publicación",
-  socialPublishPending: "La publicación aún no está habilitada",
-  socialPublishEmpty: "Añade texto antes de publicar",
-  socialMediaUploadFailed: "No se pudo subir el archivo",
-  socialMediaTooLarge: "El archivo es demasiado grande",
-  socialMediaInvalid: "Tipo de archivo no soportado",
-  socialMediaFetchFailed: "No se pudo descargar la URL del archivo",
-  socialConnectLinkedInFailed: "No se pudo conectar LinkedIn",
-  socialConnectInstagramFailed: "No se pudo conectar Instagram",
-  socialInstagramMediaRequired: "Instagram necesita una imagen — añade una URL o foto",
-  socialInstagramPublicMediaRequired: "Instagram necesita una URL de imagen pública (no localhost)",
-  socialInstagramNoBusiness: "Conecta una cuenta profesional/business de Instagram",
-  socialConnectThreadsFailed: "No se pudo conectar Threads",
-  socialTikTokVideoRequired: "TikTok necesita un video — elige un archivo MP4 o MOV",
-  socialConnectTikTokFailed: "No se pudo conectar TikTok",
-  socialComingSoon: "Próximamente",
-  socialScheduleInPast: "Elige una hora al menos 30 segundos en el futuro",
-  socialScheduleInvalid: "La hora programada no es válida",
-  // status
-  statusReadingConnectedApp: "Consultando la app conectada…",
-  statusReadingMcp: (app, _tool) => `Consultando ${app}…`,
-  statusReadingFile: "Leyendo archivo local…",
-  statusListingFolder: "Listando carpeta…",
-  statusOpeningLink: "Abriendo enlace…",
-  statusRunningAction: "Ejecutando acción en tu PC…",
-  statusRecipeRevitDocLevels: "Leyendo documento y niveles en Revit…",
-  statusRecipeStep: (step, total) => `Paso ${step}/${total} en Revit…`,
-  // thinking
-  thinkingOn: "Razonamiento activado",
-  thinkingOff: "Razonamiento desactivado",
-  thinkingTitle: "Razonamiento más profundo (primer token más lento)",
-  // tool
-  toolWeb: "Web",
-  toolWebTitle: "Busca en la web para respuestas actualizadas",
-  toolWebTitleDisabled: "Desactiva el razonamiento para usar Web",
-  toolReasoningTitleDisabled: "Desactiva Web para usar el razonamiento",
-  toolSocial: "Social",
-  toolSocialTitle: "Redacta una publicación para redes sociales",
-  toolTravel: "Viajes",
-  toolTask: "Tarea",
-  toolTaskTitle: "Envía este mensaje como una tarea. El resultado queda en el chat y en Tareas.",
-  toolMap: "Mapa",
-  toolMapTitle: "Busca lugares y rutas en un mapa",
-  toolTravelTitle: "Busca vuelos y planea un viaje",
-  toolCreateImage: "Imagen",
-  toolCreateImageTitle: "Crea una imagen a partir de tu descripción",
-  toolAttach: "Adjuntar archivo",
-  toolAttachVideo: "Adjuntar video",
-  toolAttachTranscription: "Adjuntar audio para transcribir",
-  toolRecordTranscription: "Grabar audio para transcribir",
-  toolStopRecording: "Detener grabación",
-  toolRoundLimit: (limit) =>
-    `Se alcanzó el límite de ${limit} acciones locales en este mensaje. Pulsa Continuar o simplifica la petición.`,
-  // transcription
-  transcriptionRecording: "Grabando…",
-  transcriptionUploading: (percent) => `Subiendo audio… ${percent}%`,
-  transcriptionProcessing: "Transcribiendo…",
-  transcriptionReady: (duration) => (present(duration) ? `Listo ${duration}` : "Listo"),
-  transcriptionFailed: (reason) => `Falló: ${reason}`,
-  transcriptionErrGeneric: "Algo salió mal",
-  transcriptionErrUnreadable: "No se pudo leer ese audio",
-  transcriptionErrUpload: "La subida falló. Inténtalo de nuevo",
-  transcriptionErrNoSpeech: "No se detectó voz",
-  transcriptionErrQueue: "No se pudo iniciar la transcripción. Inténtalo de nuevo",
-  // travel
-  travelVerdictBuy: "Compra ahora",
-  travelVerdictWait: "Espera",
-  travelVerdictUnknown: "Sin consejo claro",
-  travelVerdictBuyHint: "Este precio se ve mejor de lo habitual en esta ruta. Conviene comprar ahora.",
-  travelVerdictWaitHint: "Este precio se ve más alto de lo habitual. Esperar un poco puede salir mejor.",
-  travelVerdictUnknownHint: "Aún no hay suficiente historial de precios para un consejo claro.",
-  travelFromThisMonth: "Desde este mes",
-  travelBestOffer: "Mejor oferta",
-  travelOffersTitle: "Ofertas de vuelos",
-  travelOffersEmpty: "No hay ofertas de vuelo para estas fechas.",
-  travelStopsDirect: "Directo",
-  travelStopsCount: (stops) => `${stops} escala(s)`,
-  travelOfferAirlineUnknown: "Aerolínea no indicada",
-  travelTypicalRange: (minimum, median) => `Habitual: ${minimum} a mediana ${median}`,
-  travelSortCheapest: "Más barato",
-  travelSortExpensive: "Más caro",
-  travelSortBalanced: "Mejor equilibrio",
-  travelSortFastest: "Más rápido",
-  travelOperatedBy: (airline) => `Operado por ${airline}`,
-  travelOutbound: "Ida",
-  travelReturnLeg: "Vuelta",
-  travelAdultsShort: "adultos",
-  travelBackToOffers: "Volver a las ofertas",
-  travelSelectFlight: "Elegir vuelo",
-  travelItineraryTitle: "Itinerario",
-  travelFareBrandsTitle: "Opciones de tarifa",
-  travelBrandIncludesEmpty: "Sin detalles para esta tarifa.",
-  travelFareOptionsCount: (count) => `${count} opciones de tarifa`,
-  travelFromPrice: "Desde",
-  travelSummaryTitle: "Resumen",
-  travelSummarySoldBy: "Vendido por",
-  travelSummaryOperatedBy: "Operado por",
-  travelSummaryNoChangeData: "Sin información sobre cambios",
-  travelSummaryNoChanges: "No admite cambios",
-  travelSummaryChangeAllowed: "Admite cambios",
-  travelSummaryNoRefundData: "Sin información sobre reembolsos",
-  travelSummaryNoRefunds: "No reembolsable",
-  travelSummaryRefundAllowed: "Reembolsable",
-  travelSummaryHold: (hours) => `Espacio reservado por ${hours} horas`,
-  travelSummaryNoHoldData: "Sin información sobre retención",
-  travelSummaryCarryOn: (count) => `Incluye ${count}× equipaje de mano`,
-  travelSummaryNoCarry: "No incluye equipaje de mano",
-  travelSummaryNoCarryData: "Sin información sobre equipaje de mano",
-  travelSummaryChecked: (count) => `Incluye ${count}× maletas documentadas`,
-  travelSummaryNoChecked: "No incluye maletas documentadas",
-  travelSummaryNoCheckedData: "Sin información sobre maletas documentadas",
-  travelSummaryCo2: (kilograms) => `${kilograms}kg CO2`,
-  travelSummaryTotal: "Total",
-  travelBook: "Reservar",
-  travelBookTitle: "Reserva tu vuelo",
-  travelBookLoading: "Cargando la reserva…",
-  travelBookBack: "Atrás",
-  travelBookPassenger: "Pasajero",
-  travelBookGivenName: "Nombre",
-  travelBookFamilyName: "Apellido",
-  travelBookBornOn: "Fecha de nacimiento",
-  travelBookGender: "Género",
-  travelBookGenderM: "Masculino",
-  travelBookGenderF: "Femenino",
-  travelBookTitleField: "Tratamiento",
-  travelBookEmail: "Correo",
-  travelBookPhone: "Teléfono",
-  travelBookConfirmPrice: "Confirmar precio",
-  travelBookConfirming: "Confirmando…",
-  travelBookPriceConfirmed: "Precio confirmado",
-  travelBookPaymentPending: "La tarifa está confirmada, pero el checkout con tarjeta no está activo en este entorno. No se cobró nada.",
-  travelBookLoginRequired: "Inicia sesión para reservar este vuelo.",
-  travelBookOfferExpired: "Esta oferta expiró o no está disponible. Busca de nuevo.",
-  travelBookPrepareFailed: "No se pudo confirmar esta tarifa. Intenta de nuevo.",
-  travelBookPayLoading: "Cargando el pago…",
-  travelBookPayNow: "Pagar ahora",
-  travelBookPaying: "Pagando…",
-  travelBookPayFailed: "El pago o la reserva falló. Intenta de nuevo.",
-  travelBookPayCardHint: "Paga con tarjeta de forma segura.",
-  travelBookPayBalanceHint: "Se paga con el saldo de tu cuenta.",
-  travelBook3dsFailed: "La autenticación 3-D Secure no se completó. Prueba con otra tarjeta.",
-  travelBookSuccess: "Reserva confirmada",
-  travelBookSuccessHint: "La aerolínea está emitiendo tu e-ticket. Guarda la referencia para el check-in.",
-  travelBookPnr: "Referencia de la reserva",
-  travelBookOrderId: "ID del pedido",
-  travelBookDone: "Listo",
-  travelBookSelectedFlights: "Vuelos elegidos",
-  travelBookExpiresOn: (date) => `Esta oferta vence el ${date}`,
-  travelBookPayOrHold: "Pagar ahora o retener",
-  travelBookPayOrHoldHint: "Puedes pagar ahora o retener la tarifa y pagar después.",
-  travelBookPayNowOption: "Pagar ahora",
-  travelBookPayNowHint: "Reserva y paga en un solo paso.",
-  travelBookHoldOption: "Retener",
-  travelBookHoldHint: (hours) => `Retén esta tarifa y paga en ${hours} horas`,
-  travelBookHoldUnavailable: "No se puede retener esta tarifa — paga ahora para reservar.",
-  travelBookPassport: "Pasaporte",
-  travelBookPassportCountry: "País de emisión",
-  travelBookPassportNumber: "Número de pasaporte",
-  travelBookPassportExpiry: "Fecha de vencimiento",
-  travelBookExtras: "Extras",
-  travelBookExtrasHoldDisabled: "Los extras no están disponibles al retener una orden.",
-  travelBookBagsIncluded: (count) => `${count} equipaje(s) de cabina incluido(s)`,
-  travelBookBagsExtraUnavailable: "No hay maletas extra para este pasajero en este vuelo.",
-  travelBookSeatsUnavailable: "La selección de asiento no está disponible. La aerolínea asignará un asiento.",
-  travelBookHoldSuccess: "Tarifa retenida",
-  travelBookHoldSuccessHint: "Tu lugar está retenido. Completa el pago antes de que venza.",
-  travelBookNonstop: "Sin escalas",
-  travelBookStops: (stops) => `${stops} escala(s)`,
-  travelBookDepartFrom: (place) => `Salida de ${place}`,
-  travelBookArriveAt: (place) => `Llegada a ${place}`,
-  travelBookRequired: "Este campo es obligatorio",
-  travelBookEmailInvalid: "Ingresa un correo válido",
-  travelBookPhoneInvalid: "Ingresa un teléfono válido",
-  travelBookCardInvalid: "Ingresa los datos de la tarjeta para continuar",
-  travelBookPriceChanged: "El precio cambió",
-  travelBookPriceChangedHint: (oldPrice, newPrice) =>
-    `Era ${oldPrice} — ahora ${newPrice}. Puedes continuar con el nuevo total o buscar de nuevo.`,
-  travelBookContinueNewPrice: "Continuar con el nuevo precio",
-  travelBookSearchAgain: "Buscar de nuevo",
-  travelBookEmailSent: "Correo de confirmación enviado",
-  travelBookEmailHint: "Enviamos la confirmación a este correo.",
-  tripPanelTitle: "Viaje",
-  tripPlaceholder: "¿A dónde quieres ir?",
-  // tts
-  ttsTail: " Resumen en voz; el detalle completo está en el chat.",
-  ttsFailed: "Error de voz",
-  // update
-  updateStatusError: "No se pudieron buscar actualizaciones.",
-  updatePromptEyebrow: "Actualización",
-  updatePromptTitle: "Una nueva versión de Corvantis",
-  updatePromptAvailable: "Hay una nueva versión lista para instalar.",
-  updatePromptDownloading: "Descargando actualización…",
-  updatePromptInstalling: "Instalando actualización… La app se reiniciará en breve.",
-  updatePromptInstallError: "No se pudo instalar la actualización. Inténtalo de nuevo en Cuenta → Buscar actualizaciones.",
-  updateVersionCurrent: "Versión actual",
-  updateVersionNew: "Nueva versión",
-  updateWhatsNew: "Novedades",
-  updateReleaseNotes: [
-    "Nuevos fondos. El escritorio abre ahora sobre más escenas, para que el lugar donde trabajas se sienta tan cuidado como el trabajo.",
-    "El modo Agent está más afinado. Lee la tarea con más cuidado, elige el siguiente paso con mejor criterio y se queda en lo difícil hasta terminarlo.",
-    "La interfaz queda más quieta y precisa. Espaciado, movimiento y los controles de cada día se refinaron para que la app se aparte del camino.",
-    "Projects. Abre una carpeta y el Agent puede trabajar dentro: lee el código, cambia los archivos y deja cada conversación atada a ese proyecto.",
-    "El modo Agent da un salto de verdad. Asume trabajo más difícil, sostiene el criterio en las tareas largas y termina con muchas menos idas y vueltas.",
-    "La interfaz fue pulida. Los detalles con los que convives cada día se sienten más quietos, más claros y más deliberados.",
-    "Los MCP están mejor. Las apps y las cuentas que usas aparecen con más firmeza, se recuperan con más limpieza y aguantan sesiones más largas.",
-  ],
-  updateLater: "Más tarde",
-  updateInstall: "Instalar y reiniciar",
-  updateInstalling: "Instalando…",
-  // video
-  videoUploading: (percent) => `Subiendo ${percent}%`,
-  videoTranscribing: "Transcribiendo…",
-  videoTranscribingPct: (percent) => `Transcribiendo ${percent}%`,
-  videoTranscriptReady: "Transcripción lista",
-  videoReady: (duration) => (present(duration) ? `Listo · ${duration}` : "Listo"),
-  videoFailed: (reason) => `Error: ${reason}`,
-  videoMaxReached: (limit) => `Puedes adjuntar hasta ${limit} videos por conversación.`,
-  videoErrTooLarge: (limit) => (present(limit) ? `El video es demasiado grande (máx. ${limit})` : "El video es demasiado grande"),
-  videoErrUnsupported: "Formato no compatible. Usa MP4, MOV, M4V o WebM",
-  videoErrTooLong: (limit) => (present(limit) ? `El video es demasiado largo (máx. ${limit})` : "El video es demasiado largo"),
-  videoErrUnreadable: "No se pudo leer este archivo como video",
-  videoErrUpload: "Falló la subida. Inténtalo de nuevo",
-  videoErrQueue: "El procesamiento de video está ocupado. Inténtalo en un momento",
-  videoErrTimeout: "El procesamiento tardó demasiado",
-  videoErrGeneric: "Algo salió mal",
-  // window
-  windowMinimize: "Minimizar",
-  windowClose: "Cerrar",
-  // other keys
-  activateVoice: "Activar voz",
-  attached: "Adjunto",
-  attachToChat: "Adjuntar al chat",
-  backgroundTurnDone: (chatTitle) => (present(chatTitle) ? `Listo: terminé en «${chatTitle}»` : "Listo: terminé la tarea del otro chat"),
-  clearViewport: "Nuevo chat",
-  continueTurn: "Continuar",
-  continueTurnMessage: "Continúa",
-  deleteConversationFailed: "No se pudo eliminar la conversación.",
-  download: "Descargar",
-  downloadFailed: "No se pudo descargar el archivo. Inténtalo de nuevo.",
-  listDirSummary: (folders, files) =>
-    `He encontrado ${folders} carpeta${plural(folders)} y ${files} archivo${plural(files)}. Te he dejado la lista detallada en el chat.`,
-  localExecutionFailed: "Error al ejecutar en tu PC",
-  loginError: (code) => textOfCode(LOGIN_ERRORS, code),
+  loginError: (code) => textOfCode(LOGIN_ERRORS_ES, code),
   loginFailed: "No pudimos iniciar sesión. Inténtalo otra vez.",
-  modeChipRemove: (mode) => `Quitar ${mode}`,
-  openProject: "Abrir proyecto",
-  planStepLabel: (step, total) => `Paso ${step} de ${total}…`,
   reconnecting: "Reconectando…",
-  removeFileAria: (fileName) => `Eliminar ${fileName}`,
-  requestFailed: "Error en la solicitud",
-  retryAnswer: "Reintentar",
   sessionExpired: "No pudimos verificar tu sesión con Corvantis. Revisa tu conexión e inténtalo de nuevo.",
-  stopVoice: "Detener voz",
-  taskChatNotSaved: "La tarea quedó en Tareas, pero este chat no la guardó.",
-  toastNoTablesForExcel: "La IA no generó tablas exportables a Excel",
-  toggleToolsAria: "Mostrar herramientas",
-  typingLabel: "Norwenthal está escribiendo…",
-  voiceLabel: "Voz",
-  welcomeHero: (name) => (isNamed(name) ? `¡Hola, ${name}!` : "¡Hola!"),
-  workingInChat: "Trabajando en este chat",
-  workingOnTask: "Trabajando en la tarea…",
-  agentRequiredEnableDo: "Activar Agent y hacerlo",
-  chatStopped: "Detenido.",
-  imageGenCreatingYours: "Creando tu imagen…",
-  imageGenHere: "Aquí tienes tu imagen.",
-  composerSend: "Enviar",
-  composerStop: "Detener",
-  composerAttach: "Adjuntar archivos",
   tokenFormTitle: "Inicia sesión para chatear",
   tokenFormLead: "Usa tu cuenta de Corvantis. Tu sesión se queda en este equipo.",
   signingIn: "Entrando…",
 };
+// Background agents: the texts of the service's error codes. A code without one of its own gets the generic text.
+export interface AgentErrorTexts {
+  codes: Record<string, string>;
+  generic: string;
+}
+
+const AGENT_CONFLICT_EN = "This task changed on another device. Showing the latest version.";
+const AGENT_QUEUE_EN = "The task queue is busy. Try again.";
+const AGENT_LOCAL_EN = "Your computer could not finish this. Try again.";
+
+const AGENT_ERROR_CODES_EN = {
+  too_many_open_tasks: "Too many tasks in progress",
+  schedule_limit_reached: "Recurring task limit reached",
+  instruction_too_short: "Describe the task in a few more words",
+  queue_unavailable: AGENT_QUEUE_EN,
+  enqueue_failed: AGENT_QUEUE_EN,
+  request_in_progress: AGENT_QUEUE_EN,
+  timeout: "It took too long",
+  state_changed: AGENT_CONFLICT_EN,
+  decision_in_progress: AGENT_CONFLICT_EN,
+  action_in_progress: AGENT_CONFLICT_EN,
+  not_waiting_approval: AGENT_CONFLICT_EN,
+  not_cancellable: AGENT_CONFLICT_EN,
+  task_in_progress: "Wait for the task to finish before continuing it.",
+  name_required: "Give this agent a name",
+  agent_limit: "Agent limit reached",
+  default_agent: "This agent stays. Your existing tasks already use it.",
+  agent_in_use: "This agent still has a task in progress.",
+  runtime_unavailable: "Your computer did not connect in time. Ask again with it turned on.",
+  local_error: AGENT_LOCAL_EN,
+  export_failed: AGENT_LOCAL_EN,
+  write_failed: AGENT_LOCAL_EN,
+  open_failed: AGENT_LOCAL_EN,
+  runtime_not_allowed: AGENT_LOCAL_EN,
+  app_missing: "Install Word or another app that opens .docx files.",
+  nothing_to_open: "This task has no result to open yet.",
+};
+
+const AGENT_CONFLICT_ES = "Esta tarea cambió en otro dispositivo. Te mostramos la versión más reciente.";
+const AGENT_QUEUE_ES = "La cola de tareas está ocupada. Inténtalo de nuevo.";
+const AGENT_LOCAL_ES = "Tu computadora no pudo completarlo. Inténtalo de nuevo.";
+
+const AGENT_ERROR_CODES_ES: Record<keyof typeof AGENT_ERROR_CODES_EN, string> = {
+  too_many_open_tasks: "Hay demasiadas tareas en curso",
+  schedule_limit_reached: "Llegaste al límite de tareas recurrentes",
+  instruction_too_short: "Describe la tarea con un poco más de detalle",
+  queue_unavailable: AGENT_QUEUE_ES,
+  enqueue_failed: AGENT_QUEUE_ES,
+  request_in_progress: AGENT_QUEUE_ES,
+  timeout: "Tardó demasiado",
+  state_changed: AGENT_CONFLICT_ES,
+  decision_in_progress: AGENT_CONFLICT_ES,
+  action_in_progress: AGENT_CONFLICT_ES,
+  not_waiting_approval: AGENT_CONFLICT_ES,
+  not_cancellable: AGENT_CONFLICT_ES,
+  task_in_progress: "Espera a que la tarea termine para continuarla.",
+  name_required: "Ponle un nombre a este agente",
+  agent_limit: "Llegaste al límite de agentes",
+  default_agent: "Este agente se queda. Es el que ya usan tus tareas.",
+  agent_in_use: "Este agente aún tiene una tarea en curso.",
+  runtime_unavailable: "Tu computadora no se conectó a tiempo. Pídelo de nuevo con ella encendida.",
+  local_error: AGENT_LOCAL_ES,
+  export_failed: AGENT_LOCAL_ES,
+  write_failed: AGENT_LOCAL_ES,
+  open_failed: AGENT_LOCAL_ES,
+  runtime_not_allowed: AGENT_LOCAL_ES,
+  app_missing: "Instala Word u otra app que abra archivos .docx.",
+  nothing_to_open: "Esta tarea aún no tiene un resultado para abrir.",
+};
+
+export const agentErrorsEn: AgentErrorTexts = { codes: AGENT_ERROR_CODES_EN, generic: "Something went wrong" };
+export const agentErrorsEs: AgentErrorTexts = { codes: AGENT_ERROR_CODES_ES, generic: "Algo salió mal" };

@@ -1,255 +1,277 @@
-import type { LocaleStrings } from "./types";
-import { isNamed, isZero, plural, present, textOfCode } from "./textForms";
+// Rich answers: documents, file previews, maps, social-media drafts and travel offers.
+// English and Spanish side by side; the area's type holds both to the same keys.
+import type { TextArg } from "../types";
+import { present } from "../textForms";
 
-const LOGIN_ERRORS: Record<string, string> = {
-  wrong_credentials: "That email and password don't match. Check them and try again.",
-  too_many: "Too many attempts. Wait a few minutes and try again.",
-  not_confirmed: "Your account isn't confirmed yet. Look for the confirmation email from Corvantis.",
-  reset_required: "You need to create a new password before signing in.",
-  disabled: "This account is turned off. Please contact Corvantis support.",
-  extra_step: "Your account asks for an extra verification this app doesn't support yet. Try Google or Apple.",
-  network: "There's no internet connection. Check your network and try again.",
-  missing_fields: "Type your email and your password.",
-  generic: "We couldn't sign you in. Please try again.",
-};
+export interface RichStrings {
+  documentGeneratingTitle: string;
+  documentInitializingStructure: string;
+  documentCloseCanvas: string;
+  documentDownloadFallback: string;
+  documentExportGenerating: string;
+  documentExportNotAvailable: string;
+  documentExcelSheetName: string;
+  fileParsing: string;
+  filePreviewLoading: string;
+  filePreviewUnavailable: string;
+  filePreviewError: string;
+  mapPanelTitle: string;
+  mapLoading: string;
+  mapLoadError: string;
+  mapOpen: string;
+  mapClosed: string;
+  mapCall: string;
+  mapWebsite: string;
+  mapDirections: string;
+  mapAddressUnavailable: string;
+  mapRatingUnavailable: string;
+  mapPoiCollapse: string;
+  mapRouteMinutes: (minutes: TextArg) => string;
+  mapRouteHours: (hours: TextArg) => string;
+  mapRouteHoursMinutes: (hours: TextArg, minutes: TextArg) => string;
+  mapRouteMeters: (metres: TextArg) => string;
+  mapRouteKilometers: (kilometres: TextArg) => string;
+  mapRouteDriving: string;
+  mapRouteWalking: string;
+  mapRouteStart: string;
+  mapRouteNext: string;
+  mapRouteBack: string;
+  mapRouteArrive: (time: TextArg) => string;
+  mapRouteArrived: string;
+  mapRouteLeaveBy: (time: TextArg) => string;
+  mapRouteAltLonger: (minutes: TextArg, street?: TextArg) => string;
+  mapRouteAltShorter: (minutes: TextArg, street?: TextArg) => string;
+  mapRouteAltSimilar: (street?: TextArg) => string;
+  map3d: string;
+  map2d: string;
+  map3dAria: string;
+  map2dAria: string;
+  mapClose: string;
+  mapExpand: string;
+  mapCollapse: string;
+  mapExpandAria: string;
+  mapCollapseAria: string;
+  mapPoiExpand: string;
+  mapPoiDetailAria: string;
+  socialPanelTitle: string;
+  socialPanelEmpty: string;
+  socialPanelClose: string;
+  socialPanelError: string;
+  socialPanelEyebrow: string;
+  socialPanelCaptionLabel: (platform: TextArg) => string;
+  socialTextPlaceholder: string;
+  socialTextAria: string;
+  socialPanelCopy: string;
+  socialPanelCopied: string;
+  socialPanelCopyFailed: string;
+  socialPanelDraftsViewImage: string;
+  socialPanelSave: string;
+  socialPanelSaving: string;
+  socialPanelSaved: string;
+  socialPanelSaveFailed: string;
+  socialPanelCharCount: (count: TextArg, limit: TextArg) => string;
+  socialPanelTruncatedWarning: string;
+  socialPanelComposerHint: string;
+  socialPanelHashtagsLabel: string;
+  socialPanelHashtagsPlaceholder: string;
+  socialPanelCtaLabel: string;
+  socialPanelCtaPlaceholder: string;
+  socialPanelMediaLabel: string;
+  socialPanelMediaUpload: string;
+  socialPanelMediaUploading: string;
+  socialPanelMediaTooLarge: string;
+  socialPanelMediaInvalid: string;
+  socialPanelMediaRemove: string;
+  socialPanelMediaQualityHint: string;
+  socialPanelMediaQualityBadge: (width: TextArg, height: TextArg, megabytes: TextArg) => string;
+  socialPanelScheduleLabel: string;
+  socialPanelScheduleClear: string;
+  socialPanelSchedulePick: string;
+  socialPanelScheduleTime: string;
+  socialPanelScheduleDone: string;
+  socialPanelScheduleHint: string;
+  socialPanelScheduleHintLive: string;
+  socialPanelDraftsLabel: string;
+  socialPanelDraftsEmpty: string;
+  socialPanelDraftsSelectHint: string;
+  socialPanelDraftsTtlHint: (days: TextArg) => string;
+  socialPanelDraftsLoadFailed: string;
+  socialPanelDraftsLoading: string;
+  socialPanelDraftsDeleteFailed: string;
+  socialPanelDraftsReopen: string;
+  socialPanelDraftsDelete: string;
+  socialPanelTogglePlatform: string;
+  socialPanelNewDraft: string;
+  socialPanelAccountsLabel: string;
+  socialPanelConnect: (platform: TextArg) => string;
+  socialPanelDisconnect: string;
+  socialPanelConnecting: string;
+  socialPanelConnected: string;
+  socialPanelNotConfigured: string;
+  socialPanelConnectSuccess: (platform: TextArg) => string;
+  socialPanelConnectFailed: (platform: TextArg) => string;
+  socialPanelDisconnectSuccess: (platform: TextArg) => string;
+  socialPanelDisconnectFailed: (platform: TextArg) => string;
+  socialPanelPost: string;
+  socialPostApi: string;
+  socialPostLinkedInApi: string;
+  socialPostInstagramApi: string;
+  socialPostThreadsApi: string;
+  socialPostTikTokApi: string;
+  socialPanelPostAll: string;
+  socialPanelPosting: string;
+  socialPanelSchedulePublish: string;
+  socialPanelScheduling: string;
+  socialPanelPublishSuccess: string;
+  socialPanelPublishPartial: string;
+  socialPanelScheduleSuccess: string;
+  socialPanelNoAccountConnectedHint: string;
+  socialPublishCredits: string;
+  socialPublishForbidden: string;
+  socialPublishRateLimited: string;
+  socialPublishNotConnected: string;
+  socialPublishTokenExpired: string;
+  socialPublishFailed: string;
+  socialPublishPending: string;
+  socialPublishEmpty: string;
+  socialMediaUploadFailed: string;
+  socialMediaTooLarge: string;
+  socialMediaInvalid: string;
+  socialMediaFetchFailed: string;
+  socialConnectLinkedInFailed: string;
+  socialConnectInstagramFailed: string;
+  socialInstagramMediaRequired: string;
+  socialInstagramPublicMediaRequired: string;
+  socialInstagramNoBusiness: string;
+  socialConnectThreadsFailed: string;
+  socialTikTokVideoRequired: string;
+  socialConnectTikTokFailed: string;
+  socialComingSoon: string;
+  socialScheduleInPast: string;
+  socialScheduleInvalid: string;
+  travelVerdictBuy: string;
+  travelVerdictWait: string;
+  travelVerdictUnknown: string;
+  travelVerdictBuyHint: string;
+  travelVerdictWaitHint: string;
+  travelVerdictUnknownHint: string;
+  travelFromThisMonth: string;
+  travelBestOffer: string;
+  travelOffersTitle: string;
+  travelOffersEmpty: string;
+  travelStopsDirect: string;
+  travelStopsCount: (stops: TextArg) => string;
+  travelOfferAirlineUnknown: string;
+  travelTypicalRange: (minimum: TextArg, median: TextArg) => string;
+  travelSortCheapest: string;
+  travelSortExpensive: string;
+  travelSortBalanced: string;
+  travelSortFastest: string;
+  travelOperatedBy: (airline: TextArg) => string;
+  travelOutbound: string;
+  travelReturnLeg: string;
+  travelAdultsShort: string;
+  travelBackToOffers: string;
+  travelSelectFlight: string;
+  travelItineraryTitle: string;
+  travelFareBrandsTitle: string;
+  travelBrandIncludesEmpty: string;
+  travelFareOptionsCount: (count: TextArg) => string;
+  travelFromPrice: string;
+  travelSummaryTitle: string;
+  travelSummarySoldBy: string;
+  travelSummaryOperatedBy: string;
+  travelSummaryNoChangeData: string;
+  travelSummaryNoChanges: string;
+  travelSummaryChangeAllowed: string;
+  travelSummaryNoRefundData: string;
+  travelSummaryNoRefunds: string;
+  travelSummaryRefundAllowed: string;
+  travelSummaryHold: (hours: TextArg) => string;
+  travelSummaryNoHoldData: string;
+  travelSummaryCarryOn: (count: TextArg) => string;
+  travelSummaryNoCarry: string;
+  travelSummaryNoCarryData: string;
+  travelSummaryChecked: (count: TextArg) => string;
+  travelSummaryNoChecked: string;
+  travelSummaryNoCheckedData: string;
+  travelSummaryCo2: (kilograms: TextArg) => string;
+  travelSummaryTotal: string;
+  travelBook: string;
+  travelBookTitle: string;
+  travelBookLoading: string;
+  travelBookBack: string;
+  travelBookPassenger: string;
+  travelBookGivenName: string;
+  travelBookFamilyName: string;
+  travelBookBornOn: string;
+  travelBookGender: string;
+  travelBookGenderM: string;
+  travelBookGenderF: string;
+  travelBookTitleField: string;
+  travelBookEmail: string;
+  travelBookPhone: string;
+  travelBookConfirmPrice: string;
+  travelBookConfirming: string;
+  travelBookPriceConfirmed: string;
+  travelBookPaymentPending: string;
+  travelBookLoginRequired: string;
+  travelBookOfferExpired: string;
+  travelBookPrepareFailed: string;
+  travelBookPayLoading: string;
+  travelBookPayNow: string;
+  travelBookPaying: string;
+  travelBookPayFailed: string;
+  travelBookPayCardHint: string;
+  travelBookPayBalanceHint: string;
+  travelBook3dsFailed: string;
+  travelBookSuccess: string;
+  travelBookSuccessHint: string;
+  travelBookPnr: string;
+  travelBookOrderId: string;
+  travelBookDone: string;
+  travelBookSelectedFlights: string;
+  travelBookExpiresOn: (date: TextArg) => string;
+  travelBookPayOrHold: string;
+  travelBookPayOrHoldHint: string;
+  travelBookPayNowOption: string;
+  travelBookPayNowHint: string;
+  travelBookHoldOption: string;
+  travelBookHoldHint: (hours: TextArg) => string;
+  travelBookHoldUnavailable: string;
+  travelBookPassport: string;
+  travelBookPassportCountry: string;
+  travelBookPassportNumber: string;
+  travelBookPassportExpiry: string;
+  travelBookExtras: string;
+  travelBookExtrasHoldDisabled: string;
+  travelBookBagsIncluded: (count: TextArg) => string;
+  travelBookBagsExtraUnavailable: string;
+  travelBookSeatsUnavailable: string;
+  travelBookHoldSuccess: string;
+  travelBookHoldSuccessHint: string;
+  travelBookNonstop: string;
+  travelBookStops: (stops: TextArg) => string;
+  travelBookDepartFrom: (place: TextArg) => string;
+  travelBookArriveAt: (place: TextArg) => string;
+  travelBookRequired: string;
+  travelBookEmailInvalid: string;
+  travelBookPhoneInvalid: string;
+  travelBookCardInvalid: string;
+  travelBookPriceChanged: string;
+  travelBookPriceChangedHint: (oldPrice: TextArg, newPrice: TextArg) => string;
+  travelBookContinueNewPrice: string;
+  travelBookSearchAgain: string;
+  travelBookEmailSent: string;
+  travelBookEmailHint: string;
+  tripPanelTitle: string;
+  tripPlaceholder: string;
+  download: string;
+  downloadFailed: string;
+  toastNoTablesForExcel: string;
+}
 
-export const en: LocaleStrings = {
-  code: "en",
-  stt: "en-US",
-  ttsVoiceId: "",
-  greeting: "Hi, I am Norwenthal. How can I help?",
-  // account
-  accountTitle: "Account",
-  accountSubtitle: "Your profile, preferences and session",
-  accountClose: "Close",
-  accountNavProfile: "Profile",
-  accountNavProfileHint: "Photo, persona and memories",
-  accountNavConfigurations: "Configurations",
-  accountNavConfigurationsHint: "Language, appearance and app",
-  accountNavThemePreview: "Backgrounds",
-  accountNavThemePreviewHint: "Choose the scene behind the chat",
-  accountProfileTitle: "Profile",
-  accountProfileLead: "How you appear in Corvantis and what Norwenthal knows about you.",
-  accountConfigurationsTitle: "Configurations",
-  accountConfigurationsLead: "Adjust Corvantis to the way you work.",
-  accountLanguageTitle: "Language",
-  accountLanguageLead: "Choose the language of the app and the assistant.",
-  accountLanguageNote: "Applies to chat, voice, and actions.",
-  accountLanguageEn: "English",
-  accountLanguageEs: "Español",
-  accountThemeTitle: "Appearance",
-  accountThemeLead: "Choose a light or dark look for the app.",
-  accountThemeLight: "Light",
-  accountThemeDark: "Dark",
-  accountThemeBubblesTitle: "Chat bubbles",
-  accountThemeBubblesLead: "How messages look over the background in the light theme.",
-  accountThemeBubblesGlass: "Glass",
-  accountThemeBubblesSolid: "Solid",
-  accountThemeSheetTitle: "Chat sheet",
-  accountThemeSheetLead: "A glass panel behind the conversation to make it easier to read.",
-  accountThemeSheetGlass: "Glass",
-  accountThemeSheetOff: "Off",
-  accountThemePreviewTitle: "Background",
-  accountThemePreviewHelper: "Pick a scene or upload your own image.",
-  accountThemeReset: "Reset",
-  accountThemeChip: "Current",
-  accountThemeUpload: "Upload image",
-  accountThemeFondos: "Backgrounds",
-  accountThemeDefault: "Default",
-  accountThemeV02: "Classic",
-  accountThemeAuth: "Welcome",
-  accountThemePrism: "Prism",
-  accountThemeFluted: "Fluted glass",
-  accountThemeCropCancel: "Cancel",
-  accountThemeCropDone: "Done",
-  accountToastPhotoFailed: "Failed to upload photo",
-  accountPhotoChange: "Change photo",
-  accountPhotoHint: "JPG or PNG. You can crop it before saving.",
-  accountToastPhotoUpdated: "Photo updated",
-  accountApplicationTitle: "Application",
-  accountInstalledVersion: "Installed version",
-  accountCheckUpdates: "Check for updates",
-  accountCheckingUpdates: "Checking…",
-  accountUpdateLatest: "You are on the latest version.",
-  accountUpdateFound: "Update available — see the prompt.",
-  accountUpdateSkipped: "Updates are only available in the installed app.",
-  accountSessionTitle: "Session",
-  accountSessionCopy: "You are signed in on this computer. Signing out closes your session here.",
-  accountSignOut: "Sign out",
-  accountSettingsTitle: "Settings",
-  // action
-  actionUndo: "Undo",
-  actionUndoFailed: "Could not undo the last action.",
-  actionUndoPrompt: "Last change can be reversed.",
-  // agent
-  agentToggledOn: "Agent mode on",
-  agentToggledOff: "Agent mode off",
-  agentRequiredNotice: "To do this I need to work on your PC with Agent mode.",
-  agentRequiredEnable: "Turn on Agent",
-  agentOn: "On",
-  agentOff: "Off",
-  agentPanelTitle: "Agent",
-  agentStatusOn: "Agent is on: Norwenthal can work on your PC.",
-  agentStatusOff: "Agent is off: Norwenthal only answers in the chat.",
-  agentModel: "Model",
-  agentModelDorla: "Norwenthal Dorla",
-  agentModelLurv: "Norwenthal Lurv",
-  agentModelFrinto: "Norwenthal Frinto",
-  agentModelFrintoShort: "Frinto",
-  agentModelFrintoUnavailable: "Not available on the server yet",
-  agentModelDorlaShort: "Dorla",
-  agentModelLurvShort: "Lurv",
-  agentModelLurvUnavailable: "Not available on the server yet",
-  agentModelGemmox: "Norwenthal Gemmox",
-  agentModelTrelvanoq: "Norwenthal Trelvanoq",
-  agentModelGemmoxShort: "Gemmox",
-  agentModelTrelvanoqShort: "Trelvanoq",
-  agentModelClaudeUnavailable: "Not available on the server yet",
-  agentModelClaude: "Claude with your key",
-  agentModelClaudeHint: "Runs directly on Anthropic with your own API key.",
-  agentPermissions: "Permissions",
-  agentPermissionsAuto: "Auto",
-  agentPermissionsManual: "Manual",
-  agentPermissionsAlways: "Always",
-  agentPermissionsAutoHint: "Edits and runs safe commands in the project. Asks before deleting or publishing.",
-  agentPermissionsManualHint: "Asks before every change.",
-  agentPermissionsAlwaysHint: "Allows everything without asking, deleting included.",
-  agentEffort: "Effort",
-  agentEffortLow: "Low",
-  agentEffortMedium: "Medium",
-  agentEffortHigh: "High",
-  agentEffortExtraHigh: "Extra high",
-  agentEffortMax: "Max",
-  agentContext: "Context",
-  agentContext500Unavailable: "The 500K context needs Norwenthal Lurv.",
-  agentTitleOn: "Agent is on. Click to turn it off.",
-  agentTitleOff: "Let Norwenthal work on your PC",
-  agentQuestionsOther: "Other",
-  agentQuestionsSubmit: "Send answers",
-  agentQuestionsReview: "Review your answers",
-  agentQuestionsUnanswered: "Not answered yet",
-  agentQuestionsMultiHint: "You can choose more than one.",
-  agentQuestionsTab: (number) => `Question ${number}`,
-  agentModelInfoDorla: "Fast and low cost for everyday work: simple steps in your connected apps and on your computer.",
-  agentModelInfoLurv: "For very large tool catalogs or documents: up to 500K of context.",
-  agentModelInfoFrinto: "Low cost for everyday and multi-step work, on a different engine from Dorla.",
-  agentModelInfoGemmox: "Multi-step work that needs more judgment: buildings, scenes, code and tasks that take planning.",
-  agentModelInfoTrelvanoq: "The hardest and longest work, when quality matters more than cost.",
-  agentStreamCut: "The connection was cut before the task finished. Press Continue to pick it up where it stopped.",
-  // assistant
-  assistantPersonaTitle: "Assistant persona",
-  assistantPersonaLead: "Tell Norwenthal how to talk to you.",
-  assistantPersonaNameLabel: "Assistant name",
-  assistantPersonaNamePlaceholder: "Norwenthal",
-  assistantPersonaGreetingLabel: "Greeting",
-  assistantPersonaGreetingPlaceholder: "Hi, how can I help?",
-  assistantPersonaToneLabel: "Tone",
-  assistantPersonaToneDefault: "Default",
-  assistantPersonaToneDirect: "Direct",
-  assistantPersonaToneDetailed: "Detailed",
-  assistantPersonaToneCasual: "Casual",
-  assistantPersonaToneFormal: "Formal",
-  assistantPersonaVerbosityLabel: "Length of answers",
-  assistantPersonaVerbosityDefault: "Default",
-  assistantPersonaVerbosityConcise: "Concise",
-  assistantPersonaVerbosityDetailed: "Detailed",
-  assistantPersonaHumorLabel: "Humor",
-  assistantPersonaHumorDefault: "Default",
-  assistantPersonaHumorLight: "A little",
-  assistantPersonaHumorNone: "None",
-  assistantPersonaSave: "Save",
-  assistantPersonaSaving: "Saving…",
-  assistantPersonaSaved: "Saved.",
-  assistantPersonaSaveFailed: "Could not save. Try again.",
-  assistantPersonaReset: "Reset to default",
-  assistantPersonaSignedOutNote: "Sign in to personalize your assistant.",
-  assistantMemoryTitle: "Memories",
-  assistantMemoryLead: "Things Norwenthal remembers about you across conversations.",
-  assistantMemoryOn: "Memory on",
-  assistantMemoryOff: "Memory off",
-  assistantMemoryCount: "{{count}} / {{limit}} memories",
-  assistantMemoryEmpty: "No memories yet. Add something Norwenthal should know about you.",
-  assistantMemoryPlaceholder: "For example: I work in Unreal Engine and prefer metric units.",
-  assistantMemoryAdd: "Add",
-  assistantMemoryDelete: "Delete",
-  assistantMemoryEdit: "Edit",
-  assistantMemorySaveEdit: "Save",
-  assistantMemoryCancelEdit: "Cancel",
-  assistantMemorySaved: "Memory updated.",
-  assistantMemorySaveFailed: "Could not update memory. Try again.",
-  // chat
-  chatImageFallback: "Image",
-  chatFileBadgeVideo: "Video",
-  chatFileBadgeTranscription: "Transcription",
-  chatCodeCopy: "Copy",
-  chatCodeLabel: "Code",
-  chatInstructionsLabel: "Instructions",
-  chatCodeShowAll: "Show all",
-  chatCodeShowLess: "Show less",
-  chatCodeCopied: "Copied",
-  chatCodeCopyFailed: "Could not copy",
-  chatCopiedToClipboard: "Copied to clipboard",
-  chatTryAgain: "Try again",
-  chatBadgeVideo: "VIDEO",
-  chatBadgeTranscript: "TRANSCRIPT",
-  previewCardDesignReady: "Design ready",
-  previewCardEditInCanva: "Edit in Canva",
-  previewCardGenericTitle: "Preview",
-  previewCardOpen: "Open",
-  chatsRecentLabel: "Recent",
-  chatsLoading: "Loading chats…",
-  chatsEmpty: "No chats yet. Start a conversation.",
-  chatsUntitled: "Untitled",
-  chatsOptionsAria: "Chat options",
-  chatsDelete: "Delete",
-  // claude
-  claudeKeyTitle: "Anthropic API key",
-  claudeKeyLead: "Use Claude directly with your own Anthropic API key.",
-  claudeKeyPlaceholder: "sk-ant-api03-…",
-  claudeKeySave: "Save key",
-  claudeKeyValidating: "Checking the key…",
-  claudeKeyRemove: "Remove key",
-  claudeKeySaved: "Key verified and saved.",
-  claudeKeyRemoved: "Key removed.",
-  claudeKeyShape: "This doesn't look like an Anthropic API key. API keys start with sk-ant-api.",
-  claudeKeyStoreFailed: "The key could not be saved on this computer.",
-  claudeErrNoKey: "No Anthropic API key is saved. Add one in Account → Configurations.",
-  claudeErrInvalidKey: "Anthropic rejected your API key. Check it in Account → Configurations.",
-  claudeErrNoPermission: "Your Anthropic key cannot use this model.",
-  claudeErrNoCredit: "Your Anthropic account has no credit left.",
-  claudeErrRateLimited: "Your Anthropic key hit its rate limit. Try again in a moment.",
-  claudeErrOverloaded: "Claude is busy right now. Try again in a moment.",
-  claudeErrOffline: "Could not reach Anthropic. Check your connection.",
-  claudeErrRefused: "Claude declined to answer this request.",
-  claudeErrTooLarge: "This message is too large for Claude. Try fewer or smaller attachments.",
-  claudeErrFailed: "Claude could not answer. Try again.",
-  claudeKeyModels: "Models",
-  claudeKeyConnected: "Connected",
-  claudeKeyNotConnected: "Not connected",
-  claudeKeyTrustStorage: "The key is kept in this computer's credential store.",
-  claudeKeyTrustDirect: "The key goes straight from this computer to api.anthropic.com, never through Corvantis servers.",
-  claudeKeyTrustBilling: "Usage is billed to your Anthropic account.",
-  claudeKeyVerified: "Verified",
-  claudeKeyReplace: "Replace key",
-  claudeKeyRemoveAsk: "Remove the key from this computer?",
-  claudeKeyRemoveConfirm: "Remove",
-  claudeKeyCancel: "Cancel",
-  claudeKeyShow: "Show key",
-  claudeKeyHide: "Hide key",
-  claudeKeyGetOne: "Get a key in the Anthropic Console",
-  claudeKeyOauth: "This is a Claude sign-in token (sk-ant-oat), not an API key. Create an API key in the Anthropic Console.",
-  claudeKeyAdmin: "This is an admin key (sk-ant-admin). Use a regular API key from the Anthropic Console.",
-  claudeKeyRejected: "Anthropic rejected this key (401): it does not exist, was revoked, or was not copied whole. Copy it again from the Console.",
-  claudeKeyForbidden: "Anthropic blocked this key (403). Check that its organization and workspace are active.",
-  claudeKeyCheckFailed: "Anthropic could not check the key right now. Try again.",
-  claudeKeyAnthropicSaid: "Anthropic did not accept the key",
-  // composer
-  composerPlaceholderBusy: "Type to queue a message · Esc to stop",
-  composerPlaceholderImage: "Describe the image you want…",
-  composerPlaceholder: "Ask Norwenthal anything…",
-  composerPlaceholderOtherChat: "Still working in another chat · what you type goes out when it finishes",
-  composerPlaceholderProject: (name) => `Ask for changes in “${name}”…`,
-  // document
+export const richEn: RichStrings = {
   documentGeneratingTitle: "Writing the document…",
   documentInitializingStructure: "Preparing the structure…",
   documentCloseCanvas: "Close document",
@@ -257,36 +279,10 @@ export const en: LocaleStrings = {
   documentExportGenerating: "Preparing the file…",
   documentExportNotAvailable: "Not available",
   documentExcelSheetName: "Sheet",
-  // file
   fileParsing: "Reading the file…",
   filePreviewLoading: "Loading preview…",
   filePreviewUnavailable: "Preview not available",
   filePreviewError: "An error occurred while previewing this file.",
-  // followups
-  followupsLabel: "Follow-ups",
-  followupsReplyPlaceholder: "Write a reply…",
-  followupsReplySend: "Send",
-  followupsCloseTask: "Mark as done",
-  followupsTaskClosed: "Task marked as done",
-  followupsCloseFailed: "Couldn't close the task. Try again.",
-  // full
-  fullAccessTitle: "Enable Full access?",
-  fullAccessBody: "Full access reduces confirmation steps and lets the agent perform more actions directly, including sensitive operations, file changes, or external commands. Only use it when you trust the current task.",
-  fullAccessEnable: "Enable",
-  fullAccessCancel: "Cancel",
-  // image
-  imageGenGenerating: "Creating the image…",
-  imageGenReady: "Image ready",
-  imageGenFailed: "Could not create the image. Try again in a moment.",
-  imageModeSentAsChat: "Sent as a normal message — it didn't look like an image request",
-  // integrations
-  integrationsLabel: "Integrations",
-  integrationsTitle: "Connect your apps",
-  integrationsHubTitle: "Integrations",
-  integrationsNavSkills: "Skills",
-  integrationsNavConnectors: "Connectors",
-  integrationsNavPlugins: "Plug-ins",
-  // map
   mapPanelTitle: "Map",
   mapLoading: "Loading map…",
   mapLoadError: "Map failed to load",
@@ -327,120 +323,6 @@ export const en: LocaleStrings = {
   mapCollapseAria: "Collapse the map",
   mapPoiExpand: "Show more",
   mapPoiDetailAria: "Place details",
-  // orb
-  orbBubbleDone: "Answer ready · click to open",
-  orbBubbleOpen: "Open in Corvantis",
-  orbPillTalk: "Talk",
-  orbPillStopTalk: "Stop",
-  orbPillType: "Type",
-  orbModeEnter: "Show orb",
-  orbModeExit: "Hide orb",
-  orbComposerPlaceholder: "Ask Norwenthal…",
-  // permission
-  permissionTitle: "Permission required",
-  permissionLead: "Norwenthal wants to do this on your PC:",
-  permissionDetails: "Technical details",
-  permissionDeny: "Deny",
-  permissionAllow: "Allow",
-  permissionRemember: (app) => `Always allow for ${app}`,
-  permissionStaleNotice: "Confirming again after a while. For your safety.",
-  permissionVerified: "Verified",
-  permissionCustom: "Custom",
-  permissionToolLabel: "Tool",
-  permissionGeneric: "Run an action on your PC.",
-  permissionRiskRead: "Read only",
-  permissionRiskWrite: "May modify your project",
-  permissionRiskSystem: "Action on your PC",
-  permissionConnectedApp: "Connected app",
-  permissionReadFile: (path) => (present(path) ? `Read a file on your PC (${path}).` : "Read a file on your PC."),
-  permissionListDir: (path) =>
-    present(path) ? `List the contents of a folder (${path}).` : "List the contents of a folder on your PC.",
-  permissionOpenUrl: (host) => (present(host) ? `Open a link (${host}).` : "Open a link in your browser."),
-  permissionLaunchApp: (name) => (present(name) ? `Open ${name}.` : "Open an application on your PC."),
-  permissionRunCommand: "Run a command on your PC.",
-  permissionMcpRead: (app, tool) => (present(tool) ? `View ${tool} in ${app}.` : `View information in ${app}.`),
-  permissionMcpWrite: (app, tool) => (present(tool) ? `Modify ${tool} in ${app}.` : `Modify ${app}.`),
-  permissionMcpGeneric: (app) => `Use ${app}.`,
-  permissionMcpRecipeRead: (app, steps) => `Read from ${app} in ${steps} step${plural(steps)} (read only).`,
-  // project
-  projectPickTitle: "Choose a project folder",
-  projectOpenInExplorer: "Show in file manager",
-  projectChangeFolder: "Change folder",
-  projectClose: "Close project",
-  projectShow: (name) => `Show project “${name}”`,
-  projectEyebrow: "Project",
-  projectBackToFiles: "Back to files",
-  projectsTab: "Projects",
-  projectsLabel: "Projects",
-  projectsEmpty: "No projects yet. Press + New and choose the folder of your project.",
-  projectsIntroEyebrow: "Projects",
-  projectsIntroTitle: "Work inside a folder",
-  projectsIntroLead: "Give the Agent a project folder and keep every chat about it in one place.",
-  projectsIntroPoints: [
-    { title: "Choose a folder", body: "Open your project and the Agent reads its files, edits them and runs commands in that folder." },
-    { title: "See what changed", body: "The project panel shows the files, every change the Agent made and the commands it ran." },
-    { title: "Your rules", body: "If the folder has CORVANTIS.md, CLAUDE.md or AGENTS.md, the Agent follows those instructions." },
-  ],
-  projectsIntroRecent: "Recent projects",
-  projectsIntroOpenOther: "Open another folder",
-  projectsIntroReady: "Ready when you are",
-  projectNewChat: "New chat",
-  projectNoChats: "No chats yet",
-  projectRemove: "Remove from list",
-  projectRename: "Rename",
-  projectNameTitle: "Project name",
-  projectNameOpen: "Open",
-  projectNameSave: "Save",
-  projectNameCancel: "Cancel",
-  projectCurrentChat: "Current chat",
-  projectTabFiles: "Files",
-  projectTabChanges: "Changes",
-  projectTabTerminal: "Terminal",
-  projectNoChanges: "Agent hasn't changed any files in this chat yet.",
-  projectNoCommands: "Agent hasn't run any commands in this chat yet.",
-  projectEmptyFolder: "This folder is empty.",
-  projectLoadFailed: "Couldn't open this folder.",
-  projectFileFailed: "This file can't be shown (it may be binary or too large).",
-  projectFileTruncated: (shown, total) => `Showing ${shown} of ${total} lines.`,
-  projectNewFile: "New file",
-  projectEdited: "Edited",
-  projectExitCode: (exitCode) => (isZero(exitCode) ? "Success" : `Failed · exit ${exitCode}`),
-  projectOpened: (name) => `Working in “${name}”. Ask Agent for what you need.`,
-  // queued
-  queuedLabel: "Queued",
-  queuedRemove: "Remove from queue",
-  // reauth
-  reauthTitle: "Sign in again",
-  reauthLead: "Your Corvantis session ended on the server. Sign in again and this conversation stays right here.",
-  reauthSignOut: "Sign out",
-  // sidebar
-  sidebarModeChats: "Chats",
-  sidebarModeCode: "Code",
-  sidebarRailCollapse: "Collapse sidebar",
-  sidebarRailExpand: "Expand sidebar",
-  // sign
-  signInEmail: "Email",
-  signInPassword: "Password",
-  signInButton: "Sign in",
-  signInOr: "or",
-  signInGoogle: "Continue with Google",
-  signInApple: "Continue with Apple",
-  signInWaitingBrowser: "Waiting for your browser…",
-  signInCancel: "Cancel",
-  signInSocialFailed: "Sign-in failed. Please try again.",
-  // slash
-  slashMenuLabel: "Commands",
-  slashUnknown: (command) => `Unknown command: /${command}. Type /help to see them all.`,
-  slashDescClear: "Start a new conversation",
-  slashDescModel: "Agent model: dorla, frinto, lurv, gemmox or trelvanoq",
-  slashDescEffort: "Effort: low, medium, high, xhigh or max",
-  slashDescContext: "Context: 64k, 200k or 500k",
-  slashDescAgent: "Turn Agent on or off",
-  slashDescHelp: "Show the commands",
-  slashModelSet: (model) => `Model: ${model}`,
-  slashEffortSet: (effort) => `Effort: ${effort}`,
-  slashContextSet: (context) => `Context: ${context}`,
-  // social
   socialPanelTitle: "Social post",
   socialPanelEmpty: "Ask Norwenthal for a post and the draft appears here.",
   socialPanelClose: "Close",
@@ -537,53 +419,6 @@ export const en: LocaleStrings = {
   socialComingSoon: "Coming soon",
   socialScheduleInPast: "Pick a time at least 30 seconds in the future",
   socialScheduleInvalid: "That schedule time is invalid",
-  // status
-  statusReadingConnectedApp: "Checking the connected app…",
-  statusReadingMcp: (app, _tool) => `Checking ${app}…`,
-  statusReadingFile: "Reading local file…",
-  statusListingFolder: "Listing folder…",
-  statusOpeningLink: "Opening link…",
-  statusRunningAction: "Running action on your PC…",
-  statusRecipeRevitDocLevels: "Reading document and levels from Revit…",
-  statusRecipeStep: (step, total) => `Step ${step}/${total} in Revit…`,
-  // thinking
-  thinkingOn: "Reasoning on",
-  thinkingOff: "Reasoning off",
-  thinkingTitle: "Enable deeper reasoning (slower first token)",
-  // tool
-  toolWeb: "Web",
-  toolWebTitle: "Search the web for up-to-date answers",
-  toolWebTitleDisabled: "Disable Reasoning to use Web",
-  toolReasoningTitleDisabled: "Disable Web to use Reasoning",
-  toolSocial: "Social",
-  toolSocialTitle: "Draft a post for social media",
-  toolTravel: "Travel",
-  toolTask: "Task",
-  toolTaskTitle: "Send this message as a background task. The result stays in the chat and in Tasks.",
-  toolMap: "Map",
-  toolMapTitle: "Find places and routes on a map",
-  toolTravelTitle: "Search flights and plan a trip",
-  toolCreateImage: "Image",
-  toolCreateImageTitle: "Create an image from your description",
-  toolAttach: "Attach file",
-  toolAttachVideo: "Attach video",
-  toolAttachTranscription: "Attach audio to transcribe",
-  toolRecordTranscription: "Record audio to transcribe",
-  toolStopRecording: "Stop recording",
-  toolRoundLimit: (limit) =>
-    `Reached the limit of ${limit} local actions for this message. Press Continue or simplify the request.`,
-  // transcription
-  transcriptionRecording: "Recording…",
-  transcriptionUploading: (percent) => `Uploading audio… ${percent}%`,
-  transcriptionProcessing: "Transcribing…",
-  transcriptionReady: (duration) => (present(duration) ? `Ready ${duration}` : "Ready"),
-  transcriptionFailed: (reason) => `Failed: ${reason}`,
-  transcriptionErrGeneric: "Something went wrong",
-  transcriptionErrUnreadable: "Could not read that audio",
-  transcriptionErrUpload: "Upload failed. Try again",
-  transcriptionErrNoSpeech: "No speech detected",
-  transcriptionErrQueue: "Transcription could not start. Try again",
-  // travel
   travelVerdictBuy: "Buy now",
   travelVerdictWait: "Wait",
   travelVerdictUnknown: "No clear tip",
@@ -702,93 +537,278 @@ export const en: LocaleStrings = {
   travelBookEmailHint: "We send the confirmation to this email.",
   tripPanelTitle: "Trip",
   tripPlaceholder: "Where do you want to go?",
-  // tts
-  ttsTail: " Spoken summary only; see the chat for the full list.",
-  ttsFailed: "TTS failed",
-  // update
-  updateStatusError: "Could not check for updates.",
-  updatePromptEyebrow: "Update",
-  updatePromptTitle: "A new version of Corvantis",
-  updatePromptAvailable: "A new build is ready to install.",
-  updatePromptDownloading: "Downloading update…",
-  updatePromptInstalling: "Installing update… The app will restart shortly.",
-  updatePromptInstallError: "Could not install the update. Try again from Account → Check for updates.",
-  updateVersionCurrent: "Current version",
-  updateVersionNew: "New version",
-  updateWhatsNew: "What's new",
-  updateReleaseNotes: [
-    "New backgrounds. The desktop now opens onto a wider set of scenes, so the place you work can feel as considered as the work itself.",
-    "Agent mode is sharper. It reads the task with more care, chooses the next move with better judgment, and stays with the hard parts until they are finished.",
-    "The interface is quieter and more precise. Spacing, motion, and the controls you touch every day have been refined so the app gets out of the way.",
-    "Projects. Open a folder and Agent can work inside it: read the code, change the files, and keep every conversation tied to that project.",
-    "Agent mode has moved forward in a real way. It takes on harder work, keeps its judgment through long tasks, and finishes with far less back and forth.",
-    "The interface has been polished. The details you live with every day feel quieter, clearer, and more deliberate.",
-    "MCP connections are stronger. The apps and accounts you rely on come up more reliably, recover more cleanly, and stay with you through longer sessions.",
-  ],
-  updateLater: "Later",
-  updateInstall: "Install and restart",
-  updateInstalling: "Installing…",
-  // video
-  videoUploading: (percent) => `Uploading ${percent}%`,
-  videoTranscribing: "Transcribing…",
-  videoTranscribingPct: (percent) => `Transcribing ${percent}%`,
-  videoTranscriptReady: "Transcript ready",
-  videoReady: (duration) => (present(duration) ? `Ready · ${duration}` : "Ready"),
-  videoFailed: (reason) => `Failed: ${reason}`,
-  videoMaxReached: (limit) => `You can attach up to ${limit} videos per conversation.`,
-  videoErrTooLarge: (limit) => (present(limit) ? `Video is too large (max ${limit})` : "Video is too large"),
-  videoErrUnsupported: "Unsupported format. Use MP4, MOV, M4V or WebM",
-  videoErrTooLong: (limit) => (present(limit) ? `Video is too long (max ${limit})` : "Video is too long"),
-  videoErrUnreadable: "This file could not be read as a video",
-  videoErrUpload: "Upload failed. Try again",
-  videoErrQueue: "Video processing is busy. Try again shortly",
-  videoErrTimeout: "Processing took too long",
-  videoErrGeneric: "Something went wrong",
-  // window
-  windowMinimize: "Minimize",
-  windowClose: "Close",
-  // other keys
-  activateVoice: "Activate Voice",
-  attached: "Attached",
-  attachToChat: "Attach to chat",
-  backgroundTurnDone: (chatTitle) =>
-    present(chatTitle) ? `Done: finished in “${chatTitle}”` : "Done: finished the task in the other chat",
-  clearViewport: "New chat",
-  continueTurn: "Continue",
-  continueTurnMessage: "Continue",
-  deleteConversationFailed: "Could not delete conversation.",
   download: "Download",
   downloadFailed: "Could not download the file. Please try again.",
-  listDirSummary: (folders, files) =>
-    `I found ${folders} folder${plural(folders)} and ${files} file${plural(files)}. I have placed the detailed list in the chat.`,
-  localExecutionFailed: "Local execution failed",
-  loginError: (code) => textOfCode(LOGIN_ERRORS, code),
-  loginFailed: "We couldn't sign you in. Please try again.",
-  modeChipRemove: (mode) => `Turn off ${mode}`,
-  openProject: "Open project",
-  planStepLabel: (step, total) => `Step ${step} of ${total}…`,
-  reconnecting: "Reconnecting…",
-  removeFileAria: (fileName) => `Remove ${fileName}`,
-  requestFailed: "Request failed",
-  retryAnswer: "Retry",
-  sessionExpired: "Couldn't reach Corvantis to verify your session. Check your connection and try again.",
-  stopVoice: "Stop Voice",
-  taskChatNotSaved: "The task is in Tasks, but this chat did not keep it.",
   toastNoTablesForExcel: "The AI did not generate any tables that can be exported to Excel",
-  toggleToolsAria: "Show tools",
-  typingLabel: "Norwenthal is typing…",
-  voiceLabel: "Voice",
-  welcomeHero: (name) => (isNamed(name) ? `Hi, ${name}!` : "Hi!"),
-  workingInChat: "Working in this chat",
-  workingOnTask: "Working on the task…",
-  agentRequiredEnableDo: "Turn on Agent and do it",
-  chatStopped: "Stopped.",
-  imageGenCreatingYours: "Creating your image…",
-  imageGenHere: "Here’s your image.",
-  composerSend: "Send",
-  composerStop: "Stop",
-  composerAttach: "Attach files",
-  tokenFormTitle: "Sign in to chat",
-  tokenFormLead: "Use your Corvantis account. Your session stays on this computer.",
-  signingIn: "Signing in…",
+};
+
+export const richEs: RichStrings = {
+  documentGeneratingTitle: "Escribiendo el documento…",
+  documentInitializingStructure: "Preparando la estructura…",
+  documentCloseCanvas: "Cerrar documento",
+  documentDownloadFallback: "documento",
+  documentExportGenerating: "Preparando el archivo…",
+  documentExportNotAvailable: "No disponible",
+  documentExcelSheetName: "Hoja",
+  fileParsing: "Leyendo el archivo…",
+  filePreviewLoading: "Cargando vista previa…",
+  filePreviewUnavailable: "Vista previa no disponible",
+  filePreviewError: "Ocurrió un error al previsualizar este archivo.",
+  mapPanelTitle: "Mapa",
+  mapLoading: "Cargando mapa…",
+  mapLoadError: "No se pudo cargar el mapa",
+  mapOpen: "Abierto ahora",
+  mapClosed: "Cerrado",
+  mapCall: "Llamar",
+  mapWebsite: "Sitio web",
+  mapDirections: "Cómo llegar",
+  mapAddressUnavailable: "Dirección no disponible",
+  mapRatingUnavailable: "N/D",
+  mapPoiCollapse: "Ver menos",
+  mapRouteMinutes: (minutes) => `${minutes} min`,
+  mapRouteHours: (hours) => `${hours} h`,
+  mapRouteHoursMinutes: (hours, minutes) => `${hours} h ${minutes} min`,
+  mapRouteMeters: (metres) => `${metres} m`,
+  mapRouteKilometers: (kilometres) => `${kilometres} km`,
+  mapRouteDriving: "En coche",
+  mapRouteWalking: "A pie",
+  mapRouteStart: "Empezar",
+  mapRouteNext: "Siguiente",
+  mapRouteBack: "Atrás",
+  mapRouteArrive: (time) => `Llegada ${time}`,
+  mapRouteArrived: "Llegaste",
+  mapRouteLeaveBy: (time) => `Sal a las ${time}`,
+  mapRouteAltLonger: (minutes, street) =>
+    present(street) ? `La otra ruta tarda ${minutes} min más por ${street}` : `La otra ruta tarda ${minutes} min más`,
+  mapRouteAltShorter: (minutes, street) =>
+    present(street) ? `La otra ruta tarda ${minutes} min menos por ${street}` : `La otra ruta tarda ${minutes} min menos`,
+  mapRouteAltSimilar: (street) => (present(street) ? `Tiempo parecido, por ${street}` : "Tiempo parecido"),
+  map3d: "3D",
+  map2d: "2D",
+  map3dAria: "Cambiar a vista 3D",
+  map2dAria: "Cambiar a vista 2D",
+  mapClose: "Cerrar mapa",
+  mapExpand: "Ampliar",
+  mapCollapse: "Reducir",
+  mapExpandAria: "Ampliar el mapa",
+  mapCollapseAria: "Reducir el mapa",
+  mapPoiExpand: "Ver más",
+  mapPoiDetailAria: "Detalles del lugar",
+  socialPanelTitle: "Publicación social",
+  socialPanelEmpty: "Pídele a Norwenthal una publicación y el borrador aparecerá aquí.",
+  socialPanelClose: "Cerrar",
+  socialPanelError: "No se pudo redactar esta publicación.",
+  socialPanelEyebrow: "Borrador",
+  socialPanelCaptionLabel: (platform) => `Texto · ${platform}`,
+  socialTextPlaceholder: "Escribe tu publicación…",
+  socialTextAria: "Texto de la publicación",
+  socialPanelCopy: "Copiar",
+  socialPanelCopied: "Copiado",
+  socialPanelCopyFailed: "No se pudo copiar",
+  socialPanelDraftsViewImage: "Ver imagen",
+  socialPanelSave: "Guardar borrador",
+  socialPanelSaving: "Guardando…",
+  socialPanelSaved: "Borrador guardado",
+  socialPanelSaveFailed: "No se pudo guardar el borrador",
+  socialPanelCharCount: (count, limit) => `${count} / ${limit}`,
+  socialPanelTruncatedWarning: "Esto excede el límite de la plataforma y se recortará.",
+  socialPanelComposerHint: "Edita el texto, añade archivos y elige dónde publicar.",
+  socialPanelHashtagsLabel: "Hashtags",
+  socialPanelHashtagsPlaceholder: "#diseño #3d",
+  socialPanelCtaLabel: "Llamada a la acción",
+  socialPanelCtaPlaceholder: "Por ejemplo: Descubre más en nuestra web",
+  socialPanelMediaLabel: "Archivos",
+  socialPanelMediaUpload: "Añadir imagen o video",
+  socialPanelMediaUploading: "Subiendo…",
+  socialPanelMediaTooLarge: "El archivo es demasiado grande.",
+  socialPanelMediaInvalid: "Elige un archivo de imagen o video",
+  socialPanelMediaRemove: "Quitar archivo",
+  socialPanelMediaQualityHint: "Píxeles originales — sin recomprimir en Norwenthal (máx. 8 MB).",
+  socialPanelMediaQualityBadge: (width, height, megabytes) => `${width}×${height} · ${megabytes} MB · original`,
+  socialPanelScheduleLabel: "Programar",
+  socialPanelScheduleClear: "Borrar",
+  socialPanelSchedulePick: "Elige una fecha",
+  socialPanelScheduleTime: "Hora",
+  socialPanelScheduleDone: "Listo",
+  socialPanelScheduleHint: "Conecta una cuenta para programar publicación real. Si no, solo se guarda localmente.",
+  socialPanelScheduleHintLive: "En cola en el servidor — Norwenthal publicará automáticamente a esa hora.",
+  socialPanelDraftsLabel: "Borradores",
+  socialPanelDraftsEmpty: "Aún no hay borradores guardados.",
+  socialPanelDraftsSelectHint: "Elige un borrador para abrirlo.",
+  socialPanelDraftsTtlHint: (days) => `Los borradores sin uso y sus imágenes se eliminan a los ${days} días.`,
+  socialPanelDraftsLoadFailed: "No se pudo cargar el borrador",
+  socialPanelDraftsLoading: "Cargando borradores…",
+  socialPanelDraftsDeleteFailed: "No se pudo eliminar el borrador",
+  socialPanelDraftsReopen: "Abrir",
+  socialPanelDraftsDelete: "Eliminar",
+  socialPanelTogglePlatform: "Incluir esta plataforma",
+  socialPanelNewDraft: "Nuevo borrador",
+  socialPanelAccountsLabel: "Cuentas",
+  socialPanelConnect: (platform) => `Conectar ${platform}`,
+  socialPanelDisconnect: "Desconectar",
+  socialPanelConnecting: "Conectando…",
+  socialPanelConnected: "Conectada",
+  socialPanelNotConfigured: "Aún no disponible",
+  socialPanelConnectSuccess: (platform) => `Cuenta de ${platform} conectada`,
+  socialPanelConnectFailed: (platform) => `No se pudo conectar ${platform}`,
+  socialPanelDisconnectSuccess: (platform) => `${platform} desconectada`,
+  socialPanelDisconnectFailed: (platform) => `No se pudo desconectar ${platform}`,
+  socialPanelPost: "Publicar",
+  socialPostApi: "Publicar en X",
+  socialPostLinkedInApi: "Publicar en LinkedIn",
+  socialPostInstagramApi: "Publicar en Instagram",
+  socialPostThreadsApi: "Publicar en Threads",
+  socialPostTikTokApi: "Publicar en TikTok",
+  socialPanelPostAll: "Publicar en todas",
+  socialPanelPosting: "Publicando…",
+  socialPanelSchedulePublish: "Programar publicación",
+  socialPanelScheduling: "Programando…",
+  socialPanelPublishSuccess: "Publicado en las cuentas conectadas",
+  socialPanelPublishPartial: "Publicado en algunas cuentas — ver detalles",
+  socialPanelScheduleSuccess: "Programado — se publicará automáticamente",
+  socialPanelNoAccountConnectedHint: "Conecta una cuenta para publicar directo, o abre la composición en la plataforma.",
+  socialPublishCredits: "Sin créditos de API de X — revisa tu plan de desarrollador",
+  socialPublishForbidden: "La plataforma rechazó la solicitud — reconecta la cuenta o revisa los permisos",
+  socialPublishRateLimited: "Límite de solicitudes alcanzado — intenta de nuevo en unos minutos",
+  socialPublishNotConnected: "Conecta una cuenta primero",
+  socialPublishTokenExpired: "Sesión expirada — reconecta la cuenta",
+  socialPublishFailed: "Falló la publicación",
+  socialPublishPending: "La publicación aún no está habilitada",
+  socialPublishEmpty: "Añade texto antes de publicar",
+  socialMediaUploadFailed: "No se pudo subir el archivo",
+  socialMediaTooLarge: "El archivo es demasiado grande",
+  socialMediaInvalid: "Tipo de archivo no soportado",
+  socialMediaFetchFailed: "No se pudo descargar la URL del archivo",
+  socialConnectLinkedInFailed: "No se pudo conectar LinkedIn",
+  socialConnectInstagramFailed: "No se pudo conectar Instagram",
+  socialInstagramMediaRequired: "Instagram necesita una imagen — añade una URL o foto",
+  socialInstagramPublicMediaRequired: "Instagram necesita una URL de imagen pública (no localhost)",
+  socialInstagramNoBusiness: "Conecta una cuenta profesional/business de Instagram",
+  socialConnectThreadsFailed: "No se pudo conectar Threads",
+  socialTikTokVideoRequired: "TikTok necesita un video — elige un archivo MP4 o MOV",
+  socialConnectTikTokFailed: "No se pudo conectar TikTok",
+  socialComingSoon: "Próximamente",
+  socialScheduleInPast: "Elige una hora al menos 30 segundos en el futuro",
+  socialScheduleInvalid: "La hora programada no es válida",
+  travelVerdictBuy: "Compra ahora",
+  travelVerdictWait: "Espera",
+  travelVerdictUnknown: "Sin consejo claro",
+  travelVerdictBuyHint: "Este precio se ve mejor de lo habitual en esta ruta. Conviene comprar ahora.",
+  travelVerdictWaitHint: "Este precio se ve más alto de lo habitual. Esperar un poco puede salir mejor.",
+  travelVerdictUnknownHint: "Aún no hay suficiente historial de precios para un consejo claro.",
+  travelFromThisMonth: "Desde este mes",
+  travelBestOffer: "Mejor oferta",
+  travelOffersTitle: "Ofertas de vuelos",
+  travelOffersEmpty: "No hay ofertas de vuelo para estas fechas.",
+  travelStopsDirect: "Directo",
+  travelStopsCount: (stops) => `${stops} escala(s)`,
+  travelOfferAirlineUnknown: "Aerolínea no indicada",
+  travelTypicalRange: (minimum, median) => `Habitual: ${minimum} a mediana ${median}`,
+  travelSortCheapest: "Más barato",
+  travelSortExpensive: "Más caro",
+  travelSortBalanced: "Mejor equilibrio",
+  travelSortFastest: "Más rápido",
+  travelOperatedBy: (airline) => `Operado por ${airline}`,
+  travelOutbound: "Ida",
+  travelReturnLeg: "Vuelta",
+  travelAdultsShort: "adultos",
+  travelBackToOffers: "Volver a las ofertas",
+  travelSelectFlight: "Elegir vuelo",
+  travelItineraryTitle: "Itinerario",
+  travelFareBrandsTitle: "Opciones de tarifa",
+  travelBrandIncludesEmpty: "Sin detalles para esta tarifa.",
+  travelFareOptionsCount: (count) => `${count} opciones de tarifa`,
+  travelFromPrice: "Desde",
+  travelSummaryTitle: "Resumen",
+  travelSummarySoldBy: "Vendido por",
+  travelSummaryOperatedBy: "Operado por",
+  travelSummaryNoChangeData: "Sin información sobre cambios",
+  travelSummaryNoChanges: "No admite cambios",
+  travelSummaryChangeAllowed: "Admite cambios",
+  travelSummaryNoRefundData: "Sin información sobre reembolsos",
+  travelSummaryNoRefunds: "No reembolsable",
+  travelSummaryRefundAllowed: "Reembolsable",
+  travelSummaryHold: (hours) => `Espacio reservado por ${hours} horas`,
+  travelSummaryNoHoldData: "Sin información sobre retención",
+  travelSummaryCarryOn: (count) => `Incluye ${count}× equipaje de mano`,
+  travelSummaryNoCarry: "No incluye equipaje de mano",
+  travelSummaryNoCarryData: "Sin información sobre equipaje de mano",
+  travelSummaryChecked: (count) => `Incluye ${count}× maletas documentadas`,
+  travelSummaryNoChecked: "No incluye maletas documentadas",
+  travelSummaryNoCheckedData: "Sin información sobre maletas documentadas",
+  travelSummaryCo2: (kilograms) => `${kilograms}kg CO2`,
+  travelSummaryTotal: "Total",
+  travelBook: "Reservar",
+  travelBookTitle: "Reserva tu vuelo",
+  travelBookLoading: "Cargando la reserva…",
+  travelBookBack: "Atrás",
+  travelBookPassenger: "Pasajero",
+  travelBookGivenName: "Nombre",
+  travelBookFamilyName: "Apellido",
+  travelBookBornOn: "Fecha de nacimiento",
+  travelBookGender: "Género",
+  travelBookGenderM: "Masculino",
+  travelBookGenderF: "Femenino",
+  travelBookTitleField: "Tratamiento",
+  travelBookEmail: "Correo",
+  travelBookPhone: "Teléfono",
+  travelBookConfirmPrice: "Confirmar precio",
+  travelBookConfirming: "Confirmando…",
+  travelBookPriceConfirmed: "Precio confirmado",
+  travelBookPaymentPending: "La tarifa está confirmada, pero el checkout con tarjeta no está activo en este entorno. No se cobró nada.",
+  travelBookLoginRequired: "Inicia sesión para reservar este vuelo.",
+  travelBookOfferExpired: "Esta oferta expiró o no está disponible. Busca de nuevo.",
+  travelBookPrepareFailed: "No se pudo confirmar esta tarifa. Intenta de nuevo.",
+  travelBookPayLoading: "Cargando el pago…",
+  travelBookPayNow: "Pagar ahora",
+  travelBookPaying: "Pagando…",
+  travelBookPayFailed: "El pago o la reserva falló. Intenta de nuevo.",
+  travelBookPayCardHint: "Paga con tarjeta de forma segura.",
+  travelBookPayBalanceHint: "Se paga con el saldo de tu cuenta.",
+  travelBook3dsFailed: "La autenticación 3-D Secure no se completó. Prueba con otra tarjeta.",
+  travelBookSuccess: "Reserva confirmada",
+  travelBookSuccessHint: "La aerolínea está emitiendo tu e-ticket. Guarda la referencia para el check-in.",
+  travelBookPnr: "Referencia de la reserva",
+  travelBookOrderId: "ID del pedido",
+  travelBookDone: "Listo",
+  travelBookSelectedFlights: "Vuelos elegidos",
+  travelBookExpiresOn: (date) => `Esta oferta vence el ${date}`,
+  travelBookPayOrHold: "Pagar ahora o retener",
+  travelBookPayOrHoldHint: "Puedes pagar ahora o retener la tarifa y pagar después.",
+  travelBookPayNowOption: "Pagar ahora",
+  travelBookPayNowHint: "Reserva y paga en un solo paso.",
+  travelBookHoldOption: "Retener",
+  travelBookHoldHint: (hours) => `Retén esta tarifa y paga en ${hours} horas`,
+  travelBookHoldUnavailable: "No se puede retener esta tarifa — paga ahora para reservar.",
+  travelBookPassport: "Pasaporte",
+  travelBookPassportCountry: "País de emisión",
+  travelBookPassportNumber: "Número de pasaporte",
+  travelBookPassportExpiry: "Fecha de vencimiento",
+  travelBookExtras: "Extras",
+  travelBookExtrasHoldDisabled: "Los extras no están disponibles al retener una orden.",
+  travelBookBagsIncluded: (count) => `${count} equipaje(s) de cabina incluido(s)`,
+  travelBookBagsExtraUnavailable: "No hay maletas extra para este pasajero en este vuelo.",
+  travelBookSeatsUnavailable: "La selección de asiento no está disponible. La aerolínea asignará un asiento.",
+  travelBookHoldSuccess: "Tarifa retenida",
+  travelBookHoldSuccessHint: "Tu lugar está retenido. Completa el pago antes de que venza.",
+  travelBookNonstop: "Sin escalas",
+  travelBookStops: (stops) => `${stops} escala(s)`,
+  travelBookDepartFrom: (place) => `Salida de ${place}`,
+  travelBookArriveAt: (place) => `Llegada a ${place}`,
+  travelBookRequired: "Este campo es obligatorio",
+  travelBookEmailInvalid: "Ingresa un correo válido",
+  travelBookPhoneInvalid: "Ingresa un teléfono válido",
+  travelBookCardInvalid: "Ingresa los datos de la tarjeta para continuar",
+  travelBookPriceChanged: "El precio cambió",
+  travelBookPriceChangedHint: (oldPrice, newPrice) =>
+    `Era ${oldPrice} — ahora ${newPrice}. Puedes continuar con el nuevo total o buscar de nuevo.`,
+  travelBookContinueNewPrice: "Continuar con el nuevo precio",
+  travelBookSearchAgain: "Buscar de nuevo",
+  travelBookEmailSent: "Correo de confirmación enviado",
+  travelBookEmailHint: "Enviamos la confirmación a este correo.",
+  tripPanelTitle: "Viaje",
+  tripPlaceholder: "¿A dónde quieres ir?",
+  download: "Descargar",
+  downloadFailed: "No se pudo descargar el archivo. Inténtalo de nuevo.",
+  toastNoTablesForExcel: "La IA no generó tablas exportables a Excel",
 };
