@@ -1,18 +1,18 @@
-// One user turn from the composer to the finished answer, as a plain state machine the screen
-// subscribes to: which kind of turn it is, the streams and their handlers, the answer assembly,
-// stop, the cut stream and Continue, runs that go on in the background, the queue and the token.
+// The turns themselves: which kind a submitted text becomes (a chat turn with the assistant service,
+// an image, a task handed to a background agent), the streams and their handlers, the answer
+// assembly, stop, the cut stream and Continue, and runs that go on in the background while another
+// conversation is shown.
 //
 // Every asynchronous step carries the run generation it started with and does nothing once the
 // generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
 
-import type { ActivityEntry } from "../agent/activity";
-import { agentErrorText, hasAgentErrorText } from "../account/agentErrors";
-import type { GetAccessToken } from "../account/session";
-import type { LocaleStrings } from "../i18n/types";
-import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "./answerAssembly";
-import { cleanAnswerText } from "./answerText";
-import type { PostToolResultParams, SendChatMessageParams } from "./chatApi";
-import { isAbort } from "./chatHttp";
+import type { ActivityEntry } from "../../agent/activity";
+import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
+import type { LocaleStrings } from "../../i18n/types";
+import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
+import { cleanAnswerText } from "../answerText";
+import type { PostToolResultParams, SendChatMessageParams } from "../chatApi";
+import { isAbort } from "../chatHttp";
 import {
   ChatHttpError,
   StreamCutError,
@@ -24,16 +24,18 @@ import {
   type ChatStreamHandlers,
   type ClientAction,
   type Followups,
-} from "./chatTypes";
-import { looksLikeChatMessage } from "./looksLikeChat";
-import { ReconnectSchedule } from "./reconnect";
-import type { BackgroundAgentClient, BackgroundTask, GeneratedImage, HistoryItem } from "./turnClients";
+} from "../chatTypes";
+import { looksLikeChatMessage } from "../looksLikeChat";
+import type { BackgroundAgentClient, BackgroundTask, GeneratedImage } from "../turnClients";
+import { runClientActionsWith, type ActionTurn } from "./clientActions";
+import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
+import type { SessionCore } from "./sessionCore";
+import { Store } from "./store";
+import type { TaskPolling } from "./taskPolling";
 
-export const TASK_POLL_MS = 4_000;
 export const AGENT_PROFILE_DEFAULT = "dorla";
 export const CONTEXT_SPAN_DEFAULT = "200k";
 export const EFFORT_LEVEL_DEFAULT = 35;
-const FINISHED_TASK = new Set(["completed", "failed", "cancelled"]);
 const IMAGE_TITLE_CHARS = 80;
 
 export interface MessageAttachment {
@@ -56,47 +58,13 @@ export interface ChatMessage {
   turn?: { startedAt: number; endedAt: number; stopped: boolean };
 }
 
-export interface ToolSwitches {
-  web: boolean;
-  reasoning: boolean;
-  image: boolean;
-  social: boolean;
-  travel: boolean;
-  task: boolean;
-  map: boolean;
-}
-
-export const ALL_TOOLS_OFF: ToolSwitches = { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false };
-const ONE_SHOT: (keyof ToolSwitches)[] = ["image", "task", "social", "travel", "map"];
-
-export type Banner = null | "reconnecting" | "reauth";
-
-export interface QueuedText {
-  chatId: string;
-  text: string;
-}
-
-export interface ComposerFile {
-  name: string;
-  type: string;
-  file: Blob;
-}
-
-export interface ParsedAttachments {
-  text: string;
-  images: ChatImage[];
-}
-
 export interface ImageViewerState {
   imageId: string;
   title: string;
   attach: boolean;
 }
 
-export interface TurnState {
-  token: string | null;
-  banner: Banner;
-  reauthEmail: string;
+export interface RunState {
   busy: boolean;
   runChatId: string | null;
   activeChatId: string;
@@ -107,13 +75,6 @@ export interface TurnState {
   pollWaiting: boolean;
   pendingPermission: unknown | null;
   turnStartedAt: number | null;
-  queue: QueuedText[];
-  composer: string;
-  files: ComposerFile[];
-  tools: ToolSwitches;
-  agentMode: boolean;
-  agentRequired: boolean;
-  conversations: HistoryItem[];
   viewer: ImageViewerState | null;
 }
 
@@ -123,20 +84,7 @@ export interface StoredResult {
   error?: string;
 }
 
-/** What a batch of client actions gets from the turn that asked for them. */
-export interface ActionTurn {
-  generation: number;
-  chatId: string;
-  signal: AbortSignal;
-  isLive(): boolean;
-  /** Posts one result, renewing the token once on a 401, and follows its answer stream. */
-  postResult(actionId: string, outcome: { result?: unknown; error?: string }): Promise<void>;
-  setPollWaiting(waiting: boolean): void;
-  setPermissionRequest(request: unknown | null): void;
-}
-
-export interface TurnDriverDeps {
-  getAccessToken: GetAccessToken;
+export interface TurnRunsDeps {
   sendChatMessage(p: SendChatMessageParams): Promise<string>;
   postToolResult(p: PostToolResultParams): Promise<string>;
   cancelToolResult(sessionId: string, actionId: string, accessToken: string | null): Promise<void>;
@@ -144,13 +92,10 @@ export interface TurnDriverDeps {
   generateImage(p: { accessToken: string | null; prompt: string; sessionId: string; signal?: AbortSignal }): Promise<GeneratedImage>;
   fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage>;
   createBackgroundAgentClient(accessToken: string | null): BackgroundAgentClient;
-  listConversations(accessToken: string | null): Promise<HistoryItem[]>;
   loadMessages(accessToken: string | null, chatId: string): Promise<ChatMessage[]>;
   parseAttachments(files: ComposerFile[]): Promise<ParsedAttachments>;
   notify(text: string, tone: "success" | "error" | "info"): void;
   strings(): LocaleStrings;
-  /** The e-mail of the signed-in account, for the re-authentication form. */
-  accountEmail(): string;
   /** The background model chosen in the account; "default" when none. */
   backgroundModel?(): string;
   /** The client-action loop; without one every action is answered as not available here. */
@@ -159,18 +104,16 @@ export interface TurnDriverDeps {
   now?(): number;
 }
 
-export interface SendOptions {
-  fromVoice?: boolean;
-  resume?: boolean;
+/** The cores a turn reads and writes beside its own state. */
+export interface TurnPeers {
+  session: SessionCore;
+  composer: ComposerCore;
+  tasks: TaskPolling;
 }
 
-function newUuid(): string {
+export function newUuid(): string {
   if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
   return `chat-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
-}
-
-function visibleText(text: string): boolean {
-  return text.trim() !== "";
 }
 
 function isRetryablePostFailure(err: unknown): boolean {
@@ -188,10 +131,12 @@ function errorMessage(err: unknown): string | null {
   return null;
 }
 
-export class TurnDriver {
-  private state: TurnState;
-  private readonly listeners = new Set<() => void>();
-  private readonly deps: TurnDriverDeps;
+export class TurnRuns extends Store<RunState> {
+  private readonly deps: TurnRunsDeps;
+  private readonly session: SessionCore;
+  private readonly composer: ComposerCore;
+  private readonly tasks: TaskPolling;
+  private readonly runActions: (turn: ActionTurn, actions: ClientAction[]) => Promise<void>;
 
   private generation = 0;
   private inFlight = false;
@@ -200,28 +145,16 @@ export class TurnDriver {
   private pendingBreak = false;
   private readonly filter = new ToolMarkupFilter();
   private lastTextAt = 0;
-  /** Composer sends not yet finished: from the token wait until their turn ended and the modes were switched off. */
-  private composerSends = 0;
-  private lastSentText = "";
-  private agentResendText: string | null = null;
+  private lastSent = "";
   private stepCount = 0;
   private stash: { chatId: string; messages: ChatMessage[] } | null = null;
   private readonly storedResults = new Map<string, StoredResult>();
   private readonly pendingPosts = new Map<string, string>();
-  private sendingFromQueue = false;
-  private pumpScheduled = false;
-  private readonly taskPolls = new Map<string, ReturnType<typeof setTimeout>>();
-  private readonly reconnect: ReconnectSchedule;
-  private disposed = false;
   /** Open dialogs that hold the queue and Escape back (task approval, settings, account...). */
   private dialogsOpen = false;
 
-  constructor(deps: TurnDriverDeps, initial: Partial<TurnState> = {}) {
-    this.deps = deps;
-    this.state = {
-      token: null,
-      banner: null,
-      reauthEmail: "",
+  constructor(deps: TurnRunsDeps, peers: TurnPeers, initial: Partial<RunState> = {}) {
+    super({
       busy: false,
       runChatId: null,
       activeChatId: (deps.newId ?? newUuid)(),
@@ -232,44 +165,14 @@ export class TurnDriver {
       pollWaiting: false,
       pendingPermission: null,
       turnStartedAt: null,
-      queue: [],
-      composer: "",
-      files: [],
-      tools: { ...ALL_TOOLS_OFF },
-      agentMode: false,
-      agentRequired: false,
-      conversations: [],
       viewer: null,
       ...initial,
-    };
-    this.reconnect = new ReconnectSchedule(async () => {
-      const token = await this.getTokenOrReauth(true);
-      return token !== null || this.state.banner !== "reconnecting";
     });
-  }
-
-  // ---- store plumbing -------------------------------------------------------------------
-
-  getState = (): TurnState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
-
-  private set(patch: Partial<TurnState>): void {
-    const before = this.state;
-    this.state = { ...before, ...patch };
-    if (patch.banner !== undefined && patch.banner !== before.banner) {
-      if (patch.banner === "reconnecting") this.reconnect.start();
-      else this.reconnect.stop();
-    }
-    for (const listener of [...this.listeners]) listener();
-    if (before.busy !== this.state.busy || before.activeChatId !== this.state.activeChatId || patch.banner !== undefined || patch.agentMode !== undefined) {
-      this.schedulePump();
-    }
+    this.deps = deps;
+    this.session = peers.session;
+    this.composer = peers.composer;
+    this.tasks = peers.tasks;
+    this.runActions = deps.runClientActions ?? runClientActionsWith({});
   }
 
   private now(): number {
@@ -278,6 +181,10 @@ export class TurnDriver {
 
   private t(): LocaleStrings {
     return this.deps.strings();
+  }
+
+  private newId(): string {
+    return (this.deps.newId ?? newUuid)();
   }
 
   get currentGeneration(): number {
@@ -292,17 +199,23 @@ export class TurnDriver {
     return this.lastTextAt;
   }
 
+  /** The text of the last turn sent, for the agent-required notice's resend. */
+  get lastSentText(): string {
+    return this.lastSent;
+  }
+
+  /** Whether nothing holds a queued text back: no turn, no open question, dialog or re-authentication. */
+  get readyForQueue(): boolean {
+    return !this.inFlight && !this.state.busy && this.state.pendingPermission === null && !this.dialogsOpen && this.session.getState().banner !== "reauth";
+  }
+
   storedResultFor(chatId: string): StoredResult | undefined {
     return this.storedResults.get(chatId);
   }
 
   dispose(): void {
-    this.disposed = true;
-    this.reconnect.stop();
-    for (const timer of this.taskPolls.values()) clearTimeout(timer);
-    this.taskPolls.clear();
     this.abort?.abort();
-    this.listeners.clear();
+    this.dropListeners();
   }
 
   // ---- messages, with the stash of a run shown in the background -----------------------------
@@ -379,88 +292,11 @@ export class TurnDriver {
     this.stepCount = 0;
   }
 
-  // ---- token -------------------------------------------------------------------------------
+  // ---- the screen's dialogs and the image viewer ----------------------------------------------
 
-  async getTokenOrReauth(force: boolean): Promise<string | null> {
-    let result = await this.deps.getAccessToken(force);
-    if (!result.token && result.status === "offline" && force) result = await this.deps.getAccessToken(false);
-    if (result.token) {
-      this.set({ token: result.token, ...(this.state.banner === "reconnecting" ? { banner: null } : {}) });
-      return result.token;
-    }
-    if (this.state.token === null) return null;
-    if (result.status === "offline") {
-      if (this.state.banner !== "reauth") this.set({ banner: "reconnecting" });
-      return null;
-    }
-    if (this.state.banner !== "reauth") this.set({ banner: "reauth", reauthEmail: this.deps.accountEmail() });
-    return null;
-  }
-
-  /** The browser says the network is back. */
-  online(): void {
-    this.reconnect.online();
-  }
-
-  /** A sign-in (first or again) produced a token. */
-  signedIn(token: string): void {
-    this.set({ token, banner: null });
-    void this.refreshHistory();
-  }
-
-  signOut(): void {
-    this.stopRun();
-    this.stash = null;
-    this.storedResults.clear();
-    this.set({ token: null, banner: null, messages: [], queue: [], conversations: [], activeChatId: (this.deps.newId ?? newUuid)() });
-  }
-
-  // ---- history -----------------------------------------------------------------------------
-
-  async refreshHistory(): Promise<void> {
-    const token = this.state.token;
-    if (!token) return;
-    try {
-      const list = await this.deps.listConversations(token);
-      if (!this.disposed) this.set({ conversations: list });
-    } catch {
-      // The list stays as it was; the next refresh tries again.
-    }
-  }
-
-  private titleOf(chatId: string): string | undefined {
-    const c = this.state.conversations.find((x) => x.id === chatId);
-    if (!c) return undefined;
-    const title = c.title.trim();
-    if (title && title !== "Untitled" && title !== this.t().chatsUntitled) return title;
-    return c.preview.trim() || undefined;
-  }
-
-  // ---- composer ------------------------------------------------------------------------------
-
-  setComposer(text: string): void {
-    this.set({ composer: text });
-  }
-
-  private putBackIntoComposer(text: string): void {
-    const current = this.state.composer;
-    this.set({ composer: current ? `${current}\n${text}` : text });
-  }
-
-  addFiles(files: ComposerFile[]): void {
-    this.set({ files: [...this.state.files, ...files].slice(0, 6) });
-  }
-
-  removeFile(index: number): void {
-    this.set({ files: this.state.files.filter((_, i) => i !== index) });
-  }
-
-  setTools(fn: (tools: ToolSwitches) => ToolSwitches): void {
-    this.set({ tools: fn(this.state.tools) });
-  }
-
-  setAgentMode(on: boolean): void {
-    this.set({ agentMode: on });
+  setDialogsOpen(open: boolean): void {
+    this.dialogsOpen = open;
+    if (!open) this.composer.schedulePump();
   }
 
   setViewerAttach(attach: boolean): void {
@@ -469,109 +305,6 @@ export class TurnDriver {
 
   closeViewer(): void {
     this.set({ viewer: null });
-  }
-
-  setDialogsOpen(open: boolean): void {
-    this.dialogsOpen = open;
-    if (!open) this.schedulePump();
-  }
-
-  /** The composer's send: queued while a turn runs, sent otherwise. */
-  submitComposer(): void {
-    const raw = this.state.composer;
-    if (!visibleText(raw) && this.state.files.length === 0) return;
-    // A send still waiting for its token counts as busy: a second send now would be refused and its text lost.
-    if (this.inFlight || this.state.busy || this.composerSends > 0) {
-      if (!visibleText(raw)) return;
-      this.set({ queue: [...this.state.queue, { chatId: this.state.activeChatId, text: raw }], composer: "" });
-      return;
-    }
-    this.set({ composer: "" });
-    void this.sendComposerText(raw, raw, {});
-  }
-
-  removeQueued(index: number): void {
-    const mine = this.state.queue.filter((q) => q.chatId === this.state.activeChatId);
-    const target = mine[index];
-    if (target) this.set({ queue: this.state.queue.filter((q) => q !== target) });
-  }
-
-  async sendComposerText(text: string, raw: string, options: SendOptions): Promise<boolean> {
-    const modes = ONE_SHOT.filter((k) => this.state.tools[k]);
-    this.composerSends++;
-    let started = false;
-    try {
-      started = await this.sendTurn(text, options);
-    } finally {
-      this.composerSends--;
-    }
-    if (started) {
-      if (modes.length) {
-        const tools = { ...this.state.tools };
-        for (const k of modes) tools[k] = false;
-        this.set({ tools });
-      }
-    } else if (visibleText(raw)) {
-      this.putBackIntoComposer(raw);
-    }
-    // The queue waited for this send to finish, so the next text goes out with the modes already off.
-    this.schedulePump();
-    return started;
-  }
-
-  private schedulePump(): void {
-    if (this.pumpScheduled || this.disposed) return;
-    this.pumpScheduled = true;
-    queueMicrotask(() => {
-      this.pumpScheduled = false;
-      void this.pumpQueue();
-    });
-  }
-
-  private idleForQueue(): boolean {
-    return (
-      !this.inFlight &&
-      !this.state.busy &&
-      !this.sendingFromQueue &&
-      this.composerSends === 0 &&
-      this.state.pendingPermission === null &&
-      !this.dialogsOpen &&
-      this.state.banner !== "reauth"
-    );
-  }
-
-  private async pumpQueue(): Promise<void> {
-    if (!this.idleForQueue()) return;
-    if (this.agentResendText !== null && this.state.agentMode) {
-      const text = this.agentResendText;
-      this.agentResendText = null;
-      this.sendingFromQueue = true;
-      try {
-        await this.sendComposerText(text, "", {});
-      } finally {
-        this.sendingFromQueue = false;
-      }
-      this.schedulePump();
-      return;
-    }
-    const chatId = this.state.activeChatId;
-    const entry = this.state.queue.find((q) => q.chatId === chatId);
-    if (!entry) return;
-    this.set({ queue: this.state.queue.filter((q) => q !== entry) });
-    this.sendingFromQueue = true;
-    let started = false;
-    try {
-      started = await this.sendComposerText(entry.text, "", {});
-    } finally {
-      this.sendingFromQueue = false;
-    }
-    if (!started) {
-      const rest = this.state.queue.filter((q) => q.chatId === chatId);
-      this.set({ queue: this.state.queue.filter((q) => q.chatId !== chatId) });
-      this.putBackIntoComposer([entry.text, ...rest.map((q) => q.text)].join("\n"));
-      return;
-    }
-    this.schedulePump();
   }
 
   // ---- the turn ------------------------------------------------------------------------------
@@ -586,7 +319,7 @@ export class TurnDriver {
     this.inFlight = false;
     this.set({ busy: false, runChatId: null });
     if (notice && run !== null && run !== this.state.activeChatId) {
-      this.deps.notify(this.t().backgroundTurnDone(this.titleOf(run)), "success");
+      this.deps.notify(this.t().backgroundTurnDone(this.session.titleOf(run)), "success");
     }
   }
 
@@ -606,23 +339,23 @@ export class TurnDriver {
     if (this.inFlight) return false;
     if (!options.fromVoice && this.state.busy) return false;
     // The direct mode is switched off in this build.
-    this.lastSentText = text;
-    const token = await this.getTokenOrReauth(true);
+    this.lastSent = text;
+    const token = await this.session.getTokenOrReauth(true);
     if (!token) {
-      if (this.state.banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
+      if (this.session.getState().banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
       return false;
     }
     if (this.inFlight) return false;
     // A picture request that reads like a question goes out as chat.
-    let imageMode = this.state.tools.image;
+    let imageMode = this.composer.getState().tools.image;
     if (imageMode && !options.resume && looksLikeChatMessage(text)) {
       imageMode = false;
-      this.set({ tools: { ...this.state.tools, image: false } });
+      this.composer.setTools((tools) => ({ ...tools, image: false }));
       this.deps.notify(t.imageModeSentAsChat, "info");
     }
     const chatId = this.state.activeChatId;
     this.storedResults.delete(chatId);
-    if (this.state.tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
+    if (this.composer.getState().tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
     if (imageMode && !options.resume) return this.runImageTurn(text, chatId, token, options);
     return this.runChatTurn(text, chatId, token, options);
   }
@@ -636,7 +369,7 @@ export class TurnDriver {
     try {
       const model = this.deps.backgroundModel?.() ?? "default";
       const client = this.deps.createBackgroundAgentClient(token);
-      const answer = await client.submit(text, "now", `corv-${(this.deps.newId ?? newUuid)()}`, model === "default" ? null : model, chatId);
+      const answer = await client.submit(text, "now", `corv-${this.newId()}`, model === "default" ? null : model, chatId);
       if (answer.lane === "schedule") {
         this.deps.notify(t.requestFailed, "error");
       } else if (answer.task) {
@@ -646,10 +379,12 @@ export class TurnDriver {
         // its own conversation; only a newer turn running there keeps it out of that turn's answer.
         if (gen === this.generation || this.state.runChatId !== chatId) {
           this.updateChatMessages(chatId, (m) => [...m, { role: "assistant", content: "", taskCard: card }]);
-          this.pollTask(chatId, client, task.id, card.status);
+          this.tasks.follow(client, task.id, card.status, (fresh) =>
+            this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === fresh.id ? { ...m, taskCard: fresh } : m))),
+          );
         }
         if (answer.chat_saved === false) this.deps.notify(t.taskChatNotSaved, "info");
-        else void this.refreshHistory();
+        else void this.session.refreshHistory();
       }
     } catch (err) {
       // A failure the service named gets the agents' text for its code; anything else is a plain failure.
@@ -659,24 +394,6 @@ export class TurnDriver {
       if (gen === this.generation) this.unbindRun(true);
     }
     return true;
-  }
-
-  private pollTask(chatId: string, client: BackgroundAgentClient, taskId: string, status: string | undefined): void {
-    if (this.disposed || (status && FINISHED_TASK.has(status))) return;
-    const timer = setTimeout(async () => {
-      this.taskPolls.delete(taskId);
-      let task: BackgroundTask;
-      try {
-        task = await client.task(taskId);
-      } catch {
-        this.pollTask(chatId, client, taskId, status);
-        return;
-      }
-      const card: BackgroundTask = { id: task.id, status: task.status, result: task.result, actions: task.actions };
-      this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === taskId ? { ...m, taskCard: card } : m)));
-      this.pollTask(chatId, client, taskId, card.status);
-    }, TASK_POLL_MS);
-    this.taskPolls.set(taskId, timer);
   }
 
   private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
@@ -701,7 +418,7 @@ export class TurnDriver {
         this.set({ statusText: null });
         this.unbindRun(true);
       }
-      void this.refreshHistory();
+      void this.session.refreshHistory();
     }
     return true;
   }
@@ -719,7 +436,7 @@ export class TurnDriver {
       if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach: false } });
     }
     let fileContext = "";
-    const files = this.state.files;
+    const files = this.composer.getState().files;
     if (files.length) {
       try {
         const parsed = await this.deps.parseAttachments(files);
@@ -728,10 +445,10 @@ export class TurnDriver {
       } catch {
         // Files that cannot be read go out as nothing.
       }
-      this.set({ files: [] });
+      this.composer.clearFiles();
     }
     if (this.inFlight) return false;
-    const agentTurn = this.state.agentMode || options.resume === true;
+    const agentTurn = this.composer.getState().agentMode || options.resume === true;
     this.bindRun(chatId);
     const gen = ++this.generation;
     this.resetTurnState();
@@ -741,13 +458,13 @@ export class TurnDriver {
       pollWaiting: false,
       turnStartedAt: this.now(),
       statusText: agentTurn ? t.workingOnTask : null,
-      agentRequired: false,
     });
+    this.composer.setAgentRequired(false);
     this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
     this.abort?.abort();
     const abort = (this.abort = new AbortController());
     // Workspaces come with the project sidebar; this screen has none yet.
-    const tools = this.state.tools;
+    const tools = this.composer.getState().tools;
     const params = (accessToken: string): SendChatMessageParams => ({
       message: text,
       sessionId: chatId,
@@ -773,9 +490,9 @@ export class TurnDriver {
       } catch (err) {
         // An expired session is renewed once and the same request sent again.
         if (!(err instanceof ChatHttpError && err.status === 401) || abort.signal.aborted) throw err;
-        const renewed = await this.getTokenOrReauth(true);
+        const renewed = await this.session.getTokenOrReauth(true);
         if (!renewed) {
-          if (this.state.banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
+          if (this.session.getState().banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
           throw err;
         }
         if (gen !== this.generation) return true;
@@ -801,7 +518,7 @@ export class TurnDriver {
       this.closeActivity(false);
       this.unbindRun(true);
     }
-    void this.refreshHistory();
+    void this.session.refreshHistory();
   }
 
   private failureText(err: unknown): string {
@@ -865,7 +582,7 @@ export class TurnDriver {
         this.answer = content;
       },
       onMeta: (meta) => {
-        if (meta.requires_agent === true && !this.state.agentMode) this.set({ agentRequired: true });
+        if (meta.requires_agent === true && !this.composer.getState().agentMode) this.composer.setAgentRequired(true);
       },
       onMcpSync: (results) => {
         for (const r of results) if (!r.ok) this.deps.notify(`${r.displayName}: ${r.error ?? this.t().requestFailed}`, "error");
@@ -916,14 +633,7 @@ export class TurnDriver {
 
   private async runClientActions(gen: number, chatId: string, signal: AbortSignal, actions: ClientAction[]): Promise<void> {
     if (gen !== this.generation) return;
-    const turn = this.actionTurn(gen, chatId, signal);
-    if (this.deps.runClientActions) return this.deps.runClientActions(turn, actions);
-    // The local tools and MCP calls come with the client-action loop; until then the assistant
-    // hears plainly that this build cannot run them, and the turn goes on with its answer.
-    for (const action of actions) {
-      if (gen !== this.generation) return;
-      await turn.postResult(action.action_id, { error: `${action.tool} is not available in this build` });
-    }
+    return this.runActions(this.actionTurn(gen, chatId, signal), actions);
   }
 
   private async postWithRefresh(gen: number, chatId: string, signal: AbortSignal, actionId: string, outcome: { result?: unknown; error?: string }): Promise<void> {
@@ -939,10 +649,10 @@ export class TurnDriver {
     this.pendingPosts.set(actionId, chatId);
     try {
       try {
-        await post(this.state.token);
+        await post(this.session.token);
       } catch (err) {
         if (!(err instanceof ChatHttpError && err.status === 401) || signal.aborted) throw err;
-        const renewed = await this.getTokenOrReauth(true);
+        const renewed = await this.session.getTokenOrReauth(true);
         if (!renewed) throw err;
         await post(renewed);
       }
@@ -980,7 +690,7 @@ export class TurnDriver {
     const t = this.t();
     const isContinue = text === t.continueTurnMessage || text === "Continue" || text === "Continúa";
     if (isContinue && this.storedResults.has(this.state.activeChatId)) return this.resumeStoredResult();
-    await this.sendComposerText(text, "", { resume: true });
+    await this.composer.sendComposerText(text, "", { resume: true });
   }
 
   async resumeStoredResult(): Promise<void> {
@@ -1024,12 +734,12 @@ export class TurnDriver {
       }
     }
     this.set({ messages });
-    await this.sendComposerText(text, text, {});
+    await this.composer.sendComposerText(text, text, {});
   }
 
   async closeTask(): Promise<void> {
     const chatId = this.state.activeChatId;
-    const token = this.state.token;
+    const token = this.session.token;
     try {
       if (!token) throw new Error("no token");
       await this.deps.closeChatTask(chatId, token);
@@ -1046,12 +756,6 @@ export class TurnDriver {
     });
   }
 
-  /** The agent-required notice's button: agent on, then the last text once more when idle. */
-  enableAgentAndResend(): void {
-    this.agentResendText = this.lastSentText || null;
-    this.set({ agentRequired: false, agentMode: true });
-  }
-
   // ---- stop, Escape ------------------------------------------------------------------------
 
   stopRun(): void {
@@ -1061,7 +765,7 @@ export class TurnDriver {
     // Results still on their way for this run are withdrawn, so the service does not act on them.
     if (run !== null) {
       this.storedResults.delete(run);
-      const token = this.state.token;
+      const token = this.session.token;
       if (token) {
         for (const [actionId, chatId] of this.pendingPosts) {
           if (chatId === run) void this.deps.cancelToolResult(chatId, actionId, token).catch(() => {});
@@ -1073,25 +777,17 @@ export class TurnDriver {
     this.abort?.abort();
     this.set({ pendingPermission: null, statusText: null, pollWaiting: false });
     // Messages queued behind the stopped run go back to the composer rather than being lost.
-    const active = this.state.activeChatId;
-    const queued = this.state.queue.filter((q) => q.chatId === active).map((q) => q.text).filter(visibleText);
-    if (queued.length) {
-      const current = this.state.composer;
-      this.set({
-        queue: this.state.queue.filter((q) => q.chatId !== active),
-        composer: [...queued, ...(current ? [current] : [])].join("\n"),
-      });
-    }
+    this.composer.returnQueued(this.state.activeChatId);
     this.updateLastAssistant((m) => (visibleText(m.content) ? m : { ...m, content: t.chatStopped }));
     this.closeActivity(true);
     this.unbindRun(false);
-    void this.refreshHistory();
+    void this.session.refreshHistory();
   }
 
   /** Escape on the screen; `blocked` is true while a dialog, panel or window of its own is open. */
   handleEscape(blocked: boolean): boolean {
     const s = this.state;
-    if (!s.busy || s.pendingPermission !== null || s.runChatId !== s.activeChatId || blocked || this.dialogsOpen || s.banner === "reauth") return false;
+    if (!s.busy || s.pendingPermission !== null || s.runChatId !== s.activeChatId || blocked || this.dialogsOpen || this.session.getState().banner === "reauth") return false;
     this.stopRun();
     return true;
   }
@@ -1104,7 +800,7 @@ export class TurnDriver {
     if (bound) {
       if (s.runChatId === s.activeChatId) {
         this.stash = { chatId: s.activeChatId, messages: s.messages };
-        void this.refreshHistory();
+        void this.session.refreshHistory();
       }
       return true;
     }
@@ -1119,14 +815,15 @@ export class TurnDriver {
     if (chatId === this.state.activeChatId) return;
     this.leaveConversation();
     const stash = this.stash?.chatId === chatId ? this.stash : null;
-    this.set({ activeChatId: chatId, viewer: null, files: [], messages: stash ? stash.messages : [] });
+    this.composer.clearFiles();
+    this.set({ activeChatId: chatId, viewer: null, messages: stash ? stash.messages : [] });
     if (stash) {
       // While the run goes on its messages are the screen's again; once it ended the stash is spent.
       this.stash = null;
       return;
     }
     try {
-      const loaded = await this.deps.loadMessages(this.state.token, chatId);
+      const loaded = await this.deps.loadMessages(this.session.token, chatId);
       if (this.state.activeChatId === chatId && this.stash?.chatId !== chatId) this.set({ messages: loaded });
     } catch {
       // An unknown or unreachable conversation opens empty.
@@ -1135,6 +832,16 @@ export class TurnDriver {
 
   startNewChat(): void {
     this.leaveConversation();
-    this.set({ activeChatId: (this.deps.newId ?? newUuid)(), messages: [], composer: "", viewer: null, files: [] });
+    this.composer.setComposer("");
+    this.composer.clearFiles();
+    this.set({ activeChatId: this.newId(), messages: [], viewer: null });
+  }
+
+  /** Signing out: the run stops and this account's conversations leave the screen. */
+  signOut(): void {
+    this.stopRun();
+    this.stash = null;
+    this.storedResults.clear();
+    this.set({ messages: [], activeChatId: this.newId() });
   }
 }

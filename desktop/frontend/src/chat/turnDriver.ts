@@ -1,0 +1,156 @@
+// The chat screen's turn machinery, composed from its cores: the session and token, the composer
+// with its queue, the turn runs and the background-task polling. Each core has its own
+// subscribe/getState, and components read slices of one core through the hooks of chatHooks; this
+// composition wires the cores to each other and gives tests and the orb one merged view.
+
+import type { ChatStreamHandlers } from "./chatTypes";
+import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches } from "./turn/composerCore";
+import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
+import { TaskPolling } from "./turn/taskPolling";
+import { TurnRuns, type RunState, type StoredResult, type TurnRunsDeps } from "./turn/turnRuns";
+
+export type { ActionTurn, ClientActionHandler, ClientActionHandlers } from "./turn/clientActions";
+export { runClientActionsWith } from "./turn/clientActions";
+export type { ComposerFile, ParsedAttachments, QueuedText, SendOptions, ToolSwitches } from "./turn/composerCore";
+export { ALL_TOOLS_OFF } from "./turn/composerCore";
+export type { Banner } from "./turn/sessionCore";
+export { TASK_POLL_MS } from "./turn/taskPolling";
+export type { ChatMessage, ImageViewerState, MessageAttachment, StoredResult } from "./turn/turnRuns";
+export { AGENT_PROFILE_DEFAULT, CONTEXT_SPAN_DEFAULT, EFFORT_LEVEL_DEFAULT } from "./turn/turnRuns";
+
+export type TurnState = SessionState & ComposerState & RunState;
+
+export interface TurnDriverDeps extends SessionDeps, TurnRunsDeps {}
+
+/** The cores of one chat screen, each a store of its own. */
+export interface ChatCores {
+  session: SessionCore;
+  composer: ComposerCore;
+  runs: TurnRuns;
+  tasks: TaskPolling;
+}
+
+const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
+const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue"] as const;
+
+function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {
+  const out: Partial<T> = {};
+  for (const k of keys) if (k in from) out[k] = from[k];
+  return out;
+}
+
+export class TurnDriver implements ChatCores {
+  readonly session: SessionCore;
+  readonly composer: ComposerCore;
+  readonly runs: TurnRuns;
+  readonly tasks: TaskPolling;
+  private merged: { parts: [SessionState, ComposerState, RunState]; state: TurnState } | null = null;
+  private readonly unwatch: () => void;
+
+  constructor(deps: TurnDriverDeps, initial: Partial<TurnState> = {}) {
+    const runsInitial: Partial<TurnState> = { ...initial };
+    for (const k of [...SESSION_KEYS, ...COMPOSER_KEYS]) delete runsInitial[k];
+    this.session = new SessionCore(deps, pick<SessionState, keyof SessionState>(initial, SESSION_KEYS));
+    this.tasks = new TaskPolling();
+    this.composer = new ComposerCore(
+      {
+        activeChatId: () => this.runs.getState().activeChatId,
+        busy: () => this.runs.isInFlight || this.runs.getState().busy,
+        readyForQueue: () => this.runs.readyForQueue,
+        sendTurn: (text, options) => this.runs.sendTurn(text, options),
+        lastSentText: () => this.runs.lastSentText,
+      },
+      pick<ComposerState, keyof ComposerState>(initial, COMPOSER_KEYS),
+    );
+    this.runs = new TurnRuns(deps, { session: this.session, composer: this.composer, tasks: this.tasks }, runsInitial as Partial<RunState>);
+
+    // The queue moves on when the screen may have become idle: a turn ended, another conversation
+    // shows, or the re-authentication sheet went.
+    let seen = { busy: this.runs.getState().busy, chat: this.runs.getState().activeChatId, banner: this.session.getState().banner };
+    const watch = () => {
+      const now = { busy: this.runs.getState().busy, chat: this.runs.getState().activeChatId, banner: this.session.getState().banner };
+      if (now.busy !== seen.busy || now.chat !== seen.chat || now.banner !== seen.banner) this.composer.schedulePump();
+      seen = now;
+    };
+    const offRuns = this.runs.subscribe(watch);
+    const offSession = this.session.subscribe(watch);
+    this.unwatch = () => {
+      offRuns();
+      offSession();
+    };
+  }
+
+  /** The three states as one, for tests and the orb; the same object until one of them changes. */
+  getState = (): TurnState => {
+    const parts: [SessionState, ComposerState, RunState] = [this.session.getState(), this.composer.getState(), this.runs.getState()];
+    const m = this.merged;
+    if (m && m.parts.every((p, i) => p === parts[i])) return m.state;
+    const state = { ...parts[0], ...parts[1], ...parts[2] };
+    this.merged = { parts, state };
+    return state;
+  };
+
+  subscribe = (listener: () => void): (() => void) => {
+    const offs = [this.session.subscribe(listener), this.composer.subscribe(listener), this.runs.subscribe(listener)];
+    return () => offs.forEach((off) => off());
+  };
+
+  get currentGeneration(): number {
+    return this.runs.currentGeneration;
+  }
+
+  get isInFlight(): boolean {
+    return this.runs.isInFlight;
+  }
+
+  get lastTextTime(): number {
+    return this.runs.lastTextTime;
+  }
+
+  storedResultFor(chatId: string): StoredResult | undefined {
+    return this.runs.storedResultFor(chatId);
+  }
+
+  streamHandlersFor(gen: number, chatId: string, signal: AbortSignal): ChatStreamHandlers {
+    return this.runs.streamHandlersFor(gen, chatId, signal);
+  }
+
+  getTokenOrReauth = (force: boolean) => this.session.getTokenOrReauth(force);
+  refreshHistory = () => this.session.refreshHistory();
+  online = () => this.session.online();
+  signedIn = (token: string) => this.session.signedIn(token);
+
+  /** Signing out stops the run and clears the conversations, the queue and the token. */
+  signOut = (): void => {
+    this.runs.signOut();
+    this.composer.clearQueue();
+    this.session.signOut();
+  };
+
+  setComposer = (text: string) => this.composer.setComposer(text);
+  submitComposer = () => this.composer.submitComposer();
+  removeQueued = (index: number) => this.composer.removeQueued(index);
+  setTools = (fn: (tools: ToolSwitches) => ToolSwitches) => this.composer.setTools(fn);
+  setAgentMode = (on: boolean) => this.composer.setAgentMode(on);
+  enableAgentAndResend = () => this.composer.enableAgentAndResend();
+  sendComposerText = (text: string, raw: string, options: SendOptions) => this.composer.sendComposerText(text, raw, options);
+
+  sendTurn = (text: string, options?: SendOptions) => this.runs.sendTurn(text, options);
+  stopRun = () => this.runs.stopRun();
+  handleEscape = (blocked: boolean) => this.runs.handleEscape(blocked);
+  setDialogsOpen = (open: boolean) => this.runs.setDialogsOpen(open);
+  setViewerAttach = (attach: boolean) => this.runs.setViewerAttach(attach);
+  sendFollowup = (text: string) => this.runs.sendFollowup(text);
+  retryLastTurn = (text: string) => this.runs.retryLastTurn(text);
+  closeTask = () => this.runs.closeTask();
+  openConversation = (chatId: string) => this.runs.openConversation(chatId);
+  startNewChat = () => this.runs.startNewChat();
+
+  dispose(): void {
+    this.unwatch();
+    this.tasks.dispose();
+    this.runs.dispose();
+    this.composer.dispose();
+    this.session.dispose();
+  }
+}
