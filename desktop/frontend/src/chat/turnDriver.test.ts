@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AccessTokenResult } from "../account/session";
-import { en } from "../i18n/en";
-import { es } from "../i18n/es";
+import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
