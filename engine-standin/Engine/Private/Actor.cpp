@@ -124,7 +124,11 @@ FString AActor::GetActorLabel(bool) const
 
 void AActor::SetActorLabel(const FString& NewActorLabel, bool bMarkDirty)
 {
-	ActorLabel = NewActorLabel;
+	// As the editor does: the text is trimmed, and a blank, "None" or over-long one leaves the label
+	// as it was.
+	const FString Trimmed = NewActorLabel.TrimStartAndEnd();
+	if (Trimmed.IsEmpty() || Trimmed.Equals(TEXT("None"), ESearchCase::IgnoreCase) || Trimmed.Len() > FName::MaxLength) return;
+	ActorLabel = Trimmed;
 	if (bMarkDirty && Level) Level->Modify();
 }
 
