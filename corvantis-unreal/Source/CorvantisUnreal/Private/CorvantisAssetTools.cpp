@@ -101,6 +101,11 @@ FPlaceableAsset ResolvePlaceableAsset(const FString& Path)
 		Asset.Error = TEXT("asset is empty");
 		return Asset;
 	}
+	if (Asset.Path.Len() > MaxNameChars)
+	{
+		Asset.Error = TooLongForANameError(TEXT("asset"));
+		return Asset;
+	}
 	Asset.Object = StaticLoadObject(UObject::StaticClass(), nullptr, *Asset.Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
 	if (!Asset.Object)
 	{
@@ -172,6 +177,10 @@ TSharedPtr<FJsonObject> HandleListAssets(const TSharedPtr<FJsonObject>& Argument
 	}
 	bool bRelative = false;
 	FString Path = NormalizeFolderPath(RawPath, bRelative);
+	if (Path.Len() > MaxNameChars)
+	{
+		return MakeToolError(TEXT("bad_request"), TooLongForANameError(TEXT("path")));
+	}
 	const FString Type = GetStringArg(Arguments, TEXT("type"));
 	FString NameContains;
 	if (Arguments.IsValid())
@@ -260,6 +269,10 @@ TSharedPtr<FJsonObject> HandleDescribeAsset(const TSharedPtr<FJsonObject>& Argum
 	{
 		return MakeToolError(TEXT("bad_request"), TEXT("asset is required (an asset path from list_assets)."));
 	}
+	if (NormalizeAssetPath(Path).Len() > MaxNameChars)
+	{
+		return MakeToolError(TEXT("bad_request"), TooLongForANameError(TEXT("asset")));
+	}
 	const FPlaceableAsset Asset = ResolvePlaceableAsset(Path);
 	if (!Asset.Error.IsEmpty())
 	{
@@ -297,14 +310,28 @@ TSharedPtr<FJsonObject> HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Ar
 		return MakeToolError(TEXT("too_many"), FString::Printf(TEXT("%d points requested; the limit is %d per call."), Points->Num(), Limit));
 	}
 	TArray<TSharedPtr<FJsonValue>> Out;
+	TArray<TSharedPtr<FJsonValue>> Errors;
 	int32 Hits = 0;
-	for (const TSharedPtr<FJsonValue>& Value : *Points)
+	for (int32 PointIndex = 0; PointIndex < Points->Num(); ++PointIndex)
 	{
+		const TSharedPtr<FJsonValue>& Value = (*Points)[PointIndex];
 		const TSharedPtr<FJsonObject> Point = Value.IsValid() && Value->Type == EJson::Object ? Value->AsObject() : nullptr;
 		double X = 0.0;
 		double Y = 0.0;
 		if (!Point.IsValid() || !Point->TryGetNumberField(TEXT("x"), X) || !Point->TryGetNumberField(TEXT("y"), Y))
 		{
+			continue;
+		}
+		// A point that is not a finite place in the world is named, not traced: its numbers could
+		// not even be written back as JSON.
+		FString Refusal;
+		if (ReadFiniteNumberArg(Point, TEXT("x"), 0.0, X, Refusal) && ReadFiniteNumberArg(Point, TEXT("y"), 0.0, Y, Refusal) && !IsInsideWorld(FVector(X, Y, 0.0)))
+		{
+			Refusal = OutsideWorldError(TEXT("x, y"));
+		}
+		if (!Refusal.IsEmpty())
+		{
+			AddItemError(Errors, PointIndex, Refusal);
 			continue;
 		}
 		double Z = 0.0;
@@ -324,5 +351,9 @@ TSharedPtr<FJsonObject> HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Ar
 	Result->SetNumberField(TEXT("count"), Out.Num());
 	Result->SetNumberField(TEXT("hits"), Hits);
 	Result->SetArrayField(TEXT("points"), Out);
+	if (Errors.Num() > 0)
+	{
+		Result->SetArrayField(TEXT("errors"), Errors);
+	}
 	return MarkToolOk(Result);
 }
