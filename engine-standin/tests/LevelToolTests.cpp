@@ -16,6 +16,10 @@
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/EditorTransactions.h"
 #include "StandIn/StandInEditor.h"
+#include "Components/StaticMeshComponent.h"
+#include "Engine/Blueprint.h"
+#include "Engine/SimpleConstructionScript.h"
+#include "Engine/StaticMeshActor.h"
 #include "ScopedTransaction.h"
 #include "StandInFixture.h"
 
@@ -872,4 +876,36 @@ TEST_F(LevelTools, CancellingATransactionDropsOnlyItsUndoRecord)
 	// As in the editor: the change stays, and there is no step that could undo it.
 	EXPECT_EQ(Crate->GetActorLocation(), FVector(1, 2, 3));
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
+}
+
+// As in the editor: the default actor of a Blueprint class has none of the components added in the
+// Blueprint editor (they are templates on the construction script), a default object's components
+// are not registered, and only a spawned instance has bounds.
+TEST_F(LevelTools, StandInBlueprintPartsLiveOnTheConstructionScript)
+{
+	UBlueprint* Lamp = Cast<UBlueprint>(StaticLoadObject(UObject::StaticClass(), nullptr, TEXT("/Game/Blueprints/BP_Lamp.BP_Lamp"), nullptr, LOAD_NoWarn));
+	ASSERT_NE(Lamp, nullptr);
+	ASSERT_NE(Lamp->SimpleConstructionScript, nullptr);
+	EXPECT_EQ(Lamp->SimpleConstructionScript->GetRootNodes().Num(), 1);
+	EXPECT_EQ(Lamp->SimpleConstructionScript->GetAllNodes().Num(), 3);
+	for (const USCS_Node* Node : Lamp->SimpleConstructionScript->GetAllNodes())
+	{
+		EXPECT_FALSE(Node->ComponentTemplate->IsRegistered());
+	}
+	const AActor* Default = Cast<AActor>(Lamp->GeneratedClass->GetDefaultObject());
+	ASSERT_NE(Default, nullptr);
+	TArray<UStaticMeshComponent*> Meshes;
+	Default->GetComponents(Meshes);
+	EXPECT_EQ(Meshes.Num(), 0);
+	EXPECT_FALSE(Default->GetComponentsBoundingBox(true).IsValid);
+	const AStaticMeshActor* RockDefault = Cast<AStaticMeshActor>(AStaticMeshActor::StaticClass()->GetDefaultObject());
+	ASSERT_NE(RockDefault, nullptr);
+	TArray<UActorComponent*> DefaultComponents;
+	RockDefault->GetComponents(DefaultComponents);
+	for (const UActorComponent* Component : DefaultComponents) EXPECT_FALSE(Component->IsRegistered());
+
+	// A spawned lamp has both parts, registered: a pole from -20 to 280 and a head up to 380.
+	const FBox Placed = Find("Lamp")->GetComponentsBoundingBox(true);
+	ASSERT_TRUE(Placed.IsValid);
+	EXPECT_NEAR(Placed.Max.Z - Placed.Min.Z, 400.0, 1e-6);
 }
