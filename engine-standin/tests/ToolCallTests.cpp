@@ -128,7 +128,9 @@ TEST_F(ToolCalls, NamesMatchWholeAndIgnoringCase)
 		const char* Line;
 	};
 	for (const FCase& C : {FCase{"Ping_Editor", 1, "Ping_Editor ok L_Demo"}, FCase{"PING_EDITOR", 2, "PING_EDITOR ok L_Demo"},
-			 FCase{"ping_editor ", 2, "ping_editor  failed: ping_editor "}, FCase{"ping", 2, "ping failed: ping"}, FCase{"", 2, " failed: "}})
+			 FCase{"ping_editor ", 2, "ping_editor  failed: ping_editor "}, FCase{"ping", 2, "ping failed: ping"}, FCase{"", 2, " failed: "},
+			 // The engine folds ASCII letters only: a dotted capital I is not an i.
+			 FCase{"p\u0130ng_editor", 2, "p\u0130ng_editor failed: p\u0130ng_editor"}})
 	{
 		const json Result = json::parse(Post(ToolCall(C.Name)).Body)["result"];
 		EXPECT_EQ(Runs, C.Runs) << C.Name;

@@ -3,6 +3,7 @@
 
 #include "ActorFactories/ActorFactory.h"
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Components/StaticMeshComponent.h"
 #include "CorvantisActorIndex.h"
 #include "CorvantisSettingsReaders.h"
 #include "CorvantisToolArgs.h"
@@ -11,6 +12,8 @@
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "Engine/Blueprint.h"
+#include "Engine/SCS_Node.h"
+#include "Engine/SimpleConstructionScript.h"
 #include "Engine/StaticMesh.h"
 #include "GameFramework/Actor.h"
 #include "Modules/ModuleManager.h"
@@ -19,6 +22,53 @@
 namespace
 {
 const int32 MaxListLimit = 500;
+
+FTransform RelativeTransform(const USceneComponent* Component)
+{
+	return FTransform(Component->GetRelativeRotation(), Component->GetRelativeLocation(), Component->GetRelativeScale3D());
+}
+
+// Chain: the relative transforms from the component up to the root, innermost first.
+void AddMeshBounds(const UStaticMeshComponent* Mesh, const TArray<FTransform>& Chain, FBox& InOutBox)
+{
+	const UStaticMesh* StaticMesh = Mesh ? Mesh->GetStaticMesh() : nullptr;
+	if (!StaticMesh)
+	{
+		return;
+	}
+	const FBox Local = StaticMesh->GetBoundingBox();
+	for (int32 Corner = 0; Corner < 8; ++Corner)
+	{
+		FVector Point((Corner & 1) ? Local.Max.X : Local.Min.X, (Corner & 2) ? Local.Max.Y : Local.Min.Y, (Corner & 4) ? Local.Max.Z : Local.Min.Z);
+		for (const FTransform& Step : Chain)
+		{
+			Point = Step.TransformPosition(Point);
+		}
+		InOutBox += Point;
+	}
+}
+
+// ParentChain: the relative transforms from the node's parent up to the root, innermost first. A root
+// node's component becomes the actor's root, whose own transform is the actor's.
+void AddTemplateBounds(const USCS_Node* Node, const TArray<FTransform>& ParentChain, bool bRoot, FBox& InOutBox)
+{
+	if (!Node)
+	{
+		return;
+	}
+	TArray<FTransform> Chain;
+	const USceneComponent* Scene = Cast<USceneComponent>(Node->ComponentTemplate);
+	if (Scene && !bRoot)
+	{
+		Chain.Add(RelativeTransform(Scene));
+	}
+	Chain.Append(ParentChain);
+	AddMeshBounds(Cast<UStaticMeshComponent>(Node->ComponentTemplate), Chain, InOutBox);
+	for (const USCS_Node* Child : Node->GetChildNodes())
+	{
+		AddTemplateBounds(Child, Chain, /*bRoot=*/false, InOutBox);
+	}
+}
 
 void MeasureAsset(FPlaceableAsset& Asset)
 {
@@ -31,19 +81,42 @@ void MeasureAsset(FPlaceableAsset& Asset)
 		return;
 	}
 	const UBlueprint* Blueprint = Cast<UBlueprint>(Asset.Object);
-	const AActor* Default = Blueprint && Blueprint->GeneratedClass ? Cast<AActor>(Blueprint->GeneratedClass->GetDefaultObject()) : nullptr;
-	if (!Default)
+	if (!Blueprint)
 	{
 		return;
 	}
-	const FBox Box = Default->GetComponentsBoundingBox(/*bNonColliding=*/true, /*bIncludeFromChildActors=*/false);
+	// Neither the default actor's components (never registered) nor the components added in the
+	// Blueprint editor (templates on the construction script) have bounds in the editor, so the
+	// meshes are measured from their relative transforms, with the actor's root at the origin.
+	FBox Box(ForceInit);
+	if (Blueprint->SimpleConstructionScript)
+	{
+		for (const USCS_Node* Node : Blueprint->SimpleConstructionScript->GetRootNodes())
+		{
+			AddTemplateBounds(Node, TArray<FTransform>(), /*bRoot=*/true, Box);
+		}
+	}
+	const AActor* Default = Blueprint->GeneratedClass ? Cast<AActor>(Blueprint->GeneratedClass->GetDefaultObject()) : nullptr;
+	if (Default)
+	{
+		TArray<UStaticMeshComponent*> Inherited;
+		Default->GetComponents(Inherited);
+		for (const UStaticMeshComponent* Mesh : Inherited)
+		{
+			TArray<FTransform> Chain;
+			if (Mesh != Default->GetRootComponent())
+			{
+				Chain.Add(RelativeTransform(Mesh));
+			}
+			AddMeshBounds(Mesh, Chain, Box);
+		}
+	}
 	if (!Box.IsValid)
 	{
 		return;
 	}
-	const USceneComponent* Root = Default->GetRootComponent();
 	Asset.SizeCm = Box.Max - Box.Min;
-	Asset.PivotToBottomCm = (Root ? Root->GetComponentLocation().Z : 0.0) - Box.Min.Z;
+	Asset.PivotToBottomCm = -Box.Min.Z;
 	Asset.bSizeKnown = true;
 }
 
@@ -99,6 +172,11 @@ FPlaceableAsset ResolvePlaceableAsset(const FString& Path)
 	if (Asset.Path.IsEmpty())
 	{
 		Asset.Error = TEXT("asset is empty");
+		return Asset;
+	}
+	if (Asset.Path.Len() > MaxNameChars)
+	{
+		Asset.Error = TooLongForANameError(TEXT("asset"));
 		return Asset;
 	}
 	Asset.Object = StaticLoadObject(UObject::StaticClass(), nullptr, *Asset.Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
@@ -172,6 +250,10 @@ TSharedPtr<FJsonObject> HandleListAssets(const TSharedPtr<FJsonObject>& Argument
 	}
 	bool bRelative = false;
 	FString Path = NormalizeFolderPath(RawPath, bRelative);
+	if (Path.Len() > MaxNameChars)
+	{
+		return MakeToolError(TEXT("bad_request"), TooLongForANameError(TEXT("path")));
+	}
 	const FString Type = GetStringArg(Arguments, TEXT("type"));
 	FString NameContains;
 	if (Arguments.IsValid())
@@ -260,6 +342,10 @@ TSharedPtr<FJsonObject> HandleDescribeAsset(const TSharedPtr<FJsonObject>& Argum
 	{
 		return MakeToolError(TEXT("bad_request"), TEXT("asset is required (an asset path from list_assets)."));
 	}
+	if (NormalizeAssetPath(Path).Len() > MaxNameChars)
+	{
+		return MakeToolError(TEXT("bad_request"), TooLongForANameError(TEXT("asset")));
+	}
 	const FPlaceableAsset Asset = ResolvePlaceableAsset(Path);
 	if (!Asset.Error.IsEmpty())
 	{
@@ -297,14 +383,28 @@ TSharedPtr<FJsonObject> HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Ar
 		return MakeToolError(TEXT("too_many"), FString::Printf(TEXT("%d points requested; the limit is %d per call."), Points->Num(), Limit));
 	}
 	TArray<TSharedPtr<FJsonValue>> Out;
+	TArray<TSharedPtr<FJsonValue>> Errors;
 	int32 Hits = 0;
-	for (const TSharedPtr<FJsonValue>& Value : *Points)
+	for (int32 PointIndex = 0; PointIndex < Points->Num(); ++PointIndex)
 	{
+		const TSharedPtr<FJsonValue>& Value = (*Points)[PointIndex];
 		const TSharedPtr<FJsonObject> Point = Value.IsValid() && Value->Type == EJson::Object ? Value->AsObject() : nullptr;
 		double X = 0.0;
 		double Y = 0.0;
 		if (!Point.IsValid() || !Point->TryGetNumberField(TEXT("x"), X) || !Point->TryGetNumberField(TEXT("y"), Y))
 		{
+			continue;
+		}
+		// A point that is not a finite place in the world is named, not traced: its numbers could
+		// not even be written back as JSON.
+		FString Refusal;
+		if (ReadFiniteNumberArg(Point, TEXT("x"), 0.0, X, Refusal) && ReadFiniteNumberArg(Point, TEXT("y"), 0.0, Y, Refusal) && !IsInsideWorld(FVector(X, Y, 0.0)))
+		{
+			Refusal = OutsideWorldError(TEXT("x, y"));
+		}
+		if (!Refusal.IsEmpty())
+		{
+			AddItemError(Errors, PointIndex, Refusal);
 			continue;
 		}
 		double Z = 0.0;
@@ -324,5 +424,9 @@ TSharedPtr<FJsonObject> HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Ar
 	Result->SetNumberField(TEXT("count"), Out.Num());
 	Result->SetNumberField(TEXT("hits"), Hits);
 	Result->SetArrayField(TEXT("points"), Out);
+	if (Errors.Num() > 0)
+	{
+		Result->SetArrayField(TEXT("errors"), Errors);
+	}
 	return MarkToolOk(Result);
 }

@@ -57,6 +57,9 @@ public:
 	bool HandleRequest(const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete);
 
 	// JSON-RPC
+	// A message's reply text (true), or false for a notification, which is never executed. RawId is
+	// the message's id as written in the request, echoed exactly when the id is a number.
+	bool AnswerMessage(const TSharedPtr<FJsonObject>& Message, const FString& RawId, FString& OutReply);
 	TSharedPtr<FJsonObject> HandleRpc(const TSharedPtr<FJsonObject>& Message);
 	static TSharedPtr<FJsonObject> BuildInitializeResult(const TSharedPtr<FJsonObject>& Params);
 	TSharedPtr<FJsonObject> HandleToolsCall(const TSharedPtr<FJsonObject>& Params);
@@ -78,6 +81,9 @@ public:
 
 private:
 	FString GetSessionId() const;
+	void CompleteAccepted(const FHttpResultCallback& OnComplete);
+	// RawIds: each element's id as written in the request (empty when it has none).
+	void HandleBatch(const TArray<TSharedPtr<FJsonValue>>& Batch, const TArray<FString>& RawIds, const FHttpResultCallback& OnComplete);
 
 	TSharedPtr<IHttpRouter> Router;
 	FHttpRouteHandle PostRouteHandle;
@@ -110,3 +116,4 @@ bool IsLoopbackRequest(const FHttpServerRequest& Request);
 TUniquePtr<FHttpServerResponse> MakeJsonResponse(int32 Status, const FString& Body);
 FString JsonToString(const TSharedRef<FJsonObject>& Object);
 TSharedPtr<FJsonObject> ParseJsonBody(const TArray<uint8>& Body);
+TSharedPtr<FJsonObject> ParseJsonText(const FString& Text);

@@ -142,9 +142,22 @@ TSharedPtr<FJsonObject> HandleTranslateActor(const FString& ActorText, double Dx
 	{
 		return NotFound();
 	}
+	for (const TPair<const TCHAR*, double>& Move : {TPair<const TCHAR*, double>(TEXT("dx"), Dx), TPair<const TCHAR*, double>(TEXT("dy"), Dy),
+			 TPair<const TCHAR*, double>(TEXT("dz"), Dz)})
+	{
+		if (!FMath::IsFinite(Move.Value))
+		{
+			return MakeToolError(TEXT("bad_request"), NotFiniteError(Move.Key));
+		}
+	}
+	const FVector Destination = RootLocation(Actor) + FVector(Dx, Dy, Dz);
+	if (!IsInsideWorld(Destination))
+	{
+		return MakeToolError(TEXT("bad_request"), OutsideWorldError(TEXT("dx, dy, dz")));
+	}
 	FScopedTransaction Transaction(LOCTEXT("TranslateActor", "Corvantis Translate Actor"));
 	Actor->Modify();
-	Actor->SetActorLocation(RootLocation(Actor) + FVector(Dx, Dy, Dz), false, nullptr, ETeleportType::None);
+	Actor->SetActorLocation(Destination, false, nullptr, ETeleportType::None);
 	RedrawViewports();
 	TSharedPtr<FJsonObject> Result = ActorToJson(Actor);
 	Result->SetObjectField(TEXT("delta"), VectorToJson(FVector(Dx, Dy, Dz)));
@@ -238,6 +251,10 @@ TSharedPtr<FJsonObject> HandleCreateCamera(const FString& Name, double EyeZ)
 	{
 		return NoEditor();
 	}
+	if (!FMath::IsFinite(EyeZ))
+	{
+		return MakeToolError(TEXT("bad_request"), NotFiniteError(TEXT("eye_z")));
+	}
 	FVector Location(0.0, 0.0, EyeZ);
 	FRotator Rotation(-10.0, 0.0, 0.0);
 	if (const AActor* Target = FindActorByLabelOrSelection(FString()))
@@ -245,6 +262,10 @@ TSharedPtr<FJsonObject> HandleCreateCamera(const FString& Name, double EyeZ)
 		const FVector TargetLocation = RootLocation(Target);
 		Location = FVector(TargetLocation.X - 400.0, TargetLocation.Y, TargetLocation.Z + EyeZ);
 		Rotation = (TargetLocation - Location).ToOrientationRotator();
+	}
+	if (!IsInsideWorld(Location))
+	{
+		return MakeToolError(TEXT("bad_request"), OutsideWorldError(TEXT("eye_z")));
 	}
 	FScopedTransaction Transaction(LOCTEXT("CreateCamera", "Corvantis Create Camera"));
 	FActorSpawnParameters Params;

@@ -86,6 +86,51 @@ bool ReadSwitch(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key)
 	return Item.IsValid() && Item->HasTypedField<EJson::Boolean>(Key) && Item->GetBoolField(Key);
 }
 
+// Every number the item turns into a location, rotation, scale, count or step is finite, and the
+// grid it describes stays inside the world; otherwise the text that names the member.
+bool CheckItemNumbers(const FSpawnPlan& Plan, FString& OutError)
+{
+	const TSharedPtr<FJsonObject>& Item = Plan.Item;
+	for (const TCHAR* Key : {TEXT("x"), TEXT("y"), TEXT("z"), TEXT("step_x"), TEXT("step_y"), TEXT("jitter"), TEXT("yaw"), TEXT("pitch"),
+			 TEXT("roll"), TEXT("yaw_snap"), TEXT("scale"), TEXT("sx"), TEXT("sy"), TEXT("sz"), TEXT("scale_min"), TEXT("scale_max"),
+			 TEXT("count_x"), TEXT("count_y")})
+	{
+		double Ignored = 0.0;
+		if (!ReadFiniteNumberArg(Item, Key, 0.0, Ignored, OutError))
+		{
+			return false;
+		}
+	}
+	// The farthest copies, with the jitter on top (drawn in single precision, as the layout draws it).
+	const double Jitter = FMath::Max(0.0, GetNumberArg(Item, TEXT("jitter"), 0.0));
+	const double Spread = (double)(float)Jitter;
+	struct FAxis
+	{
+		const TCHAR* Key;
+		const TCHAR* StepKey;
+		int32 Count;
+	};
+	for (const FAxis& Axis : {FAxis{TEXT("x"), TEXT("step_x"), Plan.CountX}, FAxis{TEXT("y"), TEXT("step_y"), Plan.CountY}})
+	{
+		const double Start = GetNumberArg(Item, Axis.Key, 0.0);
+		const double Last = Start + (double)(Axis.Count - 1) * GetNumberArg(Item, Axis.StepKey, 0.0);
+		for (const double Reach : {Start - Spread, Start + Spread, Last - Spread, Last + Spread})
+		{
+			if (!IsInsideWorld(FVector(Reach, 0.0, 0.0)))
+			{
+				OutError = OutsideWorldError(FString::Printf(TEXT("%s, %s and jitter"), Axis.Key, Axis.StepKey));
+				return false;
+			}
+		}
+	}
+	if (!IsInsideWorld(FVector(0.0, 0.0, GetNumberArg(Item, TEXT("z"), 0.0))))
+	{
+		OutError = OutsideWorldError(TEXT("z"));
+		return false;
+	}
+	return true;
+}
+
 // First pass for one item: its asset paths resolved, or the text that rejects it.
 bool PlanItem(const TSharedPtr<FJsonObject>& Item, FAssetCache& Cache, FSpawnPlan& OutPlan, FString& OutError)
 {
@@ -166,6 +211,18 @@ TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Argumen
 		}
 		Plan.CountX = ReadCount(Plan.Item, TEXT("count_x"), Limit);
 		Plan.CountY = ReadCount(Plan.Item, TEXT("count_y"), Limit);
+		if (!CheckItemNumbers(Plan, Error))
+		{
+			AddItemError(Errors, ItemIndex, Error);
+			++Failed;
+			continue;
+		}
+		if (GetStringArg(Plan.Item, TEXT("folder")).Len() > MaxNameChars)
+		{
+			AddItemError(Errors, ItemIndex, TooLongForANameError(TEXT("folder")));
+			++Failed;
+			continue;
+		}
 		Total += (int64)Plan.CountX * Plan.CountY;
 		Plans.Add(Plan);
 	}
@@ -279,6 +336,17 @@ TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Argumen
 					Z = GroundZ + SZ * Asset->PivotToBottomCm;
 				}
 
+				// A scale or a rest on the ground can still carry a finite item past the world's edge.
+				if (!IsInsideWorld(FVector(X, Y, Z)) || !FMath::IsFinite(SX) || !FMath::IsFinite(SY) || !FMath::IsFinite(SZ) || !FMath::IsFinite(Yaw))
+				{
+					++Failed;
+					if (!bReportedRefusal)
+					{
+						AddItemError(Errors, Plan.ItemIndex, OutsideWorldError(TEXT("scale, sz and ground")));
+						bReportedRefusal = true;
+					}
+					continue;
+				}
 				FActorSpawnParameters Params;
 				Params.ObjectFlags = RF_Transactional;
 				const FTransform Transform(FRotator(Pitch, Yaw, Roll), FVector(X, Y, Z), FVector(SX, SY, SZ));
@@ -300,7 +368,8 @@ TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Argumen
 				Ids.Add(MakeShared<FJsonValueString>(Actor->GetName()));
 				if (Sample.Num() < 5)
 				{
-					Sample.Add(MakeShared<FJsonValueString>(Label));
+					// The editor refuses some labels ("None", blank, over-long) and keeps the one it had.
+					Sample.Add(MakeShared<FJsonValueString>(Actor->GetActorLabel()));
 				}
 			}
 		}
@@ -360,16 +429,16 @@ TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Argum
 			++Failed;
 			continue;
 		}
-		Actor->Modify();
 		const USceneComponent* Root = Actor->GetRootComponent();
 		// Each member counts only when present as a number; absent ones leave that part unchanged.
-		auto Number = [&Item](const TCHAR* Key, double& InOut) {
-			if (!HasNumber(Item, Key))
+		// Every one is read before anything changes, so that a refused item leaves the actor as it was.
+		FString Refusal;
+		auto Number = [&Item, &Refusal](const TCHAR* Key, double& InOut) {
+			if (!Refusal.IsEmpty() || !HasNumber(Item, Key))
 			{
 				return false;
 			}
-			InOut = GetNumberArg(Item, Key, InOut);
-			return true;
+			return ReadFiniteNumberArg(Item, Key, InOut, InOut, Refusal);
 		};
 
 		FVector Location = Root ? Root->GetComponentLocation() : FVector::ZeroVector;
@@ -380,7 +449,6 @@ TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Argum
 		Number(TEXT("dx"), Move.X);
 		Number(TEXT("dy"), Move.Y);
 		Number(TEXT("dz"), Move.Z);
-		Actor->SetActorLocation(Location + Move, false, nullptr, ETeleportType::None);
 
 		FRotator Rotation = Root ? Root->GetComponentRotation() : FRotator::ZeroRotator;
 		Number(TEXT("pitch"), Rotation.Pitch);
@@ -389,7 +457,6 @@ TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Argum
 		double Turn = 0.0;
 		Number(TEXT("dyaw"), Turn);
 		Rotation.Yaw += Turn;
-		Actor->SetActorRotation(Rotation, ETeleportType::None);
 
 		FVector Scale = Actor->GetActorScale3D();
 		double Uniform = 0.0;
@@ -400,6 +467,23 @@ TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Argum
 		Number(TEXT("sx"), Scale.X);
 		Number(TEXT("sy"), Scale.Y);
 		Number(TEXT("sz"), Scale.Z);
+		if (Refusal.IsEmpty() && !IsInsideWorld(Location + Move))
+		{
+			Refusal = OutsideWorldError(TEXT("x, y, z, dx, dy, dz"));
+		}
+		if (Refusal.IsEmpty() && !FMath::IsFinite(Rotation.Yaw))
+		{
+			Refusal = NotFiniteError(TEXT("yaw + dyaw"));
+		}
+		if (!Refusal.IsEmpty())
+		{
+			AddItemError(Errors, ItemIndex, Refusal);
+			++Failed;
+			continue;
+		}
+		Actor->Modify();
+		Actor->SetActorLocation(Location + Move, false, nullptr, ETeleportType::None);
+		Actor->SetActorRotation(Rotation, ETeleportType::None);
 		Actor->SetActorScale3D(Scale);
 		++Updated;
 	}

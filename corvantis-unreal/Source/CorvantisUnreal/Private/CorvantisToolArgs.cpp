@@ -41,6 +41,65 @@ bool GetBoolArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, bool De
 	return Value;
 }
 
+namespace
+{
+// Half the size of the largest world the editor holds, in cm: no actor may lie further from the
+// origin on any axis.
+const double WorldHalfExtentCm = 4398046511104.0;
+
+bool HasDigit(const FString& Text)
+{
+	for (int32 Index = 0; Index < Text.Len(); ++Index)
+	{
+		if (FChar::IsDigit(Text[Index]))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+} // namespace
+
+bool ReadFiniteNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, double Default, double& OutValue, FString& OutError)
+{
+	OutValue = GetNumberArg(Args, Key, Default);
+	const TSharedPtr<FJsonValue> Member = Args.IsValid() ? Args->TryGetField(Key) : nullptr;
+	const bool bDigitlessText = Member.IsValid() && Member->Type == EJson::String && Member->AsString().IsNumeric() && !HasDigit(Member->AsString());
+	if (bDigitlessText || !FMath::IsFinite(OutValue))
+	{
+		OutError = NotFiniteError(Key);
+		return false;
+	}
+	return true;
+}
+
+FString NotFiniteError(const FString& Key)
+{
+	return FString::Printf(TEXT("%s must be a finite number"), *Key);
+}
+
+FString TooLongForANameError(const FString& Key)
+{
+	return FString::Printf(TEXT("%s is longer than %d characters"), *Key, MaxNameChars);
+}
+
+bool IsInsideWorld(const FVector& Location)
+{
+	for (const double Part : {Location.X, Location.Y, Location.Z})
+	{
+		if (!FMath::IsFinite(Part) || FMath::Abs(Part) > WorldHalfExtentCm)
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+FString OutsideWorldError(const FString& Fields)
+{
+	return FString::Printf(TEXT("%s would put the actor outside the world (more than %.0f cm from the origin)"), *Fields, WorldHalfExtentCm);
+}
+
 TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
 {
 	TArray<FString> List;

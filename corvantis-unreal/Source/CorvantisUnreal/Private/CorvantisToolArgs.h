@@ -13,6 +13,20 @@ double GetNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, dou
 FString GetStringArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
 FString GetStringArgCopy(const TSharedPtr<FJsonObject>& Args, const FString& Key);
 bool GetBoolArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, bool Default);
+// For a number a tool turns into a location, rotation, scale, count or step: a missing or unreadable
+// member gives Default, as GetNumberArg does; false, with OutError naming the member, when it is a
+// number that is not finite or a text without a digit (the engine reads "-", "+" and "." as 0, and
+// a move to 0 on a typo would be a wrong result).
+bool ReadFiniteNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, double Default, double& OutValue, FString& OutError);
+// What ReadFiniteNumberArg answers for a value that is not a finite number.
+FString NotFiniteError(const FString& Key);
+// The engine stops the editor on a name of 1,024 characters or more, so text that becomes a name
+// (a folder, an asset path) is checked against this first.
+constexpr int32 MaxNameChars = 1023;
+FString TooLongForANameError(const FString& Key);
+// True when every part of Location is a finite number within the editor's world bounds.
+bool IsInsideWorld(const FVector& Location);
+FString OutsideWorldError(const FString& Fields);
 // An array's text entries, trimmed, blanks dropped; or a single text as a list of one.
 TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
 

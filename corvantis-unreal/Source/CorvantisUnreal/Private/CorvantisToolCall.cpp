@@ -3,6 +3,7 @@
 #include "Async/Async.h"
 #include "Async/Future.h"
 #include "CorvantisSettingsReaders.h"
+#include "CorvantisToolArgs.h"
 #include "CorvantisToolHandlers.h"
 #include "CorvantisToolResult.h"
 #include "Dom/JsonValue.h"
@@ -40,6 +41,15 @@ const TCHAR* LongRunningTools[] = {
 	TEXT("kit_contact_sheet"), TEXT("learn_kit_layout"), TEXT("set_kit_placement"), TEXT("build_kit_sample"), TEXT("clear_kit_sample"),
 	TEXT("build_with_kit"),
 };
+
+// A move the engine would read as 0 from a text without digits comes through as NaN, which the
+// handler refuses with the member's name as it refuses any move that is not finite.
+double ReadMoveArg(const TSharedPtr<FJsonObject>& Arguments, const TCHAR* Key)
+{
+	double Value = 0.0;
+	FString Ignored;
+	return ReadFiniteNumberArg(Arguments, Key, 0.0, Value, Ignored) || !FMath::IsFinite(Value) ? Value : NAN;
+}
 
 TSharedPtr<FJsonObject> MakeNoResult()
 {
@@ -144,10 +154,9 @@ FToolCallArgs ReadToolCallArgs(const TSharedPtr<FJsonObject>& Arguments)
 	Args.bAllowDuplicate = IsDuplicateAllowed();
 	const FJsonObject& Object = *Args.Arguments;
 	// Each reader leaves its default in place when the member is missing or of another kind.
-	double Number = 0.0;
-	Args.Dx = Object.TryGetNumberField(TEXT("dx"), Number) ? Number : 0.0;
-	Args.Dy = Object.TryGetNumberField(TEXT("dy"), Number) ? Number : 0.0;
-	Args.Dz = Object.TryGetNumberField(TEXT("dz"), Number) ? Number : 0.0;
+	Args.Dx = ReadMoveArg(Args.Arguments, TEXT("dx"));
+	Args.Dy = ReadMoveArg(Args.Arguments, TEXT("dy"));
+	Args.Dz = ReadMoveArg(Args.Arguments, TEXT("dz"));
 	bool bVisible = true;
 	Args.bVisible = Object.TryGetBoolField(TEXT("visible"), bVisible) ? bVisible : true;
 	FString Name;
