@@ -4,8 +4,8 @@
 
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Camera/CameraActor.h"
-#include "CorvantisActorIndex.h"
-#include "CorvantisSettingsReaders.h"
+#include "Tools/Level/CorvantisActorIndex.h"
+#include "Server/CorvantisSettingsReaders.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "Engine/Selection.h"

@@ -1,7 +1,7 @@
 // The tool catalogue, the dispatcher, tools/call results and the hand-over to the game thread.
 #include "PluginTestSupport.h"
 
-#include "CorvantisToolSchema.h"
+#include "Tools/CorvantisToolSchema.h"
 #include "Dom/JsonValue.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"

@@ -1,10 +1,10 @@
 // The shared tool result and argument helpers, and the kit layout services they serve.
 #include "PluginTestSupport.h"
 
-#include "CorvantisKitLayout.h"
-#include "CorvantisSettingsReaders.h"
-#include "CorvantisToolArgs.h"
-#include "CorvantisToolResult.h"
+#include "Tools/Kit/CorvantisKitLayout.h"
+#include "Server/CorvantisSettingsReaders.h"
+#include "Tools/CorvantisToolArgs.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "Engine/World.h"

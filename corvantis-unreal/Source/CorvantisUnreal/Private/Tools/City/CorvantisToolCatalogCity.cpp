@@ -1,5 +1,5 @@
 // The advertised schemas of the district and procedural city tools.
-#include "CorvantisToolSchema.h"
+#include "Tools/CorvantisToolSchema.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "CorvantisActorIndex.h"
+#include "Tools/Level/CorvantisActorIndex.h"
 
-#include "CorvantisToolArgs.h"
+#include "Tools/CorvantisToolArgs.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "EngineUtils.h"

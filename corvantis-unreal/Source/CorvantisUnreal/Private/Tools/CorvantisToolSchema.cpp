@@ -1,6 +1,6 @@
-#include "CorvantisToolSchema.h"
+#include "Tools/CorvantisToolSchema.h"
 
-#include "CorvantisMcpServer.h"
+#include "Server/CorvantisMcpServer.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "CorvantisPcgLog.h"
+#include "Tools/City/CorvantisPcgLog.h"
 
-#include "CorvantisCityDress.h"
+#include "Tools/City/CorvantisCityDress.h"
 
 void RemovePcgLogCapture()
 {

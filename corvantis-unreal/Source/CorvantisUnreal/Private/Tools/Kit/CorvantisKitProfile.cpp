@@ -1,6 +1,6 @@
-#include "CorvantisKitProfile.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
 
-#include "CorvantisUnreal.h"
+#include "Server/CorvantisUnreal.h"
 
 bool SaveKitProfile(const FKit& Kit)
 {

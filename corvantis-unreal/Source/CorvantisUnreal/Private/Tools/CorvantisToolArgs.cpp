@@ -1,4 +1,4 @@
-#include "CorvantisToolArgs.h"
+#include "Tools/CorvantisToolArgs.h"
 
 #include "CollisionQueryParams.h"
 #include "Dom/JsonValue.h"

@@ -1,4 +1,4 @@
-#include "CorvantisPanel.h"
+#include "Panels/CorvantisPanel.h"
 
 void SCorvantisPanel::Construct(const FArguments& InArgs, FCorvantisMcpServer* InServer)
 {

@@ -1,4 +1,4 @@
-#include "CorvantisSettingsReaders.h"
+#include "Server/CorvantisSettingsReaders.h"
 #include "CorvantisUnrealSettings.h"
 
 int32 GetMaxBatchItems()

@@ -1,6 +1,6 @@
 // The advertised schemas of the level, asset, terrain, lighting and Python tools. The texts are
 // read by the assistant and carry the defaults and limits that the handlers apply.
-#include "CorvantisToolSchema.h"
+#include "Tools/CorvantisToolSchema.h"
 
 void AddSceneAndAssetTools(TArray<TSharedPtr<FJsonValue>>& Tools)
 {

@@ -1,6 +1,6 @@
-#include "CorvantisKitLayout.h"
+#include "Tools/Kit/CorvantisKitLayout.h"
 
-#include "CorvantisKitProfile.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
 #include "Dom/JsonValue.h"
 #include "Misc/PackageName.h"
 

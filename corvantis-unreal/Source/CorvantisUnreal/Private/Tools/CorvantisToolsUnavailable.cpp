@@ -1,8 +1,8 @@
 // Tools whose handlers are not part of this build yet. Each answers a clear "not available"
 // failure; a handler moves out of this file into its own when it is built.
-#include "CorvantisToolHandlers.h"
+#include "Tools/CorvantisToolHandlers.h"
 
-#include "CorvantisToolResult.h"
+#include "Tools/CorvantisToolResult.h"
 
 TSharedPtr<FJsonObject> HandleDescribeDistrict(const TSharedPtr<FJsonObject>&)
 {

@@ -1,4 +1,4 @@
-#include "CorvantisCityDress.h"
+#include "Tools/City/CorvantisCityDress.h"
 
 #include "Containers/Ticker.h"
 

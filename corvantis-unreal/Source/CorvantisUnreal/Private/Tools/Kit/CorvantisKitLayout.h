@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvantisKit.h"
+#include "Tools/Kit/CorvantisKit.h"
 
 // Mesh object path -> role, from the placement's learned roles and then its taught roles, a taught
 // role replacing a learned one for the same mesh.

@@ -1,9 +1,9 @@
 // Scene inspection and the tools that act on one actor.
 #include "Camera/CameraActor.h"
-#include "CorvantisActorIndex.h"
-#include "CorvantisToolArgs.h"
-#include "CorvantisToolHandlers.h"
-#include "CorvantisToolResult.h"
+#include "Tools/Level/CorvantisActorIndex.h"
+#include "Tools/CorvantisToolArgs.h"
+#include "Tools/CorvantisToolHandlers.h"
+#include "Tools/CorvantisToolResult.h"
 #include "CoreGlobals.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"

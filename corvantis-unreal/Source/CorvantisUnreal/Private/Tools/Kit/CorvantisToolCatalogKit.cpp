@@ -1,6 +1,6 @@
 // The advertised schemas of the kit tools. Each tool words its kit arguments (kit, folder,
 // folders) in its own way, so the property texts are not shared between them.
-#include "CorvantisToolSchema.h"
+#include "Tools/CorvantisToolSchema.h"
 
 void AddKitTools(TArray<TSharedPtr<FJsonValue>>& Tools)
 {

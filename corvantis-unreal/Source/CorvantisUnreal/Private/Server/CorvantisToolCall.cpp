@@ -1,10 +1,10 @@
-#include "CorvantisMcpServer.h"
+#include "Server/CorvantisMcpServer.h"
 
 #include "Async/Async.h"
 #include "Async/Future.h"
-#include "CorvantisSettingsReaders.h"
-#include "CorvantisToolHandlers.h"
-#include "CorvantisToolResult.h"
+#include "Server/CorvantisSettingsReaders.h"
+#include "Tools/CorvantisToolHandlers.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Dom/JsonValue.h"
 #include "Misc/ScopeLock.h"
 

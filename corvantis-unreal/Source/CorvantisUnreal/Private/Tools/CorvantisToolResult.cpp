@@ -1,4 +1,4 @@
-#include "CorvantisToolResult.h"
+#include "Tools/CorvantisToolResult.h"
 
 #include "Dom/JsonValue.h"
 

@@ -1,6 +1,6 @@
-#include "CorvantisMcpServer.h"
+#include "Server/CorvantisMcpServer.h"
 
-#include "CorvantisUnreal.h"
+#include "Server/CorvantisUnreal.h"
 
 namespace
 {
