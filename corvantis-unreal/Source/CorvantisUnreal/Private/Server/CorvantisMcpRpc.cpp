@@ -157,33 +157,23 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::HandleToolsCall(const TSharedPtr<FJ
 		UE_LOG(LogCorvantis, Display, TEXT("Tool %s %s"), *Name, *ArgumentsText);
 	}
 
-	const TSharedPtr<FJsonObject> Result = RunToolOnGameThread(Name, Arguments);
-
-	bool bOk = true;
-	Result->TryGetBoolField(TEXT("ok"), bOk);
-	if (!bOk)
-	{
-		FString Code;
-		FString ErrorMessage;
-		Result->TryGetStringField(TEXT("code"), Code);
-		Result->TryGetStringField(TEXT("message"), ErrorMessage);
-		UE_LOG(LogCorvantis, Warning, TEXT("Tool %s -> %s: %s"), *Name, *Code, *ErrorMessage.Left(MaxLoggedArgumentsChars));
-	}
-	else
+	const FCorvantisToolResult Result = RunToolOnGameThread(Name, Arguments);
+	if (Result.IsOk())
 	{
 		UE_LOG(LogCorvantis, Display, TEXT("Tool %s -> ok"), *Name);
 	}
+	else
+	{
+		UE_LOG(LogCorvantis, Warning, TEXT("Tool %s -> %s: %s"), *Name, *Result.GetCode(), *Result.GetMessage().Left(MaxLoggedArgumentsChars));
+	}
 
 	// The picture travels as its own content block; the text block carries everything else.
-	FString ImageBase64;
-	FString ImageMime;
-	const bool bHasImage = Result->TryGetStringField(TEXT("image_base64"), ImageBase64) && !ImageBase64.IsEmpty();
-	TSharedPtr<FJsonObject> TextObject = Result;
-	if (bHasImage)
+	const TSharedRef<FJsonObject>& Structured = Result.ToJson();
+	TSharedRef<FJsonObject> TextObject = Structured;
+	if (Result.HasImage())
 	{
-		Result->TryGetStringField(TEXT("image_mime"), ImageMime);
 		TextObject = MakeShared<FJsonObject>();
-		for (const auto& Pair : Result->Values)
+		for (const auto& Pair : Structured->Values)
 		{
 			if (!Pair.Key.Equals(TEXT("image_base64"), ESearchCase::IgnoreCase))
 			{
@@ -195,24 +185,20 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::HandleToolsCall(const TSharedPtr<FJ
 	TArray<TSharedPtr<FJsonValue>> Content;
 	TSharedPtr<FJsonObject> TextBlock = MakeShared<FJsonObject>();
 	TextBlock->SetStringField(TEXT("type"), TEXT("text"));
-	TextBlock->SetStringField(TEXT("text"), JsonToString(TextObject.ToSharedRef()));
+	TextBlock->SetStringField(TEXT("text"), JsonToString(TextObject));
 	Content.Add(MakeShared<FJsonValueObject>(TextBlock));
-	if (bHasImage)
+	if (Result.HasImage())
 	{
 		TSharedPtr<FJsonObject> ImageBlock = MakeShared<FJsonObject>();
 		ImageBlock->SetStringField(TEXT("type"), TEXT("image"));
-		ImageBlock->SetStringField(TEXT("data"), ImageBase64);
-		ImageBlock->SetStringField(TEXT("mimeType"), ImageMime.IsEmpty() ? FString(TEXT("image/jpeg")) : ImageMime);
+		ImageBlock->SetStringField(TEXT("data"), Result.GetImageBase64());
+		ImageBlock->SetStringField(TEXT("mimeType"), Result.GetImageMime().IsEmpty() ? FString(TEXT("image/jpeg")) : Result.GetImageMime());
 		Content.Add(MakeShared<FJsonValueObject>(ImageBlock));
 	}
 
-	FString State;
-	Result->TryGetStringField(TEXT("state"), State);
-	const bool bIsError = !bOk || State.Equals(TEXT("partial"), ESearchCase::IgnoreCase);
-
 	TSharedPtr<FJsonObject> CallResult = MakeShared<FJsonObject>();
 	CallResult->SetArrayField(TEXT("content"), Content);
-	CallResult->SetBoolField(TEXT("isError"), bIsError);
-	CallResult->SetObjectField(TEXT("structuredContent"), Result);
+	CallResult->SetBoolField(TEXT("isError"), Result.IsError());
+	CallResult->SetObjectField(TEXT("structuredContent"), Structured);
 	return CallResult;
 }

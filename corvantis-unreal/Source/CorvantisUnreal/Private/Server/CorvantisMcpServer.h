@@ -5,33 +5,9 @@
 #include "HAL/CriticalSection.h"
 #include "HttpRequestHandler.h"
 #include "HttpRouteHandle.h"
+#include "Tools/CorvantisToolRegistry.h"
 
 class IHttpRouter;
-
-// What the dispatcher reads from a call's arguments for the tools that do not take them whole.
-struct FToolCallArgs
-{
-	FString Actor; // "actor" as sent, not trimmed
-	double Dx = 0.0;
-	double Dy = 0.0;
-	double Dz = 0.0;
-	bool bVisible = true;
-	FString Name; // "name" as sent, not trimmed
-	double EyeZ = 160.0; // only a JSON number counts, not a numeric text
-	bool bAllowDuplicate = true;
-	TSharedPtr<FJsonObject> Arguments;
-};
-
-FToolCallArgs ReadToolCallArgs(const TSharedPtr<FJsonObject>& Arguments);
-FString ReadActorArg(const TSharedPtr<FJsonObject>& Arguments);
-
-using FToolHandler = TFunction<TSharedPtr<FJsonObject>(const FToolCallArgs&)>;
-
-struct FToolRoute
-{
-	FString Name;
-	FToolHandler Handler;
-};
 
 struct FToolCallState;
 
@@ -60,19 +36,19 @@ public:
 	TSharedPtr<FJsonObject> HandleRpc(const TSharedPtr<FJsonObject>& Message);
 	static TSharedPtr<FJsonObject> BuildInitializeResult(const TSharedPtr<FJsonObject>& Params);
 	TSharedPtr<FJsonObject> HandleToolsCall(const TSharedPtr<FJsonObject>& Params);
-	// {"tools": [...]}: the 46 tools in list order, the same whatever the settings say.
-	static TSharedPtr<FJsonObject> BuildToolList();
+	// {"tools": [...]}: the registered tools in list order, the same whatever the settings say.
+	TSharedPtr<FJsonObject> BuildToolList() const { return Tools.BuildToolList(); }
 
 	// Tool calls and the activity log
-	TSharedPtr<FJsonObject> RunToolOnGameThread(const FString& Name, const TSharedPtr<FJsonObject>& Arguments);
-	TSharedPtr<FJsonObject> DispatchTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments);
+	FCorvantisToolResult RunToolOnGameThread(const FString& Name, const TSharedPtr<FJsonObject>& Arguments);
+	FCorvantisToolResult DispatchTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments);
 	static bool IsLongRunningTool(const FString& Name);
 	void AppendLog(const FString& Text);
 	TArray<FString> GetLogLines() const;
 
 	// Test hooks: a stand-in handler for one dispatch entry (false when no entry has that name), and
 	// a factor on the hand-over waits so that time-outs can be reached quickly.
-	bool OverrideToolHandler(const FString& ToolName, FToolHandler Handler);
+	bool OverrideToolHandler(const FString& ToolName, FCorvantisToolHandler Handler) { return Tools.OverrideHandler(ToolName, MoveTemp(Handler)); }
 	void SetToolWaitScale(double Scale) { ToolWaitScale = Scale; }
 	int32 GetToolWaitMs(const FString& Name) const;
 
@@ -89,8 +65,8 @@ private:
 	bool bRunning = false;
 	mutable FCriticalSection LogLock;
 	TArray<FString> ActivityLog;
-	// Compared in this order; the first whole-name match (ignoring case) runs.
-	TArray<FToolRoute> ToolRoutes;
+	// The built-in tools; a server of its own so that a test's stand-in handler stays with its server.
+	FCorvantisToolRegistry Tools;
 	double ToolWaitScale = 1.0;
 	// Calls handed to the game thread whose callers still wait, and whether Shutdown has run.
 	mutable FCriticalSection CallsLock;

@@ -18,17 +18,27 @@ double GetNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, dou
 
 FString GetStringArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
 {
-	FString Value;
-	if (!Args.IsValid() || !Args->TryGetStringField(Key, Value))
-	{
-		return FString();
-	}
-	return Value.TrimStartAndEnd();
+	return GetUntrimmedStringArg(Args, Key).TrimStartAndEnd();
 }
 
 FString GetStringArgCopy(const TSharedPtr<FJsonObject>& Args, const FString& Key)
 {
 	return GetStringArg(Args, Key);
+}
+
+FString GetUntrimmedStringArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
+{
+	FString Value;
+	if (!Args.IsValid() || !Args->TryGetStringField(Key, Value))
+	{
+		return FString();
+	}
+	return Value;
+}
+
+FString ReadActorArg(const TSharedPtr<FJsonObject>& Args)
+{
+	return GetUntrimmedStringArg(Args, TEXT("actor"));
 }
 
 bool GetBoolArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, bool Default)

@@ -12,6 +12,10 @@ double GetNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, dou
 // The member read as text (a number or a bool as its text), trimmed at both ends.
 FString GetStringArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
 FString GetStringArgCopy(const TSharedPtr<FJsonObject>& Args, const FString& Key);
+// The member read as text exactly as sent, not trimmed; empty when missing or not text.
+FString GetUntrimmedStringArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
+// "actor" as sent: the actor lookup decides what blanks around a label mean.
+FString ReadActorArg(const TSharedPtr<FJsonObject>& Args);
 bool GetBoolArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, bool Default);
 // An array's text entries, trimmed, blanks dropped; or a single text as a list of one.
 TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);

@@ -1,7 +1,5 @@
 #include "Tools/CorvantisToolSchema.h"
 
-#include "Server/CorvantisMcpServer.h"
-
 namespace
 {
 TSharedPtr<FJsonObject> TypedProp(const TCHAR* Type, const FString& Description)
@@ -131,32 +129,4 @@ void AddTool(TArray<TSharedPtr<FJsonValue>>& Tools, const FString& Name, const F
 	const TArray<FString>& Required)
 {
 	Tools.Add(MakeToolEntry(Name, Description, MakeInputSchema(Properties, MakeRequiredList(Required))));
-}
-
-TSharedPtr<FJsonObject> FCorvantisMcpServer::BuildToolList()
-{
-	// Built anew for every request from fixed texts: the settings never change what is advertised.
-	TArray<TSharedPtr<FJsonValue>> Tools;
-	AddSceneAndAssetTools(Tools);
-	AddDistrictTools(Tools);
-	AddTerrainTools(Tools);
-	AddPcgCityTools(Tools);
-	AddKitTools(Tools);
-	AddPcgJobTools(Tools);
-	AddLightingAndPythonTools(Tools);
-
-	for (const TCHAR* Name : {TEXT("delete_actors"), TEXT("regenerate_pcg"), TEXT("set_pcg_params"), TEXT("build_district")})
-	{
-		AddToolAnnotations(Tools, Name, TEXT("destructiveHint"));
-	}
-	for (const TCHAR* Name : {TEXT("pcg_job_status"), TEXT("list_road_splines"), TEXT("get_city_setup"), TEXT("analyze_kit"), TEXT("kit_contact_sheet"),
-			 TEXT("get_kit_placement")})
-	{
-		AddToolAnnotations(Tools, Name, TEXT("readOnlyHint"));
-	}
-	AddToolAnnotations(Tools, TEXT("clear_kit_sample"), TEXT("destructiveHint"));
-
-	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
-	Result->SetArrayField(TEXT("tools"), Tools);
-	return Result;
 }

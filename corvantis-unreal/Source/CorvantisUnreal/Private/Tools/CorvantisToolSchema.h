@@ -31,11 +31,3 @@ void AddToolAnnotations(TArray<TSharedPtr<FJsonValue>>& Tools, const FString& To
 void AddTool(TArray<TSharedPtr<FJsonValue>>& Tools, const FString& Name, const FString& Description, const FToolProperties& Properties,
 	const TArray<FString>& Required = {});
 
-// The catalogue's parts, each appending its tools in list order.
-void AddSceneAndAssetTools(TArray<TSharedPtr<FJsonValue>>& Tools); // ping_editor .. delete_actors
-void AddDistrictTools(TArray<TSharedPtr<FJsonValue>>& Tools); // describe_district, build_district
-void AddTerrainTools(TArray<TSharedPtr<FJsonValue>>& Tools); // create_landscape .. add_foliage
-void AddPcgCityTools(TArray<TSharedPtr<FJsonValue>>& Tools); // list_pcg_graphs .. add_road_spline
-void AddKitTools(TArray<TSharedPtr<FJsonValue>>& Tools); // classify_assets .. clear_kit_sample
-void AddPcgJobTools(TArray<TSharedPtr<FJsonValue>>& Tools); // make_building_grammar .. regenerate_pcg
-void AddLightingAndPythonTools(TArray<TSharedPtr<FJsonValue>>& Tools); // setup_lighting, execute_python

@@ -6,7 +6,7 @@
 #include "Tools/Level/CorvantisActorIndex.h"
 #include "Server/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
-#include "Tools/CorvantisToolHandlers.h"
+#include "Tools/CorvantisToolRegistry.h"
 #include "Tools/CorvantisToolResult.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
@@ -163,7 +163,7 @@ FPlaceableAsset FAssetCache::FindOrLoad(const FString& Path)
 	return Assets.Add(Key, ResolvePlaceableAsset(Path));
 }
 
-TSharedPtr<FJsonObject> HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
+FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 {
 	FString RawPath;
 	if (Arguments.IsValid())
@@ -201,16 +201,16 @@ TSharedPtr<FJsonObject> HandleListAssets(const TSharedPtr<FJsonObject>& Argument
 		}
 		else
 		{
-			TSharedPtr<FJsonObject> Failure = Candidates.Num() < 2
+			FCorvantisToolResult Failure = Candidates.Num() < 2
 				? MakeToolError(TEXT("not_found"), TEXT("The exact content path is not indexed. If candidates contains one matching path, retry with it."))
 				: MakeToolError(TEXT("ambiguous_path"), TEXT("Multiple content folders match. Ask which candidate to use."));
-			Failure->SetStringField(TEXT("path"), Path);
+			Failure.With(TEXT("path"), MakeShared<FJsonValueString>(Path));
 			TArray<TSharedPtr<FJsonValue>> CandidateValues;
 			for (const FString& Candidate : Candidates)
 			{
 				CandidateValues.Add(MakeShared<FJsonValueString>(Candidate));
 			}
-			Failure->SetArrayField(TEXT("candidates"), CandidateValues);
+			Failure.With(TEXT("candidates"), MakeShared<FJsonValueArray>(CandidateValues));
 			return Failure;
 		}
 	}
@@ -253,7 +253,7 @@ TSharedPtr<FJsonObject> HandleListAssets(const TSharedPtr<FJsonObject>& Argument
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleDescribeAsset(const TSharedPtr<FJsonObject>& Arguments)
+FCorvantisToolResult HandleDescribeAsset(const TSharedPtr<FJsonObject>& Arguments)
 {
 	const FString Path = GetStringArg(Arguments, TEXT("asset"));
 	if (Path.IsEmpty())
@@ -279,12 +279,13 @@ TSharedPtr<FJsonObject> HandleDescribeAsset(const TSharedPtr<FJsonObject>& Argum
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Arguments)
+FCorvantisToolResult HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Arguments)
 {
-	UWorld* World = GetEditorWorld();
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
 	if (!World)
 	{
-		return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
+		return Refusal;
 	}
 	const TArray<TSharedPtr<FJsonValue>>* Points = nullptr;
 	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("points"), Points) || !Points || Points->Num() == 0)
@@ -325,4 +326,47 @@ TSharedPtr<FJsonObject> HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Ar
 	Result->SetNumberField(TEXT("hits"), Hits);
 	Result->SetArrayField(TEXT("points"), Out);
 	return MarkToolOk(Result);
+}
+
+void RegisterAssetTools(FCorvantisToolRegistry& Registry)
+{
+	FToolProperties ListAssets;
+	ListAssets.Add(TEXT("path"), StringProp(TEXT("Full content path, e.g. /Game/Props, or the folder name as given by the user. A relative name can resolve to a nested or mounted content folder. Default /Game.")));
+	ListAssets.Add(TEXT("type"), StringProp(TEXT("Asset class: StaticMesh, Blueprint, Material, Texture2D... Empty = any.")));
+	ListAssets.Add(TEXT("name_contains"), StringProp(TEXT("Only assets whose name contains this text.")));
+	ListAssets.Add(TEXT("limit"), NumberProp(TEXT("Max results (default 100, max 500).")));
+	ListAssets.Add(TEXT("offset"), NumberProp(TEXT("Skip this many results (paging).")));
+	ListAssets.Add(TEXT("recursive"), BoolProp(TEXT("Include subfolders. Default true.")));
+	Registry.Add({
+		.Name = TEXT("list_assets"),
+		.Description = TEXT("Find assets in a content folder. With a user-supplied short folder name, pass it as given to find nested folders. On a unique candidate, retry at that exact path. Ask the user to choose if multiple candidates match. Use the returned asset paths to spawn, then check placement with find_actors. /Engine/BasicShapes has built-in primitives."),
+		.Properties = ListAssets,
+		.Handler = &HandleListAssets,
+	});
+
+	FToolProperties DescribeAsset;
+	DescribeAsset.Add(TEXT("asset"), StringProp(TEXT("Asset path from list_assets, e.g. /Engine/BasicShapes/Cube.Cube.")));
+	Registry.Add({
+		.Name = TEXT("describe_asset"),
+		.Description = TEXT("Size in centimetres (at scale 1) and pivot of an asset, and whether it can be placed. Use it to size and space things: a building footprint, how far apart to put copies. pivot_to_bottom_cm is how far the pivot sits above the lowest point."),
+		.Properties = DescribeAsset,
+		.Required = {TEXT("asset")},
+		.Handler = &HandleDescribeAsset,
+	});
+}
+
+void RegisterGroundTools(FCorvantisToolRegistry& Registry)
+{
+	FToolProperties Point;
+	Point.Add(TEXT("x"), NumberProp(TEXT("World X in centimetres.")));
+	Point.Add(TEXT("y"), NumberProp(TEXT("World Y in centimetres.")));
+	FToolProperties GroundHeights;
+	GroundHeights.Add(TEXT("points"), ObjectArrayProp(TEXT("Points to sample, each {x, y}."), Point));
+	Registry.Add({
+		.Name = TEXT("get_ground_heights"),
+		.Description = TEXT("Terrain/floor height (z, cm) under each {x, y} point, found by tracing down. hit=false means nothing is under that point."),
+		.Properties = GroundHeights,
+		.Required = {TEXT("points")},
+		.Handler = &HandleGetGroundHeights,
+	});
 }

@@ -2,7 +2,7 @@
 #include "Tools/Level/CorvantisActorIndex.h"
 #include "Server/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
-#include "Tools/CorvantisToolHandlers.h"
+#include "Tools/CorvantisToolRegistry.h"
 #include "Tools/CorvantisToolResult.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
@@ -48,12 +48,13 @@ int32 ReadPageOffset(const TSharedPtr<FJsonObject>& Args)
 	return Offset;
 }
 
-TSharedPtr<FJsonObject> HandleFindActors(const TSharedPtr<FJsonObject>& Arguments)
+FCorvantisToolResult HandleFindActors(const TSharedPtr<FJsonObject>& Arguments)
 {
-	UWorld* World = GetEditorWorld();
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
 	if (!World)
 	{
-		return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
+		return Refusal;
 	}
 	const FString NameContains = ReadLowerTrimmed(Arguments, TEXT("name_contains"));
 	const FString ClassContains = ReadLowerTrimmed(Arguments, TEXT("class_name"));
@@ -97,16 +98,13 @@ TSharedPtr<FJsonObject> HandleFindActors(const TSharedPtr<FJsonObject>& Argument
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Arguments)
+FCorvantisToolResult HandleDeleteActors(const TSharedPtr<FJsonObject>& Arguments)
 {
-	if (!IsDeleteAllowed())
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
+	if (!World)
 	{
-		return MakeToolError(TEXT("forbidden"), TEXT("delete_actors is disabled in Corvantis plugin settings."));
-	}
-	UWorld* World = GetEditorWorld();
-	if (!World || !GEditor)
-	{
-		return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
+		return Refusal;
 	}
 	const TArray<TSharedPtr<FJsonValue>>* Entries = nullptr;
 	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("actors"), Entries))
@@ -182,10 +180,10 @@ TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Argume
 	}
 	if (ToDelete.Num() == 0)
 	{
-		TSharedPtr<FJsonObject> Failure = MakeToolError(TEXT("not_found"), TEXT("Nothing matched, so nothing was deleted."));
+		FCorvantisToolResult Failure = MakeToolError(TEXT("not_found"), TEXT("Nothing matched, so nothing was deleted."));
 		if (Errors.Num() > 0)
 		{
-			Failure->SetArrayField(TEXT("errors"), Errors);
+			Failure.With(TEXT("errors"), MakeShared<FJsonValueArray>(Errors));
 		}
 		return Failure;
 	}
@@ -219,13 +217,45 @@ TSharedPtr<FJsonObject> HandleDeleteActors(const TSharedPtr<FJsonObject>& Argume
 	{
 		// Some actors are still in the level: a partial result, which the client sees as an error.
 		Result->SetNumberField(TEXT("failed"), Refused);
-		Result->SetStringField(TEXT("state"), TEXT("partial"));
+		return FCorvantisToolResult::Partial(Result, Errors);
 	}
 	if (Errors.Num() > 0)
 	{
 		Result->SetArrayField(TEXT("errors"), Errors);
 	}
 	return MarkToolOk(Result);
+}
+
+void RegisterFindTools(FCorvantisToolRegistry& Registry)
+{
+	FToolProperties FindActors;
+	FindActors.Add(TEXT("name_contains"), StringProp(TEXT("Only actors whose label contains this text.")));
+	FindActors.Add(TEXT("class_name"), StringProp(TEXT("Only actors whose class name contains this text, e.g. StaticMeshActor.")));
+	FindActors.Add(TEXT("folder"), StringProp(TEXT("Only actors in this World Outliner folder (and its subfolders).")));
+	FindActors.Add(TEXT("limit"), NumberProp(TEXT("Max results (default 50, max 500).")));
+	FindActors.Add(TEXT("offset"), NumberProp(TEXT("Skip this many results (paging).")));
+	Registry.Add({
+		.Name = TEXT("find_actors"),
+		.Description = TEXT("Search the level by label, class or folder with paging. Returns total plus a page of actors, each with a stable id usable in other tools."),
+		.Properties = FindActors,
+		.Handler = &HandleFindActors,
+	});
+}
+
+void RegisterDeleteTools(FCorvantisToolRegistry& Registry)
+{
+	FToolProperties Delete;
+	Delete.Add(TEXT("actors"), StringArrayProp(TEXT("Actor labels or ids to delete.")));
+	Delete.Add(TEXT("folder"), StringProp(TEXT("Delete every actor in this World Outliner folder (and subfolders), e.g. Corvantis.")));
+	Registry.Add({
+		.Name = TEXT("delete_actors"),
+		.Description = TEXT("Delete actors by label/id and/or by folder in ONE undo step (Ctrl+Z restores them). Use the folder to clear what spawn_actors made before rebuilding."),
+		.Properties = Delete,
+		.Hint = ECorvantisToolHint::Destructive,
+		.bLongRunning = true,
+		.Gate = ECorvantisToolGate::Delete,
+		.Handler = &HandleDeleteActors,
+	});
 }
 
 #undef LOCTEXT_NAMESPACE

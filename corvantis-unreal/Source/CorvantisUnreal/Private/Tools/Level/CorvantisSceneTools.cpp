@@ -2,7 +2,7 @@
 #include "Camera/CameraActor.h"
 #include "Tools/Level/CorvantisActorIndex.h"
 #include "Tools/CorvantisToolArgs.h"
-#include "Tools/CorvantisToolHandlers.h"
+#include "Tools/CorvantisToolRegistry.h"
 #include "Tools/CorvantisToolResult.h"
 #include "CoreGlobals.h"
 #include "Dom/JsonValue.h"
@@ -21,14 +21,9 @@ namespace
 {
 const int32 MaxVisibleActors = 200;
 
-TSharedPtr<FJsonObject> NotFound()
+FCorvantisToolResult NotFound()
 {
 	return MakeToolError(TEXT("not_found"), TEXT("No actor matched that label (or nothing is selected)."));
-}
-
-TSharedPtr<FJsonObject> NoEditor()
-{
-	return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
 }
 
 void RedrawViewports()
@@ -63,9 +58,16 @@ TArray<TSharedPtr<FJsonValue>> SelectedActorRecords()
 	}
 	return Records;
 }
+
+// "eye_z" counts only as a JSON number: a numeric text keeps the default eye height.
+double ReadEyeZ(const TSharedPtr<FJsonObject>& Arguments)
+{
+	const TSharedPtr<FJsonValue> EyeZ = Arguments->TryGetField(TEXT("eye_z"));
+	return EyeZ.IsValid() && EyeZ->Type == EJson::Number ? EyeZ->AsNumber() : 160.0;
+}
 } // namespace
 
-TSharedPtr<FJsonObject> HandlePingEditor()
+FCorvantisToolResult HandlePingEditor()
 {
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	UWorld* World = GetEditorWorld();
@@ -76,7 +78,7 @@ TSharedPtr<FJsonObject> HandlePingEditor()
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleGetSelection()
+FCorvantisToolResult HandleGetSelection()
 {
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	const TArray<TSharedPtr<FJsonValue>> Records = SelectedActorRecords();
@@ -85,7 +87,7 @@ TSharedPtr<FJsonObject> HandleGetSelection()
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleGetVisibleActors()
+FCorvantisToolResult HandleGetVisibleActors()
 {
 	TArray<TSharedPtr<FJsonValue>> Records;
 	// The actor iterator needs a world; without one the list is simply empty.
@@ -107,7 +109,7 @@ TSharedPtr<FJsonObject> HandleGetVisibleActors()
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleGetLevelSummary()
+FCorvantisToolResult HandleGetLevelSummary()
 {
 	UWorld* World = GetEditorWorld();
 	int32 ActorCount = 0;
@@ -121,11 +123,11 @@ TSharedPtr<FJsonObject> HandleGetLevelSummary()
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	Result->SetStringField(TEXT("map"), World ? World->GetMapName() : FString());
 	Result->SetNumberField(TEXT("actor_count"), ActorCount);
-	Result->SetObjectField(TEXT("selection"), HandleGetSelection());
+	Result->SetObjectField(TEXT("selection"), HandleGetSelection().ToJson());
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleGetActorTransform(const FString& ActorText)
+FCorvantisToolResult HandleGetActorTransform(const FString& ActorText)
 {
 	AActor* Actor = FindActorByLabelOrSelection(ActorText);
 	if (!Actor)
@@ -135,7 +137,7 @@ TSharedPtr<FJsonObject> HandleGetActorTransform(const FString& ActorText)
 	return MarkToolOk(ActorToJson(Actor));
 }
 
-TSharedPtr<FJsonObject> HandleTranslateActor(const FString& ActorText, double Dx, double Dy, double Dz)
+FCorvantisToolResult HandleTranslateActor(const FString& ActorText, double Dx, double Dy, double Dz)
 {
 	AActor* Actor = FindActorByLabelOrSelection(ActorText);
 	if (!Actor)
@@ -151,16 +153,12 @@ TSharedPtr<FJsonObject> HandleTranslateActor(const FString& ActorText, double Dx
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleDuplicateActor(const FString& ActorText, bool bAllowDuplicate)
+FCorvantisToolResult HandleDuplicateActor(const FString& ActorText)
 {
-	if (!bAllowDuplicate)
+	FCorvantisToolResult Refusal;
+	if (!RequireEditorWorld(Refusal))
 	{
-		return MakeToolError(TEXT("forbidden"), TEXT("duplicate_actor is disabled in Corvantis plugin settings."));
-	}
-	UWorld* World = GetEditorWorld();
-	if (!GEditor || !World)
-	{
-		return NoEditor();
+		return Refusal;
 	}
 	AActor* Source = FindActorByLabelOrSelection(ActorText);
 	if (!Source)
@@ -171,7 +169,7 @@ TSharedPtr<FJsonObject> HandleDuplicateActor(const FString& ActorText, bool bAll
 	UUnrealEdEngine* UnrealEd = Cast<UUnrealEdEngine>(GEditor);
 	if (!UnrealEd || !Source->GetLevel())
 	{
-		return NoEditor();
+		return MakeNoEditorResult();
 	}
 	FScopedTransaction Transaction(LOCTEXT("DuplicateActor", "Corvantis Duplicate Actor"));
 	GEditor->SelectNone(false, true);
@@ -191,10 +189,9 @@ TSharedPtr<FJsonObject> HandleDuplicateActor(const FString& ActorText, bool bAll
 	if (!Copy)
 	{
 		Transaction.Cancel();
-		TSharedPtr<FJsonObject> Failure = MakeToolError(TEXT("duplicate_failed"),
-			TEXT("The editor made no copy of that actor. Check that it can be duplicated in the level, or place a new one with spawn_actors."));
-		Failure->SetObjectField(TEXT("source"), ActorToJson(Source));
-		return Failure;
+		return MakeToolError(TEXT("duplicate_failed"),
+			TEXT("The editor made no copy of that actor. Check that it can be duplicated in the level, or place a new one with spawn_actors."))
+			.With(TEXT("source"), MakeShared<FJsonValueObject>(ActorToJson(Source)));
 	}
 	RedrawViewports();
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
@@ -204,7 +201,7 @@ TSharedPtr<FJsonObject> HandleDuplicateActor(const FString& ActorText, bool bAll
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleFocusActor(const FString& ActorText)
+FCorvantisToolResult HandleFocusActor(const FString& ActorText)
 {
 	AActor* Actor = FindActorByLabelOrSelection(ActorText);
 	if (!Actor)
@@ -215,7 +212,7 @@ TSharedPtr<FJsonObject> HandleFocusActor(const FString& ActorText)
 	return MarkToolOk(ActorToJson(Actor));
 }
 
-TSharedPtr<FJsonObject> HandleSetActorVisibility(const FString& ActorText, bool bVisible)
+FCorvantisToolResult HandleSetActorVisibility(const FString& ActorText, bool bVisible)
 {
 	AActor* Actor = FindActorByLabelOrSelection(ActorText);
 	if (!Actor)
@@ -231,12 +228,13 @@ TSharedPtr<FJsonObject> HandleSetActorVisibility(const FString& ActorText, bool 
 	return MarkToolOk(Result);
 }
 
-TSharedPtr<FJsonObject> HandleCreateCamera(const FString& Name, double EyeZ)
+FCorvantisToolResult HandleCreateCamera(const FString& Name, double EyeZ)
 {
-	UWorld* World = GetEditorWorld();
-	if (!GEditor || !World)
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
+	if (!World)
 	{
-		return NoEditor();
+		return Refusal;
 	}
 	FVector Location(0.0, 0.0, EyeZ);
 	FRotator Rotation(-10.0, 0.0, 0.0);
@@ -259,6 +257,88 @@ TSharedPtr<FJsonObject> HandleCreateCamera(const FString& Name, double EyeZ)
 	GEditor->SelectActor(Camera, true, true);
 	RedrawViewports();
 	return MarkToolOk(ActorToJson(Camera));
+}
+
+void RegisterSceneTools(FCorvantisToolRegistry& Registry)
+{
+	using FArgs = const TSharedPtr<FJsonObject>&;
+	Registry.Add({
+		.Name = TEXT("ping_editor"),
+		.Description = TEXT("Check that Unreal Editor is open and return map name."),
+		.Handler = [](FArgs) { return HandlePingEditor(); },
+	});
+	Registry.Add({
+		.Name = TEXT("get_selection"),
+		.Description = TEXT("List currently selected actors in the level editor."),
+		.Handler = [](FArgs) { return HandleGetSelection(); },
+	});
+	Registry.Add({
+		.Name = TEXT("get_visible_actors"),
+		.Description = TEXT("List actors in the current level that are not hidden in the editor."),
+		.Handler = [](FArgs) { return HandleGetVisibleActors(); },
+	});
+	Registry.Add({
+		.Name = TEXT("get_level_summary"),
+		.Description = TEXT("Map name, actor count, and current selection."),
+		.Handler = [](FArgs) { return HandleGetLevelSummary(); },
+	});
+
+	// "actor" is passed as sent, not trimmed: the actor lookup decides what a blank means.
+	FToolProperties ActorSet;
+	ActorSet.Add(TEXT("actor"), StringProp(TEXT("Actor label or id. Empty = the single selected actor.")));
+	Registry.Add({
+		.Name = TEXT("get_actor_transform"),
+		.Description = TEXT("World location/rotation of an actor by label, or the selected actor."),
+		.Properties = ActorSet,
+		.Handler = [](FArgs A) { return HandleGetActorTransform(ReadActorArg(A)); },
+	});
+
+	FToolProperties Translate = ActorSet;
+	Translate.Add(TEXT("dx"), NumberProp(TEXT("Delta centimetres on X (Unreal units).")));
+	Translate.Add(TEXT("dy"), NumberProp(TEXT("Delta centimetres on Y.")));
+	Translate.Add(TEXT("dz"), NumberProp(TEXT("Delta centimetres on Z.")));
+	Registry.Add({
+		.Name = TEXT("translate_actor"),
+		.Description = TEXT("Move an actor by a centimetre delta on X/Y/Z. Uses the selected actor if actor is omitted."),
+		.Properties = Translate,
+		.Handler = [](FArgs A) {
+			return HandleTranslateActor(
+				ReadActorArg(A), GetNumberArg(A, TEXT("dx"), 0.0), GetNumberArg(A, TEXT("dy"), 0.0), GetNumberArg(A, TEXT("dz"), 0.0));
+		},
+	});
+
+	Registry.Add({
+		.Name = TEXT("duplicate_actor"),
+		.Description = TEXT("Duplicate an actor (or the selection) in the current level."),
+		.Properties = ActorSet,
+		.Gate = ECorvantisToolGate::Duplicate,
+		.Handler = [](FArgs A) { return HandleDuplicateActor(ReadActorArg(A)); },
+	});
+	Registry.Add({
+		.Name = TEXT("focus_actor"),
+		.Description = TEXT("Frame the viewport cameras on an actor."),
+		.Properties = ActorSet,
+		.Handler = [](FArgs A) { return HandleFocusActor(ReadActorArg(A)); },
+	});
+
+	FToolProperties Visibility = ActorSet;
+	Visibility.Add(TEXT("visible"), BoolProp(TEXT("true = show in editor, false = hide.")));
+	Registry.Add({
+		.Name = TEXT("set_actor_visibility"),
+		.Description = TEXT("Show or hide an actor in the editor."),
+		.Properties = Visibility,
+		.Handler = [](FArgs A) { return HandleSetActorVisibility(ReadActorArg(A), GetBoolArg(A, TEXT("visible"), true)); },
+	});
+
+	FToolProperties Camera;
+	Camera.Add(TEXT("name"), StringProp(TEXT("New camera label. Default CorvantisCam.")));
+	Camera.Add(TEXT("eye_z"), NumberProp(TEXT("Eye height in centimetres. Default 160.")));
+	Registry.Add({
+		.Name = TEXT("create_camera"),
+		.Description = TEXT("Spawn a camera at ~eye height, looking at the selected actor when one is selected."),
+		.Properties = Camera,
+		.Handler = [](FArgs A) { return HandleCreateCamera(GetUntrimmedStringArg(A, TEXT("name")), ReadEyeZ(A)); },
+	});
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -4,7 +4,7 @@
 #include "Tools/Level/CorvantisAssetTools.h"
 #include "Server/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
-#include "Tools/CorvantisToolHandlers.h"
+#include "Tools/CorvantisToolRegistry.h"
 #include "Tools/CorvantisToolResult.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
@@ -30,25 +30,21 @@ struct FSpawnPlan
 	int32 CountY = 1;
 };
 
-TSharedPtr<FJsonObject> NoEditor()
+// The editor world and the call's items for a batch tool; false with the error that ends the call.
+bool OpenBatch(const TSharedPtr<FJsonObject>& Arguments, UWorld*& OutWorld, const FJsonArray*& OutItems, FCorvantisToolResult& OutRefusal)
 {
-	return MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready."));
-}
-
-// The editor world and the call's items for a batch tool, or the error that ends the call.
-TSharedPtr<FJsonObject> OpenBatch(const TSharedPtr<FJsonObject>& Arguments, UWorld*& OutWorld, const FJsonArray*& OutItems)
-{
-	OutWorld = GetEditorWorld();
-	if (!OutWorld || !GEditor)
+	OutWorld = RequireEditorWorld(OutRefusal);
+	if (!OutWorld)
 	{
-		return NoEditor();
+		return false;
 	}
 	OutItems = nullptr;
 	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("items"), OutItems) || !OutItems || OutItems->Num() == 0)
 	{
-		return MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+		OutRefusal = MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+		return false;
 	}
-	return nullptr;
+	return true;
 }
 
 TSharedPtr<FJsonObject> WithErrors(const TSharedPtr<FJsonObject>& Result, const FJsonArray& Errors)
@@ -58,6 +54,15 @@ TSharedPtr<FJsonObject> WithErrors(const TSharedPtr<FJsonObject>& Result, const 
 		Result->SetArrayField(TEXT("errors"), Errors);
 	}
 	return Result;
+}
+
+FCorvantisToolResult WithErrors(FCorvantisToolResult Failure, const FJsonArray& Errors)
+{
+	if (Errors.Num() > 0)
+	{
+		Failure.With(TEXT("errors"), MakeShared<FJsonValueArray>(Errors));
+	}
+	return Failure;
 }
 
 // "count_x"/"count_y": fraction dropped (saturating), at most the batch limit, below 1 becomes 1.
@@ -130,11 +135,12 @@ bool PlanItem(const TSharedPtr<FJsonObject>& Item, FAssetCache& Cache, FSpawnPla
 }
 } // namespace
 
-TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
+FCorvantisToolResult HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
 {
 	UWorld* World = nullptr;
 	const FJsonArray* Items = nullptr;
-	if (TSharedPtr<FJsonObject> Refusal = OpenBatch(Arguments, World, Items))
+	FCorvantisToolResult Refusal;
+	if (!OpenBatch(Arguments, World, Items, Refusal))
 	{
 		return Refusal;
 	}
@@ -319,15 +325,15 @@ TSharedPtr<FJsonObject> HandleSpawnActors(const TSharedPtr<FJsonObject>& Argumen
 	Result->SetStringField(TEXT("folder"), ResultFolder);
 	Result->SetArrayField(TEXT("ids"), Ids);
 	Result->SetArrayField(TEXT("sample"), Sample);
-	WithErrors(Result, Errors);
-	return MarkToolOk(Result);
+	return Failed > 0 ? FCorvantisToolResult::Partial(Result, Errors) : MarkToolOk(WithErrors(Result, Errors));
 }
 
-TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Arguments)
+FCorvantisToolResult HandleSetTransforms(const TSharedPtr<FJsonObject>& Arguments)
 {
 	UWorld* World = nullptr;
 	const FJsonArray* Items = nullptr;
-	if (TSharedPtr<FJsonObject> Refusal = OpenBatch(Arguments, World, Items))
+	FCorvantisToolResult Refusal;
+	if (!OpenBatch(Arguments, World, Items, Refusal))
 	{
 		return Refusal;
 	}
@@ -414,6 +420,74 @@ TSharedPtr<FJsonObject> HandleSetTransforms(const TSharedPtr<FJsonObject>& Argum
 	Result->SetNumberField(TEXT("failed"), Failed);
 	WithErrors(Result, Errors);
 	return MarkToolOk(Result);
+}
+
+void RegisterSpawnTools(FCorvantisToolRegistry& Registry)
+{
+	FToolProperties SpawnItem;
+	SpawnItem.Add(TEXT("asset"), StringProp(TEXT("Asset path from list_assets.")));
+	SpawnItem.Add(TEXT("assets"), StringArrayProp(TEXT("Several asset paths; each copy picks one at random (seeded). Use this for variety.")));
+	SpawnItem.Add(TEXT("x"), NumberProp(TEXT("Start X in centimetres.")));
+	SpawnItem.Add(TEXT("y"), NumberProp(TEXT("Start Y in centimetres.")));
+	SpawnItem.Add(TEXT("z"), NumberProp(TEXT("Pivot height in cm. With ground=true it is only the fallback ground height.")));
+	SpawnItem.Add(TEXT("yaw"), NumberProp(TEXT("Rotation around Z in degrees.")));
+	SpawnItem.Add(TEXT("pitch"), NumberProp(TEXT("Degrees.")));
+	SpawnItem.Add(TEXT("roll"), NumberProp(TEXT("Degrees.")));
+	SpawnItem.Add(TEXT("scale"), NumberProp(TEXT("Uniform scale (default 1).")));
+	SpawnItem.Add(TEXT("sx"), NumberProp(TEXT("Scale on X (overrides scale).")));
+	SpawnItem.Add(TEXT("sy"), NumberProp(TEXT("Scale on Y.")));
+	SpawnItem.Add(TEXT("sz"), NumberProp(TEXT("Scale on Z.")));
+	SpawnItem.Add(TEXT("count_x"), NumberProp(TEXT("Copies along X (default 1). With count_y this makes a grid.")));
+	SpawnItem.Add(TEXT("count_y"), NumberProp(TEXT("Copies along Y (default 1).")));
+	SpawnItem.Add(TEXT("step_x"), NumberProp(TEXT("Distance in cm between copies along X.")));
+	SpawnItem.Add(TEXT("step_y"), NumberProp(TEXT("Distance in cm between copies along Y.")));
+	SpawnItem.Add(TEXT("jitter"), NumberProp(TEXT("Random offset of up to this many cm on X and Y for each copy.")));
+	SpawnItem.Add(TEXT("random_yaw"), BoolProp(TEXT("Give each copy a random rotation around Z.")));
+	SpawnItem.Add(TEXT("yaw_snap"), NumberProp(TEXT("Random rotation in steps of this many degrees (e.g. 90 for buildings facing a street).")));
+	SpawnItem.Add(TEXT("scale_min"), NumberProp(TEXT("With scale_max: each copy gets a random uniform scale in this range.")));
+	SpawnItem.Add(TEXT("scale_max"), NumberProp(TEXT("See scale_min.")));
+	SpawnItem.Add(TEXT("seed"), NumberProp(TEXT("Random seed. The same seed gives the same layout.")));
+	SpawnItem.Add(TEXT("ground"), BoolProp(TEXT("Rest each copy on the surface under it (terrain, roads, floors) with its lowest point on the ground.")));
+	SpawnItem.Add(TEXT("label"), StringProp(TEXT("Name for the actors; copies get _001, _002... Default is the asset name.")));
+	SpawnItem.Add(TEXT("folder"), StringProp(TEXT("World Outliner folder to put them in. Default Corvantis.")));
+	FToolProperties Spawn;
+	Spawn.Add(TEXT("items"),
+		ObjectArrayProp(TEXT("What to place. Each item is one asset (or a list of assets) and may expand into a grid with count_x/count_y/step_x/step_y."), SpawnItem));
+	Registry.Add({
+		.Name = TEXT("spawn_actors"),
+		.Description = TEXT("Place many actors in ONE call and ONE undo step. Describe rows, grids and variation with count_x/count_y/step_x/step_y, assets, jitter, yaw_snap, scale_min/scale_max and seed instead of listing every actor. Use ground=true to rest things on terrain. Build a whole district per call (roads, buildings, props as separate items), not one actor per call. Returns how many were created and their ids. Distances are centimetres."),
+		.Properties = Spawn,
+		.Required = {TEXT("items")},
+		.bLongRunning = true,
+		.Handler = &HandleSpawnActors,
+	});
+
+	FToolProperties TransformItem;
+	TransformItem.Add(TEXT("actor"), StringProp(TEXT("Actor label or id.")));
+	TransformItem.Add(TEXT("x"), NumberProp(TEXT("Set X (cm).")));
+	TransformItem.Add(TEXT("y"), NumberProp(TEXT("Set Y (cm).")));
+	TransformItem.Add(TEXT("z"), NumberProp(TEXT("Set Z (cm).")));
+	TransformItem.Add(TEXT("dx"), NumberProp(TEXT("Move by this many cm on X.")));
+	TransformItem.Add(TEXT("dy"), NumberProp(TEXT("Move by this many cm on Y.")));
+	TransformItem.Add(TEXT("dz"), NumberProp(TEXT("Move by this many cm on Z.")));
+	TransformItem.Add(TEXT("yaw"), NumberProp(TEXT("Set rotation around Z (degrees).")));
+	TransformItem.Add(TEXT("pitch"), NumberProp(TEXT("Set pitch (degrees).")));
+	TransformItem.Add(TEXT("roll"), NumberProp(TEXT("Set roll (degrees).")));
+	TransformItem.Add(TEXT("dyaw"), NumberProp(TEXT("Rotate by this many degrees around Z.")));
+	TransformItem.Add(TEXT("scale"), NumberProp(TEXT("Set uniform scale.")));
+	TransformItem.Add(TEXT("sx"), NumberProp(TEXT("Set scale on X.")));
+	TransformItem.Add(TEXT("sy"), NumberProp(TEXT("Set scale on Y.")));
+	TransformItem.Add(TEXT("sz"), NumberProp(TEXT("Set scale on Z.")));
+	FToolProperties Transforms;
+	Transforms.Add(TEXT("items"), ObjectArrayProp(TEXT("One entry per actor. Only the fields you give change; the rest stay as they are."), TransformItem));
+	Registry.Add({
+		.Name = TEXT("set_transforms"),
+		.Description = TEXT("Move, rotate and scale many actors in ONE call and ONE undo step. Use x/y/z to place absolutely and dx/dy/dz to nudge."),
+		.Properties = Transforms,
+		.Required = {TEXT("items")},
+		.bLongRunning = true,
+		.Handler = &HandleSetTransforms,
+	});
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -1,5 +1,6 @@
-// The advertised schemas of the district and procedural city tools.
-#include "Tools/CorvantisToolSchema.h"
+// The district and procedural city tools, declared ahead of their handlers: until those are part of
+// the build they answer "unavailable".
+#include "Tools/CorvantisToolRegistry.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ TSharedPtr<FJsonValue> PointListProp(const FString& Description)
 }
 } // namespace
 
-void AddDistrictTools(TArray<TSharedPtr<FJsonValue>>& Tools)
+void RegisterDistrictTools(FCorvantisToolRegistry& Registry)
 {
 	// One property set and one required list serve the preview and the build.
 	FToolProperties Prop;
@@ -62,28 +63,41 @@ void AddDistrictTools(TArray<TSharedPtr<FJsonValue>>& Tools)
 	District.Add(TEXT("props"), ObjectArrayProp(TEXT("Repeated static meshes (trees, cars) placed as instances, not one actor each."), Prop));
 	const TArray<FString> Blocks = {TEXT("blocks_x"), TEXT("blocks_y")};
 
-	AddTool(Tools, TEXT("describe_district"),
-		TEXT("Preview a street district without changing the level. Same arguments as build_district. Returns how many buildings, streets, lights and instances it would create, and the size in metres."),
-		District, Blocks);
-	AddTool(Tools, TEXT("build_district"),
-		TEXT("Build a whole district in ONE call and ONE undo step: a street grid, one building per block (height and facing come from the seed), a light at each crossing, and instanced props along the sidewalks. Omit building and road to block out with engine cubes. replace=true clears the folder first. Distances are centimetres. Use describe_district first only when the user wants to see the plan before building. Not for a city or town: that is build_pcg_city."),
-		District, Blocks);
+	Registry.Add({
+		.Name = TEXT("describe_district"),
+		.Description = TEXT("Preview a street district without changing the level. Same arguments as build_district. Returns how many buildings, streets, lights and instances it would create, and the size in metres."),
+		.Properties = District,
+		.Required = Blocks,
+	});
+	Registry.Add({
+		.Name = TEXT("build_district"),
+		.Description = TEXT("Build a whole district in ONE call and ONE undo step: a street grid, one building per block (height and facing come from the seed), a light at each crossing, and instanced props along the sidewalks. Omit building and road to block out with engine cubes. replace=true clears the folder first. Distances are centimetres. Use describe_district first only when the user wants to see the plan before building. Not for a city or town: that is build_pcg_city."),
+		.Properties = District,
+		.Required = Blocks,
+		.Hint = ECorvantisToolHint::Destructive,
+		.bLongRunning = true,
+	});
 }
 
-void AddPcgCityTools(TArray<TSharedPtr<FJsonValue>>& Tools)
+void RegisterPcgCityTools(FCorvantisToolRegistry& Registry)
 {
 	FToolProperties Graphs;
 	Graphs.Add(TEXT("filter"), StringProp(TEXT("Only graphs whose path contains this text, e.g. City.")));
-	AddTool(Tools, TEXT("list_pcg_graphs"),
-		TEXT("List the PCG graphs that can build things: PCG Primitives examples (cities, roads, forests, parks), City Sample and the project. Also says whether PCG Primitives and City Sample are present."),
-		Graphs);
+	Registry.Add({
+		.Name = TEXT("list_pcg_graphs"),
+		.Description = TEXT("List the PCG graphs that can build things: PCG Primitives examples (cities, roads, forests, parks), City Sample and the project. Also says whether PCG Primitives and City Sample are present."),
+		.Properties = Graphs,
+	});
 
 	FToolProperties DescribeGraph;
 	DescribeGraph.Add(TEXT("graph"), StringProp(TEXT("Graph path from list_pcg_graphs, its name, or circular / medieval.")));
 	DescribeGraph.Add(TEXT("nodes"), BoolProp(TEXT("Also list its subgraph nodes, their inputs and asset parameters (where models go in). Default false.")));
-	AddTool(Tools, TEXT("describe_pcg_graph"),
-		TEXT("The user parameters a PCG graph takes (name, type, default value, enum options, tooltip): the names build_pcg_city and set_pcg_params accept."),
-		DescribeGraph, {TEXT("graph")});
+	Registry.Add({
+		.Name = TEXT("describe_pcg_graph"),
+		.Description = TEXT("The user parameters a PCG graph takes (name, type, default value, enum options, tooltip): the names build_pcg_city and set_pcg_params accept."),
+		.Properties = DescribeGraph,
+		.Required = {TEXT("graph")},
+	});
 
 	FToolProperties City;
 	City.Add(TEXT("style"), EnumProp(TEXT("City graph from PCG Primitives. Default circular (modern, 2 arteries). Or pass graph."), {TEXT("circular"), TEXT("medieval")}));
@@ -108,19 +122,27 @@ void AddPcgCityTools(TArray<TSharedPtr<FJsonValue>>& Tools)
 	City.Add(TEXT("label"), StringProp(TEXT("Label of the PCG volume.")));
 	City.Add(TEXT("folder"), StringProp(TEXT("World Outliner folder. Default PCG.")));
 	City.Add(TEXT("generate"), BoolProp(TEXT("Generate now. Default true.")));
-	AddTool(Tools, TEXT("build_pcg_city"),
-		TEXT("Build a whole procedural city (districts, roads, lots, buildings, ground, leftover plazas) with PCG in ONE call and ONE undo step: a PCG volume running a city graph, sized and with its parameters set, then generated. A city from the same graph at the same centre is reused (resized, moved, regenerated), never stacked. Generation runs in the background: the result has status running and a job_id; pcg_job_status tells when it is done. Everything stays editable (set_pcg_params, regenerate_pcg)."),
-		City);
+	Registry.Add({
+		.Name = TEXT("build_pcg_city"),
+		.Description = TEXT("Build a whole procedural city (districts, roads, lots, buildings, ground, leftover plazas) with PCG in ONE call and ONE undo step: a PCG volume running a city graph, sized and with its parameters set, then generated. A city from the same graph at the same centre is reused (resized, moved, regenerated), never stacked. Generation runs in the background: the result has status running and a job_id; pcg_job_status tells when it is done. Everything stays editable (set_pcg_params, regenerate_pcg)."),
+		.Properties = City,
+		.bLongRunning = true,
+	});
 
 	FToolProperties Setup;
 	Setup.Add(TEXT("kit"), BoolProp(TEXT("Include the active kit's layers (classifies its folders again). Default true.")));
-	AddTool(Tools, TEXT("get_city_setup"),
-		TEXT("Read only, call it first for any city: what the user prepared in Unreal (Window > Corvantis > City, or right-click a folder or a spline > Corvantis): the active kit with the city layers it fills or the role it lacks, their road layout (avenues, streets, outline), style and size, and the cities in the level with their state. build_pcg_city uses this setup by itself: do not repeat it in the call."),
-		Setup);
+	Registry.Add({
+		.Name = TEXT("get_city_setup"),
+		.Description = TEXT("Read only, call it first for any city: what the user prepared in Unreal (Window > Corvantis > City, or right-click a folder or a spline > Corvantis): the active kit with the city layers it fills or the role it lacks, their road layout (avenues, streets, outline), style and size, and the cities in the level with their state. build_pcg_city uses this setup by itself: do not repeat it in the call."),
+		.Properties = Setup,
+		.Hint = ECorvantisToolHint::ReadOnly,
+	});
 
-	AddTool(Tools, TEXT("list_road_splines"),
-		TEXT("Read only: the user's road layout in the level, Spline actors tagged CorvantisAvenue / CorvantisRoad (avenues), CorvantisStreet (streets) and CorvantisCityArea (a closed outline), each with length, closed, points and bounds in metres, plus untagged splines the user could tag. Call it before build_pcg_city with road_splines."),
-		FToolProperties());
+	Registry.Add({
+		.Name = TEXT("list_road_splines"),
+		.Description = TEXT("Read only: the user's road layout in the level, Spline actors tagged CorvantisAvenue / CorvantisRoad (avenues), CorvantisStreet (streets) and CorvantisCityArea (a closed outline), each with length, closed, points and bounds in metres, plus untagged splines the user could tag. Call it before build_pcg_city with road_splines."),
+		.Hint = ECorvantisToolHint::ReadOnly,
+	});
 
 	FToolProperties Road;
 	Road.Add(TEXT("points"), PointListProp(TEXT("[x, y] points in METRES (not cm), in order along the road, e.g. [[-500, 0], [0, 40], [500, 0]]. The spline curves through them on the ground.")));
@@ -129,42 +151,66 @@ void AddPcgCityTools(TArray<TSharedPtr<FJsonValue>>& Tools)
 	Road.Add(TEXT("linear"), BoolProp(TEXT("Straight segments between the points instead of a curve. Default false.")));
 	Road.Add(TEXT("z"), NumberProp(TEXT("Height in metres for every point. Default: the ground under each point.")));
 	Road.Add(TEXT("label"), StringProp(TEXT("Actor label, e.g. Avenida_Norte.")));
-	AddTool(Tools, TEXT("add_road_spline"),
-		TEXT("Draw one road of the user's layout as a Spline actor tagged for build_pcg_city road_splines: an avenue, a street or the city's area. Only when the user describes roads to draw; never to redraw or replace splines the user made. One undo step."),
-		Road, {TEXT("points")});
+	Registry.Add({
+		.Name = TEXT("add_road_spline"),
+		.Description = TEXT("Draw one road of the user's layout as a Spline actor tagged for build_pcg_city road_splines: an avenue, a street or the city's area. Only when the user describes roads to draw; never to redraw or replace splines the user made. One undo step."),
+		.Properties = Road,
+		.Required = {TEXT("points")},
+	});
 }
 
-void AddPcgJobTools(TArray<TSharedPtr<FJsonValue>>& Tools)
+void RegisterPcgJobTools(FCorvantisToolRegistry& Registry)
 {
 	FToolProperties Grammar;
 	Grammar.Add(TEXT("folder"), StringProp(TEXT("Folder with the modular facade pieces, e.g. /Game/MyKit.")));
 	Grammar.Add(TEXT("name"), StringProp(TEXT("Name for the grammar. Default the folder name.")));
-	AddTool(Tools, TEXT("make_building_grammar"),
-		TEXT("Make a building Shape Grammar (rules + SGD data assets in /Game/Norwenthal/Grammar) from a modular facade kit, the way City Sample's buildings are made: ground floor with door, upper floors repeated, optional roof, sizes from the real meshes. Returns the SGD path."),
-		Grammar, {TEXT("folder")});
+	Registry.Add({
+		.Name = TEXT("make_building_grammar"),
+		.Description = TEXT("Make a building Shape Grammar (rules + SGD data assets in /Game/Norwenthal/Grammar) from a modular facade kit, the way City Sample's buildings are made: ground floor with door, upper floors repeated, optional roof, sizes from the real meshes. Returns the SGD path."),
+		.Properties = Grammar,
+		.Required = {TEXT("folder")},
+		.bLongRunning = true,
+	});
 
 	FToolProperties Volumes;
 	Volumes.Add(TEXT("params"), BoolProp(TEXT("Include each volume's parameters and values. Default true.")));
 	Volumes.Add(TEXT("meshes"), BoolProp(TEXT("Include what each volume generated, by mesh: instances, scale range and distorted (height scaled apart from width). Default true.")));
-	AddTool(Tools, TEXT("list_pcg_volumes"),
-		TEXT("The PCG volumes and components in the level: graph, parameters with their values, whether they are still generating and how much they produced, and once generated the meshes with their scale. After build_pcg_city, check distorted meshes (scaled taller or flatter than wide) and shrunk meshes (smaller than their real size) and fix them as fix / fix_shrunk say: buildings_scale real, larger lots with params, or a kit piece renamed."),
-		Volumes);
+	Registry.Add({
+		.Name = TEXT("list_pcg_volumes"),
+		.Description = TEXT("The PCG volumes and components in the level: graph, parameters with their values, whether they are still generating and how much they produced, and once generated the meshes with their scale. After build_pcg_city, check distorted meshes (scaled taller or flatter than wide) and shrunk meshes (smaller than their real size) and fix them as fix / fix_shrunk say: buildings_scale real, larger lots with params, or a kit piece renamed."),
+		.Properties = Volumes,
+	});
 
 	FToolProperties Job;
 	Job.Add(TEXT("job_id"), StringProp(TEXT("The job_id build_pcg_city, regenerate_pcg or set_pcg_params returned: the PCG volume label, or all.")));
-	AddTool(Tools, TEXT("pcg_job_status"),
-		TEXT("Read only: whether a PCG generation job is running (still generating), done (generated something) or failed (volume missing or generated nothing), with the volume's graph, size and generated_resources."),
-		Job, {TEXT("job_id")});
+	Registry.Add({
+		.Name = TEXT("pcg_job_status"),
+		.Description = TEXT("Read only: whether a PCG generation job is running (still generating), done (generated something) or failed (volume missing or generated nothing), with the volume's graph, size and generated_resources."),
+		.Properties = Job,
+		.Required = {TEXT("job_id")},
+		.Hint = ECorvantisToolHint::ReadOnly,
+	});
 
 	FToolProperties Params;
 	Params.Add(TEXT("volume"), StringProp(TEXT("Volume label or graph name from list_pcg_volumes. Empty = the only PCG volume.")));
 	Params.Add(TEXT("params"), MapProp(TEXT("Parameters to change, { Name: value } (names from list_pcg_volumes / describe_pcg_graph).")));
 	Params.Add(TEXT("regenerate"), BoolProp(TEXT("Regenerate after the change. Default true.")));
-	AddTool(Tools, TEXT("set_pcg_params"),
-		TEXT("Change parameters of an existing PCG volume (wider roads, lower buildings, more parking, other styles) and regenerate it, in ONE undo step. Returns what was applied and what was rejected with the reason."),
-		Params, {TEXT("params")});
+	Registry.Add({
+		.Name = TEXT("set_pcg_params"),
+		.Description = TEXT("Change parameters of an existing PCG volume (wider roads, lower buildings, more parking, other styles) and regenerate it, in ONE undo step. Returns what was applied and what was rejected with the reason."),
+		.Properties = Params,
+		.Required = {TEXT("params")},
+		.Hint = ECorvantisToolHint::Destructive,
+		.bLongRunning = true,
+	});
 
 	FToolProperties Regenerate;
 	Regenerate.Add(TEXT("volume"), StringProp(TEXT("Volume label or graph name, or all (in their numbered order).")));
-	AddTool(Tools, TEXT("regenerate_pcg"), TEXT("Clean and generate a PCG volume again, or all of them. Generation runs in the background."), Regenerate);
+	Registry.Add({
+		.Name = TEXT("regenerate_pcg"),
+		.Description = TEXT("Clean and generate a PCG volume again, or all of them. Generation runs in the background."),
+		.Properties = Regenerate,
+		.Hint = ECorvantisToolHint::Destructive,
+		.bLongRunning = true,
+	});
 }
