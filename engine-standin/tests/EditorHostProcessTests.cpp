@@ -1,6 +1,7 @@
 // The stand-in editor host as a user runs it (./dev editor): a separate process serving MCP.
 #include "TestSupport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
@@ -115,7 +116,8 @@ TEST(EditorHost, PortAndProjectFlags)
 	const int Port = FreePort();
 	FHostProcess Host({"--port", std::to_string(Port), "--worker-delivery"});
 	ASSERT_TRUE(Host.WaitListening(Port)) << Host.Output();
-	EXPECT_EQ(nlohmann::json::parse(Post(Port, R"({"id":1,"method":"tools/list"})").Body)["result"]["tools"].size(), 46u);
+	std::ifstream Golden(CORVANTIS_TOOLS_GOLDEN);
+	EXPECT_EQ(nlohmann::json::parse(Post(Port, R"({"id":1,"method":"tools/list"})").Body)["result"], nlohmann::json::parse(Golden));
 	EXPECT_EQ(Host.Stop(), 0);
 
 	FHostProcess NoProject({"--project", "/nonexistent/corvantis-project"});

@@ -4,8 +4,8 @@
 
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Camera/CameraActor.h"
-#include "CorvantisActorIndex.h"
-#include "CorvantisSettingsReaders.h"
+#include "Tools/Level/CorvantisActorIndex.h"
+#include "Server/CorvantisSettingsReaders.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "Engine/Selection.h"
@@ -61,9 +61,9 @@ protected:
 	{
 		TSharedPtr<FJsonObject> Args;
 		FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(ArgumentsText.c_str())), Args);
-		const TSharedPtr<FJsonObject> Result = Server().DispatchTool(FString(Tool.c_str()), Args);
+		const TSharedRef<FJsonObject> Result = Server().DispatchTool(FString(Tool.c_str()), Args).ToJson();
 		FString Text;
-		FJsonSerializer::Serialize(Result.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+		FJsonSerializer::Serialize(Result, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
 		const json Parsed = json::parse(Utf8(Text), nullptr, /*allow_exceptions=*/false);
 		EXPECT_FALSE(Parsed.is_discarded()) << Tool << " answered what is not JSON: " << Utf8(Text);
 		return Parsed;
@@ -289,6 +289,39 @@ TEST_F(LevelTools, SingleActorToolsAnswerTheirResultsAndTexts)
 
 	World()->StandInSetSpawnRefused(ACameraActor::StaticClass(), true);
 	EXPECT_EQ(Call("create_camera"), Error("spawn_failed", "Could not spawn a camera actor."));
+}
+
+// The tools that take single values read them as the dispatcher always has: "actor" and "name" as
+// sent, numbers from numeric texts too, and only a JSON number as eye_z.
+TEST_F(LevelTools, SingleActorToolsReadTheirArgumentsAsBefore)
+{
+	struct FCase
+	{
+		const char* Tool;
+		json Arguments;
+		const char* Member;
+		json Expected;
+	};
+	const std::vector<FCase> Cases = {
+		{"translate_actor", {{"actor", "Crate"}, {"dx", 5}, {"dy", "7.5"}}, "delta", {{"x", 5}, {"y", 7.5}, {"z", 0}}},
+		{"translate_actor", {{"actor", "Crate"}, {"dx", "east"}, {"dz", nullptr}}, "delta", {{"x", 0}, {"y", 0}, {"z", 0}}},
+		{"set_actor_visibility", {{"actor", "Crate"}}, "visible", true},
+		{"set_actor_visibility", {{"actor", "Crate"}, {"visible", false}}, "visible", false},
+		{"set_actor_visibility", {{"actor", "Crate"}, {"visible", "no"}}, "visible", false},
+		{"set_actor_visibility", {{"actor", "Crate"}, {"visible", {true}}}, "visible", true},
+		{"create_camera", {{"eye_z", "300"}}, "location", {{"x", 0}, {"y", 0}, {"z", 160}}},
+		{"create_camera", {{"eye_z", 300}}, "location", {{"x", 0}, {"y", 0}, {"z", 300}}},
+	};
+	GEditor->SelectNone(false, true);
+	for (const FCase& C : Cases)
+	{
+		SCOPED_TRACE(std::string(C.Tool) + " " + C.Arguments.dump());
+		const json Result = Call(C.Tool, C.Arguments);
+		EXPECT_EQ(Result[C.Member], C.Expected);
+		GEditor->SelectNone(false, true);
+	}
+	// A name is passed on untrimmed: the label is whatever the editor makes of it.
+	EXPECT_EQ(Call("create_camera", {{"name", "Cam2"}})["label"], "Cam2");
 }
 
 TEST_F(LevelTools, DuplicateGivesTheCopyOrSaysWhatToDo)

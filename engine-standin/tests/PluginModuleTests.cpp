@@ -2,8 +2,8 @@
 #include "PluginTestSupport.h"
 
 #include "Containers/Ticker.h"
-#include "CorvantisPanel.h"
-#include "CorvantisSettingsReaders.h"
+#include "Panels/CorvantisPanel.h"
+#include "Server/CorvantisSettingsReaders.h"
 #include "Framework/Docking/TabManager.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"
