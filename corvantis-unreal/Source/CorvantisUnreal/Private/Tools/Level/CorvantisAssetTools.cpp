@@ -252,7 +252,7 @@ FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 	FString Path = NormalizeFolderPath(RawPath, bRelative);
 	if (Path.Len() > MaxNameChars)
 	{
-		return MakeToolError(TEXT("bad_request"), TooLongForANameError(TEXT("path")));
+		return MakeToolError(CorvantisToolCode::BadRequest, TooLongForANameError(TEXT("path")));
 	}
 	const FString Type = GetStringArg(Arguments, TEXT("type"));
 	FString NameContains;
@@ -344,7 +344,7 @@ FCorvantisToolResult HandleDescribeAsset(const TSharedPtr<FJsonObject>& Argument
 	}
 	if (NormalizeAssetPath(Path).Len() > MaxNameChars)
 	{
-		return MakeToolError(TEXT("bad_request"), TooLongForANameError(TEXT("asset")));
+		return MakeToolError(CorvantisToolCode::BadRequest, TooLongForANameError(TEXT("asset")));
 	}
 	const FPlaceableAsset Asset = ResolvePlaceableAsset(Path);
 	if (!Asset.Error.IsEmpty())

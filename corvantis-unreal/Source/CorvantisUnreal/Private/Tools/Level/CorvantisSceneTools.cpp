@@ -159,13 +159,13 @@ FCorvantisToolResult HandleTranslateActor(const FString& ActorText, double Dx, d
 	{
 		if (!FMath::IsFinite(Move.Value))
 		{
-			return MakeToolError(TEXT("bad_request"), NotFiniteError(Move.Key));
+			return MakeToolError(CorvantisToolCode::BadRequest, NotFiniteError(Move.Key));
 		}
 	}
 	const FVector Destination = RootLocation(Actor) + FVector(Dx, Dy, Dz);
 	if (!IsInsideWorld(Destination))
 	{
-		return MakeToolError(TEXT("bad_request"), OutsideWorldError(TEXT("dx, dy, dz")));
+		return MakeToolError(CorvantisToolCode::BadRequest, OutsideWorldError(TEXT("dx, dy, dz")));
 	}
 	FScopedTransaction Transaction(LOCTEXT("TranslateActor", "Corvantis Translate Actor"));
 	Actor->Modify();
@@ -261,7 +261,7 @@ FCorvantisToolResult HandleCreateCamera(const FString& Name, double EyeZ)
 	}
 	if (!FMath::IsFinite(EyeZ))
 	{
-		return MakeToolError(TEXT("bad_request"), NotFiniteError(TEXT("eye_z")));
+		return MakeToolError(CorvantisToolCode::BadRequest, NotFiniteError(TEXT("eye_z")));
 	}
 	FVector Location(0.0, 0.0, EyeZ);
 	FRotator Rotation(-10.0, 0.0, 0.0);
@@ -273,7 +273,7 @@ FCorvantisToolResult HandleCreateCamera(const FString& Name, double EyeZ)
 	}
 	if (!IsInsideWorld(Location))
 	{
-		return MakeToolError(TEXT("bad_request"), OutsideWorldError(TEXT("eye_z")));
+		return MakeToolError(CorvantisToolCode::BadRequest, OutsideWorldError(TEXT("eye_z")));
 	}
 	FScopedTransaction Transaction(LOCTEXT("CreateCamera", "Corvantis Create Camera"));
 	FActorSpawnParameters Params;
