@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { AccessTokenResult } from "../account/session";
+import { getAccessToken, readStoredSession, signInWithPassword, type AccessTokenResult } from "../account/session";
 import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
+import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
 import type { BackgroundAgentClient, HistoryItem } from "./turnClients";
 import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
@@ -382,6 +383,29 @@ describe("the token", () => {
     expect(await h.driver.getTokenOrReauth(true)).toBe(expected);
     expect(h.driver.getState().banner).toBe(banner);
     h.driver.dispose();
+  });
+
+  it("a refused renewal opens the sheet with the account's e-mail, and its tokens are gone", async () => {
+    localStorage.clear();
+    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "http://127.0.0.1:9");
+    const fetchMock = vi.fn();
+    vi.stubGlobal("fetch", fetchMock);
+    try {
+      fetchMock
+        .mockResolvedValueOnce(new Response(JSON.stringify({ access_token: "acc-1", refresh_token: "ref-1", expires_in: 3600, email: "ana@example.test" })))
+        .mockResolvedValueOnce(new Response(JSON.stringify({ detail: "NotAuthorizedException: Invalid Refresh Token" }), { status: 401 }));
+      await signInWithPassword("ana@example.test", "pw");
+      const h = harness({ getAccessToken, accountEmail: defaultTurnDeps.accountEmail });
+      expect(await h.driver.getTokenOrReauth(true)).toBeNull();
+      expect(h.driver.getState()).toMatchObject({ banner: "reauth", reauthEmail: "ana@example.test" });
+      expect(readStoredSession()).toBeNull();
+      expect(JSON.stringify({ ...localStorage })).not.toMatch(/acc-1|ref-1/);
+      h.driver.dispose();
+    } finally {
+      vi.unstubAllEnvs();
+      vi.unstubAllGlobals();
+      localStorage.clear();
+    }
   });
 
   it("a successful attempt removes the reconnecting banner", async () => {
