@@ -624,6 +624,32 @@ describe("which send started its turn", () => {
     h.driver.dispose();
   });
 
+  it("signing out puts back every queued text: the shown conversation's, then the others', before the typed text", async () => {
+    const h = harness();
+    await typeAndSend(h, "first");
+    await typeAndSend(h, "second");
+    await h.driver.openConversation("other");
+    await typeAndSend(h, "third");
+    h.driver.setComposer("typed");
+    h.driver.signOut();
+    expect(h.driver.getState()).toMatchObject({ composer: "third\nsecond\ntyped", queue: [], token: null });
+  });
+
+  it("signing out from the re-authentication sheet after the turn ended keeps the held-back queue", async () => {
+    const h = harness();
+    await typeAndSend(h, "first");
+    await typeAndSend(h, "second");
+    h.tokens.push({ token: null, status: "rejected" });
+    await h.driver.getTokenOrReauth(true);
+    h.sent[0].done.resolve("");
+    await flush();
+    // The sheet holds the queue back, so nothing went out.
+    expect(h.driver.getState()).toMatchObject({ busy: false, banner: "reauth", queue: [{ text: "second" }] });
+    h.driver.signOut();
+    expect(h.driver.getState()).toMatchObject({ composer: "second", queue: [] });
+    expect(h.sent).toHaveLength(1);
+  });
+
   it("signing out keeps the composer, with the queued texts put back into it", async () => {
     const h = harness();
     await typeAndSend(h, "first");

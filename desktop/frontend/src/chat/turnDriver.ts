@@ -120,10 +120,13 @@ export class TurnDriver implements ChatCores {
   online = () => this.session.online();
   signedIn = (token: string) => this.session.signedIn(token);
 
-  /** Signing out stops the run and clears the conversations, the queue and the token. */
+  /** Signing out stops the run and clears the conversations and the token; no queued text is lost. */
   signOut = (): void => {
+    // The conversations leave the screen with the account, and the next sign-in may be another
+    // account's, so no text can wait for its conversation: all go back into the composer, the
+    // shown conversation's first, as a stop returns them.
+    this.composer.returnQueued(this.runs.getState().activeChatId, true);
     this.runs.signOut();
-    this.composer.clearQueue();
     this.session.signOut();
   };
 

@@ -145,19 +145,21 @@ export class ComposerCore extends Store<ComposerState> {
     if (target) this.set({ queue: this.state.queue.filter((q) => q !== target) });
   }
 
-  /** A stopped run's conversation gets its queued texts back in the composer, before what was typed since. */
-  returnQueued(chatId: string): void {
-    const queued = this.state.queue.filter((q) => q.chatId === chatId).map((q) => q.text).filter(visibleText);
-    if (!queued.length) return;
+  /**
+   * A stopped run's conversation gets its queued texts back in the composer, before what was typed
+   * since; with `others`, every other conversation's texts follow them and the queue is empty.
+   */
+  returnQueued(chatId: string, others = false): void {
+    const mine = this.state.queue.filter((q) => q.chatId === chatId);
+    const rest = this.state.queue.filter((q) => q.chatId !== chatId);
+    const back = others ? [...mine, ...rest] : mine;
+    if (!back.length) return;
+    const queued = back.map((q) => q.text).filter(visibleText);
     const current = this.state.composer;
     this.set({
-      queue: this.state.queue.filter((q) => q.chatId !== chatId),
+      queue: others ? [] : rest,
       composer: [...queued, ...(current ? [current] : [])].join("\n"),
     });
-  }
-
-  clearQueue(): void {
-    this.set({ queue: [] });
   }
 
   async sendComposerText(text: string, raw: string, options: SendOptions): Promise<boolean> {
