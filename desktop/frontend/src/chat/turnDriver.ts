@@ -31,7 +31,7 @@ export interface ChatCores {
 }
 
 const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
-const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue"] as const;
+const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
 
 function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {
   const out: Partial<T> = {};
@@ -99,8 +99,9 @@ export class TurnDriver implements ChatCores {
     return this.runs.currentGeneration;
   }
 
+  /** A turn is bound, or a send is on its way to one (waiting for its token or its attachments). */
   get isInFlight(): boolean {
-    return this.runs.isInFlight;
+    return this.runs.isInFlight || this.composer.sending;
   }
 
   get lastTextTime(): number {

@@ -47,6 +47,8 @@ export interface ComposerState {
   agentMode: boolean;
   agentRequired: boolean;
   queue: QueuedText[];
+  /** A send is on its way: from its token wait until its turn ended (or did not start). */
+  sending: boolean;
 }
 
 /** What the composer needs of the turns it starts. */
@@ -73,7 +75,7 @@ export class ComposerCore extends Store<ComposerState> {
   private disposed = false;
 
   constructor(private readonly host: ComposerHost, initial: Partial<ComposerState> = {}) {
-    super({ composer: "", files: [], tools: { ...ALL_TOOLS_OFF }, agentMode: false, agentRequired: false, queue: [], ...initial });
+    super({ composer: "", files: [], tools: { ...ALL_TOOLS_OFF }, agentMode: false, agentRequired: false, queue: [], sending: false, ...initial });
   }
 
   protected override set(patch: Partial<ComposerState>): void {
@@ -164,12 +166,13 @@ export class ComposerCore extends Store<ComposerState> {
 
   async sendComposerText(text: string, raw: string, options: SendOptions): Promise<boolean> {
     const modes = ONE_SHOT.filter((k) => this.state.tools[k]);
-    this.composerSends++;
+    // Shown, so that the screen and the orb count the send as in flight before its turn binds.
+    if (this.composerSends++ === 0) this.set({ sending: true });
     let started = false;
     try {
       started = await this.host.sendTurn(text, options);
     } finally {
-      this.composerSends--;
+      if (--this.composerSends === 0) this.set({ sending: false });
     }
     if (started) {
       if (modes.length) {
