@@ -291,6 +291,26 @@ describe("background runs", () => {
     expect(h2.notices).toEqual([]);
   });
 
+  it("a switch while the attachments are read keeps the conversation's messages with the run", async () => {
+    const parsed = deferred<{ text: string; images: [] }>();
+    const h = harness({ parseAttachments: () => parsed.promise });
+    await typeAndSend(h, "earlier");
+    h.sent[0].handlers.onToken?.("Earlier answer.");
+    h.sent[0].done.resolve("");
+    await flush();
+    h.driver.composer.addFiles([{ name: "notes.txt", type: "text/plain", file: new Blob(["notes"]) }]);
+    await typeAndSend(h, "read this");
+    await h.driver.openConversation("other");
+    parsed.resolve({ text: "notes", images: [] });
+    await flush();
+    expect(h.driver.getState()).toMatchObject({ busy: true, runChatId: "chat-1", activeChatId: "other", messages: [] });
+    h.sent[1].handlers.onToken?.("Read it.");
+    h.sent[1].done.resolve("");
+    await flush();
+    await h.driver.openConversation("chat-1");
+    expect(h.driver.getState().messages.map((m) => m.content)).toEqual(["earlier", "Earlier answer.", "read this", "Read it."]);
+  });
+
   it("opening a conversation while idle moves the generation on", async () => {
     const h = harness();
     const before = h.driver.currentGeneration;
