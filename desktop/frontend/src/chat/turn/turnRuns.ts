@@ -402,7 +402,7 @@ export class TurnRuns extends Store<RunState> {
     const t = this.t();
     this.bindRun(chatId);
     const gen = ++this.generation;
-    this.set({ todos: [], activity: [], turnStartedAt: this.now(), statusText: t.imageGenCreatingYours });
+    this.set({ todos: [], activity: [], turnStartedAt: this.now(), statusText: t.imageGenGenerating });
     this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
     this.abort?.abort();
     const abort = (this.abort = new AbortController());
@@ -411,7 +411,7 @@ export class TurnRuns extends Store<RunState> {
       if (gen === this.generation) {
         const title = Array.from(text).slice(0, IMAGE_TITLE_CHARS).join("");
         this.set({ viewer: { imageId: image.image_id, title, attach: false } });
-        this.replaceLastAssistant({ role: "assistant", content: t.imageGenHere, attachments: [{ kind: "image", id: image.image_id, title }] });
+        this.replaceLastAssistant({ role: "assistant", content: t.imageGenReady, attachments: [{ kind: "image", id: image.image_id, title }] });
       }
     } catch (err) {
       if (gen === this.generation && !isAbort(err, abort.signal)) this.replaceLastAssistant({ role: "assistant", content: t.imageGenFailed });
