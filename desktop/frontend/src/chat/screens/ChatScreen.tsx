@@ -89,7 +89,7 @@ function ChatBottom({ t }: { t: LocaleStrings }) {
         <div className="chat-notice" role="status">
           <span>{t.agentRequiredNotice}</span>
           <button type="button" className="glass-btn" onClick={() => composer.enableAgentAndResend()}>
-            {t.agentRequiredEnableDo}
+            {t.agentRequiredEnable}
           </button>
         </div>
       )}
