@@ -1,5 +1,6 @@
 // What the chat screen runs its turns with: the real service clients by default; tests give the
 // parts they want to watch. Voice comes with its own issue and says so.
+import { agentActionLoop } from "../agent/agentSession";
 import { getAccessToken, readAccountEmail } from "../account/session";
 import { parseAttachments } from "./attachments";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
@@ -41,6 +42,7 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   listConversations,
   loadMessages: async (token, id) => (await loadConversationMessages(token, id)) as ChatMessage[],
   parseAttachments,
+  runClientActions: agentActionLoop,
   accountEmail: readAccountEmail,
 };
 

@@ -632,6 +632,21 @@ export class TurnRuns extends Store<RunState> {
       postResult: (actionId, outcome) => this.postResult(gen, chatId, signal, actionId, outcome),
       setPollWaiting: (waiting) => gen === this.generation && this.set({ pollWaiting: waiting }),
       setPermissionRequest: (request) => gen === this.generation && this.set({ pendingPermission: request }),
+      isBusy: () => this.inFlight || this.state.busy,
+      setStatus: (text) => gen === this.generation && this.set({ statusText: text }),
+      statusText: () => this.state.statusText,
+      upsertActivity: (entry) => {
+        if (gen !== this.generation) return;
+        const known = this.state.activity.some((a) => a.id === entry.id);
+        this.set({ activity: known ? this.state.activity.map((a) => (a.id === entry.id ? { ...entry, startedAt: a.startedAt } : a)) : [...this.state.activity, entry] });
+      },
+      appendParagraph: (text) => {
+        if (gen !== this.generation) return;
+        this.flushAnswerText();
+        this.pendingBreak = true;
+        this.joinToAnswer(text);
+      },
+      offerContinue: () => gen === this.generation && this.updateLastAssistant((m) => ({ ...m, followups: { continue: true, close: false, suggestions: [] } })),
     };
   }
 
