@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { dirname, join, resolve } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { closeClient, stopChild } from './teardown.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const hostBinary = resolve(root, 'build/default/engine-standin/corvantis-editor-host');
@@ -42,7 +43,10 @@ async function startEditor(settings) {
   const child = spawn(hostBinary, ['--port', String(port), '--project', project], { stdio: ['ignore', 'pipe', 'pipe'] });
   await new Promise((done, reject) => {
     let output = '';
-    const timer = setTimeout(() => reject(new Error(`host did not start:\n${output}`)), 15000);
+    const timer = setTimeout(() => {
+      stopChild(child);
+      reject(new Error(`host did not start:\n${output}`));
+    }, 15000);
     const onData = (chunk) => {
       output += chunk;
       if (output.includes(`listening on 127.0.0.1:${port}/mcp`)) {
@@ -56,14 +60,18 @@ async function startEditor(settings) {
     child.on('exit', (code) => reject(new Error(`host exited with ${code}:\n${output}`)));
   });
   const client = new Client({ name: 'corvantis-level-e2e', version: '0.1.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`)));
+  // The host is killed whatever the client's close does: a close that never settled once held a run.
   const stop = async () => {
-    await client.close();
-    const exited = new Promise((done) => child.once('exit', done));
-    child.kill('SIGTERM');
-    await exited;
+    await closeClient(client);
+    await stopChild(child);
     rmSync(project, { recursive: true, force: true });
   };
+  try {
+    await client.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`)));
+  } catch (e) {
+    await stop();
+    throw e;
+  }
   // The tool's own result object, and whether the client was told it is an error.
   const call = async (name, args = {}) => {
     const answer = await client.callTool({ name, arguments: args });
