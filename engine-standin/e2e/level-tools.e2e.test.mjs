@@ -47,20 +47,24 @@ async function startEditor(settings) {
       stopChild(child);
       reject(new Error(`host did not start:\n${output}`));
     }, 15000);
+    const onExit = (code) => reject(new Error(`host exited with ${code}:\n${output}`));
+    // Once listening, the output is no longer watched: the host's lines on its way out once cleared every
+    // exit listener here, the stop's too, and the stop then waited for an exit nobody heard.
     const onData = (chunk) => {
       output += chunk;
       if (output.includes(`listening on 127.0.0.1:${port}/mcp`)) {
         clearTimeout(timer);
-        child.removeAllListeners('exit');
+        child.off('exit', onExit);
+        child.stdout.off('data', onData).resume();
+        child.stderr.off('data', onData).resume();
         done();
       }
     };
     child.stdout.on('data', onData);
     child.stderr.on('data', onData);
-    child.on('exit', (code) => reject(new Error(`host exited with ${code}:\n${output}`)));
+    child.on('exit', onExit);
   });
   const client = new Client({ name: 'corvantis-level-e2e', version: '0.1.0' });
-  // The host is killed whatever the client's close does: a close that never settled once held a run.
   const stop = async () => {
     await closeClient(client);
     await stopChild(child);

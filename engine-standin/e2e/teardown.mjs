@@ -23,15 +23,22 @@ export async function closeClient(client, ms = GRACE_MS) {
 }
 
 // Ends `child` with SIGTERM, and SIGKILL when it is still there after the grace. Resolves to how it
-// ended, { code, signal }, also when it had ended before (its exit event is not waited for twice).
+// ended, { code, signal }, also when it had ended before. The exit event alone is not relied on (a
+// listener removed elsewhere would leave the wait without an end): the child's state is also polled.
 export async function stopChild(child, graceMs = GRACE_MS) {
   const ended = () => child.exitCode !== null || child.signalCode !== null;
   if (!ended()) {
-    const exited = new Promise((resolve) => child.once('exit', resolve));
-    child.kill('SIGTERM');
-    const kill = setTimeout(() => child.kill('SIGKILL'), graceMs);
-    await exited;
-    clearTimeout(kill);
+    await new Promise((resolve) => {
+      const done = () => {
+        clearInterval(poll);
+        clearTimeout(kill);
+        resolve();
+      };
+      const poll = setInterval(() => ended() && done(), 100);
+      const kill = setTimeout(() => child.kill('SIGKILL'), graceMs);
+      child.once('exit', done);
+      child.kill('SIGTERM');
+    });
   }
   return { code: child.exitCode, signal: child.signalCode };
 }

@@ -37,7 +37,7 @@ test("a program slow to show its window is captured once the page has painted", 
   fs.mkdirSync(runtime, { mode: 0o700 });
   // Slowed: the window comes up later than the fixed six seconds the script once waited.
   const slow = path.join(dir, "slow-program.sh");
-  fs.writeFileSync(slow, '#!/bin/sh\nsleep 8\nexec "$@"\n', { mode: 0o755 });
+  fs.writeFileSync(slow, '#!/bin/sh\nsleep 7\nexec "$@"\n', { mode: 0o755 });
   const shot = path.join(dir, "shot.png");
   const run = start([shot, slow, PROGRAM], { XDG_DATA_HOME: path.join(dir, "data"), XDG_RUNTIME_DIR: runtime });
   try {
