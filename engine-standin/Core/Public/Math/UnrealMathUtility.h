@@ -13,4 +13,5 @@ struct FMath
 	static constexpr T Max(const T A, const T B) { return A > B ? A : B; }
 	template <typename T>
 	static constexpr T Abs(const T A) { return A < 0 ? -A : A; }
+	static double FloorToDouble(double F) { return std::floor(F); }
 };

@@ -1,0 +1,4 @@
+// The kit analyzer.
+#include "KitTestSupport.h"
+
+#include "Tools/Kit/CorvantisKitAnalyzer.h"
