@@ -9,17 +9,6 @@ constexpr int32 MaxExcludedGroups = 24;
 constexpr int32 MaxReviewFamilies = 40;
 constexpr double ReviewBelow = 0.6;
 
-// Halves rounded up, as the document shows storeys, modules, scores and confidences.
-double RoundToWhole(double Value)
-{
-	return FMath::FloorToDouble(Value + 0.5);
-}
-
-double RoundToHundredths(double Value)
-{
-	return FMath::FloorToDouble(Value * 100.0 + 0.5) / 100.0;
-}
-
 TArray<FString> Roles(std::initializer_list<const TCHAR*> Texts)
 {
 	TArray<FString> Out;
@@ -241,6 +230,16 @@ TArray<TSharedPtr<FJsonValue>> MakeSummaryLines(const FKitRoleIndex& Index, cons
 }
 } // namespace CorvantisKitAnalyzer
 
+double RoundToWholeCm(double Value)
+{
+	return FMath::FloorToDouble(Value + 0.5);
+}
+
+double RoundToHundredths(double Value)
+{
+	return FMath::FloorToDouble(Value * 100.0 + 0.5) / 100.0;
+}
+
 TArray<TSharedPtr<FJsonValue>> MakeFamilySummary(const FKit& Kit, const FKitRoleIndex& RoleIndex, const TArray<FString>& Roles)
 {
 	TArray<FString> Labels;
@@ -327,8 +326,8 @@ TSharedPtr<FJsonObject> AnalyzeKit(FKit& Kit)
 	}
 
 	TSharedPtr<FJsonObject> Document = MakeShared<FJsonObject>();
-	Document->SetNumberField(TEXT("storey_cm"), RoundToWhole(Set.Storey));
-	Document->SetNumberField(TEXT("module_cm"), RoundToWhole(Set.Module));
+	Document->SetNumberField(TEXT("storey_cm"), RoundToWholeCm(Set.Storey));
+	Document->SetNumberField(TEXT("module_cm"), RoundToWholeCm(Set.Module));
 	TArray<FString> Missing;
 	Document->SetObjectField(TEXT("facade"), MakeFacadeObject(Kit, Index, Set, Missing));
 

@@ -94,7 +94,9 @@ FFacadeSet ChooseFacadeSet(FKit& Kit);
 bool IsFacadeWallPiece(const FKit& Kit, int32 Index);
 bool IsInFacadeSet(double Storey, double MaxThickness, const FKit& Kit, int32 Index);
 
-// Analysis document.
+// Analysis document. Its numbers round halves up: whole cm for sizes, hundredths for scores and confidences.
+double RoundToWholeCm(double Value);
+double RoundToHundredths(double Value);
 TSharedPtr<FJsonObject> AnalyzeKit(FKit& Kit);
 TArray<TSharedPtr<FJsonValue>> MakeFamilySummary(const FKit& Kit, const FKitRoleIndex& RoleIndex, const TArray<FString>& Roles);
 int32 CountMeshesWithRoles(const FKitRoleIndex& RoleIndex, const TArray<FString>& Roles);
