@@ -491,3 +491,270 @@ TEST(KitFacadeSet, ModuleWidthAndTheGrid)
 		for (const FKitMesh& Mesh : Kit.Meshes) EXPECT_EQ(Role(Mesh), "facade_module:wall"); // off the grid keeps its role
 	}
 }
+
+TEST(KitDocument, AnEmptyKit)
+{
+	FKit Kit;
+	EXPECT_EQ(Analyze(Kit), json::parse(R"({
+		"storey_cm":0,"module_cm":0,
+		"facade":{"folder":"","walls":[],"windows":[],"doors":[],"corners":[],"roof":[],"inserts":[],"missing":["wall","window","door","corner","roof"]},
+		"roads":{"lane":[],"sidewalk":[],"curb":[],"marking":[],"unusable":[]},
+		"props":{"street":[],"rooftop":[],"facade":[],"attached":[],"other":0},
+		"trees":[],"ground":[],
+		"buildings":{"whole":[],"stackable":[]},
+		"structure":{"track":[],"platform":[],"edge":[],"pillar":[],"canopy":[],"stair":[],"bridge":[],"floor":[],"wall":[],"other":[]},
+		"nature":{"trees":[],"bush":[],"rock":[],"grass":[],"cover":[],"debris":[]},
+		"interior":{"floor":[],"wall":[],"door":[],"window":[],"ceiling":[],"furniture":[]},
+		"purposes":[],"excluded":[],"review":[],
+		"summary":["No facade set: the buildings use whole buildings from the kit or Epic's facades.",
+			"Roads: 0 lane, 0 sidewalk, 0 curb, 0 marking pieces.",
+			"Buildings: 0 whole, 0 stackable. Props: 0 street, 0 rooftop, 0 for facades. Trees: 0.",
+			"Made for: nothing clear yet (see review).",
+			"Set aside: 0 pieces (see excluded). To review: 0 families."],
+		"review_total":0,"excluded_total":0})"));
+}
+
+TEST(KitDocument, PurposesAndTheirScores)
+{
+	struct FCase
+	{
+		const char* Label;
+		std::vector<std::pair<const char*, int>> Roles; // role held by hand, and how many pieces hold it
+		std::string Purposes;
+	};
+	const std::vector<FCase> Cases = {
+		{"three walls", {{"facade_module:wall", 3}}, R"([{"id":"city","score":0.3,"why":"3 facade pieces, 0 whole buildings, 0 road pieces"}])"},
+		{"three props", {{"prop", 3}}, "[]"},
+		{"four props", {{"prop", 2}, {"prop:street", 1}, {"prop:attached", 5}, {"prop:dressing", 1}}, R"([{"id":"dressing","score":0.4,"why":"4 props"}])"},
+		{"ten props", {{"prop:rooftop", 10}}, R"([{"id":"dressing","score":0.6,"why":"10 props"}])"},
+		{"platforms only", {{"structure:platform", 2}, {"structure:edge", 1}}, "[]"},
+		{"a full city is capped at 1", {{"facade_module:window", 4}, {"building", 1}, {"road_piece:curb", 1}},
+			R"([{"id":"city","score":1,"why":"4 facade pieces, 1 whole buildings, 1 road pieces"}])"},
+		{"highest score first", {{"tree", 5}, {"nature:rock", 1}, {"interior:wall", 1}, {"structure:track", 1}},
+			R"([{"id":"nature","score":1,"why":"5 trees, 1 bushes, rocks, grass or debris"},
+				{"id":"station","score":0.5,"why":"1 track, 0 platform, 0 pillar, canopy, stair or bridge pieces"},
+				{"id":"interior","score":0.3,"why":"1 floor and wall pieces, 0 doors, windows, ceilings or furniture"}])"},
+	};
+	for (const FCase& C : Cases)
+	{
+		FKit Kit;
+		for (const auto& [Role, Count] : C.Roles)
+		{
+			for (int Index = 0; Index < Count; ++Index) Kit.Meshes.Add(MakeMesh({"SM_Piece", 400, 20, 300, "", Role, true}));
+		}
+		EXPECT_EQ(Analyze(Kit)["purposes"], json::parse(C.Purposes)) << C.Label;
+	}
+}
+
+TEST(KitDocument, ListsAreCappedButTotalsCountEverything)
+{
+	struct FCase
+	{
+		int Families;
+		size_t Reviewed;
+		int ReviewTotal;
+	};
+	for (const FCase& C : {FCase{30, 30, 30}, FCase{50, 40, 50}})
+	{
+		FKit Kit;
+		for (int Index = 0; Index < C.Families; ++Index)
+		{
+			const std::string Folder = "Lot" + std::to_string(Index);
+			Kit.Meshes.Add(MakeMesh({"SM_Thing", 300, 300, 300, Folder.c_str(), "unknown"}));
+			Kit.Meshes.Add(MakeMesh({"SM_Thing_B", 300, 300, 300, Folder.c_str(), "unknown"}));
+		}
+		const json Document = Analyze(Kit);
+		EXPECT_EQ(Document["review"].size(), C.Reviewed);
+		EXPECT_EQ(Document["review_total"], C.ReviewTotal);
+		EXPECT_EQ(Document["excluded"].size(), 24u);
+		EXPECT_EQ(Document["excluded_total"], 2 * C.Families);
+		EXPECT_EQ(Document["excluded"][23], json::parse(R"({"folder":"Lot23","count":2,"reason":"not recognised by name, folder or shape",
+			"names":["SM_Thing","SM_Thing_B"]})"));
+		EXPECT_EQ(Document["review"][0], json::parse(R"({"family":"Lot0/thing","first_mesh":"/Game/Kit/Lot0/SM_Thing.SM_Thing","count":2,
+			"names":["SM_Thing","SM_Thing_B"],"guess":"unknown","confidence":0.3,"why":"not recognised by name, folder or shape","size_cm":"300 x 300 x 300"})"));
+	}
+
+	FKit Trees;
+	for (int Index = 0; Index < 30; ++Index)
+	{
+		const std::string Folder = "Grove" + std::to_string(Index);
+		Trees.Meshes.Add(MakeMesh({"SM_Oak", 300, 300, 900, Folder.c_str(), "tree", true}));
+	}
+	const json Document = Analyze(Trees);
+	EXPECT_EQ(Document["trees"].size(), 24u);
+	EXPECT_EQ(Document["trees"][0], json::parse(R"({"family":"Grove0/oak","count":1,"names":["SM_Oak"]})"));
+	EXPECT_EQ(Document["summary"][2], "Buildings: 0 whole, 0 stackable. Props: 0 street, 0 rooftop, 0 for facades. Trees: 30.");
+}
+
+TEST(KitDocument, RoundingAndTheReviewThreshold)
+{
+	EXPECT_EQ(RoundToHundredths(0.475), 0.48);
+	EXPECT_EQ(RoundToHundredths(0.7 * 0.8), 0.56);
+	EXPECT_EQ(RoundToWholeCm(299.5), 300.0);
+	EXPECT_EQ(RoundToWholeCm(299.49), 299.0);
+
+	FKit Walls = MakeKit({{"SM_W1", 400, 20, 299.5, "", "facade_module:wall", true}, {"SM_W2", 400, 20, 299.5, "", "facade_module:wall", true}});
+	const json Facade = Analyze(Walls);
+	EXPECT_EQ(Facade["storey_cm"], 300);
+	EXPECT_EQ(Facade["module_cm"], 400);
+	EXPECT_EQ(Facade["summary"][0], "Facade set: 2 pieces from the kit, storey 300 cm, module 400 cm; missing window, door, corner, roof.");
+
+	// A prop family at 0.7 x 0.8 (0.5599...) is doubtful, a sign family at 0.75 x 0.8 (0.6000...1) is not; a
+	// fixed piece is never reviewed, but counts in its family.
+	FKit Kit = MakeKit({
+		{"SM_Crate_01", 50, 50, 50, "", "prop"},
+		{"SM_Crate_02", 50, 50, 50, "", "prop"},
+		{"SM_Crate_03", 50, 50, 50, "", "excluded:manual", true},
+		{"SM_Sign_A", 100, 10, 60, "", "prop"},
+		{"SM_Sign_B", 100, 10, 60, "", "prop"},
+		{"SM_Sign_C", 100, 10, 60, "", "unknown"},
+		{"SM_Odd", 300, 300, 300, "", "unknown", true},
+	});
+	Kit.Meshes[2].Confidence = 0.3;
+	Kit.Meshes[6].Confidence = 0.3;
+	const json Document = Analyze(Kit);
+	EXPECT_EQ(Kit.Meshes[0].Confidence, 0.7 * 0.8);
+	EXPECT_EQ(Kit.Meshes[3].Confidence, 0.75 * 0.8);
+	EXPECT_EQ(Document["review"], json::parse(R"([{"family":"crate","first_mesh":"/Game/Kit/SM_Crate_01.SM_Crate_01","count":3,
+		"names":["SM_Crate_01","SM_Crate_02","SM_Crate_03"],"guess":"prop","confidence":0.56,"why":"a prop; its variants read differently",
+		"size_cm":"50 x 50 x 50"}])"));
+	EXPECT_EQ(Document["review_total"], 1);
+	EXPECT_EQ(Document["excluded"], json::parse(R"J([{"folder":"(root)","count":2,"reason":"set by hand","names":["SM_Crate_03","SM_Odd"]}])J"));
+}
+
+TEST(KitDocument, AHandWrittenKitGivesTheDocumentWorkedOutByHand)
+{
+	// Folders as an author keeps them; first roles from the name words, as the scan gives them.
+	FKit Kit = MakeKit({
+		{"Roble_Grande_01", 500, 500, 900, "Nature"},
+		{"SM_ACUnit", 100, 80, 100, "Props"},
+		{"SM_Awning_Red", 300, 100, 50, "Props"},
+		{"SM_Bench_01", 200, 60, 90, "Props"},
+		{"SM_Bench_02", 200, 60, 90, "Props"},
+		{"SM_Bolt", 10, 10, 10},
+		{"SM_Crosswalk_01", 400, 300, 1, "Decals"},
+		{"SM_Facade_Cornice", 400, 30, 40, "Facades"},
+		{"SM_Facade_Door", 200, 20, 300, "Facades"},
+		{"SM_Facade_Wall_01", 400, 20, 300, "Facades"},
+		{"SM_Facade_Wall_02", 400, 20, 300, "Facades"},
+		{"SM_Facade_Wall_03", 350, 20, 300, "Facades"}, // off the 400 cm grid
+		{"SM_House_Small", 200, 200, 200},
+		{"SM_Lamp_Post", 30, 30, 450, "Props"},
+		{"SM_Puddle_01", 200, 200, 1, "Decals"},
+		{"SM_Road_Curve", 800, 800, 20, "Roads"},
+		{"SM_Road_Lane_01", 400, 800, 20, "Roads"},
+		{"SM_Road_Lane_02", 400, 800, 20, "Roads"},
+		{"SM_Shop_Wall", 400, 20, 300, "Shopfronts"},	// another style: the facades have walls
+		{"SM_Shop_Window", 400, 20, 300, "Shopfronts"}, // borrowed: the facades have no window
+		{"SM_Sidewalk_01", 400, 200, 20, "Roads"},
+		{"SM_Thing_A", 300, 300, 300},
+		{"SM_Tower_Base", 1000, 1000, 400, "Buildings"},
+		{"SM_Tower_Mid", 1000, 1000, 400, "Buildings"},
+		{"SM_Tower_Top", 1000, 1000, 300, "Buildings"},
+	});
+	for (FKitMesh& Mesh : Kit.Meshes) Mesh.GuessRoleFromWords();
+	const std::vector<std::string> Guessed = {"tree", "prop:rooftop", "unknown", "prop:street", "prop:street", "unknown", "road_piece:marking",
+		"facade_module:roof", "facade_module:door", "facade_module:wall", "facade_module:wall", "facade_module:wall", "building", "prop:street",
+		"unknown", "road_piece", "road_piece:lane", "road_piece:lane", "facade_module:wall", "facade_module:window", "road_piece:sidewalk", "unknown",
+		"building", "building", "building"};
+	ASSERT_EQ(RolesOf(Kit), Guessed);
+
+	const json Expected = json::parse(R"J({
+		"storey_cm":300,"module_cm":400,
+		"facade":{"folder":"Facades",
+			"walls":[{"family":"Facades/facade wall","count":3,"names":["SM_Facade_Wall_01","SM_Facade_Wall_02","SM_Facade_Wall_03"]}],
+			"windows":[{"family":"Shopfronts/shop window","count":1,"names":["SM_Shop_Window"]}],
+			"doors":[{"family":"Facades/facade door","count":1,"names":["SM_Facade_Door"]}],
+			"corners":[],
+			"roof":[{"family":"Facades/facade cornice","count":1,"names":["SM_Facade_Cornice"]}],
+			"inserts":[],
+			"off_grid":["SM_Facade_Wall_03"],
+			"missing":["corner"]},
+		"roads":{"lane":[{"family":"Roads/road lane","count":2,"names":["SM_Road_Lane_01","SM_Road_Lane_02"]}],
+			"sidewalk":[{"family":"Roads/sidewalk","count":1,"names":["SM_Sidewalk_01"]}],
+			"curb":[],
+			"marking":[{"family":"Decals/crosswalk","count":1,"names":["SM_Crosswalk_01"]}],
+			"unusable":[{"family":"Roads/road curve","count":1,"names":["SM_Road_Curve"]}]},
+		"props":{"street":[{"family":"Props/bench","count":2,"names":["SM_Bench_01","SM_Bench_02"]},
+				{"family":"Props/lamp post","count":1,"names":["SM_Lamp_Post"]}],
+			"rooftop":[{"family":"Props/ac unit","count":1,"names":["SM_ACUnit"]}],
+			"facade":[{"family":"Props/awning red","count":1,"names":["SM_Awning_Red"]}],
+			"attached":[],"other":0},
+		"trees":[{"family":"Nature/roble grande","count":1,"names":["Roble_Grande_01"]}],
+		"ground":[],
+		"buildings":{"whole":[{"family":"house","count":1,"names":["SM_House_Small"]}],
+			"stackable":[{"name":"Buildings/tower","base":["SM_Tower_Base"],"middle":["SM_Tower_Mid"],"top":["SM_Tower_Top"]}]},
+		"structure":{"track":[],"platform":[],"edge":[],"pillar":[],"canopy":[],"stair":[],"bridge":[],"floor":[],"wall":[],"other":[]},
+		"nature":{"trees":[{"family":"Nature/roble grande","count":1,"names":["Roble_Grande_01"]}],"bush":[],"rock":[],"grass":[],"cover":[],"debris":[]},
+		"interior":{"floor":[],"wall":[],"door":[],"window":[],"ceiling":[],"furniture":[]},
+		"purposes":[{"id":"city","score":1,"why":"5 facade pieces, 1 whole buildings, 3 road pieces"},
+			{"id":"nature","score":0.5,"why":"1 trees, 0 bushes, rocks, grass or debris"},
+			{"id":"dressing","score":0.4,"why":"5 props"}],
+		"excluded":[{"folder":"(root)","count":1,"reason":"a tiny detail (under 20 cm)","names":["SM_Bolt"]},
+			{"folder":"Decals","count":1,"reason":"a decal (a print on the floor), not a city layer","names":["SM_Puddle_01"]},
+			{"folder":"Shopfronts","count":1,"reason":"another style: in Shopfronts, the facade set is in Facades","names":["SM_Shop_Wall"]},
+			{"folder":"(root)","count":1,"reason":"not recognised by name, folder or shape","names":["SM_Thing_A"]}],
+		"review":[{"family":"house","first_mesh":"/Game/Kit/SM_House_Small.SM_House_Small","count":1,"names":["SM_House_Small"],"guess":"building",
+				"confidence":0.55,"why":"named as a building, but not a building-sized volume","size_cm":"200 x 200 x 200"},
+			{"family":"thing","first_mesh":"/Game/Kit/SM_Thing_A.SM_Thing_A","count":1,"names":["SM_Thing_A"],"guess":"unknown",
+				"confidence":0.3,"why":"not recognised by name, folder or shape","size_cm":"300 x 300 x 300"}],
+		"summary":["Facade set: 6 pieces from Facades, storey 300 cm, module 400 cm; missing corner.",
+			"Roads: 2 lane, 1 sidewalk, 0 curb, 1 marking pieces.",
+			"Buildings: 1 whole, 1 stackable. Props: 3 street, 1 rooftop, 1 for facades. Trees: 1.",
+			"Made for: city, nature, dressing.",
+			"Set aside: 4 pieces (see excluded). To review: 2 families."],
+		"review_total":2,"excluded_total":4})J");
+	const json Document = Analyze(Kit);
+	EXPECT_EQ(Document, Expected);
+	for (const auto& Item : Expected.items())
+	{
+		EXPECT_EQ(Document[Item.key()], Item.value()) << Item.key();
+	}
+
+	struct FPieceResult
+	{
+		const char* Role;
+		const char* Family;
+		double Confidence;
+		const char* Why;
+	};
+	const char* const InSet = "in the facade set: storey 300 cm, module 400 cm";
+	const std::vector<FPieceResult> Pieces = {
+		{"tree", "Nature/roble grande", 0.9, "a tree"},
+		{"prop:rooftop", "Props/ac unit", 0.7, "a prop"},
+		{"prop:facade", "Props/awning red", 0.7, "an awning, hood or balcony that goes on a facade"},
+		{"prop:street", "Props/bench", 0.8, "street furniture that stands on its own"},
+		{"prop:street", "Props/bench", 0.8, "street furniture that stands on its own"},
+		{"excluded:detail", "bolt", 0.7, "a tiny detail (under 20 cm)"},
+		{"road_piece:marking", "Decals/crosswalk", 0.75, "a road marking decal"},
+		{"facade_module:roof", "Facades/facade cornice", 0.85, InSet},
+		{"facade_module:door", "Facades/facade door", 0.85, InSet},
+		{"facade_module:wall", "Facades/facade wall", 0.85, InSet},
+		{"facade_module:wall", "Facades/facade wall", 0.85, InSet},
+		{"facade_module:wall", "Facades/facade wall", 0.85, InSet},
+		{"building", "house", 0.55, "named as a building, but not a building-sized volume"},
+		{"prop:street", "Props/lamp post", 0.8, "street furniture that stands on its own"},
+		{"excluded:decal", "Decals/puddle", 0.8, "a decal (a print on the floor), not a city layer"},
+		{"road_piece", "Roads/road curve", 0.8, "a flat road or sidewalk piece"},
+		{"road_piece:lane", "Roads/road lane", 0.8, "a flat road or sidewalk piece"},
+		{"road_piece:lane", "Roads/road lane", 0.8, "a flat road or sidewalk piece"},
+		{"excluded:facade_other", "Shopfronts/shop wall", 0.75, "another style: in Shopfronts, the facade set is in Facades"},
+		{"facade_module:window", "Shopfronts/shop window", 0.85, InSet},
+		{"road_piece:sidewalk", "Roads/sidewalk", 0.8, "a flat road or sidewalk piece"},
+		{"unknown", "thing", 0.3, "not recognised by name, folder or shape"},
+		{"building_part:base", "Buildings/tower", 0.8, "the base of the stackable building Buildings/tower"},
+		{"building_part:middle", "Buildings/tower", 0.8, "the middle of the stackable building Buildings/tower"},
+		{"building_part:top", "Buildings/tower", 0.8, "the top of the stackable building Buildings/tower"},
+	};
+	ASSERT_EQ((size_t)Kit.Meshes.Num(), Pieces.size());
+	for (int32 Index = 0; Index < Kit.Meshes.Num(); ++Index)
+	{
+		const FKitMesh& Mesh = Kit.Meshes[Index];
+		const FPieceResult& P = Pieces[(size_t)Index];
+		EXPECT_EQ(Role(Mesh), P.Role) << Utf8(Mesh.Name);
+		EXPECT_EQ(Utf8(Mesh.Category) + (Mesh.Part.IsEmpty() ? "" : ":" + Utf8(Mesh.Part)), P.Role) << Utf8(Mesh.Name);
+		EXPECT_EQ(Utf8(Mesh.Family), P.Family) << Utf8(Mesh.Name);
+		EXPECT_EQ(Mesh.Confidence, P.Confidence) << Utf8(Mesh.Name);
+		EXPECT_EQ(Utf8(Mesh.Why), P.Why) << Utf8(Mesh.Name);
+	}
+}
