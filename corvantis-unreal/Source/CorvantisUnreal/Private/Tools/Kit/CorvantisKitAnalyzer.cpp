@@ -228,83 +228,8 @@ TArray<TSharedPtr<FJsonValue>> MakeSummaryLines(const FKitRoleIndex& Index, cons
 	}
 	return Out;
 }
-} // namespace CorvantisKitAnalyzer
-
-double RoundToWholeCm(double Value)
+TSharedPtr<FJsonObject> Analyze(FKit& Kit)
 {
-	return FMath::FloorToDouble(Value + 0.5);
-}
-
-double RoundToHundredths(double Value)
-{
-	return FMath::FloorToDouble(Value * 100.0 + 0.5) / 100.0;
-}
-
-TArray<TSharedPtr<FJsonValue>> MakeFamilySummary(const FKit& Kit, const FKitRoleIndex& RoleIndex, const TArray<FString>& Roles)
-{
-	TArray<FString> Labels;
-	TMap<FString, TArray<FString>> NamesByLabel;
-	for (const FString& Role : Roles)
-	{
-		const TArray<int32>* Indices = RoleIndex.Find(Role);
-		if (!Indices)
-		{
-			continue;
-		}
-		for (int32 Index : *Indices)
-		{
-			const FKitMesh& Mesh = Kit.Meshes[Index];
-			const FString& Label = Mesh.Family.IsEmpty() ? Mesh.Name : Mesh.Family;
-			TArray<FString>* Names = NamesByLabel.Find(Label);
-			if (!Names)
-			{
-				Labels.Add(Label);
-				Names = &NamesByLabel.Add(Label, TArray<FString>());
-			}
-			Names->Add(Mesh.Name);
-		}
-	}
-	TArray<TSharedPtr<FJsonValue>> Out;
-	for (int32 Position = 0; Position < Labels.Num() && Position < CorvantisKitAnalyzer::MaxSummaryFamilies; ++Position)
-	{
-		const TArray<FString>& Names = NamesByLabel.FindChecked(Labels[Position]);
-		TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
-		Entry->SetStringField(TEXT("family"), Labels[Position]);
-		Entry->SetNumberField(TEXT("count"), Names.Num());
-		Entry->SetArrayField(TEXT("names"), MakeNameList(Names, 4));
-		Out.Add(MakeShared<FJsonValueObject>(Entry));
-	}
-	return Out;
-}
-
-int32 CountMeshesWithRoles(const FKitRoleIndex& RoleIndex, const TArray<FString>& Roles)
-{
-	int32 Count = 0;
-	TSet<FString> Counted;
-	for (const FString& Role : Roles)
-	{
-		bool bRepeated = false;
-		Counted.Add(Role, &bRepeated);
-		const TArray<int32>* Indices = RoleIndex.Find(Role);
-		if (Indices && !bRepeated)
-		{
-			Count += Indices->Num();
-		}
-	}
-	return Count;
-}
-
-void AddPurposeCandidate(TArray<FKitPurpose>& Purposes, const FString& Id, double Score, const FString& Why)
-{
-	if (Score >= 0.3)
-	{
-		Purposes.Add(FKitPurpose{Id, FMath::Min(Score, 1.0), Why});
-	}
-}
-
-TSharedPtr<FJsonObject> AnalyzeKit(FKit& Kit)
-{
-	using namespace CorvantisKitAnalyzer;
 	TArray<FString> IncomingCategories;
 	TArray<FString> IncomingParts;
 	for (const FKitMesh& Mesh : Kit.Meshes)
@@ -390,4 +315,83 @@ TSharedPtr<FJsonObject> AnalyzeKit(FKit& Kit)
 	Document->SetNumberField(TEXT("review_total"), ReviewTotal);
 	Document->SetNumberField(TEXT("excluded_total"), ExcludedTotal);
 	return Document;
+}
+
+} // namespace CorvantisKitAnalyzer
+
+double RoundToWholeCm(double Value)
+{
+	return FMath::FloorToDouble(Value + 0.5);
+}
+
+double RoundToHundredths(double Value)
+{
+	return FMath::FloorToDouble(Value * 100.0 + 0.5) / 100.0;
+}
+
+TArray<TSharedPtr<FJsonValue>> MakeFamilySummary(const FKit& Kit, const FKitRoleIndex& RoleIndex, const TArray<FString>& Roles)
+{
+	TArray<FString> Labels;
+	TMap<FString, TArray<FString>> NamesByLabel;
+	for (const FString& Role : Roles)
+	{
+		const TArray<int32>* Indices = RoleIndex.Find(Role);
+		if (!Indices)
+		{
+			continue;
+		}
+		for (int32 Index : *Indices)
+		{
+			const FKitMesh& Mesh = Kit.Meshes[Index];
+			const FString& Label = Mesh.Family.IsEmpty() ? Mesh.Name : Mesh.Family;
+			TArray<FString>* Names = NamesByLabel.Find(Label);
+			if (!Names)
+			{
+				Labels.Add(Label);
+				Names = &NamesByLabel.Add(Label, TArray<FString>());
+			}
+			Names->Add(Mesh.Name);
+		}
+	}
+	TArray<TSharedPtr<FJsonValue>> Out;
+	for (int32 Position = 0; Position < Labels.Num() && Position < CorvantisKitAnalyzer::MaxSummaryFamilies; ++Position)
+	{
+		const TArray<FString>& Names = NamesByLabel.FindChecked(Labels[Position]);
+		TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
+		Entry->SetStringField(TEXT("family"), Labels[Position]);
+		Entry->SetNumberField(TEXT("count"), Names.Num());
+		Entry->SetArrayField(TEXT("names"), MakeNameList(Names, 4));
+		Out.Add(MakeShared<FJsonValueObject>(Entry));
+	}
+	return Out;
+}
+
+int32 CountMeshesWithRoles(const FKitRoleIndex& RoleIndex, const TArray<FString>& Roles)
+{
+	int32 Count = 0;
+	TSet<FString> Counted;
+	for (const FString& Role : Roles)
+	{
+		bool bRepeated = false;
+		Counted.Add(Role, &bRepeated);
+		const TArray<int32>* Indices = RoleIndex.Find(Role);
+		if (Indices && !bRepeated)
+		{
+			Count += Indices->Num();
+		}
+	}
+	return Count;
+}
+
+void AddPurposeCandidate(TArray<FKitPurpose>& Purposes, const FString& Id, double Score, const FString& Why)
+{
+	if (Score >= 0.3)
+	{
+		Purposes.Add(FKitPurpose{Id, FMath::Min(Score, 1.0), Why});
+	}
+}
+
+TSharedPtr<FJsonObject> AnalyzeKit(FKit& Kit)
+{
+	return CorvantisKitAnalyzer::Analyze(Kit);
 }

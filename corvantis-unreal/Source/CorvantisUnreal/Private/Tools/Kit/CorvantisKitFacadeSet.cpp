@@ -105,36 +105,8 @@ FString SetAsideReason(const FFacadeSet& Set, const FKit& Kit, int32 Index)
 	}
 	return FString::Printf(TEXT("another height (%.0f cm) than the facade set's storey (%.0f cm)"), Mesh.Size.Z, Set.Storey);
 }
-} // namespace CorvantisKitFacadeSet
-
-bool IsFacadeWallPiece(const FKit& Kit, int32 Index)
+FFacadeSet Choose(FKit& Kit)
 {
-	const FKitMesh& Mesh = Kit.Meshes[Index];
-	const bool bStoreyPart = Mesh.Part == TEXT("wall") || Mesh.Part == TEXT("window") || Mesh.Part == TEXT("door") || Mesh.Part == TEXT("corner");
-	return bStoreyPart && Mesh.Size.Z >= 150.0;
-}
-
-bool IsInFacadeSet(double Storey, double MaxThickness, const FKit& Kit, int32 Index)
-{
-	const FKitMesh& Mesh = Kit.Meshes[Index];
-	if (Storey <= 0.0 || CorvantisKitFacadeSet::Thickness(Mesh.Size) > MaxThickness)
-	{
-		return false;
-	}
-	if (IsFacadeWallPiece(Kit, Index))
-	{
-		return FMath::Abs(Mesh.Size.Z - Storey) <= 0.04 * Storey;
-	}
-	if (CorvantisKitFacadeSet::IsLowPart(Mesh.Part))
-	{
-		return Mesh.Size.Z < Storey;
-	}
-	return false;
-}
-
-FFacadeSet ChooseFacadeSet(FKit& Kit)
-{
-	using namespace CorvantisKitFacadeSet;
 	FFacadeSet Set;
 	TArray<int32> Candidates;
 	TArray<int32> WallPieces;
@@ -256,4 +228,36 @@ FFacadeSet ChooseFacadeSet(FKit& Kit)
 		Mesh.Why = Why;
 	}
 	return Set;
+}
+
+} // namespace CorvantisKitFacadeSet
+
+bool IsFacadeWallPiece(const FKit& Kit, int32 Index)
+{
+	const FKitMesh& Mesh = Kit.Meshes[Index];
+	const bool bStoreyPart = Mesh.Part == TEXT("wall") || Mesh.Part == TEXT("window") || Mesh.Part == TEXT("door") || Mesh.Part == TEXT("corner");
+	return bStoreyPart && Mesh.Size.Z >= 150.0;
+}
+
+bool IsInFacadeSet(double Storey, double MaxThickness, const FKit& Kit, int32 Index)
+{
+	const FKitMesh& Mesh = Kit.Meshes[Index];
+	if (Storey <= 0.0 || CorvantisKitFacadeSet::Thickness(Mesh.Size) > MaxThickness)
+	{
+		return false;
+	}
+	if (IsFacadeWallPiece(Kit, Index))
+	{
+		return FMath::Abs(Mesh.Size.Z - Storey) <= 0.04 * Storey;
+	}
+	if (CorvantisKitFacadeSet::IsLowPart(Mesh.Part))
+	{
+		return Mesh.Size.Z < Storey;
+	}
+	return false;
+}
+
+FFacadeSet ChooseFacadeSet(FKit& Kit)
+{
+	return CorvantisKitFacadeSet::Choose(Kit);
 }

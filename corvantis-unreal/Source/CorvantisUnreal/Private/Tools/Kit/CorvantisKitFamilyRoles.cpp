@@ -298,6 +298,37 @@ FFamilyView ViewFamily(const FKit& Kit, const FKitFamily& Family, const TArray<F
 	View.bRoadOrTree = View.ModeCategory == TEXT("road_piece") || View.ModeCategory == TEXT("tree");
 	return View;
 }
+void ClassifyFamilies(FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories,
+	const TArray<FString>& IncomingParts, double StoreyGuess)
+{
+	for (const FKitFamily& Family : Families)
+	{
+		if (Family.Meshes.IsEmpty())
+		{
+			continue;
+		}
+		const FFamilyView View = ViewFamily(Kit, Family, IncomingCategories, IncomingParts, StoreyGuess);
+		FFamilyRole Chosen = ChooseRole(Kit, Family, View);
+		if (View.CategoryShare < 0.8 && Chosen.Category == View.ModeCategory)
+		{
+			Chosen.Why += TEXT("; its variants read differently");
+			Chosen.Confidence *= 0.8;
+		}
+		for (int32 Index : Family.Meshes)
+		{
+			FKitMesh& Mesh = Kit.Meshes[Index];
+			if (Mesh.bRoleFixed)
+			{
+				continue;
+			}
+			Mesh.Part = IncomingCategories[Index] == Chosen.Category ? IncomingParts[Index] : Chosen.Part;
+			Mesh.Category = Chosen.Category;
+			Mesh.Confidence = Chosen.Confidence;
+			Mesh.Why = Chosen.Why;
+		}
+	}
+}
+
 } // namespace CorvantisKitFamilyRoles
 
 EKitShape ClassifyKitShape(const FVector& Size, double StoreyGuess)
@@ -333,33 +364,7 @@ EKitShape ClassifyKitShape(const FVector& Size, double StoreyGuess)
 void ClassifyFamilyRoles(FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories,
 	const TArray<FString>& IncomingParts, double StoreyGuess)
 {
-	using namespace CorvantisKitFamilyRoles;
-	for (const FKitFamily& Family : Families)
-	{
-		if (Family.Meshes.IsEmpty())
-		{
-			continue;
-		}
-		const FFamilyView View = ViewFamily(Kit, Family, IncomingCategories, IncomingParts, StoreyGuess);
-		FFamilyRole Chosen = ChooseRole(Kit, Family, View);
-		if (View.CategoryShare < 0.8 && Chosen.Category == View.ModeCategory)
-		{
-			Chosen.Why += TEXT("; its variants read differently");
-			Chosen.Confidence *= 0.8;
-		}
-		for (int32 Index : Family.Meshes)
-		{
-			FKitMesh& Mesh = Kit.Meshes[Index];
-			if (Mesh.bRoleFixed)
-			{
-				continue;
-			}
-			Mesh.Part = IncomingCategories[Index] == Chosen.Category ? IncomingParts[Index] : Chosen.Part;
-			Mesh.Category = Chosen.Category;
-			Mesh.Confidence = Chosen.Confidence;
-			Mesh.Why = Chosen.Why;
-		}
-	}
+	CorvantisKitFamilyRoles::ClassifyFamilies(Kit, Families, IncomingCategories, IncomingParts, StoreyGuess);
 }
 
 FString GuessInteriorPart(const TArray<FString>& Tokens, const FVector& Size)

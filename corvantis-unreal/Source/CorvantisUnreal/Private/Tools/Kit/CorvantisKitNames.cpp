@@ -94,6 +94,98 @@ T MostCommon(const TArray<T>& Values, double& OutShare, KeyOf Key)
 	OutShare = (double)Best / (double)Values.Num();
 	return Values[BestIndex];
 }
+void FindStacks(FKit& Kit, TArray<TSharedPtr<FJsonValue>>& OutStackable)
+{
+	const FTierWords& Words = TierWords();
+	const TSet<FString>& Modifiers = GetModifierWords();
+
+	// Stack key -> tier -> piece indices; both maps keep the order first met and ignore case.
+	TMap<FString, TMap<FString, TArray<int32>>> Stacks;
+	for (int32 Index = 0; Index < Kit.Meshes.Num(); ++Index)
+	{
+		const FKitMesh& Mesh = Kit.Meshes[Index];
+		if (Mesh.bRoleFixed)
+		{
+			continue;
+		}
+		FString Tier;
+		TArray<FString> Rest;
+		for (const FString& Token : TokenizeMeshName(Mesh.Name))
+		{
+			if (ContainsWord(Token, Words.Base))
+			{
+				Tier = TEXT("base");
+			}
+			else if (ContainsWord(Token, Words.Middle))
+			{
+				if (Tier.IsEmpty())
+				{
+					Tier = TEXT("middle");
+				}
+			}
+			else if (ContainsWord(Token, Words.Top))
+			{
+				Tier = TEXT("top");
+			}
+			else if (!(Modifiers.Contains(Token) && !IsDigitToken(Token)))
+			{
+				Rest.Add(Token);
+			}
+		}
+		if (!Tier.IsEmpty() && !Rest.IsEmpty())
+		{
+			Stacks.FindOrAdd(AppendPath(Mesh.SubFolder, FString::Join(Rest, TEXT(" ")))).FindOrAdd(Tier).Add(Index);
+		}
+	}
+
+	for (const auto& Stack : Stacks)
+	{
+		const TMap<FString, TArray<int32>>& Tiers = Stack.Value;
+		if (Tiers.Num() < 2 || !(Tiers.Contains(TEXT("base")) || Tiers.Contains(TEXT("top"))))
+		{
+			continue;
+		}
+		TArray<double> Widths;
+		TArray<double> Depths;
+		for (const auto& Tier : Tiers)
+		{
+			for (int32 Index : Tier.Value)
+			{
+				const FVector& Size = Kit.Meshes[Index].Size;
+				Widths.Add(FMath::Max(Size.X, Size.Y));
+				Depths.Add(FMath::Min(Size.X, Size.Y));
+			}
+		}
+		const bool bNamedBuilding = TokensContainAnyWord(TokenizeMeshName(Stack.Key), Words.Building);
+		if (!bNamedBuilding && !(MedianOrDefault(Widths, 0.0) >= 800.0 && MedianOrDefault(Depths, 0.0) >= 300.0))
+		{
+			continue;
+		}
+		TSharedPtr<FJsonObject> Building = MakeShared<FJsonObject>();
+		Building->SetStringField(TEXT("name"), Stack.Key);
+		for (const auto& Tier : Tiers)
+		{
+			TArray<FString> Names;
+			for (int32 Index : Tier.Value)
+			{
+				FKitMesh& Mesh = Kit.Meshes[Index];
+				Mesh.Category = TEXT("building_part");
+				Mesh.Part = Tier.Key;
+				Mesh.Confidence = 0.8;
+				Mesh.Why = FString::Printf(TEXT("the %s of the stackable building %s"), *Tier.Key, *Stack.Key);
+				Mesh.Family = Stack.Key;
+				Names.Add(Mesh.Name);
+			}
+			Building->SetArrayField(Tier.Key, MakeNameList(Names, 4));
+		}
+		if (!Tiers.Contains(TEXT("middle")))
+		{
+			Building->SetStringField(TEXT("note"), TEXT("no middle piece: the base and top stand one on the other"));
+		}
+		OutStackable.Add(MakeShared<FJsonValueObject>(Building));
+	}
+}
+
 } // namespace CorvantisKitNames
 
 TArray<FString> TokenizeMeshName(const FString& Name)
@@ -189,95 +281,7 @@ EKitFolderHint ClassifyFolderWords(const FString& FolderPath)
 
 void FindStackableBuildings(FKit& Kit, TArray<TSharedPtr<FJsonValue>>& OutStackable)
 {
-	using namespace CorvantisKitNames;
-	const FTierWords& Words = TierWords();
-	const TSet<FString>& Modifiers = GetModifierWords();
-
-	// Stack key -> tier -> piece indices; both maps keep the order first met and ignore case.
-	TMap<FString, TMap<FString, TArray<int32>>> Stacks;
-	for (int32 Index = 0; Index < Kit.Meshes.Num(); ++Index)
-	{
-		const FKitMesh& Mesh = Kit.Meshes[Index];
-		if (Mesh.bRoleFixed)
-		{
-			continue;
-		}
-		FString Tier;
-		TArray<FString> Rest;
-		for (const FString& Token : TokenizeMeshName(Mesh.Name))
-		{
-			if (ContainsWord(Token, Words.Base))
-			{
-				Tier = TEXT("base");
-			}
-			else if (ContainsWord(Token, Words.Middle))
-			{
-				if (Tier.IsEmpty())
-				{
-					Tier = TEXT("middle");
-				}
-			}
-			else if (ContainsWord(Token, Words.Top))
-			{
-				Tier = TEXT("top");
-			}
-			else if (!(Modifiers.Contains(Token) && !IsDigitToken(Token)))
-			{
-				Rest.Add(Token);
-			}
-		}
-		if (!Tier.IsEmpty() && !Rest.IsEmpty())
-		{
-			Stacks.FindOrAdd(AppendPath(Mesh.SubFolder, FString::Join(Rest, TEXT(" ")))).FindOrAdd(Tier).Add(Index);
-		}
-	}
-
-	for (const auto& Stack : Stacks)
-	{
-		const TMap<FString, TArray<int32>>& Tiers = Stack.Value;
-		if (Tiers.Num() < 2 || !(Tiers.Contains(TEXT("base")) || Tiers.Contains(TEXT("top"))))
-		{
-			continue;
-		}
-		TArray<double> Widths;
-		TArray<double> Depths;
-		for (const auto& Tier : Tiers)
-		{
-			for (int32 Index : Tier.Value)
-			{
-				const FVector& Size = Kit.Meshes[Index].Size;
-				Widths.Add(FMath::Max(Size.X, Size.Y));
-				Depths.Add(FMath::Min(Size.X, Size.Y));
-			}
-		}
-		const bool bNamedBuilding = TokensContainAnyWord(TokenizeMeshName(Stack.Key), Words.Building);
-		if (!bNamedBuilding && !(MedianOrDefault(Widths, 0.0) >= 800.0 && MedianOrDefault(Depths, 0.0) >= 300.0))
-		{
-			continue;
-		}
-		TSharedPtr<FJsonObject> Building = MakeShared<FJsonObject>();
-		Building->SetStringField(TEXT("name"), Stack.Key);
-		for (const auto& Tier : Tiers)
-		{
-			TArray<FString> Names;
-			for (int32 Index : Tier.Value)
-			{
-				FKitMesh& Mesh = Kit.Meshes[Index];
-				Mesh.Category = TEXT("building_part");
-				Mesh.Part = Tier.Key;
-				Mesh.Confidence = 0.8;
-				Mesh.Why = FString::Printf(TEXT("the %s of the stackable building %s"), *Tier.Key, *Stack.Key);
-				Mesh.Family = Stack.Key;
-				Names.Add(Mesh.Name);
-			}
-			Building->SetArrayField(Tier.Key, MakeNameList(Names, 4));
-		}
-		if (!Tiers.Contains(TEXT("middle")))
-		{
-			Building->SetStringField(TEXT("note"), TEXT("no middle piece: the base and top stand one on the other"));
-		}
-		OutStackable.Add(MakeShared<FJsonValueObject>(Building));
-	}
+	CorvantisKitNames::FindStacks(Kit, OutStackable);
 }
 
 TArray<FKitFamily> GroupKitFamilies(FKit& Kit)
