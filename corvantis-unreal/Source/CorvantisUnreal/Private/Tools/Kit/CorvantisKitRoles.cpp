@@ -143,6 +143,19 @@ const TSet<FString>& KnownRoleSet()
 	return Known;
 }
 
+template <typename TMesh, typename TMeshes>
+TArray<TMesh*> MeshesWithRole(TMeshes& Meshes, const FString& Category, const FString& Part)
+{
+	TArray<TMesh*> Found;
+	for (TMesh& Mesh : Meshes)
+	{
+		if (Mesh.Category.Equals(Category, ESearchCase::IgnoreCase) && (Part.IsEmpty() || Mesh.Part.Equals(Part, ESearchCase::IgnoreCase)))
+		{
+			Found.Add(&Mesh);
+		}
+	}
+	return Found;
+}
 } // namespace CorvantisKitRoles
 
 // Builds no text: it runs for every token against every word table of every piece.
@@ -462,25 +475,12 @@ FString CityGraphRecordPath(const UObject* Graph)
 
 TArray<FKitMesh*> FKit::FindMeshesByRole(const FString& InCategory, const FString& InPart)
 {
-	TArray<FKitMesh*> Found;
-	for (FKitMesh& Mesh : Meshes)
-	{
-		if (Mesh.Category.Equals(InCategory, ESearchCase::IgnoreCase) && (InPart.IsEmpty() || Mesh.Part.Equals(InPart, ESearchCase::IgnoreCase)))
-		{
-			Found.Add(&Mesh);
-		}
-	}
-	return Found;
+	return CorvantisKitRoles::MeshesWithRole<FKitMesh>(Meshes, InCategory, InPart);
 }
 
 TArray<const FKitMesh*> FKit::FindMeshesByRole(const FString& InCategory, const FString& InPart) const
 {
-	TArray<const FKitMesh*> Found;
-	for (FKitMesh* Mesh : const_cast<FKit*>(this)->FindMeshesByRole(InCategory, InPart))
-	{
-		Found.Add(Mesh);
-	}
-	return Found;
+	return CorvantisKitRoles::MeshesWithRole<const FKitMesh>(Meshes, InCategory, InPart);
 }
 
 void FKit::ClassifyKitKind()
