@@ -1,6 +1,5 @@
 // The kit analyzer on a generated 5000-piece kit against five 1000-piece kits (the same pieces split
 // in five), in the same run: a ratio near 1 shows the analysis grows linearly with the kit.
-#include "CorvantisKit.h"
 #include "Dom/JsonValue.h"
 #include "Tools/Kit/CorvantisKitAnalyzer.h"
 

@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 
-#include "CorvantisKit.h"
+#include "Tools/Kit/CorvantisKitRoles.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
