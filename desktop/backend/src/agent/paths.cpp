@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "agent/text.h"
+#include "os/system_text.h"
 
 namespace corvantis::agent {
 
@@ -25,10 +26,8 @@ std::string os_error_text(const std::error_code& ec) {
   return ec.message();
 }
 
-bool names_a_file(std::string_view path) { return path.find('\0') == std::string_view::npos; }
-
 int stat_path(const std::filesystem::path& path, struct stat& st) {
-  if (!names_a_file(path.native())) {
+  if (os::holds_nul(path.native())) {
     errno = EINVAL;
     return -1;
   }
@@ -36,7 +35,7 @@ int stat_path(const std::filesystem::path& path, struct stat& st) {
 }
 
 CheckedPath canonical_path(const std::filesystem::path& path) {
-  if (!names_a_file(path.native())) return {{}, os_error_text(EINVAL)};
+  if (os::holds_nul(path.native())) return {{}, os_error_text(EINVAL)};
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return {{}, os_error_text(errno)};
   return {std::filesystem::path(resolved.get()), {}};
