@@ -349,7 +349,12 @@ describe("orb commands", () => {
       return plain(force);
     };
     await renderApp(engine, ["main", "orb"]);
-    await command({ type: "send", text: "first" });
+    // The second send comes before the screen has updated between the two phases of the first.
+    act(() => {
+      shell.deliver("orb:command", { type: "send", text: "first" }, "orb");
+      shell.deliver("orb:command", { type: "send", text: "early" }, "orb");
+    });
+    await settle();
     expect(engine.turns).toHaveLength(0);
     expect(lastState()).toMatchObject({ busy: true, bubble: { title: "first", working: true } });
     await command({ type: "send", text: "second" });
@@ -363,6 +368,7 @@ describe("orb commands", () => {
     await settle();
     expect(lastState()).toMatchObject({ busy: false, bubble: { working: false } });
     expect(screen.queryByDisplayValue("second")).toBeNull();
+    expect(screen.queryByDisplayValue("early")).toBeNull();
   });
 
   it("drops the bubble when the turn does not start, keeping the text in the composer draft", async () => {
