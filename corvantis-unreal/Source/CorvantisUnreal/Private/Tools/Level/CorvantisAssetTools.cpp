@@ -186,7 +186,7 @@ FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 	const IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
 	if (Registry.IsLoadingAssets())
 	{
-		return MakeToolError(TEXT("scanning"), TEXT("The editor is still scanning project assets. Try again in a moment."));
+		return MakeToolError(CorvantisToolCode::Scanning, TEXT("The editor is still scanning project assets. Try again in a moment."));
 	}
 
 	TArray<FAssetData> Found;
@@ -202,8 +202,8 @@ FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 		else
 		{
 			FCorvantisToolResult Failure = Candidates.Num() < 2
-				? MakeToolError(TEXT("not_found"), TEXT("The exact content path is not indexed. If candidates contains one matching path, retry with it."))
-				: MakeToolError(TEXT("ambiguous_path"), TEXT("Multiple content folders match. Ask which candidate to use."));
+				? MakeToolError(CorvantisToolCode::NotFound, TEXT("The exact content path is not indexed. If candidates contains one matching path, retry with it."))
+				: MakeToolError(CorvantisToolCode::AmbiguousPath, TEXT("Multiple content folders match. Ask which candidate to use."));
 			Failure.With(TEXT("path"), MakeShared<FJsonValueString>(Path));
 			TArray<TSharedPtr<FJsonValue>> CandidateValues;
 			for (const FString& Candidate : Candidates)
@@ -258,12 +258,12 @@ FCorvantisToolResult HandleDescribeAsset(const TSharedPtr<FJsonObject>& Argument
 	const FString Path = GetStringArg(Arguments, TEXT("asset"));
 	if (Path.IsEmpty())
 	{
-		return MakeToolError(TEXT("bad_request"), TEXT("asset is required (an asset path from list_assets)."));
+		return MakeToolError(CorvantisToolCode::BadRequest, TEXT("asset is required (an asset path from list_assets)."));
 	}
 	const FPlaceableAsset Asset = ResolvePlaceableAsset(Path);
 	if (!Asset.Error.IsEmpty())
 	{
-		return MakeToolError(TEXT("not_found"), Asset.Error);
+		return MakeToolError(CorvantisToolCode::NotFound, Asset.Error);
 	}
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	Result->SetStringField(TEXT("asset"), Asset.Path);
@@ -290,12 +290,12 @@ FCorvantisToolResult HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Argum
 	const TArray<TSharedPtr<FJsonValue>>* Points = nullptr;
 	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("points"), Points) || !Points || Points->Num() == 0)
 	{
-		return MakeToolError(TEXT("bad_request"), TEXT("points must be a non-empty array of {x, y}."));
+		return MakeToolError(CorvantisToolCode::BadRequest, TEXT("points must be a non-empty array of {x, y}."));
 	}
 	const int32 Limit = GetMaxBatchItems();
 	if (Points->Num() > Limit)
 	{
-		return MakeToolError(TEXT("too_many"), FString::Printf(TEXT("%d points requested; the limit is %d per call."), Points->Num(), Limit));
+		return MakeToolError(CorvantisToolCode::TooMany, FString::Printf(TEXT("%d points requested; the limit is %d per call."), Points->Num(), Limit));
 	}
 	TArray<TSharedPtr<FJsonValue>> Out;
 	int32 Hits = 0;

@@ -114,7 +114,7 @@ FCorvantisToolResult HandleDeleteActors(const TSharedPtr<FJsonObject>& Arguments
 	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
 	if ((!Entries || Entries->Num() == 0) && Folder.IsEmpty())
 	{
-		return MakeToolError(TEXT("bad_request"), TEXT("Give actors (labels or ids) and/or a folder to delete."));
+		return MakeToolError(CorvantisToolCode::BadRequest, TEXT("Give actors (labels or ids) and/or a folder to delete."));
 	}
 
 	const FActorIndex Index = BuildActorIndex(World);
@@ -175,12 +175,12 @@ FCorvantisToolResult HandleDeleteActors(const TSharedPtr<FJsonObject>& Arguments
 	const int32 Limit = GetMaxBatchItems();
 	if (ToDelete.Num() > Limit)
 	{
-		return MakeToolError(TEXT("too_many"),
+		return MakeToolError(CorvantisToolCode::TooMany,
 			FString::Printf(TEXT("%d actors matched; the limit is %d per call. Narrow it or delete in parts."), ToDelete.Num(), Limit));
 	}
 	if (ToDelete.Num() == 0)
 	{
-		FCorvantisToolResult Failure = MakeToolError(TEXT("not_found"), TEXT("Nothing matched, so nothing was deleted."));
+		FCorvantisToolResult Failure = MakeToolError(CorvantisToolCode::NotFound, TEXT("Nothing matched, so nothing was deleted."));
 		if (Errors.Num() > 0)
 		{
 			Failure.With(TEXT("errors"), MakeShared<FJsonValueArray>(Errors));
@@ -207,7 +207,7 @@ FCorvantisToolResult HandleDeleteActors(const TSharedPtr<FJsonObject>& Arguments
 	if (Deleted == 0)
 	{
 		Transaction.Cancel();
-		return MakeToolError(TEXT("delete_failed"), TEXT("The matching actors could not be deleted."));
+		return MakeToolError(CorvantisToolCode::DeleteFailed, TEXT("The matching actors could not be deleted."));
 	}
 	GEditor->RedrawLevelEditingViewports();
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();

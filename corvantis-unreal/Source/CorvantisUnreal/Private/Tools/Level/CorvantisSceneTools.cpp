@@ -23,7 +23,7 @@ const int32 MaxVisibleActors = 200;
 
 FCorvantisToolResult NotFound()
 {
-	return MakeToolError(TEXT("not_found"), TEXT("No actor matched that label (or nothing is selected)."));
+	return MakeToolError(CorvantisToolCode::NotFound, TEXT("No actor matched that label (or nothing is selected)."));
 }
 
 void RedrawViewports()
@@ -189,7 +189,7 @@ FCorvantisToolResult HandleDuplicateActor(const FString& ActorText)
 	if (!Copy)
 	{
 		Transaction.Cancel();
-		return MakeToolError(TEXT("duplicate_failed"),
+		return MakeToolError(CorvantisToolCode::DuplicateFailed,
 			TEXT("The editor made no copy of that actor. Check that it can be duplicated in the level, or place a new one with spawn_actors."))
 			.With(TEXT("source"), MakeShared<FJsonValueObject>(ActorToJson(Source)));
 	}
@@ -250,7 +250,7 @@ FCorvantisToolResult HandleCreateCamera(const FString& Name, double EyeZ)
 	ACameraActor* Camera = World->SpawnActor<ACameraActor>(Location, Rotation, Params);
 	if (!Camera)
 	{
-		return MakeToolError(TEXT("spawn_failed"), TEXT("Could not spawn a camera actor."));
+		return MakeToolError(CorvantisToolCode::SpawnFailed, TEXT("Could not spawn a camera actor."));
 	}
 	Camera->SetActorLabel(Name.IsEmpty() ? FString(TEXT("CorvantisCam")) : Name, /*bMarkDirty=*/true);
 	GEditor->SelectNone(false, true);

@@ -41,7 +41,7 @@ bool OpenBatch(const TSharedPtr<FJsonObject>& Arguments, UWorld*& OutWorld, cons
 	OutItems = nullptr;
 	if (!Arguments.IsValid() || !Arguments->TryGetArrayField(TEXT("items"), OutItems) || !OutItems || OutItems->Num() == 0)
 	{
-		OutRefusal = MakeToolError(TEXT("bad_request"), TEXT("items must be a non-empty array."));
+		OutRefusal = MakeToolError(CorvantisToolCode::BadRequest, TEXT("items must be a non-empty array."));
 		return false;
 	}
 	return true;
@@ -177,12 +177,12 @@ FCorvantisToolResult HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
 	}
 	if (Total > Limit)
 	{
-		return MakeToolError(TEXT("too_many"),
+		return MakeToolError(CorvantisToolCode::TooMany,
 			FString::Printf(TEXT("This call would create %lld actors; the limit is %d per call. Split it into smaller calls."), Total, Limit));
 	}
 	if (Plans.Num() == 0)
 	{
-		return WithErrors(MakeToolError(TEXT("bad_request"), TEXT("No valid items to place.")), Errors);
+		return WithErrors(MakeToolError(CorvantisToolCode::BadRequest, TEXT("No valid items to place.")), Errors);
 	}
 
 	FLabelAllocator Labels;
@@ -315,7 +315,7 @@ FCorvantisToolResult HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
 	if (Created.Num() == 0)
 	{
 		Transaction.Cancel();
-		return WithErrors(MakeToolError(TEXT("spawn_failed"), TEXT("No actor could be placed.")), Errors);
+		return WithErrors(MakeToolError(CorvantisToolCode::SpawnFailed, TEXT("No actor could be placed.")), Errors);
 	}
 	GEditor->RedrawLevelEditingViewports();
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
@@ -340,7 +340,7 @@ FCorvantisToolResult HandleSetTransforms(const TSharedPtr<FJsonObject>& Argument
 	const int32 Limit = GetMaxBatchItems();
 	if (Items->Num() > Limit)
 	{
-		return MakeToolError(TEXT("too_many"), FString::Printf(TEXT("%d items sent; the limit is %d per call."), Items->Num(), Limit));
+		return MakeToolError(CorvantisToolCode::TooMany, FString::Printf(TEXT("%d items sent; the limit is %d per call."), Items->Num(), Limit));
 	}
 
 	const FActorIndex Index = BuildActorIndex(World);
@@ -412,7 +412,7 @@ FCorvantisToolResult HandleSetTransforms(const TSharedPtr<FJsonObject>& Argument
 	if (Updated == 0)
 	{
 		Transaction.Cancel();
-		return WithErrors(MakeToolError(TEXT("not_found"), TEXT("No actor matched.")), Errors);
+		return WithErrors(MakeToolError(CorvantisToolCode::NotFound, TEXT("No actor matched.")), Errors);
 	}
 	GEditor->RedrawLevelEditingViewports();
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
