@@ -1,3 +1,4 @@
+#include "UObject/UnrealType.h"
 #include "UObject/Class.h"
 #include "Misc/ConfigCacheIni.h"
 
@@ -96,4 +97,16 @@ void UObject::ReloadConfig()
 {
 	GConfig->StandInReload();
 	LoadConfig();
+}
+
+void UClass::StandInSetPropertyPresent(const FProperty& Property, bool bPresent)
+{
+	Properties.RemoveAll([&Property](const FProperty& P) { return P.Name == Property.Name; });
+	if (bPresent) Properties.Add(Property);
+}
+
+void UObject::PostEditChange()
+{
+	FPropertyChangedEvent Event(nullptr);
+	PostEditChangeProperty(Event);
 }

@@ -3,6 +3,8 @@
 #include "CoreTypes.h"
 #include <cmath>
 
+struct FVector2D;
+
 struct FMath
 {
 	template <typename T>
@@ -13,4 +15,6 @@ struct FMath
 	static constexpr T Max(const T A, const T B) { return A > B ? A : B; }
 	template <typename T>
 	static constexpr T Abs(const T A) { return A < 0 ? -A : A; }
+	// Gradient noise over the plane: 0 on every integer lattice point, within [-1, 1] between them.
+	static CORE_API float PerlinNoise2D(const FVector2D& Location);
 };
