@@ -17,6 +17,8 @@ FString GetUntrimmedStringArg(const TSharedPtr<FJsonObject>& Args, const FString
 // "actor" as sent: the actor lookup decides what blanks around a label mean.
 FString ReadActorArg(const TSharedPtr<FJsonObject>& Args);
 bool GetBoolArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, bool Default);
+// An array's text entries, trimmed, blanks dropped; empty when the key is missing or not an array.
+TArray<FString> GetStringArrayArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
 // An array's text entries, trimmed, blanks dropped; or a single text as a list of one.
 TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
 

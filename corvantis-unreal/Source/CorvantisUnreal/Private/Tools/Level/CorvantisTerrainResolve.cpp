@@ -281,26 +281,3 @@ int32 GetIntArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, int32 D
 	}
 	return SaturatingTruncToInt32(std::floor(Value + 0.5));
 }
-
-TArray<FString> GetStringArrayArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
-{
-	TArray<FString> List;
-	const TArray<TSharedPtr<FJsonValue>>* Array = nullptr;
-	if (!Args.IsValid() || !Args->TryGetArrayField(Key, Array) || !Array)
-	{
-		return List;
-	}
-	for (const TSharedPtr<FJsonValue>& Entry : *Array)
-	{
-		FString Text;
-		if (Entry.IsValid() && Entry->TryGetString(Text))
-		{
-			Text.TrimStartAndEndInline();
-			if (!Text.IsEmpty())
-			{
-				List.Add(Text);
-			}
-		}
-	}
-	return List;
-}

@@ -37,5 +37,3 @@ FObjectPropertyBase* FindLandscapeMaterialProperty();
 
 // The number rounded half up (floor(v + 0.5)), saturating to int32; Default when missing or not a number.
 int32 GetIntArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, int32 Default);
-// The array's text entries, trimmed, blanks dropped; empty when the key is missing or not an array.
-TArray<FString> GetStringArrayArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
