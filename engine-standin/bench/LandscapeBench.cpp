@@ -40,14 +40,18 @@ double BareNoiseLoop()
 		for (int Column = 0; Column < Vertices; ++Column)
 		{
 			double Sum = 0.0;
-			for (int K = 0; K < Octaves; ++K) Sum += Weight[K] * FMath::PerlinNoise2D(FVector2D(Column * Step[K] + Offset[K], Row * Step[K] - Offset[K]));
+			for (int K = 0; K < Octaves; ++K)
+				Sum += Weight[K] * FMath::PerlinNoise2D(FVector2D(Column * Step[K] + Offset[K], Row * Step[K] - Offset[K]));
 			Total += Sum;
 		}
 	}
 	return Total;
 }
 
-double Seconds(Clock::time_point Since) { return std::chrono::duration<double>(Clock::now() - Since).count(); }
+double Seconds(Clock::time_point Since)
+{
+	return std::chrono::duration<double>(Clock::now() - Since).count();
+}
 } // namespace
 
 int main()
@@ -72,19 +76,26 @@ int main()
 	const double Bare = Seconds(T0);
 
 	TSharedPtr<FJsonObject> Args;
-	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(
-		TEXT(R"({"components": 32, "quads_per_section": 255, "sections_per_component": 1, "height": {"mode": "noise", "octaves": 8}})")), Args);
+	FJsonSerializer::Deserialize(
+		TJsonReaderFactory<>::Create(
+			TEXT(R"({"components": 32, "quads_per_section": 255, "sections_per_component": 1, "height": {"mode": "noise", "octaves": 8}})")),
+		Args);
 	T0 = Clock::now();
 	const FCorvantisToolResult Result = FCorvantisUnrealModule::Get().GetServer()->DispatchTool(TEXT("create_landscape"), Args);
 	const double Tool = Seconds(T0);
 	const TSharedPtr<FJsonObject>* Resolution = nullptr;
 	double VerticesX = 0;
-	if (!Result.IsOk() || !Result.ToJson()->TryGetObjectField(TEXT("resolution"), Resolution) || !(*Resolution)->TryGetNumberField(TEXT("vertices_x"), VerticesX) || VerticesX != Vertices)
+	if (!Result.IsOk() || !Result.ToJson()->TryGetObjectField(TEXT("resolution"), Resolution) ||
+		!(*Resolution)->TryGetNumberField(TEXT("vertices_x"), VerticesX) || VerticesX != Vertices)
 	{
 		std::fprintf(stderr, "create_landscape failed: %s\n", TCHAR_TO_UTF8(*Result.GetMessage()));
 		return 1;
 	}
-	std::printf("create_landscape, noise, %d x %d vertices, %d octaves (%.0f million noise calls)\n", Vertices, Vertices, Octaves, (double)Vertices * Vertices * Octaves / 1e6);
+	std::printf("create_landscape, noise, %d x %d vertices, %d octaves (%.0f million noise calls)\n",
+		Vertices,
+		Vertices,
+		Octaves,
+		(double)Vertices * Vertices * Octaves / 1e6);
 	std::printf("  bare noise loop (reference)  %7.2f s  (checksum %.3g)\n", Bare, Checksum);
 	std::printf("  create_landscape             %7.2f s  (the tool waits at most 240 s)\n", Tool);
 	std::printf("  ratio create_landscape/bare loop: %.2f (goal <= 1.3)\n", Tool / Bare);

@@ -65,7 +65,10 @@ std::string Rpc(const std::string& Tool, const json& Arguments)
 	return json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", Tool}, {"arguments", Arguments}}}}.dump();
 }
 
-json Error(const char* Code, const std::string& Message) { return json{{"ok", false}, {"code", Code}, {"message", Message}}; }
+json Error(const char* Code, const std::string& Message)
+{
+	return json{{"ok", false}, {"code", Code}, {"message", Message}};
+}
 
 // Writes a greyscale PNG with libpng; Value gives each pixel.
 void WritePng(const std::filesystem::path& Path, int Width, int Height, int BitDepth, const std::function<int(int, int)>& Value)
@@ -89,7 +92,8 @@ void WritePng(const std::filesystem::path& Path, int Width, int Height, int BitD
 				Row[(size_t)X * 2] = (unsigned char)(V >> 8);
 				Row[(size_t)X * 2 + 1] = (unsigned char)(V & 255);
 			}
-			else Row[(size_t)X] = (unsigned char)V;
+			else
+				Row[(size_t)X] = (unsigned char)V;
 		}
 		png_write_row(Png, Row.data());
 	}
@@ -102,7 +106,8 @@ void WritePng(const std::filesystem::path& Path, int Width, int Height, int BitD
 void WriteHeaderOnlyPng(const std::filesystem::path& Path, uint32_t Width, uint32_t Height)
 {
 	std::string Bytes("\x89PNG\r\n\x1a\n", 8);
-	auto Chunk = [&Bytes](const char* Type, const std::string& Data) {
+	auto Chunk = [&Bytes](const char* Type, const std::string& Data)
+	{
 		auto Be32 = [](uint32_t V) { return std::string{(char)(V >> 24), (char)(V >> 16), (char)(V >> 8), (char)V}; };
 		const std::string Body = std::string(Type, 4) + Data;
 		Bytes += Be32((uint32_t)Data.size()) + Body + Be32((uint32_t)crc32(0, (const Bytef*)Body.data(), (uInt)Body.size()));
@@ -134,7 +139,8 @@ protected:
 	void TearDown() override
 	{
 		UE::StandIn::SetLandscapeMaterialReflected(true);
-		if (World()) World()->StandInSetSpawnRefused(ALandscape::StaticClass(), false);
+		if (World())
+			World()->StandInSetSpawnRefused(ALandscape::StaticClass(), false);
 		FPluginTest::TearDown();
 	}
 
@@ -160,7 +166,8 @@ protected:
 	{
 		for (TActorIterator<ALandscapeProxy> It(World()); It; ++It)
 		{
-			if (It->GetActorLabel().Equals(FString(Label), ESearchCase::CaseSensitive)) return *It;
+			if (It->GetActorLabel().Equals(FString(Label), ESearchCase::CaseSensitive))
+				return *It;
 		}
 		return nullptr;
 	}
@@ -170,7 +177,8 @@ protected:
 		const std::string Before = Level();
 		const int32 Steps = UE::StandIn::GetUndoCount();
 		const json Result = Tool(Name, Arguments);
-		if (BeforeUndo) BeforeUndo();
+		if (BeforeUndo)
+			BeforeUndo();
 		EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps + 1) << Result.dump();
 		if (UE::StandIn::GetUndoCount() == Steps + 1)
 		{
@@ -197,25 +205,40 @@ protected:
 	bool LastIsError = false;
 };
 
-void ExpectNear(double Actual, double Expected, const std::string& What) { EXPECT_NEAR(Actual, Expected, 1e-6) << What; }
+void ExpectNear(double Actual, double Expected, const std::string& What)
+{
+	EXPECT_NEAR(Actual, Expected, 1e-6) << What;
+}
 } // namespace
 
 TEST_F(TerrainTools, NoArgumentsBuildAFlat504MetreLandscapeCentredOnTheOriginInOneUndoStep)
 {
-	const json R = UndoableCall("create_landscape", json::object(), "Corvantis Create Landscape", [this] {
-		ALandscapeProxy* Made = Proxy("Landscape");
-		EXPECT_EQ(GEditor->GetSelectedActors()->Num(), 1);
-		EXPECT_TRUE(Made && GEditor->GetSelectedActors()->IsSelected(Made));
-	});
+	const json R = UndoableCall("create_landscape",
+		json::object(),
+		"Corvantis Create Landscape",
+		[this]
+		{
+			ALandscapeProxy* Made = Proxy("Landscape");
+			EXPECT_EQ(GEditor->GetSelectedActors()->Num(), 1);
+			EXPECT_TRUE(Made && GEditor->GetSelectedActors()->IsSelected(Made));
+		});
 	EXPECT_FALSE(LastIsError);
 	std::vector<std::string> Keys;
-	for (const auto& [Key, Value] : R.items()) Keys.push_back(Key);
-	EXPECT_EQ(Keys, (std::vector<std::string>{"label", "landscape", "bounds", "size_x_m", "size_y_m", "resolution", "height", "material", "material_applied", "ok"}));
+	for (const auto& [Key, Value] : R.items())
+		Keys.push_back(Key);
+	EXPECT_EQ(
+		Keys, (std::vector<std::string>{"label", "landscape", "bounds", "size_x_m", "size_y_m", "resolution", "height", "material", "material_applied", "ok"}));
 	EXPECT_EQ(R["label"], "Landscape");
 	EXPECT_EQ(R["size_x_m"], 504);
 	EXPECT_EQ(R["size_y_m"], 504);
-	EXPECT_EQ(R["resolution"], (json{{"components_x", 8}, {"components_y", 8}, {"quads_per_section", 63}, {"sections_per_component", 1}, {"vertices_x", 505},
-		{"vertices_y", 505}, {"quad_size_cm", 100}}));
+	EXPECT_EQ(R["resolution"],
+		(json{{"components_x", 8},
+			{"components_y", 8},
+			{"quads_per_section", 63},
+			{"sections_per_component", 1},
+			{"vertices_x", 505},
+			{"vertices_y", 505},
+			{"quad_size_cm", 100}}));
 	EXPECT_EQ(R["height"], (json{{"mode", "flat"}, {"z_scale", 100}, {"relief_cm", 0}}));
 	EXPECT_EQ(R["bounds"]["min"], (json{{"x", -25200}, {"y", -25200}, {"z", 0}}));
 	EXPECT_EQ(R["bounds"]["max"], (json{{"x", 25200}, {"y", 25200}, {"z", 0}}));
@@ -271,7 +294,8 @@ TEST_F(TerrainTools, TheLayoutFollowsTheSizeOrTheExplicitComponents)
 		{{{"size_m", 8160.6}}, Error("too_large", TooLarge)},
 		{{{"size_m", 1e300}}, Error("too_large", TooLarge)},
 		{{{"size_y_m", 9000}}, Error("too_large", TooLarge)},
-		{{{"size_m", 1700}, {"quad_size_cm", 20}}, Error("too_large", "At most 8160 quads per side (1632 m at quad_size_cm 20). Use a smaller size_m or a larger quad_size_cm.")},
+		{{{"size_m", 1700}, {"quad_size_cm", 20}},
+			Error("too_large", "At most 8160 quads per side (1632 m at quad_size_cm 20). Use a smaller size_m or a larger quad_size_cm.")},
 		{{{"size_m", 0}}, Error("bad_args", "size_m must be above 0 (metres per side).")},
 		{{{"size_x_m", -5}}, Error("bad_args", "size_m must be above 0 (metres per side).")},
 		{{{"components", 40}}, Error("bad_args", "components must be between 1 and 32 per side.")},
@@ -282,14 +306,16 @@ TEST_F(TerrainTools, TheLayoutFollowsTheSizeOrTheExplicitComponents)
 		{{{"quad_size_cm", 9.99}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
 		{{{"quad_size_cm", 1001}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
 	};
-	for (const auto& [Arguments, Expected] : Refusals) ExpectRefused("create_landscape", Arguments, Expected);
+	for (const auto& [Arguments, Expected] : Refusals)
+		ExpectRefused("create_landscape", Arguments, Expected);
 }
 
 TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)
 {
 	for (const char* Key : {"x", "y", "z"})
 	{
-		const std::string Body = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_landscape","arguments":{")" + std::string(Key) + R"(":1e400}}})";
+		const std::string Body =
+			R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_landscape","arguments":{")" + std::string(Key) + R"(":1e400}}})";
 		const std::string Before = Level();
 		const json Result = json::parse(Post(Body).Body)["result"]["structuredContent"];
 		EXPECT_EQ(Result, Error("bad_args", std::string(Key) + " must be a finite number of centimetres.")) << Key;
@@ -299,7 +325,8 @@ TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)
 
 TEST_F(TerrainTools, MaterialIsResolvedBeforeAnythingIsCreatedAndAMissingPropertyGivesAPartialResult)
 {
-	ExpectRefused("create_landscape", {{"material", "Env/M_Nothing"}},
+	ExpectRefused("create_landscape",
+		{{"material", "Env/M_Nothing"}},
 		Error("not_found", "material not found: /Game/Env/M_Nothing.M_Nothing (use list_assets to find the exact path)"));
 	ExpectRefused("create_landscape", {{"material", "/Game/Env/T_Grass"}}, Error("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
 
@@ -320,7 +347,8 @@ TEST_F(TerrainTools, MaterialIsResolvedBeforeAnythingIsCreatedAndAMissingPropert
 	EXPECT_EQ(Partial["material_applied"], false);
 	EXPECT_EQ(Partial["landscape"]["material"], "");
 	std::vector<std::string> Keys;
-	for (const auto& [Key, Value] : Partial.items()) Keys.push_back(Key);
+	for (const auto& [Key, Value] : Partial.items())
+		Keys.push_back(Key);
 	EXPECT_EQ(std::vector<std::string>(Keys.end() - 5, Keys.end()), (std::vector<std::string>{"material", "material_applied", "state", "message", "ok"}));
 }
 
@@ -341,8 +369,13 @@ TEST_F(TerrainTools, HeightmapFilesGiveOneVertexPerPixelOrAreResampled)
 	EXPECT_EQ(R["resolution"]["sections_per_component"], 2);
 	EXPECT_EQ(R["resolution"]["components_x"], 8);
 	EXPECT_EQ(R["resolution"]["vertices_x"], 1009);
-	EXPECT_EQ(R["height"], (json{{"mode", "heightmap"}, {"z_scale", 100}, {"relief_cm", (65535.0 - 0.0) * 100.0 / 128.0}, {"path", File("h1009.png")},
-		{"file_width", 1009}, {"file_height", 1009}}));
+	EXPECT_EQ(R["height"],
+		(json{{"mode", "heightmap"},
+			{"z_scale", 100},
+			{"relief_cm", (65535.0 - 0.0) * 100.0 / 128.0},
+			{"path", File("h1009.png")},
+			{"file_width", 1009},
+			{"file_height", 1009}}));
 	ExpectNear(R["bounds"]["min"]["z"], 300, "bounds min z");
 	ExpectNear(R["landscape"]["bounds"]["min"]["z"], 300, "landscape bounds min z");
 	ALandscapeProxy* Made = Proxy("Landscape");
@@ -430,7 +463,8 @@ TEST_F(TerrainTools, HeightmapReaderTakesGreyPngsAndSquareR16Files)
 
 	// Through the tool the reader's refusals are "bad_heightmap" and leave the level alone.
 	ExpectRefused("create_landscape", {{"heightmap", File("pipe.r16")}}, ::Error("bad_heightmap", "could not read the heightmap file " + File("pipe.r16")));
-	ExpectRefused("create_landscape", {{"height", "heightmap"}, {"heightmap", File("huge.png")}},
+	ExpectRefused("create_landscape",
+		{{"height", "heightmap"}, {"heightmap", File("huge.png")}},
 		::Error("bad_heightmap", "the heightmap must be between 2 and 16384 pixels per side"));
 }
 
@@ -468,12 +502,15 @@ TEST(HeightSpec, ModesAndLimitsAreReadAsTheToolDocumentsThem)
 		const bool bOk = ParseHeightSpec(Args, Spec, Error);
 		EXPECT_EQ(bOk, C.Error.empty()) << C.Arguments.dump();
 		EXPECT_EQ(Utf8(Error), C.Error) << C.Arguments.dump();
-		if (bOk) EXPECT_EQ(Utf8(Spec.Mode), C.Mode) << C.Arguments.dump();
+		if (bOk)
+			EXPECT_EQ(Utf8(Spec.Mode), C.Mode) << C.Arguments.dump();
 	}
 
 	TSharedPtr<FJsonObject> Args;
-	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(
-		TEXT(R"({"height": {"mode": "noise", "octaves": 0, "seed": 7.5}, "octaves": 5, "seed": 3, "frequency": 4, "amplitude_cm": 900})")), Args);
+	FJsonSerializer::Deserialize(
+		TJsonReaderFactory<>::Create(
+			TEXT(R"({"height": {"mode": "noise", "octaves": 0, "seed": 7.5}, "octaves": 5, "seed": 3, "frequency": 4, "amplitude_cm": 900})")),
+		Args);
 	FHeightSpec Spec;
 	FString Error;
 	ASSERT_TRUE(ParseHeightSpec(Args, Spec, Error));
@@ -515,7 +552,11 @@ TEST(HeightSources, NoiseIsSeededAndBoundedAndResamplingRunsCornerToCorner)
 	TArray<uint16> Single;
 	MakeNoiseHeights(Layout, 100.0, Spec, 100.0, Single);
 	uint32_t State = 1;
-	auto Draw = [&State] { State = State * 196314165u + 907633515u; return (double)(State >> 9) / 8388608.0; };
+	auto Draw = [&State]
+	{
+		State = State * 196314165u + 907633515u;
+		return (double)(State >> 9) / 8388608.0;
+	};
 	const double OffY = -5000 + 10000 * Draw(), OffX = -5000 + 10000 * Draw();
 	const double F = 40.0 / 100000.0;
 	const double V = FMath::Clamp(0.5 + 0.75 * FMath::PerlinNoise2D(FVector2D(3 * 100.0 * F + OffX, 5 * 100.0 * F + OffY)), 0.0, 1.0);
@@ -551,7 +592,8 @@ TEST_F(TerrainTools, NoiseScalesZByTheAmplitudeAndTheGroundIsTraceable)
 {
 	for (const auto& [Amplitude, ZScale] : std::vector<std::pair<double, double>>{{1500, 100}, {50000, 200}, {400000, 1600}})
 	{
-		const json R = Tool("create_landscape", {{"height", {{"mode", "noise"}, {"amplitude_cm", Amplitude}}}, {"components", 1}, {"label", "N"}, {"x", 500000}});
+		const json R =
+			Tool("create_landscape", {{"height", {{"mode", "noise"}, {"amplitude_cm", Amplitude}}}, {"components", 1}, {"label", "N"}, {"x", 500000}});
 		ASSERT_EQ(R.value("ok", false), true) << R.dump();
 		EXPECT_EQ(R["height"]["z_scale"], ZScale) << Amplitude;
 		EXPECT_LE(R["height"]["relief_cm"].get<double>(), Amplitude) << Amplitude;
@@ -559,7 +601,15 @@ TEST_F(TerrainTools, NoiseScalesZByTheAmplitudeAndTheGroundIsTraceable)
 		EXPECT_EQ(R["height"]["seed"], 1);
 	}
 	const json Hills = UndoableCall("create_landscape",
-		{{"height", "noise"}, {"amplitude_cm", 3000}, {"frequency", 20}, {"octaves", 0}, {"seed", 0}, {"z", -250}, {"x", 1000}, {"size_m", 100}, {"label", "Hills"}},
+		{{"height", "noise"},
+			{"amplitude_cm", 3000},
+			{"frequency", 20},
+			{"octaves", 0},
+			{"seed", 0},
+			{"z", -250},
+			{"x", 1000},
+			{"size_m", 100},
+			{"label", "Hills"}},
 		"Corvantis Create Landscape");
 	ASSERT_EQ(Hills.value("ok", false), true) << Hills.dump();
 	EXPECT_EQ(Hills["height"]["octaves"], 1);
@@ -570,7 +620,8 @@ TEST_F(TerrainTools, NoiseScalesZByTheAmplitudeAndTheGroundIsTraceable)
 	EXPECT_GT(Hills["height"]["relief_cm"].get<double>(), 100);
 
 	json Points = json::array();
-	for (int I = 0; I < 5; ++I) Points.push_back({{"x", 1000 - 3000 + I * 1371.3}, {"y", -2000 + I * 917.7}});
+	for (int I = 0; I < 5; ++I)
+		Points.push_back({{"x", 1000 - 3000 + I * 1371.3}, {"y", -2000 + I * 917.7}});
 	const json Ground = Tool("get_ground_heights", {{"points", Points}});
 	ASSERT_EQ(Ground["hits"], 5) << Ground.dump();
 	for (const json& P : Ground["points"])
@@ -591,7 +642,8 @@ TEST_F(TerrainTools, NoiseScalesZByTheAmplitudeAndTheGroundIsTraceable)
 	// A slanted trace meets the surface at the same height the vertical one found under its hit point.
 	ASSERT_TRUE(World()->LineTraceSingleByChannel(Hit, FVector(-2000, -1500, 20000), FVector(3000, 2500, -20000), ECC_Visibility));
 	FHitResult Down;
-	ASSERT_TRUE(World()->LineTraceSingleByChannel(Down, FVector(Hit.ImpactPoint.X, Hit.ImpactPoint.Y, 50000), FVector(Hit.ImpactPoint.X, Hit.ImpactPoint.Y, -50000), ECC_Visibility));
+	ASSERT_TRUE(World()->LineTraceSingleByChannel(
+		Down, FVector(Hit.ImpactPoint.X, Hit.ImpactPoint.Y, 50000), FVector(Hit.ImpactPoint.X, Hit.ImpactPoint.Y, -50000), ECC_Visibility));
 	EXPECT_NEAR(Down.ImpactPoint.Z, Hit.ImpactPoint.Z, 1e-6);
 }
 
@@ -629,7 +681,8 @@ TEST_F(TerrainTools, AssetsResolveByPathOrUniqueName)
 		UMaterialInterface* Found = ResolveAssetByPathOrName<UMaterialInterface>(FString(C.Text), TEXT("material"), Path, Error);
 		EXPECT_EQ(Found != nullptr, C.Error.empty()) << C.Text;
 		EXPECT_EQ(Utf8(Error), C.Error) << C.Text;
-		if (Found) EXPECT_EQ(Utf8(Path), C.Path) << C.Text;
+		if (Found)
+			EXPECT_EQ(Utf8(Path), C.Path) << C.Text;
 	}
 	FString Path, Error;
 	EXPECT_NE(ResolveAssetByPathOrName<UStaticMesh>(TEXT("sm_boulder"), TEXT("static mesh"), Path, Error), nullptr);
@@ -645,7 +698,8 @@ TEST_F(TerrainTools, AssetsResolveByPathOrUniqueName)
 TEST(TerrainArguments, IntegersRoundHalfUpAndArraysKeepTheirTexts)
 {
 	TSharedPtr<FJsonObject> Args;
-	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(TEXT(R"({"a": 2.5, "b": -2.5, "c": 1e300, "d": "7", "e": true, "l": [" x ", "", 3, "y", null], "s": "z"})")), Args);
+	FJsonSerializer::Deserialize(
+		TJsonReaderFactory<>::Create(TEXT(R"({"a": 2.5, "b": -2.5, "c": 1e300, "d": "7", "e": true, "l": [" x ", "", 3, "y", null], "s": "z"})")), Args);
 	EXPECT_EQ(GetIntArg(Args, TEXT("a"), 0), 3);
 	EXPECT_EQ(GetIntArg(Args, TEXT("b"), 0), -2);
 	EXPECT_EQ(GetIntArg(Args, TEXT("c"), 0), INT32_MAX);
@@ -689,11 +743,14 @@ TEST_F(TerrainTools, LandscapesResolveBySelectionLabelOrObjectName)
 	const FBox Bounds = GetLandscapeBounds(World(), Terrain);
 	EXPECT_EQ(Bounds.Min, FVector(0, 0, 0));
 	EXPECT_EQ(Bounds.Max, FVector(1400, 1400, 0));
-	const json Described = json::parse(Utf8([&] {
-		FString Text;
-		FJsonSerializer::Serialize(LandscapeToJson(World(), Part).ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
-		return Text;
-	}()));
+	const json Described = json::parse(Utf8(
+		[&]
+		{
+			FString Text;
+			FJsonSerializer::Serialize(
+				LandscapeToJson(World(), Part).ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+			return Text;
+		}()));
 	EXPECT_EQ(Described["label"], "TerrainPart2");
 	EXPECT_EQ(Described["size_x_m"], 14);
 	EXPECT_EQ(Described["material"], "/Game/Env/M_Rock.M_Rock"); // inherited from its Landscape
@@ -708,10 +765,12 @@ TEST_F(TerrainTools, LandscapesResolveBySelectionLabelOrObjectName)
 
 TEST_F(TerrainTools, SetLandscapeMaterialChangesTheWholeLandscapeAsOneUndoStep)
 {
-	ExpectRefused("set_landscape_material", {{"material", "M_Nowhere"}}, Error("not_found", "material not found: M_Nowhere (use list_assets to find the exact path)"));
+	ExpectRefused(
+		"set_landscape_material", {{"material", "M_Nowhere"}}, Error("not_found", "material not found: M_Nowhere (use list_assets to find the exact path)"));
 	ExpectRefused("set_landscape_material", {{"material", " "}}, Error("bad_args", "material is empty"));
 	ExpectRefused("set_landscape_material", json::object(), Error("bad_args", "material is empty"));
-	ExpectRefused("set_landscape_material", {{"material", "M_Grass"}},
+	ExpectRefused("set_landscape_material",
+		{{"material", "M_Grass"}},
 		Error("no_landscape", "There is no Landscape in the level. Create one with create_landscape first."));
 
 	Load(ProxiesFixture);
@@ -719,7 +778,8 @@ TEST_F(TerrainTools, SetLandscapeMaterialChangesTheWholeLandscapeAsOneUndoStep)
 	GEditor->SelectActor(Proxy("TerrainPart1"), true, false, true);
 	const json First = UndoableCall("set_landscape_material", {{"material", "/Game/Env/MI_Grass_Wet"}}, "Corvantis Set Landscape Material");
 	std::vector<std::string> Keys;
-	for (const auto& [Key, Value] : First.items()) Keys.push_back(Key);
+	for (const auto& [Key, Value] : First.items())
+		Keys.push_back(Key);
 	EXPECT_EQ(Keys, (std::vector<std::string>{"label", "landscape", "material", "previous_material", "ok"}));
 	EXPECT_EQ(First["label"], "Terrain");
 	EXPECT_EQ(First["landscape"]["label"], "Terrain");
@@ -732,17 +792,20 @@ TEST_F(TerrainTools, SetLandscapeMaterialChangesTheWholeLandscapeAsOneUndoStep)
 	EXPECT_EQ(Utf8(Proxy("TerrainPart2")->GetLandscapeMaterial()->GetPathName()), "/Game/Env/MI_Grass_Wet.MI_Grass_Wet");
 
 	ExpectRefused("set_landscape_material", {{"material", "Env/T_Grass"}}, Error("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
-	ExpectRefused("set_landscape_material", {{"material", "M_Grass"}, {"landscape", "Nope"}},
+	ExpectRefused("set_landscape_material",
+		{{"material", "M_Grass"}, {"landscape", "Nope"}},
 		Error("not_found", "No Landscape matched \"Nope\". Use find_actors with class_name Landscape to list them."));
 
 	UE::StandIn::SetLandscapeMaterialReflected(false);
-	ExpectRefused("set_landscape_material", {{"material", "M_Grass"}},
+	ExpectRefused("set_landscape_material",
+		{{"material", "M_Grass"}},
 		Error("unsupported", "This engine version has no LandscapeMaterial property to set; use execute_python."));
 	UE::StandIn::SetLandscapeMaterialReflected(true);
 
 	Load(R"({"actors": [{"class": "Landscape", "label": "Second", "location": [5000, 0, 0]}]})");
 	GEditor->SelectNone(false, true);
-	ExpectRefused("set_landscape_material", {{"material", "M_Grass"}},
+	ExpectRefused("set_landscape_material",
+		{{"material", "M_Grass"}},
 		Error("ambiguous", "Several Landscapes are in the level (Terrain, Second). Pass landscape with one of them."));
 	const json Named = UndoableCall("set_landscape_material", {{"material", "M_Grass"}, {"landscape", "second"}}, "Corvantis Set Landscape Material");
 	EXPECT_EQ(Named["label"], "Second");

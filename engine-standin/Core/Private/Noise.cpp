@@ -11,7 +11,8 @@ struct FPermutation
 	FPermutation()
 	{
 		uint8 Base[256];
-		for (int32 Index = 0; Index < 256; ++Index) Base[Index] = (uint8)Index;
+		for (int32 Index = 0; Index < 256; ++Index)
+			Base[Index] = (uint8)Index;
 		// A fixed shuffle (the same generator on every run) so the lattice never changes between builds.
 		uint32 State = 0x2545F491u;
 		for (int32 Index = 255; Index > 0; --Index)
@@ -22,33 +23,46 @@ struct FPermutation
 			Base[Index] = Base[Other];
 			Base[Other] = Swap;
 		}
-		for (int32 Index = 0; Index < 512; ++Index) Table[Index] = Base[Index & 255];
+		for (int32 Index = 0; Index < 512; ++Index)
+			Table[Index] = Base[Index & 255];
 	}
 };
 
 const FPermutation Permutation;
 
-inline float Fade(float T) { return T * T * T * (T * (T * 6.0f - 15.0f) + 10.0f); }
+inline float Fade(float T)
+{
+	return T * T * T * (T * (T * 6.0f - 15.0f) + 10.0f);
+}
 
 inline float Gradient(uint8 Hash, float X, float Y)
 {
 	switch (Hash & 7)
 	{
-	case 0: return X + Y;
-	case 1: return X - Y;
-	case 2: return -X + Y;
-	case 3: return -X - Y;
-	case 4: return X;
-	case 5: return -X;
-	case 6: return Y;
-	default: return -Y;
+		case 0:
+			return X + Y;
+		case 1:
+			return X - Y;
+		case 2:
+			return -X + Y;
+		case 3:
+			return -X - Y;
+		case 4:
+			return X;
+		case 5:
+			return -X;
+		case 6:
+			return Y;
+		default:
+			return -Y;
 	}
 }
 } // namespace
 
 float FMath::PerlinNoise2D(const FVector2D& Location)
 {
-	if (!std::isfinite(Location.X) || !std::isfinite(Location.Y)) return 0.0f;
+	if (!std::isfinite(Location.X) || !std::isfinite(Location.Y))
+		return 0.0f;
 	const double FloorX = std::floor(Location.X);
 	const double FloorY = std::floor(Location.Y);
 	// The lattice repeats every 256 cells; the wrap is taken in double so that far coordinates

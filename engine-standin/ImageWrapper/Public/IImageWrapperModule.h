@@ -15,4 +15,4 @@ namespace UE::StandIn
 // How many images the PNG wrapper decoded (GetRaw calls that reached the pixels), for tests that a
 // refusal came from the header alone.
 IMAGEWRAPPER_API int32 GetPngDecodeCount();
-}
+} // namespace UE::StandIn

@@ -41,17 +41,21 @@ bool IntersectTriangle(const FVector& Origin, const FVector& Dir, const FLocalTr
 	const FVector E2 = T.C - T.A;
 	const FVector P = Cross(Dir, E2);
 	const double Det = Dot(E1, P);
-	if (std::fabs(Det) < 1e-15) return false;
+	if (std::fabs(Det) < 1e-15)
+		return false;
 	const double Inv = 1.0 / Det;
 	const FVector S = Origin - T.A;
 	const double U = Dot(S, P) * Inv;
 	const double Eps = 1e-9;
-	if (U < -Eps || U > 1.0 + Eps) return false;
+	if (U < -Eps || U > 1.0 + Eps)
+		return false;
 	const FVector Q = Cross(S, E1);
 	const double V = Dot(Dir, Q) * Inv;
-	if (V < -Eps || U + V > 1.0 + Eps) return false;
+	if (V < -Eps || U + V > 1.0 + Eps)
+		return false;
 	const double Hit = Dot(E2, Q) * Inv;
-	if (Hit < 0.0 || Hit > 1.0) return false;
+	if (Hit < 0.0 || Hit > 1.0)
+		return false;
 	OutT = Hit;
 	return true;
 }
@@ -59,36 +63,51 @@ bool IntersectTriangle(const FVector& Origin, const FVector& Dir, const FLocalTr
 
 UClass* ALandscapeProxy::StaticClass()
 {
-	static UClass Class(TEXT("LandscapeProxy"), TEXT("/Script/Landscape"), AActor::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new ALandscapeProxy(); }, {MakeLandscapeMaterialProperty()});
+	static UClass Class(TEXT("LandscapeProxy"),
+		TEXT("/Script/Landscape"),
+		AActor::StaticClass(),
+		CLASS_None,
+		TEXT(""),
+		[]() -> UObject* { return new ALandscapeProxy(); },
+		{MakeLandscapeMaterialProperty()});
 	return &Class;
 }
 
 UClass* ALandscape::StaticClass()
 {
-	static UClass Class(TEXT("Landscape"), TEXT("/Script/Landscape"), ALandscapeProxy::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new ALandscape(); }, {});
+	static UClass Class(
+		TEXT("Landscape"), TEXT("/Script/Landscape"), ALandscapeProxy::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new ALandscape(); }, {});
 	return &Class;
 }
 
 UClass* ALandscapeStreamingProxy::StaticClass()
 {
-	static UClass Class(TEXT("LandscapeStreamingProxy"), TEXT("/Script/Landscape"), ALandscapeProxy::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new ALandscapeStreamingProxy(); }, {});
+	static UClass Class(TEXT("LandscapeStreamingProxy"),
+		TEXT("/Script/Landscape"),
+		ALandscapeProxy::StaticClass(),
+		CLASS_None,
+		TEXT(""),
+		[]() -> UObject* { return new ALandscapeStreamingProxy(); },
+		{});
 	return &Class;
 }
 
 UClass* ULandscapeInfo::StaticClass()
 {
-	static UClass Class(TEXT("LandscapeInfo"), TEXT("/Script/Landscape"), UObject::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new ULandscapeInfo(); }, {});
+	static UClass Class(
+		TEXT("LandscapeInfo"), TEXT("/Script/Landscape"), UObject::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new ULandscapeInfo(); }, {});
 	return &Class;
 }
 
 UClass* ULandscapeComponent::StaticClass()
 {
-	static UClass Class(TEXT("LandscapeComponent"), TEXT("/Script/Landscape"), UPrimitiveComponent::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new ULandscapeComponent(); }, {});
+	static UClass Class(TEXT("LandscapeComponent"),
+		TEXT("/Script/Landscape"),
+		UPrimitiveComponent::StaticClass(),
+		CLASS_None,
+		TEXT(""),
+		[]() -> UObject* { return new ULandscapeComponent(); },
+		{});
 	return &Class;
 }
 
@@ -102,11 +121,15 @@ ALandscapeProxy::ALandscapeProxy()
 	StandInAddComponent<USceneComponent>(TEXT("RootComponent0"));
 }
 
-UMaterialInterface* ALandscapeProxy::GetLandscapeMaterial(int8) const { return LandscapeMaterial; }
+UMaterialInterface* ALandscapeProxy::GetLandscapeMaterial(int8) const
+{
+	return LandscapeMaterial;
+}
 
 UMaterialInterface* ALandscapeStreamingProxy::GetLandscapeMaterial(int8 InLODIndex) const
 {
-	if (LandscapeMaterial || !LandscapeActor) return LandscapeMaterial;
+	if (LandscapeMaterial || !LandscapeActor)
+		return LandscapeMaterial;
 	return LandscapeActor->GetLandscapeMaterial(InLODIndex);
 }
 
@@ -116,9 +139,9 @@ ULandscapeInfo* ALandscapeProxy::GetLandscapeInfo() const
 	return Found ? *Found : nullptr;
 }
 
-void ALandscapeProxy::Import(const FGuid& InGuid, int32 InMinX, int32 InMinY, int32 InMaxX, int32 InMaxY, int32 InNumSubsections,
-	int32 InSubsectionSizeQuads, const TMap<FGuid, TArray<uint16>>& InImportHeightData, const TCHAR* const,
-	const TMap<FGuid, TArray<FLandscapeImportLayerInfo>>&, ELandscapeImportAlphamapType)
+void ALandscapeProxy::Import(const FGuid& InGuid, int32 InMinX, int32 InMinY, int32 InMaxX, int32 InMaxY, int32 InNumSubsections, int32 InSubsectionSizeQuads,
+	const TMap<FGuid, TArray<uint16>>& InImportHeightData, const TCHAR* const, const TMap<FGuid, TArray<FLandscapeImportLayerInfo>>&,
+	ELandscapeImportAlphamapType)
 {
 	check(InGuid.IsValid());
 	check(InNumSubsections == 1 || InNumSubsections == 2);
@@ -170,14 +193,15 @@ void ALandscapeProxy::Import(const FGuid& InGuid, int32 InMinX, int32 InMinY, in
 	{
 		for (int32 CX = 0; CX < CountX; ++CX)
 		{
-			ULandscapeComponent* Component = StandInAddComponent<ULandscapeComponent>(FString::Printf(TEXT("LandscapeComponent_%d"), LandscapeComponents.Num()));
+			ULandscapeComponent* Component =
+				StandInAddComponent<ULandscapeComponent>(FString::Printf(TEXT("LandscapeComponent_%d"), LandscapeComponents.Num()));
 			Component->SectionBaseX = InMinX + CX * SizeQuads;
 			Component->SectionBaseY = InMinY + CY * SizeQuads;
 			Component->ComponentSizeQuads = SizeQuads;
 			Component->SetRelativeLocation(FVector(Component->SectionBaseX, Component->SectionBaseY, 0.0));
 			const size_t Index = (size_t)CY * CountX + CX;
-			Component->StandInSetLocalBox(FBox(FVector(0.0, 0.0, ((double)Low[Index] - 32768.0) / 128.0),
-				FVector(SizeQuads, SizeQuads, ((double)High[Index] - 32768.0) / 128.0)));
+			Component->StandInSetLocalBox(
+				FBox(FVector(0.0, 0.0, ((double)Low[Index] - 32768.0) / 128.0), FVector(SizeQuads, SizeQuads, ((double)High[Index] - 32768.0) / 128.0)));
 			LandscapeComponents.Add(Component);
 		}
 	}
@@ -191,28 +215,32 @@ void ALandscapeProxy::Import(const FGuid& InGuid, int32 InMinX, int32 InMinY, in
 
 void ALandscapeProxy::PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent)
 {
-	if (PropertyChangedEvent.GetPropertyName() == FName(TEXT("LandscapeMaterial"))) ++MaterialRebuilds;
+	if (PropertyChangedEvent.GetPropertyName() == FName(TEXT("LandscapeMaterial")))
+		++MaterialRebuilds;
 }
 
 bool ALandscapeProxy::StandInGetHeight(int32 X, int32 Y, uint16& OutHeight) const
 {
 	const int64 LX = (int64)X - MinX;
 	const int64 LY = (int64)Y - MinY;
-	if (LX < 0 || LY < 0 || LX >= SizeX || LY >= SizeY) return false;
+	if (LX < 0 || LY < 0 || LX >= SizeX || LY >= SizeY)
+		return false;
 	OutHeight = Heights[(int32)(LY * SizeX + LX)];
 	return true;
 }
 
 bool ALandscapeProxy::StandInTraceSegment(const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const
 {
-	if (SizeX < 2 || SizeY < 2 || !GetRootComponent()) return false;
+	if (SizeX < 2 || SizeY < 2 || !GetRootComponent())
+		return false;
 	// In the landscape's own space one quad is one unit and a height step 1/128 unit; the segment's
 	// parameter is the same there as in the world.
 	const FTransform ToWorld = GetRootComponent()->GetComponentTransform();
 	const FVector From = ToWorld.InverseTransformPosition(Start);
 	const FVector To = ToWorld.InverseTransformPosition(End);
 	const FVector Dir = To - From;
-	if (!std::isfinite(From.X + From.Y + From.Z + To.X + To.Y + To.Z)) return false;
+	if (!std::isfinite(From.X + From.Y + From.Z + To.X + To.Y + To.Z))
+		return false;
 	const double GridMinX = MinX, GridMinY = MinY, GridMaxX = MinX + SizeX - 1, GridMaxY = MinY + SizeY - 1;
 
 	// Clip the segment's ground projection to the grid.
@@ -222,21 +250,23 @@ bool ALandscapeProxy::StandInTraceSegment(const FVector& Start, const FVector& E
 	{
 		if (D[Axis] == 0.0)
 		{
-			if (P[Axis] < Lo[Axis] || P[Axis] > Hi[Axis]) return false;
+			if (P[Axis] < Lo[Axis] || P[Axis] > Hi[Axis])
+				return false;
 			continue;
 		}
 		double A = (Lo[Axis] - P[Axis]) / D[Axis], B = (Hi[Axis] - P[Axis]) / D[Axis];
-		if (A > B) std::swap(A, B);
+		if (A > B)
+			std::swap(A, B);
 		T0 = std::max(T0, A);
 		T1 = std::min(T1, B);
-		if (T0 > T1) return false;
+		if (T0 > T1)
+			return false;
 	}
 
-	auto Vertex = [this](int32 X, int32 Y) {
-		return FVector(X, Y, ((double)Heights[(Y - MinY) * SizeX + (X - MinX)] - 32768.0) / 128.0);
-	};
+	auto Vertex = [this](int32 X, int32 Y) { return FVector(X, Y, ((double)Heights[(Y - MinY) * SizeX + (X - MinX)] - 32768.0) / 128.0); };
 	auto CellOf = [](double V, double Lo, double Hi) { return (int32)std::min(std::max(std::floor(V), Lo), Hi - 1.0); };
-	auto TestCell = [&](int32 CX, int32 CY, double& BestT, FLocalTriangle& BestTriangle) {
+	auto TestCell = [&](int32 CX, int32 CY, double& BestT, FLocalTriangle& BestTriangle)
+	{
 		const FVector V00 = Vertex(CX, CY), V10 = Vertex(CX + 1, CY), V11 = Vertex(CX + 1, CY + 1), V01 = Vertex(CX, CY + 1);
 		for (const FLocalTriangle& Triangle : {FLocalTriangle{V00, V10, V11}, FLocalTriangle{V00, V11, V01}})
 		{
@@ -261,8 +291,10 @@ bool ALandscapeProxy::StandInTraceSegment(const FVector& Start, const FVector& E
 	for (;;)
 	{
 		TestCell(CX, CY, BestT, Best);
-		if (BestT <= std::min(std::min(NextX, NextY), T1)) break;
-		if (std::min(NextX, NextY) > T1) break;
+		if (BestT <= std::min(std::min(NextX, NextY), T1))
+			break;
+		if (std::min(NextX, NextY) > T1)
+			break;
 		if (NextX < NextY)
 		{
 			CX += StepX;
@@ -273,9 +305,11 @@ bool ALandscapeProxy::StandInTraceSegment(const FVector& Start, const FVector& E
 			CY += StepY;
 			NextY += DeltaY;
 		}
-		if (CX < MinX || CY < MinY || CX > MinX + SizeX - 2 || CY > MinY + SizeY - 2) break;
+		if (CX < MinX || CY < MinY || CX > MinX + SizeX - 2 || CY > MinY + SizeY - 2)
+			break;
 	}
-	if (BestT > 1.0) return false;
+	if (BestT > 1.0)
+		return false;
 
 	// The hit triangle's normal in the world, facing the side the trace came from; a height field
 	// is hit from above only.
@@ -283,10 +317,12 @@ bool ALandscapeProxy::StandInTraceSegment(const FVector& Start, const FVector& E
 	const FVector E1 = B - A, E2 = C - A;
 	FVector N(E1.Y * E2.Z - E1.Z * E2.Y, E1.Z * E2.X - E1.X * E2.Z, E1.X * E2.Y - E1.Y * E2.X);
 	const double Length = std::sqrt(N.X * N.X + N.Y * N.Y + N.Z * N.Z);
-	if (Length <= 0.0) return false;
+	if (Length <= 0.0)
+		return false;
 	N = N * (1.0 / Length);
 	const FVector WorldDir = End - Start;
-	if (N.X * WorldDir.X + N.Y * WorldDir.Y + N.Z * WorldDir.Z > 0.0) return false;
+	if (N.X * WorldDir.X + N.Y * WorldDir.Y + N.Z * WorldDir.Z > 0.0)
+		return false;
 	OutFraction = BestT;
 	OutNormal = N;
 	return true;

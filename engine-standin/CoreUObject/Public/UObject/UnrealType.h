@@ -42,12 +42,17 @@ public:
 		{
 			for (const FProperty& P : C->GetProperties())
 			{
-				if (T* Typed = CastField<T>(const_cast<FProperty*>(&P))) Fields.Add(Typed);
+				if (T* Typed = CastField<T>(const_cast<FProperty*>(&P)))
+					Fields.Add(Typed);
 			}
 		}
 	}
 	explicit operator bool() const { return Index < Fields.Num(); }
-	TFieldIterator& operator++() { ++Index; return *this; }
+	TFieldIterator& operator++()
+	{
+		++Index;
+		return *this;
+	}
 	T* operator*() const { return Fields[Index]; }
 	T* operator->() const { return Fields[Index]; }
 

@@ -50,7 +50,8 @@ bool IsReservedDeviceName(const FString& Path)
 			return true;
 		}
 	}
-	return Base.Len() == 4 && (Base.StartsWith(TEXT("COM"), ESearchCase::IgnoreCase) || Base.StartsWith(TEXT("LPT"), ESearchCase::IgnoreCase)) && FChar::IsDigit(Base[3]);
+	return Base.Len() == 4 && (Base.StartsWith(TEXT("COM"), ESearchCase::IgnoreCase) || Base.StartsWith(TEXT("LPT"), ESearchCase::IgnoreCase)) &&
+		FChar::IsDigit(Base[3]);
 }
 #endif
 } // namespace
@@ -110,8 +111,8 @@ bool ParseHeightSpec(const TSharedPtr<FJsonObject>& Args, FHeightSpec& OutSpec, 
 	OutSpec.Seed = GetIntArg(Height, TEXT("seed"), GetIntArg(Args, TEXT("seed"), OutSpec.Seed));
 	OutSpec.HeightRangeCm = GetNumberArg(Height, TEXT("height_range_cm"), GetNumberArg(Args, TEXT("height_range_cm"), OutSpec.HeightRangeCm));
 
-	if (!OutSpec.Mode.Equals(TEXT("flat"), ESearchCase::CaseSensitive) && !OutSpec.Mode.Equals(TEXT("noise"), ESearchCase::CaseSensitive)
-		&& !OutSpec.Mode.Equals(TEXT("heightmap"), ESearchCase::CaseSensitive))
+	if (!OutSpec.Mode.Equals(TEXT("flat"), ESearchCase::CaseSensitive) && !OutSpec.Mode.Equals(TEXT("noise"), ESearchCase::CaseSensitive) &&
+		!OutSpec.Mode.Equals(TEXT("heightmap"), ESearchCase::CaseSensitive))
 	{
 		OutError = FString::Printf(TEXT("height must be flat, noise or heightmap (got %s)"), *OutSpec.Mode);
 		return false;
@@ -267,7 +268,8 @@ void MakeNoiseHeights(const FLandscapeLayout& Layout, double QuadSizeCm, const F
 	// The octave offsets come from the engine's random-stream step, so a seed gives the same terrain
 	// on every run and machine.
 	uint32 State = Spec.Seed == 0 ? 1u : (uint32)Spec.Seed;
-	auto Draw = [&State]() {
+	auto Draw = [&State]()
+	{
 		State = State * 196314165u + 907633515u;
 		return (double)(State >> 9) / 8388608.0;
 	};

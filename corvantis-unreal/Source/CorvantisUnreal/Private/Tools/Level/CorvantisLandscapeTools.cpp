@@ -75,8 +75,10 @@ bool ChooseLayoutFromSize(double SizeXM, double SizeYM, double QuadSizeCm, FLand
 	if (!(WantedX <= MaxQuadsPerSide) || !(WantedY <= MaxQuadsPerSide))
 	{
 		OutCode = CorvantisToolCode::TooLarge;
-		OutError = FString::Printf(TEXT("At most %d quads per side (%.0f m at quad_size_cm %.0f). Use a smaller size_m or a larger quad_size_cm."), MaxQuadsPerSide,
-			MaxQuadsPerSide * QuadSizeCm / 100.0, QuadSizeCm);
+		OutError = FString::Printf(TEXT("At most %d quads per side (%.0f m at quad_size_cm %.0f). Use a smaller size_m or a larger quad_size_cm."),
+			MaxQuadsPerSide,
+			MaxQuadsPerSide * QuadSizeCm / 100.0,
+			QuadSizeCm);
 		return false;
 	}
 	for (const int32 Limit : {8, 16, 32})
@@ -95,8 +97,10 @@ bool ChooseLayoutFromSize(double SizeXM, double SizeYM, double QuadSizeCm, FLand
 	}
 	// Unreachable below the quad limit (255 x 2 x 32 quads is more than it); kept as a refusal.
 	OutCode = CorvantisToolCode::TooLarge;
-	OutError = FString::Printf(TEXT("At most %d quads per side (%.0f m at quad_size_cm %.0f). Use a smaller size_m or a larger quad_size_cm."), MaxQuadsPerSide,
-		MaxQuadsPerSide * QuadSizeCm / 100.0, QuadSizeCm);
+	OutError = FString::Printf(TEXT("At most %d quads per side (%.0f m at quad_size_cm %.0f). Use a smaller size_m or a larger quad_size_cm."),
+		MaxQuadsPerSide,
+		MaxQuadsPerSide * QuadSizeCm / 100.0,
+		QuadSizeCm);
 	return false;
 }
 
@@ -160,7 +164,8 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 		const double DefaultSize = bHeightmap ? (FMath::Max(FileWidth, FileHeight) - 1) * QuadSizeCm / 100.0 : 504.0;
 		const double SizeM = GetNumberArg(Arguments, TEXT("size_m"), DefaultSize);
 		FString Code;
-		if (!ChooseLayoutFromSize(GetNumberArg(Arguments, TEXT("size_x_m"), SizeM), GetNumberArg(Arguments, TEXT("size_y_m"), SizeM), QuadSizeCm, Layout, Code, Error))
+		if (!ChooseLayoutFromSize(
+				GetNumberArg(Arguments, TEXT("size_x_m"), SizeM), GetNumberArg(Arguments, TEXT("size_y_m"), SizeM), QuadSizeCm, Layout, Code, Error))
 		{
 			return MakeToolError(Code, Error);
 		}
@@ -238,7 +243,16 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 	TMap<FGuid, TArray<uint16>> HeightData;
 	HeightData.Add(FGuid(), MoveTemp(Samples));
 	const TMap<FGuid, TArray<FLandscapeImportLayerInfo>> NoLayers;
-	Landscape->Import(FGuid::NewGuid(), 0, 0, Layout.QuadsX(), Layout.QuadsY(), Layout.SectionsPerComponent, Layout.QuadsPerSection, HeightData, nullptr, NoLayers,
+	Landscape->Import(FGuid::NewGuid(),
+		0,
+		0,
+		Layout.QuadsX(),
+		Layout.QuadsY(),
+		Layout.SectionsPerComponent,
+		Layout.QuadsPerSection,
+		HeightData,
+		nullptr,
+		NoLayers,
 		ELandscapeImportAlphamapType::Additive);
 	HeightData.Empty();
 	if (ULandscapeInfo* Info = Landscape->GetLandscapeInfo())

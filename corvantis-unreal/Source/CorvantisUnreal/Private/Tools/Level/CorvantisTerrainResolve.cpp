@@ -88,7 +88,9 @@ T* ResolveAssetByPathOrName(const FString& Text, const FString& Kind, FString& O
 		Name = Name.Left(Dot);
 	}
 	TArray<FAssetData> Assets;
-	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get().GetAssetsByClass(T::StaticClass()->GetClassPathName(), Assets, /*bSearchSubClasses=*/true);
+	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry")))
+		.Get()
+		.GetAssetsByClass(T::StaticClass()->GetClassPathName(), Assets, /*bSearchSubClasses=*/true);
 	TArray<FString> Matches;
 	for (const FAssetData& Asset : Assets)
 	{
