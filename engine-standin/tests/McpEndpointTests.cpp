@@ -324,20 +324,20 @@ TEST_F(McpEndpoint, BatchesAreAnsweredAsTheOfferedProtocolVersionRequires)
 
 TEST_F(McpEndpoint, NotificationsAreNeverExecuted)
 {
-	const FReply Notification = Post(Rpc("tools/call", "", R"({"name":"create_landscape","arguments":{}})"));
+	const FReply Notification = Post(Rpc("tools/call", "", R"({"name":"add_foliage","arguments":{}})"));
 	EXPECT_EQ(Notification.Status, 202);
 	EXPECT_EQ(Notification.Body, "");
 	EXPECT_EQ(LogTexts().Num(), 1); // only the listening line: nothing ran
 
 	// The same call as a request reaches the dispatcher, which writes its activity line.
-	const FReply Request = Post(Rpc("tools/call", "5", R"({"name":"create_landscape","arguments":{}})"));
+	const FReply Request = Post(Rpc("tools/call", "5", R"({"name":"add_foliage","arguments":{}})"));
 	ASSERT_EQ(Request.Status, 200);
 	const json Result = json::parse(Request.Body)["result"];
 	EXPECT_EQ(Result["isError"], true);
 	EXPECT_EQ(Result["structuredContent"]["code"], "unavailable");
-	EXPECT_EQ(Result["structuredContent"]["message"], "create_landscape is not available in this build of the plug-in.");
+	EXPECT_EQ(Result["structuredContent"]["message"], "add_foliage is not available in this build of the plug-in.");
 	EXPECT_EQ(json::parse(Result["content"][0]["text"].get<std::string>()), Result["structuredContent"]);
-	EXPECT_TRUE(LogHas(TEXT("create_landscape failed: create_landscape is not available in this build of the plug-in.")));
+	EXPECT_TRUE(LogHas(TEXT("add_foliage failed: add_foliage is not available in this build of the plug-in.")));
 }
 
 TEST_F(McpEndpoint, InitializedNotificationLogsTheClient)

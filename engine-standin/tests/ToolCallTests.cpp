@@ -102,7 +102,7 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 {
 	const std::set<std::string> Built = {"ping_editor", "get_selection", "get_visible_actors", "get_level_summary", "get_actor_transform",
 		"translate_actor", "duplicate_actor", "focus_actor", "set_actor_visibility", "create_camera", "list_assets", "describe_asset",
-		"find_actors", "get_ground_heights", "spawn_actors", "set_transforms", "delete_actors"};
+		"find_actors", "get_ground_heights", "spawn_actors", "set_transforms", "delete_actors", "create_landscape", "set_landscape_material"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

@@ -22,6 +22,8 @@ public class CorvantisUnreal : ModuleRules
 			"ToolMenus",
 			"HTTPServer",
 			"Json",
+			"Landscape",
+			"ImageWrapper",
 		});
 	}
 }

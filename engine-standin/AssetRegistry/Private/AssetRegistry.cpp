@@ -19,6 +19,23 @@ public:
 		}
 		return true;
 	}
+	bool GetAssetsByClass(FTopLevelAssetPath ClassPathName, TArray<FAssetData>& OutAssetData, bool bSearchSubClasses) const override
+	{
+		for (const FAssetData& Data : Assets)
+		{
+			// The registry knows the class hierarchy; here the asset's own class chain stands for it.
+			const UObject* Object = UE::StandIn::FindAsset(Data.GetObjectPathString());
+			for (const UClass* Class = Object ? Object->GetClass() : nullptr; Class; Class = bSearchSubClasses ? Class->GetSuperClass() : nullptr)
+			{
+				if (Class->GetClassPathName() == ClassPathName)
+				{
+					OutAssetData.Add(Data);
+					break;
+				}
+			}
+		}
+		return true;
+	}
 	void GetAllCachedPaths(TArray<FString>& OutPathList) const override
 	{
 		for (const FString& Folder : Folders) OutPathList.Add(Folder);

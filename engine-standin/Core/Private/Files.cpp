@@ -5,6 +5,8 @@
 #include "Misc/Paths.h"
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <time.h>
 #include <fstream>
 #include <mutex>
 
@@ -216,4 +218,21 @@ bool IFileManager::Move(const TCHAR* Dest, const TCHAR* Src)
 	std::error_code Ec;
 	fs::rename(ToPath(Src), ToPath(Dest), Ec);
 	return !Ec;
+}
+
+FFileStatData IFileManager::GetStatData(const TCHAR* FilenameOrDirectory)
+{
+	FFileStatData Data;
+	struct stat Info;
+	if (::stat(StandInToUtf8(FilenameOrDirectory).c_str(), &Info) != 0) return Data;
+	struct tm Utc;
+	gmtime_r(&Info.st_mtime, &Utc);
+	Data.ModificationTime = FDateTime(Utc.tm_year + 1900, Utc.tm_mon + 1, Utc.tm_mday, Utc.tm_hour, Utc.tm_min, Utc.tm_sec);
+	Data.AccessTime = Data.ModificationTime;
+	Data.CreationTime = Data.ModificationTime;
+	Data.bIsDirectory = S_ISDIR(Info.st_mode);
+	Data.FileSize = Data.bIsDirectory ? -1 : (int64)Info.st_size;
+	Data.bIsReadOnly = (Info.st_mode & S_IWUSR) == 0;
+	Data.bIsValid = true;
+	return Data;
 }

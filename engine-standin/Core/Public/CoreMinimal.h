@@ -12,6 +12,7 @@
 #include "Logging/LogMacros.h"
 #include "Math/UnrealMathUtility.h"
 #include "Math/Vector.h"
+#include "Math/Vector2D.h"
 #include "Misc/Char.h"
 #include "Misc/Guid.h"
 #include "Misc/DateTime.h"

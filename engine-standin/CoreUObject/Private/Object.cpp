@@ -1,3 +1,4 @@
+#include "UObject/UnrealType.h"
 #include "UObject/Class.h"
 #include "Misc/ConfigCacheIni.h"
 #include "UObject/Package.h"
@@ -153,4 +154,16 @@ UPackage* UObject::GetPackage() const
 	Package->StandInSetName(Name);
 	Packages->Add(Name, Package);
 	return Package;
+}
+
+void UClass::StandInSetPropertyPresent(const FProperty& Property, bool bPresent)
+{
+	Properties.RemoveAll([&Property](const FProperty& P) { return P.Name == Property.Name; });
+	if (bPresent) Properties.Add(Property);
+}
+
+void UObject::PostEditChange()
+{
+	FPropertyChangedEvent Event(nullptr);
+	PostEditChangeProperty(Event);
 }

@@ -11,6 +11,8 @@
 #include "Engine/StaticMeshActor.h"
 #include "Engine/Texture2D.h"
 #include "GameFramework/WorldSettings.h"
+#include "Landscape.h"
+#include "LandscapeStreamingProxy.h"
 #include "Materials/Material.h"
 #include "Materials/MaterialInstanceConstant.h"
 #include "Misc/FileHelper.h"
@@ -212,6 +214,59 @@ ULevel* FindOrAddLevel(UWorld* World, const FString& Name)
 	return World->StandInAddLevel(Name);
 }
 
+// A flat Landscape, or a streaming proxy of the Landscape labelled "landscape", covering
+// "components" [x, y] components of "quads" x "quads" quads from the vertex "section" [x, y].
+AActor* SpawnFixtureLandscape(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName, FString& OutError)
+{
+	const bool bProxy = ReadString(Entry, TEXT("class")) == TEXT("LandscapeStreamingProxy");
+	ALandscape* Owner = nullptr;
+	if (bProxy)
+	{
+		const FString OwnerLabel = ReadString(Entry, TEXT("landscape"));
+		for (AActor* Actor : World->StandInGetActors())
+		{
+			if (ALandscape* Candidate = Cast<ALandscape>(Actor); Candidate && Candidate->GetActorLabel() == OwnerLabel) Owner = Candidate;
+		}
+		if (!Owner && !OwnerLabel.IsEmpty())
+		{
+			OutError = FString::Printf(TEXT("landscape %s is not in the fixture before its proxy"), *OwnerLabel);
+			return nullptr;
+		}
+	}
+	FActorSpawnParameters Params;
+	Params.OverrideLevel = Level;
+	Params.Name = ObjectName.IsEmpty() ? FName() : FName(ObjectName);
+	ALandscapeProxy* Proxy = Cast<ALandscapeProxy>(World->SpawnActor(bProxy ? ALandscapeStreamingProxy::StaticClass() : ALandscape::StaticClass(), &Transform, Params));
+	if (!Proxy) return nullptr;
+	if (Owner) Cast<ALandscapeStreamingProxy>(Proxy)->SetLandscapeActor(Owner);
+	double Quads = 7, Height = 32768;
+	Entry.TryGetNumberField(TEXT("quads"), Quads);
+	Entry.TryGetNumberField(TEXT("height"), Height);
+	auto ReadPair = [&Entry](const TCHAR* Key, int32 Default, int32& OutX, int32& OutY) {
+		const FJsonArray* Array = nullptr;
+		OutX = OutY = Default;
+		if (Entry.TryGetArrayField(Key, Array) && Array->Num() == 2)
+		{
+			OutX = (int32)(*Array)[0]->AsNumber();
+			OutY = (int32)(*Array)[1]->AsNumber();
+		}
+	};
+	int32 CountX, CountY, MinX, MinY;
+	ReadPair(TEXT("components"), 1, CountX, CountY);
+	ReadPair(TEXT("section"), 0, MinX, MinY);
+	const int32 Q = (int32)Quads;
+	const int32 MaxX = MinX + Q * CountX, MaxY = MinY + Q * CountY;
+	TArray<uint16> Heights;
+	Heights.SetNum((MaxX - MinX + 1) * (MaxY - MinY + 1));
+	for (uint16& Sample : Heights) Sample = (uint16)Height;
+	TMap<FGuid, TArray<uint16>> Data;
+	Data.Add(FGuid(), Heights);
+	Proxy->Import(Owner ? Owner->GetLandscapeGuid() : FGuid::NewGuid(), MinX, MinY, MaxX, MaxY, 1, Q, Data, nullptr, {}, ELandscapeImportAlphamapType::Additive);
+	const FString MaterialPath = ReadString(Entry, TEXT("material"));
+	if (!MaterialPath.IsEmpty()) Proxy->LandscapeMaterial = Cast<UMaterialInterface>(FindFixtureAsset(MaterialPath));
+	return Proxy;
+}
+
 AActor* SpawnFixtureActor(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName, FString& OutError)
 {
 	const FString AssetPath = ReadString(Entry, TEXT("asset"));
@@ -235,6 +290,7 @@ AActor* SpawnFixtureActor(UWorld* World, const FJsonObject& Entry, ULevel* Level
 	UClass* Class = AActor::StaticClass();
 	if (ClassName == TEXT("StaticMeshActor")) Class = AStaticMeshActor::StaticClass();
 	else if (ClassName == TEXT("CameraActor")) Class = ACameraActor::StaticClass();
+	else if (ClassName == TEXT("Landscape") || ClassName == TEXT("LandscapeStreamingProxy")) return SpawnFixtureLandscape(World, Entry, Level, Transform, ObjectName, OutError);
 	else if (!ClassName.IsEmpty() && ClassName != TEXT("Actor"))
 	{
 		OutError = FString::Printf(TEXT("actor class %s is unknown"), *ClassName);

@@ -14,6 +14,9 @@
 //                "scale": [1, 1, 1], "folder": "Props", "tags": ["a"], "hidden": false, "preview": false,
 //                "level": "Sub", "count": 3, "step": [100, 0, 0], "selected": true},
 //               {"class": "CameraActor", "name": "CameraActor_7"}, {"class": "Actor"}, ...]}
+//               {"class": "Landscape", "label": "Terrain", "quads": 7, "components": [2, 2], "height": 32768,
+//                "material": "/Game/M/M_Stone", "scale": [100, 100, 100]},
+//               {"class": "LandscapeStreamingProxy", "landscape": "Terrain", "section": [14, 0], "components": [1, 1]}, ...]}
 // Mesh "pivot" is "center" (the default), "bottom", or an "origin" [x, y, z] of the bounds.
 // Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World.
 namespace UE::StandIn

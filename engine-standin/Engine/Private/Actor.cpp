@@ -5,6 +5,10 @@
 #include "Engine/StaticMesh.h"
 #include "StandIn/EditorTransactions.h"
 #include "UObject/Class.h"
+#include "UObject/UnrealType.h"
+
+#include <algorithm>
+#include <cmath>
 
 FTransform USceneComponent::GetComponentTransform() const
 {
@@ -166,6 +170,10 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 		if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Component.get())) C.Mesh = Mesh->GetStaticMesh();
 		State->Components.Add(C);
 	}
+	for (TFieldIterator<FObjectPropertyBase> It(GetClass()); It; ++It)
+	{
+		State->ObjectProperties.Add(FStandInObjectPropertyState{It->Name, It->GetObjectPropertyValue_InContainer(this)});
+	}
 	return State;
 }
 
@@ -187,6 +195,13 @@ void AActor::StandInApplyState(const FStandInActorState& State)
 			Scene->SetRelativeScale3D(C.Scale);
 		}
 		if (UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(OwnedComponents[(size_t)Index].get())) Mesh->SetStaticMesh(Cast<UStaticMesh>(C.Mesh));
+	}
+	for (const FStandInObjectPropertyState& Property : State.ObjectProperties)
+	{
+		if (FObjectPropertyBase* Reflected = CastField<FObjectPropertyBase>(GetClass() ? const_cast<FProperty*>(GetClass()->FindPropertyByName(Property.Name)) : nullptr))
+		{
+			Reflected->SetObjectPropertyValue_InContainer(this, Property.Value);
+		}
 	}
 }
 
@@ -215,10 +230,56 @@ FString AActor::StandInDescribe() const
 		GetClass() ? *GetClass()->GetName() : TEXT("?"), *State->Label, *State->Folder.ToString(), State->bHiddenEd ? 1 : 0,
 		State->bHiddenEdTemporary ? 1 : 0, State->bIsEditorPreviewActor ? 1 : 0);
 	for (const FName& Tag : State->Tags) Line += Tag.ToString() + TEXT(",");
+	for (const FStandInObjectPropertyState& Property : State->ObjectProperties)
+	{
+		Line += FString::Printf(TEXT(" %s=%s"), *Property.Name.ToString(), Property.Value ? *Property.Value->GetPathName() : TEXT("-"));
+	}
 	for (const FStandInComponentState& C : State->Components)
 	{
 		Line += FString::Printf(TEXT(" [%.17g %.17g %.17g | %.17g %.17g %.17g | %.17g %.17g %.17g | %s]"), C.Location.X, C.Location.Y, C.Location.Z,
 			C.Rotation.Pitch, C.Rotation.Yaw, C.Rotation.Roll, C.Scale.X, C.Scale.Y, C.Scale.Z, C.Mesh ? *C.Mesh->GetPathName() : TEXT("-"));
 	}
 	return Line;
+}
+
+bool AActor::StandInTraceSegment(const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const
+{
+	FVector Min, Max;
+	if (!StandInGetCollisionBox(Min, Max)) return false;
+	// Slab test; the face of the last slab entered is the one hit.
+	const double Dir[3] = {End.X - Start.X, End.Y - Start.Y, End.Z - Start.Z};
+	const double From[3] = {Start.X, Start.Y, Start.Z};
+	const double Lo[3] = {Min.X, Min.Y, Min.Z};
+	const double Hi[3] = {Max.X, Max.Y, Max.Z};
+	double Enter = 0.0, Leave = 1.0;
+	int EnterAxis = -1;
+	for (int Axis = 0; Axis < 3; ++Axis)
+	{
+		if (Dir[Axis] == 0.0)
+		{
+			if (From[Axis] < Lo[Axis] || From[Axis] > Hi[Axis]) return false;
+			continue;
+		}
+		double T0 = (Lo[Axis] - From[Axis]) / Dir[Axis];
+		double T1 = (Hi[Axis] - From[Axis]) / Dir[Axis];
+		if (T0 > T1) std::swap(T0, T1);
+		if (T0 > Enter)
+		{
+			Enter = T0;
+			EnterAxis = Axis;
+		}
+		Leave = std::min(Leave, T1);
+		if (Enter > Leave) return false;
+	}
+	OutFraction = Enter;
+	double N[3] = {0.0, 0.0, 0.0};
+	if (EnterAxis >= 0) N[EnterAxis] = Dir[EnterAxis] > 0.0 ? -1.0 : 1.0;
+	else
+	{
+		// Starting inside: the engine reports the direction opposite to the trace.
+		const double Length = std::sqrt(Dir[0] * Dir[0] + Dir[1] * Dir[1] + Dir[2] * Dir[2]);
+		for (int Axis = 0; Axis < 3; ++Axis) N[Axis] = Length > 0.0 ? -Dir[Axis] / Length : 0.0;
+	}
+	OutNormal = FVector(N[0], N[1], N[2]);
+	return true;
 }

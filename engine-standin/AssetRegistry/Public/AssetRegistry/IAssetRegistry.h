@@ -13,6 +13,8 @@ public:
 	virtual ~IAssetRegistry() = default;
 	// The assets whose package lies in the folder (or below it, when recursive).
 	virtual bool GetAssetsByPath(FName PackagePath, TArray<FAssetData>& OutAssetData, bool bRecursive = false, bool bIncludeOnlyOnDiskAssets = false) const = 0;
+	// The assets of a class (and of its subclasses when asked), in the registry's order.
+	virtual bool GetAssetsByClass(FTopLevelAssetPath ClassPathName, TArray<FAssetData>& OutAssetData, bool bSearchSubClasses = false) const = 0;
 	// Every content folder the registry knows, under every mount point.
 	virtual void GetAllCachedPaths(TArray<FString>& OutPathList) const = 0;
 	// True while the first scan of the project's content is still running.

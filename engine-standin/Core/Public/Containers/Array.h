@@ -98,3 +98,8 @@ public:
 private:
 	std::vector<T> Items;
 };
+
+// Arrays whose count may pass 2^31 in the engine; here they share TArray's 32-bit count, so data that
+// big cannot be held (callers bound their sizes first, as the engine's callers must for TArray).
+template <typename T>
+using TArray64 = TArray<T>;

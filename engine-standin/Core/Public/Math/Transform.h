@@ -24,6 +24,18 @@ struct FTransform
 		return FQuat(Rotation).RotateVector(FVector(P.X * Scale3D.X, P.Y * Scale3D.Y, P.Z * Scale3D.Z)) + Translation;
 	}
 
+	// The inverse of TransformPosition (scale components of 0 give non-finite values, as in the engine).
+	FVector InverseTransformPosition(const FVector& P) const
+	{
+		const FQuat Q(Rotation);
+		const FVector Local = FQuat(-Q.X, -Q.Y, -Q.Z, Q.W).RotateVector(P - Translation);
+		return FVector(Local.X / Scale3D.X, Local.Y / Scale3D.Y, Local.Z / Scale3D.Z);
+	}
+	FVector TransformVector(const FVector& V) const
+	{
+		return FQuat(Rotation).RotateVector(FVector(V.X * Scale3D.X, V.Y * Scale3D.Y, V.Z * Scale3D.Z));
+	}
+
 	static const FTransform Identity;
 
 private:

@@ -3,6 +3,8 @@
 #include "CoreTypes.h"
 #include <cmath>
 
+struct FVector2D;
+
 struct FMath
 {
 	template <typename T>
@@ -16,4 +18,6 @@ struct FMath
 	static bool IsFinite(double A) { return std::isfinite(A); }
 	static bool IsNaN(double A) { return std::isnan(A); }
 	static double FloorToDouble(double F) { return std::floor(F); }
+	// Gradient noise over the plane: 0 on every integer lattice point, within [-1, 1] between them.
+	static CORE_API float PerlinNoise2D(const FVector2D& Location);
 };

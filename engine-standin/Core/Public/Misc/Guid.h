@@ -22,3 +22,5 @@ struct CORE_API FGuid
 	bool operator==(const FGuid& O) const { return A == O.A && B == O.B && C == O.C && D == O.D; }
 	bool operator!=(const FGuid& O) const { return !(*this == O); }
 };
+
+inline uint32 GetTypeHash(const FGuid& Guid) { return Guid.A ^ (Guid.B * 31u) ^ (Guid.C * 961u) ^ (Guid.D * 29791u); }

@@ -18,6 +18,11 @@ public:
 	static FString GetBaseFilename(const FString& Path);
 	static FString GetExtension(const FString& Path, bool bIncludeDot = false);
 	static FString ConvertRelativePathToFull(const FString& Path);
+	// True unless the path starts at a root ("/", a drive "C:" or a share "//server").
+	static bool IsRelative(const FString& Path)
+	{
+		return !(Path.StartsWith(TEXT("/")) || Path.StartsWith(TEXT("\\")) || (Path.Len() >= 2 && Path[1] == TEXT(':')));
+	}
 
 	template <typename... Parts>
 	static FString Combine(const FString& First, const Parts&... Rest)

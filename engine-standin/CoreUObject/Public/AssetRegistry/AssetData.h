@@ -2,18 +2,6 @@
 
 #include "UObject/UObjectGlobals.h"
 
-struct FTopLevelAssetPath
-{
-	FTopLevelAssetPath() = default;
-	FTopLevelAssetPath(const FString& InPackage, const FString& InAsset) : PackageName(InPackage), AssetName(InAsset) {}
-	FName GetPackageName() const { return PackageName; }
-	FName GetAssetName() const { return AssetName; }
-	FString ToString() const { return PackageName.ToString() + TEXT(".") + AssetName.ToString(); }
-
-private:
-	FName PackageName;
-	FName AssetName;
-};
 
 // What the asset registry knows of one asset without loading it.
 struct COREUOBJECT_API FAssetData

@@ -16,6 +16,8 @@ enum class EStandInPropertyType
 	Double,
 	Float,
 	String,
+	// A pointer to a UObject of PropertyClass (or a subclass); FObjectPropertyBase reads and writes it.
+	Object,
 };
 
 // One reflected member: its name, kind, where it lives in an object and its metadata.
@@ -24,10 +26,12 @@ struct COREUOBJECT_API FProperty
 	FName Name;
 	EStandInPropertyType Type = EStandInPropertyType::Int32;
 	bool bConfig = false;
+	UClass* PropertyClass = nullptr;
 	TMap<FName, FString> MetaData;
 	TFunction<void*(UObject*)> Access;
 
 	FString GetName() const { return Name.ToString(); }
+	FName GetFName() const { return Name; }
 	FString GetMetaData(const FName& Key) const { return MetaData.FindRef(Key); }
 	bool HasMetaData(const FName& Key) const { return MetaData.Contains(Key); }
 	template <typename T>
@@ -46,6 +50,21 @@ FProperty MakeStandInProperty(const TCHAR* Name, Member Class::*Field, EStandInP
 	return P;
 }
 
+// Path of a class or asset: package and object name ("/Script/Engine", "Material").
+struct FTopLevelAssetPath
+{
+	FTopLevelAssetPath() = default;
+	FTopLevelAssetPath(const FString& InPackage, const FString& InAsset) : PackageName(InPackage), AssetName(InAsset) {}
+	FName GetPackageName() const { return PackageName; }
+	FName GetAssetName() const { return AssetName; }
+	FString ToString() const { return PackageName.ToString() + TEXT(".") + AssetName.ToString(); }
+	bool operator==(const FTopLevelAssetPath& Other) const { return PackageName == Other.PackageName && AssetName == Other.AssetName; }
+
+private:
+	FName PackageName;
+	FName AssetName;
+};
+
 class COREUOBJECT_API UClass
 {
 public:
@@ -56,11 +75,15 @@ public:
 	// "/Script/<Module>.<Class>", the configuration section of a config class.
 	FString GetPathName() const { return Package + TEXT(".") + Name; }
 	const FString& GetPackageName() const { return Package; }
+	FTopLevelAssetPath GetClassPathName() const { return FTopLevelAssetPath(Package, Name); }
 	const FString& GetConfigName() const { return ConfigName; }
 	UClass* GetSuperClass() const { return Super; }
 	bool HasAnyClassFlags(uint32 Flags) const { return (ClassFlags & Flags) != 0; }
 	bool IsChildOf(const UClass* Other) const;
+	// This class's own properties, in declaration order (TFieldIterator adds the bases').
 	const TArray<FProperty>& GetProperties() const { return Properties; }
+	// Test hook: the class as an engine version without one of its properties would have it.
+	void StandInSetPropertyPresent(const FProperty& Property, bool bPresent);
 	const FProperty* FindPropertyByName(const FName& PropertyName) const;
 
 	// The class default object, made and configured on first use.

@@ -4,6 +4,8 @@
 
 class UClass;
 class UPackage;
+struct FProperty;
+struct FPropertyChangedEvent;
 
 class COREUOBJECT_API UObject
 {
@@ -26,6 +28,13 @@ public:
 	// Reads the config properties of the object's class again from the configuration.
 	void ReloadConfig();
 	void LoadConfig();
+
+	// Editing through reflection, as the details panel does: the object is told before and after.
+	virtual bool Modify(bool bAlwaysMarkDirty = true) { return true; }
+	virtual void PreEditChange(FProperty* PropertyAboutToChange) {}
+	virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent) {}
+	// Announces a change of the object as a whole.
+	virtual void PostEditChange();
 
 	void StandInSetClass(UClass* InClass) { Class = InClass; }
 	void StandInSetName(const FString& InName) { Name = InName; }

@@ -86,6 +86,9 @@ public:
 		bHasCollision = true;
 	}
 	bool StandInGetCollisionBox(FVector& OutMin, FVector& OutMax) const;
+	// Where the segment first meets the actor's blocking collision: the fraction along it (0 at
+	// Start) and the surface's unit normal. Actors with other shapes than boxes override this.
+	virtual bool StandInTraceSegment(const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const;
 	// Makes EditorDestroyActor refuse this actor, as the editor refuses some actors.
 	void StandInSetRefuseDestroy(bool bRefuse) { bRefuseDestroy = bRefuse; }
 	bool StandInRefusesDestroy() const { return bRefuseDestroy; }
@@ -124,6 +127,13 @@ struct FStandInComponentState
 	UObject* Mesh = nullptr;
 };
 
+// A reflected object reference of the actor's class and the object it pointed at.
+struct FStandInObjectPropertyState
+{
+	FName Name;
+	UObject* Value = nullptr;
+};
+
 struct FStandInActorState
 {
 	FString Label;
@@ -133,4 +143,5 @@ struct FStandInActorState
 	bool bHiddenEdTemporary = false;
 	bool bIsEditorPreviewActor = false;
 	TArray<FStandInComponentState> Components;
+	TArray<FStandInObjectPropertyState> ObjectProperties;
 };

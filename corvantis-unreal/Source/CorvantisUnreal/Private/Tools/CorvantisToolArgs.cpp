@@ -110,30 +110,37 @@ FString OutsideWorldError(const FString& Fields)
 	return FString::Printf(TEXT("%s would put the actor outside the world (more than %.0f cm from the origin)"), *Fields, WorldHalfExtentCm);
 }
 
-TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
+TArray<FString> GetStringArrayArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
 {
 	TArray<FString> List;
-	if (!Args.IsValid())
+	const TArray<TSharedPtr<FJsonValue>>* Array = nullptr;
+	if (!Args.IsValid() || !Args->TryGetArrayField(Key, Array) || !Array)
 	{
 		return List;
 	}
-	const TArray<TSharedPtr<FJsonValue>>* Array = nullptr;
-	if (Args->TryGetArrayField(Key, Array) && Array)
+	for (const TSharedPtr<FJsonValue>& Entry : *Array)
 	{
-		for (const TSharedPtr<FJsonValue>& Entry : *Array)
+		FString Text;
+		if (Entry.IsValid() && Entry->TryGetString(Text))
 		{
-			FString Text;
-			if (Entry.IsValid() && Entry->TryGetString(Text))
+			Text.TrimStartAndEndInline();
+			if (!Text.IsEmpty())
 			{
-				Text.TrimStartAndEndInline();
-				if (!Text.IsEmpty())
-				{
-					List.Add(Text);
-				}
+				List.Add(Text);
 			}
 		}
-		return List;
 	}
+	return List;
+}
+
+TArray<FString> GetStringListArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Array = nullptr;
+	if (Args.IsValid() && Args->TryGetArrayField(Key, Array) && Array)
+	{
+		return GetStringArrayArg(Args, Key);
+	}
+	TArray<FString> List;
 	const FString Single = GetStringArg(Args, Key);
 	if (!Single.IsEmpty())
 	{

@@ -23,6 +23,12 @@ inline const TCHAR* const AmbiguousPath = TEXT("ambiguous_path");
 inline const TCHAR* const SpawnFailed = TEXT("spawn_failed");
 inline const TCHAR* const DuplicateFailed = TEXT("duplicate_failed");
 inline const TCHAR* const DeleteFailed = TEXT("delete_failed");
+inline const TCHAR* const BadArgs = TEXT("bad_args");
+inline const TCHAR* const BadHeightmap = TEXT("bad_heightmap");
+inline const TCHAR* const TooLarge = TEXT("too_large");
+inline const TCHAR* const NoLandscape = TEXT("no_landscape");
+inline const TCHAR* const Ambiguous = TEXT("ambiguous");
+inline const TCHAR* const Unsupported = TEXT("unsupported");
 } // namespace CorvantisToolCode
 
 // What a tool answers. The JSON object is what the client receives as it is built here, member for

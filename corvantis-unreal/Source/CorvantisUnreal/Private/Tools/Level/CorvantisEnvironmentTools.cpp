@@ -1,7 +1,8 @@
-// The terrain, lighting and Python tools, declared ahead of their handlers: until those are part of
-// the build they answer "unavailable". The texts are read by the assistant and carry the defaults and
+// The terrain, lighting and Python tools. Those whose handlers are not part of the build yet answer
+// "unavailable". The texts are read by the assistant and carry the defaults and
 // limits that the handlers will apply.
 #include "Tools/CorvantisToolRegistry.h"
+#include "Tools/Level/CorvantisLandscapeTools.h"
 
 void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 {
@@ -36,6 +37,7 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 		.Description = TEXT("Create a real Landscape actor (terrain, ground, the floor of a forest) in ONE call and ONE undo step: size in metres, centre, material, and height flat, noise (rolling hills, seeded) or from a heightmap file. Use this for any landscape/terrain request, never a scaled plane or cube. Returns the actor, its bounds in cm and the material applied."),
 		.Properties = Landscape,
 		.bLongRunning = true,
+		.Handler = HandleCreateLandscape,
 	});
 
 	FToolProperties Material;
@@ -46,6 +48,7 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 		.Description = TEXT("Apply a material or material instance to an existing Landscape (one undo step). Returns the landscape and the previous material."),
 		.Properties = Material,
 		.Required = {TEXT("material")},
+		.Handler = HandleSetLandscapeMaterial,
 	});
 
 	FToolProperties Foliage;

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# create_landscape with noise at 8161 x 8161 vertices and 8 octaves on the stand-in editor, as a ratio
+# against the bare loop of the same noise calls measured in the same run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BIN="$ROOT/build/default/engine-standin/corvantis-landscape-bench"
+[[ -x "$BIN" ]] || cmake --build "$ROOT/build/default" --target corvantis-landscape-bench
+# The plug-in's own log lines would otherwise mix into the figures.
+"$BIN" 2> >(grep -v '^LogCorvantis: ' >&2)
