@@ -444,6 +444,11 @@ TEST(KitFacadeSet, ClustersFoldersThicknessAndHeights)
 	const FFacadeSet ThinSet = ChooseFacadeSet(Thin);
 	EXPECT_EQ(ThinSet.MaxThickness, 80.0);
 	EXPECT_EQ(Thin.Meshes[0].Confidence, 1.0); // the larger of its own and 0.85
+
+	// Folders tied on walls of one height: the first met wins, whatever the sort does with equal heights.
+	FKit Tie = MakeKit({{"WA1", 400, 20, 300, "A", "facade_module:wall"}, {"WA2", 400, 20, 300, "A", "facade_module:wall"},
+		{"WB1", 400, 20, 300, "B", "facade_module:wall"}, {"WB2", 400, 20, 300, "B", "facade_module:wall"}});
+	EXPECT_EQ(Utf8(ChooseFacadeSet(Tie).Folder), "A");
 }
 
 TEST(KitFacadeSet, TheBestClusterScoresFacadeFoldersAndParts)

@@ -55,6 +55,19 @@ TEST(KitRoles, GuessFromNameWordsAndSize)
 	}
 }
 
+TEST(KitRoles, NamesLowerTheSameInEveryCulture)
+{
+	for (const auto& [Name, Lower] : std::vector<std::pair<const char*, const char*>>{
+			 {"BañoÁtico", "bañoático"},
+			 {"ÑANDÚ_Üéx×2", "ñandú_üéx×2"},
+			 {"Interiors_SM_WALL", "interiors_sm_wall"},
+			 {"", ""},
+		 })
+	{
+		EXPECT_EQ(Utf8(LowerCaseName(FString(Name))), Lower) << Name;
+	}
+}
+
 TEST(KitRoles, SplitNameWordsKeepsLettersAndSplitsAtCaseChanges)
 {
 	struct FCase

@@ -2,6 +2,7 @@
 
 #include "CoreTypes.h"
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -83,9 +84,24 @@ public:
 	template <typename Pred>
 	bool ContainsByPredicate(Pred P) const { return FindByPredicate(P) != nullptr; }
 
-	void Sort() { std::stable_sort(Items.begin(), Items.end()); }
+	// The engine's Sort is not stable. Equal elements come out here in the reverse of their first order,
+	// so that code relying on a stable order fails its tests; StableSort keeps it.
+	void Sort() { Sort(std::less<T>()); }
 	template <typename Pred>
-	void Sort(Pred P) { std::stable_sort(Items.begin(), Items.end(), P); }
+	void Sort(Pred P)
+	{
+		std::stable_sort(Items.begin(), Items.end(), P);
+		for (auto First = Items.begin(); First != Items.end();)
+		{
+			auto Last = First + 1;
+			while (Last != Items.end() && !P(*First, *Last) && !P(*Last, *First)) ++Last;
+			std::reverse(First, Last);
+			First = Last;
+		}
+	}
+	void StableSort() { std::stable_sort(Items.begin(), Items.end()); }
+	template <typename Pred>
+	void StableSort(Pred P) { std::stable_sort(Items.begin(), Items.end(), P); }
 
 	bool operator==(const TArray& Other) const { return Items == Other.Items; }
 	bool operator!=(const TArray& Other) const { return !(*this == Other); }

@@ -107,7 +107,8 @@ TArray<FKitPurpose> FindPurposes(const FKitRoleIndex& Index)
 		(FloorsAndWalls >= 2 ? 0.5 : FloorsAndWalls == 1 ? 0.3 : 0.0) + (OtherInterior >= 1 ? 0.3 : 0.0),
 		FString::Printf(TEXT("%d floor and wall pieces, %d doors, windows, ceilings or furniture"), FloorsAndWalls, OtherInterior));
 	AddPurposeCandidate(Purposes, TEXT("dressing"), Props >= 10 ? 0.6 : Props >= 4 ? 0.4 : 0.0, FString::Printf(TEXT("%d props"), Props));
-	Purposes.Sort([](const FKitPurpose& A, const FKitPurpose& B) { return A.Score > B.Score; });
+	// Stable: purposes of one score keep the order they are weighed in, as the summary line shows them.
+	Purposes.StableSort([](const FKitPurpose& A, const FKitPurpose& B) { return A.Score > B.Score; });
 	return Purposes;
 }
 

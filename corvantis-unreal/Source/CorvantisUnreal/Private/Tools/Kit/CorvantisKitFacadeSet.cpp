@@ -121,7 +121,8 @@ FFacadeSet Choose(FKit& Kit)
 			}
 		}
 	}
-	WallPieces.Sort([&Kit](int32 A, int32 B) { return Kit.Meshes[A].Size.Z < Kit.Meshes[B].Size.Z; });
+	// Stable: among walls of one height the first met decides the set's folder.
+	WallPieces.StableSort([&Kit](int32 A, int32 B) { return Kit.Meshes[A].Size.Z < Kit.Meshes[B].Size.Z; });
 
 	// Height clusters over the sorted walls; the best one scores its facade folders and its parts.
 	TArray<int32> Best;

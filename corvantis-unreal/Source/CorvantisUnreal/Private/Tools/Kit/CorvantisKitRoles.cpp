@@ -2,7 +2,6 @@
 
 #include "Tools/Kit/CorvantisKitAnalyzer.h"
 #include "Dom/JsonValue.h"
-#include "Internationalization/Text.h"
 #include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "UObject/Object.h"
@@ -216,7 +215,19 @@ bool NormalizeRoleName(const FString& RoleText, FString& OutCategory, FString& O
 
 FString LowerCaseName(const FString& Name)
 {
-	return FText::FromString(Name).ToLower().ToString();
+	// A fixed rule, not the editor's culture: a Turkish culture would lower "I" to a dotless i and
+	// split "Interiors" from "interiors". ASCII and the Latin-1 capitals (Á, É, Ñ, Ü…) are enough for
+	// the names kits use.
+	FString Lower = Name;
+	for (int32 Index = 0; Index < Lower.Len(); ++Index)
+	{
+		const TCHAR C = Lower[Index];
+		if ((C >= TEXT('A') && C <= TEXT('Z')) || (C >= 0xC0 && C <= 0xDE && C != 0xD7))
+		{
+			Lower[Index] = static_cast<TCHAR>(C + 32);
+		}
+	}
+	return Lower;
 }
 
 FNameWords SplitNameWords(const FString& Name)
