@@ -28,7 +28,6 @@ class Process : public NamedService {
 }  // namespace
 
 std::unique_ptr<Service> process_service() { return std::make_unique<Process>(); }
-// File dialogs have no calls of their own in this program: the service only holds the name.
 std::unique_ptr<Service> dialog_service() { return std::make_unique<NamedService>("dialog"); }
 
 }  // namespace corvantis::shell
