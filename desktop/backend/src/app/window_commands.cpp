@@ -76,7 +76,7 @@ Outcome set_window_orb_clip(shell::Window& window, bool enabled, std::uint32_t s
   return Outcome::ok();
 }
 
-Outcome set_window_hud_clip(shell::Window& window, const std::vector<bridge::HudRegion>& records) {
+Outcome set_window_hud_clip(shell::Window& window, const std::vector<HudRegion>& records) {
   shell::WindowRegions* regions = nullptr;
   if (auto error = regions_of(window, regions)) return Outcome::fail(*error);
   if (records.empty()) {

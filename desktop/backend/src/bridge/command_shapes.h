@@ -36,11 +36,6 @@ void run_and_answer(const Call& call, Body&& body) {
   }
 }
 
-// A body that needs the calling window gets it by the caller's label: the window whose page sent the call.
-inline shell::Window* calling_window(const Call& call) { return call.app.get_window(call.inv.window_label); }
-
-inline Outcome no_window(const Call& call) { return Outcome::fail("the calling window " + call.inv.window_label + " is gone"); }
-
 // Window-thread command: read, run, answer, before returning.
 template <typename Fn>
 void on_window_thread(Call&& call, Fn&& fn) {
