@@ -67,27 +67,27 @@ int injected_fault(std::string_view step, const fs::path& target) {
 }
 
 std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes) {
-  if (!names_a_file(given.native())) return os_error_text(EINVAL);
+  if (!names_a_file(given.native())) return os::error_text(EINVAL);
   const fs::path target = final_target(given);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   // The rename needs only the folder's permission: the file's own must be asked for, as a write in place would.
-  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os_error_text(errno);
+  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os::error_text(errno);
 
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = folder / temp_name(target);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return os_error_text(errno);
+    if (fd < 0 && errno != EEXIST) return os::error_text(errno);
   }
-  if (fd < 0) return os_error_text(EEXIST);
+  if (fd < 0) return os::error_text(EEXIST);
 
   auto fail = [&](int err) -> std::optional<std::string> {
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
-    return os_error_text(err);
+    return os::error_text(err);
   };
   if (existed) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
@@ -113,7 +113,7 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
   bytes.clear();
   size = 0;
   auto failed = [&](int err) {
-    if (error) *error = os_error_text(err);
+    if (error) *error = os::error_text(err);
     bytes.clear();
     return ReadStatus::Failed;
   };
@@ -168,7 +168,7 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
 ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
   ReadResult r;
   if (!names_a_file(path.native())) {
-    r.error = os_error_text(EINVAL);
+    r.error = os::error_text(EINVAL);
     return r;
   }
   r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error);

@@ -152,8 +152,8 @@ void prune_undo_turns(const fs::path& root) {
 // Copies a file whole into place through a temporary file (the copy is at most 20 MiB).
 std::optional<std::string> copy_whole(const fs::path& from, const fs::path& to) {
   fileops::ReadResult read = fileops::read_regular_file(from, kCopyLimit);
-  if (read.status == fileops::ReadStatus::NotRegular) return os_error_text(EINVAL);
-  if (read.status == fileops::ReadStatus::TooLarge) return os_error_text(EFBIG);
+  if (read.status == fileops::ReadStatus::NotRegular) return os::error_text(EINVAL);
+  if (read.status == fileops::ReadStatus::TooLarge) return os::error_text(EFBIG);
   if (read.status != fileops::ReadStatus::Ok) return read.error;
   return fileops::replace_file(to, read.bytes);
 }
@@ -175,7 +175,7 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   const fs::path turn_dir = root.path / *id;
   std::error_code ec;
   fs::create_directories(turn_dir, ec);
-  if (ec) return Outcome::fail(os_error_text(ec));
+  if (ec) return Outcome::fail(os::error_text(ec));
 
   std::vector<Entry> entries = read_undo_manifest(turn_dir);
   // Linux file names are case-sensitive: only the same text is the same file.
@@ -226,8 +226,8 @@ Outcome undo_turn(shell::AppHandle&, const std::string& turn_id) {
     } else {
       struct stat st;
       if (stat_path(it->path, st) == 0 && S_ISREG(st.st_mode)) {
-        if (int injected = fileops::injected_fault("remove", it->path)) error = os_error_text(injected);
-        else if (::unlink(it->path.c_str()) != 0) error = os_error_text(errno);
+        if (int injected = fileops::injected_fault("remove", it->path)) error = os::error_text(injected);
+        else if (::unlink(it->path.c_str()) != 0) error = os::error_text(errno);
       }
     }
     if (error) failed.push_back(it->path + ": " + *error);

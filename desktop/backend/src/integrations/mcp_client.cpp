@@ -13,11 +13,11 @@
 
 #include "config/utf8.h"
 #include "integrations/mcp_host.h"
+#include "os/error_text.h"
 #include "shell/json.h"
 
 namespace corvantis::integrations {
 namespace {
-std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 std::string_view trim(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
@@ -147,7 +147,7 @@ McpHostAnswer mcp_host_http_request(int port, const std::string& token, const st
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   auto unreachable = [port](int code) {
-    return McpHostAnswer{false, "mcp-host unreachable on port " + std::to_string(port) + ": " + os_error_text(code)};
+    return McpHostAnswer{false, "mcp-host unreachable on port " + std::to_string(port) + ": " + os::error_text(code)};
   };
   if (sock.fd < 0) return unreachable(errno);
   int rc;
@@ -166,7 +166,7 @@ McpHostAnswer mcp_host_http_request(int port, const std::string& token, const st
   while (sent < request.size()) {
     ssize_t n = send(sock.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {false, "mcp-host write failed: " + os_error_text(errno)};
+    if (n < 0) return {false, "mcp-host write failed: " + os::error_text(errno)};
     if (n == 0) return {false, "mcp-host write failed: failed to write whole buffer"};
     sent += static_cast<size_t>(n);
   }
@@ -176,7 +176,7 @@ McpHostAnswer mcp_host_http_request(int port, const std::string& token, const st
   for (;;) {
     ssize_t n = recv(sock.fd, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {false, "mcp-host read failed: " + os_error_text(errno)};
+    if (n < 0) return {false, "mcp-host read failed: " + os::error_text(errno)};
     if (n == 0) break;
     raw.append(buffer, static_cast<size_t>(n));
   }

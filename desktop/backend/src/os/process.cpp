@@ -36,10 +36,6 @@ void install_fd(int fd, int target) {
 
 }  // namespace
 
-std::string error_text(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
 std::string find_on_path(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
   const char* path = std::getenv("PATH");
@@ -101,10 +97,15 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     return result;
   }
 
+  int output_fd = -1;
+  if (options.output_file && !options.capture_output)
+    output_fd = open(options.output_file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+
   // The child reports an exec failure through a close-on-exec pipe.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     result.error = error_text(errno);
+    close_fd(output_fd);
     close_pipes();
     return result;
   }
@@ -114,14 +115,16 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     int e = errno;
     close(report[0]);
     close(report[1]);
+    close_fd(output_fd);
     close_pipes();
     result.error = error_text(e);
     return result;
   }
   if (pid == 0) {
-    setpgid(0, 0);
-    if (options.die_with_parent) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (options.new_session) setsid();
+    else setpgid(0, 0);
+    if (options.parent_death_signal != 0) {
+      prctl(PR_SET_PDEATHSIG, options.parent_death_signal);
       if (getppid() != parent) _exit(127);
     }
     int devnull = open("/dev/null", O_RDWR);
@@ -130,6 +133,10 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
       if (options.stdout_null && !options.capture_output) dup2(devnull, 1);
       if (options.stderr_null && !options.capture_output) dup2(devnull, 2);
       if (devnull > 2) close(devnull);
+    }
+    if (output_fd >= 0) {
+      dup2(output_fd, 1);
+      dup2(output_fd, 2);
     }
     if (options.capture_output) {
       install_fd(out_pipe[1], 1);
@@ -149,9 +156,11 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     (void)ignored;
     _exit(127);
   }
-  // Also set the group from the parent so that a kill right after spawn cannot miss the child.
-  setpgid(pid, pid);
+  // Also set the group from the parent so that a kill right after spawn cannot miss the child. (A session
+  // leader has to make its group itself.)
+  if (!options.new_session) setpgid(pid, pid);
   close(report[1]);
+  close_fd(output_fd);
   close_fd(out_pipe[1]);
   close_fd(err_pipe_out[1]);
   int child_errno = 0;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "os/error_text.h"
+
 namespace corvantis::os {
 
 struct SpawnOptions {
@@ -24,9 +26,14 @@ struct SpawnOptions {
   bool capture_output = false;
   // Working folder of the child; none inherits ours.
   std::optional<std::filesystem::path> cwd;
-  // End the child when the thread that spawned it dies; callers spawn from the main thread so that
-  // this means "when the program ends", like a kill-on-close job.
-  bool die_with_parent = false;
+  // Standard output and standard error appended to this file (made private to the user when new); when it
+  // cannot be opened they go where stdout_null / stderr_null say. Yields to capture_output.
+  std::optional<std::filesystem::path> output_file;
+  // The signal the child gets when the thread that spawned it dies (0: none); callers spawn from the main
+  // thread so that this means "when the program ends", like a kill-on-close job.
+  int parent_death_signal = 0;
+  // A session of its own instead of only a process group: it outlives the terminal we were started from.
+  bool new_session = false;
 };
 
 struct SpawnResult {
@@ -35,9 +42,6 @@ struct SpawnResult {
   int stdout_fd = -1;  // read ends when capture_output was asked for
   int stderr_fd = -1;
 };
-
-// "No such file or directory (os error 2)": the system's message for an error code, then the code.
-std::string error_text(int code);
 
 // Starts argv[0] (looked up on PATH when it has no slash) with the given arguments, never through a shell.
 SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});

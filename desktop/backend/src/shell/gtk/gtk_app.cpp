@@ -4,11 +4,10 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 
+#include "os/process.h"
 #include "shell/gtk/gtk_tray.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/gtk/script_reply.h"
@@ -214,15 +213,13 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
   }
 
   void relaunch() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return;
-    path[n] = 0;
-    if (fork() == 0) {
-      setsid();
-      execl(path, path, static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    os::SpawnOptions options;
+    options.stdin_null = false;
+    options.new_session = true;
+    os::spawn({self.string()}, options);
   }
 
   Builder::Parts parts_;
