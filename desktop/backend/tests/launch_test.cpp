@@ -338,18 +338,18 @@ TEST_F(LaunchApp, HiddenAndOverriddenEntriesAreNotUsed) {
 
 TEST(LaunchAppSystem, FindsRunningProcessesInProc) {
   auto child = os::spawn({"sleep", "30"});
-  ASSERT_TRUE(child.error.empty());
+  ASSERT_TRUE(child);
   auto names = os::running_image_names();
   EXPECT_NE(std::find(names.begin(), names.end(), "sleep"), names.end());
   bool found = false;
   for (const auto& p : os::list_processes())
-    if (p.pid == child.pid) {
+    if (p.pid == child->pid) {
       found = true;
       EXPECT_EQ(p.ppid, getpid());
-      EXPECT_EQ(p.pgid, child.pid);
+      EXPECT_EQ(p.pgid, child->pid);
       EXPECT_EQ(p.comm, "sleep");
     }
   EXPECT_TRUE(found);
-  os::kill_tree(child.pid);
-  os::wait_exit(child.pid);
+  os::kill_tree(child->pid);
+  os::wait_exit(child->pid);
 }

@@ -27,8 +27,8 @@ std::size_t JobTable::size() {
 
 bool refresh_exit(BackgroundJob& job) {
   if (job.exit_code) return true;
-  os::ExitCheck check = os::check_exit(job.pid);
-  if (check.ended) job.exit_code = check.code;
+  auto check = os::check_exit(job.pid);
+  if (check && *check) job.exit_code = **check;
   return job.exit_code.has_value();
 }
 
@@ -48,10 +48,10 @@ Json job_snapshot(BackgroundJob& job) {
 
 void end_job_tree(BackgroundJob& job) {
   if (!job.exit_code) {
-    os::ExitCheck check = os::check_exit(job.pid);
-    if (check.ended) {
-      job.exit_code = check.code;
-    } else if (!check.failed()) {
+    auto check = os::check_exit(job.pid);
+    if (check && *check) {
+      job.exit_code = **check;
+    } else if (check) {
       if (auto code = kill_process_tree(job.pid)) job.exit_code = code;
       return;
     }

@@ -13,6 +13,9 @@
 
 namespace corvantis::bridge {
 
+// The code of a blocking job that ended abnormally; its text is the command's own.
+inline constexpr const char* kJobFailed = "job_failed";
+
 struct Call {
   shell::AppHandle& app;
   shell::Invocation inv;
@@ -21,7 +24,7 @@ struct Call {
 
 inline void answer(const Call& call, const Outcome& outcome) {
   if (outcome.is_ok()) call.reply->resolve(outcome.value());
-  else call.reply->reject(outcome.error());
+  else call.reply->reject(outcome.error().text);
 }
 
 // Runs a body and answers once, whatever it does: a failure that escapes a body becomes an error text.
@@ -53,7 +56,7 @@ void as_task(Call&& call, Fn fn) {
 }
 
 // Task whose work runs on the blocking pool; `read` takes the arguments on the worker thread and returns
-// the job, `failed_join` is the text for a job that ended abnormally.
+// the job, `failed_join` is the text for a job that ended abnormally (its code: kJobFailed).
 template <typename Read>
 void as_blocking_task(Call&& call, const char* failed_join, Read read) {
   TaskRuntime::instance().spawn([call = std::move(call), failed_join, read]() mutable {
@@ -62,14 +65,14 @@ void as_blocking_task(Call&& call, const char* failed_join, Read read) {
     try {
       job = read(args);
     } catch (...) {
-      return call.reply->reject(failed_join);
+      return answer(call, fail(failed_join, kJobFailed));
     }
     if (args.failed()) return call.reply->reject(args.error());
-    auto result = std::make_shared<Outcome>(Outcome::fail(failed_join));
+    auto result = std::make_shared<Outcome>(fail(failed_join, kJobFailed));
     TaskRuntime::instance().spawn_blocking(
         [job, result] { *result = job(); },
         [call = std::move(call), result, failed_join](bool joined) {
-          if (!joined) return call.reply->reject(failed_join);
+          if (!joined) *result = fail(failed_join, kJobFailed);
           answer(call, *result);
         });
   });

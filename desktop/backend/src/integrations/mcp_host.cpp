@@ -141,15 +141,15 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const s
   options.parent_death_signal = SIGTERM;
   const std::filesystem::path logs = log_dir.empty() ? config::log_dir() : log_dir;
   if (!logs.empty() && (std::filesystem::create_directories(logs, ec), !ec)) options.output_file = logs / kMcpHostLogName;
-  os::SpawnResult child = os::spawn({runtime, where.script.string()}, options);
-  if (!child.error.empty()) {
-    std::fprintf(stderr, "mcp-host spawn failed: %s\n", child.error.c_str());
+  Result<os::Child> child = os::spawn({runtime, where.script.string()}, options);
+  if (!child) {
+    std::fprintf(stderr, "mcp-host spawn failed: %s\n", child.error().text.c_str());
     return;
   }
   auto state = std::make_shared<McpHostState>();
   state->port = port;
   state->token = std::move(token);
-  state->child = child.pid;
+  state->child = child->pid;
   app.state().manage<McpHostState>(state);
   std::fprintf(stderr, "mcp-host started on port %d\n", port);
 }

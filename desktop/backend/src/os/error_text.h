@@ -5,6 +5,9 @@
 
 namespace corvantis::os {
 
+// The code of an error that came from the system.
+inline constexpr const char* kOsError = "os";
+
 std::string error_text(int code);
 // System and generic codes as above; any other category by its own message.
 std::string error_text(const std::error_code& ec);

@@ -51,17 +51,10 @@ std::string find_on_path(const std::string& name) {
   return {};
 }
 
-SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
-  SpawnResult result;
-  if (argv.empty()) {
-    result.error = "no program given";
-    return result;
-  }
+Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  if (argv.empty()) return fail("no program given");
   std::string program = find_on_path(argv[0]);
-  if (program.empty()) {
-    result.error = error_text(ENOENT);
-    return result;
-  }
+  if (program.empty()) return fail(error_text(ENOENT), kOsError);
 
   // Everything the child needs is prepared before fork: after it only async-signal-safe calls are allowed.
   std::vector<std::string> env_storage;
@@ -92,9 +85,9 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     close_fd(err_pipe_out[1]);
   };
   if (options.capture_output && (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe_out, O_CLOEXEC) != 0)) {
-    result.error = error_text(errno);
+    const int e = errno;
     close_pipes();
-    return result;
+    return fail(error_text(e), kOsError);
   }
 
   int output_fd = -1;
@@ -104,10 +97,10 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
   // The child reports an exec failure through a close-on-exec pipe.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    result.error = error_text(errno);
+    const int e = errno;
     close_fd(output_fd);
     close_pipes();
-    return result;
+    return fail(error_text(e), kOsError);
   }
   pid_t parent = getpid();
   pid_t pid = fork();
@@ -117,8 +110,7 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     close(report[1]);
     close_fd(output_fd);
     close_pipes();
-    result.error = error_text(e);
-    return result;
+    return fail(error_text(e), kOsError);
   }
   if (pid == 0) {
     if (options.new_session) setsid();
@@ -172,23 +164,19 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
   if (n == sizeof child_errno) {
     waitpid(pid, nullptr, 0);
     close_pipes();
-    result.error = error_text(child_errno);
-    return result;
+    return fail(error_text(child_errno), kOsError);
   }
-  result.pid = pid;
-  result.stdout_fd = out_pipe[0];
-  result.stderr_fd = err_pipe_out[0];
-  return result;
+  return Child{pid, out_pipe[0], err_pipe_out[0]};
 }
 
-std::string spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd) {
+Result<void> spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd) {
   SpawnOptions options;
   options.stdout_null = true;
   options.stderr_null = true;
   options.cwd = cwd;
-  SpawnResult child = spawn(argv, options);
-  if (!child.error.empty()) return child.error;
-  std::thread([pid = child.pid] {
+  Result<Child> child = spawn(argv, options);
+  if (!child) return fail(child.error());
+  std::thread([pid = child->pid] {
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -206,24 +194,16 @@ bool is_running(pid_t pid) {
   return kill(pid, 0) == 0;
 }
 
-ExitCheck check_exit(pid_t pid) {
-  ExitCheck check;
-  if (pid <= 0) {
-    check.error = error_text(ECHILD);
-    return check;
-  }
+Result<std::optional<std::int32_t>> check_exit(pid_t pid) {
+  if (pid <= 0) return fail(error_text(ECHILD), kOsError);
   int status = 0;
   pid_t r;
   do {
     r = waitpid(pid, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
-  if (r == pid) {
-    check.ended = true;
-    check.code = decode_status(status);
-  } else if (r < 0) {
-    check.error = error_text(errno);
-  }
-  return check;
+  if (r == pid) return std::optional<std::int32_t>(decode_status(status));
+  if (r < 0) return fail(error_text(errno), kOsError);
+  return std::optional<std::int32_t>();
 }
 
 void kill_tree(pid_t pid) {

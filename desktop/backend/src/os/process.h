@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "os/error_text.h"
 
 namespace corvantis::os {
@@ -21,7 +22,7 @@ struct SpawnOptions {
   bool stdin_null = true;
   bool stdout_null = false;
   bool stderr_null = false;
-  // Standard output and standard error each go to a pipe whose read end SpawnResult hands back
+  // Standard output and standard error each go to a pipe whose read end spawn hands back
   // (close-on-exec, owned by the caller). Takes precedence over stdout_null / stderr_null.
   bool capture_output = false;
   // Working folder of the child; none inherits ours.
@@ -36,33 +37,26 @@ struct SpawnOptions {
   bool new_session = false;
 };
 
-struct SpawnResult {
-  pid_t pid = -1;     // also the child's process group id
-  std::string error;  // empty on success
+struct Child {
+  pid_t pid = -1;      // also the child's process group id
   int stdout_fd = -1;  // read ends when capture_output was asked for
   int stderr_fd = -1;
 };
 
 // Starts argv[0] (looked up on PATH when it has no slash) with the given arguments, never through a shell.
-SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
 // Starts a program that lives on by itself (an application the user asked for): its own process group,
 // no pipes, standard streams on the null device, reaped in the background when it ends.
-// Returns the error text, empty on success.
-std::string spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd = {});
+Result<void> spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd = {});
 
 // True while the process has not exited; reaps it when it has.
 bool is_running(pid_t pid);
 
-// The answer to "has this child of ours ended?", asked without waiting. An ended child is reaped, so
-// the code can be read only once.
-struct ExitCheck {
-  bool ended = false;
-  std::int32_t code = 0;  // exit status, or 128 + signal number for a child ended by a signal
-  std::string error;      // set when the question itself failed (then ended is false)
-  bool failed() const { return !error.empty(); }
-};
-ExitCheck check_exit(pid_t pid);
+// The answer to "has this child of ours ended?", asked without waiting: its exit status (or 128 + signal
+// number for a child ended by a signal), nothing while it runs, or the error when the question itself
+// failed. An ended child is reaped, so the status can be read only once.
+Result<std::optional<std::int32_t>> check_exit(pid_t pid);
 
 // SIGKILL to every process of the group, to the leader itself and to every descendant that is still
 // linked to it (one that left the group with setsid is still found through its parent).

@@ -122,7 +122,7 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
   StateRegistry& state() override { return *parts_.state; }
   const Identity& identity() const override { return context_.identity; }
 
-  std::optional<std::string> add_tray_icon(TrayIconConfig config) override {
+  Result<void> add_tray_icon(TrayIconConfig config) override {
     return add_tray_entry(*this, context_, std::move(config), trays_);
   }
   bool has_tray_icon(std::string_view id) override { return trays_.count(std::string(id)) != 0; }
@@ -219,7 +219,8 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     os::SpawnOptions options;
     options.stdin_null = false;
     options.new_session = true;
-    os::spawn({self.string()}, options);
+    if (auto child = os::spawn({self.string()}, options); !child)
+      std::fprintf(stderr, "could not restart: %s\n", child.error().text.c_str());
   }
 
   Builder::Parts parts_;

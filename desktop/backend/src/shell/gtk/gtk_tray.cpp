@@ -5,17 +5,17 @@
 namespace corvantis::shell::gtk {
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-std::optional<std::string> add_tray_entry(AppHandle& app, const Context& context, TrayIconConfig config,
-                                          std::map<std::string, std::unique_ptr<TrayEntry>>& trays) {
-  if (config.id.empty()) return std::string("a tray icon needs an id");
-  if (trays.count(config.id)) return "a tray icon with the id " + config.id + " already exists";
+Result<void> add_tray_entry(AppHandle& app, const Context& context, TrayIconConfig config,
+                            std::map<std::string, std::unique_ptr<TrayEntry>>& trays) {
+  if (config.id.empty()) return fail("a tray icon needs an id");
+  if (trays.count(config.id)) return fail("a tray icon with the id " + config.id + " already exists");
   auto entry = std::make_unique<TrayEntry>();
   entry->app = &app;
   entry->menu = gtk_menu_new();
   g_object_ref_sink(entry->menu);
   for (const auto& item : config.menu) {
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
-    if (!widget) return "could not make the menu item " + item.id;
+    if (!widget) return fail("could not make the menu item " + item.id);
     gtk_widget_set_sensitive(widget, item.enabled);
     gtk_menu_shell_append(GTK_MENU_SHELL(entry->menu), widget);
     g_signal_connect(widget, "activate", G_CALLBACK(&TrayEntry::on_item), entry.get());
@@ -23,7 +23,7 @@ std::optional<std::string> add_tray_entry(AppHandle& app, const Context& context
   }
   gtk_widget_show_all(entry->menu);
   entry->icon = gtk_status_icon_new();
-  if (!entry->icon) return std::string("could not make the tray icon");
+  if (!entry->icon) return fail("could not make the tray icon");
   if (config.use_default_window_icon && !context.default_icon_rgba.empty() && context.default_icon_size > 0) {
     int n = context.default_icon_size;
     GdkPixbuf* image = gdk_pixbuf_new_from_data(context.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, n, n,
@@ -40,7 +40,7 @@ std::optional<std::string> add_tray_entry(AppHandle& app, const Context& context
   gtk_status_icon_set_visible(entry->icon, TRUE);
   std::string id = entry->config.id;
   trays[id] = std::move(entry);
-  return std::nullopt;
+  return {};
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 

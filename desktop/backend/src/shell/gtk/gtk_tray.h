@@ -100,7 +100,7 @@ class TrayHost {
 };
 
 // Makes the icon with its menu and keeps it under its id; the error text when it cannot.
-std::optional<std::string> add_tray_entry(AppHandle& app, const Context& context, TrayIconConfig config,
-                                          std::map<std::string, std::unique_ptr<TrayEntry>>& trays);
+Result<void> add_tray_entry(AppHandle& app, const Context& context, TrayIconConfig config,
+                            std::map<std::string, std::unique_ptr<TrayEntry>>& trays);
 
 }  // namespace corvantis::shell::gtk

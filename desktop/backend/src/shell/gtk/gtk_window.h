@@ -29,11 +29,9 @@ class WindowHost {
 // There is no system backdrop or frame to change on this platform: the calls succeed and change nothing.
 class GtkEffects : public WindowEffects {
  public:
-  std::optional<std::string> apply_acrylic(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) override {
-    return std::nullopt;
-  }
-  std::optional<std::string> clear_acrylic() override { return std::nullopt; }
-  std::optional<std::string> extend_frame_into_client_area(int, int, int, int) override { return std::nullopt; }
+  Result<void> apply_acrylic(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return {}; }
+  Result<void> clear_acrylic() override { return {}; }
+  Result<void> extend_frame_into_client_area(int, int, int, int) override { return {}; }
   bool set_frame_attribute(std::uint32_t, std::uint32_t) override { return true; }
 };
 

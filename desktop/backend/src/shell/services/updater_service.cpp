@@ -50,8 +50,8 @@ class UpdaterService : public NamedService {
     if (check) {
       std::thread([state, headers, reply] {
         auto result = state->updater.check(headers);
-        if (auto* error = std::get_if<std::string>(&result)) return reply->reject(*error);
-        auto& release = std::get<std::optional<Release>>(result);
+        if (!result) return reply->reject(result.error().text);
+        auto& release = *result;
         if (!release) return reply->resolve(nullptr);
         std::uint64_t id;
         {
@@ -83,8 +83,8 @@ class UpdaterService : public NamedService {
       std::string bytes;
       if (download || both) {
         auto got = state->updater.download(release, headers);
-        if (!got.bytes) return reply->reject(got.error);
-        bytes = std::move(*got.bytes);
+        if (!got) return reply->reject(got.error().text);
+        bytes = std::move(*got);
         if (download) {
           std::lock_guard lock(state->mutex);
           state->downloaded[id] = std::move(bytes);
@@ -96,7 +96,8 @@ class UpdaterService : public NamedService {
         if (it == state->downloaded.end()) return reply->reject("the update has not been downloaded");
         bytes = it->second;
       }
-      if (auto failed = state->updater.install(release, bytes)) return reply->reject(*failed);
+      if (auto installed = state->updater.install(release, bytes); !installed)
+        return reply->reject(installed.error().text);
       reply->resolve(nullptr);
       // The installer replaces the program: it has to be gone by then.
       handle->post([handle] { handle->exit(0); });
