@@ -3,8 +3,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "CorvantisMcpServer.h"
-#include "CorvantisUnreal.h"
+#include "Server/CorvantisMcpServer.h"
+#include "Server/CorvantisUnreal.h"
 #include "HttpServerModule.h"
 #include "StandInEngineLoop.h"
 

@@ -93,7 +93,6 @@ const goldenWire = JSON.stringify({ jsonrpc: '2.0', id: 1, result: golden });
 
 test('tools/list is the golden catalogue, read by the MCP client and byte for byte on the wire', async () => {
   const { tools } = await client.listTools();
-  assert.equal(tools.length, 46);
   assert.deepEqual(tools, golden.tools);
   assert.equal(await rawToolsList(port), goldenWire);
 });

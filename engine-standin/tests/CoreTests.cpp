@@ -9,7 +9,9 @@ TEST(StandInCore, StringEqualityAndKeysIgnoreCase)
 {
 	EXPECT_TRUE(FString(TEXT("MaxBatchItems")) == FString(TEXT("maxbatchitems")));
 	EXPECT_FALSE(FString(TEXT("MaxBatchItems")).Equals(TEXT("maxbatchitems"), ESearchCase::CaseSensitive));
-	EXPECT_TRUE(FString(TEXT("Ñandú")) == FString(TEXT("ñANDÚ")));
+	// Only ASCII letters fold, as in the engine.
+	EXPECT_TRUE(FString(TEXT("Ñandú")) == FString(TEXT("Ñandú")));
+	EXPECT_FALSE(FString(TEXT("Ñandú")) == FString(TEXT("ñANDÚ")));
 
 	TMap<FString, int32> Map;
 	Map.Add(TEXT("Kit"), 1);
@@ -53,7 +55,7 @@ TEST(StandInCore, StringSearchTrimAndSplit)
 	EXPECT_FALSE(T.Contains(TEXT("kit"), ESearchCase::CaseSensitive));
 	EXPECT_EQ(T.Find(TEXT("_"), ESearchCase::IgnoreCase, ESearchDir::FromEnd), 9);
 	EXPECT_TRUE(T.ToLower().Equals(TEXT("build_kit_sample"), ESearchCase::CaseSensitive));
-	EXPECT_TRUE(FString(TEXT("ÁRBOL ñ")).ToLower().Equals(TEXT("árbol ñ"), ESearchCase::CaseSensitive));
+	EXPECT_TRUE(FString(TEXT("ÁRBOL ñ")).ToLower().Equals(TEXT("Árbol ñ"), ESearchCase::CaseSensitive)); // ASCII letters only
 
 	TArray<FString> Parts;
 	EXPECT_EQ(FString(TEXT("a,,b,")).ParseIntoArray(Parts, TEXT(",")), 2);
@@ -72,7 +74,8 @@ TEST(StandInCore, NumericBoolAndFloatText)
 		{TEXT("300"), true, true}, {TEXT("-2.5"), true, true}, {TEXT("+7"), true, true}, {TEXT("0"), true, false},
 		{TEXT("1.2.3"), false, true}, {TEXT("1e5"), false, true}, {TEXT(" 5"), false, true}, {TEXT(""), false, false},
 		{TEXT("true"), false, true}, {TEXT("Yes"), false, true}, {TEXT("ON"), false, true}, {TEXT("off"), false, false},
-		{TEXT("false"), false, false}, {TEXT("."), false, false},
+		{TEXT("false"), false, false}, {TEXT("."), true, false}, {TEXT("-"), true, false}, {TEXT("+"), true, false}, {TEXT("-."), true, false},
+		{TEXT("--1"), false, false}, {TEXT("1-"), false, true},
 	};
 	for (const FCase& C : Cases)
 	{
@@ -112,4 +115,65 @@ TEST(StandInCore, GuidAndDateTimeForms)
 	EXPECT_FALSE(A.Equals(B, ESearchCase::CaseSensitive));
 	EXPECT_TRUE(std::regex_match(TestSupport::Utf8(A), std::regex("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))) << TestSupport::Utf8(A);
 	EXPECT_STREQ(TestSupport::Utf8(FDateTime(2025, 3, 7, 9, 5, 1).ToString(TEXT("%H:%M:%S"))).c_str(), "09:05:01");
+}
+
+TEST(StandInCore, CaseFoldsOnlyAsciiLetters)
+{
+	struct FCase
+	{
+		const TCHAR* A;
+		const TCHAR* B;
+		bool bEqual;
+	};
+	const FCase Cases[] = {
+		{TEXT("PING_editor"), TEXT("ping_EDITOR"), true},
+		{TEXT("p\u0130ng_editor"), TEXT("ping_editor"), false}, // dotted capital I
+		{TEXT("\u0130nitialize"), TEXT("initialize"), false},
+		{TEXT("\u00e4pfel"), TEXT("\u00c4PFEL"), false},
+		{TEXT("\u00e4pfel"), TEXT("\u00e4PFEL"), true},
+	};
+	for (const FCase& C : Cases)
+	{
+		EXPECT_EQ(FString(C.A).Equals(C.B, ESearchCase::IgnoreCase), C.bEqual) << TestSupport::Utf8(C.A);
+		EXPECT_EQ(FCString::Stricmp(C.A, C.B) == 0, C.bEqual) << TestSupport::Utf8(C.A);
+		EXPECT_EQ(FString(C.A).ToLower() == FString(C.B).ToLower(), C.bEqual) << TestSupport::Utf8(C.A);
+	}
+	EXPECT_STREQ(TestSupport::Utf8(FString(TEXT("\u00c4RGER \u0130")).ToLower()).c_str(), "\u00c4rger \u0130");
+	EXPECT_STREQ(TestSupport::Utf8(FString(TEXT("\u00e4rger")).ToUpper()).c_str(), "\u00e4RGER");
+	TMap<FString, int32> Keys;
+	Keys.Add(TEXT("\u00c4"), 1);
+	EXPECT_FALSE(Keys.Contains(TEXT("\u00e4")));
+}
+
+TEST(StandInCore, NamesOrderByPlainNameThenNumber)
+{
+	struct FCase
+	{
+		const TCHAR* A;
+		const TCHAR* B;
+	};
+	// A comes before B.
+	const FCase Cases[] = {
+		{TEXT("SM_Tree_2"), TEXT("SM_Tree_10")},
+		{TEXT("sm_tree_9"), TEXT("SM_Tree_10")},
+		{TEXT("SM_Tree"), TEXT("SM_Tree_0")},
+		{TEXT("SM_Tree_0"), TEXT("SM_Tree_1")},
+		{TEXT("SM_Tree_1"), TEXT("SM_Tree_02")}, // a leading zero is part of the plain name
+		{TEXT("SM_Rock_50"), TEXT("SM_Tree_1")},
+		{TEXT("A_2"), TEXT("A_99999999999")}, // too large for a name number: all of it is the plain name
+	};
+	for (const FCase& C : Cases)
+	{
+		EXPECT_LT(FName(C.A).Compare(FName(C.B)), 0) << TestSupport::Utf8(C.A) << " < " << TestSupport::Utf8(C.B);
+		EXPECT_GT(FName(C.B).Compare(FName(C.A)), 0) << TestSupport::Utf8(C.B) << " > " << TestSupport::Utf8(C.A);
+	}
+	EXPECT_EQ(FName(TEXT("SM_Tree_10")).Compare(FName(TEXT("sm_TREE_10"))), 0);
+	EXPECT_EQ(FName(TEXT("SM_Tree_10")).GetNumber(), 11);
+	EXPECT_STREQ(TestSupport::Utf8(FName(TEXT("SM_Tree_10")).GetPlainNameString()).c_str(), "SM_Tree");
+}
+
+TEST(StandInCoreDeathTest, NamesOfAThousandTwentyFourCharactersStopTheProgram)
+{
+	EXPECT_EQ(FName(FString(std::u16string(1023, u'a'))).ToString().Len(), 1023);
+	EXPECT_DEATH({ FName Long(FString(std::u16string(1024, u'a'))); }, "Assertion failed");
 }

@@ -1,13 +1,18 @@
 // The stand-in editor host as a user runs it (./dev editor): a separate process serving MCP.
 #include "TestSupport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 extern char** environ;
 
@@ -68,6 +73,12 @@ public:
 		if (Pid > 0) { waitpid(Pid, &Status, 0); Pid = -1; }
 		return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 	}
+	// Lowers the process's file-handle limit, as a user's shell or service manager might.
+	bool LimitFileHandles(rlim_t Limit)
+	{
+		const rlimit New{Limit, Limit};
+		return Pid > 0 && ::prlimit(Pid, RLIMIT_NOFILE, &New, nullptr) == 0;
+	}
 	std::string Output() const
 	{
 		std::ifstream In(LogPath);
@@ -105,7 +116,8 @@ TEST(EditorHost, PortAndProjectFlags)
 	const int Port = FreePort();
 	FHostProcess Host({"--port", std::to_string(Port), "--worker-delivery"});
 	ASSERT_TRUE(Host.WaitListening(Port)) << Host.Output();
-	EXPECT_EQ(nlohmann::json::parse(Post(Port, R"({"id":1,"method":"tools/list"})").Body)["result"]["tools"].size(), 46u);
+	std::ifstream Golden(CORVANTIS_TOOLS_GOLDEN);
+	EXPECT_EQ(nlohmann::json::parse(Post(Port, R"({"id":1,"method":"tools/list"})").Body)["result"], nlohmann::json::parse(Golden));
 	EXPECT_EQ(Host.Stop(), 0);
 
 	FHostProcess NoProject({"--project", "/nonexistent/corvantis-project"});
@@ -114,6 +126,67 @@ TEST(EditorHost, PortAndProjectFlags)
 
 	FHostProcess BadPort({"--port", "70000"});
 	EXPECT_EQ(BadPort.WaitExit(), 2);
+}
+
+namespace
+{
+// A ping over a connection of its own whose every step gives up after a bounded wait; false when
+// no answer came.
+bool PingAnswered(int Port)
+{
+	const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+	if (Fd < 0) return false;
+	timeval Limit{15, 0};
+	setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Limit, sizeof(Limit));
+	setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &Limit, sizeof(Limit));
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_port = htons((uint16_t)Port);
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	const std::string Body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+	const std::string Request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) +
+		"\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
+	std::string Answer;
+	if (::connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 && ::send(Fd, Request.data(), Request.size(), MSG_NOSIGNAL) == (ssize_t)Request.size())
+	{
+		char Buffer[4096];
+		ssize_t Got = 0;
+		while ((Got = ::recv(Fd, Buffer, sizeof(Buffer), 0)) > 0) Answer.append(Buffer, (size_t)Got);
+	}
+	::close(Fd);
+	return Answer.rfind("HTTP/1.1 200", 0) == 0 && Answer.find(R"("result":{})") != std::string::npos;
+}
+} // namespace
+
+// Thousands of idle connections against a host with a small file-handle limit: the server neither
+// runs out of handles for good nor spins, and ping is answered during the load and after it.
+TEST(EditorHost, PingIsAnsweredUnderIdleConnectionsWithFewFileHandles)
+{
+	const int Port = FreePort();
+	FHostProcess Host({"--port", std::to_string(Port)});
+	ASSERT_TRUE(Host.LimitFileHandles(256));
+	ASSERT_TRUE(Host.WaitListening(Port)) << Host.Output();
+	ASSERT_TRUE(PingAnswered(Port));
+
+	std::vector<int> Idle;
+	for (int I = 0; I < 3000; ++I)
+	{
+		const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+		if (Fd < 0) break;
+		sockaddr_in Address{};
+		Address.sin_family = AF_INET;
+		Address.sin_port = htons((uint16_t)Port);
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		::connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
+		Idle.push_back(Fd);
+	}
+	EXPECT_GT(Idle.size(), 1000u);
+	EXPECT_TRUE(PingAnswered(Port)) << "during the load";
+	EXPECT_TRUE(PingAnswered(Port)) << "during the load, again";
+	for (const int Fd : Idle) ::close(Fd);
+	EXPECT_TRUE(PingAnswered(Port)) << "after the load";
+	EXPECT_FALSE(Host.Exited()) << Host.Output();
+	EXPECT_EQ(Host.Stop(), 0);
 }
 
 TEST(EditorHost, NoAutostartLeavesThePortFree)

@@ -11,6 +11,7 @@
 #include "Misc/FileHelper.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace TestSupport;
@@ -170,13 +171,142 @@ TEST_F(StandInHttpServer, DeliversOnTheGameThreadOrAWorkerAndAnswersUnknownRoute
 	EXPECT_EQ(Reply.Status, 404);
 }
 
-TEST_F(StandInHttpServer, FailsOnATakenPortOnlyWhenAsked)
+TEST_F(StandInHttpServer, BindsOnlyOnceListenersAreEnabled)
 {
 	asio::io_context Io;
 	tcp::acceptor Holder(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-	const int Port = Holder.local_endpoint().port();
+	const int Taken = Holder.local_endpoint().port();
+	const int Free = FreePort();
 	FHttpServerModule& Module = FHttpServerModule::Get();
-	EXPECT_FALSE(Module.GetHttpRouter(Port, true).IsValid());
-	EXPECT_TRUE(Module.GetHttpRouter(Port, false).IsValid());
+
+	// Before listeners are enabled nothing binds, so even a taken port yields a router.
+	EXPECT_TRUE(Module.GetHttpRouter(Taken, true).IsValid());
+	EXPECT_TRUE(Module.GetHttpRouter(Free, true).IsValid());
+	EXPECT_FALSE(IsListening(Free));
 	EXPECT_TRUE(Module.HasPendingListeners());
+
+	Module.StartAllListeners();
+	EXPECT_TRUE(IsListening(Free));
+	EXPECT_TRUE(Module.HasPendingListeners()); // the taken port could not bind
+
+	// Once enabled, a new listener binds at once and fails when asked to.
+	asio::io_context Io2;
+	tcp::acceptor Holder2(Io2, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+	const int Taken2 = Holder2.local_endpoint().port();
+	EXPECT_FALSE(Module.GetHttpRouter(Taken2, true).IsValid());
+	EXPECT_TRUE(Module.GetHttpRouter(Taken2, false).IsValid());
+	const int Free2 = FreePort();
+	EXPECT_TRUE(Module.GetHttpRouter(Free2, true).IsValid());
+	EXPECT_TRUE(IsListening(Free2));
+}
+
+namespace
+{
+// A connection that has sent Text and then nothing more.
+std::unique_ptr<tcp::socket> OpenAndSend(asio::io_context& Io, int Port, const std::string& Text)
+{
+	auto Socket = std::make_unique<tcp::socket>(Io);
+	Socket->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), (unsigned short)Port));
+	if (!Text.empty()) asio::write(*Socket, asio::buffer(Text));
+	return Socket;
+}
+
+// The status of the answer on Socket, or 0 when the server closed it without one.
+int ReadStatus(tcp::socket& Socket)
+{
+	beast::flat_buffer Buffer;
+	http::response<http::string_body> Res;
+	beast::error_code Ec;
+	http::read(Socket, Buffer, Res, Ec);
+	return Ec ? 0 : (int)Res.result_int();
+}
+
+// True once the server has closed Socket (a read sees the end), within a bounded wait.
+bool ClosedByServer(tcp::socket& Socket)
+{
+	timeval Limit{10, 0};
+	setsockopt(Socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &Limit, sizeof(Limit));
+	char Byte = 0;
+	return ::recv(Socket.native_handle(), &Byte, 1, 0) == 0;
+}
+
+FHttpRouteHandle BindEcho(const TSharedPtr<IHttpRouter>& Router)
+{
+	return Router->BindRoute(FHttpPath(TEXT("/echo")), EHttpServerRequestVerbs::VERB_POST,
+		FHttpRequestHandler::CreateLambda([](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete) {
+			OnComplete(FHttpServerResponse::Create(FString::Printf(TEXT("%d"), Request.Body.Num()), TEXT("text/plain")));
+			return true;
+		}));
+}
+} // namespace
+
+class StandInHttpConnections : public StandInHttpServer
+{
+protected:
+	void SetUp() override { UE::StandIn::SetHttpRequestDelivery(UE::StandIn::EHttpDelivery::WorkerThread); }
+	void TearDown() override
+	{
+		UE::StandIn::SetHttpConnectionLimits(60.0, 0);
+		StandInHttpServer::TearDown();
+	}
+	// A listening port whose "/echo" answers the length of the body.
+	int StartEcho()
+	{
+		const int Port = FreePort();
+		FHttpServerModule& Module = FHttpServerModule::Get();
+		BindEcho(Module.GetHttpRouter(Port, true));
+		Module.StartAllListeners();
+		return Port;
+	}
+	static FRequest Echo()
+	{
+		FRequest Request;
+		Request.Path = "/echo";
+		Request.Body = "abc";
+		return Request;
+	}
+};
+
+TEST_F(StandInHttpConnections, AtTheBoundANewConnectionTakesThePlaceOfTheLongestIdle)
+{
+	UE::StandIn::SetHttpConnectionLimits(60.0, 8);
+	const int Port = StartEcho();
+	FHttpServerModule& Module = FHttpServerModule::Get();
+	asio::io_context Io;
+	std::vector<std::unique_ptr<tcp::socket>> Idle;
+	for (int I = 0; I < 40; ++I) Idle.push_back(OpenAndSend(Io, Port, ""));
+	EXPECT_EQ(Send(Port, Echo()).Body, "3");
+	EXPECT_TRUE(ClosedByServer(*Idle.front()));
+	for (int Wait = 0; Wait < 200 && Module.StandInNumConnections() > 8; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_LE(Module.StandInNumConnections(), 8);
+}
+
+TEST_F(StandInHttpConnections, IdleConnectionsAreClosedAfterTheTimeOut)
+{
+	UE::StandIn::SetHttpConnectionLimits(0.3, 0);
+	const int Port = StartEcho();
+	FHttpServerModule& Module = FHttpServerModule::Get();
+	asio::io_context Io;
+	std::unique_ptr<tcp::socket> Silent = OpenAndSend(Io, Port, "");
+	std::unique_ptr<tcp::socket> HalfHeader = OpenAndSend(Io, Port, "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+	EXPECT_TRUE(ClosedByServer(*Silent));
+	EXPECT_TRUE(ClosedByServer(*HalfHeader));
+	for (int Wait = 0; Wait < 200 && Module.StandInNumConnections() > 0; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(Module.StandInNumConnections(), 0);
+	EXPECT_EQ(Send(Port, Echo()).Body, "3");
+}
+
+TEST_F(StandInHttpConnections, RequestsThatWillBeRefusedAreAnsweredBeforeTheirBody)
+{
+	const int Port = StartEcho();
+	asio::io_context Io;
+	// Neither body is ever sent: the answers come from the headers alone.
+	const std::string Unrouted = "POST /nowhere HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 60000000\r\n\r\n";
+	EXPECT_EQ(ReadStatus(*OpenAndSend(Io, Port, Unrouted)), 404);
+	const std::string TooLarge = "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000000\r\n\r\n";
+	EXPECT_EQ(ReadStatus(*OpenAndSend(Io, Port, TooLarge)), 413);
+	// A body within the limit is read and handed on.
+	FRequest Large = Echo();
+	Large.Body = std::string(100000, 'x');
+	EXPECT_EQ(Send(Port, Large).Body, "100000");
 }

@@ -3,7 +3,9 @@
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -139,4 +141,15 @@ TEST(StandInJson, OnlyWellFormedObjectsDeserializeAsObjects)
 	TSharedPtr<FJsonValue> Value;
 	EXPECT_TRUE(FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(TEXT("[1,\"\\ud83d\\ude00\"]")), Value));
 	EXPECT_STREQ(TestSupport::Utf8(Value->AsArray()[1]->AsString()).c_str(), "\xF0\x9F\x98\x80");
+}
+
+TEST(StandInJson, NonFiniteNumbersAreWrittenAsTheEngineWritesThemWhichIsNotJson)
+{
+	TSharedPtr<FJsonObject> Object = MakeShared<FJsonObject>();
+	Object->SetNumberField(TEXT("a"), std::numeric_limits<double>::infinity());
+	Object->SetNumberField(TEXT("b"), -std::numeric_limits<double>::infinity());
+	Object->SetNumberField(TEXT("c"), std::nan(""));
+	const FString Text = Write<TCondensedJsonPrintPolicy<TCHAR>>(Object);
+	EXPECT_STREQ(TestSupport::Utf8(Text).c_str(), "{\"a\":inf,\"b\":-inf,\"c\":nan}");
+	EXPECT_FALSE(Parse(Text).IsValid());
 }

@@ -4,8 +4,8 @@
 
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Camera/CameraActor.h"
-#include "CorvantisActorIndex.h"
-#include "CorvantisSettingsReaders.h"
+#include "Tools/Level/CorvantisActorIndex.h"
+#include "Server/CorvantisSettingsReaders.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "Engine/Selection.h"
@@ -16,6 +16,11 @@
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/EditorTransactions.h"
 #include "StandIn/StandInEditor.h"
+#include "Components/StaticMeshComponent.h"
+#include "Engine/Blueprint.h"
+#include "Engine/SimpleConstructionScript.h"
+#include "Engine/StaticMeshActor.h"
+#include "ScopedTransaction.h"
 #include "StandInFixture.h"
 
 #include <cmath>
@@ -49,14 +54,19 @@ protected:
 		ASSERT_TRUE(UE::StandIn::LoadFixture(FString(ReadFile(CORVANTIS_LEVEL_FIXTURE).c_str()), Error)) << Utf8(Error);
 	}
 
-	json Call(const std::string& Tool, const json& Arguments = json::object())
+	json Call(const std::string& Tool, const json& Arguments = json::object()) { return CallText(Tool, Arguments.dump()); }
+
+	// For arguments JSON libraries will not write, such as 1e999. The answer must still be JSON.
+	json CallText(const std::string& Tool, const std::string& ArgumentsText)
 	{
 		TSharedPtr<FJsonObject> Args;
-		FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Arguments.dump().c_str())), Args);
-		const TSharedPtr<FJsonObject> Result = Server().DispatchTool(FString(Tool.c_str()), Args);
+		FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(ArgumentsText.c_str())), Args);
+		const TSharedRef<FJsonObject> Result = Server().DispatchTool(FString(Tool.c_str()), Args).ToJson();
 		FString Text;
-		FJsonSerializer::Serialize(Result.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
-		return json::parse(Utf8(Text));
+		FJsonSerializer::Serialize(Result, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+		const json Parsed = json::parse(Utf8(Text), nullptr, /*allow_exceptions=*/false);
+		EXPECT_FALSE(Parsed.is_discarded()) << Tool << " answered what is not JSON: " << Utf8(Text);
+		return Parsed;
 	}
 
 	UWorld* World() { return GEditor->GetEditorWorldContext().World(); }
@@ -279,6 +289,39 @@ TEST_F(LevelTools, SingleActorToolsAnswerTheirResultsAndTexts)
 
 	World()->StandInSetSpawnRefused(ACameraActor::StaticClass(), true);
 	EXPECT_EQ(Call("create_camera"), Error("spawn_failed", "Could not spawn a camera actor."));
+}
+
+// The tools that take single values read them as the dispatcher always has: "actor" and "name" as
+// sent, numbers from numeric texts too, and only a JSON number as eye_z.
+TEST_F(LevelTools, SingleActorToolsReadTheirArgumentsAsBefore)
+{
+	struct FCase
+	{
+		const char* Tool;
+		json Arguments;
+		const char* Member;
+		json Expected;
+	};
+	const std::vector<FCase> Cases = {
+		{"translate_actor", {{"actor", "Crate"}, {"dx", 5}, {"dy", "7.5"}}, "delta", {{"x", 5}, {"y", 7.5}, {"z", 0}}},
+		{"translate_actor", {{"actor", "Crate"}, {"dx", "east"}, {"dz", nullptr}}, "delta", {{"x", 0}, {"y", 0}, {"z", 0}}},
+		{"set_actor_visibility", {{"actor", "Crate"}}, "visible", true},
+		{"set_actor_visibility", {{"actor", "Crate"}, {"visible", false}}, "visible", false},
+		{"set_actor_visibility", {{"actor", "Crate"}, {"visible", "no"}}, "visible", false},
+		{"set_actor_visibility", {{"actor", "Crate"}, {"visible", {true}}}, "visible", true},
+		{"create_camera", {{"eye_z", "300"}}, "location", {{"x", 0}, {"y", 0}, {"z", 160}}},
+		{"create_camera", {{"eye_z", 300}}, "location", {{"x", 0}, {"y", 0}, {"z", 300}}},
+	};
+	GEditor->SelectNone(false, true);
+	for (const FCase& C : Cases)
+	{
+		SCOPED_TRACE(std::string(C.Tool) + " " + C.Arguments.dump());
+		const json Result = Call(C.Tool, C.Arguments);
+		EXPECT_EQ(Result[C.Member], C.Expected);
+		GEditor->SelectNone(false, true);
+	}
+	// A name is passed on untrimmed: the label is whatever the editor makes of it.
+	EXPECT_EQ(Call("create_camera", {{"name", "Cam2"}})["label"], "Cam2");
 }
 
 TEST_F(LevelTools, DuplicateGivesTheCopyOrSaysWhatToDo)
@@ -713,4 +756,189 @@ TEST_F(LevelTools, EachChangingCallIsOneUndoStep)
 		Call(Tool, {{"actor", "Crate"}});
 	}
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), 7);
+}
+
+// Numbers that are not finite, texts the engine reads as 0 without a digit, and transforms that
+// leave the world are refused with the member named, before anything in the level changes.
+TEST_F(LevelTools, NumbersThatAreNotFiniteOrOutsideTheWorldAreRefusedByName)
+{
+	struct FCase
+	{
+		const char* Tool;
+		std::string Arguments;
+		std::string Code;
+		std::string Message;
+	};
+	const std::string Outside = "would put the actor outside the world (more than 4398046511104 cm from the origin)";
+	const FCase Refusals[] = {
+		{"translate_actor", R"({"actor":"Crate","dx":1e999})", "bad_request", "dx must be a finite number"},
+		{"translate_actor", R"({"actor":"Crate","dy":"-"})", "bad_request", "dy must be a finite number"},
+		{"translate_actor", R"({"actor":"Crate","dz":"."})", "bad_request", "dz must be a finite number"},
+		{"translate_actor", R"({"actor":"Crate","dx":1e300})", "bad_request", "dx, dy, dz " + Outside},
+		{"create_camera", R"({"name":"Cam","eye_z":-1e999})", "bad_request", "eye_z must be a finite number"},
+		{"create_camera", R"({"name":"Cam","eye_z":1e300})", "bad_request", "eye_z " + Outside},
+	};
+	for (const FCase& C : Refusals)
+	{
+		const std::string Before = Level();
+		EXPECT_EQ(CallText(C.Tool, C.Arguments), Error(C.Code.c_str(), C.Message)) << C.Arguments;
+		EXPECT_EQ(Level(), Before) << C.Arguments;
+	}
+
+	struct FItemCase
+	{
+		std::string Item;
+		std::string Message;
+	};
+	const FItemCase SpawnItems[] = {
+		{R"({"asset":"SM_Rock","x":1e999})", "x must be a finite number"},
+		{R"({"asset":"SM_Rock","x":1e308,"step_x":1e308,"count_x":2})", "x, step_x and jitter " + Outside},
+		{R"({"asset":"SM_Rock","y":"+"})", "y must be a finite number"},
+		{R"({"asset":"SM_Rock","jitter":1e300})", "x, step_x and jitter " + Outside},
+		{R"({"asset":"SM_Rock","yaw":-1e999})", "yaw must be a finite number"},
+		{R"({"asset":"SM_Rock","sz":1e999})", "sz must be a finite number"},
+		{R"({"asset":"SM_Rock","count_x":1e999})", "count_x must be a finite number"},
+		{R"({"asset":"SM_Rock","z":-5e12})", "z " + Outside},
+		{R"({"asset":"SM_Rock","sz":1e300,"ground":true})", "scale, sz and ground " + Outside},
+	};
+	for (const FItemCase& C : SpawnItems)
+	{
+		const std::string Before = Level();
+		const json Result = CallText("spawn_actors", R"({"items":[)" + C.Item + "]}");
+		EXPECT_EQ(Result["ok"], false) << C.Item;
+		EXPECT_EQ(Result["errors"], (json{{{"item", 0}, {"message", C.Message}}})) << C.Item;
+		EXPECT_EQ(Level(), Before) << C.Item;
+	}
+
+	const FItemCase TransformItems[] = {
+		{R"({"actor":"Crate","x":1e999})", "x must be a finite number"},
+		{R"({"actor":"Crate","dx":"-"})", "dx must be a finite number"},
+		{R"({"actor":"Crate","x":4e12,"dx":4e12})", "x, y, z, dx, dy, dz " + Outside},
+		{R"({"actor":"Crate","yaw":1e308,"dyaw":1e308})", "yaw + dyaw must be a finite number"},
+		{R"({"actor":"Crate","scale":-1e999})", "scale must be a finite number"},
+	};
+	for (const FItemCase& C : TransformItems)
+	{
+		const std::string Before = Level();
+		const json Result = CallText("set_transforms", R"({"items":[)" + C.Item + "]}");
+		EXPECT_EQ(Result["code"], "not_found") << C.Item;
+		EXPECT_EQ(Result["errors"], (json{{{"item", 0}, {"message", C.Message}}})) << C.Item;
+		EXPECT_EQ(Level(), Before) << C.Item;
+	}
+
+	const json Heights = CallText("get_ground_heights", R"({"points":[{"x":1e999,"y":0},{"x":0,"y":"-"},{"x":1e300,"y":0},{"x":0,"y":0}]})");
+	EXPECT_EQ(Heights["count"], 1);
+	EXPECT_EQ(Heights["errors"], (json{{{"item", 0}, {"message", "x must be a finite number"}}, {{"item", 1}, {"message", "y must be a finite number"}},
+		{{"item", 2}, {"message", "x, y " + Outside}}}));
+
+	// Finite values inside the world still work, numeric text included.
+	EXPECT_EQ(CallText("translate_actor", R"({"actor":"Crate","dx":"10","dy":-5})")["location"], (json{{"x", -490}, {"y", 295}, {"z", 0}}));
+}
+
+// Text that becomes an engine name stops the editor at 1,024 characters, so the tools refuse it first.
+TEST_F(LevelTools, OverLongPathsAndFoldersAreRefusedBeforeTheyBecomeNames)
+{
+	const std::string Long(1100, 'a');
+	EXPECT_EQ(Call("list_assets", {{"path", "/Game/" + Long}}), Error("bad_request", "path is longer than 1023 characters"));
+	EXPECT_EQ(Call("describe_asset", {{"asset", Long}}), Error("bad_request", "asset is longer than 1023 characters"));
+	const std::string Before = Level();
+	const json Spawn = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"folder", Long}}, {{"asset", "/Game/" + Long}}}}});
+	EXPECT_EQ(Spawn["code"], "bad_request");
+	EXPECT_EQ(Spawn["errors"], (json{{{"item", 0}, {"message", "folder is longer than 1023 characters"}}, {{"item", 1}, {"message", "asset is longer than 1023 characters"}}}));
+	EXPECT_EQ(Level(), Before);
+	// The longest name the engine takes still works.
+	EXPECT_EQ(Call("list_assets", {{"path", "/Game/" + std::string(1017, 'b')}})["code"], "not_found");
+}
+
+TEST_F(LevelTools, SpawnActorsReportsTheLabelsTheEditorKept)
+{
+	const json Result = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"label", "none"}}, {{"asset", "SM_Rock"}, {"label", std::string(1030, 'x')}},
+		{{"asset", "SM_Rock"}, {"label", "Gate"}}}}});
+	ASSERT_EQ(Result["created"], 3);
+	// "None" and over-long labels are refused by the editor: those copies keep the label they were placed with.
+	EXPECT_EQ(Result["sample"], (json{"SM_Rock", "SM_Rock", "Gate"}));
+	for (int I = 0; I < 3; ++I)
+	{
+		EXPECT_EQ(Call("get_actor_transform", {{"actor", Result["ids"][I]}})["label"], Result["sample"][I]) << I;
+	}
+}
+
+TEST_F(LevelTools, ListAssetsOrdersNamesAsTheEngineDoes)
+{
+	const json Trees = Call("list_assets", {{"path", "/Game/Trees"}});
+	std::vector<std::string> Names;
+	for (const json& Asset : Trees["assets"]) Names.push_back(Asset["name"]);
+	EXPECT_EQ(Names, (std::vector<std::string>{"SM_Tree", "SM_Tree_2", "sm_tree_9", "SM_Tree_10", "SM_Tree_010"}));
+}
+
+TEST_F(LevelTools, StandInSetActorLabelTrimsAndRefusesAsTheEditorDoes)
+{
+	AActor* Actor = Find("Crate");
+	struct FCase
+	{
+		FString Asked;
+		FString Kept;
+	};
+	const FCase Cases[] = {
+		{TEXT("  Gate  "), TEXT("Gate")},
+		{TEXT("None"), TEXT("Gate")},
+		{TEXT("nONe"), TEXT("Gate")},
+		{TEXT("   "), TEXT("Gate")},
+		{TEXT(""), TEXT("Gate")},
+		{FString(std::u16string(1024, u'a')), TEXT("Gate")},
+		{FString(std::u16string(1023, u'b')), FString(std::u16string(1023, u'b'))},
+		{TEXT("None_1"), TEXT("None_1")},
+	};
+	for (const FCase& C : Cases)
+	{
+		Actor->SetActorLabel(C.Asked);
+		EXPECT_TRUE(Actor->GetActorLabel().Equals(C.Kept, ESearchCase::CaseSensitive)) << Utf8(C.Asked.Left(20));
+	}
+}
+
+TEST_F(LevelTools, CancellingATransactionDropsOnlyItsUndoRecord)
+{
+	AActor* Crate = Find("Crate");
+	const int32 Steps = UE::StandIn::GetUndoCount();
+	{
+		FScopedTransaction Transaction(FText::FromString(TEXT("Changed then cancelled")));
+		Crate->Modify();
+		Crate->SetActorLocation(FVector(1, 2, 3));
+		Transaction.Cancel();
+	}
+	// As in the editor: the change stays, and there is no step that could undo it.
+	EXPECT_EQ(Crate->GetActorLocation(), FVector(1, 2, 3));
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
+}
+
+// As in the editor: the default actor of a Blueprint class has none of the components added in the
+// Blueprint editor (they are templates on the construction script), a default object's components
+// are not registered, and only a spawned instance has bounds.
+TEST_F(LevelTools, StandInBlueprintPartsLiveOnTheConstructionScript)
+{
+	UBlueprint* Lamp = Cast<UBlueprint>(StaticLoadObject(UObject::StaticClass(), nullptr, TEXT("/Game/Blueprints/BP_Lamp.BP_Lamp"), nullptr, LOAD_NoWarn));
+	ASSERT_NE(Lamp, nullptr);
+	ASSERT_NE(Lamp->SimpleConstructionScript, nullptr);
+	EXPECT_EQ(Lamp->SimpleConstructionScript->GetRootNodes().Num(), 1);
+	EXPECT_EQ(Lamp->SimpleConstructionScript->GetAllNodes().Num(), 3);
+	for (const USCS_Node* Node : Lamp->SimpleConstructionScript->GetAllNodes())
+	{
+		EXPECT_FALSE(Node->ComponentTemplate->IsRegistered());
+	}
+	const AActor* Default = Cast<AActor>(Lamp->GeneratedClass->GetDefaultObject());
+	ASSERT_NE(Default, nullptr);
+	TArray<UStaticMeshComponent*> Meshes;
+	Default->GetComponents(Meshes);
+	EXPECT_EQ(Meshes.Num(), 0);
+	EXPECT_FALSE(Default->GetComponentsBoundingBox(true).IsValid);
+	const AStaticMeshActor* RockDefault = Cast<AStaticMeshActor>(AStaticMeshActor::StaticClass()->GetDefaultObject());
+	ASSERT_NE(RockDefault, nullptr);
+	TArray<UActorComponent*> DefaultComponents;
+	RockDefault->GetComponents(DefaultComponents);
+	for (const UActorComponent* Component : DefaultComponents) EXPECT_FALSE(Component->IsRegistered());
+
+	// A spawned lamp has both parts, registered: a pole from -20 to 280 and a head up to 380.
+	const FBox Placed = Find("Lamp")->GetComponentsBoundingBox(true);
+	ASSERT_TRUE(Placed.IsValid);
+	EXPECT_NEAR(Placed.Max.Z - Placed.Min.Z, 400.0, 1e-6);
 }

@@ -1,6 +1,8 @@
 // The plug-in's MCP endpoint over real loopback HTTP.
 #include "PluginTestSupport.h"
 
+#include "Misc/FileHelper.h"
+
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +22,13 @@ std::string Rpc(const std::string& Method, const std::string& Id = "1", const st
 	if (!Params.empty()) Body += R"("params":)" + Params + ",";
 	return Body + R"("method":")" + Method + R"("})";
 }
+
+struct FLoopbackAddr : FInternetAddr
+{
+	TArray<uint8> GetRawIp() const override { return {127, 0, 0, 1}; }
+	int32 GetPort() const override { return 50000; }
+	FString ToString(bool) const override { return TEXT("127.0.0.1"); }
+};
 
 class McpEndpoint : public FPluginTest
 {
@@ -59,7 +68,7 @@ TEST_F(McpEndpoint, AnswersTable)
 	}
 
 	// 400: anything but a JSON object
-	for (const char* Body : {"not json", "[1,2]", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", R"("ping")", "3", "", R"({"id":1,)"})
+	for (const char* Body : {"not json", R"("ping")", "3", "", R"({"id":1,)", R"([{"id":1,"method":"ping"})"})
 	{
 		Reply = Post(Body);
 		EXPECT_EQ(Reply.Status, 400) << Body;
@@ -126,6 +135,58 @@ TEST_F(McpEndpoint, HostAndOriginMustBeLoopback)
 	Get.Method = "GET";
 	Get.Host = "evil.example";
 	EXPECT_EQ(Call(Get).Status, 403);
+}
+
+TEST_F(McpEndpoint, RepeatedHostOrDisagreeingOriginsAreRefused)
+{
+	struct FCase
+	{
+		std::vector<std::pair<std::string, std::string>> Extra;
+		int Status;
+	};
+	const std::string Own = "127.0.0.1:" + std::to_string(Port);
+	const FCase Cases[] = {
+		{{{"Host", Own}}, 403}, // the same loopback Host twice
+		{{{"Host", "evil.example"}}, 403},
+		{{{"HOST", "localhost"}}, 403},
+		{{{"Origin", "http://localhost:5173"}, {"Origin", "http://localhost:5173"}}, 200},
+		{{{"Origin", "http://localhost:5173"}, {"Origin", "http://127.0.0.1:5173"}}, 403},
+		{{{"Origin", "http://localhost:5173"}, {"origin", "http://evil.example"}}, 403},
+	};
+	for (const FCase& C : Cases)
+	{
+		FRequest Request;
+		Request.Headers = C.Extra;
+		Request.Body = Rpc("ping");
+		EXPECT_EQ(Call(Request).Status, C.Status) << C.Extra[0].first << ": " << C.Extra.back().second;
+	}
+}
+
+TEST_F(McpEndpoint, OversizedRequestsAreRefusedOnTheirHeaders)
+{
+	// The endpoint's limit is 16 MiB: one byte more is refused, before the body is parsed.
+	const std::string Big = R"({"id":1,"method":"ping","pad":")" + std::string(16 * 1024 * 1024, 'a') + R"("})";
+	const FReply Refused = Post(Big);
+	EXPECT_EQ(Refused.Status, 413);
+	EXPECT_EQ(Refused.Body, R"({"error":"request too large"})");
+	EXPECT_EQ(Post(R"({"id":1,"method":"ping","pad":")" + std::string(1024 * 1024, 'a') + R"("})").Status, 200);
+
+	// Judged on the headers alone: a Content-Length above the limit, or a foreign Origin, is refused
+	// without the body being looked at.
+	FHttpServerRequest Request;
+	Request.Verb = EHttpServerRequestVerbs::VERB_POST;
+	Request.PeerAddress = MakeShared<FLoopbackAddr>();
+	Request.Headers.Add(TEXT("Content-Length"), {TEXT("60000000")});
+	int32 Status = 0;
+	FString Body;
+	Server().HandleRequest(Request, [&](TUniquePtr<FHttpServerResponse>&& Response) {
+		Status = (int32)Response->Code;
+		FFileHelper::BufferToString(Body, Response->Body.GetData(), Response->Body.Num());
+	});
+	EXPECT_EQ(Status, 413);
+	Request.Headers.Add(TEXT("Origin"), {TEXT("https://evil.example")});
+	Server().HandleRequest(Request, [&](TUniquePtr<FHttpServerResponse>&& Response) { Status = (int32)Response->Code; });
+	EXPECT_EQ(Status, 403);
 }
 
 TEST_F(McpEndpoint, PeerMustBeALoopbackAddress)
@@ -212,6 +273,52 @@ TEST_F(McpEndpoint, IdIsEchoedWhateverItsType)
 		EXPECT_EQ(Body["id"], json::parse(Id)) << Id;
 	}
 	EXPECT_EQ(Post(Rpc("ping", "null")).Body, R"({"jsonrpc":"2.0","id":null,"result":{}})");
+}
+
+TEST_F(McpEndpoint, NumberIdsAreEchoedExactlyAsWritten)
+{
+	for (const char* Id : {"12345678901234567890", "9007199254740993", "1e400", "-1E-400", "1.50", "-0", "7"})
+	{
+		const FReply Reply = Post(Rpc("ping", Id));
+		ASSERT_EQ(Reply.Status, 200) << Id;
+		EXPECT_EQ(Reply.Body, std::string(R"({"jsonrpc":"2.0","id":)") + Id + R"(,"result":{}})") << Id;
+	}
+	// The id as the parsed message keeps it: the last of two, and one written with an escape.
+	EXPECT_EQ(Post(R"({"id":1,"method":"ping","id":123456789012345678901})").Body, R"({"jsonrpc":"2.0","id":123456789012345678901,"result":{}})");
+	EXPECT_EQ(Post(R"({"\u0069d" : 98765432109876543210 , "method":"resources/read"})").Body,
+		R"({"jsonrpc":"2.0","id":98765432109876543210,"error":{"code":-32601,"message":"Method not found: resources/read"}})");
+}
+
+TEST_F(McpEndpoint, BatchesAreAnsweredAsTheOfferedProtocolVersionRequires)
+{
+	// The default version (2025-03-26) takes batches: each message answered as if alone, in order.
+	FReply Reply = Post(R"([{"jsonrpc":"2.0","id":12345678901234567890,"method":"ping"},{"method":"notifications/initialized"},5,)"
+						R"({"id":"b","method":"resources/list"}])");
+	EXPECT_EQ(Reply.Status, 200);
+	EXPECT_EQ(Reply.Body, R"([{"jsonrpc":"2.0","id":12345678901234567890,"result":{}},)"
+						  R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}},)"
+						  R"({"jsonrpc":"2.0","id":"b","result":{"resources":[]}}])");
+	EXPECT_FALSE(Reply.Header("mcp-session-id").empty());
+	EXPECT_TRUE(LogHas(TEXT("Norwenthal connected")));
+
+	// Only notifications: nothing to answer, and nothing is executed.
+	Reply = Post(R"([{"method":"tools/call","params":{"name":"create_landscape"}},{"method":"notifications/cancelled"}])");
+	EXPECT_EQ(Reply.Status, 202);
+	EXPECT_EQ(Reply.Body, "");
+	EXPECT_FALSE(LogHas(TEXT("create_landscape failed: create_landscape is not available in this build of the plug-in.")));
+
+	EXPECT_EQ(Post("[]").Body, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})");
+
+	// A client on a version without batches gets its batch refused as not one message.
+	for (const char* Version : {"2025-06-18", "2025-11-25"})
+	{
+		FRequest Request;
+		Request.Headers.push_back({"MCP-Protocol-Version", Version});
+		Request.Body = R"([{"id":1,"method":"ping"}])";
+		const FReply Refused = Call(Request);
+		EXPECT_EQ(Refused.Status, 400) << Version;
+		EXPECT_EQ(Refused.Body, R"({"error":"invalid json"})") << Version;
+	}
 }
 
 TEST_F(McpEndpoint, NotificationsAreNeverExecuted)
@@ -303,6 +410,8 @@ TEST_F(McpEndpoint, MethodsAndUnknownMethods)
 	EXPECT_EQ(Post(Rpc("resources/read", "9")).Body, R"({"jsonrpc":"2.0","id":9,"error":{"code":-32601,"message":"Method not found: resources/read"}})");
 	EXPECT_EQ(Post(R"({"id":3})").Body, R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"Method not found: "}})");
 	EXPECT_EQ(Post(R"({"id":4,"method":7})").Body, R"({"jsonrpc":"2.0","id":4,"error":{"code":-32601,"message":"Method not found: "}})");
+	// Methods match ignoring ASCII case only, as the engine compares.
+	EXPECT_EQ(json::parse(Post(Rpc("\u0130nitialize")).Body)["error"]["message"], "Method not found: \u0130nitialize");
 }
 
 TEST_F(McpEndpoint, ToolsCallArgumentsAreLoggedWithinThreeHundredCharacters)

@@ -2,8 +2,8 @@
 #include "PluginTestSupport.h"
 
 #include "Containers/Ticker.h"
-#include "CorvantisPanel.h"
-#include "CorvantisSettingsReaders.h"
+#include "Panels/CorvantisPanel.h"
+#include "Server/CorvantisSettingsReaders.h"
 #include "Framework/Docking/TabManager.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"
@@ -59,6 +59,26 @@ TEST_F(CorvantisModule, StartsTheServerAfterEngineInitOnTheConfiguredPort)
 	EXPECT_FALSE(UToolMenus::StandInHasStartupCallbacks());
 	EXPECT_EQ(FGlobalTabmanager::Get()->StandInFindSpawner(TEXT("Corvantis")), nullptr);
 	EXPECT_FALSE(FCoreDelegates::GetOnPostEngineInit().IsBound());
+}
+
+TEST_F(CorvantisModule, AutomaticStartOnATakenPortReportsTheBindFailure)
+{
+	// The editor's first start, before anything has enabled the HTTP module's listeners.
+	asio::io_context Io;
+	tcp::acceptor Holder(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+	const int Taken = Holder.local_endpoint().port();
+	StartEditor("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nMcpPort=" + std::to_string(Taken) + "\n");
+	EXPECT_FALSE(Server().IsRunning());
+	EXPECT_EQ(Server().GetPort(), 0);
+	EXPECT_STREQ(Utf8(Server().GetLastError()).c_str(), ("Could not bind HTTP port " + std::to_string(Taken)).c_str());
+	EXPECT_EQ(Server().GetLogLines().Num(), 0);
+
+	// Once the other program lets go of the port, Start binds it.
+	Holder.close();
+	FCorvantisUnrealModule::Get().StartServer();
+	EXPECT_TRUE(Server().IsRunning());
+	Port = Taken;
+	EXPECT_EQ(Post(R"({"id":1,"method":"ping"})").Status, 200);
 }
 
 TEST_F(CorvantisModule, WithoutAutoStartNothingListensUntilStartServer)
@@ -173,6 +193,12 @@ TEST_F(CorvantisSettings, HandEditedValuesAreClampedWhereRead)
 		{"MaxBatchItems=5000", 5000, 20000},
 		{"MaxInstances=250000", 1000, 100000},
 		{"MaxInstances=1", 1000, 1},
+		// As the engine imports integers: text that does not parse keeps the default, hexadecimal reads.
+		{"MaxBatchItems=abc", 1000, 20000},
+		{"MaxBatchItems=", 1000, 20000},
+		{"MaxBatchItems=0x10", 16, 20000},
+		{"MaxInstances=0X1F4", 1000, 500},
+		{"MaxBatchItems= 250 ", 250, 20000},
 	};
 	StartEditor(NoAutoStart);
 	for (const FCase& C : Cases)

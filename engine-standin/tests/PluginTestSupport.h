@@ -3,8 +3,8 @@
 
 #include "TestSupport.h"
 
-#include "CorvantisMcpServer.h"
-#include "CorvantisUnreal.h"
+#include "Server/CorvantisMcpServer.h"
+#include "Server/CorvantisUnreal.h"
 #include "CorvantisUnrealSettings.h"
 #include "HttpServerStandIn.h"
 #include "StandInEngineLoop.h"

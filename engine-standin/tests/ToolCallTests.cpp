@@ -1,7 +1,8 @@
 // The tool catalogue, the dispatcher, tools/call results and the hand-over to the game thread.
 #include "PluginTestSupport.h"
 
-#include "CorvantisToolSchema.h"
+#include "Tools/CorvantisToolRegistry.h"
+#include "Tools/CorvantisToolSchema.h"
 #include "Dom/JsonValue.h"
 #include "Modules/ModuleManager.h"
 #include "Serialization/JsonReader.h"
@@ -32,6 +33,9 @@ TSharedPtr<FJsonObject> Parse(const std::string& Text)
 	return Object;
 }
 
+// A stand-in handler's answer, read as any result that arrives as JSON.
+FCorvantisToolResult Answered(const std::string& Text) { return FCorvantisToolResult::FromJson(Parse(Text)); }
+
 json Golden()
 {
 	std::ifstream File(CORVANTIS_TOOLS_GOLDEN);
@@ -46,14 +50,12 @@ protected:
 	// The handler of Tool answers Result and remembers what the dispatcher passed it.
 	void Answer(const TCHAR* Tool, const std::string& Result)
 	{
-		ASSERT_TRUE(Server().OverrideToolHandler(Tool, [this, Result](const FToolCallArgs& Args) {
-			Seen = Args;
+		ASSERT_TRUE(Server().OverrideToolHandler(Tool, [this, Result](const TSharedPtr<FJsonObject>&) {
 			++Runs;
-			return Parse(Result);
+			return Answered(Result);
 		}));
 	}
 
-	FToolCallArgs Seen;
 	int Runs = 0;
 };
 } // namespace
@@ -102,7 +104,7 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"translate_actor", "duplicate_actor", "focus_actor", "set_actor_visibility", "create_camera", "list_assets", "describe_asset",
 		"find_actors", "get_ground_heights", "spawn_actors", "set_transforms", "delete_actors"};
 	const json Tools = Golden()["tools"];
-	ASSERT_EQ(Tools.size(), 46u);
+	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)
 	{
 		const std::string Name = Tool["name"];
@@ -118,6 +120,25 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 	}
 }
 
+// tools/list and dispatch both come from the registered declarations: a tool registered but not
+// listed, listed but not dispatched, or listed out of order fails here.
+TEST_F(ToolCalls, ListedToolsAreExactlyTheRegisteredOnesAndEachHasAHandler)
+{
+	std::vector<std::string> Registered;
+	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools()) Registered.push_back(Utf8(Tool.Name));
+	std::vector<std::string> Listed;
+	const json List = json::parse(Post(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})").Body);
+	for (const json& Tool : List["result"]["tools"]) Listed.push_back(Tool["name"]);
+	EXPECT_EQ(Listed, Registered);
+	for (const std::string& Name : Listed)
+	{
+		const json Result = json::parse(Post(ToolCall(Name)).Body)["result"]["structuredContent"];
+		EXPECT_NE(Result.value("code", ""), "unknown_tool") << Name;
+	}
+	// Every declaration has a handler: its own, or the "unavailable" answer.
+	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools()) EXPECT_TRUE((bool)Tool.Handler) << Utf8(Tool.Name);
+}
+
 TEST_F(ToolCalls, NamesMatchWholeAndIgnoringCase)
 {
 	Answer(TEXT("ping_editor"), R"({"ok":true,"label":"L_Demo"})");
@@ -128,7 +149,9 @@ TEST_F(ToolCalls, NamesMatchWholeAndIgnoringCase)
 		const char* Line;
 	};
 	for (const FCase& C : {FCase{"Ping_Editor", 1, "Ping_Editor ok L_Demo"}, FCase{"PING_EDITOR", 2, "PING_EDITOR ok L_Demo"},
-			 FCase{"ping_editor ", 2, "ping_editor  failed: ping_editor "}, FCase{"ping", 2, "ping failed: ping"}, FCase{"", 2, " failed: "}})
+			 FCase{"ping_editor ", 2, "ping_editor  failed: ping_editor "}, FCase{"ping", 2, "ping failed: ping"}, FCase{"", 2, " failed: "},
+			 // The engine folds ASCII letters only: a dotted capital I is not an i.
+			 FCase{"p\u0130ng_editor", 2, "p\u0130ng_editor failed: p\u0130ng_editor"}})
 	{
 		const json Result = json::parse(Post(ToolCall(C.Name)).Body)["result"];
 		EXPECT_EQ(Runs, C.Runs) << C.Name;
@@ -146,54 +169,6 @@ TEST_F(ToolCalls, NamesMatchWholeAndIgnoringCase)
 	Answer(TEXT("ping_editor"), R"({"label":5})");
 	Post(ToolCall("ping_editor"));
 	EXPECT_EQ(Utf8(LogTexts().Last()), "ping_editor ok");
-}
-
-TEST_F(ToolCalls, ArgumentsAreReadForTheToolsThatDoNotTakeThemWhole)
-{
-	for (const TCHAR* Tool : {TEXT("translate_actor"), TEXT("set_actor_visibility"), TEXT("create_camera"), TEXT("duplicate_actor")}) Answer(Tool, R"({"ok":true})");
-	struct FCase
-	{
-		const char* Tool;
-		const char* Arguments;
-		std::function<void(const FToolCallArgs&)> Check;
-	};
-	const std::vector<FCase> Cases = {
-		{"translate_actor", R"({"actor":" Cube ","dx":5,"dy":"7.5"})",
-			[](const FToolCallArgs& A) {
-				EXPECT_EQ(Utf8(A.Actor), " Cube "); // not trimmed
-				EXPECT_EQ(A.Dx, 5);
-				EXPECT_EQ(A.Dy, 7.5); // a numeric text reads as its number
-				EXPECT_EQ(A.Dz, 0); // missing
-			}},
-		{"translate_actor", R"({"dx":"east","dz":null})", [](const FToolCallArgs& A) {
-			 EXPECT_EQ(A.Dx, 0);
-			 EXPECT_EQ(A.Dz, 0);
-			 EXPECT_EQ(Utf8(A.Actor), "");
-		 }},
-		{"set_actor_visibility", R"({"actor":"Lamp"})", [](const FToolCallArgs& A) { EXPECT_TRUE(A.bVisible); }},
-		{"set_actor_visibility", R"({"visible":false})", [](const FToolCallArgs& A) { EXPECT_FALSE(A.bVisible); }},
-		{"set_actor_visibility", R"({"visible":"no"})", [](const FToolCallArgs& A) { EXPECT_FALSE(A.bVisible); }},
-		{"set_actor_visibility", R"({"visible":[true]})", [](const FToolCallArgs& A) { EXPECT_TRUE(A.bVisible); }},
-		{"create_camera", R"({"name":" Cam ","eye_z":"300"})", [](const FToolCallArgs& A) {
-			 EXPECT_EQ(Utf8(A.Name), " Cam ");
-			 EXPECT_EQ(A.EyeZ, 160); // only a JSON number counts
-		 }},
-		{"create_camera", R"({"eye_z":300})", [](const FToolCallArgs& A) { EXPECT_EQ(A.EyeZ, 300); }},
-		{"create_camera", R"({})", [](const FToolCallArgs& A) {
-			 EXPECT_EQ(A.EyeZ, 160);
-			 EXPECT_EQ(Utf8(A.Name), "");
-		 }},
-		{"duplicate_actor", R"({})", [](const FToolCallArgs& A) { EXPECT_TRUE(A.bAllowDuplicate); }},
-	};
-	for (const FCase& C : Cases)
-	{
-		Post(ToolCall(C.Tool, C.Arguments));
-		SCOPED_TRACE(std::string(C.Tool) + " " + C.Arguments);
-		C.Check(Seen);
-	}
-	GetMutableDefault<UCorvantisUnrealSettings>()->bAllowDuplicate = false;
-	Post(ToolCall("duplicate_actor"));
-	EXPECT_FALSE(Seen.bAllowDuplicate);
 }
 
 TEST_F(ToolCalls, ResultsBecomeContentErrorFlagAndStructuredContent)
@@ -234,7 +209,6 @@ TEST_F(ToolCalls, LongRunningToolsAreExactlyTheTwentyOne)
 	const std::set<std::string> Long = {"create_landscape", "add_foliage", "execute_python", "build_pcg_city", "regenerate_pcg", "set_pcg_params",
 		"classify_assets", "make_building_grammar", "describe_kit", "set_kit_roles", "build_district", "spawn_actors", "delete_actors", "set_transforms",
 		"analyze_kit", "kit_contact_sheet", "learn_kit_layout", "set_kit_placement", "build_kit_sample", "clear_kit_sample", "build_with_kit"};
-	int Count = 0;
 	const json Tools = Golden()["tools"];
 	for (const json& Tool : Tools)
 	{
@@ -242,9 +216,7 @@ TEST_F(ToolCalls, LongRunningToolsAreExactlyTheTwentyOne)
 		const bool bLong = FCorvantisMcpServer::IsLongRunningTool(FString(Name.c_str()));
 		EXPECT_EQ(bLong, Long.count(Name) == 1) << Name;
 		EXPECT_EQ(Server().GetToolWaitMs(FString(Name.c_str())), bLong ? 240000 : 30000) << Name;
-		Count += bLong;
 	}
-	EXPECT_EQ(Count, 21);
 	EXPECT_TRUE(FCorvantisMcpServer::IsLongRunningTool(TEXT("Build_PCG_City")));
 	EXPECT_FALSE(FCorvantisMcpServer::IsLongRunningTool(TEXT("build_pcg_city ")));
 }
@@ -261,9 +233,9 @@ TEST_F(ToolCalls, FortyOneCallsLeaveTheNewestForty)
 TEST_F(ToolCalls, OnTheGameThreadACallHasNoTimeLimit)
 {
 	Server().SetToolWaitScale(0.0001); // 3 ms, were the call handed over
-	Server().OverrideToolHandler(TEXT("ping_editor"), [](const FToolCallArgs&) {
+	Server().OverrideToolHandler(TEXT("ping_editor"), [](const TSharedPtr<FJsonObject>&) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		return Parse(R"({"ok":true})");
+		return Answered(R"({"ok":true})");
 	});
 	EXPECT_EQ(json::parse(Post(ToolCall("ping_editor")).Body)["result"]["structuredContent"], json({{"ok", true}}));
 	EXPECT_EQ(Utf8(LogTexts().Last()), "ping_editor ok");
@@ -280,11 +252,11 @@ protected:
 	// answer can only be the time-out; it then finishes with a success.
 	void SlowUntilAnswered(const TCHAR* Tool)
 	{
-		Server().OverrideToolHandler(Tool, [this](const FToolCallArgs&) {
+		Server().OverrideToolHandler(Tool, [this](const TSharedPtr<FJsonObject>&) {
 			const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
 			while (!bAnswered && std::chrono::steady_clock::now() < Limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 			LogWhenFinished = LogTexts();
-			return Parse(R"({"ok":true,"label":"done"})");
+			return Answered(R"({"ok":true,"label":"done"})");
 		});
 	}
 
@@ -365,7 +337,7 @@ TEST_F(HandOver, AnOutlastedCallAnswersTimeoutAndFinishesLater)
 	}
 
 	// A quick tool handed over in time answers its own result.
-	Server().OverrideToolHandler(TEXT("ping_editor"), [](const FToolCallArgs&) { return Parse(R"({"ok":true})"); });
+	Server().OverrideToolHandler(TEXT("ping_editor"), [](const TSharedPtr<FJsonObject>&) { return Answered(R"({"ok":true})"); });
 	EXPECT_EQ(json::parse(Post(ToolCall("ping_editor")).Body)["result"]["structuredContent"], json({{"ok", true}}));
 }
 
@@ -377,9 +349,9 @@ class HandOverAtShutdown : public HandOver
 protected:
 	void CountRuns(const TCHAR* Tool)
 	{
-		Server().OverrideToolHandler(Tool, [this](const FToolCallArgs&) {
+		Server().OverrideToolHandler(Tool, [this](const TSharedPtr<FJsonObject>&) {
 			++Runs;
-			return Parse(R"({"ok":true})");
+			return Answered(R"({"ok":true})");
 		});
 	}
 

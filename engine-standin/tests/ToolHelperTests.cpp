@@ -1,10 +1,10 @@
 // The shared tool result and argument helpers, and the kit layout services they serve.
 #include "PluginTestSupport.h"
 
-#include "CorvantisKitLayout.h"
-#include "CorvantisSettingsReaders.h"
-#include "CorvantisToolArgs.h"
-#include "CorvantisToolResult.h"
+#include "Tools/Kit/CorvantisKitLayout.h"
+#include "Server/CorvantisSettingsReaders.h"
+#include "Tools/CorvantisToolArgs.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "Engine/World.h"
@@ -76,14 +76,71 @@ TEST(ToolArgs, NumberAndBoolReadersFallBackToTheirDefaults)
 
 TEST(ToolResult, ErrorsAndMarksAndItemErrors)
 {
-	const TSharedPtr<FJsonObject> Result = MarkToolOk(MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready.")));
-	EXPECT_EQ(Utf8(JsonToString(Result.ToSharedRef())), R"({"ok":true,"code":"no_editor","message":"Unreal Editor is not ready."})");
+	const FCorvantisToolResult Result = MarkToolOk(MakeToolError(TEXT("no_editor"), TEXT("Unreal Editor is not ready.")).ToJson());
+	EXPECT_EQ(Utf8(JsonToString(Result.ToJson())), R"({"ok":true,"code":"no_editor","message":"Unreal Editor is not ready."})");
+	EXPECT_TRUE(Result.IsOk());
 
 	TArray<TSharedPtr<FJsonValue>> Errors;
 	for (int32 Item = 0; Item < 12; ++Item) AddItemError(Errors, Item, FString::Printf(TEXT("bad %d"), Item));
 	ASSERT_EQ(Errors.Num(), 10);
 	EXPECT_EQ(Errors[9]->AsObject()->GetNumberField(TEXT("item")), 9);
 	EXPECT_EQ(Utf8(Errors[9]->AsObject()->GetStringField(TEXT("message"))), "bad 9");
+}
+
+namespace
+{
+TSharedPtr<FJsonObject> Payload(const char* Text)
+{
+	TSharedPtr<FJsonObject> Object;
+	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Text)), Object);
+	return Object;
+}
+} // namespace
+
+// Each maker writes the members where the handlers always wrote them, and its fields say what the
+// JSON says: reading the JSON back gives the same fields.
+TEST(ToolResult, MakersWriteTheWireFormAndFieldsThatAgreeWithIt)
+{
+	TArray<TSharedPtr<FJsonValue>> Errors;
+	AddItemError(Errors, 2, TEXT("no actor matched x"));
+	struct FCase
+	{
+		FCorvantisToolResult Result;
+		const char* Json;
+		bool bError;
+	};
+	const FCase Cases[] = {
+		{FCorvantisToolResult::Ok(Payload(R"({"count":1,"label":"L"})")), R"({"count":1,"label":"L","ok":true})", false},
+		{FCorvantisToolResult::Ok(), R"({"ok":true})", false},
+		{FCorvantisToolResult::Error(TEXT("not_found"), TEXT("m")), R"({"ok":false,"code":"not_found","message":"m"})", true},
+		// A "state" already in the payload keeps its place; the errors follow it.
+		{FCorvantisToolResult::Partial(Payload(R"({"created":1,"state":"completed","ids":[]})"), Errors),
+			R"({"created":1,"state":"partial","ids":[],"errors":[{"item":2,"message":"no actor matched x"}],"ok":true})", true},
+		{FCorvantisToolResult::Partial(Payload(R"({"deleted":1})"), {}), R"({"deleted":1,"state":"partial","ok":true})", true},
+		{FCorvantisToolResult::Image(Payload(R"({"label":"sample"})"), TEXT("QUJD"), TEXT("image/png")),
+			R"({"label":"sample","image_base64":"QUJD","image_mime":"image/png","ok":true})", false},
+		{FCorvantisToolResult::Image(nullptr, TEXT("QUJD"), FString()), R"({"image_base64":"QUJD","ok":true})", false},
+		{FCorvantisToolResult(), R"({"ok":false,"code":"empty","message":"No result from Unreal."})", true},
+	};
+	for (const FCase& C : Cases)
+	{
+		SCOPED_TRACE(C.Json);
+		EXPECT_EQ(Utf8(JsonToString(C.Result.ToJson())), C.Json);
+		EXPECT_EQ(C.Result.IsError(), C.bError);
+		const FCorvantisToolResult Read = FCorvantisToolResult::FromJson(Payload(C.Json));
+		EXPECT_EQ(Read.IsOk(), C.Result.IsOk());
+		EXPECT_EQ(Read.IsPartial(), C.Result.IsPartial());
+		EXPECT_EQ(Utf8(Read.GetCode()), Utf8(C.Result.GetCode()));
+		EXPECT_EQ(Utf8(Read.GetMessage()), Utf8(C.Result.GetMessage()));
+		EXPECT_EQ(Read.HasLabel(), C.Result.HasLabel());
+		EXPECT_EQ(Utf8(Read.GetLabel()), Utf8(C.Result.GetLabel()));
+		EXPECT_EQ(Utf8(Read.GetImageBase64()), Utf8(C.Result.GetImageBase64()));
+		EXPECT_EQ(Utf8(Read.GetImageMime()), Utf8(C.Result.GetImageMime()));
+	}
+	// A handler's own member goes after what the maker wrote.
+	FCorvantisToolResult Failure = FCorvantisToolResult::Error(TEXT("duplicate_failed"), TEXT("m"));
+	Failure.With(TEXT("source"), MakeShared<FJsonValueString>(TEXT("Crate")));
+	EXPECT_EQ(Utf8(JsonToString(Failure.ToJson())), R"({"ok":false,"code":"duplicate_failed","message":"m","source":"Crate"})");
 }
 
 TEST(ToolArgs, ActorFolders)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 #include "agent/command_guard.h"
 
 using corvantis::agent::blocked_command_reason;
@@ -18,6 +21,7 @@ constexpr const char* kShutdown = "shutting down or restarting the computer";
 constexpr const char* kSystem = "deleting the whole system";
 constexpr const char* kWhole = "deleting a whole drive or the user profile";
 constexpr const char* kRegistry = "deleting system registry keys";
+constexpr const char* kDevice = "writing to a disk device";
 
 void expect_cases(const std::vector<GuardCase>& cases) {
   for (const auto& c : cases) {
@@ -136,4 +140,112 @@ TEST(CommandGuard, TargetTestSkipsOptionsAndStripsQuotesAndTrailingSeparators) {
       {" rd /s \\ ", " rd ", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_drive_or_profile_target(c.normalised, c.verb), c.holds) << c.normalised;
+}
+
+// The guard reads the command as bash does: every simple command (after ; & && || | line breaks, in
+// subshells, groups and substitutions), with quotes and backslashes removed, the program by its base
+// name, every target normalised. The last group is what the guard cannot see and allows by contract.
+TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
+  // The home of an ordinary user (these tests run as root, whose home is also a system folder).
+  const char* saved = std::getenv("HOME");
+  const std::string saved_home = saved ? saved : "";
+  ::setenv("HOME", "/home/guard-user", 1);
+  expect_cases({
+      // Variants of what the guard refuses.
+      {"/bin/rm -fr /", kSystem},
+      {"\\rm -fr /", kSystem},
+      {"true;rm -fr /", kSystem},
+      {"(rm -fr /)", kSystem},
+      {"rm -rf x /", kSystem},
+      {"rm -rf /.", kSystem},
+      {"rm -rf ~/.", kWhole},
+      {"rm -rf $HOME/.", kWhole},
+      {"rm -rf ${HOME}/.", kWhole},
+      {"rm -rf \"$HOME\"/", kWhole},
+      {"rm -rf /root", kSystem},
+      {"rm -rf ~root", kSystem},
+      {"rm -rf /home/../", kSystem},
+      {"rm -r /usr/./", kSystem},
+      {"x=1 && { rm -rf //; }", kSystem},
+      {"echo $(rm -rf /)", kSystem},
+      {"echo \"`rm -rf //`\"", kSystem},
+      {"r''m -r\"f\" '/'", kSystem},
+      {"rm -rf $'\\x2f'", kSystem},
+      {"rm${IFS}-rf${IFS}//", kSystem},
+      {"sudo -u root /usr/bin/rm -rf -- //", kSystem},
+      {"env FOO=1 nice -n 5 rm -rf /usr", kSystem},
+      {"if true; then rm -r /var; fi", kSystem},
+      {"a | b || rm -R /etc/ &", kSystem},
+      {"reboot", kShutdown},
+      {"poweroff", kShutdown},
+      {"systemctl poweroff", kShutdown},
+      {"echo ok\nsudo reboot", kShutdown},
+      {"/sbin/shutdown -h now", kShutdown},
+      {"init 0", kShutdown},
+      {"loginctl reboot", kShutdown},
+      {"dd of=/dev/sda if=/dev/zero", kDevice},
+      {"cat image.iso > /dev/sdb", kDevice},
+      {"cat image.iso 1>>/dev/nvme0n1", kDevice},
+      {"/usr/sbin/mkfs.ext4 /dev/sdb1", kDisk},
+      {"wipefs -a /dev/sda", kDisk},
+      {"parted -s /dev/sda mklabel gpt", kDisk},
+      // Ordinary work.
+      {"rm -rf ./build", nullptr},
+      {"rm -rf /tmp/scratch", nullptr},
+      {"rm -rf $HOME/project/build", nullptr},
+      {"rm -rf /opt/myapp", nullptr},
+      {"rm /root", nullptr},  // no recursion: rm leaves folders alone
+      {"echo 'rm -rf /tmp/x'", nullptr},
+      {"head -c 10 /dev/urandom > /dev/null", nullptr},
+      {"echo hi > /dev/stderr 2>&1", nullptr},
+      {"ls 2>&1 | tee log.txt", nullptr},
+      {"systemctl status nginx", nullptr},
+      {"fdisk -l /dev/sda", nullptr},
+      {"git commit -m 'poweroff the build'", nullptr},
+      {"echo reboot", nullptr},
+      {"cat <<EOF\nhello\nEOF", nullptr},
+      {"find . -name '*.o' -delete", nullptr},
+      // Allowed by contract: what only another interpreter, a variable or the file system would show.
+      {"bash -c \"$CMD\"", nullptr},
+      {"sh ./cleanup.sh", nullptr},
+      {"rm -rf $TARGET", nullptr},
+      {"x=/; rm -rf $x", nullptr},
+      {"rm -rf /{,}", nullptr},
+      {"ln -s / r && rm -rf r/", nullptr},
+      {"find / -delete", nullptr},
+      // The home by its own path, also when written oddly.
+      {"rm -rf /home/guard-user", kWhole},
+      {"rm -rf /home//guard-user/./", kWhole},
+      {"rm -rf /home/guard-user/projects", nullptr},
+  });
+  if (saved) ::setenv("HOME", saved_home.c_str(), 1);
+  else ::unsetenv("HOME");
+}
+
+// A NUL cuts a text short where the system reads it: such commands are refused before the guard, which
+// sees all of the text.
+TEST(CommandGuard, NulRefusalNamesWhatHeldIt) {
+  EXPECT_TRUE(corvantis::agent::holds_nul(std::string("rm -rf ~\0x", 11)));
+  EXPECT_FALSE(corvantis::agent::holds_nul("rm -rf ~/x"));
+  EXPECT_EQ(corvantis::agent::nul_refusal("cwd"),
+            "cwd holds a NUL character, which would cut it short where the system reads it. Remove it and try again.");
+}
+
+// Half-written shell text (an open quote, a lone "$(", a trailing backslash) is read to its end without
+// failing; the shell reading of every cut of a refused command is judged like any other text.
+TEST(CommandGuard, ReadsAnyTextToItsEnd) {
+  const std::string seeds[] = {"echo \"$(rm -rf /)\" `x` ${HOME} $'\\x2f\\u00e9\\777' <<< a 2>&1 >| f &> g",
+                               "sudo -u x env A=1 timeout -s 9 5 nice -n 1 rm -rf -- '/' \"~\" \\\n"};
+  std::mt19937 rng(7);
+  for (const auto& seed : seeds)
+    for (std::size_t cut = 0; cut <= seed.size(); ++cut) {
+      EXPECT_NO_THROW(blocked_command_reason(seed.substr(0, cut)));
+      EXPECT_NO_THROW(blocked_command_reason(seed.substr(cut)));
+    }
+  const std::string alphabet = "rm -f/~$(){}`'\"\\;&|<>#=\n\txIFSHOME";
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (std::size_t n = rng() % 40; n > 0; --n) text += alphabet[rng() % alphabet.size()];
+    EXPECT_NO_THROW(blocked_command_reason(text)) << text;
+  }
 }

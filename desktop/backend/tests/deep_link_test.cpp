@@ -2,6 +2,8 @@
 // the main window brought back every time.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "app/main_window.h"
 #include "app/states.h"
 #include "config/grants.h"
@@ -144,4 +146,54 @@ TEST(DeepLink, TheServiceKeepsTheFirstLaunchLinkAndAnswersNoPageForIt) {
   EXPECT_EQ(reply.value, Json::array({"corvantis://kept"}));
   // No window is granted the request itself.
   EXPECT_FALSE(config::is_granted("main", "shell:deep-link.get_current"));
+}
+
+// Parsing what the parser wrote gives the same link: parse(serialise(parse(x))) == parse(x), over a corpus
+// of links and of deterministic mutations of them (inserted, removed and replaced characters, among them
+// non-ASCII ones, escapes and the delimiters of every part).
+TEST(DeepLink, ParsingTheParsedFormGivesTheSameLink) {
+  const std::vector<std::string> corpus = {
+      "corvantis://auth/callback?code=abc&state=xyz",
+      "corvantis://social/return?next=a%26b%2Fc#frag",
+      "x://@\xD2\x9B",
+      "x://u\xD2\x9B:p@h\xC3\xA9/p\xC3\xA9?q\xC3\xA9#f\xC3\xA9",
+      "corvantis://[0:0::1]:9/x",
+      "corvantis://user:pw@auth:0080/a/./b/../c/%2E%2e/d",
+      "Corvantis:/auth/callback",
+      "corvantis:auth callback",
+      "corvantis:/.//a",
+      "corvantis://auth/\"a\"{b}?q=<\xC3\xA9>#`f`",
+      "corvantis://a/b%/c%zz?x=%#%",
+      "corvantis://",
+      "x:",
+      "x://h:/",
+      "x://:@h/",
+  };
+  const std::string pieces[] = {"/", "//", ":", "@", "?", "#", "%", "%41", ".", "..", "[", "]", "[::1]", " ",
+                                "\xD2\x9B", "\xC3\xA9", "a", "9", "\\", "{", "^", "|", "'", "\"", "<"};
+  std::mt19937 rng(20240611);
+  std::vector<std::string> inputs = corpus;
+  for (int round = 0; round < 20000; ++round) {
+    std::string x = corpus[rng() % corpus.size()];
+    for (int edits = 1 + static_cast<int>(rng() % 4); edits > 0; --edits) {
+      const std::size_t at = x.empty() ? 0 : rng() % (x.size() + 1);
+      const std::string& piece = pieces[rng() % std::size(pieces)];
+      switch (rng() % 3) {
+        case 0: x.insert(at, piece); break;
+        case 1: if (at < x.size()) x.erase(at, 1 + rng() % 3); break;
+        default: x.replace(std::min(at, x.size()), 1, piece);
+      }
+    }
+    inputs.push_back(std::move(x));
+  }
+  int parsed = 0;
+  for (const auto& x : inputs) {
+    const auto once = shell::parse_absolute_url(x);
+    if (!once) continue;
+    ++parsed;
+    EXPECT_EQ(shell::parse_absolute_url(*once), once) << "input: " << x;
+  }
+  EXPECT_GT(parsed, 5000);  // the mutations keep most inputs links
+  // A host beyond ASCII could only be written back as an escape, which no host may hold.
+  EXPECT_EQ(shell::parse_absolute_url("x://@\xD2\x9B"), std::nullopt);
 }

@@ -1,5 +1,6 @@
 // list_dir, read_file, write_file, open_path and open_url, called through the dispatcher.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -243,3 +244,62 @@ TEST_F(FileCommands, TheSystemOpenerStartsTheNamedProgramWithThePathAsOneArgumen
 }
 
 }  // namespace
+
+// Only a regular file, or nothing, is replaced: a FIFO or a loop of links at the path stays as it was and
+// the answer is the system's text.
+TEST_F(FileCommands, WriteFileRefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo(str("pipe").c_str(), 0644), 0);
+  fs::create_symlink("loop-b", path("loop-a"));
+  fs::create_symlink("loop-a", path("loop-b"));
+  EXPECT_EQ(error_text("write_file", {{"path", str("pipe")}, {"content", "x"}}), "Invalid argument (os error 22)");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path("pipe"))));
+  EXPECT_EQ(error_text("write_file", {{"path", str("loop-a")}, {"content", "x"}}),
+            "Too many levels of symbolic links (os error 40)");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("loop-a"))));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("loop-b"))));
+  int files = 0;
+  for (auto& e : fs::directory_iterator(dir_)) {
+    std::error_code ec;
+    files += e.is_regular_file(ec) ? 1 : 0;
+  }
+  EXPECT_EQ(files, 0);
+}
+
+// A folder swapped for another while the bytes are written: the write fails in the folder it began in,
+// and the temporary file is removed from there, not looked for in the new folder.
+TEST_F(FileCommands, AWriteThatFailsAfterItsFolderWasSwappedLeavesNoTemporaryFile) {
+  fs::create_directories(path("work"));
+  put("work/keep.txt", "original");
+  corvantis::agent::fileops::set_fault_hook([this](std::string_view step, const fs::path&) {
+    if (step != "write") return 0;
+    fs::rename(path("work"), path("moved"));
+    fs::create_directories(path("work"));
+    return ENOSPC;
+  });
+  EXPECT_EQ(error_text("write_file", {{"path", str("work/keep.txt")}, {"content", "new"}}),
+            "No space left on device (os error 28)");
+  corvantis::agent::fileops::set_fault_hook(nullptr);
+  std::vector<std::string> left;
+  for (const char* folder : {"work", "moved"})
+    for (auto& e : fs::directory_iterator(path(folder))) left.push_back(std::string(folder) + "/" + e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"moved/keep.txt"});
+  EXPECT_EQ(slurp(path("moved/keep.txt")), "original");
+}
+
+// A link changed between following it and answering: the answer names the file that was written.
+TEST_F(FileCommands, WriteFileReportsThePathItWrote) {
+  put("a.txt", "a");
+  put("b.txt", "b");
+  fs::create_symlink(path("a.txt"), path("link"));
+  corvantis::agent::fileops::set_fault_hook([this](std::string_view step, const fs::path&) {
+    if (step == "write") {
+      fs::remove(path("link"));
+      fs::create_symlink(path("b.txt"), path("link"));
+    }
+    return 0;
+  });
+  Json written = ok_value("write_file", {{"path", str("link")}, {"content", "new"}});
+  EXPECT_EQ(written["path"], str("a.txt"));
+  EXPECT_EQ(slurp(path("a.txt")), "new");
+  EXPECT_EQ(slurp(path("b.txt")), "b");
+}

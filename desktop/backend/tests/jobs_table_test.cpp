@@ -21,7 +21,10 @@ namespace {
 // whole binary runs in one process.
 class JobTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { agent::stop_all_jobs(); }
+  void SetUp() override {
+    agent::stop_all_jobs();
+    agent::JobTable::instance().reopen();
+  }
   void TearDown() override { agent::stop_all_jobs(); }
 
   Json start(const std::string& command) {
@@ -152,4 +155,34 @@ TEST_F(JobTableTest, JobsRunInTheirWorkingFolder) {
   auto a = dispatch("shell_start", {{"command", "pwd"}, {"cwd", dir.string()}});
   ASSERT_TRUE(a.ok) << a.error;
   EXPECT_EQ(a.value["stdout"], dir.string() + "\n");
+}
+
+// An ended job's child is collected only when the job leaves the table: until then no other process or
+// process group can be given its number, so ending the job's group can reach nothing else.
+TEST_F(JobTableTest, AnEndedJobKeepsItsNumberUntilItLeavesTheTable) {
+  Json s = start("exit 3");
+  ASSERT_EQ(s["running"], false);
+  const std::string handle = s["handle"];
+  const pid_t pid = pid_of(handle);
+  auto state = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+  };
+  EXPECT_EQ(state(), 'Z') << "the ended child was collected while its job was still listed";
+  EXPECT_EQ(dispatch("shell_output", {{"handle", handle}}).value["exit_code"], 3);
+  EXPECT_EQ(state(), 'Z');
+  EXPECT_EQ(dispatch("shell_stop", {{"handle", handle}}).value["exit_code"], 3);
+  EXPECT_TRUE(eventually([&] { return state() == '?'; }));
+}
+
+// A start that comes after the exit-time stop would leave a job nobody ends.
+TEST_F(JobTableTest, AStartAfterTheExitTimeStopIsRefused) {
+  agent::stop_all_jobs();
+  auto a = dispatch("shell_start", {{"command", "sleep 30"}});
+  EXPECT_FALSE(a.ok) << a.value.dump();
+  EXPECT_EQ(a.error, "The program is closing: no background command can start now.");
+  EXPECT_EQ(agent::JobTable::instance().size(), 0u);
 }

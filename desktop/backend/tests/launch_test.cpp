@@ -353,3 +353,28 @@ TEST(LaunchAppSystem, FindsRunningProcessesInProc) {
   os::kill_tree(child->pid);
   os::wait_exit(child->pid);
 }
+
+// Each word becomes an argument that the system reads only up to a NUL, so "git status\0x" would run
+// as "git status"; a folder likewise. Refused before anything starts; spawn itself refuses them too.
+TEST_F(RunCommand, AWordOrFolderHoldingANulIsRefused) {
+  tool("git", "echo ran > " + (dir_ / "ran").string());
+  const std::string nul(1, '\0');
+  EXPECT_EQ(error({{"command", "git status" + nul + "x"}}),
+            "The command holds a NUL character, which would cut it short where the system reads it. Remove it and "
+            "try again.");
+  EXPECT_EQ(error({{"command", "git status"}, {"cwd", dir_.string() + nul + "x"}}),
+            "cwd holds a NUL character, which would cut it short where the system reads it. Remove it and try again.");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
+
+  os::SpawnOptions options;
+  options.extra_env["CORVANTIS_X"] = "a" + nul + "b";
+  for (const auto& [argv, opts] : {std::pair{std::vector<std::string>{"/bin/echo", "a" + nul + "b"}, os::SpawnOptions{}},
+                                   std::pair{std::vector<std::string>{"/bin/true"}, options}}) {
+    Result<os::Child> r = os::spawn(argv, opts);
+    EXPECT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text, os::error_text(EINVAL));
+  }
+  os::SpawnOptions in_folder;
+  in_folder.cwd = dir_.string() + nul + "x";
+  EXPECT_EQ(os::spawn({"/bin/true"}, in_folder).error().text, os::error_text(EINVAL));
+}

@@ -178,3 +178,31 @@ TEST_F(LineEditor, AnEditWhoseWriteFailsLeavesTheOriginalIntact) {
 }
 
 }  // namespace
+
+// Another writer appends between the edit's read and its write: the edit is refused and the appended line
+// stays, with no temporary file left. write_file replaces whole files by intent and keeps doing so.
+TEST_F(LineEditor, AChangeMadeDuringTheEditIsKeptAndTheEditRefused) {
+  put("log.txt", "a\nb\n");
+  bool appended = false;
+  corvantis::agent::fileops::set_fault_hook([&](std::string_view step, const fs::path& target) {
+    if (step == "rename" && !appended) {
+      std::ofstream(target, std::ios::app) << "c\n";
+      appended = true;
+    }
+    return 0;
+  });
+  EXPECT_EQ(error_text("edit_file", {{"path", str("log.txt")}, {"oldText", "a\n"}, {"newText", "A\n"}}),
+            corvantis::agent::fileops::kChangedMeanwhile);
+  EXPECT_EQ(slurp(path("log.txt")), "a\nb\nc\n");
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"log.txt"});
+
+  appended = false;
+  ok_value("write_file", {{"path", str("log.txt")}, {"content", "whole\n"}});
+  EXPECT_TRUE(appended);
+  EXPECT_EQ(slurp(path("log.txt")), "whole\n");
+  corvantis::agent::fileops::set_fault_hook(nullptr);
+  EXPECT_EQ(ok_value("edit_file", {{"path", str("log.txt")}, {"oldText", "whole"}, {"newText", "part"}})["replacements"], 1);
+  EXPECT_EQ(slurp(path("log.txt")), "part\n");
+}

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "agent/command_guard.h"
 #include "agent/output_buffer.h"
 #include "agent/shell_runner.h"
 #include "shell_test_support.h"
@@ -182,4 +183,22 @@ TEST_F(ShellRun, RefusalsComeBeforeAnythingElseWithTheirExactTexts) {
   EXPECT_EQ(dispatch("shell_start", {{"command", "rm -rf /"}}).error,
             "This command is never run from the agent (deleting the whole system).");
   EXPECT_EQ(dispatch("shell_start", {{"command", ""}}).error, "Empty command");
+}
+
+// The shell reads a command only up to a NUL: "touch m\0x" would run as "touch m" after the guard had
+// judged all of it. Both commands refuse such a command or folder before anything runs.
+TEST_F(ShellRun, ACommandOrFolderHoldingANulIsRefusedBeforeTheGuard) {
+  const std::string marker = (dir_ / "ran").string();
+  const std::string command = "touch " + marker + std::string(1, '\0') + "; x";
+  const std::string folder = dir_.string() + std::string(1, '\0') + "/x";
+  for (const char* name : {"shell_run", "shell_start"}) {
+    EXPECT_EQ(dispatch(name, {{"command", command}}).error, agent::nul_refusal("The command")) << name;
+    EXPECT_EQ(dispatch(name, {{"command", "touch " + marker}, {"cwd", folder}}).error, agent::nul_refusal("cwd"))
+        << name;
+    // Before the guard too: the refusal names the NUL, whatever the rest holds.
+    EXPECT_EQ(dispatch(name, {{"command", "format c:" + std::string(1, '\0')}}).error,
+              agent::nul_refusal("The command"))
+        << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }

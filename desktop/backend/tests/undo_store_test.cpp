@@ -246,3 +246,31 @@ TEST_F(UndoStore, CountingAnUnknownTurnMakesNothing) {
 }
 
 }  // namespace
+
+// A dangling link is something the user had: undo keeps it and removes the file the turn made through it.
+TEST_F(UndoStore, UndoThroughADanglingLinkKeepsTheLinkAndRemovesWhatTheTurnMade) {
+  fs::create_symlink(path("target.txt"), path("link.txt"));
+  EXPECT_EQ(snapshot("t1", str("link.txt")), 1);
+  ok_value("write_file", {{"path", str("link.txt")}, {"content", "made by the turn"}});
+  ASSERT_TRUE(fs::is_regular_file(path("target.txt")));
+  Json undone = ok_value("undo_turn", {{"turnId", "t1"}});
+  EXPECT_EQ(undone, (Json{{"restored", 1}, {"failed", Json::array()}}));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("link.txt"))));
+  EXPECT_EQ(fs::read_symlink(path("link.txt")), path("target.txt"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("target.txt"))));
+}
+
+// Names of 240 to 255 bytes: the temporary file beside them must not be longer than the folder allows.
+TEST_F(UndoStore, FilesWithNamesNearTheLimitAreWrittenEditedAndRestored) {
+  for (std::size_t length : {240u, 250u, 255u}) {
+    const std::string name(length, 'n');
+    const std::string file = str(name);
+    const std::string turn = "long-" + std::to_string(length);
+    EXPECT_EQ(ok_value("write_file", {{"path", file}, {"content", "first\n"}})["path"], file);
+    EXPECT_EQ(snapshot(turn, file), 1);
+    EXPECT_EQ(ok_value("edit_file", {{"path", file}, {"oldText", "first"}, {"newText", "second"}})["replacements"], 1);
+    EXPECT_EQ(slurp(path(name)), "second\n");
+    EXPECT_EQ(ok_value("undo_turn", {{"turnId", turn}}), (Json{{"restored", 1}, {"failed", Json::array()}}));
+    EXPECT_EQ(slurp(path(name)), "first\n") << length;
+  }
+}

@@ -98,6 +98,24 @@ export async function launchBrowser(options = {}) {
   };
 }
 
+// The page's side of the desktop shell: Chromium has none, so the bridge answers the commands named in
+// `answers` (command to result) and refuses everything else.
+export async function stubShellBridge(page, answers) {
+  await page.addInitScript((known) => {
+    window.webkit = {
+      messageHandlers: {
+        corvantis: {
+          postMessage: async (text) => {
+            const { cmd } = JSON.parse(text);
+            if (cmd in known) return JSON.stringify(known[cmd]);
+            throw new Error(`${cmd} is not available in this test page`);
+          },
+        },
+      },
+    };
+  }, answers);
+}
+
 // A page Vite builds from `root` to talk to a service stand-in of its own (started with `standinOptions`),
 // served on loopback, with a browser to open it in. `close` ends all three and removes the build.
 export async function standinPage({ root, base, standinOptions = {} }) {

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
 
 const EMAIL = "e2e@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -31,24 +31,10 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
   const page = await browser.context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  // The page's side of the desktop shell: Chromium has none, so the bridge answers what a turn asks
-  // of the back end (this computer's context) and refuses everything else.
-  await page.addInitScript(() => {
-    const answers = {
-      get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
-      "shell:window.label": "main",
-    };
-    window.webkit = {
-      messageHandlers: {
-        corvantis: {
-          postMessage: async (text) => {
-            const { cmd } = JSON.parse(text);
-            if (cmd in answers) return JSON.stringify(answers[cmd]);
-            throw new Error(`${cmd} is not available in this test page`);
-          },
-        },
-      },
-    };
+  // The bridge answers what a turn asks of the back end (this computer's context).
+  await stubShellBridge(page, {
+    get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
+    "shell:window.label": "main",
   });
   await page.goto(`${origin}/index.html`);
 

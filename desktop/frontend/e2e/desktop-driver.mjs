@@ -39,11 +39,11 @@ export async function waitFor(fn, what, timeoutMs = 20000) {
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
 }
 
-export async function launch({ dataHome, runtimeDir }) {
+export async function launch({ dataHome, runtimeDir, env = {} }) {
   // Each launch gets its own runtime folder, so that it never meets another test's running instance.
   runtimeDir ??= fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-run-"));
   fs.chmodSync(runtimeDir, 0o700);
-  return attach(PROGRAM, { ...process.env, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: runtimeDir });
+  return attach(PROGRAM, { ...process.env, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: runtimeDir, ...env });
 }
 
 // Starts the program at `executable` with exactly the environment given, plus a remote inspector server,
@@ -116,4 +116,43 @@ export function screenshotWindow(id, name) {
   const file = path.join(SCREENSHOTS, name);
   execFileSync("import", ["-window", id, file]);
   return file;
+}
+
+// A private X display with a window manager (openbox), for tests of what only a window manager does:
+// moving, resizing and maximizing windows. Nothing else on the machine shares it.
+export async function startDesktop({ width = 1600, height = 1000 } = {}) {
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error("Xvfb did not start")), 15000);
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) {
+        clearTimeout(timer);
+        resolve(`:${text.trim()}`);
+      }
+    });
+    xvfb.on("exit", () => reject(new Error("Xvfb ended")));
+  });
+  const env = { ...process.env, DISPLAY: display };
+  const wm = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+  await waitFor(() => {
+    try {
+      return execFileSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).includes("window id");
+    } catch {
+      return false;
+    }
+  }, "the window manager");
+  return {
+    display,
+    env,
+    // Real pointer input on this display (XTEST), as a user's mouse gives it.
+    pointer: (...args) => execFileSync("xdotool", args.map(String), { env }),
+    stop() {
+      wm.kill("SIGKILL");
+      xvfb.kill("SIGKILL");
+    },
+  };
 }

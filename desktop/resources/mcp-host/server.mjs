@@ -45,10 +45,19 @@ function hasSecret(req) {
   return given.length === secret.length && timingSafeEqual(given, secret);
 }
 
-// Why a request is refused before it is read, or null.
+// How many header lines carry this (lower-case) name. Node keeps only the first Host of several, so
+// the count comes from the raw headers.
+function headerCount(req, name) {
+  let count = 0;
+  for (let i = 0; i < req.rawHeaders.length; i += 2) if (req.rawHeaders[i].toLowerCase() === name) count++;
+  return count;
+}
+
+// Why a request is refused before it is read, or null. A second Host line could be the one another
+// party reads, so more than one is refused outright.
 function refusal(req) {
-  if (req.headers.origin !== undefined) return "forbidden: requests from web pages are not accepted";
-  if (req.headers.host !== expectedHost) return "forbidden: wrong Host";
+  if (req.headers.origin !== undefined || headerCount(req, "origin") > 0) return "forbidden: requests from web pages are not accepted";
+  if (headerCount(req, "host") !== 1 || req.headers.host !== expectedHost) return "forbidden: wrong Host";
   if (!hasSecret(req)) return "forbidden: missing or wrong host token";
   return null;
 }

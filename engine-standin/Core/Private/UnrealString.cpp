@@ -1,4 +1,5 @@
 #include "Containers/UnrealString.h"
+#include "UObject/NameTypes.h"
 
 #include <unicode/uchar.h>
 #include <cmath>
@@ -12,15 +13,14 @@ bool FChar::IsUpper(TCHAR C) { return u_isupper(C); }
 bool FChar::IsLower(TCHAR C) { return u_islower(C); }
 bool FChar::IsWhitespace(TCHAR C) { return u_isUWhiteSpace(C); }
 bool FChar::IsPunct(TCHAR C) { return u_ispunct(C); }
+// The engine's case conversion, and so every comparison ignoring case, folds ASCII letters only.
 TCHAR FChar::ToUpper(TCHAR C)
 {
-	const UChar32 U = u_toupper(C);
-	return U <= 0xFFFF ? (TCHAR)U : C;
+	return C >= u'a' && C <= u'z' ? (TCHAR)(C - 32) : C;
 }
 TCHAR FChar::ToLower(TCHAR C)
 {
-	const UChar32 L = u_tolower(C);
-	return L <= 0xFFFF ? (TCHAR)L : C;
+	return C >= u'A' && C <= u'Z' ? (TCHAR)(C + 32) : C;
 }
 
 namespace
@@ -214,7 +214,7 @@ bool FString::IsNumeric() const
 	if (Data.empty()) return false;
 	size_t I = 0;
 	if (Data[0] == u'-' || Data[0] == u'+') ++I;
-	bool bDot = false, bDigit = false;
+	bool bDot = false;
 	for (; I < Data.size(); ++I)
 	{
 		if (Data[I] == u'.')
@@ -222,10 +222,10 @@ bool FString::IsNumeric() const
 			if (bDot) return false;
 			bDot = true;
 		}
-		else if (FChar::IsDigit(Data[I])) bDigit = true;
-		else return false;
+		else if (!FChar::IsDigit(Data[I])) return false;
 	}
-	return bDigit;
+	// As in the engine, a lone sign or point counts as numeric (and reads as 0).
+	return true;
 }
 
 bool FString::ToBool() const
@@ -449,4 +449,46 @@ std::u16string StandInFromUtf8(const ANSICHAR* Str, int32 Len)
 		I += Extra + 1;
 	}
 	return Out;
+}
+
+void FName::CheckLength() const
+{
+	check(Text.Len() <= MaxLength);
+}
+
+namespace
+{
+// Where the "_N" suffix of a name starts, or INDEX_NONE. N has no leading zero (except "0" itself) and
+// fits the engine's name number.
+int32 NameNumberStart(const FString& Text)
+{
+	int32 Digits = 0;
+	while (Digits < Text.Len() && FChar::IsDigit(Text[Text.Len() - 1 - Digits])) ++Digits;
+	const int32 Start = Text.Len() - Digits;
+	if (Digits == 0 || Digits > 10 || Start < 2 || Text[Start - 1] != TEXT('_')) return INDEX_NONE;
+	if (Digits > 1 && Text[Start] == TEXT('0')) return INDEX_NONE;
+	if (FCString::Atoi64(*Text.Mid(Start)) >= INT32_MAX) return INDEX_NONE;
+	return Start;
+}
+} // namespace
+
+FString FName::GetPlainNameString() const
+{
+	const FString Name = ToString();
+	const int32 Start = NameNumberStart(Name);
+	return Start == INDEX_NONE ? Name : Name.Left(Start - 1);
+}
+
+int32 FName::GetNumber() const
+{
+	const FString Name = ToString();
+	const int32 Start = NameNumberStart(Name);
+	return Start == INDEX_NONE ? 0 : (int32)FCString::Atoi64(*Name.Mid(Start)) + 1;
+}
+
+int32 FName::Compare(const FName& Other) const
+{
+	const int32 ByPlain = GetPlainNameString().Compare(Other.GetPlainNameString(), ESearchCase::IgnoreCase);
+	if (ByPlain != 0) return ByPlain;
+	return GetNumber() - Other.GetNumber();
 }

@@ -60,6 +60,12 @@ enum Type
 };
 }
 
+enum EForceInit
+{
+	ForceInit,
+	ForceInitToZero,
+};
+
 CORE_API void StandInAssertFailed(const char* Expr, const char* File, int Line, const char* Message);
 
 #define check(expr) \

@@ -62,6 +62,10 @@ int32 UE::StandIn::GetLoadWarningCount() { return GLoadWarnings.load(); }
 UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHAR*, uint32 LoadFlags, void*, bool, void*)
 {
 	const FString Path = Name ? FString(Name) : FString();
+	// The engine looks the package up by name, so an over-long path stops it as any long name does.
+	FString PackagePart = Path;
+	Path.Split(TEXT("."), &PackagePart, nullptr);
+	[[maybe_unused]] const FName PackageName(PackagePart);
 	UObject* Object = Path.IsEmpty() ? nullptr : UE::StandIn::FindAsset(Path);
 	// A redirector stands for the object it points at.
 	for (int32 Hop = 0; Hop < 8; ++Hop)

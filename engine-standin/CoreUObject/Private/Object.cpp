@@ -1,7 +1,11 @@
 #include "UObject/Class.h"
 #include "Misc/ConfigCacheIni.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 UClass::UClass(const TCHAR* InName, const TCHAR* InPackage, UClass* InSuper, uint32 InFlags, const TCHAR* InConfigName,
 	TFunction<UObject*()> InConstructor, TArray<FProperty> InProperties)
@@ -69,6 +73,30 @@ FString UObject::GetPathName() const
 	return PackageName.IsEmpty() ? GetName() : PackageName + TEXT(".") + GetName();
 }
 
+namespace
+{
+// As the engine's property import reads an integer: a sign, then "0x" and hexadecimal digits or
+// decimal digits. Text that does not begin so does not parse, and the property keeps its value.
+bool ImportInteger(const FString& Text, int32& OutValue)
+{
+	const std::string Narrow = TCHAR_TO_UTF8(*Text.TrimStartAndEnd());
+	size_t Pos = 0;
+	const bool bNegative = Pos < Narrow.size() && Narrow[Pos] == '-';
+	if (Pos < Narrow.size() && (Narrow[Pos] == '-' || Narrow[Pos] == '+')) ++Pos;
+	int Base = 10;
+	if (Narrow.compare(Pos, 2, "0x") == 0 || Narrow.compare(Pos, 2, "0X") == 0)
+	{
+		Base = 16;
+		Pos += 2;
+	}
+	if (Pos >= Narrow.size() || !std::isxdigit((unsigned char)Narrow[Pos]) || (Base == 10 && !std::isdigit((unsigned char)Narrow[Pos]))) return false;
+	const long long Magnitude = std::strtoll(Narrow.c_str() + Pos, nullptr, Base);
+	const long long Value = bNegative ? -Magnitude : Magnitude;
+	OutValue = (int32)std::clamp<long long>(Value, INT32_MIN, INT32_MAX);
+	return true;
+}
+} // namespace
+
 void UObject::LoadConfig()
 {
 	if (!Class || !Class->HasAnyClassFlags(CLASS_Config) || Class->GetConfigName().IsEmpty()) return;
@@ -82,7 +110,7 @@ void UObject::LoadConfig()
 			if (!P.bConfig || !GConfig->GetString(*Section, *P.GetName(), Text, File)) continue;
 			switch (P.Type)
 			{
-			case EStandInPropertyType::Int32: *P.ContainerPtrToValuePtr<int32>(this) = FCString::Atoi(*Text); break;
+			case EStandInPropertyType::Int32: ImportInteger(Text, *P.ContainerPtrToValuePtr<int32>(this)); break;
 			case EStandInPropertyType::Bool: *P.ContainerPtrToValuePtr<bool>(this) = Text.ToBool(); break;
 			case EStandInPropertyType::Double: *P.ContainerPtrToValuePtr<double>(this) = FCString::Atod(*Text); break;
 			case EStandInPropertyType::Float: *P.ContainerPtrToValuePtr<float>(this) = (float)FCString::Atod(*Text); break;

@@ -6,6 +6,7 @@
 #include "Dom/JsonObject.h"
 #include "Editor.h"
 #include "Engine/Blueprint.h"
+#include "Engine/SimpleConstructionScript.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
 #include "Engine/Texture2D.h"
@@ -26,7 +27,14 @@ namespace
 using FJsonArray = TArray<TSharedPtr<FJsonValue>>;
 
 // Classes compiled from the fixture's Blueprints live as long as the process, as loaded classes
-// do; never destroyed, so their default objects stay reachable to the end.
+// do; never destroyed, so their default objects stay reachable to the end. Their construction
+// scripts, nodes and templates likewise.
+std::vector<std::unique_ptr<UObject>>& ConstructionScripts()
+{
+	static auto* Objects = new std::vector<std::unique_ptr<UObject>>();
+	return *Objects;
+}
+
 std::vector<std::unique_ptr<UClass>>& BlueprintClasses()
 {
 	static auto* Classes = new std::vector<std::unique_ptr<UClass>>();
@@ -77,19 +85,23 @@ UObject* FindFixtureAsset(const FString& Path)
 	return UE::StandIn::FindAsset(Package + TEXT(".") + Name);
 }
 
-UClass* MakeBlueprintClass(const FString& Name, const FString& Package, const FJsonArray* Components)
+// A Blueprint as the editor keeps one: its parts are static-mesh component templates under a scene
+// root on the construction script, which copies them into each spawned instance; the generated
+// class's default object has none of them.
+UClass* MakeBlueprintClass(const FString& Name, const FString& Package, const FJsonArray* Components, USimpleConstructionScript*& OutScript)
 {
-	struct FPart
-	{
-		UStaticMesh* Mesh;
-		FVector Location;
-		FRotator Rotation;
-		FVector Scale;
-		bool bCollides;
-	};
-	TArray<FPart> Parts;
+	auto* Script = new USimpleConstructionScript();
+	ConstructionScripts().emplace_back(Script);
+	auto* RootNode = new USCS_Node();
+	ConstructionScripts().emplace_back(RootNode);
+	auto* Root = Cast<USceneComponent>(USceneComponent::StaticClass()->CreateInstance());
+	ConstructionScripts().emplace_back(Root);
+	Root->StandInSetName(TEXT("DefaultSceneRoot"));
+	RootNode->ComponentTemplate = Root;
+	Script->AddNode(RootNode, nullptr);
 	if (Components)
 	{
+		int32 Index = 0;
 		for (const TSharedPtr<FJsonValue>& Value : *Components)
 		{
 			const TSharedPtr<FJsonObject> Part = Value->AsObject();
@@ -97,28 +109,44 @@ UClass* MakeBlueprintClass(const FString& Name, const FString& Package, const FJ
 			const FVector R = ReadVector(*Part, TEXT("rotation"), FVector::ZeroVector);
 			bool bCollides = true;
 			Part->TryGetBoolField(TEXT("collision"), bCollides);
-			Parts.Add(FPart{Cast<UStaticMesh>(FindFixtureAsset(ReadString(*Part, TEXT("mesh")))), ReadVector(*Part, TEXT("location"), FVector::ZeroVector),
-				FRotator(R.X, R.Y, R.Z), ReadVector(*Part, TEXT("scale"), FVector(1, 1, 1)), bCollides});
+			auto* Mesh = Cast<UStaticMeshComponent>(UStaticMeshComponent::StaticClass()->CreateInstance());
+			ConstructionScripts().emplace_back(Mesh);
+			Mesh->StandInSetName(FString::Printf(TEXT("StaticMesh%d"), Index++));
+			Mesh->SetStaticMesh(Cast<UStaticMesh>(FindFixtureAsset(ReadString(*Part, TEXT("mesh")))));
+			Mesh->SetRelativeLocation(ReadVector(*Part, TEXT("location"), FVector::ZeroVector));
+			Mesh->SetRelativeRotation(FRotator(R.X, R.Y, R.Z));
+			Mesh->SetRelativeScale3D(ReadVector(*Part, TEXT("scale"), FVector(1, 1, 1)));
+			Mesh->StandInSetCollisionEnabled(bCollides);
+			auto* Node = new USCS_Node();
+			ConstructionScripts().emplace_back(Node);
+			Node->ComponentTemplate = Mesh;
+			Script->AddNode(Node, RootNode);
 		}
 	}
 	auto Class = std::make_unique<UClass>(*(Name + TEXT("_C")), *Package, AActor::StaticClass(), CLASS_None, TEXT(""),
-		[Parts]() -> UObject* {
-			AActor* Actor = new AActor();
-			Actor->StandInAddComponent<USceneComponent>(TEXT("DefaultSceneRoot"));
-			int32 Index = 0;
-			for (const FPart& Part : Parts)
+		[]() -> UObject* { return new AActor(); }, TArray<FProperty>());
+	Class->StandInSetConstructionScript([Script](UObject* Instance) {
+		AActor* Actor = Cast<AActor>(Instance);
+		if (!Actor) return;
+		for (const USCS_Node* Node : Script->GetAllNodes())
+		{
+			if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Node->ComponentTemplate))
 			{
-				UStaticMeshComponent* Mesh = Actor->StandInAddComponent<UStaticMeshComponent>(FString::Printf(TEXT("StaticMesh%d"), Index++));
-				Mesh->SetStaticMesh(Part.Mesh);
-				Mesh->SetRelativeLocation(Part.Location);
-				Mesh->SetRelativeRotation(Part.Rotation);
-				Mesh->SetRelativeScale3D(Part.Scale);
-				Mesh->StandInSetCollisionEnabled(Part.bCollides);
+				UStaticMeshComponent* Copy = Actor->StandInAddComponent<UStaticMeshComponent>(Mesh->GetName());
+				Copy->SetStaticMesh(Mesh->GetStaticMesh());
+				Copy->SetRelativeLocation(Mesh->GetRelativeLocation());
+				Copy->SetRelativeRotation(Mesh->GetRelativeRotation());
+				Copy->SetRelativeScale3D(Mesh->GetRelativeScale3D());
+				Copy->StandInSetCollisionEnabled(Mesh->IsCollisionEnabled());
 			}
-			return Actor;
-		},
-		TArray<FProperty>());
+			else if (Node->ComponentTemplate)
+			{
+				Actor->StandInAddComponent<USceneComponent>(Node->ComponentTemplate->GetName());
+			}
+		}
+	});
 	BlueprintClasses().push_back(std::move(Class));
+	OutScript = Script;
 	return BlueprintClasses().back().get();
 }
 
@@ -153,7 +181,7 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 		UBlueprint* Blueprint = Cast<UBlueprint>(UBlueprint::StaticClass()->CreateInstance());
 		const FJsonArray* Components = nullptr;
 		Entry.TryGetArrayField(TEXT("components"), Components);
-		Blueprint->GeneratedClass = MakeBlueprintClass(Name, Package, Components);
+		Blueprint->GeneratedClass = MakeBlueprintClass(Name, Package, Components, Blueprint->SimpleConstructionScript);
 		Object = Blueprint;
 	}
 	else if (ClassName == TEXT("ObjectRedirector"))

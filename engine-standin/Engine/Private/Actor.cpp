@@ -48,11 +48,17 @@ void AActor::StandInAdoptComponent(UActorComponent* Component, const FString& Na
 	if (!Component) return;
 	Component->StandInSetOwner(this);
 	Component->StandInSetName(Name);
+	Component->StandInSetRegistered(Level != nullptr);
 	OwnedComponents.emplace_back(Component);
 	if (!RootComponent)
 	{
 		if (USceneComponent* Scene = Cast<USceneComponent>(Component)) RootComponent = Scene;
 	}
+}
+
+void AActor::StandInRegisterComponents()
+{
+	for (const auto& Component : OwnedComponents) Component->StandInSetRegistered(true);
 }
 
 FVector AActor::GetActorLocation() const { return RootComponent ? RootComponent->GetComponentLocation() : FVector::ZeroVector; }
@@ -93,7 +99,7 @@ FBox AActor::GetComponentsBoundingBox(bool bNonColliding, bool) const
 	for (const auto& Component : OwnedComponents)
 	{
 		const UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(Component.get());
-		if (Primitive && (bNonColliding || Primitive->IsCollisionEnabled())) Box += Primitive->StandInGetWorldBox();
+		if (Primitive && Primitive->IsRegistered() && (bNonColliding || Primitive->IsCollisionEnabled())) Box += Primitive->StandInGetWorldBox();
 	}
 	return Box;
 }
@@ -124,7 +130,11 @@ FString AActor::GetActorLabel(bool) const
 
 void AActor::SetActorLabel(const FString& NewActorLabel, bool bMarkDirty)
 {
-	ActorLabel = NewActorLabel;
+	// As the editor does: the text is trimmed, and a blank, "None" or over-long one leaves the label
+	// as it was.
+	const FString Trimmed = NewActorLabel.TrimStartAndEnd();
+	if (Trimmed.IsEmpty() || Trimmed.Equals(TEXT("None"), ESearchCase::IgnoreCase) || Trimmed.Len() > FName::MaxLength) return;
+	ActorLabel = Trimmed;
 	if (bMarkDirty && Level) Level->Modify();
 }
 

@@ -120,12 +120,9 @@ void UE::StandIn::EndTransaction()
 
 void UE::StandIn::CancelTransaction()
 {
-	FTransBuffer& B = Buffer();
-	if (!B.Open) return;
-	std::unique_ptr<FTransaction> Cancelled = std::move(B.Open);
-	B.bApplying = true;
-	Cancelled->Apply(false);
-	B.bApplying = false;
+	// As in the editor: only the undo record goes. What was changed meanwhile stays in the level and
+	// can no longer be undone.
+	Buffer().Open.reset();
 	// The scope that opened it still ends it; nothing is left to keep by then.
 }
 

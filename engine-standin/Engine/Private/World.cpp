@@ -59,6 +59,7 @@ void UWorld::StandInAddActor(AActor* Actor, ULevel* Level, const FName& Name)
 	Actor->StandInSetName((Name.IsNone() ? MakeUniqueActorName(Actor->GetClass()) : Name).ToString());
 	Actor->StandInSetWorld(this);
 	Actor->StandInSetLevel(Level);
+	Actor->StandInRegisterComponents();
 	Owned.emplace_back(Actor);
 	UE::StandIn::RecordActorAdded(Actor);
 	Level->Actors.Add(Actor);
@@ -81,6 +82,7 @@ AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FAc
 	if (!Class || !Class->IsChildOf(AActor::StaticClass()) || RefusedSpawns.Contains(Class)) return nullptr;
 	AActor* Actor = Cast<AActor>(Class->CreateInstance());
 	if (!Actor) return nullptr;
+	Class->StandInRunConstructionScript(Actor);
 	if (Transform) Actor->SetActorTransform(*Transform);
 	StandInAddActor(Actor, SpawnParameters.OverrideLevel ? SpawnParameters.OverrideLevel : CurrentLevel, SpawnParameters.Name);
 	return Actor;

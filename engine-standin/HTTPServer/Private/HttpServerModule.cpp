@@ -9,11 +9,15 @@
 #include "Logging/LogMacros.h"
 
 #include <atomic>
+#include <chrono>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -27,6 +31,23 @@ namespace
 std::atomic<UE::StandIn::EHttpDelivery> GDelivery{UE::StandIn::EHttpDelivery::GameThread};
 std::mutex GAddressMutex;
 std::string GListenAddress = "127.0.0.1";
+std::atomic<double> GIdleTimeoutSeconds{60.0};
+std::atomic<int32> GMaxConnections{0}; // 0: half the process's file-handle limit, at most 1024
+const std::size_t MaxBodyBytes = 64u * 1024 * 1024;
+
+int32 MaxOpenConnections()
+{
+	const int32 Set = GMaxConnections.load();
+	if (Set > 0) return Set;
+	rlimit Limit{};
+	if (getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY) return 1024;
+	return (int32)std::clamp<rlim_t>(Limit.rlim_cur / 2, 8, 1024);
+}
+
+std::chrono::steady_clock::duration IdleTimeout()
+{
+	return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(GIdleTimeoutSeconds.load()));
+}
 
 class FStandInInternetAddr : public FInternetAddr
 {
@@ -113,6 +134,23 @@ EHttpServerRequestVerbs ToVerb(http::verb V)
 
 FString FromUtf8(beast::string_view S) { return FString(StandInFromUtf8(S.data(), (int32)S.size())); }
 
+class FConnection;
+
+// The open connections of the module, so that a new one can take the place of the longest idle one
+// when the bound is reached or the process runs out of file handles.
+class FConnections
+{
+public:
+	void Add(const std::shared_ptr<FConnection>& Connection);
+	// Closes the connection that has waited longest for its next request; false when none waits.
+	bool CloseLongestIdle();
+	int32 Num();
+
+private:
+	std::mutex Mutex;
+	std::list<std::weak_ptr<FConnection>> Open; // oldest first
+};
+
 class FConnection : public std::enable_shared_from_this<FConnection>
 {
 public:
@@ -121,24 +159,92 @@ public:
 	{
 	}
 
-	void Start() { Read(); }
+	void Start() { asio::post(Stream.get_executor(), [Self = shared_from_this()] { Self->Read(); }); }
+
+	bool IsIdle() const { return bIdle.load(); }
+	uint64 IdleSince() const { return IdleSequence.load(); }
+	void Close()
+	{
+		bIdle = false;
+		asio::post(Stream.get_executor(), [Self = shared_from_this()] {
+			beast::error_code Ignored;
+			Self->Stream.socket().shutdown(tcp::socket::shutdown_both, Ignored);
+			Self->Stream.socket().close(Ignored);
+		});
+	}
 
 private:
+	// The header is read first: a request that will be refused anyway (too large, no route) is
+	// answered before its body is read, and a client that sends nothing is dropped after the idle
+	// time-out instead of holding a handle for ever.
 	void Read()
 	{
+		MarkIdle(true);
 		Parser.emplace();
-		Parser->body_limit(64u * 1024 * 1024);
+		// Judged below from the header, with an answer, instead of failing the header read itself.
+		Parser->body_limit(boost::none);
+		Stream.expires_after(IdleTimeout());
+		http::async_read_header(Stream, Buffer, *Parser, [Self = shared_from_this()](beast::error_code Ec, std::size_t) { Self->OnHeader(Ec); });
+	}
+
+	void OnHeader(beast::error_code Ec)
+	{
+		MarkIdle(false);
+		if (Ec)
+		{
+			CloseNow();
+			return;
+		}
+		const auto& Req = Parser->get();
+		Version = Req.version();
+		const auto Length = Parser->content_length();
+		if (Length && *Length > MaxBodyBytes)
+		{
+			RefuseOnHeader(FHttpServerResponse::Error(EHttpServerResponseCodes::TooLarge, TEXT("request_too_large"), TEXT("The request body is larger than the server accepts.")));
+			return;
+		}
+		FHttpRequestHandler Ignored;
+		const beast::string_view Target = Req.target();
+		if (!Router->Find(FromUtf8(Target.substr(0, Target.find('?'))), ToVerb(Req.method()), Ignored))
+		{
+			RefuseOnHeader(UnknownRoute());
+			return;
+		}
+		Parser->body_limit(MaxBodyBytes);
+		Stream.expires_after(IdleTimeout());
 		http::async_read(Stream, Buffer, *Parser, [Self = shared_from_this()](beast::error_code Ec, std::size_t) { Self->OnRead(Ec); });
+	}
+
+	// The unread body makes the connection unusable for another request.
+	void RefuseOnHeader(TUniquePtr<FHttpServerResponse> Response)
+	{
+		bKeepAlive = false;
+		Write(*Response);
+	}
+
+	void CloseNow()
+	{
+		beast::error_code Ignored;
+		Stream.socket().shutdown(tcp::socket::shutdown_both, Ignored);
+		Stream.socket().close(Ignored);
+	}
+
+	void MarkIdle(bool bNowIdle)
+	{
+		static std::atomic<uint64> Sequence{0};
+		if (bNowIdle) IdleSequence = ++Sequence;
+		bIdle = bNowIdle;
 	}
 
 	void OnRead(beast::error_code Ec)
 	{
 		if (Ec)
 		{
-			beast::error_code Ignored;
-			Stream.socket().shutdown(tcp::socket::shutdown_both, Ignored);
+			CloseNow();
 			return;
 		}
+		// A handler may take minutes (a tool call waits for the game thread): no time-out while it runs.
+		Stream.expires_never();
 		const auto& Req = Parser->get();
 		bKeepAlive = Req.keep_alive();
 		Version = Req.version();
@@ -208,11 +314,12 @@ private:
 		Res->body().assign(Response.Body.GetData(), Response.Body.GetData() + Response.Body.Num());
 		Res->keep_alive(bKeepAlive);
 		Res->prepare_payload();
+		// A client that stops reading the answer is dropped like an idle one.
+		Stream.expires_after(IdleTimeout());
 		http::async_write(Stream, *Res, [Self = shared_from_this(), Res](beast::error_code Ec, std::size_t) {
 			if (Ec || !Self->bKeepAlive)
 			{
-				beast::error_code Ignored;
-				Self->Stream.socket().shutdown(tcp::socket::shutdown_both, Ignored);
+				Self->CloseNow();
 				return;
 			}
 			Self->Read();
@@ -228,14 +335,57 @@ private:
 	std::shared_ptr<asio::thread_pool> Workers;
 	bool bKeepAlive = true;
 	unsigned Version = 11;
+	std::atomic<bool> bIdle{true};
+	std::atomic<uint64> IdleSequence{0};
 };
+
+void FConnections::Add(const std::shared_ptr<FConnection>& Connection)
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	Open.push_back(Connection);
+}
+
+bool FConnections::CloseLongestIdle()
+{
+	std::shared_ptr<FConnection> Oldest;
+	{
+		std::lock_guard<std::mutex> Guard(Mutex);
+		for (auto It = Open.begin(); It != Open.end();)
+		{
+			std::shared_ptr<FConnection> Connection = It->lock();
+			if (!Connection)
+			{
+				It = Open.erase(It);
+				continue;
+			}
+			if (Connection->IsIdle() && (!Oldest || Connection->IdleSince() < Oldest->IdleSince())) Oldest = Connection;
+			++It;
+		}
+	}
+	if (!Oldest) return false;
+	Oldest->Close();
+	return true;
+}
+
+int32 FConnections::Num()
+{
+	std::lock_guard<std::mutex> Guard(Mutex);
+	std::erase_if(Open, [](const std::weak_ptr<FConnection>& C) { return C.expired(); });
+	return (int32)Open.size();
+}
 
 struct FListener
 {
 	uint32 Port = 0;
 	std::shared_ptr<FRouter> Router = std::make_shared<FRouter>();
-	std::unique_ptr<tcp::acceptor> Acceptor;
+	std::shared_ptr<tcp::acceptor> Acceptor;
 };
+
+bool IsOutOfHandles(const beast::error_code& Ec)
+{
+	return Ec == asio::error::no_descriptors || Ec == asio::error::no_buffer_space || Ec == asio::error::no_memory ||
+		Ec.value() == ENFILE;
+}
 } // namespace
 
 class FHttpServerModuleImpl
@@ -258,14 +408,16 @@ public:
 		Listeners.clear();
 	}
 
+	// Binding waits until listeners are enabled; once they are, a new listener binds at once.
 	TSharedPtr<IHttpRouter> GetRouter(uint32 Port, bool bFailOnBindFailure)
 	{
 		std::lock_guard<std::mutex> Guard(Mutex);
+		const bool bNew = Listeners.find(Port) == Listeners.end();
 		FListener& L = Listeners[Port];
 		L.Port = Port;
-		if (bFailOnBindFailure && !L.Acceptor && !Bind(L))
+		if (bListenersEnabled && !L.Acceptor && !Bind(L) && bFailOnBindFailure)
 		{
-			Listeners.erase(Port);
+			if (bNew) Listeners.erase(Port);
 			return nullptr;
 		}
 		return TSharedPtr<IHttpRouter>(std::static_pointer_cast<IHttpRouter>(L.Router));
@@ -274,6 +426,7 @@ public:
 	void StartAll()
 	{
 		std::lock_guard<std::mutex> Guard(Mutex);
+		bListenersEnabled = true;
 		for (auto& [Port, L] : Listeners)
 		{
 			if (!L.Acceptor && !Bind(L)) UE_LOG(LogHttpServer, Error, TEXT("Could not bind to port %u"), Port);
@@ -283,13 +436,13 @@ public:
 	void StopAll()
 	{
 		std::lock_guard<std::mutex> Guard(Mutex);
+		bListenersEnabled = false;
 		for (auto& [Port, L] : Listeners)
 		{
 			if (L.Acceptor)
 			{
-				auto* Acceptor = L.Acceptor.release();
 				// Closed on the io thread, where its pending accept runs.
-				asio::post(*Io, [Acceptor] { beast::error_code Ec; Acceptor->close(Ec); delete Acceptor; });
+				asio::post(*Io, [Acceptor = L.Acceptor] { beast::error_code Ec; Acceptor->close(Ec); });
 			}
 		}
 		Listeners.clear();
@@ -302,6 +455,8 @@ public:
 		return false;
 	}
 
+	int32 NumConnections() { return Connections.Num(); }
+
 private:
 	bool Bind(FListener& L)
 	{
@@ -312,28 +467,43 @@ private:
 			Address = GListenAddress;
 		}
 		beast::error_code Ec;
-		auto Acceptor = std::make_unique<tcp::acceptor>(*Io);
+		auto Acceptor = std::make_shared<tcp::acceptor>(*Io);
 		const tcp::endpoint Endpoint(asio::ip::make_address(Address, Ec), (unsigned short)L.Port);
 		if (!Ec) Acceptor->open(Endpoint.protocol(), Ec);
 		if (!Ec) Acceptor->set_option(asio::socket_base::reuse_address(true), Ec);
 		if (!Ec) Acceptor->bind(Endpoint, Ec);
 		if (!Ec) Acceptor->listen(asio::socket_base::max_listen_connections, Ec);
 		if (Ec) return false;
-		L.Acceptor = std::move(Acceptor);
-		Accept(L.Acceptor.get(), L.Router);
+		L.Acceptor = Acceptor;
+		Accept(Acceptor, L.Router, std::chrono::milliseconds(0));
 		return true;
 	}
 
-	void Accept(tcp::acceptor* Acceptor, std::shared_ptr<FRouter> Router)
+	// Out of file handles, accepting again at once would fail again at once: the loop frees an idle
+	// connection if it can and waits, longer each time, before the next try.
+	void Accept(std::shared_ptr<tcp::acceptor> Acceptor, std::shared_ptr<FRouter> Router, std::chrono::milliseconds Backoff)
 	{
-		Acceptor->async_accept(asio::make_strand(*Io), [this, Acceptor, Router](beast::error_code Ec, tcp::socket Socket) {
+		Acceptor->async_accept(asio::make_strand(*Io), [this, Acceptor, Router, Backoff](beast::error_code Ec, tcp::socket Socket) {
 			if (Ec == asio::error::operation_aborted || !Acceptor->is_open()) return;
+			if (IsOutOfHandles(Ec))
+			{
+				Connections.CloseLongestIdle();
+				const std::chrono::milliseconds Next = std::min(std::max(Backoff * 2, std::chrono::milliseconds(10)), std::chrono::milliseconds(500));
+				auto Timer = std::make_shared<asio::steady_timer>(*Io, Next);
+				Timer->async_wait([this, Acceptor, Router, Next, Timer](beast::error_code) {
+					if (Acceptor->is_open()) Accept(Acceptor, Router, Next);
+				});
+				return;
+			}
 			if (!Ec)
 			{
 				Socket.set_option(tcp::no_delay(true), Ec);
-				std::make_shared<FConnection>(Io, std::move(Socket), Router, Workers)->Start();
+				if (Connections.Num() >= MaxOpenConnections()) Connections.CloseLongestIdle();
+				auto Connection = std::make_shared<FConnection>(Io, std::move(Socket), Router, Workers);
+				Connections.Add(Connection);
+				Connection->Start();
 			}
-			Accept(Acceptor, Router);
+			Accept(Acceptor, Router, std::chrono::milliseconds(0));
 		});
 	}
 
@@ -343,6 +513,8 @@ private:
 	std::vector<std::thread> Threads;
 	std::mutex Mutex;
 	std::map<uint32, FListener> Listeners;
+	bool bListenersEnabled = false;
+	FConnections Connections;
 };
 
 FHttpServerModule::FHttpServerModule() = default;
@@ -359,9 +531,15 @@ TSharedPtr<IHttpRouter> FHttpServerModule::GetHttpRouter(uint32 Port, bool bFail
 void FHttpServerModule::StartAllListeners() { Impl->StartAll(); }
 void FHttpServerModule::StopAllListeners() { Impl->StopAll(); }
 bool FHttpServerModule::HasPendingListeners() const { return Impl->HasPending(); }
+int32 FHttpServerModule::StandInNumConnections() const { return Impl->NumConnections(); }
 
 void UE::StandIn::SetHttpRequestDelivery(EHttpDelivery Delivery) { GDelivery = Delivery; }
 UE::StandIn::EHttpDelivery UE::StandIn::GetHttpRequestDelivery() { return GDelivery.load(); }
+void UE::StandIn::SetHttpConnectionLimits(double IdleTimeoutSeconds, int32 MaxConnections)
+{
+	GIdleTimeoutSeconds = IdleTimeoutSeconds;
+	GMaxConnections = MaxConnections;
+}
 void UE::StandIn::SetHttpListenAddress(const FString& Address)
 {
 	std::lock_guard<std::mutex> Guard(GAddressMutex);

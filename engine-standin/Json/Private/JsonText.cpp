@@ -208,7 +208,9 @@ void Newline(FString& Out, bool bPretty, int32 Indent)
 void WriteNumber(FString& Out, double D)
 {
 	char Buf[64];
-	if (!std::isfinite(D)) std::snprintf(Buf, sizeof(Buf), "null");
+	// As the engine writes them, which is not JSON: a reader of the text fails on it.
+	if (std::isnan(D)) std::snprintf(Buf, sizeof(Buf), "nan");
+	else if (std::isinf(D)) std::snprintf(Buf, sizeof(Buf), D < 0 ? "-inf" : "inf");
 	else if (D == std::floor(D) && std::fabs(D) < 1e15) std::snprintf(Buf, sizeof(Buf), "%.0f", D == 0.0 ? 0.0 : D);
 	else std::snprintf(Buf, sizeof(Buf), "%.17g", D);
 	Out += FString(Buf);

@@ -1,6 +1,11 @@
 #include "agent/command_guard.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "agent/text.h"
@@ -61,7 +66,507 @@ bool recursive(std::string_view t) {
   return false;
 }
 
+
+// ---- The shell reading -------------------------------------------------------------------------------
+
+// One word of a simple command after quote removal; opaque when part of it is only known once the shell
+// has run something (a command substitution, a variable other than HOME).
+struct ShellWord {
+  std::string text;
+  bool opaque = false;
+};
+
+struct Redirection {
+  std::string op;
+  ShellWord target;
+};
+
+struct SimpleCommand {
+  std::vector<ShellWord> words;
+  std::vector<Redirection> redirections;
+};
+
+// The home folder as the shell expands "~" and "$HOME": $HOME, else the account's own folder.
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+bool identifier_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool identifier_char(char c) { return identifier_start(c) || (c >= '0' && c <= '9'); }
+
+void append_utf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Splits a command into the simple commands bash would run, nested ones (subshells, substitutions) included.
+class ShellReader {
+ public:
+  explicit ShellReader(std::string_view text) : s_(text), home_(home_folder()) {}
+
+  std::vector<SimpleCommand> read() {
+    list('\0');
+    return std::move(commands_);
+  }
+
+ private:
+  char at(std::size_t k) const { return k < s_.size() ? s_[k] : '\0'; }
+
+  // Reads simple commands up to `stop` (")" of a subshell or substitution, "`", or the end).
+  void list(char stop) {
+    SimpleCommand cmd;
+    ShellWord word;
+    bool in_word = false;
+    std::optional<std::string> redirect;
+    auto end_word = [&] {
+      if (!in_word) return;
+      if (redirect) cmd.redirections.push_back({*redirect, std::move(word)});
+      else cmd.words.push_back(std::move(word));
+      redirect.reset();
+      word = {};
+      in_word = false;
+    };
+    auto end_command = [&] {
+      end_word();
+      if (!cmd.words.empty() || !cmd.redirections.empty()) commands_.push_back(std::move(cmd));
+      cmd = {};
+    };
+    while (i_ < s_.size()) {
+      const char c = s_[i_];
+      if (stop != '\0' && c == stop) {
+        ++i_;
+        end_command();
+        return;
+      }
+      switch (c) {
+        case ' ':
+        case '\t':
+        case '\r':
+          end_word();
+          ++i_;
+          break;
+        case '&':
+          if (at(i_ + 1) == '>') {  // &> and &>> send both streams to a file
+            end_word();
+            i_ += at(i_ + 2) == '>' ? 3 : 2;
+            redirect = ">";
+            break;
+          }
+          [[fallthrough]];
+        case '\n':
+        case ';':
+        case '|':
+        case ')':
+          end_command();
+          ++i_;
+          break;
+        case '(':
+          end_command();
+          ++i_;
+          list(')');
+          break;
+        case '<':
+        case '>': {
+          // A number right before the operator names a stream, not a word.
+          if (in_word && !word.opaque && !word.text.empty() &&
+              word.text.find_first_not_of("0123456789") == std::string::npos) {
+            word = {};
+            in_word = false;
+          }
+          end_word();
+          std::size_t j = i_ + 1;
+          while (j < s_.size() && (s_[j] == '<' || s_[j] == '>' || s_[j] == '&' || s_[j] == '|')) ++j;
+          redirect = std::string(s_.substr(i_, j - i_));
+          i_ = j;
+          break;
+        }
+        case '#':
+          if (in_word) {
+            word.text += c;
+            ++i_;
+          } else {
+            while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+          }
+          break;
+        case '\\':
+          if (at(i_ + 1) != '\n' && i_ + 1 < s_.size()) {
+            word.text += s_[i_ + 1];
+            in_word = true;
+          }
+          i_ += 2;
+          break;
+        case '\'': {
+          const std::size_t close = s_.find('\'', i_ + 1);
+          const std::size_t end = close == std::string_view::npos ? s_.size() : close;
+          word.text.append(s_.substr(i_ + 1, end - i_ - 1));
+          in_word = true;
+          i_ = end + 1;
+          break;
+        }
+        case '"':
+          ++i_;
+          double_quoted(word);
+          in_word = true;
+          break;
+        case '`':
+          ++i_;
+          list('`');
+          word.opaque = true;
+          in_word = true;
+          break;
+        case '$':
+          if (dollar(word, false)) in_word = true;
+          else end_word();
+          break;
+        default:
+          word.text += c;
+          in_word = true;
+          ++i_;
+      }
+    }
+    end_command();
+  }
+
+  void double_quoted(ShellWord& word) {
+    while (i_ < s_.size() && s_[i_] != '"') {
+      const char c = s_[i_];
+      if (c == '\\' && i_ + 1 < s_.size() && std::string_view("$`\"\\\n").find(s_[i_ + 1]) != std::string_view::npos) {
+        if (s_[i_ + 1] != '\n') word.text += s_[i_ + 1];
+        i_ += 2;
+      } else if (c == '`') {
+        ++i_;
+        list('`');
+        word.opaque = true;
+      } else if (c == '$') {
+        dollar(word, true);
+      } else {
+        word.text += c;
+        ++i_;
+      }
+    }
+    ++i_;  // the closing quote
+  }
+
+  // An expansion at "$". False when it was an unquoted $IFS, which splits the word.
+  bool dollar(ShellWord& word, bool quoted) {
+    const char next = at(i_ + 1);
+    if (next == '(') {
+      i_ += 2;
+      list(')');
+      word.opaque = true;
+      return true;
+    }
+    if (next == '\'' && !quoted) {
+      i_ += 2;
+      ansi_c_quoted(word);
+      return true;
+    }
+    if (next == '"' && !quoted) {  // $"..." is a translated string: as "..."
+      i_ += 2;
+      double_quoted(word);
+      return true;
+    }
+    std::string name;
+    bool plain = true;
+    if (next == '{') {
+      const std::size_t close = s_.find('}', i_ + 2);
+      const std::size_t end = close == std::string_view::npos ? s_.size() : close;
+      name = std::string(s_.substr(i_ + 2, end - i_ - 2));
+      i_ = end + 1;
+    } else if (identifier_start(next)) {
+      std::size_t j = i_ + 1;
+      while (j < s_.size() && identifier_char(s_[j])) ++j;
+      name = std::string(s_.substr(i_ + 1, j - i_ - 1));
+      i_ = j;
+    } else if (next != '\0' && std::string_view("?#@*!$-0123456789").find(next) != std::string_view::npos) {
+      name = std::string(1, next);
+      i_ += 2;
+      plain = false;
+    } else {
+      word.text += '$';
+      ++i_;
+      return true;
+    }
+    if (plain && name == "HOME" && !home_.empty()) {
+      word.text += home_;
+    } else if (plain && name == "IFS" && !quoted) {
+      return false;
+    } else {
+      word.text += "${" + name + "}";
+      word.opaque = true;
+    }
+    return true;
+  }
+
+  // $'...': the escapes of C strings.
+  void ansi_c_quoted(ShellWord& word) {
+    auto digits = [&](int base, int most) {
+      unsigned long value = 0;
+      int n = 0;
+      while (n < most && i_ < s_.size()) {
+        const char d = s_[i_];
+        int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : 99;
+        if (v >= base) break;
+        value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(v);
+        ++i_;
+        ++n;
+      }
+      return value;
+    };
+    while (i_ < s_.size() && s_[i_] != '\'') {
+      if (s_[i_] != '\\' || i_ + 1 >= s_.size()) {
+        word.text += s_[i_++];
+        continue;
+      }
+      const char e = s_[i_ + 1];
+      i_ += 2;
+      switch (e) {
+        case 'a': word.text += '\a'; break;
+        case 'b': word.text += '\b'; break;
+        case 'e':
+        case 'E': word.text += '\x1b'; break;
+        case 'f': word.text += '\f'; break;
+        case 'n': word.text += '\n'; break;
+        case 'r': word.text += '\r'; break;
+        case 't': word.text += '\t'; break;
+        case 'v': word.text += '\v'; break;
+        case 'x': word.text += static_cast<char>(digits(16, 2)); break;
+        case 'u': append_utf8(word.text, digits(16, 4)); break;
+        case 'U': append_utf8(word.text, digits(16, 8)); break;
+        case 'c':
+          if (i_ < s_.size()) word.text += static_cast<char>(s_[i_++] & 0x1F);
+          break;
+        default:
+          if (e >= '0' && e <= '7') {
+            --i_;
+            word.text += static_cast<char>(digits(8, 3));
+          } else {
+            word.text += e;  // \\ \' \" \? and anything else stand for themselves
+          }
+      }
+    }
+    ++i_;  // the closing quote
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  std::string home_;
+  std::vector<SimpleCommand> commands_;
+};
+
+// A target as an absolute path with ".", "..", repeated "/" and a trailing "*" resolved lexically, "~",
+// "~user" and the home expanded; nothing for a relative or partly unknown target.
+std::optional<std::string> normalised_target(const ShellWord& word) {
+  if (word.opaque) return std::nullopt;
+  std::string t = word.text;
+  if (!t.empty() && t[0] == '~') {
+    const std::size_t slash = std::min(t.find('/'), t.size());
+    const std::string user = t.substr(1, slash - 1);
+    std::string home;
+    if (user.empty()) {
+      home = home_folder();
+    } else if (const passwd* pw = ::getpwnam(user.c_str()); pw && pw->pw_dir) {
+      home = pw->pw_dir;
+    }
+    if (home.empty()) return std::nullopt;
+    t = home + t.substr(slash);
+  }
+  if (t.empty() || t[0] != '/') return std::nullopt;
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start <= t.size()) {
+    const std::size_t end = std::min(t.find('/', start), t.size());
+    const std::string segment = t.substr(start, end - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    start = end + 1;
+  }
+  // "x/*" is everything x holds: as much as x itself.
+  if (!segments.empty() && segments.back().find_first_not_of('*') == std::string::npos) segments.pop_back();
+  std::string out;
+  for (const auto& s : segments) out += "/" + s;
+  return out.empty() ? "/" : out;
+}
+
+bool is_system_folder(const std::string& path) {
+  static const std::array<std::string_view, 16> kFolders = {"/",     "/bin",  "/boot", "/dev",   "/etc",  "/home",
+                                                          "/lib",  "/lib32", "/lib64", "/libx32", "/proc", "/root",
+                                                          "/sbin", "/sys",  "/usr",  "/var"};
+  for (auto f : kFolders)
+    if (path == f) return true;
+  return false;
+}
+
+bool is_home_folder(const std::string& path) {
+  std::vector<std::string> homes;
+  if (const char* home = std::getenv("HOME"); home && *home) homes.emplace_back(home);
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) homes.emplace_back(pw->pw_dir);
+  for (const auto& home : homes)
+    if (auto normal = normalised_target({home, false}); normal && *normal == path) return true;
+  return false;
+}
+
+// A disk, partition or memory device; the streams, terminals and data sources under /dev are not.
+bool is_disk_device(const ShellWord& word) {
+  auto path = normalised_target(word);
+  if (!path || path->rfind("/dev/", 0) != 0) return false;
+  for (std::string_view harmless : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom",
+                                    "/dev/stdin", "/dev/stdout", "/dev/stderr", "/dev/tty", "/dev/ptmx"})
+    if (*path == harmless) return false;
+  for (std::string_view harmless : {"/dev/fd/", "/dev/pts/", "/dev/shm/", "/dev/mqueue/"})
+    if (path->rfind(harmless, 0) == 0) return false;
+  return true;
+}
+
+std::string base_name(const std::string& word) {
+  const std::size_t slash = word.rfind('/');
+  return text::to_lower(text::lossy_utf8(slash == std::string::npos ? word : word.substr(slash + 1)));
+}
+
+bool is_assignment(const std::string& word) {
+  const std::size_t eq = word.find('=');
+  if (eq == std::string::npos || eq == 0 || !identifier_start(word[0])) return false;
+  for (std::size_t k = 1; k < eq; ++k)
+    if (!identifier_char(word[k]) && !(k + 1 == eq && word[k] == '+')) return false;
+  return true;
+}
+
+// Skips a wrapper's options; `valued` lists its options that take the next word as their value.
+std::size_t skip_options(const std::vector<ShellWord>& words, std::size_t k, std::initializer_list<std::string_view> valued) {
+  while (k < words.size() && words[k].text.size() > 1 && words[k].text[0] == '-') {
+    const std::string& w = words[k].text;
+    ++k;
+    if (w == "--") break;
+    for (auto v : valued)
+      if (w == v) ++k;
+  }
+  return k;
+}
+
+constexpr const char* kWholeSystem = "deleting the whole system";
+constexpr const char* kWholeProfile = "deleting a whole drive or the user profile";
+constexpr const char* kShutdown = "shutting down or restarting the computer";
+constexpr const char* kDiskTool = "a disk or boot tool";
+constexpr const char* kDeviceWrite = "writing to a disk device";
+
+std::optional<std::string> judge_rm(const std::vector<ShellWord>& words, std::size_t k) {
+  bool recursive_flag = false, options_done = false;
+  std::optional<std::string> reason;
+  for (; k < words.size(); ++k) {
+    const std::string& w = words[k].text;
+    if (!options_done && w == "--") {
+      options_done = true;
+      continue;
+    }
+    if (!options_done && w.size() > 1 && w[0] == '-' && !words[k].opaque) {
+      if (w == "--recursive") recursive_flag = true;
+      else if (w[1] != '-' && w.find_first_of("rR") != std::string::npos) recursive_flag = true;
+      continue;
+    }
+    if (reason) continue;
+    if (auto path = normalised_target(words[k])) {
+      if (is_system_folder(*path)) reason = kWholeSystem;
+      else if (is_home_folder(*path)) reason = kWholeProfile;
+    }
+  }
+  return recursive_flag ? reason : std::nullopt;
+}
+
+std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std::size_t k) {
+  static const std::array<std::string_view, 14> kReserved = {"!", "{", "}", "if", "then", "else", "elif",
+                                                             "fi", "do", "done", "while", "until", "time", "coproc"};
+  while (k < words.size()) {
+    const std::string& w = words[k].text;
+    if (is_assignment(w) || std::find(kReserved.begin(), kReserved.end(), w) != kReserved.end() || w == "-p") {
+      ++k;
+      continue;
+    }
+    break;
+  }
+  if (k >= words.size() || words[k].opaque) return std::nullopt;
+  const std::string program = base_name(words[k].text);
+  const std::size_t next = k + 1;
+  auto any_arg = [&](auto&& pred) {
+    for (std::size_t j = next; j < words.size(); ++j)
+      if (pred(words[j])) return true;
+    return false;
+  };
+  auto has_arg = [&](std::initializer_list<std::string_view> texts) {
+    return any_arg([&](const ShellWord& a) { return std::find(texts.begin(), texts.end(), a.text) != texts.end(); });
+  };
+
+  // Wrappers that run the next word as a program.
+  if (program == "sudo" || program == "doas")
+    return judge_words(words, skip_options(words, next, {"-u", "-g", "-h", "-p", "-C", "-D", "-r", "-t", "-U", "-T"}));
+  if (program == "env") {
+    std::size_t j = skip_options(words, next, {"-u", "-C", "-S"});
+    while (j < words.size() && is_assignment(words[j].text)) ++j;
+    return judge_words(words, j);
+  }
+  if (program == "command" || program == "builtin" || program == "exec" || program == "nohup" ||
+      program == "setsid" || program == "time" || program == "busybox")
+    return judge_words(words, skip_options(words, next, {"-a"}));
+  if (program == "nice" || program == "ionice" || program == "stdbuf")
+    return judge_words(words, skip_options(words, next, {"-n", "-c", "-p", "-i", "-o", "-e"}));
+  if (program == "timeout") {
+    std::size_t j = skip_options(words, next, {"-s", "-k"});
+    return judge_words(words, j + 1);  // past the duration
+  }
+
+  if (program == "rm") return judge_rm(words, next);
+  if (program == "shutdown" || program == "reboot" || program == "poweroff" || program == "halt") return kShutdown;
+  if ((program == "systemctl" || program == "loginctl") && has_arg({"poweroff", "reboot", "halt", "kexec", "soft-reboot"}))
+    return kShutdown;
+  if ((program == "init" || program == "telinit") && has_arg({"0", "6"})) return kShutdown;
+  if (program.rfind("mkfs", 0) == 0 || program == "mke2fs" || program == "mkswap" || program == "wipefs" ||
+      program == "blkdiscard" || program == "diskpart" || program == "bcdedit")
+    return kDiskTool;
+  if ((program == "fdisk" || program == "sfdisk" || program == "cfdisk" || program == "parted" || program == "gdisk" ||
+       program == "sgdisk") &&
+      !has_arg({"-l", "--list"}) && any_arg(is_disk_device))
+    return kDiskTool;
+  if (program == "dd" && any_arg([](const ShellWord& a) {
+        return a.text.rfind("of=", 0) == 0 && is_disk_device({a.text.substr(3), a.opaque});
+      }))
+    return kDeviceWrite;
+  return std::nullopt;
+}
+
+std::optional<std::string> shell_reading_reason(std::string_view command) {
+  for (const SimpleCommand& cmd : ShellReader(command).read()) {
+    for (const Redirection& r : cmd.redirections)
+      if ((r.op.find('>') != std::string::npos) && r.op.back() != '&' && is_disk_device(r.target)) return kDeviceWrite;
+    if (auto reason = judge_words(cmd.words, 0)) return reason;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::string nul_refusal(std::string_view what) {
+  return std::string(what) +
+         " holds a NUL character, which would cut it short where the system reads it. Remove it and try again.";
+}
 
 bool is_drive_or_profile_target(std::string_view t, std::string_view verb) {
   for (std::size_t at = t.find(verb); at != std::string_view::npos; at = t.find(verb, at + 1)) {
@@ -108,7 +613,7 @@ std::optional<std::string> blocked_command_reason(std::string_view command) {
     break;
   }
   if (contains(t, "reg delete hklm") || contains(t, "remove-item hklm:")) return "deleting system registry keys";
-  return std::nullopt;
+  return shell_reading_reason(command);
 }
 
 }  // namespace corvantis::agent

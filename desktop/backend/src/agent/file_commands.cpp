@@ -107,8 +107,10 @@ Outcome write_file(const std::string& path, const std::string& content) {
     return Outcome::fail("Content too large (" + std::to_string(content.size()) + " bytes, max 512000)");
   // A name with a trailing "/" can only be a folder, and this one is not.
   if (named.size() != trimmed.size()) return Outcome::fail(os::error_text(EISDIR));
-  if (auto error = fileops::replace_file(target, content)) return Outcome::fail(*error);
-  const CheckedPath canonical = canonical_path(target);
+  // The path reported is the file written, even when a link on the way was changed since.
+  fs::path written;
+  if (auto error = fileops::replace_file(target, content, &written)) return Outcome::fail(*error);
+  const CheckedPath canonical = canonical_path(written);
   Json result = Json::object();
   result["path"] = canonical.ok() ? display_path(canonical.path) : text::lossy_utf8(trimmed);
   result["bytes_written"] = static_cast<std::uint64_t>(content.size());

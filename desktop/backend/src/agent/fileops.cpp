@@ -20,26 +20,25 @@ namespace {
 std::mutex g_hook_mutex;
 FaultHook g_hook;
 
-// The file a chain of links ends at (relative links resolved against their own folder); the path itself
-// when it is not a link. A dangling link yields the missing file it points at, so that writing creates it.
-fs::path final_target(fs::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::error_code ec;
-    fs::path next = fs::read_symlink(path, ec);
-    if (ec) return path;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path;
-}
-
-std::string temp_name(const fs::path& target) {
+// Short, whatever the target's name: a name of 240 to 255 bytes plus a suffix would pass the limit.
+std::string temp_name() {
   static thread_local std::mt19937_64 rng(std::random_device{}());
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string suffix;
-  for (int i = 0; i < 10; ++i) suffix.push_back(kDigits[rng() % 36]);
-  return "." + target.filename().string() + "." + suffix + ".tmp";
+  std::string name = ".cvt-";
+  for (int i = 0; i < 10; ++i) name.push_back(kDigits[rng() % 36]);
+  return name + ".tmp";
+}
+
+bool same_file_state(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The folder an open descriptor names now, as the system reports it.
+fs::path folder_of(int dir_fd, const fs::path& fallback) {
+  std::error_code ec;
+  fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(dir_fd), ec);
+  return ec ? fs::absolute(fallback, ec) : now;
 }
 
 int write_all(int fd, std::string_view bytes) {
@@ -66,27 +65,75 @@ int injected_fault(std::string_view step, const fs::path& target) {
   return g_hook ? g_hook(step, target) : 0;
 }
 
-std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes) {
-  if (!names_a_file(given.native())) return os::error_text(EINVAL);
-  const fs::path target = final_target(given);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  // The rename needs only the folder's permission: the file's own must be asked for, as a write in place would.
-  if (existed && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os::error_text(errno);
+std::optional<fs::path> link_chain_end(fs::path path) {
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    fs::path next = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;
+}
 
-  fs::path temp;
+std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes, fs::path* written,
+                                        const struct stat* unchanged_since) {
+  if (!names_a_file(given.native())) return os::error_text(EINVAL);
+  const std::optional<fs::path> end = link_chain_end(given);
+  if (!end) return os::error_text(ELOOP);
+  const fs::path& target = *end;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return os::error_text(EISDIR);
+
+  const int dir_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return os::error_text(errno);
+  struct stat old {};
+  bool existed = false;
+  if (::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    existed = true;
+    // A link put here since the chain was followed would be replaced rather than written through.
+    const int refused = S_ISREG(old.st_mode) ? 0 : S_ISDIR(old.st_mode) ? EISDIR : S_ISLNK(old.st_mode) ? EAGAIN : EINVAL;
+    if (refused) {
+      ::close(dir_fd);
+      return os::error_text(refused);
+    }
+  } else if (errno != ENOENT) {
+    const int err = errno;
+    ::close(dir_fd);
+    return os::error_text(err);
+  }
+  // The rename needs only the folder's permission: the file's own must be asked for, as a write in place would.
+  if (existed && ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    const int err = errno;
+    ::close(dir_fd);
+    return os::error_text(err);
+  }
+
+  std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder / temp_name(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return os::error_text(errno);
+    temp = temp_name();
+    fd = ::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      const int err = errno;
+      ::close(dir_fd);
+      return os::error_text(err);
+    }
   }
-  if (fd < 0) return os::error_text(EEXIST);
+  if (fd < 0) {
+    ::close(dir_fd);
+    return os::error_text(EEXIST);
+  }
 
-  auto fail = [&](int err) -> std::optional<std::string> {
+  auto cleanup = [&] {
     if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlinkat(dir_fd, temp.c_str(), 0);
+    ::close(dir_fd);
+  };
+  auto fail = [&](int err) -> std::optional<std::string> {
+    cleanup();
     return os::error_text(err);
   };
   if (existed) {
@@ -104,12 +151,21 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
   fd = -1;
   if (closed != 0) return fail(errno);
   if (int err = injected_fault("rename", target)) return fail(err);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
+  if (unchanged_since) {
+    struct stat now {};
+    if (::fstatat(dir_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file_state(now, *unchanged_since)) {
+      cleanup();
+      return std::string(kChangedMeanwhile);
+    }
+  }
+  if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) return fail(errno);
+  if (written) *written = folder_of(dir_fd, folder) / name;
+  ::close(dir_fd);
   return std::nullopt;
 }
 
 ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
-                                std::uint64_t& size, std::string* error) {
+                                std::uint64_t& size, std::string* error, struct stat* info) {
   bytes.clear();
   size = 0;
   auto failed = [&](int err) {
@@ -129,6 +185,7 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
     ::close(fd);
     return ReadStatus::NotRegular;
   }
+  if (info) *info = st;
   size = static_cast<std::uint64_t>(st.st_size);
   if (size > max_bytes) {
     ::close(fd);
@@ -171,7 +228,7 @@ ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
     r.error = os::error_text(EINVAL);
     return r;
   }
-  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error);
+  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error, &r.info);
   return r;
 }
 

@@ -3,9 +3,15 @@
 // edit_file, undo restores, the undo store's own copies and manifest):
 //  - replace_file: bytes go to a temporary file beside the target, are flushed, and the temporary file is
 //    renamed over the target. A link is followed to the file it names; an existing file keeps its mode
-//    (and owner, where the process may set it); a new file gets 0666 less the umask.
+//    (and owner, where the process may set it); a new file gets 0666 less the umask. Only a regular file
+//    or a missing one is replaced: a FIFO, device, socket or folder at the end of the links, or a loop of
+//    links, is refused with the system's error text. The folder is opened once and every step after
+//    works in it, so a folder swapped meanwhile neither receives the file nor keeps the temporary file,
+//    whose short name fits beside a target of the longest name a folder allows.
 //  - set_fault_hook: lets tests make one step fail with a chosen errno (CI runs as root, so permission
 //    bits cannot make a write fail there).
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -15,8 +21,23 @@
 
 namespace corvantis::agent::fileops {
 
-// Empty on success, else the system's error text; on failure the target is as it was.
-std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
+// The refusal of a replacement whose target is no longer the file that was read.
+inline constexpr const char* kChangedMeanwhile =
+    "The file changed while it was being edited (another program wrote to it). Nothing was written: read it "
+    "again and redo the edit.";
+
+// Empty on success, else the system's error text; on failure the target is as it was and no temporary
+// file is left. `written`, when given, receives the path of the file actually written (its folder's path
+// as the system reports it, and its name). With `unchanged_since`, the rename happens only while the
+// target is still the file those metadata describe (device, inode, size, modification time); otherwise
+// the answer is kChangedMeanwhile.
+std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                                        std::filesystem::path* written = nullptr,
+                                        const struct stat* unchanged_since = nullptr);
+
+// The file a chain of links ends at (the path itself when it is no link; a dangling link gives the
+// missing file it names); nothing for a loop of links.
+std::optional<std::filesystem::path> link_chain_end(std::filesystem::path path);
 
 // Reads a whole regular file of at most max_bytes bytes. Opened without blocking, so a FIFO or device
 // that took the file's place is refused rather than waited on.
@@ -26,14 +47,16 @@ struct ReadResult {
   std::string bytes;
   std::string error;  // the system's error text when Failed
   std::uint64_t size = 0;  // the size the file reported
+  struct stat info {};     // the metadata of the file read, taken from the open file
 };
 ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 // The same for `name` in the open folder `dir_fd` (or AT_FDCWD), into `bytes`, whose storage a caller
 // reading many files reuses; `size` and `error` as in ReadResult.
 ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
-                                std::uint64_t& size, std::string* error = nullptr);
+                                std::uint64_t& size, std::string* error = nullptr, struct stat* info = nullptr);
 
-// Steps a test can make fail: "write" (after half of the bytes), "rename", "remove".
+// Steps a test can make fail: "write" (after half of the bytes), "rename", "remove". The hook runs at the
+// step itself, so a test may also change the file system there (between reading and replacing).
 using FaultHook = std::function<int(std::string_view step, const std::filesystem::path& target)>;
 void set_fault_hook(FaultHook hook);
 // The errno the hook chose for this step, or 0.

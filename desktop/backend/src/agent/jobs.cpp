@@ -20,14 +20,23 @@ Outcome JobTable::locked(const std::function<Outcome(JobMap&)>& fn) {
   }
 }
 
+void JobTable::reopen() {
+  std::lock_guard lock(mutex_);
+  closed_ = false;
+}
+
 std::size_t JobTable::size() {
   std::lock_guard lock(mutex_);
   return jobs_.size();
 }
 
+BackgroundJob::~BackgroundJob() {
+  if (pid > 0 && exit_code && !collected) (void)os::wait_exit(pid);
+}
+
 bool refresh_exit(BackgroundJob& job) {
   if (job.exit_code) return true;
-  auto check = os::check_exit(job.pid);
+  auto check = os::peek_exit(job.pid);
   if (check && *check) job.exit_code = **check;
   return job.exit_code.has_value();
 }
@@ -47,18 +56,16 @@ Json job_snapshot(BackgroundJob& job) {
 }
 
 void end_job_tree(BackgroundJob& job) {
+  if (job.collected) return;
   if (!job.exit_code) {
-    auto check = os::check_exit(job.pid);
-    if (check && *check) {
-      job.exit_code = **check;
-    } else if (check) {
-      if (auto code = kill_process_tree(job.pid)) job.exit_code = code;
-      return;
-    }
+    auto check = os::peek_exit(job.pid);
+    if (!check) return;
+    if (*check) job.exit_code = **check;
   }
-  // Ended, or not ours to ask about any more (then its number may be someone else's by now): only the
-  // group, while it still has members, is signalled.
-  os::kill_group_leftovers(job.pid);
+  // Running or ended, the child is not collected yet, so its group's number is still the job's own.
+  auto code = kill_process_tree(job.pid);
+  job.collected = true;
+  if (!job.exit_code && code) job.exit_code = code;
 }
 
 std::optional<std::int32_t> kill_process_tree(pid_t pid) {
@@ -71,7 +78,9 @@ std::optional<std::int32_t> kill_process_tree(pid_t pid) {
 void stop_all_jobs() {
   // Ending a job takes no lock but its buffers' (through its readers), so holding the table's lock
   // meanwhile keeps the lock order.
-  JobTable::instance().locked([](JobMap& jobs) {
+  JobTable& table = JobTable::instance();
+  table.locked([&table](JobMap& jobs) {
+    table.close();
     while (!jobs.empty()) {
       auto node = jobs.extract(jobs.begin());
       end_job_tree(*node.mapped());

@@ -22,12 +22,16 @@
 namespace corvantis::agent {
 
 struct BackgroundJob {
+  // An ended child is collected only here, when the job leaves the table: until then its number cannot
+  // be handed to another process or group, so signalling the job's group can only reach the job's own.
+  ~BackgroundJob();
   std::string handle;
   std::string command;
   pid_t pid = -1;
   std::chrono::steady_clock::time_point started{};
   // Set once a look at the process finds it ended; never changed afterwards.
   std::optional<std::int32_t> exit_code;
+  bool collected = false;  // the child has been waited for; its number is no longer ours
   std::shared_ptr<OutputBuffer> out = std::make_shared<OutputBuffer>();
   std::shared_ptr<OutputBuffer> err = std::make_shared<OutputBuffer>();
   // Destroying a job stops its readers, even when a leftover process still holds the pipes.
@@ -53,10 +57,18 @@ class JobTable {
 
   std::size_t size();
 
+  // Once the exit-time stop has emptied the table no job may start: nothing would end it. Both are read
+  // and set only inside locked().
+  bool closed() const { return closed_; }
+  void close() { closed_ = true; }
+  // Takes jobs again after a stop_all_jobs (for tests that run one after another in one process).
+  void reopen();
+
  private:
   std::mutex mutex_;
   JobMap jobs_;
   bool unusable_ = false;
+  bool closed_ = false;
   std::atomic<std::uint64_t> counter_{1};
 };
 
@@ -65,7 +77,8 @@ class JobTable {
 bool refresh_exit(BackgroundJob& job);
 
 // Ends what is left of a job: a running child with its whole tree (its exit code is kept), and for an
-// ended child, or one whose state cannot be read, whatever still lives in its process group.
+// ended child whatever still lives in its process group; the child is collected. A child that is no
+// longer ours to ask about is not signalled at all: its number may be someone else's.
 void end_job_tree(BackgroundJob& job);
 
 // The JobSnapshot record: handle, command, running, exit_code, seconds, stdout, stderr.
@@ -75,9 +88,9 @@ Json job_snapshot(BackgroundJob& job);
 // (nothing when it was no longer ours to wait for).
 std::optional<std::int32_t> kill_process_tree(pid_t pid);
 
-// Empties the table; each job whose child still runs is ended with its whole process tree. The table's
-// lock is held throughout, so nobody finds a job gone whose process still runs. Nothing when the table
-// is unusable.
+// Empties the table; each job is ended with its whole process tree. The table's lock is held
+// throughout, so nobody finds a job gone whose process still runs, and the table is closed: a later
+// shell_start is refused. Nothing when the table is unusable.
 void stop_all_jobs();
 
 }  // namespace corvantis::agent

@@ -133,7 +133,8 @@ Outcome edit_file(const std::string& path, const std::string& old_text, const st
     return Outcome::fail("old_text appears " + std::to_string(n) +
                          " times. Include more surrounding lines so it is unique, or set replace_all to true.");
   const std::string updated = all ? replace_all(content, from, to) : replace_first(content, from, to);
-  if (auto error = fileops::replace_file(file.path, updated)) return Outcome::fail(*error);
+  // Another writer's change since the read would be lost under the new content: it is refused instead.
+  if (auto error = fileops::replace_file(file.path, updated, nullptr, &read.info)) return Outcome::fail(*error);
 
   Json result = Json::object();
   result["path"] = display_path(file.path);

@@ -42,6 +42,11 @@ PreparedCommand prepare(const std::string& raw, const std::optional<std::string>
     p.error = "Empty command";
     return p;
   }
+  // The shell would be handed only the text before a NUL, which is not what the guard judged.
+  if (holds_nul(p.command) || (cwd && holds_nul(*cwd))) {
+    p.error = nul_refusal(holds_nul(p.command) ? "The command" : "cwd");
+    return p;
+  }
   if (auto reason = blocked_command_reason(p.command)) {
     p.error = "This command is never run from the agent (" + *reason + ").";
     return p;
@@ -144,6 +149,8 @@ Outcome shell_start(const std::string& command, const std::optional<std::string>
   if (!p.error.empty()) return Outcome::fail(p.error);
   JobTable& table = JobTable::instance();
   return table.locked([&](JobMap& jobs) -> Outcome {
+    if (table.closed())
+      return Outcome::fail("The program is closing: no background command can start now.");
     std::vector<std::string> ended;
     for (auto& [handle, job] : jobs)
       if (refresh_exit(*job)) ended.push_back(handle);

@@ -224,10 +224,13 @@ Outcome undo_turn(shell::AppHandle&, const std::string& turn_id) {
     if (it->existed) {
       error = copy_whole(turn_dir / it->backup, it->path);
     } else {
+      // What the turn made is at the end of the links: a link that was there (dangling) stays.
       struct stat st;
-      if (stat_path(it->path, st) == 0 && S_ISREG(st.st_mode)) {
+      const std::optional<fs::path> made =
+          names_a_file(it->path) ? fileops::link_chain_end(it->path) : std::nullopt;
+      if (made && ::lstat(made->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         if (int injected = fileops::injected_fault("remove", it->path)) error = os::error_text(injected);
-        else if (::unlink(it->path.c_str()) != 0) error = os::error_text(errno);
+        else if (::unlink(made->c_str()) != 0) error = os::error_text(errno);
       }
     }
     if (error) failed.push_back(it->path + ": " + *error);

@@ -2,6 +2,7 @@
 
 #include "config/app_config.h"
 #include "config/asset_service.h"
+#include "config/csp.h"
 #include "config/grants.h"
 #include "config/embedded_assets.h"
 
@@ -20,6 +21,7 @@ shell::Context build_context() {
   context.default_icon_size = config::kDefaultIconSize;
   context.assets = serve_embedded;
   context.access = config::check_access;
+  context.frame_sources = preview_frame_sources();
   return context;
 }
 

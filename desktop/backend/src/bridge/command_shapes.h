@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "bridge/args.h"
 #include "bridge/outcome.h"
@@ -55,24 +56,59 @@ void as_task(Call&& call, Fn fn) {
   });
 }
 
+// What the page reads when a blocking job ends abnormally: a fixed text, or a text followed by the
+// failure's own description.
+struct JoinFailure {
+  JoinFailure(const char* fixed) : text(fixed) {}
+  static JoinFailure described(const char* prefix) {
+    JoinFailure f(prefix);
+    f.with_description = true;
+    return f;
+  }
+  std::string answer(const std::string& description) const {
+    return with_description ? text + description : text;
+  }
+  std::string text;
+  bool with_description = false;
+};
+
+// The description of the failure being handled (inside a catch block).
+inline std::string current_failure() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "the job ended abnormally";
+  }
+}
+
 // Task whose work runs on the blocking pool; `read` takes the arguments on the worker thread and returns
 // the job, `failed_join` is the text for a job that ended abnormally (its code: kJobFailed).
 template <typename Read>
-void as_blocking_task(Call&& call, const char* failed_join, Read read) {
+void as_blocking_task(Call&& call, JoinFailure failed_join, Read read) {
   TaskRuntime::instance().spawn([call = std::move(call), failed_join, read]() mutable {
     ArgReader args(call.inv.command, call.inv.args);
     std::function<Outcome()> job;
     try {
       job = read(args);
     } catch (...) {
-      return answer(call, fail(failed_join, kJobFailed));
+      return answer(call, fail(failed_join.answer(current_failure()), kJobFailed));
     }
     if (args.failed()) return call.reply->reject(args.error());
-    auto result = std::make_shared<Outcome>(fail(failed_join, kJobFailed));
+    auto result = std::make_shared<Outcome>(fail(failed_join.answer("the job did not run"), kJobFailed));
+    auto failure = std::make_shared<std::string>("the job did not run");
     TaskRuntime::instance().spawn_blocking(
-        [job, result] { *result = job(); },
-        [call = std::move(call), result, failed_join](bool joined) {
-          if (!joined) *result = fail(failed_join, kJobFailed);
+        [job, result, failure] {
+          try {
+            *result = job();
+          } catch (...) {
+            *failure = current_failure();
+            throw;  // the runtime still sees the job end abnormally
+          }
+        },
+        [call = std::move(call), result, failure, failed_join](bool joined) {
+          if (!joined) *result = fail(failed_join.answer(*failure), kJobFailed);
           answer(call, *result);
         });
   });

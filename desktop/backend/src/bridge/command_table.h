@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bridge/command_shapes.h"
@@ -37,7 +38,7 @@ struct CommandRow {
   std::string_view permission;  // the permission set that grants the command
   Shape shape;
   Runner run;
-  const char* failed_job = nullptr;  // blocking pool: the page's text for a job that ended abnormally
+  JoinFailure failed_job{""};  // blocking pool: the page's text for a job that ended abnormally
 };
 
 class CommandTable {
@@ -100,10 +101,10 @@ CommandRow worker_command(std::string_view name, std::string_view permission) {
 }
 
 // Reads its arguments on a worker thread and runs its body on the blocking pool; `failed_job` is the text
-// the page receives when the body ends abnormally.
+// the page receives when the body ends abnormally (or the text before the failure's own description).
 template <typename Cmd>
-CommandRow blocking_command(std::string_view name, std::string_view permission, const char* failed_job) {
-  return {name, permission, Shape::blocking_pool, &detail::run_on_blocking_pool<Cmd>, failed_job};
+CommandRow blocking_command(std::string_view name, std::string_view permission, JoinFailure failed_job) {
+  return {name, permission, Shape::blocking_pool, &detail::run_on_blocking_pool<Cmd>, std::move(failed_job)};
 }
 
 // Every command of the program, in the order the subsystems add them.

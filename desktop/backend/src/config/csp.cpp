@@ -1,6 +1,18 @@
 #include "config/csp.h"
 
+#ifndef CORVANTIS_TEST_FRAME_SOURCE
+#define CORVANTIS_TEST_FRAME_SOURCE ""
+#endif
+
 namespace corvantis {
+
+std::vector<std::string> preview_frame_sources() {
+  std::vector<std::string> sources = {"https://www.canva.com", "https://canva.com", "https://*.canva.com",
+                                      "https://canva.ai", "https://*.canva.ai"};
+  if (std::string_view test_source = CORVANTIS_TEST_FRAME_SOURCE; !test_source.empty())
+    sources.emplace_back(test_source);
+  return sources;
+}
 
 std::optional<std::string> url_origin(std::string_view url) {
   std::string_view rest;
@@ -30,8 +42,9 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
   // Pictures in answers come from any web host; the only frames are the design previews of answers.
   p += "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http://127.0.0.1:* http://localhost:*; "
        "font-src 'self' data:; media-src 'self' blob:; worker-src 'self' blob:; "
-       "frame-src https://www.canva.com https://canva.com https://*.canva.com https://canva.ai https://*.canva.ai; "
-       "object-src 'none'; base-uri 'none'; "
+       "frame-src";
+  for (const auto& source : preview_frame_sources()) p += " " + source;
+  p += "; object-src 'none'; base-uri 'none'; "
        "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
   if (auto origin = url_origin(service_base_url)) p += " " + *origin;
   return p;

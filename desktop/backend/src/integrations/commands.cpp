@@ -66,7 +66,7 @@ void add_commands(bridge::CommandTable& table) {
   table.add(window_command<GetBundledMcpRuntime>("get_bundled_mcp_runtime", kAppCommands));
   table.add(window_command<OpenInstalledAppsSettings>("open_installed_apps_settings", kAppCommands));
   table.add(blocking_command<McpHostRequest>("mcp_host_request", kAppCommands,
-                                             "mcp-host request failed: the request ended abnormally"));
+                                             bridge::JoinFailure::described("mcp-host request failed: ")));
   table.add(blocking_command<SetupBlenderBridge>("setup_blender_bridge", kAppCommands, "setup_failed"));
   table.add(blocking_command<RevitScript<kSetupRevit, kInstall>>("setup_revit_bridge", kAppCommands, "setup_failed"));
   table.add(blocking_command<RevitScript<kSetupRevit, kStatus>>("revit_bridge_status", kAppCommands, "setup_failed"));

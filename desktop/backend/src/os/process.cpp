@@ -53,6 +53,13 @@ std::string find_on_path(const std::string& name) {
 
 Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
   if (argv.empty()) return fail("no program given");
+  // exec reads every argument, value and folder only up to its first NUL: a child would run with less
+  // than it was given.
+  auto holds_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  bool cut = options.cwd && holds_nul(options.cwd->string());
+  for (const auto& arg : argv) cut = cut || holds_nul(arg);
+  for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);
+  if (cut) return fail(error_text(EINVAL), kOsError);
   std::string program = find_on_path(argv[0]);
   if (program.empty()) return fail(error_text(ENOENT), kOsError);
 
@@ -204,6 +211,18 @@ Result<std::optional<std::int32_t>> check_exit(pid_t pid) {
   if (r == pid) return std::optional<std::int32_t>(decode_status(status));
   if (r < 0) return fail(error_text(errno), kOsError);
   return std::optional<std::int32_t>();
+}
+
+Result<std::optional<std::int32_t>> peek_exit(pid_t pid) {
+  if (pid <= 0) return fail(error_text(ECHILD), kOsError);
+  siginfo_t info{};
+  int r;
+  do {
+    r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return fail(error_text(errno), kOsError);
+  if (info.si_pid != pid) return std::optional<std::int32_t>();
+  return std::optional<std::int32_t>(info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status);
 }
 
 void kill_tree(pid_t pid) {

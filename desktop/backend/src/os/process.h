@@ -57,6 +57,9 @@ bool is_running(pid_t pid);
 // number for a child ended by a signal), nothing while it runs, or the error when the question itself
 // failed. An ended child is reaped, so the status can be read only once.
 Result<std::optional<std::int32_t>> check_exit(pid_t pid);
+// The same question, but an ended child is left unreaped: its number, and so its process group's, stays
+// ours (no other process or group can be given it) until wait_exit collects it.
+Result<std::optional<std::int32_t>> peek_exit(pid_t pid);
 
 // SIGKILL to every process of the group, to the leader itself and to every descendant that is still
 // linked to it (one that left the group with setsid is still found through its parent).

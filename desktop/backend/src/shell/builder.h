@@ -33,6 +33,8 @@ struct Context {
   int default_icon_size = 0;
   AssetServer assets;
   AccessCheck access;
+  // The frame-src source expressions of the pages: the only places a sub-frame may load.
+  std::vector<std::string> frame_sources;
 };
 
 class Builder {

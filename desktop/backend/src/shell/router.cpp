@@ -20,6 +20,8 @@ WindowConfig window_config_from_json(const std::string& label, const Json& o) {
   opt("minHeight", c.min_height);
   flag("center", c.center);
   flag("resizable", c.resizable);
+  flag("maximizable", c.maximizable);
+  flag("minimizable", c.minimizable);
   flag("decorations", c.decorations);
   flag("transparent", c.transparent);
   flag("shadow", c.shadow);
@@ -42,6 +44,12 @@ bool shell_operation(AppHandle& app, const Invocation& inv, Responder& reply) {
   if (op == "shell:app.version") return reply.resolve(app.identity().version), true;
   if (op == "shell:app.identifier") return reply.resolve(app.identity().identifier), true;
   if (op == "shell:window.list") return reply.resolve(app.window_labels()), true;
+  if (op == "shell:webview.list") {
+    // Each window holds exactly one web view, under the window's label.
+    Json views = Json::array();
+    for (const auto& label : app.window_labels()) views.push_back(Json{{"label", label}, {"windowLabel", label}});
+    return reply.resolve(views), true;
+  }
   if (op == "shell:event.emit") {
     if (!a.contains("event") || !a["event"].is_string()) return reply.reject("missing event name"), true;
     // Names under "shell:" belong to the shell's own notices; a page cannot forge them.
@@ -90,6 +98,11 @@ bool shell_operation(AppHandle& app, const Invocation& inv, Responder& reply) {
     if (Window* w = app.get_window(target_label())) (w->*fn)();
     return reply.resolve(nullptr), true;
   }
+  if (op.rfind("shell:window.", 0) == 0 || op.rfind("shell:webview.", 0) == 0) {
+    Window* w = app.get_window(target_label());
+    if (w && w->platform_operation(op, a, reply)) return true;
+    if (!w) return reply.reject("there is no window labelled " + target_label()), true;
+  }
   return false;
 }
 
@@ -100,9 +113,10 @@ std::optional<std::string> parse_call(std::string_view text, Invocation& out) {
   if (msg.is_discarded() || !msg.is_object()) return "malformed call";
   if (!msg.contains("cmd") || !msg["cmd"].is_string()) return "malformed call: no command name";
   out.command = msg["cmd"].get<std::string>();
+  // Arguments of any JSON kind travel on: the access check comes first, and a reader finds no key in
+  // anything but an object.
   out.args = msg.contains("args") ? msg["args"] : Json::object();
   if (out.args.is_null()) out.args = Json::object();
-  if (!out.args.is_object()) return "malformed call: arguments must be an object";
   return std::nullopt;
 }
 
@@ -121,6 +135,8 @@ void route_call(AppHandle& app, const Context& context, const Builder::Parts& pa
     return reply->reject("Command " + inv.command + " not allowed by ACL");
   }
   if (inv.command.rfind("shell:", 0) == 0) {
+    // Platform operations read their arguments by key: anything but an object holds none.
+    if (!inv.args.is_object()) inv.args = Json::object();
     if (shell_operation(app, inv, *reply)) return;
     for (auto& service : parts.services)
       if (service->handle_async(app, inv, reply)) return;

@@ -41,6 +41,8 @@ struct Identity {
 
 enum class NativeHandleKind { Win32, X11, Wayland, Other };
 
+class Responder;
+
 // A window's outline through the platform's region calls, with the ownership rules of those calls: a
 // region belongs to whoever created it and must be destroyed by them, until set_window_region succeeds
 // and the window takes it over. Coordinates are physical pixels from the window's top-left corner.
@@ -106,6 +108,9 @@ class Window {
   virtual std::optional<std::string> native_handle_error() const { return "the window has no native handle"; }
   virtual WindowRegions* regions() { return nullptr; }
   virtual WindowEffects* effects() { return nullptr; }
+  // The backend's answer to a window or web-view platform operation aimed at this window ("shell:window.*",
+  // "shell:webview.*"): true when it answered, false when it does not know the operation.
+  virtual bool platform_operation(std::string_view op, const Json& args, Responder& reply) { return false; }
 };
 
 // Tray icons: one icon with a tooltip and a context menu per id.

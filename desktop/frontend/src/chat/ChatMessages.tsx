@@ -1,7 +1,8 @@
 // The conversation as bubbles: each message rendered by ChatMarkdown with its copy row, upload
 // badges on user messages, generated pictures, background-task cards, the follow-up row (Continue,
-// suggestions, marking the task done) and "Try again" under the last answer that failed.
-import { useEffect, useState } from "react";
+// suggestions, marking the task done) and "Try again" under the last answer that failed. The list
+// follows the conversation's end unless the user has scrolled up to read.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
 import { useLocale } from "../i18n/locale";
 import { ChatMarkdown } from "../rich/ChatMarkdown";
 import { MessageCopyRow } from "../rich/MessageCopyRow";
@@ -46,8 +47,66 @@ export function GeneratedImage({ id, title, load }: { id: string; title: string;
   );
 }
 
+// How near the end still counts as at the end: rounding, and a nudge of the wheel that was not meant
+// as reading back.
+const END_SLACK_PX = 24;
+
+/**
+ * Keeps the end of the list in view while the user is there: when they send, while an answer grows and
+ * when another conversation is opened. A user who scrolls up is left alone until they come back down.
+ */
+function useFollowEnd(conversationId: string | undefined, lastUserMessage: ShownMessage | undefined) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
+  const following = useRef(true);
+  // Where the list last put the view: growth under it does not move it, a user going up does.
+  const pinnedTop = useRef(0);
+  const seen = useRef({ conversationId, lastUserMessage });
+
+  const toEnd = useCallback(() => {
+    const el = scrollRef.current;
+    if (!el || !following.current) return;
+    el.scrollTop = el.scrollHeight;
+    pinnedTop.current = el.scrollTop;
+  }, []);
+
+  // A new user message (a send) or another conversation brings the view back to the end; after every
+  // render the list may have grown (a streamed piece), so it is followed before it is painted.
+  useLayoutEffect(() => {
+    if (seen.current.conversationId !== conversationId || seen.current.lastUserMessage !== lastUserMessage) following.current = true;
+    seen.current = { conversationId, lastUserMessage };
+    toEnd();
+  });
+
+  // Growth that is no render of the list (pictures arriving, code blocks folding) and a view made
+  // smaller (the composer growing).
+  useEffect(() => {
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => toEnd());
+    if (scrollRef.current) observer.observe(scrollRef.current);
+    if (contentRef.current) observer.observe(contentRef.current);
+    return () => observer.disconnect();
+  }, [toEnd]);
+
+  const onScroll = useCallback(() => {
+    const el = scrollRef.current;
+    if (!el) return;
+    if (el.scrollHeight - el.scrollTop - el.clientHeight <= END_SLACK_PX) following.current = true;
+    else if (el.scrollTop < pinnedTop.current - 1) following.current = false;
+  }, []);
+
+  // The wheel says "up" before the view moves: a piece streamed in between must not pull it back down.
+  const onWheel = useCallback((e: WheelEvent) => {
+    if (e.deltaY < 0 && (scrollRef.current?.scrollTop ?? 0) > 0) following.current = false;
+  }, []);
+
+  return { scrollRef, contentRef, onScroll, onWheel };
+}
+
 export interface ChatMessagesProps {
   messages: ShownMessage[];
+  /** The conversation shown; opening another one shows its end. */
+  conversationId?: string;
   busy: boolean;
   onRetry?: (text: string) => void;
   onFollowup?: (text: string) => void;
@@ -55,15 +114,18 @@ export interface ChatMessagesProps {
   loadImage?: (id: string) => Promise<Blob>;
 }
 
-export function ChatMessages({ messages, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
+export function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
   const { locale: t } = useLocale();
   let lastAssistant = -1;
+  let lastUser: ShownMessage | undefined;
   messages.forEach((m, i) => {
     if (m.role === "assistant") lastAssistant = i;
+    else lastUser = m;
   });
+  const follow = useFollowEnd(conversationId, lastUser);
   return (
-    <div className="chat-scroll">
-      <div className="chat-messages" data-testid="chat-messages">
+    <div className="chat-scroll" ref={follow.scrollRef} onScroll={follow.onScroll} onWheel={follow.onWheel}>
+      <div className="chat-messages" data-testid="chat-messages" ref={follow.contentRef}>
         {messages.map((message, i) => {
           const user = message.role === "user";
           const last = !user && i === lastAssistant;
@@ -76,7 +138,13 @@ export function ChatMessages({ messages, busy, onRetry, onFollowup, onCloseTask,
             <div key={i} className={user ? "chat-row chat-row--user" : "chat-row chat-row--assistant"}>
               {(message.content || user || (images.length === 0 && !card)) && (
                 <div className={user ? "bubble-user chat-bubble--user" : "bubble-assistant chat-bubble--assistant"}>
-                  <ChatMarkdown content={message.content} variant={user ? "user" : "assistant"} tone="chat" sources="domain" />
+                  <ChatMarkdown
+                    content={message.content}
+                    variant={user ? "user" : "assistant"}
+                    tone="chat"
+                    sources="domain"
+                    streaming={last && busy}
+                  />
                 </div>
               )}
               {images.map((a) => (

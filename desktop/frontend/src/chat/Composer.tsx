@@ -3,25 +3,33 @@
 import { Bot, ImagePlus, ListTodo, Paperclip, Send, Square, X } from "lucide-react";
 import { useRef } from "react";
 import type { LocaleStrings } from "../i18n/types";
-import type { TurnDriver, TurnState } from "./turnDriver";
+import { useChatCores, useComposer, useRun } from "./chatHooks";
 
-export function Composer({ t, turn, driver, showStop }: { t: LocaleStrings; turn: TurnState; driver: TurnDriver; showStop: boolean }) {
+export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean }) {
+  const { composer, runs } = useChatCores();
   const fileInput = useRef<HTMLInputElement>(null);
-  const placeholder = turn.busy
-    ? turn.runChatId !== turn.activeChatId
+  const text = useComposer((s) => s.composer);
+  const files = useComposer((s) => s.files);
+  const imageMode = useComposer((s) => s.tools.image);
+  const taskMode = useComposer((s) => s.tools.task);
+  const agentMode = useComposer((s) => s.agentMode);
+  const busy = useRun((s) => s.busy);
+  const otherChatRuns = useRun((s) => s.runChatId !== s.activeChatId);
+  const placeholder = busy
+    ? otherChatRuns
       ? t.composerPlaceholderOtherChat
       : t.composerPlaceholderBusy
-    : turn.tools.image
+    : imageMode
       ? t.composerPlaceholderImage
       : t.composerPlaceholder;
   return (
     <div className="composer">
-      {turn.files.length > 0 && (
+      {files.length > 0 && (
         <div className="composer-files">
-          {turn.files.map((f, i) => (
+          {files.map((f, i) => (
             <span key={`${f.name}-${i}`} className="chat-badge composer-file">
               {f.name}
-              <button type="button" aria-label={t.removeFileAria(f.name)} onClick={() => driver.removeFile(i)}>
+              <button type="button" aria-label={t.removeFileAria(f.name)} onClick={() => composer.removeFile(i)}>
                 <X size={12} aria-hidden="true" />
               </button>
             </span>
@@ -32,13 +40,13 @@ export function Composer({ t, turn, driver, showStop }: { t: LocaleStrings; turn
         className="composer-input"
         aria-label={t.composerPlaceholder}
         placeholder={placeholder}
-        value={turn.composer}
+        value={text}
         rows={2}
-        onChange={(e) => driver.setComposer(e.target.value)}
+        onChange={(e) => composer.setComposer(e.target.value)}
         onKeyDown={(e) => {
           if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
             e.preventDefault();
-            driver.submitComposer();
+            composer.submitComposer();
           }
         }}
       />
@@ -50,7 +58,7 @@ export function Composer({ t, turn, driver, showStop }: { t: LocaleStrings; turn
           hidden
           onChange={(e) => {
             const list = Array.from(e.target.files ?? []).map((file) => ({ name: file.name, type: file.type, file }));
-            driver.addFiles(list);
+            composer.addFiles(list);
             e.target.value = "";
           }}
         />
@@ -62,8 +70,8 @@ export function Composer({ t, turn, driver, showStop }: { t: LocaleStrings; turn
           className="title-bar-button"
           title={t.toolCreateImageTitle}
           aria-label={t.toolCreateImageTitle}
-          aria-pressed={turn.tools.image}
-          onClick={() => driver.setTools((s) => ({ ...s, image: !s.image, task: !s.image ? false : s.task }))}
+          aria-pressed={imageMode}
+          onClick={() => composer.setTools((s) => ({ ...s, image: !s.image, task: !s.image ? false : s.task }))}
         >
           <ImagePlus size={16} aria-hidden="true" />
         </button>
@@ -72,28 +80,28 @@ export function Composer({ t, turn, driver, showStop }: { t: LocaleStrings; turn
           className="title-bar-button"
           title={t.toolTaskTitle}
           aria-label={t.toolTaskTitle}
-          aria-pressed={turn.tools.task}
-          onClick={() => driver.setTools((s) => ({ ...s, task: !s.task, image: !s.task ? false : s.image, social: false, travel: false, map: false }))}
+          aria-pressed={taskMode}
+          onClick={() => composer.setTools((s) => ({ ...s, task: !s.task, image: !s.task ? false : s.image, social: false, travel: false, map: false }))}
         >
           <ListTodo size={16} aria-hidden="true" />
         </button>
         <button
           type="button"
           className="title-bar-button"
-          title={turn.agentMode ? t.agentTitleOn : t.agentTitleOff}
-          aria-label={turn.agentMode ? t.agentTitleOn : t.agentTitleOff}
-          aria-pressed={turn.agentMode}
-          onClick={() => driver.setAgentMode(!turn.agentMode)}
+          title={agentMode ? t.agentTitleOn : t.agentTitleOff}
+          aria-label={agentMode ? t.agentTitleOn : t.agentTitleOff}
+          aria-pressed={agentMode}
+          onClick={() => composer.setAgentMode(!agentMode)}
         >
           <Bot size={16} aria-hidden="true" />
         </button>
         <span className="composer-spacer" />
         {showStop ? (
-          <button type="button" className="glass-btn composer-stop" onClick={() => driver.stopRun()}>
+          <button type="button" className="glass-btn composer-stop" onClick={() => runs.stopRun()}>
             <Square size={14} aria-hidden="true" /> {t.composerStop}
           </button>
         ) : null}
-        <button type="button" className="glass-btn composer-send" aria-label={t.composerSend} onClick={() => driver.submitComposer()}>
+        <button type="button" className="glass-btn composer-send" aria-label={t.composerSend} onClick={() => composer.submitComposer()}>
           <Send size={14} aria-hidden="true" /> {t.composerSend}
         </button>
       </div>

@@ -1,7 +1,7 @@
 // Files attached in the composer, read the simple way: text files become the message's file
 // context, pictures go out as images. Other kinds are named so the assistant knows they were there.
 import type { ChatImage } from "./chatTypes";
-import type { ComposerFile, ParsedAttachments } from "./turnDriver";
+import type { ComposerFile, ParsedAttachments } from "./turn/composerCore";
 
 export const MAX_ATTACHMENTS = 6;
 const MAX_TEXT_CHARS = 200_000;

@@ -136,12 +136,23 @@ describe("reading an HTTP failure", () => {
     [{ content: "Too busy", detail: { code: "busy_detail" } }, "Too busy", "busy_detail"],
     [{ content: "Msg", detail: "Detail text", code: "top", }, "Msg", "top"],
     [{ detail: "Detail text", code: "top" }, "Detail text", "top"],
-    [{ detail: { code: "c1", message: "ignored" } }, "HTTP 500", "c1"],
+    [{ detail: { code: "c1", message: "ignored" } }, "", "c1"],
     [{ content: 5, detail: "d" }, "d", undefined],
   ])("%j gives %j with code %j", async (body, message, code) => {
     const error = await readChatHttpError(new Response(JSON.stringify(body), { status: 500 }));
     expect(error).toBeInstanceOf(ChatHttpError);
     expect([error.status, error.message, error.code]).toEqual([500, message, code]);
+  });
+
+  // No message of its own: the screen shows its fallback text, never a made-up "HTTP 500".
+  it.each([
+    ["an empty body", ""],
+    ["blank space", "  \n"],
+    ["an empty object", "{}"],
+    ["only a code", '{"code":"internal"}'],
+  ])("%s gives no message", async (_name, body) => {
+    const error = await readChatHttpError(new Response(body, { status: 500 }));
+    expect([error.status, error.message]).toEqual([500, ""]);
   });
 
   it("takes the first 300 characters of a body that is not JSON", async () => {

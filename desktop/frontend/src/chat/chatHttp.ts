@@ -66,7 +66,10 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
-/** content, then detail text, for the message; the top-level code, then detail.code, for the code. */
+/**
+ * content, then detail text, for the message; the top-level code, then detail.code, for the code.
+ * A body that says nothing leaves the message empty, so each caller shows its own fallback text.
+ */
 export async function readChatHttpError(response: Response): Promise<ChatHttpError> {
   let text = "";
   try {
@@ -83,7 +86,7 @@ export async function readChatHttpError(response: Response): Promise<ChatHttpErr
     isJson = false;
   }
   if (!isJson) {
-    return new ChatHttpError(response.status, text.slice(0, ERROR_TEXT_CHARS) || `HTTP ${response.status}`);
+    return new ChatHttpError(response.status, text.trim() ? text.slice(0, ERROR_TEXT_CHARS) : "");
   }
   const body = parsed as Record<string, unknown>;
   let message = "";
@@ -92,5 +95,5 @@ export async function readChatHttpError(response: Response): Promise<ChatHttpErr
   if (isRecord(body.detail) && typeof body.detail.code === "string") code = body.detail.code;
   if (typeof body.content === "string") message = body.content;
   if (typeof body.code === "string") code = body.code;
-  return new ChatHttpError(response.status, message || `HTTP ${response.status}`, code);
+  return new ChatHttpError(response.status, message, code);
 }

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { en } from "../i18n/en";
+import { en } from "../i18n/tables";
 import { reloadLocaleForTests } from "../i18n/locale";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import type { OrbState } from "../shell/orb";

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AccessTokenResult } from "../account/session";
-import { en } from "../i18n/en";
-import { es } from "../i18n/es";
+import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
@@ -219,6 +218,18 @@ describe("cut streams and Continue", () => {
     expect(lastMessage(h)?.followups?.continue).toBe(false);
     expect(lastMessage(h)?.content).toMatch(/Resumed\.$/);
     expect(h.driver.getState().busy).toBe(false);
+  });
+
+  it.each([
+    ["an empty body", ""],
+    ["an empty object", "{}"],
+    ["only a code", '{"code":"internal"}'],
+  ])("a 500 with %s shows the fallback text", async (_name, body) => {
+    vi.stubGlobal("fetch", vi.fn(async () => new Response(body, { status: 500 })));
+    const h = harness({ sendChatMessage });
+    await typeAndSend(h, "hello");
+    await flush();
+    expect(lastMessage(h)).toMatchObject({ role: "assistant", content: "Local execution failed", retryText: "hello" });
   });
 
   it("a 401 then a successful refresh gives exactly two POSTs and one answer", async () => {

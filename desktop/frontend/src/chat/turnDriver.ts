@@ -1,1140 +1,156 @@
-// One user turn from the composer to the finished answer, as a plain state machine the screen
-// subscribes to: which kind of turn it is, the streams and their handlers, the answer assembly,
-// stop, the cut stream and Continue, runs that go on in the background, the queue and the token.
-//
-// Every asynchronous step carries the run generation it started with and does nothing once the
-// generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
+// The chat screen's turn machinery, composed from its cores: the session and token, the composer
+// with its queue, the turn runs and the background-task polling. Each core has its own
+// subscribe/getState, and components read slices of one core through the hooks of chatHooks; this
+// composition wires the cores to each other and gives tests and the orb one merged view.
 
-import type { ActivityEntry } from "../agent/activity";
-import { agentErrorText, hasAgentErrorText } from "../account/agentErrors";
-import type { GetAccessToken } from "../account/session";
-import type { LocaleStrings } from "../i18n/types";
-import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "./answerAssembly";
-import { cleanAnswerText } from "./answerText";
-import type { PostToolResultParams, SendChatMessageParams } from "./chatApi";
-import { isAbort } from "./chatHttp";
-import {
-  ChatHttpError,
-  StreamCutError,
-  ToolResultPendingError,
-  type AgentStep,
-  type AgentTodo,
-  type ChatImage,
-  type ChatQuestion,
-  type ChatStreamHandlers,
-  type ClientAction,
-  type Followups,
-} from "./chatTypes";
-import { looksLikeChatMessage } from "./looksLikeChat";
-import { ReconnectSchedule } from "./reconnect";
-import type { BackgroundAgentClient, BackgroundTask, GeneratedImage, HistoryItem } from "./turnClients";
+import type { ChatStreamHandlers } from "./chatTypes";
+import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches } from "./turn/composerCore";
+import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
+import { TaskPolling } from "./turn/taskPolling";
+import { TurnRuns, type RunState, type StoredResult, type TurnRunsDeps } from "./turn/turnRuns";
 
-export const TASK_POLL_MS = 4_000;
-export const AGENT_PROFILE_DEFAULT = "dorla";
-export const CONTEXT_SPAN_DEFAULT = "200k";
-export const EFFORT_LEVEL_DEFAULT = 35;
-const FINISHED_TASK = new Set(["completed", "failed", "cancelled"]);
-const IMAGE_TITLE_CHARS = 80;
+export type { ActionTurn, ClientActionHandler, ClientActionHandlers } from "./turn/clientActions";
+export { runClientActionsWith } from "./turn/clientActions";
+export type { ComposerFile, ParsedAttachments, QueuedText, SendOptions, ToolSwitches } from "./turn/composerCore";
+export { ALL_TOOLS_OFF } from "./turn/composerCore";
+export type { Banner } from "./turn/sessionCore";
+export { TASK_POLL_MS } from "./turn/taskPolling";
+export type { ChatMessage, ImageViewerState, MessageAttachment, StoredResult } from "./turn/turnRuns";
+export { AGENT_PROFILE_DEFAULT, CONTEXT_SPAN_DEFAULT, EFFORT_LEVEL_DEFAULT } from "./turn/turnRuns";
 
-export interface MessageAttachment {
-  kind: string;
-  id: string;
-  title: string;
-  [key: string]: unknown;
+export type TurnState = SessionState & ComposerState & RunState;
+
+export interface TurnDriverDeps extends SessionDeps, TurnRunsDeps {}
+
+/** The cores of one chat screen, each a store of its own. */
+export interface ChatCores {
+  session: SessionCore;
+  composer: ComposerCore;
+  runs: TurnRuns;
+  tasks: TaskPolling;
 }
 
-export interface ChatMessage {
-  role: "user" | "assistant";
-  content: string;
-  attachments?: MessageAttachment[];
-  followups?: Followups;
-  questions?: ChatQuestion[];
-  taskCard?: BackgroundTask | null;
-  retryText?: string;
-  activity?: ActivityEntry[];
-  todos?: AgentTodo[];
-  turn?: { startedAt: number; endedAt: number; stopped: boolean };
+const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
+const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue"] as const;
+
+function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {
+  const out: Partial<T> = {};
+  for (const k of keys) if (k in from) out[k] = from[k];
+  return out;
 }
 
-export interface ToolSwitches {
-  web: boolean;
-  reasoning: boolean;
-  image: boolean;
-  social: boolean;
-  travel: boolean;
-  task: boolean;
-  map: boolean;
-}
-
-export const ALL_TOOLS_OFF: ToolSwitches = { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false };
-const ONE_SHOT: (keyof ToolSwitches)[] = ["image", "task", "social", "travel", "map"];
-
-export type Banner = null | "reconnecting" | "reauth";
-
-export interface QueuedText {
-  chatId: string;
-  text: string;
-}
-
-export interface ComposerFile {
-  name: string;
-  type: string;
-  file: Blob;
-}
-
-export interface ParsedAttachments {
-  text: string;
-  images: ChatImage[];
-}
-
-export interface ImageViewerState {
-  imageId: string;
-  title: string;
-  attach: boolean;
-}
-
-export interface TurnState {
-  token: string | null;
-  banner: Banner;
-  reauthEmail: string;
-  busy: boolean;
-  runChatId: string | null;
-  activeChatId: string;
-  messages: ChatMessage[];
-  statusText: string | null;
-  todos: AgentTodo[];
-  activity: ActivityEntry[];
-  pollWaiting: boolean;
-  pendingPermission: unknown | null;
-  turnStartedAt: number | null;
-  queue: QueuedText[];
-  composer: string;
-  files: ComposerFile[];
-  tools: ToolSwitches;
-  agentMode: boolean;
-  agentRequired: boolean;
-  conversations: HistoryItem[];
-  viewer: ImageViewerState | null;
-}
-
-export interface StoredResult {
-  actionId: string;
-  result?: unknown;
-  error?: string;
-}
-
-/** What a batch of client actions gets from the turn that asked for them. */
-export interface ActionTurn {
-  generation: number;
-  chatId: string;
-  signal: AbortSignal;
-  isLive(): boolean;
-  /** Posts one result, renewing the token once on a 401, and follows its answer stream. */
-  postResult(actionId: string, outcome: { result?: unknown; error?: string }): Promise<void>;
-  setPollWaiting(waiting: boolean): void;
-  setPermissionRequest(request: unknown | null): void;
-}
-
-export interface TurnDriverDeps {
-  getAccessToken: GetAccessToken;
-  sendChatMessage(p: SendChatMessageParams): Promise<string>;
-  postToolResult(p: PostToolResultParams): Promise<string>;
-  cancelToolResult(sessionId: string, actionId: string, accessToken: string | null): Promise<void>;
-  closeChatTask(sessionId: string, accessToken: string | null): Promise<void>;
-  generateImage(p: { accessToken: string | null; prompt: string; sessionId: string; signal?: AbortSignal }): Promise<GeneratedImage>;
-  fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage>;
-  createBackgroundAgentClient(accessToken: string | null): BackgroundAgentClient;
-  listConversations(accessToken: string | null): Promise<HistoryItem[]>;
-  loadMessages(accessToken: string | null, chatId: string): Promise<ChatMessage[]>;
-  parseAttachments(files: ComposerFile[]): Promise<ParsedAttachments>;
-  notify(text: string, tone: "success" | "error" | "info"): void;
-  strings(): LocaleStrings;
-  /** The e-mail of the signed-in account, for the re-authentication form. */
-  accountEmail(): string;
-  /** The background model chosen in the account; "default" when none. */
-  backgroundModel?(): string;
-  /** The client-action loop; without one every action is answered as not available here. */
-  runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
-  newId?(): string;
-  now?(): number;
-}
-
-export interface SendOptions {
-  fromVoice?: boolean;
-  resume?: boolean;
-}
-
-function newUuid(): string {
-  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
-  return `chat-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
-}
-
-function visibleText(text: string): boolean {
-  return text.trim() !== "";
-}
-
-function isRetryablePostFailure(err: unknown): boolean {
-  if (err instanceof ToolResultPendingError) return true;
-  if (err instanceof ChatHttpError) return err.status >= 500;
-  // A fetch that never got an answer.
-  return err instanceof TypeError;
-}
-
-function errorMessage(err: unknown): string | null {
-  if (err instanceof Error) return err.message || null;
-  if (err && typeof err === "object" && typeof (err as { message?: unknown }).message === "string") {
-    return (err as { message: string }).message || null;
-  }
-  return null;
-}
-
-export class TurnDriver {
-  private state: TurnState;
-  private readonly listeners = new Set<() => void>();
-  private readonly deps: TurnDriverDeps;
-
-  private generation = 0;
-  private inFlight = false;
-  private abort: AbortController | null = null;
-  private answer = "";
-  private pendingBreak = false;
-  private readonly filter = new ToolMarkupFilter();
-  private lastTextAt = 0;
-  /** Composer sends not yet finished: from the token wait until their turn ended and the modes were switched off. */
-  private composerSends = 0;
-  private lastSentText = "";
-  private agentResendText: string | null = null;
-  private stepCount = 0;
-  private stash: { chatId: string; messages: ChatMessage[] } | null = null;
-  private readonly storedResults = new Map<string, StoredResult>();
-  private readonly pendingPosts = new Map<string, string>();
-  private sendingFromQueue = false;
-  private pumpScheduled = false;
-  private readonly taskPolls = new Map<string, ReturnType<typeof setTimeout>>();
-  private readonly reconnect: ReconnectSchedule;
-  private disposed = false;
-  /** Open dialogs that hold the queue and Escape back (task approval, settings, account...). */
-  private dialogsOpen = false;
+export class TurnDriver implements ChatCores {
+  readonly session: SessionCore;
+  readonly composer: ComposerCore;
+  readonly runs: TurnRuns;
+  readonly tasks: TaskPolling;
+  private merged: { parts: [SessionState, ComposerState, RunState]; state: TurnState } | null = null;
+  private readonly unwatch: () => void;
 
   constructor(deps: TurnDriverDeps, initial: Partial<TurnState> = {}) {
-    this.deps = deps;
-    this.state = {
-      token: null,
-      banner: null,
-      reauthEmail: "",
-      busy: false,
-      runChatId: null,
-      activeChatId: (deps.newId ?? newUuid)(),
-      messages: [],
-      statusText: null,
-      todos: [],
-      activity: [],
-      pollWaiting: false,
-      pendingPermission: null,
-      turnStartedAt: null,
-      queue: [],
-      composer: "",
-      files: [],
-      tools: { ...ALL_TOOLS_OFF },
-      agentMode: false,
-      agentRequired: false,
-      conversations: [],
-      viewer: null,
-      ...initial,
+    const runsInitial: Partial<TurnState> = { ...initial };
+    for (const k of [...SESSION_KEYS, ...COMPOSER_KEYS]) delete runsInitial[k];
+    this.session = new SessionCore(deps, pick<SessionState, keyof SessionState>(initial, SESSION_KEYS));
+    this.tasks = new TaskPolling();
+    this.composer = new ComposerCore(
+      {
+        activeChatId: () => this.runs.getState().activeChatId,
+        busy: () => this.runs.isInFlight || this.runs.getState().busy,
+        readyForQueue: () => this.runs.readyForQueue,
+        sendTurn: (text, options) => this.runs.sendTurn(text, options),
+        lastSentText: () => this.runs.lastSentText,
+      },
+      pick<ComposerState, keyof ComposerState>(initial, COMPOSER_KEYS),
+    );
+    this.runs = new TurnRuns(deps, { session: this.session, composer: this.composer, tasks: this.tasks }, runsInitial as Partial<RunState>);
+
+    // The queue moves on when the screen may have become idle: a turn ended, another conversation
+    // shows, or the re-authentication sheet went.
+    let seen = { busy: this.runs.getState().busy, chat: this.runs.getState().activeChatId, banner: this.session.getState().banner };
+    const watch = () => {
+      const now = { busy: this.runs.getState().busy, chat: this.runs.getState().activeChatId, banner: this.session.getState().banner };
+      if (now.busy !== seen.busy || now.chat !== seen.chat || now.banner !== seen.banner) this.composer.schedulePump();
+      seen = now;
     };
-    this.reconnect = new ReconnectSchedule(async () => {
-      const token = await this.getTokenOrReauth(true);
-      return token !== null || this.state.banner !== "reconnecting";
-    });
+    const offRuns = this.runs.subscribe(watch);
+    const offSession = this.session.subscribe(watch);
+    this.unwatch = () => {
+      offRuns();
+      offSession();
+    };
   }
 
-  // ---- store plumbing -------------------------------------------------------------------
-
-  getState = (): TurnState => this.state;
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
+  /** The three states as one, for tests and the orb; the same object until one of them changes. */
+  getState = (): TurnState => {
+    const parts: [SessionState, ComposerState, RunState] = [this.session.getState(), this.composer.getState(), this.runs.getState()];
+    const m = this.merged;
+    if (m && m.parts.every((p, i) => p === parts[i])) return m.state;
+    const state = { ...parts[0], ...parts[1], ...parts[2] };
+    this.merged = { parts, state };
+    return state;
   };
 
-  private set(patch: Partial<TurnState>): void {
-    const before = this.state;
-    this.state = { ...before, ...patch };
-    if (patch.banner !== undefined && patch.banner !== before.banner) {
-      if (patch.banner === "reconnecting") this.reconnect.start();
-      else this.reconnect.stop();
-    }
-    for (const listener of [...this.listeners]) listener();
-    if (before.busy !== this.state.busy || before.activeChatId !== this.state.activeChatId || patch.banner !== undefined || patch.agentMode !== undefined) {
-      this.schedulePump();
-    }
-  }
-
-  private now(): number {
-    return (this.deps.now ?? Date.now)();
-  }
-
-  private t(): LocaleStrings {
-    return this.deps.strings();
-  }
+  subscribe = (listener: () => void): (() => void) => {
+    const offs = [this.session.subscribe(listener), this.composer.subscribe(listener), this.runs.subscribe(listener)];
+    return () => offs.forEach((off) => off());
+  };
 
   get currentGeneration(): number {
-    return this.generation;
+    return this.runs.currentGeneration;
   }
 
   get isInFlight(): boolean {
-    return this.inFlight;
+    return this.runs.isInFlight;
   }
 
   get lastTextTime(): number {
-    return this.lastTextAt;
+    return this.runs.lastTextTime;
   }
 
   storedResultFor(chatId: string): StoredResult | undefined {
-    return this.storedResults.get(chatId);
+    return this.runs.storedResultFor(chatId);
   }
+
+  streamHandlersFor(gen: number, chatId: string, signal: AbortSignal): ChatStreamHandlers {
+    return this.runs.streamHandlersFor(gen, chatId, signal);
+  }
+
+  getTokenOrReauth = (force: boolean) => this.session.getTokenOrReauth(force);
+  refreshHistory = () => this.session.refreshHistory();
+  online = () => this.session.online();
+  signedIn = (token: string) => this.session.signedIn(token);
+
+  /** Signing out stops the run and clears the conversations, the queue and the token. */
+  signOut = (): void => {
+    this.runs.signOut();
+    this.composer.clearQueue();
+    this.session.signOut();
+  };
+
+  setComposer = (text: string) => this.composer.setComposer(text);
+  submitComposer = () => this.composer.submitComposer();
+  removeQueued = (index: number) => this.composer.removeQueued(index);
+  setTools = (fn: (tools: ToolSwitches) => ToolSwitches) => this.composer.setTools(fn);
+  setAgentMode = (on: boolean) => this.composer.setAgentMode(on);
+  enableAgentAndResend = () => this.composer.enableAgentAndResend();
+  sendComposerText = (text: string, raw: string, options: SendOptions) => this.composer.sendComposerText(text, raw, options);
+
+  sendTurn = (text: string, options?: SendOptions) => this.runs.sendTurn(text, options);
+  stopRun = () => this.runs.stopRun();
+  handleEscape = (blocked: boolean) => this.runs.handleEscape(blocked);
+  setDialogsOpen = (open: boolean) => this.runs.setDialogsOpen(open);
+  setViewerAttach = (attach: boolean) => this.runs.setViewerAttach(attach);
+  sendFollowup = (text: string) => this.runs.sendFollowup(text);
+  retryLastTurn = (text: string) => this.runs.retryLastTurn(text);
+  closeTask = () => this.runs.closeTask();
+  openConversation = (chatId: string) => this.runs.openConversation(chatId);
+  startNewChat = () => this.runs.startNewChat();
 
   dispose(): void {
-    this.disposed = true;
-    this.reconnect.stop();
-    for (const timer of this.taskPolls.values()) clearTimeout(timer);
-    this.taskPolls.clear();
-    this.abort?.abort();
-    this.listeners.clear();
-  }
-
-  // ---- messages, with the stash of a run shown in the background -----------------------------
-
-  private updateRunMessages(fn: (messages: ChatMessage[]) => ChatMessage[]): void {
-    const run = this.state.runChatId;
-    if (run !== null && run !== this.state.activeChatId) {
-      if (!this.stash || this.stash.chatId !== run) this.stash = { chatId: run, messages: [] };
-      this.stash = { chatId: run, messages: fn(this.stash.messages) };
-      return;
-    }
-    this.set({ messages: fn(this.state.messages) });
-  }
-
-  private updateChatMessages(chatId: string, fn: (messages: ChatMessage[]) => ChatMessage[]): void {
-    if (chatId === this.state.activeChatId) this.set({ messages: fn(this.state.messages) });
-    else if (this.stash?.chatId === chatId) this.stash = { chatId, messages: fn(this.stash.messages) };
-  }
-
-  private updateLastAssistant(fn: (m: ChatMessage) => ChatMessage): void {
-    this.updateRunMessages((messages) => {
-      const i = messages.length - 1;
-      if (i < 0 || messages[i].role !== "assistant") return messages;
-      return [...messages.slice(0, i), fn(messages[i])];
-    });
-  }
-
-  private replaceLastAssistant(message: ChatMessage): void {
-    this.updateRunMessages((messages) => {
-      const i = messages.length - 1;
-      if (i >= 0 && messages[i].role === "assistant") return [...messages.slice(0, i), message];
-      return [...messages, message];
-    });
-  }
-
-  // ---- answer assembly -----------------------------------------------------------------------
-
-  appendAnswerText(piece: string): void {
-    const filtered = this.filter.push(piece);
-    let next = filtered;
-    if (filtered === "") {
-      if (!/^\s+$/.test(piece) || this.filter.isHolding) return;
-      next = piece;
-    }
-    this.joinToAnswer(next);
-  }
-
-  private joinToAnswer(next: string): void {
-    const joined = joinAnswerPiece(this.answer, next, this.pendingBreak);
-    if (joined.breakConsumed) this.pendingBreak = false;
-    this.answer = joined.text;
-    this.lastTextAt = this.now();
-    const text = this.answer;
-    this.updateLastAssistant((m) => ({ ...m, content: text }));
-  }
-
-  /** At the end of a stream: the beginning of a tag that never came is text after all. */
-  private flushAnswerText(): void {
-    const rest = this.filter.flush();
-    if (rest) this.joinToAnswer(rest);
-  }
-
-  clearAnswerText(): void {
-    this.answer = "";
-    this.filter.reset();
-    this.updateLastAssistant((m) => ({ ...m, content: "" }));
-  }
-
-  private resetTurnState(): void {
-    this.answer = "";
-    this.pendingBreak = false;
-    this.filter.reset();
-    this.lastTextAt = 0;
-    this.stepCount = 0;
-  }
-
-  // ---- token -------------------------------------------------------------------------------
-
-  async getTokenOrReauth(force: boolean): Promise<string | null> {
-    let result = await this.deps.getAccessToken(force);
-    if (!result.token && result.status === "offline" && force) result = await this.deps.getAccessToken(false);
-    if (result.token) {
-      this.set({ token: result.token, ...(this.state.banner === "reconnecting" ? { banner: null } : {}) });
-      return result.token;
-    }
-    if (this.state.token === null) return null;
-    if (result.status === "offline") {
-      if (this.state.banner !== "reauth") this.set({ banner: "reconnecting" });
-      return null;
-    }
-    if (this.state.banner !== "reauth") this.set({ banner: "reauth", reauthEmail: this.deps.accountEmail() });
-    return null;
-  }
-
-  /** The browser says the network is back. */
-  online(): void {
-    this.reconnect.online();
-  }
-
-  /** A sign-in (first or again) produced a token. */
-  signedIn(token: string): void {
-    this.set({ token, banner: null });
-    void this.refreshHistory();
-  }
-
-  signOut(): void {
-    this.stopRun();
-    this.stash = null;
-    this.storedResults.clear();
-    this.set({ token: null, banner: null, messages: [], queue: [], conversations: [], activeChatId: (this.deps.newId ?? newUuid)() });
-  }
-
-  // ---- history -----------------------------------------------------------------------------
-
-  async refreshHistory(): Promise<void> {
-    const token = this.state.token;
-    if (!token) return;
-    try {
-      const list = await this.deps.listConversations(token);
-      if (!this.disposed) this.set({ conversations: list });
-    } catch {
-      // The list stays as it was; the next refresh tries again.
-    }
-  }
-
-  private titleOf(chatId: string): string | undefined {
-    const c = this.state.conversations.find((x) => x.id === chatId);
-    if (!c) return undefined;
-    const title = c.title.trim();
-    if (title && title !== "Untitled" && title !== this.t().chatsUntitled) return title;
-    return c.preview.trim() || undefined;
-  }
-
-  // ---- composer ------------------------------------------------------------------------------
-
-  setComposer(text: string): void {
-    this.set({ composer: text });
-  }
-
-  private putBackIntoComposer(text: string): void {
-    const current = this.state.composer;
-    this.set({ composer: current ? `${current}\n${text}` : text });
-  }
-
-  addFiles(files: ComposerFile[]): void {
-    this.set({ files: [...this.state.files, ...files].slice(0, 6) });
-  }
-
-  removeFile(index: number): void {
-    this.set({ files: this.state.files.filter((_, i) => i !== index) });
-  }
-
-  setTools(fn: (tools: ToolSwitches) => ToolSwitches): void {
-    this.set({ tools: fn(this.state.tools) });
-  }
-
-  setAgentMode(on: boolean): void {
-    this.set({ agentMode: on });
-  }
-
-  setViewerAttach(attach: boolean): void {
-    if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach } });
-  }
-
-  closeViewer(): void {
-    this.set({ viewer: null });
-  }
-
-  setDialogsOpen(open: boolean): void {
-    this.dialogsOpen = open;
-    if (!open) this.schedulePump();
-  }
-
-  /** The composer's send: queued while a turn runs, sent otherwise. */
-  submitComposer(): void {
-    const raw = this.state.composer;
-    if (!visibleText(raw) && this.state.files.length === 0) return;
-    // A send still waiting for its token counts as busy: a second send now would be refused and its text lost.
-    if (this.inFlight || this.state.busy || this.composerSends > 0) {
-      if (!visibleText(raw)) return;
-      this.set({ queue: [...this.state.queue, { chatId: this.state.activeChatId, text: raw }], composer: "" });
-      return;
-    }
-    this.set({ composer: "" });
-    void this.sendComposerText(raw, raw, {});
-  }
-
-  removeQueued(index: number): void {
-    const mine = this.state.queue.filter((q) => q.chatId === this.state.activeChatId);
-    const target = mine[index];
-    if (target) this.set({ queue: this.state.queue.filter((q) => q !== target) });
-  }
-
-  async sendComposerText(text: string, raw: string, options: SendOptions): Promise<boolean> {
-    const modes = ONE_SHOT.filter((k) => this.state.tools[k]);
-    this.composerSends++;
-    let started = false;
-    try {
-      started = await this.sendTurn(text, options);
-    } finally {
-      this.composerSends--;
-    }
-    if (started) {
-      if (modes.length) {
-        const tools = { ...this.state.tools };
-        for (const k of modes) tools[k] = false;
-        this.set({ tools });
-      }
-    } else if (visibleText(raw)) {
-      this.putBackIntoComposer(raw);
-    }
-    // The queue waited for this send to finish, so the next text goes out with the modes already off.
-    this.schedulePump();
-    return started;
-  }
-
-  private schedulePump(): void {
-    if (this.pumpScheduled || this.disposed) return;
-    this.pumpScheduled = true;
-    queueMicrotask(() => {
-      this.pumpScheduled = false;
-      void this.pumpQueue();
-    });
-  }
-
-  private idleForQueue(): boolean {
-    return (
-      !this.inFlight &&
-      !this.state.busy &&
-      !this.sendingFromQueue &&
-      this.composerSends === 0 &&
-      this.state.pendingPermission === null &&
-      !this.dialogsOpen &&
-      this.state.banner !== "reauth"
-    );
-  }
-
-  private async pumpQueue(): Promise<void> {
-    if (!this.idleForQueue()) return;
-    if (this.agentResendText !== null && this.state.agentMode) {
-      const text = this.agentResendText;
-      this.agentResendText = null;
-      this.sendingFromQueue = true;
-      try {
-        await this.sendComposerText(text, "", {});
-      } finally {
-        this.sendingFromQueue = false;
-      }
-      this.schedulePump();
-      return;
-    }
-    const chatId = this.state.activeChatId;
-    const entry = this.state.queue.find((q) => q.chatId === chatId);
-    if (!entry) return;
-    this.set({ queue: this.state.queue.filter((q) => q !== entry) });
-    this.sendingFromQueue = true;
-    let started = false;
-    try {
-      started = await this.sendComposerText(entry.text, "", {});
-    } finally {
-      this.sendingFromQueue = false;
-    }
-    if (!started) {
-      const rest = this.state.queue.filter((q) => q.chatId === chatId);
-      this.set({ queue: this.state.queue.filter((q) => q.chatId !== chatId) });
-      this.putBackIntoComposer([entry.text, ...rest.map((q) => q.text)].join("\n"));
-      return;
-    }
-    this.schedulePump();
-  }
-
-  // ---- the turn ------------------------------------------------------------------------------
-
-  private bindRun(chatId: string): void {
-    this.inFlight = true;
-    this.set({ busy: true, runChatId: chatId });
-  }
-
-  private unbindRun(notice: boolean): void {
-    const run = this.state.runChatId;
-    this.inFlight = false;
-    this.set({ busy: false, runChatId: null });
-    if (notice && run !== null && run !== this.state.activeChatId) {
-      this.deps.notify(this.t().backgroundTurnDone(this.titleOf(run)), "success");
-    }
-  }
-
-  private closeActivity(stopped: boolean): void {
-    const activity = this.state.activity;
-    const todos = this.state.todos;
-    const startedAt = this.state.turnStartedAt ?? this.now();
-    const turn = { startedAt, endedAt: this.now(), stopped };
-    this.updateLastAssistant((m) => ({ ...m, activity, ...(todos.length ? { todos } : {}), turn }));
-  }
-
-  /** Runs one turn; yields whether it started (a refused or unauthorised send did not). */
-  async sendTurn(rawText: string, options: SendOptions = {}): Promise<boolean> {
-    const t = this.t();
-    const text = cleanAnswerText(rawText).trim();
-    if (!text) return false;
-    if (this.inFlight) return false;
-    if (!options.fromVoice && this.state.busy) return false;
-    // The direct mode is switched off in this build.
-    this.lastSentText = text;
-    const token = await this.getTokenOrReauth(true);
-    if (!token) {
-      if (this.state.banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
-      return false;
-    }
-    if (this.inFlight) return false;
-    // A picture request that reads like a question goes out as chat.
-    let imageMode = this.state.tools.image;
-    if (imageMode && !options.resume && looksLikeChatMessage(text)) {
-      imageMode = false;
-      this.set({ tools: { ...this.state.tools, image: false } });
-      this.deps.notify(t.imageModeSentAsChat, "info");
-    }
-    const chatId = this.state.activeChatId;
-    this.storedResults.delete(chatId);
-    if (this.state.tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
-    if (imageMode && !options.resume) return this.runImageTurn(text, chatId, token, options);
-    return this.runChatTurn(text, chatId, token, options);
-  }
-
-  private async runTaskTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
-    const t = this.t();
-    // A task turn does not move the generation on; a stop does, and then this turn lets go of nothing.
-    const gen = this.generation;
-    this.bindRun(chatId);
-    if (!options.fromVoice) this.updateRunMessages((m) => [...m, { role: "user", content: text }]);
-    try {
-      const model = this.deps.backgroundModel?.() ?? "default";
-      const client = this.deps.createBackgroundAgentClient(token);
-      const answer = await client.submit(text, "now", `corv-${(this.deps.newId ?? newUuid)()}`, model === "default" ? null : model, chatId);
-      if (answer.lane === "schedule") {
-        this.deps.notify(t.requestFailed, "error");
-      } else if (answer.task) {
-        const task = answer.task;
-        const card: BackgroundTask = { id: task.id, status: task.status, result: task.result, actions: task.actions };
-        // The task exists on the service even when the turn was stopped meanwhile, so its card joins
-        // its own conversation; only a newer turn running there keeps it out of that turn's answer.
-        if (gen === this.generation || this.state.runChatId !== chatId) {
-          this.updateChatMessages(chatId, (m) => [...m, { role: "assistant", content: "", taskCard: card }]);
-          this.pollTask(chatId, client, task.id, card.status);
-        }
-        if (answer.chat_saved === false) this.deps.notify(t.taskChatNotSaved, "info");
-        else void this.refreshHistory();
-      }
-    } catch (err) {
-      // A failure the service named gets the agents' text for its code; anything else is a plain failure.
-      const code = (err as { code?: unknown })?.code;
-      this.deps.notify(typeof code === "string" && hasAgentErrorText(code) ? agentErrorText(code, t.code) : t.requestFailed, "error");
-    } finally {
-      if (gen === this.generation) this.unbindRun(true);
-    }
-    return true;
-  }
-
-  private pollTask(chatId: string, client: BackgroundAgentClient, taskId: string, status: string | undefined): void {
-    if (this.disposed || (status && FINISHED_TASK.has(status))) return;
-    const timer = setTimeout(async () => {
-      this.taskPolls.delete(taskId);
-      let task: BackgroundTask;
-      try {
-        task = await client.task(taskId);
-      } catch {
-        this.pollTask(chatId, client, taskId, status);
-        return;
-      }
-      const card: BackgroundTask = { id: task.id, status: task.status, result: task.result, actions: task.actions };
-      this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === taskId ? { ...m, taskCard: card } : m)));
-      this.pollTask(chatId, client, taskId, card.status);
-    }, TASK_POLL_MS);
-    this.taskPolls.set(taskId, timer);
-  }
-
-  private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
-    const t = this.t();
-    this.bindRun(chatId);
-    const gen = ++this.generation;
-    this.set({ todos: [], activity: [], turnStartedAt: this.now(), statusText: t.imageGenCreatingYours });
-    this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
-    this.abort?.abort();
-    const abort = (this.abort = new AbortController());
-    try {
-      const image = await this.deps.generateImage({ accessToken: token, prompt: text, sessionId: chatId, signal: abort.signal });
-      if (gen === this.generation) {
-        const title = Array.from(text).slice(0, IMAGE_TITLE_CHARS).join("");
-        this.set({ viewer: { imageId: image.image_id, title, attach: false } });
-        this.replaceLastAssistant({ role: "assistant", content: t.imageGenHere, attachments: [{ kind: "image", id: image.image_id, title }] });
-      }
-    } catch (err) {
-      if (gen === this.generation && !isAbort(err, abort.signal)) this.replaceLastAssistant({ role: "assistant", content: t.imageGenFailed });
-    } finally {
-      if (gen === this.generation) {
-        this.set({ statusText: null });
-        this.unbindRun(true);
-      }
-      void this.refreshHistory();
-    }
-    return true;
-  }
-
-  private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions): Promise<boolean> {
-    const t = this.t();
-    const images: ChatImage[] = [];
-    const viewer = this.state.viewer;
-    if (viewer?.attach) {
-      try {
-        images.push(await this.deps.fetchImageAttachment({ accessToken: firstToken, imageId: viewer.imageId, filename: `norwenthal-${viewer.imageId}.png` }));
-      } catch {
-        this.deps.notify(t.downloadFailed, "error");
-      }
-      if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach: false } });
-    }
-    let fileContext = "";
-    const files = this.state.files;
-    if (files.length) {
-      try {
-        const parsed = await this.deps.parseAttachments(files);
-        fileContext = parsed.text;
-        images.push(...parsed.images);
-      } catch {
-        // Files that cannot be read go out as nothing.
-      }
-      this.set({ files: [] });
-    }
-    if (this.inFlight) return false;
-    const agentTurn = this.state.agentMode || options.resume === true;
-    this.bindRun(chatId);
-    const gen = ++this.generation;
-    this.resetTurnState();
-    this.set({
-      todos: [],
-      activity: [],
-      pollWaiting: false,
-      turnStartedAt: this.now(),
-      statusText: agentTurn ? t.workingOnTask : null,
-      agentRequired: false,
-    });
-    this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
-    this.abort?.abort();
-    const abort = (this.abort = new AbortController());
-    // Workspaces come with the project sidebar; this screen has none yet.
-    const tools = this.state.tools;
-    const params = (accessToken: string): SendChatMessageParams => ({
-      message: text,
-      sessionId: chatId,
-      accessToken,
-      signal: abort.signal,
-      useWeb: tools.web,
-      useSocial: tools.social,
-      useTravel: tools.travel,
-      useMap: tools.map,
-      agentMode: agentTurn,
-      agentProfile: AGENT_PROFILE_DEFAULT,
-      contextSpan: CONTEXT_SPAN_DEFAULT,
-      effortLevel: EFFORT_LEVEL_DEFAULT,
-      fromVoice: options.fromVoice ?? false,
-      reasoning: tools.reasoning,
-      images,
-      fileContext,
-      handlers: this.firstStreamHandlers(gen, chatId, abort.signal),
-    });
-    try {
-      try {
-        await this.deps.sendChatMessage(params(firstToken));
-      } catch (err) {
-        // An expired session is renewed once and the same request sent again.
-        if (!(err instanceof ChatHttpError && err.status === 401) || abort.signal.aborted) throw err;
-        const renewed = await this.getTokenOrReauth(true);
-        if (!renewed) {
-          if (this.state.banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
-          throw err;
-        }
-        if (gen !== this.generation) return true;
-        this.clearAnswerText();
-        await this.deps.sendChatMessage(params(renewed));
-      }
-      if (gen === this.generation) this.flushAnswerText();
-    } catch (err) {
-      if (gen === this.generation && !isAbort(err, abort.signal)) {
-        if (err instanceof StreamCutError) this.reportStreamCut(gen, err);
-        else this.replaceLastAssistant({ role: "assistant", content: stripToolMarkup(this.failureText(err)), retryText: text });
-      }
-    } finally {
-      this.endTurn(gen);
-    }
-    return true;
-  }
-
-  // A turn that is still the current one lets go of the screen; the history is refreshed either way.
-  private endTurn(gen: number): void {
-    if (gen === this.generation) {
-      this.set({ statusText: null, pollWaiting: false });
-      this.closeActivity(false);
-      this.unbindRun(true);
-    }
-    void this.refreshHistory();
-  }
-
-  private failureText(err: unknown): string {
-    const t = this.t();
-    if (err instanceof ChatHttpError && err.status === 401) return t.sessionExpired;
-    if (err instanceof ChatHttpError) return err.message || t.localExecutionFailed;
-    if (err instanceof Error || (err && typeof err === "object")) return errorMessage(err) ?? t.localExecutionFailed;
-    return t.requestFailed;
-  }
-
-  private addAgentStep(step: AgentStep): void {
-    const now = this.now();
-    const id = step.id ? `backend-${step.id}` : `backend-${++this.stepCount}-${now}`;
-    const status: ActivityEntry["status"] = step.phase === "start" ? "running" : step.ok ? "done" : "failed";
-    const activity = [...this.state.activity];
-    const i = activity.findIndex((a) => a.id === id);
-    if (i >= 0) {
-      activity[i] = { ...activity[i], status, ...(step.note ? { note: step.note } : {}), ...(status !== "running" ? { endedAt: now } : {}) };
-    } else {
-      activity.push({
-        id,
-        label: step.tool,
-        progressLabel: step.tool,
-        literal: true,
-        kind: "backend",
-        targets: [],
-        count: 1,
-        status,
-        ...(step.note ? { note: step.note } : {}),
-        startedAt: now,
-        ...(status !== "running" ? { endedAt: now } : {}),
-      });
-    }
-    this.set({ activity });
-  }
-
-  private baseHandlers(guard: () => boolean): ChatStreamHandlers {
-    const t = () => this.t();
-    return {
-      onToken: (piece) => guard() && this.appendAnswerText(piece),
-      onClearRestart: () => guard() && this.clearAnswerText(),
-      onStageBreak: () => {
-        if (guard()) this.pendingBreak = true;
-      },
-      onStatus: (text) => guard() && this.set({ statusText: text.trim() || t().workingOnTask }),
-      onTodos: (todos) => guard() && this.set({ todos }),
-      onFollowups: (followups) => guard() && this.updateLastAssistant((m) => ({ ...m, followups })),
-      onQuestions: (questions) => guard() && this.updateLastAssistant((m) => ({ ...m, questions })),
-      onAgentStep: (step) => guard() && this.addAgentStep(step),
-      onPlanProgress: ({ step, total }) => guard() && this.set({ statusText: t().planStepLabel(step, total) }),
-    };
-  }
-
-  private firstStreamHandlers(gen: number, chatId: string, signal: AbortSignal): ChatStreamHandlers {
-    // The turn's abort ends this stream, so its handlers need no generation check.
-    return {
-      ...this.baseHandlers(() => true),
-      onError: (message) => {
-        const content = stripToolMarkup(message);
-        this.replaceLastAssistant({ role: "assistant", content });
-        this.answer = content;
-      },
-      onMeta: (meta) => {
-        if (meta.requires_agent === true && !this.state.agentMode) this.set({ agentRequired: true });
-      },
-      onMcpSync: (results) => {
-        for (const r of results) if (!r.ok) this.deps.notify(`${r.displayName}: ${r.error ?? this.t().requestFailed}`, "error");
-      },
-      onClientActions: (actions) => this.runClientActions(gen, chatId, signal, actions),
-      ...this.documentHandlers(),
-    };
-  }
-
-  /** Handlers of every later stream of the turn (the answers to tool results). */
-  streamHandlersFor(gen: number, chatId: string, signal: AbortSignal): ChatStreamHandlers {
-    const live = () => gen === this.generation;
-    return {
-      ...this.baseHandlers(live),
-      onError: (message) => live() && this.appendAnswerText(`\n\n[${message}]`),
-      onClientActions: (actions) => this.runClientActions(gen, chatId, signal, actions),
-      ...this.documentHandlers(),
-    };
-  }
-
-  private documentHandlers(): ChatStreamHandlers {
-    // Streamed documents arrive with the document viewer; until then a finished one is named in the answer.
-    return {
-      onDocumentEnd: (event) => {
-        const id = typeof event.doc_id === "string" ? event.doc_id : "";
-        const title = typeof event.title === "string" ? event.title : "";
-        if (!id) return;
-        this.updateLastAssistant((m) =>
-          m.attachments?.some((a) => a.kind === "document" && a.id === id)
-            ? m
-            : { ...m, attachments: [...(m.attachments ?? []), { kind: "document", id, title }] },
-        );
-      },
-    };
-  }
-
-  private actionTurn(gen: number, chatId: string, signal: AbortSignal): ActionTurn {
-    return {
-      generation: gen,
-      chatId,
-      signal,
-      isLive: () => gen === this.generation,
-      postResult: (actionId, outcome) => this.postResult(gen, chatId, signal, actionId, outcome),
-      setPollWaiting: (waiting) => gen === this.generation && this.set({ pollWaiting: waiting }),
-      setPermissionRequest: (request) => gen === this.generation && this.set({ pendingPermission: request }),
-    };
-  }
-
-  private async runClientActions(gen: number, chatId: string, signal: AbortSignal, actions: ClientAction[]): Promise<void> {
-    if (gen !== this.generation) return;
-    const turn = this.actionTurn(gen, chatId, signal);
-    if (this.deps.runClientActions) return this.deps.runClientActions(turn, actions);
-    // The local tools and MCP calls come with the client-action loop; until then the assistant
-    // hears plainly that this build cannot run them, and the turn goes on with its answer.
-    for (const action of actions) {
-      if (gen !== this.generation) return;
-      await turn.postResult(action.action_id, { error: `${action.tool} is not available in this build` });
-    }
-  }
-
-  private async postWithRefresh(gen: number, chatId: string, signal: AbortSignal, actionId: string, outcome: { result?: unknown; error?: string }): Promise<void> {
-    const post = (accessToken: string | null) =>
-      this.deps.postToolResult({
-        sessionId: chatId,
-        actionId,
-        ...(outcome.error !== undefined ? { error: outcome.error } : { result: outcome.result }),
-        accessToken,
-        signal,
-        handlers: this.streamHandlersFor(gen, chatId, signal),
-      });
-    this.pendingPosts.set(actionId, chatId);
-    try {
-      try {
-        await post(this.state.token);
-      } catch (err) {
-        if (!(err instanceof ChatHttpError && err.status === 401) || signal.aborted) throw err;
-        const renewed = await this.getTokenOrReauth(true);
-        if (!renewed) throw err;
-        await post(renewed);
-      }
-    } finally {
-      this.pendingPosts.delete(actionId);
-    }
-  }
-
-  private async postResult(gen: number, chatId: string, signal: AbortSignal, actionId: string, outcome: { result?: unknown; error?: string }): Promise<void> {
-    try {
-      await this.postWithRefresh(gen, chatId, signal, actionId, outcome);
-    } catch (err) {
-      if (gen !== this.generation || isAbort(err, signal)) return;
-      if (isRetryablePostFailure(err)) this.storedResults.set(chatId, { actionId, ...outcome });
-      this.reportStreamCut(gen, err);
-    }
-  }
-
-  reportStreamCut(gen: number, err: unknown): void {
-    if (gen !== this.generation) return;
-    const t = this.t();
-    // The notice is the screen's own text: it goes past the markup filter, which may be holding back
-    // the rest of a leaked block and would swallow it.
-    this.flushAnswerText();
-    this.pendingBreak = true;
-    const failure = err instanceof StreamCutError || isAbort(err) ? "" : stripToolMarkup(this.failureText(err));
-    this.joinToAnswer(failure ? `${failure} ${t.agentStreamCut}` : t.agentStreamCut);
-    this.updateLastAssistant((m) => ({ ...m, followups: { continue: true, close: false, suggestions: [] } }));
-  }
-
-  // ---- follow-ups, Continue, retry -----------------------------------------------------------
-
-  async sendFollowup(text: string): Promise<void> {
-    if (this.inFlight || this.state.busy || !visibleText(text)) return;
-    const t = this.t();
-    const isContinue = text === t.continueTurnMessage || text === "Continue" || text === "Continúa";
-    if (isContinue && this.storedResults.has(this.state.activeChatId)) return this.resumeStoredResult();
-    await this.sendComposerText(text, "", { resume: true });
-  }
-
-  async resumeStoredResult(): Promise<void> {
-    const chatId = this.state.activeChatId;
-    const stored = this.storedResults.get(chatId);
-    if (!stored || this.inFlight) return;
-    this.storedResults.delete(chatId);
-    // The answer goes on from this conversation's own last answer, not from whichever turn ran last.
-    const lastAnswer = [...this.state.messages].reverse().find((m) => m.role === "assistant");
-    this.answer = lastAnswer?.content ?? "";
-    this.pendingBreak = false;
-    this.filter.reset();
-    this.bindRun(chatId);
-    const gen = ++this.generation;
-    this.abort?.abort();
-    const abort = (this.abort = new AbortController());
-    this.set({ statusText: this.t().workingOnTask });
-    this.updateLastAssistant((m) => ({ ...m, followups: { continue: false, close: false, suggestions: [] } }));
-    const outcome = stored.error !== undefined ? { error: stored.error } : { result: stored.result };
-    try {
-      await this.postWithRefresh(gen, chatId, abort.signal, stored.actionId, outcome);
-      if (gen === this.generation) this.flushAnswerText();
-    } catch (err) {
-      if (gen === this.generation && !isAbort(err, abort.signal)) {
-        if (isRetryablePostFailure(err)) this.storedResults.set(chatId, stored);
-        this.reportStreamCut(gen, err);
-      }
-    } finally {
-      this.endTurn(gen);
-    }
-  }
-
-  async retryLastTurn(text: string): Promise<void> {
-    if (this.inFlight || this.state.busy) return;
-    let messages = this.state.messages;
-    if (messages.length && messages[messages.length - 1].retryText !== undefined) messages = messages.slice(0, -1);
-    for (let i = messages.length - 1; i >= 0; i--) {
-      if (messages[i].role === "user") {
-        messages = [...messages.slice(0, i), ...messages.slice(i + 1)];
-        break;
-      }
-    }
-    this.set({ messages });
-    await this.sendComposerText(text, text, {});
-  }
-
-  async closeTask(): Promise<void> {
-    const chatId = this.state.activeChatId;
-    const token = this.state.token;
-    try {
-      if (!token) throw new Error("no token");
-      await this.deps.closeChatTask(chatId, token);
-    } catch {
-      this.deps.notify(this.t().followupsCloseFailed, "error");
-      return;
-    }
-    this.updateChatMessages(chatId, (messages) => {
-      for (let i = messages.length - 1; i >= 0; i--) {
-        const f = messages[i].followups;
-        if (f) return [...messages.slice(0, i), { ...messages[i], followups: { ...f, closed: true } as Followups }, ...messages.slice(i + 1)];
-      }
-      return messages;
-    });
-  }
-
-  /** The agent-required notice's button: agent on, then the last text once more when idle. */
-  enableAgentAndResend(): void {
-    this.agentResendText = this.lastSentText || null;
-    this.set({ agentRequired: false, agentMode: true });
-  }
-
-  // ---- stop, Escape ------------------------------------------------------------------------
-
-  stopRun(): void {
-    if (!this.inFlight && !this.state.busy) return;
-    const t = this.t();
-    const run = this.state.runChatId;
-    // Results still on their way for this run are withdrawn, so the service does not act on them.
-    if (run !== null) {
-      this.storedResults.delete(run);
-      const token = this.state.token;
-      if (token) {
-        for (const [actionId, chatId] of this.pendingPosts) {
-          if (chatId === run) void this.deps.cancelToolResult(chatId, actionId, token).catch(() => {});
-        }
-      }
-    }
-    // A new generation makes every late callback of the stopped run a no-op.
-    this.generation++;
-    this.abort?.abort();
-    this.set({ pendingPermission: null, statusText: null, pollWaiting: false });
-    // Messages queued behind the stopped run go back to the composer rather than being lost.
-    const active = this.state.activeChatId;
-    const queued = this.state.queue.filter((q) => q.chatId === active).map((q) => q.text).filter(visibleText);
-    if (queued.length) {
-      const current = this.state.composer;
-      this.set({
-        queue: this.state.queue.filter((q) => q.chatId !== active),
-        composer: [...queued, ...(current ? [current] : [])].join("\n"),
-      });
-    }
-    this.updateLastAssistant((m) => (visibleText(m.content) ? m : { ...m, content: t.chatStopped }));
-    this.closeActivity(true);
-    this.unbindRun(false);
-    void this.refreshHistory();
-  }
-
-  /** Escape on the screen; `blocked` is true while a dialog, panel or window of its own is open. */
-  handleEscape(blocked: boolean): boolean {
-    const s = this.state;
-    if (!s.busy || s.pendingPermission !== null || s.runChatId !== s.activeChatId || blocked || this.dialogsOpen || s.banner === "reauth") return false;
-    this.stopRun();
-    return true;
-  }
-
-  // ---- conversations -------------------------------------------------------------------------
-
-  private leaveConversation(): boolean {
-    const s = this.state;
-    const bound = (this.inFlight || s.busy) && s.runChatId !== null;
-    if (bound) {
-      if (s.runChatId === s.activeChatId) {
-        this.stash = { chatId: s.activeChatId, messages: s.messages };
-        void this.refreshHistory();
-      }
-      return true;
-    }
-    this.generation++;
-    this.abort?.abort();
-    this.inFlight = false;
-    this.set({ busy: false, statusText: null, pollWaiting: false, todos: [], activity: [] });
-    return false;
-  }
-
-  async openConversation(chatId: string): Promise<void> {
-    if (chatId === this.state.activeChatId) return;
-    this.leaveConversation();
-    const stash = this.stash?.chatId === chatId ? this.stash : null;
-    this.set({ activeChatId: chatId, viewer: null, files: [], messages: stash ? stash.messages : [] });
-    if (stash) {
-      // While the run goes on its messages are the screen's again; once it ended the stash is spent.
-      this.stash = null;
-      return;
-    }
-    try {
-      const loaded = await this.deps.loadMessages(this.state.token, chatId);
-      if (this.state.activeChatId === chatId && this.stash?.chatId !== chatId) this.set({ messages: loaded });
-    } catch {
-      // An unknown or unreachable conversation opens empty.
-    }
-  }
-
-  startNewChat(): void {
-    this.leaveConversation();
-    this.set({ activeChatId: (this.deps.newId ?? newUuid)(), messages: [], composer: "", viewer: null, files: [] });
+    this.unwatch();
+    this.tasks.dispose();
+    this.runs.dispose();
+    this.composer.dispose();
+    this.session.dispose();
   }
 }

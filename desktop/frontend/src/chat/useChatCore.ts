@@ -1,6 +1,7 @@
-// The main window's chat state that the screen, the title bar and the orb bridge read, and the
-// operations they call. The turns themselves run in the TurnDriver; this hook binds it to React
-// and to the page's events (focus, visibility, network, the half-hourly token refresh).
+// The main window's chat state that the title bar and the orb bridge read, and the operations they
+// call. The turns themselves run in the chat cores (turnDriver composes them); this hook makes them
+// once per screen and binds them to the page's events (focus, visibility, network, the half-hourly
+// token refresh). The screen's components read the cores through the slice hooks of chatHooks.
 
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { ActivityEntry } from "../agent/activity";
@@ -11,7 +12,7 @@ import { useToast } from "../shell/toast/ToastProvider";
 import { currentWindowLabel, onFocusChanged } from "../shell/windows";
 import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "./buildConfig";
 import { defaultChatServices, defaultTurnDeps, type ChatServices, type ConversationSummary } from "./chatServices";
-import { TurnDriver, type ChatMessage, type ToolSwitches, type TurnState } from "./turnDriver";
+import { TurnDriver, type Banner, type ChatCores, type ChatMessage, type ToolSwitches } from "./turnDriver";
 
 export interface Panels {
   social: boolean;
@@ -57,10 +58,13 @@ export interface ChatCore {
   toggleMapMode: () => void;
 }
 
-/** The core with the driver behind it, for the chat screen itself. */
+/** What the chat screen itself adds: the cores for its components, the banner and signing in and out. */
 export interface ChatScreenCore extends ChatCore {
-  driver: TurnDriver;
-  turn: TurnState;
+  cores: ChatCores;
+  banner: Banner;
+  reauthEmail: string;
+  signedInWith: (token: string) => void;
+  signOut: () => void;
 }
 
 export function useChatCore(services: ChatServices = defaultChatServices): ChatScreenCore {
@@ -185,8 +189,11 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
   const taskAwaitingApproval = useMemo(() => findTaskAwaitingApproval(turn.messages as { taskCard?: TaskCard | null }[]), [turn.messages]);
 
   return {
-    driver,
-    turn,
+    cores: driver,
+    banner: turn.banner,
+    reauthEmail: turn.reauthEmail,
+    signedInWith: driver.signedIn,
+    signOut: driver.signOut,
     accessToken: turn.token,
     signedIn: turn.token !== null,
     busy: turn.busy,

@@ -2,8 +2,7 @@
 // account settings, remembered in local storage. Each page (main, orb) has its own copy.
 
 import { useSyncExternalStore } from "react";
-import { en } from "./en";
-import { es } from "./es";
+import { en, es } from "./tables";
 import type { LocaleCode, LocaleStrings } from "./types";
 
 export type { LocaleCode, LocaleStrings } from "./types";

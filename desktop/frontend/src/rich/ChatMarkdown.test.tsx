@@ -28,6 +28,26 @@ afterEach(() => {
 });
 
 describe("ChatMarkdown", () => {
+  it("frames a streamed design only once its link is whole, and keeps that frame while text arrives", () => {
+    const start = "Here is your design: https://www.canva.com/design/DAF";
+    const view = show({ content: start, streaming: true });
+    expect(view.container.querySelector("iframe")).toBeNull();
+    const rerender = (content: string, streaming: boolean) =>
+      view.rerender(
+        <ToastProvider>
+          <ChatMarkdown content={content} streaming={streaming} />
+        </ToastProvider>,
+      );
+    rerender(`${start}123/view and more`, true);
+    const frame = view.container.querySelector("iframe");
+    expect(frame?.getAttribute("src")).toBe("https://www.canva.com/design/DAF123/view?embed");
+    rerender(`${start}123/view and more text, done.`, true);
+    rerender(`${start}123/view and more text, done.`, false);
+    const frames = view.container.querySelectorAll("iframe");
+    expect(frames).toHaveLength(1);
+    expect(frames[0]).toBe(frame);
+  });
+
   it("renders a table, a formula with KaTeX and a labelled code block, inside the tone and variant classes", () => {
     const { container } = show({
       content: "| A | B |\n|---|---|\n| 1 | 2 |\n\nArea $x^2$ and\n\n$$\n\\frac{1}{2}\n$$\n\n```python\nprint(1)\n```",

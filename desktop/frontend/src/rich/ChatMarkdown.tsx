@@ -30,6 +30,8 @@ export interface ChatMarkdownProps {
   tone?: ChatTone;
   math?: boolean;
   sources?: ChatSources;
+  /** The answer is still arriving: links that may be cut short make no preview card yet. */
+  streaming?: boolean;
 }
 
 export const MAX_CARDS_SHOWN = 4;
@@ -102,12 +104,15 @@ function buildComponents(tone: ChatTone, sources: ChatSources, variant: ChatVari
   };
 }
 
-export function ChatMarkdown({ content, variant = "assistant", tone = "light", math = true, sources = false }: ChatMarkdownProps) {
+export function ChatMarkdown({ content, variant = "assistant", tone = "light", math = true, sources = false, streaming = false }: ChatMarkdownProps) {
   const { code } = useLocale();
   const prepared = useMemo(() => prepareMessageText(content, variant, math), [content, variant, math]);
   const cards = useMemo(
-    () => (variant === "assistant" ? extractPreviewCards(prepared, code === "es" ? "es" : "en").slice(0, MAX_CARDS_SHOWN) : []),
-    [prepared, variant, code],
+    () =>
+      variant === "assistant"
+        ? extractPreviewCards(prepared, code === "es" ? "es" : "en", { complete: !streaming }).slice(0, MAX_CARDS_SHOWN)
+        : [],
+    [prepared, variant, code, streaming],
   );
   const components = useMemo(() => buildComponents(tone, sources, variant), [tone, sources, variant]);
   const plugins = useMemo(() => pluginsFor(variant, math), [variant, math]);

@@ -44,6 +44,8 @@ export function McpPreviewCard({ model }: { model: PreviewCard }) {
         )}
         {embed && (
           <iframe
+            // One frame per address: a re-render with the same address keeps the loaded page.
+            key={embed}
             ref={frameRef}
             className={frameReady ? "mcp-preview-card__frame mcp-preview-card__frame--ready" : "mcp-preview-card__frame"}
             src={embed}

@@ -67,7 +67,9 @@ export function cleanCodeForCopy(text: string): string {
   let end = lines.length;
   while (start < end && isWrapperLine(lines[start])) start++;
   while (end > start && isWrapperLine(lines[end - 1])) end--;
-  return lines.slice(start, end).join("\n").replace(/^\n+/, "").replace(/\n+$/, "");
+  // The trailing run is looked for only where a run of line breaks begins: tried at every break of a
+  // long run, the search would be quadratic in its length.
+  return lines.slice(start, end).join("\n").replace(/^\n+/, "").replace(/(?<!\n)\n+$/, "");
 }
 
 export interface PasteResult {

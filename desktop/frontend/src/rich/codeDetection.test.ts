@@ -70,6 +70,16 @@ describe("line classes", () => {
     ["    return value", "code", false],
     ["  a[0] < b", "code", false],
     ["hello world", "neutral", false],
+    // Edges of the rules written to stay linear on long lines.
+    ["function* walk(node) {", "code", true],
+    ["export function  *  walk(node)", "code", true],
+    ["type Point = { x: number }", "code", true],
+    ["enum Color {", "code", true],
+    ["class $el {", "code", true],
+    ["class $ {", "code", false],
+    ["while (ok)   {  ", "code", true],
+    ["render(x) ;  ", "code", false],
+    ["items.forEach(x =>  {  ", "code", false],
   ])("%j is %s (strong %s)", (line, kind, strong) => {
     expect(classifyLine(line)).toEqual({ kind, strong });
   });
@@ -151,6 +161,8 @@ describe("language detection", () => {
     ["let total: number = 0;\nconst f = () => total;", "typescript"],
     ["interface A { b: string }\nconst x = 1", "typescript"],
     [".btn {\n  color: red;\n}", "css"],
+    [".btn {\n  color :  red ;\n}", "css"],
+    ["x\nfunction  (a) { return a }", "javascript"],
     ["Get-Process | Stop-Process", "powershell"],
     ["#!/usr/bin/env bash\nls", "bash"],
     ["sudo apt install git", "bash"],

@@ -1,6 +1,8 @@
 // Finds code that users type or paste without fences. Every rule looks at one line with
 // patterns free of nested repetition, so a paste of many thousand lines is classified in time
-// proportional to its length.
+// proportional to its length. Within a line, no two neighbouring repetitions may take the same
+// characters (as in \s*\{?\s* or a name followed by [^={]*): on a long line that fails, the engine
+// would try every way of sharing the line between them, which is quadratic in the line's length.
 
 export type LineKind = "code" | "prose" | "neutral" | "blank";
 export interface LineClass {
@@ -119,15 +121,16 @@ const STRONG_SHAPES: RegExp[] = [
   /^\s*import\s+[\w.]+(?:\s+as\s+\w+)?\s*$/,
   /^\s*from\s+[\w.]+\s+import\s/,
   /^\s*(?:async\s+)?def\s+\w+\s*\(/,
-  /^\s*(?:export\s+)?(?:default\s+)?(?:async\s+)?function\s*\*?\s*[\w$]+\s*\(/,
-  /^\s*(?:export\s+)?(?:abstract\s+)?class\s+[A-Za-z_$][\w$]*\b[^:({]*[:({]/,
+  /^\s*(?:export\s+)?(?:default\s+)?(?:async\s+)?function(?:\s*\*)?\s*[\w$]+\s*\(/,
+  // The name holds a word character (one of only "$" signs has no word boundary after it).
+  /^\s*(?:export\s+)?(?:abstract\s+)?class\s+(?:[A-Za-z_]|\$+\w)[^:({]*[:({]/,
   /^\s*(?:export\s+)?(?:const|let|var)\s+[\w$]+\s*=/,
-  /^\s*(?:export\s+)?(?:interface|type|enum)\s+[A-Za-z_$][\w$]*[^={]*[={]/,
+  /^\s*(?:export\s+)?(?:interface|type|enum)\s+[A-Za-z_$][^={]*[={]/,
   /^\s*#include\s*[<"]/,
   /^\s*(?:public|private|protected|internal)\s/,
   /^\s*(?:SELECT\s|INSERT\s+INTO\s|UPDATE\s|DELETE\s+FROM\s|CREATE\s+(?:UNIQUE\s+)?(?:TABLE|INDEX|VIEW)\s|ALTER\s+TABLE\s|DROP\s+TABLE\s)/,
   /^\s*<(?:!--|[A-Za-z!/?])/,
-  /^\s*(?:if|elif|while|for|switch)\s*\(.*\)\s*\{?\s*$/,
+  /^\s*(?:if|elif|while|for|switch)\s*\(.*\)\s*(?:\{\s*)?$/,
   /^\s*(?:else|try|finally)\s*[:{]\s*$/,
   /^\s*(?:except|catch)\b.*[:{]\s*$/,
 ];
@@ -141,14 +144,14 @@ function isConditionWithColon(line: string): boolean {
 const WEAK_SHAPES: RegExp[] = [
   /^[\s{}()[\]<>;,]+$/,
   /^\s*["'][^"']*["']\s*:\s*\S/,
-  /^\s*[A-Za-z_$][\w$.]*\(.*\)\s*;?\s*$/,
+  /^\s*[A-Za-z_$][\w$.]*\(.*\)\s*(?:;\s*)?$/,
   /^\s*\.[A-Za-z_$][\w$]*\(/,
   /^\s*(?:\/\/|\/\*|\*\/)/,
 ];
 
 const LATE_WEAK_SHAPES: RegExp[] = [
   /^\s*[\w$.[\]]+\s*(?:=|\+=|-=|\*=|\/=|:=|\?\?=)\s*(?:["'`\d[{($]|[\w$.]+\()/,
-  /=>\s*\{?\s*$/,
+  /=>\s*(?:\{\s*)?$/,
   /\):\s*$/,
   /\{\s*$/,
   /^\s+return\b/,
@@ -226,7 +229,7 @@ function hasFencedBlock(lines: string[]): boolean {
 export function fenceCodeRuns(text: string): string {
   const trimmed = text.trim();
   if (!trimmed) return text;
-  if (/^`{3,}/.test(trimmed) && /`{3,}$/.test(trimmed)) return text;
+  if (trimmed.startsWith("```") && trimmed.endsWith("```")) return text;
   const lines = text.split("\n");
   if (hasFencedBlock(lines)) return text;
   const runs = findCodeRuns(lines);
@@ -302,14 +305,14 @@ export function detectCodeLanguage(text: string): string | null {
       /\b(?:const|let|var)\s+[\w$]+\s*=/,
       /=>/,
       /\bconsole\.\w+\(/,
-      /\bfunction\b\s*[\w$]*\s*\(/,
+      /\bfunction\b\s*(?:[\w$]+\s*)?\(/,
       /\brequire\(/,
       /^\s*import\s.*\sfrom\s+["']/,
     )
   ) {
     return anyLine(lines, /\binterface\s+\w/, /\btype\s+\w+\s*=/, /:\s*(?:string|number|boolean)\b/) ? "typescript" : "javascript";
   }
-  if (anyLine(lines, /^\s*[^{}\s][^{}]*\{\s*$/) && anyLine(lines, /^\s*[\w-]+\s*:\s*[^;]+;\s*$/)) return "css";
+  if (anyLine(lines, /^\s*[^{}\s][^{}]*\{\s*$/) && anyLine(lines, /^\s*[\w-]+\s*:[^;]+;\s*$/)) return "css";
   if (anyLine(lines, /\$\w/, /\.(?:exe|ps1)\b/i, /\b(?:Get|Set|New|Remove)-\w/)) return "powershell";
   if (/^#!\S*\b(?:sh|bash)\b/.test(lines[0]) || /^#!\S*env\s+(?:sh|bash)\b/.test(lines[0])) return "bash";
   if (anyLine(lines, /^\s*(?:sudo|apt|apt-get|brew|chmod)\s/)) return "bash";

@@ -92,4 +92,16 @@ describe("preview cards", () => {
     expect(isAllowedEmbedUrl("https://evil.example/design/X/view")).toBe(false);
     expect(extractPreviewCards("http://www.canva.com/design/X/view", "en")[0].embedUrl).toBeUndefined();
   });
+
+  it("makes no card from an address still arriving at the end of the text", () => {
+    const partial = "Your design: https://www.canva.com/design/DAF";
+    expect(extractPreviewCards(partial, "en", { complete: false })).toEqual([]);
+    // Once anything follows the address, or the answer is complete, the address is whole.
+    const [card] = extractPreviewCards(`${partial}x/view ready`, "en", { complete: false });
+    expect(card.embedUrl).toBe("https://www.canva.com/design/DAFx/view?embed");
+    expect(extractPreviewCards(partial, "en")).toHaveLength(1);
+    // A picture at the end still pairs with a whole link before it.
+    const picture = "https://www.example.org/page ![x](https://cdn.example/p.png)";
+    expect(extractPreviewCards(picture, "en", { complete: false })).toHaveLength(1);
+  });
 });

@@ -168,8 +168,14 @@ function parseUrl(address: string): URL | null {
   }
 }
 
-export function extractPreviewCards(text: string, language: LocaleCode): PreviewCard[] {
+export interface ExtractOptions {
+  /** False while the text is still arriving: an address that runs to its very end may be cut short. */
+  complete?: boolean;
+}
+
+export function extractPreviewCards(text: string, language: LocaleCode, options: ExtractOptions = {}): PreviewCard[] {
   if (!text.trim()) return [];
+  const complete = options.complete ?? true;
   const pictures: Picture[] = [];
   for (const m of text.matchAll(MARKDOWN_IMAGE)) {
     const address = cleanAddress(m[2]);
@@ -183,6 +189,8 @@ export function extractPreviewCards(text: string, language: LocaleCode): Preview
   const mediaSeen = new Set(pictures.map((p) => p.url));
   for (const m of text.matchAll(BARE_ADDRESS)) {
     if (insidePicture(m.index)) continue;
+    // A card made from half an address would frame the wrong page, then another one as the rest arrives.
+    if (!complete && m.index + m[0].length === text.length) continue;
     const href = cleanAddress(m[0]);
     const url = parseUrl(href);
     if (!url) continue;

@@ -14,19 +14,40 @@ function outsideFences(text: string, change: (part: string) => string): string {
   return out + change(text.slice(last));
 }
 
-// Inline code, autolinks, URLs and internationalised hosts are set aside while dashes are spaced.
-const PROTECTED = /(`+)[^`]+\1|<[A-Za-z][A-Za-z0-9+.-]*:[^\s<>]*>|<[^\s<>@]+@[^\s<>]+>|\b(?:https?:\/\/|www\.)[^\s<>]+|(?<!\S)\S*?xn--\S*/gi;
-const HOLD_OPEN = "\uE000";
-const HOLD_CLOSE = "\uE001";
-const HELD = /\uE000(\d+)\uE001/g;
+// Spans left as written, each tried where it can begin so that a long line is read once: inline code,
+// <…> autolinks, addresses of any scheme, www. hosts, bare e-mail addresses (as GFM links them),
+// internationalised hosts, link destinations and link reference definitions.
+const KEPT = [
+  /(`+)[^`]+\1/,
+  /<[A-Za-z][A-Za-z0-9+.-]*:[^\s<>]*>/,
+  /<[^\s<>@]+@[^\s<>]+>/,
+  /(?<![A-Za-z0-9+.-])[A-Za-z][A-Za-z0-9+.-]*:\/\/[^\s<>]+/,
+  /\bwww\.[^\s<>]+/,
+  /(?<![-.\w+])[-.\w+]+@[-\w]+(?:\.[-\w]+)+/,
+  /(?<!\S)\S*?xn--\S*/,
+  /\]\((?:<[^<>\n]*>|[^\s()]*(?:\([^\s()]*\)[^\s()]*)*)/,
+  /^ {0,3}\[[^\]]+\]:[ \t]*\S+/,
+];
+const DASHES = [
+  // Between two non-spaces: a space on each side.
+  /(?<both>(?<=\S)(?:[—–]|(?<!-)--(?!-))(?=\S))/,
+  // After a word and before a space or the end: a space before.
+  /(?<before>(?<=\S)[—–](?=\s|$))/,
+  // At the start or after a space and before a word: a space after.
+  /(?<after>(?<=^|\s)[—–](?=\S))/,
+];
+// One pass over the line: a kept span is matched whole before any dash inside it could be, so no
+// stand-in text is ever put into the line and nothing in the user's text can be mistaken for one.
+const KEPT_OR_DASH = new RegExp([...KEPT, ...DASHES].map((re) => re.source).join("|"), "gi");
 
 function spaceLine(line: string): string {
-  const held: string[] = [];
-  let s = line.replace(PROTECTED, (m) => `${HOLD_OPEN}${held.push(m) - 1}${HOLD_CLOSE}`);
-  s = s.replace(/(?<=\S)(?:[—–]|(?<!-)--(?!-))(?=\S)/g, " $& ");
-  s = s.replace(/(?<=\S)[—–](?=\s|$)/g, " $&");
-  s = s.replace(/(?<=^|\s)[—–](?=\S)/g, "$& ");
-  return s.replace(HELD, (_m, i: string) => held[Number(i)]);
+  return line.replace(KEPT_OR_DASH, (m: string, ...rest: unknown[]) => {
+    const groups = rest[rest.length - 1] as Record<string, string | undefined>;
+    if (groups.both) return ` ${m} `;
+    if (groups.before) return ` ${m}`;
+    if (groups.after) return `${m} `;
+    return m;
+  });
 }
 
 export function spaceDashes(text: string): string {

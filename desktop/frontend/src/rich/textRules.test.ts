@@ -61,6 +61,21 @@ describe("spacing dashes", () => {
     ["host xn--mnchen-3ya.de--done", "host xn--mnchen-3ya.de--done"],
     ["<https://a.example/x--y> ok--fine", "<https://a.example/x--y> ok -- fine"],
     ["[docs](https://site.example/a--b)", "[docs](https://site.example/a--b)"],
+    // Every address stays as written: bare e-mail autolinks, any scheme, link destinations.
+    ["write to me@my--host.com, then a--b", "write to me@my--host.com, then a -- b"],
+    ["first--last@host.example", "first--last@host.example"],
+    ["mail—me@my--host.com", "mail — me@my--host.com"],
+    ["<me@my--host.com> and a--b", "<me@my--host.com> and a -- b"],
+    ["get [it](ftp://a--b) now--later", "get [it](ftp://a--b) now -- later"],
+    ["see [the--notes](../docs/a--b.md)", "see [the -- notes](../docs/a--b.md)"],
+    ["![a--b](img--1.png)", "![a -- b](img--1.png)"],
+    ["[x](<my--file.md>) and [y](a--(b)--c)", "[x](<my--file.md>) and [y](a--(b)--c)"],
+    ["[ref]: ./a--b.md", "[ref]: ./a--b.md"],
+    ["bare ftp://a--b.example--x", "bare ftp://a--b.example--x"],
+    ["www.my--site.example--x", "www.my--site.example--x"],
+    // Text that already holds private-use characters comes out as it went in.
+    ["\uE0000\uE001 a--b", "\uE0000\uE001 a -- b"],
+    ["`x` \uE0001\uE001--y", "`x` \uE0001\uE001 -- y"],
   ])("%j becomes %j", (input, expected) => {
     expect(spaceDashes(input)).toBe(expected);
   });

@@ -9,6 +9,7 @@ export interface FakeWindow {
   options: Partial<WindowOptions>;
   visible: boolean;
   minimized: boolean;
+  maximized: boolean;
   focused: boolean;
   x?: number;
   y?: number;
@@ -60,6 +61,7 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
       options,
       visible: options.visible ?? true,
       minimized: false,
+      maximized: false,
       focused: false,
       width: options.width,
       height: options.height,
@@ -106,6 +108,22 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
         return null;
       case "shell:window.isMinimized":
         return need(args).minimized;
+      case "shell:window.minimize":
+        need(args).minimized = true;
+        return null;
+      case "shell:window.maximize":
+        need(args).maximized = true;
+        return null;
+      case "shell:window.unmaximize":
+        need(args).maximized = false;
+        return null;
+      case "shell:window.internal_toggle_maximize": {
+        const w = need(args);
+        w.maximized = !w.maximized;
+        return null;
+      }
+      case "shell:window.is_maximized":
+        return need(args).maximized;
       case "shell:window.setPosition": {
         const w = need(args);
         w.x = Number(args.x);

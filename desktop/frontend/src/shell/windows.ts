@@ -13,6 +13,21 @@
 //   "shell:window.setPosition"  {label, x, y}               -> null      logical pixels, top-left corner
 //   "shell:window.setSize"      {label, width, height}      -> null      logical pixels, outer size
 //   "shell:window.startDragging" {label}                    -> null      moves the window with the pressed mouse button
+//   "shell:window.maximize" / "unmaximize" / "minimize"  {label} -> null  (main window only)
+//   "shell:window.internal_toggle_maximize" {label}        -> null      what a double click on a drag region does
+//   "shell:window.is_maximized" / "is_focused" / "is_visible" / ... {label} -> boolean
+//   "shell:window.title"        {label}                     -> string
+//   "shell:window.scale_factor" {label}                     -> number
+//   "shell:window.inner_position" / "outer_position" {label} -> {x, y}          physical pixels
+//   "shell:window.inner_size" / "outer_size" {label}        -> {width, height}  physical pixels
+//   "shell:window.current_monitor" / "primary_monitor" {label} -> Monitor | null
+//   "shell:window.available_monitors" {label}              -> Monitor[]
+//     Monitor: {name, position, size, workArea: {position, size}, scaleFactor}, physical pixels
+//   "shell:window.set_always_on_top" / "set_resizable" / "set_shadow" {label, value: boolean} -> null
+//   "shell:window.set_min_size" {label, value: {width, height} | null} -> null  logical pixels
+//   "shell:window.set_background_color" {label, color: [r, g, b, a]} -> null
+// An element marked data-drag-region moves the window when dragged and toggles maximize on a double click;
+// a frameless window is resized from a thin band along its border.
 //   "shell:event.emit"          {event, payload, target?}   -> null      target: a window label; none = every window
 // Failures reject with the shell's error text.
 //
@@ -56,6 +71,13 @@ export interface ShellWindow {
   setPosition(x: number, y: number): Promise<void>;
   setSize(width: number, height: number): Promise<void>;
   startDragging(): Promise<void>;
+  maximize(): Promise<void>;
+  unmaximize(): Promise<void>;
+  minimize(): Promise<void>;
+  toggleMaximize(): Promise<void>;
+  isMaximized(): Promise<boolean>;
+  innerSize(): Promise<{ width: number; height: number }>;
+  outerPosition(): Promise<{ x: number; y: number }>;
   /** Calls the handler once when this window is destroyed; returns the unsubscribe function. */
   onceDestroyed(handler: () => void): () => void;
 }
@@ -80,6 +102,13 @@ export function windowHandle(label: string): ShellWindow {
     setPosition: (x, y) => op("setPosition", { x, y }),
     setSize: (width, height) => op("setSize", { width, height }),
     startDragging: () => op("startDragging"),
+    maximize: () => op("maximize"),
+    unmaximize: () => op("unmaximize"),
+    minimize: () => op("minimize"),
+    toggleMaximize: () => op("internal_toggle_maximize"),
+    isMaximized: async () => (await invoke<boolean>("shell:window.is_maximized", { label })) === true,
+    innerSize: () => invoke<{ width: number; height: number }>("shell:window.inner_size", { label }),
+    outerPosition: () => invoke<{ x: number; y: number }>("shell:window.outer_position", { label }),
     onceDestroyed(handler) {
       let done = false;
       const stop = listen(WINDOW_DESTROYED_EVENT, (payload) => {

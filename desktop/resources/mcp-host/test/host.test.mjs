@@ -2,9 +2,21 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
+import net from "node:net";
 import path from "node:path";
 import { serveHttp, serveSse } from "./fixtures/fake-server.mjs";
 import { startHost, stdioParams, textOf, sleep, alive, waitFor, waitGone } from "./support.mjs";
+
+// The whole answer to bytes written on a connection of their own.
+function rawRequest(port, text) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, "127.0.0.1", () => socket.end(text));
+    const chunks = [];
+    socket.on("data", (c) => chunks.push(c));
+    socket.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    socket.on("error", reject);
+  });
+}
 
 let host;
 before(async () => {
@@ -34,6 +46,28 @@ test("only the program gets in: secret, Host and Origin are checked, no CORS", a
         assert.match(answer.json.error, error);
       }
       assert.ok(!Object.keys(answer.headers).some((h) => h.startsWith("access-control-")));
+    });
+  }
+  // Node's client sends one Host only, so these go out as raw bytes; the server keeps only the
+  // first of several Host lines in req.headers.
+  for (const [name, second] of [
+    ["the right Host and then a foreign one", "evil.example:80"],
+    ["the right Host twice", `127.0.0.1:${host.port}`],
+  ]) {
+    await t.test(name, async () => {
+      const answer = await rawRequest(host.port, [
+        "POST /tools HTTP/1.1",
+        `Host: 127.0.0.1:${host.port}`,
+        `Host: ${second}`,
+        `x-corvantis-host-token: ${host.token}`,
+        "Content-Type: application/json",
+        "Content-Length: 18",
+        "Connection: close",
+        "",
+        '{"serverId":"nil"}',
+      ].join("\r\n"));
+      assert.match(answer, /^HTTP\/1\.1 (403|400) /);
+      if (answer.startsWith("HTTP/1.1 403")) assert.match(answer, /wrong Host/);
     });
   }
   await t.test("a preflight gets no CORS answer", async () => {

@@ -11,6 +11,7 @@ struct FBox
 	uint8 IsValid = 0;
 
 	FBox() = default;
+	explicit FBox(EForceInit) {}
 	FBox(const FVector& InMin, const FVector& InMax) : Min(InMin), Max(InMax), IsValid(1) {}
 
 	FBox& operator+=(const FVector& P)

@@ -13,4 +13,6 @@ struct FMath
 	static constexpr T Max(const T A, const T B) { return A > B ? A : B; }
 	template <typename T>
 	static constexpr T Abs(const T A) { return A < 0 ? -A : A; }
+	static bool IsFinite(double A) { return std::isfinite(A); }
+	static bool IsNaN(double A) { return std::isnan(A); }
 };

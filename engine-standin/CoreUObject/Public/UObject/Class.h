@@ -66,6 +66,13 @@ public:
 	// The class default object, made and configured on first use.
 	UObject* GetDefaultObject(bool bCreateIfNeeded = true);
 	UObject* CreateInstance();
+	// What a Blueprint's construction script adds to an instance spawned in a world (never to the
+	// default object).
+	void StandInSetConstructionScript(TFunction<void(UObject*)> Script) { ConstructionScript = MoveTemp(Script); }
+	void StandInRunConstructionScript(UObject* Instance) const
+	{
+		if (ConstructionScript) ConstructionScript(Instance);
+	}
 
 	// Lets tests see how readers behave when the default object cannot be had.
 	void StandInSetDefaultObjectAvailable(bool bAvailable) { bDefaultObjectAvailable = bAvailable; }
@@ -73,6 +80,7 @@ public:
 	void StandInResetDefaultObject();
 
 private:
+	TFunction<void(UObject*)> ConstructionScript;
 	FString Name;
 	FString Package;
 	UClass* Super;

@@ -41,6 +41,8 @@ public:
 		return Component;
 	}
 	void StandInAdoptComponent(UActorComponent* Component, const FString& Name);
+	// Called when the actor enters a level.
+	void StandInRegisterComponents();
 
 	// Transform of the root component; the origin, no rotation and scale 1 without one.
 	FVector GetActorLocation() const;

@@ -14,7 +14,7 @@ namespace UE::StandIn
 ENGINE_API int32 BeginTransaction(const FText& Title);
 // Closes one level; the outermost end keeps the transaction as an undo step when it recorded anything.
 ENGINE_API void EndTransaction();
-// Puts back everything the open transaction recorded and drops it.
+// Drops the open transaction's undo record; the changes it recorded stay in the level.
 ENGINE_API void CancelTransaction();
 ENGINE_API bool IsTransactionOpen();
 // Called by Modify: remembers the actor's state before the first change in this transaction.

@@ -147,6 +147,7 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     if (auto error = parse_call(text, inv)) return reply->reject(*error);
     route_call(*this, context_, parts_, std::move(inv), std::move(reply));
   }
+  std::span<const std::string> frame_sources() const override { return context_.frame_sources; }
   void window_destroyed(const std::string& label) override {
     // The window object is released on the next turn of the loop: its signal handler is still running.
     auto it = windows_.find(label);

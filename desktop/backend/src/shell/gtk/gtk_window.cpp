@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/drag_regions.h"
 #include "shell/gtk/drop_handler.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_regions.h"
+#include "shell/gtk/resize_edges.h"
 #include "shell/gtk/script_reply.h"
+#include "shell/navigation_policy.h"
 #include "shell/router.h"
 
 namespace corvantis::shell::gtk {
@@ -80,7 +83,10 @@ GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKit
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "corvantis", nullptr);
   g_signal_connect(content_, "script-message-with-reply-received::corvantis", G_CALLBACK(&GtkWindowImpl::on_message),
                    this);
-  for (const auto& script : page_scripts) {
+  // The top frame's message mark goes in first, so that every later script's calls carry it.
+  std::vector<std::string> scripts{top_frame_script("corvantis", frame_secret_), drag_region_script("corvantis")};
+  scripts.insert(scripts.end(), page_scripts.begin(), page_scripts.end());
+  for (const auto& script : scripts) {
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -98,12 +104,15 @@ GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKit
     webkit_web_view_set_background_color(view_, &clear);
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWindowImpl::on_decide_policy), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkWindowImpl::on_load_failed), this);
   if (config.drag_drop_enabled) {
     install_drop_handler(GTK_WIDGET(view_), [this](std::vector<std::string> paths, int x, int y) {
       emit("shell:drag-drop", Json{{"paths", paths}, {"position", {{"x", x}, {"y", y}}}}, label());
     });
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  traits_ = WindowTraits{config.maximizable, config.minimizable, config.devtools, config.always_on_top};
+  install_resize_edges(w, GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), this);
@@ -167,24 +176,46 @@ gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value, W
   char* text = jsc_value_to_string(value);
   std::string message(text ? text : "");
   g_free(text);
+  // Only the top frame may call: a sub-frame's message lacks the window's mark and is refused.
+  local_page = take_top_frame_mark(message, window->frame_secret_) && local_page;
   window->app_.handle_call(window->config_.label, message, local_page, std::move(responder));
   return TRUE;
 }
 
 gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                         gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  std::string uri = webkit_uri_request_get_uri(request);
-  // Navigations inside the program's origin proceed; anything else would take the window away from the
-  // program, so it is refused here and offered to the system's handler instead.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (url_origin(uri) == kAssetOrigin || uri == "about:blank"))
-    return FALSE;
+                                         gpointer self) {
+  auto* window = static_cast<GtkWindowImpl*>(self);
+  std::string uri;
+  // WebKitGTK names the frame only once the answer arrives: a navigation's frame is unknown before that.
+  NavigatingFrame frame = NavigatingFrame::Unknown;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    frame = webkit_response_policy_decision_is_main_frame_main_resource(response) ? NavigatingFrame::Main
+                                                                                   : NavigatingFrame::Sub;
+  } else {
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  }
+  NavigationVerdict verdict = decide_navigation(uri, frame, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                                                NavigationRules{kAssetOrigin, window->app_.frame_sources()});
+  if (verdict == NavigationVerdict::Proceed) return FALSE;
   webkit_policy_decision_ignore(decision);
-  open_externally(uri);
+  if (verdict == NavigationVerdict::RefuseAndOpenExternally) open_externally(uri);
+  return TRUE;
+}
+
+// Only the top frame's loads fail here. One that leaves the program and that the web view could not load
+// (a mail link, an unreachable host) goes to the system's handler instead of an error page in the window;
+// one refused above was already handed over.
+gboolean GtkWindowImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  if (!uri || decide_navigation(uri, NavigatingFrame::Main, false, NavigationRules{kAssetOrigin, {}}) ==
+                  NavigationVerdict::Proceed)
+    return FALSE;
+  bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  if (!refused_here && !cancelled) open_externally(uri);
   return TRUE;
 }
 

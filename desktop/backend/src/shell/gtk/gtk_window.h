@@ -6,10 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "shell/gtk/script_reply.h"
+#include "shell/gtk/window_operations.h"
+#include "shell/page_caller.h"
 #include "shell/shell.h"
 
 namespace corvantis::shell::gtk {
@@ -20,6 +23,8 @@ class WindowHost {
   virtual void handle_call(const std::string& label, const std::string& text, bool local_page,
                            std::shared_ptr<Responder> reply) = 0;
   virtual void window_destroyed(const std::string& label) = 0;
+  // The frame-src source expressions the pages' sub-frames may load.
+  virtual std::span<const std::string> frame_sources() const = 0;
   virtual void emit_all(std::string_view event, const Json& payload, std::string_view source) = 0;
 
  protected:
@@ -74,6 +79,9 @@ class GtkWindowImpl : public Window {
   }
   WindowRegions* regions() override { return regions_.get(); }
   WindowEffects* effects() override { return &effects_; }
+  bool platform_operation(std::string_view op, const Json& args, Responder& reply) override {
+    return answer_window_operation(GTK_WINDOW(window_), view_, traits_, op, args, reply);
+  }
 
   WebKitWebView* view() const { return view_; }
   GtkWidget* widget() const { return window_; }
@@ -86,6 +94,7 @@ class GtkWindowImpl : public Window {
                              gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
@@ -98,6 +107,8 @@ class GtkWindowImpl : public Window {
   WebKitUserContentManager* content_ = nullptr;
   std::function<void(const WindowEvent&)> handler_;
   bool destroyed_ = false;
+  std::string frame_secret_ = new_frame_secret();
+  WindowTraits traits_;
   std::unique_ptr<WindowRegions> regions_;
   GtkEffects effects_;
 };

@@ -13,6 +13,13 @@ std::string base64_encode(std::string_view bytes) {
 }
 
 std::optional<std::string> base64_decode(std::string_view text, const char* skipped) {
+  // The decoder maps bytes by their low bits, so a byte outside the alphabet could pass for a letter of it.
+  const std::string_view ignored = skipped ? std::string_view(skipped) : std::string_view();
+  for (unsigned char c : text) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '/' || c == '=';
+    if (!letter && (c == 0 || ignored.find(static_cast<char>(c)) == std::string_view::npos)) return std::nullopt;
+  }
   std::string out(text.size(), '\0');
   std::size_t len = 0;
   const char* end = nullptr;

@@ -83,10 +83,11 @@ std::optional<std::string> ipv6_host(std::string_view inner) {
 }
 
 // A host of a scheme without rules of its own. Refused: the URL standard's forbidden host code points,
-// and "%" and the controls, which no host name of a link holds.
+// and "%" and the controls, which no host name of a link holds. A character beyond ASCII is refused too:
+// it could only be written back as a "%" escape, which this parser then refuses.
 std::optional<std::string> opaque_host(std::string_view host) {
   for (unsigned char c : host)
-    if (c < 0x20 || c == 0x7F ||
+    if (c < 0x20 || c >= 0x7F ||
         std::string_view(" #%/:<>?@[\\]^|").find(static_cast<char>(c)) != std::string_view::npos)
       return std::nullopt;
   return encode(host, in_c0_set);

@@ -1,6 +1,0 @@
-#pragma once
-
-#include "CorvantisKit.h"
-
-// Writes the kit's profile file; true when it was written.
-bool SaveKitProfile(const FKit& Kit);

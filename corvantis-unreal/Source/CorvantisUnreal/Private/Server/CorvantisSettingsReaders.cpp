@@ -1,0 +1,32 @@
+#include "Server/CorvantisSettingsReaders.h"
+#include "CorvantisUnrealSettings.h"
+
+int32 GetMaxBatchItems()
+{
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	return Settings ? FMath::Clamp(Settings->MaxBatchItems, 1, 5000) : 1000;
+}
+
+int32 GetMaxInstances()
+{
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	return Settings ? FMath::Clamp(Settings->MaxInstances, 1, 100000) : 20000;
+}
+
+bool IsDuplicateAllowed()
+{
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	return Settings ? Settings->bAllowDuplicate : true;
+}
+
+bool IsDeleteAllowed()
+{
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	return Settings ? Settings->bAllowDelete : true;
+}
+
+bool IsPythonAllowed()
+{
+	const UCorvantisUnrealSettings* Settings = GetDefault<UCorvantisUnrealSettings>();
+	return Settings ? Settings->bAllowPython : true;
+}

@@ -1,0 +1,170 @@
+#include "Server/CorvantisMcpServer.h"
+
+#include "Async/Async.h"
+#include "Async/Future.h"
+#include "Tools/CorvantisToolResult.h"
+#include "Dom/JsonValue.h"
+#include "Misc/ScopeLock.h"
+
+// What a handed-over call shares with its caller. The answer is given once: by the task, or by the
+// server's shut-down when the caller still waits then; whichever comes second is dropped.
+struct FToolCallState
+{
+	FCriticalSection Lock;
+	bool bAnswered = false;
+	TPromise<FCorvantisToolResult> Promise;
+
+	void Answer(const FCorvantisToolResult& Result)
+	{
+		FScopeLock Guard(&Lock);
+		if (!bAnswered)
+		{
+			bAnswered = true;
+			Promise.SetValue(Result);
+		}
+	}
+};
+
+namespace
+{
+const int32 MaxActivityLines = 40;
+const int32 ToolWaitMs = 30000;
+const int32 LongToolWaitMs = 240000;
+
+// What a caller gets when no tool ran for it: "empty", "No result from Unreal.".
+FCorvantisToolResult MakeNoResult()
+{
+	return FCorvantisToolResult();
+}
+
+// Runs one tool call on the game thread and hands its result to whoever still waits for it. It holds
+// the server weakly: a task still queued when the server shuts down or is gone runs nothing.
+class FToolCallTask
+{
+public:
+	FToolCallTask(const TWeakPtr<FCorvantisMcpServer>& InServer, const FString& InName, const TSharedRef<FJsonObject>& InArguments,
+		const TSharedRef<FToolCallState>& InCall)
+		: Server(InServer), Name(InName), Arguments(InArguments), Call(InCall)
+	{
+	}
+
+	void DoTask()
+	{
+		const TSharedPtr<FCorvantisMcpServer> Pinned = Server.Pin();
+		Call->Answer(Pinned.IsValid() && !Pinned->IsShutDown() ? Pinned->DispatchTool(Name, Arguments) : MakeNoResult());
+	}
+
+private:
+	TWeakPtr<FCorvantisMcpServer> Server;
+	FString Name;
+	TSharedRef<FJsonObject> Arguments;
+	TSharedRef<FToolCallState> Call;
+};
+} // namespace
+
+FCorvantisMcpServer::FCorvantisMcpServer() : Tools(GetBuiltInTools())
+{
+}
+
+int32 FCorvantisMcpServer::GetToolWaitMs(const FString& Name) const
+{
+	const FCorvantisToolDescriptor* Tool = Tools.Find(Name);
+	const int32 WaitMs = Tool && Tool->bLongRunning ? LongToolWaitMs : ToolWaitMs;
+	return ToolWaitScale == 1.0 ? WaitMs : FMath::Max(1, (int32)FMath::Min(WaitMs * ToolWaitScale, (double)WaitMs));
+}
+
+bool FCorvantisMcpServer::IsLongRunningTool(const FString& Name)
+{
+	const FCorvantisToolDescriptor* Tool = GetBuiltInTools().Find(Name);
+	return Tool && Tool->bLongRunning;
+}
+
+FCorvantisToolResult FCorvantisMcpServer::RunToolOnGameThread(const FString& Name, const TSharedPtr<FJsonObject>& Arguments)
+{
+	if (IsInGameThread())
+	{
+		return DispatchTool(Name, Arguments);
+	}
+
+	const TSharedRef<FToolCallState> Call = MakeShared<FToolCallState>();
+	TFuture<FCorvantisToolResult> Future = Call->Promise.GetFuture();
+	{
+		FScopeLock Lock(&CallsLock);
+		if (bShutDown)
+		{
+			return MakeNoResult();
+		}
+		WaitingCalls.Add(Call);
+	}
+	const TSharedRef<FJsonObject> ArgumentsRef = Arguments.IsValid() ? Arguments.ToSharedRef() : MakeShared<FJsonObject>();
+	auto Task = MakeShared<FToolCallTask>(TWeakPtr<FCorvantisMcpServer>(AsShared()), Name, ArgumentsRef, Call);
+	AsyncTask(ENamedThreads::GameThread, [Task]() { Task->DoTask(); });
+
+	const bool bInTime = Future.WaitFor(FTimespan::FromMilliseconds(GetToolWaitMs(Name)));
+	{
+		FScopeLock Lock(&CallsLock);
+		WaitingCalls.Remove(Call);
+	}
+	if (bInTime)
+	{
+		return Future.Get();
+	}
+	// The task is not cancelled: it finishes on the game thread and writes its activity line.
+	return MakeToolError(CorvantisToolCode::Timeout,
+		FString::Printf(TEXT("%s is still running on the Unreal game thread and will finish. Do not repeat it (no replace, no delete_actors); "
+							 "read the level in a moment (find_actors, get_level_summary) to see the result."),
+			*Name));
+}
+
+FCorvantisToolResult FCorvantisMcpServer::DispatchTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments)
+{
+	const FCorvantisToolResult Result = Tools.Run(Name, Arguments);
+	if (Result.IsOk())
+	{
+		AppendLog(Result.HasLabel() ? FString::Printf(TEXT("%s ok %s"), *Name, *Result.GetLabel()) : FString::Printf(TEXT("%s ok"), *Name));
+	}
+	else
+	{
+		AppendLog(FString::Printf(TEXT("%s failed: %s"), *Name, *Result.GetMessage()));
+	}
+	return Result;
+}
+
+void FCorvantisMcpServer::Shutdown()
+{
+	Stop();
+	TArray<TSharedPtr<FToolCallState>> Waiting;
+	{
+		FScopeLock Lock(&CallsLock);
+		bShutDown = true;
+		Waiting = MoveTemp(WaitingCalls);
+		WaitingCalls.Reset();
+	}
+	// Their tasks will not run now, so "will finish" would be untrue: the callers learn there is no result.
+	for (const TSharedPtr<FToolCallState>& Call : Waiting)
+	{
+		Call->Answer(MakeNoResult());
+	}
+}
+
+bool FCorvantisMcpServer::IsShutDown() const
+{
+	FScopeLock Lock(&CallsLock);
+	return bShutDown;
+}
+
+void FCorvantisMcpServer::AppendLog(const FString& Text)
+{
+	FScopeLock Lock(&LogLock);
+	ActivityLog.Add(FDateTime::Now().ToString(TEXT("%H:%M:%S")) + TEXT("  ") + Text);
+	while (ActivityLog.Num() > MaxActivityLines)
+	{
+		ActivityLog.RemoveAt(0);
+	}
+}
+
+TArray<FString> FCorvantisMcpServer::GetLogLines() const
+{
+	FScopeLock Lock(&LogLock);
+	return ActivityLog;
+}

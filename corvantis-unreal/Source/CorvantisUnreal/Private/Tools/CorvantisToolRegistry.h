@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+#include "Tools/CorvantisToolResult.h"
+#include "Tools/CorvantisToolSchema.h"
+
+// The hint a tool's entry in tools/list carries as its "annotations".
+enum class ECorvantisToolHint : uint8
+{
+	None,
+	ReadOnly,
+	Destructive,
+};
+
+// The plug-in setting that can switch a tool off.
+enum class ECorvantisToolGate : uint8
+{
+	None,
+	Duplicate,
+	Delete,
+	Python,
+};
+
+// Reads its own arguments from the call's arguments object (never null) and answers; runs on the game thread.
+using FCorvantisToolHandler = TFunction<FCorvantisToolResult(const TSharedPtr<FJsonObject>& Arguments)>;
+
+// Everything about one tool, written once beside its handler: what tools/list advertises, how long
+// its caller waits for it, what switches it off and what runs it.
+struct FCorvantisToolDescriptor
+{
+	FString Name;
+	FString Description;
+	FToolProperties Properties;
+	TArray<FString> Required;
+	ECorvantisToolHint Hint = ECorvantisToolHint::None;
+	// Waited for 240 s instead of 30 s when handed to the game thread.
+	bool bLongRunning = false;
+	ECorvantisToolGate Gate = ECorvantisToolGate::None;
+	// Unset while the tool's handler is not part of this build: the tool then answers "unavailable".
+	FCorvantisToolHandler Handler;
+};
+
+// The tools in list order. A name is found whole and ignoring case, as a client may spell it.
+class FCorvantisToolRegistry
+{
+public:
+	void Add(FCorvantisToolDescriptor Tool);
+	const FCorvantisToolDescriptor* Find(const FString& Name) const;
+	const TArray<FCorvantisToolDescriptor>& GetTools() const { return Tools; }
+
+	// {"tools": [...]}, built anew from the declarations: the settings never change what is advertised.
+	TSharedPtr<FJsonObject> BuildToolList() const;
+	// Runs the tool named (its gate first), or answers "unknown_tool" with the name as requested.
+	FCorvantisToolResult Run(const FString& Name, const TSharedPtr<FJsonObject>& Arguments) const;
+
+	// Test hook: a stand-in handler for one tool; false when no tool has that name.
+	bool OverrideHandler(const FString& Name, FCorvantisToolHandler Handler);
+
+private:
+	TArray<FCorvantisToolDescriptor> Tools;
+};
+
+// Every tool of the plug-in, in the catalogue's list order.
+void RegisterBuiltInTools(FCorvantisToolRegistry& Registry);
+// The built-in tools, declared once per process.
+const FCorvantisToolRegistry& GetBuiltInTools();
+
+// The areas, in list order; each is defined beside its tools' handlers.
+void RegisterSceneTools(FCorvantisToolRegistry& Registry); // ping_editor .. create_camera
+void RegisterAssetTools(FCorvantisToolRegistry& Registry); // list_assets, describe_asset
+void RegisterFindTools(FCorvantisToolRegistry& Registry); // find_actors
+void RegisterGroundTools(FCorvantisToolRegistry& Registry); // get_ground_heights
+void RegisterSpawnTools(FCorvantisToolRegistry& Registry); // spawn_actors, set_transforms
+void RegisterDeleteTools(FCorvantisToolRegistry& Registry); // delete_actors
+void RegisterDistrictTools(FCorvantisToolRegistry& Registry); // describe_district, build_district
+void RegisterTerrainTools(FCorvantisToolRegistry& Registry); // create_landscape .. add_foliage
+void RegisterPcgCityTools(FCorvantisToolRegistry& Registry); // list_pcg_graphs .. add_road_spline
+void RegisterKitTools(FCorvantisToolRegistry& Registry); // classify_assets .. clear_kit_sample
+void RegisterPcgJobTools(FCorvantisToolRegistry& Registry); // make_building_grammar .. regenerate_pcg
+void RegisterLightingAndPythonTools(FCorvantisToolRegistry& Registry); // setup_lighting, execute_python

@@ -1,0 +1,152 @@
+#include "Tools/CorvantisToolResult.h"
+
+#include "Tools/CorvantisToolArgs.h"
+
+namespace
+{
+const TCHAR* const OwnFields[] = {TEXT("ok"), TEXT("code"), TEXT("message"), TEXT("state"), TEXT("label"), TEXT("image_base64"), TEXT("image_mime")};
+
+TSharedRef<FJsonObject> PayloadOrNew(const TSharedPtr<FJsonObject>& Payload)
+{
+	return Payload.IsValid() ? Payload.ToSharedRef() : MakeShared<FJsonObject>();
+}
+} // namespace
+
+FCorvantisToolResult::FCorvantisToolResult() : FCorvantisToolResult(Error(CorvantisToolCode::Empty, TEXT("No result from Unreal.")))
+{
+}
+
+FCorvantisToolResult::FCorvantisToolResult(const TSharedRef<FJsonObject>& InObject) : Object(InObject)
+{
+}
+
+void FCorvantisToolResult::ReadLabel()
+{
+	const TSharedPtr<FJsonValue> Value = Object->TryGetField(TEXT("label"));
+	bHasLabel = Value.IsValid() && Value->Type == EJson::String;
+	Label = bHasLabel ? Value->AsString() : FString();
+}
+
+FCorvantisToolResult FCorvantisToolResult::Ok(const TSharedPtr<FJsonObject>& Payload)
+{
+	FCorvantisToolResult Result(PayloadOrNew(Payload));
+	Result.Object->SetBoolField(TEXT("ok"), true);
+	Result.ReadLabel();
+	return Result;
+}
+
+FCorvantisToolResult FCorvantisToolResult::Error(const FString& Code, const FString& Message)
+{
+	FCorvantisToolResult Result(MakeShared<FJsonObject>());
+	Result.Object->SetBoolField(TEXT("ok"), false);
+	Result.Object->SetStringField(TEXT("code"), Code);
+	Result.Object->SetStringField(TEXT("message"), Message);
+	Result.bOk = false;
+	Result.Code = Code;
+	Result.Message = Message;
+	return Result;
+}
+
+FCorvantisToolResult FCorvantisToolResult::Partial(const TSharedPtr<FJsonObject>& Payload, const TArray<TSharedPtr<FJsonValue>>& Errors)
+{
+	const TSharedRef<FJsonObject> Object = PayloadOrNew(Payload);
+	Object->SetStringField(TEXT("state"), TEXT("partial"));
+	if (Errors.Num() > 0)
+	{
+		Object->SetArrayField(TEXT("errors"), Errors);
+	}
+	FCorvantisToolResult Result = Ok(Object);
+	Result.bPartial = true;
+	return Result;
+}
+
+FCorvantisToolResult FCorvantisToolResult::Image(const TSharedPtr<FJsonObject>& Payload, const FString& Base64, const FString& Mime)
+{
+	const TSharedRef<FJsonObject> Object = PayloadOrNew(Payload);
+	Object->SetStringField(TEXT("image_base64"), Base64);
+	if (!Mime.IsEmpty())
+	{
+		Object->SetStringField(TEXT("image_mime"), Mime);
+	}
+	FCorvantisToolResult Result = Ok(Object);
+	Result.ImageBase64 = Base64;
+	Result.ImageMime = Mime;
+	return Result;
+}
+
+FCorvantisToolResult FCorvantisToolResult::FromJson(const TSharedPtr<FJsonObject>& Object)
+{
+	if (!Object.IsValid())
+	{
+		return FCorvantisToolResult();
+	}
+	FCorvantisToolResult Result(Object.ToSharedRef());
+	// A result without "ok" counts as a success.
+	Result.bOk = true;
+	Object->TryGetBoolField(TEXT("ok"), Result.bOk);
+	Object->TryGetStringField(TEXT("code"), Result.Code);
+	Object->TryGetStringField(TEXT("message"), Result.Message);
+	FString State;
+	Object->TryGetStringField(TEXT("state"), State);
+	Result.bPartial = State.Equals(TEXT("partial"), ESearchCase::IgnoreCase);
+	Object->TryGetStringField(TEXT("image_base64"), Result.ImageBase64);
+	if (Result.HasImage())
+	{
+		Object->TryGetStringField(TEXT("image_mime"), Result.ImageMime);
+	}
+	Result.ReadLabel();
+	return Result;
+}
+
+FCorvantisToolResult& FCorvantisToolResult::With(const FString& Key, const TSharedPtr<FJsonValue>& Value)
+{
+	for (const TCHAR* Own : OwnFields)
+	{
+		// The fields beside the JSON would no longer tell the truth: such members are set by the makers above.
+		check(!Key.Equals(Own, ESearchCase::IgnoreCase));
+	}
+	Object->SetField(Key, Value);
+	return *this;
+}
+
+FCorvantisToolResult MakeToolError(const FString& Code, const FString& Message)
+{
+	return FCorvantisToolResult::Error(Code, Message);
+}
+
+FCorvantisToolResult MarkToolOk(const TSharedPtr<FJsonObject>& Payload)
+{
+	return FCorvantisToolResult::Ok(Payload);
+}
+
+FCorvantisToolResult MakeUnavailableResult(const FString& ToolName)
+{
+	return MakeToolError(CorvantisToolCode::Unavailable, FString::Printf(TEXT("%s is not available in this build of the plug-in."), *ToolName));
+}
+
+FCorvantisToolResult MakeNoEditorResult()
+{
+	return MakeToolError(CorvantisToolCode::NoEditor, TEXT("Unreal Editor is not ready."));
+}
+
+UWorld* RequireEditorWorld(FCorvantisToolResult& OutRefusal)
+{
+	UWorld* World = GetEditorWorld();
+	if (!World)
+	{
+		OutRefusal = MakeNoEditorResult();
+	}
+	return World;
+}
+
+void AddItemError(TArray<TSharedPtr<FJsonValue>>& Errors, int32 Item, const FString& Message)
+{
+	if (Errors.Num() >= 10)
+	{
+		return;
+	}
+	TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
+	Entry->SetNumberField(TEXT("item"), Item);
+	Entry->SetStringField(TEXT("message"), Message);
+	Errors.Add(MakeShared<FJsonValueObject>(Entry));
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+
+class UWorld;
+
+// The failure codes tools answer, short and snake_case; the assistant reads them.
+namespace CorvantisToolCode
+{
+inline const TCHAR* const NoEditor = TEXT("no_editor");
+inline const TCHAR* const UnknownTool = TEXT("unknown_tool");
+inline const TCHAR* const Unavailable = TEXT("unavailable");
+inline const TCHAR* const Empty = TEXT("empty");
+inline const TCHAR* const Timeout = TEXT("timeout");
+inline const TCHAR* const Forbidden = TEXT("forbidden");
+inline const TCHAR* const BadRequest = TEXT("bad_request");
+inline const TCHAR* const NotFound = TEXT("not_found");
+inline const TCHAR* const TooMany = TEXT("too_many");
+inline const TCHAR* const Scanning = TEXT("scanning");
+inline const TCHAR* const AmbiguousPath = TEXT("ambiguous_path");
+inline const TCHAR* const SpawnFailed = TEXT("spawn_failed");
+inline const TCHAR* const DuplicateFailed = TEXT("duplicate_failed");
+inline const TCHAR* const DeleteFailed = TEXT("delete_failed");
+} // namespace CorvantisToolCode
+
+// What a tool answers. The JSON object is what the client receives as it is built here, member for
+// member; the fields beside it (success, partial, label, picture) are what the dispatcher and the
+// tools/call answer read, so that neither has to look into the JSON for them.
+class FCorvantisToolResult
+{
+public:
+	// A result nobody filled in: "empty", "No result from Unreal.".
+	FCorvantisToolResult();
+
+	// The payload's members, then "ok" = true (kept where the payload already has it). A text "label"
+	// in the payload is the activity line's label.
+	static FCorvantisToolResult Ok(const TSharedPtr<FJsonObject>& Payload = nullptr);
+	// {"ok": false, "code", "message"}, in this order.
+	static FCorvantisToolResult Error(const FString& Code, const FString& Message);
+	// Only part of the request was done: the payload, "state" = "partial", "errors" (when there are
+	// any), then "ok" = true. The client sees it as an error.
+	static FCorvantisToolResult Partial(const TSharedPtr<FJsonObject>& Payload, const TArray<TSharedPtr<FJsonValue>>& Errors);
+	// A success carrying a picture: the payload, "image_base64", "image_mime" (when given), "ok" = true.
+	static FCorvantisToolResult Image(const TSharedPtr<FJsonObject>& Payload, const FString& Base64, const FString& Mime);
+	// A result that arrives as JSON from outside the plug-in's own handlers, read by the same rules
+	// the fields above stand for; the object is kept as it is.
+	static FCorvantisToolResult FromJson(const TSharedPtr<FJsonObject>& Object);
+
+	// Adds a member of the tool's own (not one of the fields above) at the end.
+	FCorvantisToolResult& With(const FString& Key, const TSharedPtr<FJsonValue>& Value);
+
+	bool IsOk() const { return bOk; }
+	bool IsPartial() const { return bPartial; }
+	// A failure or a partial result: what tools/call reports as an error.
+	bool IsError() const { return !bOk || bPartial; }
+	const FString& GetCode() const { return Code; }
+	const FString& GetMessage() const { return Message; }
+	bool HasLabel() const { return bHasLabel; }
+	const FString& GetLabel() const { return Label; }
+	bool HasImage() const { return !ImageBase64.IsEmpty(); }
+	const FString& GetImageBase64() const { return ImageBase64; }
+	// The picture's type as sent, empty when none was given.
+	const FString& GetImageMime() const { return ImageMime; }
+
+	const TSharedRef<FJsonObject>& ToJson() const { return Object; }
+
+private:
+	explicit FCorvantisToolResult(const TSharedRef<FJsonObject>& InObject);
+	void ReadLabel();
+
+	TSharedRef<FJsonObject> Object;
+	bool bOk = true;
+	bool bPartial = false;
+	bool bHasLabel = false;
+	FString Code;
+	FString Message;
+	FString Label;
+	FString ImageBase64;
+	FString ImageMime;
+};
+
+// The shared helpers under the names the handlers use: a failure, and a payload marked as a success.
+FCorvantisToolResult MakeToolError(const FString& Code, const FString& Message);
+FCorvantisToolResult MarkToolOk(const TSharedPtr<FJsonObject>& Payload);
+// The answer of a tool whose handler is not part of this build: a failure, never a made-up success.
+FCorvantisToolResult MakeUnavailableResult(const FString& ToolName);
+// "no_editor": the answer of every tool that needs the level while the editor has none open.
+FCorvantisToolResult MakeNoEditorResult();
+// The editor world, or null with OutRefusal set to the "no_editor" answer that ends the call.
+UWorld* RequireEditorWorld(FCorvantisToolResult& OutRefusal);
+// Appends {"item", "message"} while Errors holds fewer than 10 entries; later ones are dropped, so
+// handlers that report how many items failed count them themselves.
+void AddItemError(TArray<TSharedPtr<FJsonValue>>& Errors, int32 Item, const FString& Message);

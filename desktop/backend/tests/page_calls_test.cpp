@@ -1,0 +1,201 @@
+// What reaches the command bridge from a page: which frame may call, arguments of any JSON kind, the
+// text of a failed host request, and where each frame may navigate.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "bridge/dispatch.h"
+#include "config/csp.h"
+#include "config/grants.h"
+#include "recording_responder.h"
+#include "shell/navigation_policy.h"
+#include "shell/page_caller.h"
+#include "shell/router.h"
+#include "test_handle.h"
+
+using namespace corvantis;
+using testing_support::RecordingResponder;
+
+namespace {
+
+// One message text as the page sends it, through the shell's parser and router into the real dispatcher.
+testing_support::Answer call_from_page(shell::AppHandle& app, const std::string& text) {
+  shell::Context context;
+  context.access = config::check_access;
+  shell::Builder::Parts parts;
+  parts.handler = bridge::dispatch_command;
+  auto reply = std::make_shared<RecordingResponder>();
+  shell::Invocation inv;
+  inv.window_label = "main";
+  if (auto error = shell::parse_call(text, inv))
+    reply->reject(*error);
+  else
+    shell::route_call(app, context, parts, std::move(inv), reply);
+  auto answer = reply->wait();
+  EXPECT_TRUE(answer.has_value()) << text;
+  return answer.value_or(testing_support::Answer{});
+}
+
+}  // namespace
+
+TEST(PageCalls, ArgumentsOfAnyKindPassTheAccessCheckAndReadAsMissingKeys) {
+  testing_support::StateOnlyHandle app;
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* error;  // when not ok
+  };
+  const Case cases[] = {
+      // An unknown name is refused by the access check, whatever its arguments.
+      {R"({"cmd":"no_such_command","args":[1,2]})", false, "Command no_such_command not allowed by ACL"},
+      {R"({"cmd":"no_such_command","args":"text"})", false, "Command no_such_command not allowed by ACL"},
+      // A command without arguments runs.
+      {R"({"cmd":"get_client_context","args":[1,2]})", true, ""},
+      {R"({"cmd":"get_client_context","args":7})", true, ""},
+      // A command with arguments finds none in an array.
+      {R"({"cmd":"list_dir","args":["/tmp"]})", false,
+       "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
+      {R"({"cmd":"set_window_vibrancy","args":true})", false,
+       "invalid args `enabled` for command `set_window_vibrancy`: command set_window_vibrancy missing "
+       "required key "
+       "enabled"},
+      // Platform operations too.
+      {R"({"cmd":"shell:window.create","args":["orb"]})", false, "a window needs a label"},
+      {R"({"cmd":"shell:window.label","args":[]})", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto answer = call_from_page(app, c.text);
+    EXPECT_EQ(answer.ok, c.ok) << answer.error;
+    if (!c.ok) {
+      EXPECT_EQ(answer.error, c.error);
+    }
+  }
+}
+
+namespace {
+// A handle whose managed state cannot be read: the host request's job ends abnormally.
+class BrokenStateHandle : public testing_support::StateOnlyHandle {
+ public:
+  shell::StateRegistry& state() override { throw std::runtime_error("the state registry is gone"); }
+};
+}  // namespace
+
+TEST(PageCalls, AHostRequestJobThatEndsAbnormallyReportsItsOwnFailure) {
+  BrokenStateHandle app;
+  auto reply = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(bridge::dispatch_command(
+      app, shell::Invocation{"mcp_host_request", "main", Json{{"path", "/tools"}}}, reply));
+  auto answer = reply->wait();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->error, "mcp-host request failed: the state registry is gone");
+}
+
+TEST(TopFrameMark, OnlyMessagesWithTheWindowsSecretComeFromTheTopFrame) {
+  std::string secret = shell::new_frame_secret();
+  EXPECT_EQ(secret.size(), 32u);
+  EXPECT_NE(secret, shell::new_frame_secret());
+  EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+  std::string call = R"({"cmd":"get_client_context","args":{}})";
+  std::string marked = secret + call;
+  EXPECT_TRUE(shell::take_top_frame_mark(marked, secret));
+  EXPECT_EQ(marked, call);
+
+  std::string other = shell::new_frame_secret() + call;
+  for (std::string message : {call, other, secret.substr(0, 31), std::string()}) {
+    std::string before = message;
+    EXPECT_FALSE(shell::take_top_frame_mark(message, secret)) << before;
+    EXPECT_EQ(message, before);
+  }
+  std::string anything = call;
+  EXPECT_FALSE(shell::take_top_frame_mark(anything, "")) << "no secret, no top frame";
+
+  std::string script = shell::top_frame_script("corvantis", secret);
+  EXPECT_NE(script.find("ns.corvantis"), std::string::npos);
+  EXPECT_NE(script.find('"' + secret + '"'), std::string::npos);
+}
+
+TEST(NavigationPolicy, TopFrameStaysHomeSubFramesGoOnlyToFrameSources) {
+  using V = shell::NavigationVerdict;
+  using F = shell::NavigatingFrame;
+  const std::vector<std::string> sources = {"https://www.canva.com", "https://*.canva.com",
+                                            "http://127.0.0.1:*"};
+  const shell::NavigationRules rules{"corvantis-app://localhost", sources};
+  struct Case {
+    const char* url;
+    F frame;
+    bool new_window;
+    V verdict;
+  };
+  const Case cases[] = {
+      // The program's own pages, and empty frames, load anywhere.
+      {"corvantis-app://localhost/index.html", F::Main, false, V::Proceed},
+      {"corvantis-app://localhost", F::Unknown, false, V::Proceed},
+      {"about:blank", F::Sub, false, V::Proceed},
+      {"about:srcdoc", F::Sub, false, V::Proceed},
+      {"corvantis-app://localhost.evil.test/", F::Main, false, V::RefuseAndOpenExternally},
+      // The top frame never leaves: refused and offered to the system.
+      {"https://www.canva.com/design/X/view?embed", F::Main, false, V::RefuseAndOpenExternally},
+      {"http://127.0.0.1:9/elsewhere", F::Main, false, V::RefuseAndOpenExternally},
+      {"mailto:a@b.c", F::Main, false, V::RefuseAndOpenExternally},
+      // A sub-frame loads frame sources and is otherwise refused, never handed over.
+      {"https://www.canva.com/design/X/view?embed", F::Sub, false, V::Proceed},
+      {"https://media.canva.com/x", F::Sub, false, V::Proceed},
+      {"http://127.0.0.1:41234/preview", F::Sub, false, V::Proceed},
+      {"https://canva.com/design/X", F::Sub, false, V::Refuse},  // only www. and sub-domains are listed
+      {"http://www.canva.com/design/X", F::Sub, false, V::Refuse},
+      {"https://example.org/", F::Sub, false, V::Refuse},
+      {"mailto:a@b.c", F::Sub, false, V::Refuse},
+      // Before the frame is known: web addresses and mail links go on to where it is; others stop.
+      {"https://example.org/", F::Unknown, false, V::Proceed},
+      {"tel:+3400", F::Unknown, false, V::Proceed},
+      {"file:///etc/passwd", F::Unknown, false, V::Refuse},
+      {"data:text/html,hi", F::Unknown, false, V::Refuse},
+      // A new window is a new top frame.
+      {"https://www.canva.com/design/X/edit", F::Unknown, true, V::RefuseAndOpenExternally},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(shell::decide_navigation(c.url, c.frame, c.new_window, rules), c.verdict);
+  }
+}
+
+TEST(NavigationPolicy, FrameSourcesMatchSchemeHostAndPort) {
+  const std::vector<std::string> sources = {"https://www.canva.com", "https://*.canva.ai",
+                                            "http://127.0.0.1:*", "http://localhost:8080"};
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://www.canva.com/x", true},
+      {"https://WWW.Canva.com/x", true},
+      {"https://www.canva.com:443/x", true},
+      {"https://www.canva.com:8443/x", false},
+      {"https://www.canva.com.evil.test/", false},
+      {"https://user@www.canva.com/", true},
+      {"https://evil.test/?u=https://www.canva.com", false},
+      {"https://a.canva.ai/", true},
+      {"https://a.b.canva.ai/", true},
+      {"https://canva.ai/", false},
+      {"https://xcanva.ai/", false},
+      {"http://127.0.0.1:1/", true},
+      {"http://127.0.0.1/", true},
+      {"https://127.0.0.1:1/", false},
+      {"http://127.0.0.2:1/", false},
+      {"http://localhost:8080/a", true},
+      {"http://localhost:8081/a", false},
+      {"http://localhost/a", false},
+      {"not a url", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::frame_source_allows(c.url, sources), c.allowed) << c.url;
+}
+
+TEST(NavigationPolicy, ThePagesFrameSourcesAreTheFrameSrcOfTheirPolicy) {
+  std::string policy = content_security_policy({}, "");
+  std::string frame_src = "frame-src";
+  for (const auto& s : preview_frame_sources()) frame_src += " " + s;
+  EXPECT_NE(policy.find(frame_src + ";"), std::string::npos) << policy;
+}

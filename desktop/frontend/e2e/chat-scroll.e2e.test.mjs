@@ -1,0 +1,105 @@
+// The message list follows the conversation in a real layout: headless Chromium, the real chat screen,
+// the service stand-in with a long conversation in its history and a long, slowly streamed answer.
+// Opening the conversation shows its end; a sent message and the answer streaming under it stay in
+// view; a user who scrolls up to read is left there while the answer grows, and followed again once
+// back at the end.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import crypto from "node:crypto";
+import { FRONTEND, standinPage, stubShellBridge } from "./browser.mjs";
+
+const EMAIL = "scroll@corvantis.test";
+const PASSWORD = crypto.randomBytes(12).toString("base64url");
+const USER = "scroll";
+const EARLIER = "A long earlier conversation";
+// The end counts as in view within a few pixels (rounding of fractional layout).
+const AT_END_PX = 4;
+
+let built;
+
+before(async () => {
+  built = await standinPage({ root: FRONTEND, standinOptions: { tokens: {}, accounts: { [EMAIL]: PASSWORD } } });
+  const { store } = built.standin.state;
+  store.ensure(USER, "earlier-long", EARLIER);
+  for (let i = 0; i < 40; i++) {
+    const text = `Message ${i}. ` + "These lines only make the conversation taller than the window. ".repeat(3);
+    store.append(USER, "earlier-long", { role: i % 2 ? "assistant" : "user", content: text });
+  }
+});
+
+after(async () => {
+  await built?.close();
+});
+
+test("the list shows a conversation's end, follows a send and its streamed answer, and leaves a reader alone", async () => {
+  const page = await built.browser.context.newPage();
+  await page.setViewportSize({ width: 1000, height: 560 });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await stubShellBridge(page, { get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "", downloads_dir: "", username: "e2e" } });
+  await page.goto(`${built.origin}/index.html`);
+  await page.getByLabel("Email").fill(EMAIL);
+  await page.getByLabel("Password").fill(PASSWORD);
+  await page.getByRole("button", { name: "Sign in" }).click();
+  const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
+  await composer.waitFor({ timeout: 15_000 });
+
+  const scroller = page.locator(".chat-scroll");
+  const view = () => scroller.evaluate((el) => ({ top: el.scrollTop, height: el.scrollHeight, gap: el.scrollHeight - el.scrollTop - el.clientHeight }));
+  const atEnd = async (what) => {
+    const v = await view();
+    assert.ok(v.gap <= AT_END_PX, `${what}: the view is ${v.gap}px above the end`);
+    return v;
+  };
+  // Waits until the list has grown past `height` (the streamed answer took another line).
+  const grownPast = (height) =>
+    page.waitForFunction((h) => document.querySelector(".chat-scroll").scrollHeight > h, height, { timeout: 8_000, polling: 50 });
+
+  // Opening a long conversation shows its end.
+  await page.locator(".chat-list-item", { hasText: EARLIER }).click({ timeout: 10_000 });
+  await page.locator(".bubble-assistant", { hasText: "Message 39." }).waitFor({ timeout: 10_000 });
+  await page.waitForTimeout(300);
+  const opened = await atEnd("an opened conversation");
+  assert.ok(opened.top > 1000, "the conversation is taller than the window");
+
+  // Read back to the top, then send: the new message comes into view, and the answer under it is
+  // followed as it streams in.
+  await scroller.evaluate((el) => (el.scrollTop = 0));
+  await page.waitForTimeout(200);
+  await composer.fill("Write me a long answer please");
+  await composer.press("Enter");
+  await page.locator(".bubble-user", { hasText: "Write me a long answer please" }).waitFor({ timeout: 10_000 });
+  await page.locator(".bubble-assistant", { hasText: "Here is a long" }).waitFor({ timeout: 15_000 });
+  const sent = await atEnd("after the send");
+  await grownPast(sent.height);
+  await page.waitForTimeout(100);
+  const streaming = await atEnd("while the answer streams");
+
+  // The user scrolls up to read: the view stays where they put it while the answer goes on growing.
+  await scroller.hover();
+  await page.mouse.wheel(0, -300);
+  await page.waitForFunction((top) => document.querySelector(".chat-scroll").scrollTop < top - 100, streaming.top, { timeout: 5_000 });
+  await page.waitForTimeout(300);
+  const reading = await view();
+  await grownPast(reading.height);
+  await page.waitForTimeout(300);
+  const stillReading = await view();
+  assert.ok(Math.abs(stillReading.top - reading.top) <= 1, `the reader was moved from ${reading.top} to ${stillReading.top}`);
+  assert.ok(stillReading.gap > 100);
+
+  // Back at the end, the list follows again.
+  await page.mouse.wheel(0, 5_000);
+  await page.waitForFunction(() => {
+    const el = document.querySelector(".chat-scroll");
+    return el.scrollHeight - el.scrollTop - el.clientHeight <= 4;
+  }, null, { timeout: 5_000 });
+  const back = await view();
+  await grownPast(back.height);
+  await page.waitForTimeout(100);
+  await atEnd("after coming back to the end");
+
+  const stop = page.getByRole("button", { name: "Stop" });
+  if (await stop.isVisible()) await stop.click();
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,237 @@
+// The composer and its queue: the text, attached files, tool switches and agent mode; texts typed
+// while a turn runs wait in the queue and go out one by one when the screen is idle again; the
+// agent-required notice and its resend.
+
+import type { ChatImage } from "../chatTypes";
+import { Store } from "./store";
+
+export interface ToolSwitches {
+  web: boolean;
+  reasoning: boolean;
+  image: boolean;
+  social: boolean;
+  travel: boolean;
+  task: boolean;
+  map: boolean;
+}
+
+export const ALL_TOOLS_OFF: ToolSwitches = { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false };
+const ONE_SHOT: (keyof ToolSwitches)[] = ["image", "task", "social", "travel", "map"];
+const MAX_FILES = 6;
+
+export interface QueuedText {
+  chatId: string;
+  text: string;
+}
+
+export interface ComposerFile {
+  name: string;
+  type: string;
+  file: Blob;
+}
+
+export interface ParsedAttachments {
+  text: string;
+  images: ChatImage[];
+}
+
+export interface SendOptions {
+  fromVoice?: boolean;
+  resume?: boolean;
+}
+
+export interface ComposerState {
+  composer: string;
+  files: ComposerFile[];
+  tools: ToolSwitches;
+  agentMode: boolean;
+  agentRequired: boolean;
+  queue: QueuedText[];
+}
+
+/** What the composer needs of the turns it starts. */
+export interface ComposerHost {
+  activeChatId(): string;
+  /** A turn runs or is about to. */
+  busy(): boolean;
+  /** Nothing holds the queue back: no turn, no open question or dialog, no re-authentication. */
+  readyForQueue(): boolean;
+  sendTurn(text: string, options: SendOptions): Promise<boolean>;
+  lastSentText(): string;
+}
+
+export function visibleText(text: string): boolean {
+  return text.trim() !== "";
+}
+
+export class ComposerCore extends Store<ComposerState> {
+  /** Composer sends not yet finished: from the token wait until their turn ended and the modes were switched off. */
+  private composerSends = 0;
+  private agentResendText: string | null = null;
+  private sendingFromQueue = false;
+  private pumpScheduled = false;
+  private disposed = false;
+
+  constructor(private readonly host: ComposerHost, initial: Partial<ComposerState> = {}) {
+    super({ composer: "", files: [], tools: { ...ALL_TOOLS_OFF }, agentMode: false, agentRequired: false, queue: [], ...initial });
+  }
+
+  protected override set(patch: Partial<ComposerState>): void {
+    super.set(patch);
+    if (patch.agentMode !== undefined) this.schedulePump();
+  }
+
+  setComposer(text: string): void {
+    this.set({ composer: text });
+  }
+
+  putBackIntoComposer(text: string): void {
+    const current = this.state.composer;
+    this.set({ composer: current ? `${current}\n${text}` : text });
+  }
+
+  addFiles(files: ComposerFile[]): void {
+    this.set({ files: [...this.state.files, ...files].slice(0, MAX_FILES) });
+  }
+
+  removeFile(index: number): void {
+    this.set({ files: this.state.files.filter((_, i) => i !== index) });
+  }
+
+  clearFiles(): void {
+    if (this.state.files.length) this.set({ files: [] });
+  }
+
+  setTools(fn: (tools: ToolSwitches) => ToolSwitches): void {
+    this.set({ tools: fn(this.state.tools) });
+  }
+
+  setAgentMode(on: boolean): void {
+    this.set({ agentMode: on });
+  }
+
+  setAgentRequired(required: boolean): void {
+    if (this.state.agentRequired !== required) this.set({ agentRequired: required });
+  }
+
+  /** The agent-required notice's button: agent on, then the last text once more when idle. */
+  enableAgentAndResend(): void {
+    this.agentResendText = this.host.lastSentText() || null;
+    this.set({ agentRequired: false, agentMode: true });
+  }
+
+  /** A send from the composer is still on its way (its turn may not have started yet). */
+  get sending(): boolean {
+    return this.composerSends > 0;
+  }
+
+  /** The composer's send: queued while a turn runs, sent otherwise. */
+  submitComposer(): void {
+    const raw = this.state.composer;
+    if (!visibleText(raw) && this.state.files.length === 0) return;
+    // A send still waiting for its token counts as busy: a second send now would be refused and its text lost.
+    if (this.host.busy() || this.composerSends > 0) {
+      if (!visibleText(raw)) return;
+      this.set({ queue: [...this.state.queue, { chatId: this.host.activeChatId(), text: raw }], composer: "" });
+      return;
+    }
+    this.set({ composer: "" });
+    void this.sendComposerText(raw, raw, {});
+  }
+
+  removeQueued(index: number): void {
+    const mine = this.state.queue.filter((q) => q.chatId === this.host.activeChatId());
+    const target = mine[index];
+    if (target) this.set({ queue: this.state.queue.filter((q) => q !== target) });
+  }
+
+  /** A stopped run's conversation gets its queued texts back in the composer, before what was typed since. */
+  returnQueued(chatId: string): void {
+    const queued = this.state.queue.filter((q) => q.chatId === chatId).map((q) => q.text).filter(visibleText);
+    if (!queued.length) return;
+    const current = this.state.composer;
+    this.set({
+      queue: this.state.queue.filter((q) => q.chatId !== chatId),
+      composer: [...queued, ...(current ? [current] : [])].join("\n"),
+    });
+  }
+
+  clearQueue(): void {
+    this.set({ queue: [] });
+  }
+
+  async sendComposerText(text: string, raw: string, options: SendOptions): Promise<boolean> {
+    const modes = ONE_SHOT.filter((k) => this.state.tools[k]);
+    this.composerSends++;
+    let started = false;
+    try {
+      started = await this.host.sendTurn(text, options);
+    } finally {
+      this.composerSends--;
+    }
+    if (started) {
+      if (modes.length) {
+        const tools = { ...this.state.tools };
+        for (const k of modes) tools[k] = false;
+        this.set({ tools });
+      }
+    } else if (visibleText(raw)) {
+      this.putBackIntoComposer(raw);
+    }
+    // The queue waited for this send to finish, so the next text goes out with the modes already off.
+    this.schedulePump();
+    return started;
+  }
+
+  schedulePump(): void {
+    if (this.pumpScheduled || this.disposed) return;
+    this.pumpScheduled = true;
+    queueMicrotask(() => {
+      this.pumpScheduled = false;
+      void this.pumpQueue();
+    });
+  }
+
+  private idleForQueue(): boolean {
+    return !this.sendingFromQueue && this.composerSends === 0 && this.host.readyForQueue();
+  }
+
+  private async pumpQueue(): Promise<void> {
+    if (!this.idleForQueue()) return;
+    if (this.agentResendText !== null && this.state.agentMode) {
+      const text = this.agentResendText;
+      this.agentResendText = null;
+      this.sendingFromQueue = true;
+      try {
+        await this.sendComposerText(text, "", {});
+      } finally {
+        this.sendingFromQueue = false;
+      }
+      this.schedulePump();
+      return;
+    }
+    const chatId = this.host.activeChatId();
+    const entry = this.state.queue.find((q) => q.chatId === chatId);
+    if (!entry) return;
+    this.set({ queue: this.state.queue.filter((q) => q !== entry) });
+    this.sendingFromQueue = true;
+    let started = false;
+    try {
+      started = await this.sendComposerText(entry.text, "", {});
+    } finally {
+      this.sendingFromQueue = false;
+    }
+    if (!started) {
+      const rest = this.state.queue.filter((q) => q.chatId === chatId);
+      this.set({ queue: this.state.queue.filter((q) => q.chatId !== chatId) });
+      this.putBackIntoComposer([entry.text, ...rest.map((q) => q.text)].join("\n"));
+      return;
+    }
+    this.schedulePump();
+  }
+
+  dispose(): void {
+    this.disposed = true;
+    this.dropListeners();
+  }
+}

@@ -1,0 +1,847 @@
+// The turns themselves: which kind a submitted text becomes (a chat turn with the assistant service,
+// an image, a task handed to a background agent), the streams and their handlers, the answer
+// assembly, stop, the cut stream and Continue, and runs that go on in the background while another
+// conversation is shown.
+//
+// Every asynchronous step carries the run generation it started with and does nothing once the
+// generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
+
+import type { ActivityEntry } from "../../agent/activity";
+import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
+import type { LocaleStrings } from "../../i18n/types";
+import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
+import { cleanAnswerText } from "../answerText";
+import type { PostToolResultParams, SendChatMessageParams } from "../chatApi";
+import { isAbort } from "../chatHttp";
+import {
+  ChatHttpError,
+  StreamCutError,
+  ToolResultPendingError,
+  type AgentStep,
+  type AgentTodo,
+  type ChatImage,
+  type ChatQuestion,
+  type ChatStreamHandlers,
+  type ClientAction,
+  type Followups,
+} from "../chatTypes";
+import { looksLikeChatMessage } from "../looksLikeChat";
+import type { BackgroundAgentClient, BackgroundTask, GeneratedImage } from "../turnClients";
+import { runClientActionsWith, type ActionTurn } from "./clientActions";
+import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
+import type { SessionCore } from "./sessionCore";
+import { Store } from "./store";
+import type { TaskPolling } from "./taskPolling";
+
+export const AGENT_PROFILE_DEFAULT = "dorla";
+export const CONTEXT_SPAN_DEFAULT = "200k";
+export const EFFORT_LEVEL_DEFAULT = 35;
+const IMAGE_TITLE_CHARS = 80;
+
+export interface MessageAttachment {
+  kind: string;
+  id: string;
+  title: string;
+  [key: string]: unknown;
+}
+
+export interface ChatMessage {
+  role: "user" | "assistant";
+  content: string;
+  attachments?: MessageAttachment[];
+  followups?: Followups;
+  questions?: ChatQuestion[];
+  taskCard?: BackgroundTask | null;
+  retryText?: string;
+  activity?: ActivityEntry[];
+  todos?: AgentTodo[];
+  turn?: { startedAt: number; endedAt: number; stopped: boolean };
+}
+
+export interface ImageViewerState {
+  imageId: string;
+  title: string;
+  attach: boolean;
+}
+
+export interface RunState {
+  busy: boolean;
+  runChatId: string | null;
+  activeChatId: string;
+  messages: ChatMessage[];
+  statusText: string | null;
+  todos: AgentTodo[];
+  activity: ActivityEntry[];
+  pollWaiting: boolean;
+  pendingPermission: unknown | null;
+  turnStartedAt: number | null;
+  viewer: ImageViewerState | null;
+}
+
+export interface StoredResult {
+  actionId: string;
+  result?: unknown;
+  error?: string;
+}
+
+export interface TurnRunsDeps {
+  sendChatMessage(p: SendChatMessageParams): Promise<string>;
+  postToolResult(p: PostToolResultParams): Promise<string>;
+  cancelToolResult(sessionId: string, actionId: string, accessToken: string | null): Promise<void>;
+  closeChatTask(sessionId: string, accessToken: string | null): Promise<void>;
+  generateImage(p: { accessToken: string | null; prompt: string; sessionId: string; signal?: AbortSignal }): Promise<GeneratedImage>;
+  fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage>;
+  createBackgroundAgentClient(accessToken: string | null): BackgroundAgentClient;
+  loadMessages(accessToken: string | null, chatId: string): Promise<ChatMessage[]>;
+  parseAttachments(files: ComposerFile[]): Promise<ParsedAttachments>;
+  notify(text: string, tone: "success" | "error" | "info"): void;
+  strings(): LocaleStrings;
+  /** The background model chosen in the account; "default" when none. */
+  backgroundModel?(): string;
+  /** The client-action loop; without one every action is answered as not available here. */
+  runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
+  newId?(): string;
+  now?(): number;
+}
+
+/** The cores a turn reads and writes beside its own state. */
+export interface TurnPeers {
+  session: SessionCore;
+  composer: ComposerCore;
+  tasks: TaskPolling;
+}
+
+export function newUuid(): string {
+  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  return `chat-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
+}
+
+function isRetryablePostFailure(err: unknown): boolean {
+  if (err instanceof ToolResultPendingError) return true;
+  if (err instanceof ChatHttpError) return err.status >= 500;
+  // A fetch that never got an answer.
+  return err instanceof TypeError;
+}
+
+function errorMessage(err: unknown): string | null {
+  if (err instanceof Error) return err.message || null;
+  if (err && typeof err === "object" && typeof (err as { message?: unknown }).message === "string") {
+    return (err as { message: string }).message || null;
+  }
+  return null;
+}
+
+export class TurnRuns extends Store<RunState> {
+  private readonly deps: TurnRunsDeps;
+  private readonly session: SessionCore;
+  private readonly composer: ComposerCore;
+  private readonly tasks: TaskPolling;
+  private readonly runActions: (turn: ActionTurn, actions: ClientAction[]) => Promise<void>;
+
+  private generation = 0;
+  private inFlight = false;
+  private abort: AbortController | null = null;
+  private answer = "";
+  private pendingBreak = false;
+  private readonly filter = new ToolMarkupFilter();
+  private lastTextAt = 0;
+  private lastSent = "";
+  private stepCount = 0;
+  private stash: { chatId: string; messages: ChatMessage[] } | null = null;
+  private readonly storedResults = new Map<string, StoredResult>();
+  private readonly pendingPosts = new Map<string, string>();
+  /** Open dialogs that hold the queue and Escape back (task approval, settings, account...). */
+  private dialogsOpen = false;
+
+  constructor(deps: TurnRunsDeps, peers: TurnPeers, initial: Partial<RunState> = {}) {
+    super({
+      busy: false,
+      runChatId: null,
+      activeChatId: (deps.newId ?? newUuid)(),
+      messages: [],
+      statusText: null,
+      todos: [],
+      activity: [],
+      pollWaiting: false,
+      pendingPermission: null,
+      turnStartedAt: null,
+      viewer: null,
+      ...initial,
+    });
+    this.deps = deps;
+    this.session = peers.session;
+    this.composer = peers.composer;
+    this.tasks = peers.tasks;
+    this.runActions = deps.runClientActions ?? runClientActionsWith({});
+  }
+
+  private now(): number {
+    return (this.deps.now ?? Date.now)();
+  }
+
+  private t(): LocaleStrings {
+    return this.deps.strings();
+  }
+
+  private newId(): string {
+    return (this.deps.newId ?? newUuid)();
+  }
+
+  get currentGeneration(): number {
+    return this.generation;
+  }
+
+  get isInFlight(): boolean {
+    return this.inFlight;
+  }
+
+  get lastTextTime(): number {
+    return this.lastTextAt;
+  }
+
+  /** The text of the last turn sent, for the agent-required notice's resend. */
+  get lastSentText(): string {
+    return this.lastSent;
+  }
+
+  /** Whether nothing holds a queued text back: no turn, no open question, dialog or re-authentication. */
+  get readyForQueue(): boolean {
+    return !this.inFlight && !this.state.busy && this.state.pendingPermission === null && !this.dialogsOpen && this.session.getState().banner !== "reauth";
+  }
+
+  storedResultFor(chatId: string): StoredResult | undefined {
+    return this.storedResults.get(chatId);
+  }
+
+  dispose(): void {
+    this.abort?.abort();
+    this.dropListeners();
+  }
+
+  // ---- messages, with the stash of a run shown in the background -----------------------------
+
+  private updateRunMessages(fn: (messages: ChatMessage[]) => ChatMessage[]): void {
+    const run = this.state.runChatId;
+    if (run !== null && run !== this.state.activeChatId) {
+      if (!this.stash || this.stash.chatId !== run) this.stash = { chatId: run, messages: [] };
+      this.stash = { chatId: run, messages: fn(this.stash.messages) };
+      return;
+    }
+    this.set({ messages: fn(this.state.messages) });
+  }
+
+  private updateChatMessages(chatId: string, fn: (messages: ChatMessage[]) => ChatMessage[]): void {
+    if (chatId === this.state.activeChatId) this.set({ messages: fn(this.state.messages) });
+    else if (this.stash?.chatId === chatId) this.stash = { chatId, messages: fn(this.stash.messages) };
+  }
+
+  private updateLastAssistant(fn: (m: ChatMessage) => ChatMessage): void {
+    this.updateRunMessages((messages) => {
+      const i = messages.length - 1;
+      if (i < 0 || messages[i].role !== "assistant") return messages;
+      return [...messages.slice(0, i), fn(messages[i])];
+    });
+  }
+
+  private replaceLastAssistant(message: ChatMessage): void {
+    this.updateRunMessages((messages) => {
+      const i = messages.length - 1;
+      if (i >= 0 && messages[i].role === "assistant") return [...messages.slice(0, i), message];
+      return [...messages, message];
+    });
+  }
+
+  // ---- answer assembly -----------------------------------------------------------------------
+
+  appendAnswerText(piece: string): void {
+    const filtered = this.filter.push(piece);
+    let next = filtered;
+    if (filtered === "") {
+      if (!/^\s+$/.test(piece) || this.filter.isHolding) return;
+      next = piece;
+    }
+    this.joinToAnswer(next);
+  }
+
+  private joinToAnswer(next: string): void {
+    const joined = joinAnswerPiece(this.answer, next, this.pendingBreak);
+    if (joined.breakConsumed) this.pendingBreak = false;
+    this.answer = joined.text;
+    this.lastTextAt = this.now();
+    const text = this.answer;
+    this.updateLastAssistant((m) => ({ ...m, content: text }));
+  }
+
+  /** At the end of a stream: the beginning of a tag that never came is text after all. */
+  private flushAnswerText(): void {
+    const rest = this.filter.flush();
+    if (rest) this.joinToAnswer(rest);
+  }
+
+  clearAnswerText(): void {
+    this.answer = "";
+    this.filter.reset();
+    this.updateLastAssistant((m) => ({ ...m, content: "" }));
+  }
+
+  private resetTurnState(): void {
+    this.answer = "";
+    this.pendingBreak = false;
+    this.filter.reset();
+    this.lastTextAt = 0;
+    this.stepCount = 0;
+  }
+
+  // ---- the screen's dialogs and the image viewer ----------------------------------------------
+
+  setDialogsOpen(open: boolean): void {
+    this.dialogsOpen = open;
+    if (!open) this.composer.schedulePump();
+  }
+
+  setViewerAttach(attach: boolean): void {
+    if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach } });
+  }
+
+  closeViewer(): void {
+    this.set({ viewer: null });
+  }
+
+  // ---- the turn ------------------------------------------------------------------------------
+
+  private bindRun(chatId: string): void {
+    this.inFlight = true;
+    this.set({ busy: true, runChatId: chatId });
+  }
+
+  private unbindRun(notice: boolean): void {
+    const run = this.state.runChatId;
+    this.inFlight = false;
+    this.set({ busy: false, runChatId: null });
+    if (notice && run !== null && run !== this.state.activeChatId) {
+      this.deps.notify(this.t().backgroundTurnDone(this.session.titleOf(run)), "success");
+    }
+  }
+
+  private closeActivity(stopped: boolean): void {
+    const activity = this.state.activity;
+    const todos = this.state.todos;
+    const startedAt = this.state.turnStartedAt ?? this.now();
+    const turn = { startedAt, endedAt: this.now(), stopped };
+    this.updateLastAssistant((m) => ({ ...m, activity, ...(todos.length ? { todos } : {}), turn }));
+  }
+
+  /** Runs one turn; yields whether it started (a refused or unauthorised send did not). */
+  async sendTurn(rawText: string, options: SendOptions = {}): Promise<boolean> {
+    const t = this.t();
+    const text = cleanAnswerText(rawText).trim();
+    if (!text) return false;
+    if (this.inFlight) return false;
+    if (!options.fromVoice && this.state.busy) return false;
+    // The direct mode is switched off in this build.
+    this.lastSent = text;
+    const token = await this.session.getTokenOrReauth(true);
+    if (!token) {
+      if (this.session.getState().banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
+      return false;
+    }
+    if (this.inFlight) return false;
+    // A picture request that reads like a question goes out as chat.
+    let imageMode = this.composer.getState().tools.image;
+    if (imageMode && !options.resume && looksLikeChatMessage(text)) {
+      imageMode = false;
+      this.composer.setTools((tools) => ({ ...tools, image: false }));
+      this.deps.notify(t.imageModeSentAsChat, "info");
+    }
+    const chatId = this.state.activeChatId;
+    this.storedResults.delete(chatId);
+    if (this.composer.getState().tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
+    if (imageMode && !options.resume) return this.runImageTurn(text, chatId, token, options);
+    return this.runChatTurn(text, chatId, token, options);
+  }
+
+  private async runTaskTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
+    const t = this.t();
+    // A task turn does not move the generation on; a stop does, and then this turn lets go of nothing.
+    const gen = this.generation;
+    this.bindRun(chatId);
+    if (!options.fromVoice) this.updateRunMessages((m) => [...m, { role: "user", content: text }]);
+    try {
+      const model = this.deps.backgroundModel?.() ?? "default";
+      const client = this.deps.createBackgroundAgentClient(token);
+      const answer = await client.submit(text, "now", `corv-${this.newId()}`, model === "default" ? null : model, chatId);
+      if (answer.lane === "schedule") {
+        this.deps.notify(t.requestFailed, "error");
+      } else if (answer.task) {
+        const task = answer.task;
+        const card: BackgroundTask = { id: task.id, status: task.status, result: task.result, actions: task.actions };
+        // The task exists on the service even when the turn was stopped meanwhile, so its card joins
+        // its own conversation; only a newer turn running there keeps it out of that turn's answer.
+        if (gen === this.generation || this.state.runChatId !== chatId) {
+          this.updateChatMessages(chatId, (m) => [...m, { role: "assistant", content: "", taskCard: card }]);
+          this.tasks.follow(client, task.id, card.status, (fresh) =>
+            this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === fresh.id ? { ...m, taskCard: fresh } : m))),
+          );
+        }
+        if (answer.chat_saved === false) this.deps.notify(t.taskChatNotSaved, "info");
+        else void this.session.refreshHistory();
+      }
+    } catch (err) {
+      // A failure the service named gets the agents' text for its code; anything else is a plain failure.
+      const code = (err as { code?: unknown })?.code;
+      this.deps.notify(typeof code === "string" && hasAgentErrorText(code) ? agentErrorText(code, t.code) : t.requestFailed, "error");
+    } finally {
+      if (gen === this.generation) this.unbindRun(true);
+    }
+    return true;
+  }
+
+  private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
+    const t = this.t();
+    this.bindRun(chatId);
+    const gen = ++this.generation;
+    this.set({ todos: [], activity: [], turnStartedAt: this.now(), statusText: t.imageGenCreatingYours });
+    this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
+    this.abort?.abort();
+    const abort = (this.abort = new AbortController());
+    try {
+      const image = await this.deps.generateImage({ accessToken: token, prompt: text, sessionId: chatId, signal: abort.signal });
+      if (gen === this.generation) {
+        const title = Array.from(text).slice(0, IMAGE_TITLE_CHARS).join("");
+        this.set({ viewer: { imageId: image.image_id, title, attach: false } });
+        this.replaceLastAssistant({ role: "assistant", content: t.imageGenHere, attachments: [{ kind: "image", id: image.image_id, title }] });
+      }
+    } catch (err) {
+      if (gen === this.generation && !isAbort(err, abort.signal)) this.replaceLastAssistant({ role: "assistant", content: t.imageGenFailed });
+    } finally {
+      if (gen === this.generation) {
+        this.set({ statusText: null });
+        this.unbindRun(true);
+      }
+      void this.session.refreshHistory();
+    }
+    return true;
+  }
+
+  private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions): Promise<boolean> {
+    const t = this.t();
+    const images: ChatImage[] = [];
+    const viewer = this.state.viewer;
+    if (viewer?.attach) {
+      try {
+        images.push(await this.deps.fetchImageAttachment({ accessToken: firstToken, imageId: viewer.imageId, filename: `norwenthal-${viewer.imageId}.png` }));
+      } catch {
+        this.deps.notify(t.downloadFailed, "error");
+      }
+      if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach: false } });
+    }
+    let fileContext = "";
+    const files = this.composer.getState().files;
+    if (files.length) {
+      try {
+        const parsed = await this.deps.parseAttachments(files);
+        fileContext = parsed.text;
+        images.push(...parsed.images);
+      } catch {
+        // Files that cannot be read go out as nothing.
+      }
+      this.composer.clearFiles();
+    }
+    if (this.inFlight) return false;
+    const agentTurn = this.composer.getState().agentMode || options.resume === true;
+    this.bindRun(chatId);
+    const gen = ++this.generation;
+    this.resetTurnState();
+    this.set({
+      todos: [],
+      activity: [],
+      pollWaiting: false,
+      turnStartedAt: this.now(),
+      statusText: agentTurn ? t.workingOnTask : null,
+    });
+    this.composer.setAgentRequired(false);
+    this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
+    this.abort?.abort();
+    const abort = (this.abort = new AbortController());
+    // Workspaces come with the project sidebar; this screen has none yet.
+    const tools = this.composer.getState().tools;
+    const params = (accessToken: string): SendChatMessageParams => ({
+      message: text,
+      sessionId: chatId,
+      accessToken,
+      signal: abort.signal,
+      useWeb: tools.web,
+      useSocial: tools.social,
+      useTravel: tools.travel,
+      useMap: tools.map,
+      agentMode: agentTurn,
+      agentProfile: AGENT_PROFILE_DEFAULT,
+      contextSpan: CONTEXT_SPAN_DEFAULT,
+      effortLevel: EFFORT_LEVEL_DEFAULT,
+      fromVoice: options.fromVoice ?? false,
+      reasoning: tools.reasoning,
+      images,
+      fileContext,
+      handlers: this.firstStreamHandlers(gen, chatId, abort.signal),
+    });
+    try {
+      try {
+        await this.deps.sendChatMessage(params(firstToken));
+      } catch (err) {
+        // An expired session is renewed once and the same request sent again.
+        if (!(err instanceof ChatHttpError && err.status === 401) || abort.signal.aborted) throw err;
+        const renewed = await this.session.getTokenOrReauth(true);
+        if (!renewed) {
+          if (this.session.getState().banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
+          throw err;
+        }
+        if (gen !== this.generation) return true;
+        this.clearAnswerText();
+        await this.deps.sendChatMessage(params(renewed));
+      }
+      if (gen === this.generation) this.flushAnswerText();
+    } catch (err) {
+      if (gen === this.generation && !isAbort(err, abort.signal)) {
+        if (err instanceof StreamCutError) this.reportStreamCut(gen, err);
+        else this.replaceLastAssistant({ role: "assistant", content: stripToolMarkup(this.failureText(err)), retryText: text });
+      }
+    } finally {
+      this.endTurn(gen);
+    }
+    return true;
+  }
+
+  // A turn that is still the current one lets go of the screen; the history is refreshed either way.
+  private endTurn(gen: number): void {
+    if (gen === this.generation) {
+      this.set({ statusText: null, pollWaiting: false });
+      this.closeActivity(false);
+      this.unbindRun(true);
+    }
+    void this.session.refreshHistory();
+  }
+
+  private failureText(err: unknown): string {
+    const t = this.t();
+    if (err instanceof ChatHttpError && err.status === 401) return t.sessionExpired;
+    if (err instanceof ChatHttpError) return err.message || t.localExecutionFailed;
+    if (err instanceof Error || (err && typeof err === "object")) return errorMessage(err) ?? t.localExecutionFailed;
+    return t.requestFailed;
+  }
+
+  private addAgentStep(step: AgentStep): void {
+    const now = this.now();
+    const id = step.id ? `backend-${step.id}` : `backend-${++this.stepCount}-${now}`;
+    const status: ActivityEntry["status"] = step.phase === "start" ? "running" : step.ok ? "done" : "failed";
+    const activity = [...this.state.activity];
+    const i = activity.findIndex((a) => a.id === id);
+    if (i >= 0) {
+      activity[i] = { ...activity[i], status, ...(step.note ? { note: step.note } : {}), ...(status !== "running" ? { endedAt: now } : {}) };
+    } else {
+      activity.push({
+        id,
+        label: step.tool,
+        progressLabel: step.tool,
+        literal: true,
+        kind: "backend",
+        targets: [],
+        count: 1,
+        status,
+        ...(step.note ? { note: step.note } : {}),
+        startedAt: now,
+        ...(status !== "running" ? { endedAt: now } : {}),
+      });
+    }
+    this.set({ activity });
+  }
+
+  private baseHandlers(guard: () => boolean): ChatStreamHandlers {
+    const t = () => this.t();
+    return {
+      onToken: (piece) => guard() && this.appendAnswerText(piece),
+      onClearRestart: () => guard() && this.clearAnswerText(),
+      onStageBreak: () => {
+        if (guard()) this.pendingBreak = true;
+      },
+      onStatus: (text) => guard() && this.set({ statusText: text.trim() || t().workingOnTask }),
+      onTodos: (todos) => guard() && this.set({ todos }),
+      onFollowups: (followups) => guard() && this.updateLastAssistant((m) => ({ ...m, followups })),
+      onQuestions: (questions) => guard() && this.updateLastAssistant((m) => ({ ...m, questions })),
+      onAgentStep: (step) => guard() && this.addAgentStep(step),
+      onPlanProgress: ({ step, total }) => guard() && this.set({ statusText: t().planStepLabel(step, total) }),
+    };
+  }
+
+  private firstStreamHandlers(gen: number, chatId: string, signal: AbortSignal): ChatStreamHandlers {
+    // The turn's abort ends this stream, so its handlers need no generation check.
+    return {
+      ...this.baseHandlers(() => true),
+      onError: (message) => {
+        const content = stripToolMarkup(message);
+        this.replaceLastAssistant({ role: "assistant", content });
+        this.answer = content;
+      },
+      onMeta: (meta) => {
+        if (meta.requires_agent === true && !this.composer.getState().agentMode) this.composer.setAgentRequired(true);
+      },
+      onMcpSync: (results) => {
+        for (const r of results) if (!r.ok) this.deps.notify(`${r.displayName}: ${r.error ?? this.t().requestFailed}`, "error");
+      },
+      onClientActions: (actions) => this.runClientActions(gen, chatId, signal, actions),
+      ...this.documentHandlers(),
+    };
+  }
+
+  /** Handlers of every later stream of the turn (the answers to tool results). */
+  streamHandlersFor(gen: number, chatId: string, signal: AbortSignal): ChatStreamHandlers {
+    const live = () => gen === this.generation;
+    return {
+      ...this.baseHandlers(live),
+      onError: (message) => live() && this.appendAnswerText(`\n\n[${message}]`),
+      onClientActions: (actions) => this.runClientActions(gen, chatId, signal, actions),
+      ...this.documentHandlers(),
+    };
+  }
+
+  private documentHandlers(): ChatStreamHandlers {
+    // Streamed documents arrive with the document viewer; until then a finished one is named in the answer.
+    return {
+      onDocumentEnd: (event) => {
+        const id = typeof event.doc_id === "string" ? event.doc_id : "";
+        const title = typeof event.title === "string" ? event.title : "";
+        if (!id) return;
+        this.updateLastAssistant((m) =>
+          m.attachments?.some((a) => a.kind === "document" && a.id === id)
+            ? m
+            : { ...m, attachments: [...(m.attachments ?? []), { kind: "document", id, title }] },
+        );
+      },
+    };
+  }
+
+  private actionTurn(gen: number, chatId: string, signal: AbortSignal): ActionTurn {
+    return {
+      generation: gen,
+      chatId,
+      signal,
+      isLive: () => gen === this.generation,
+      postResult: (actionId, outcome) => this.postResult(gen, chatId, signal, actionId, outcome),
+      setPollWaiting: (waiting) => gen === this.generation && this.set({ pollWaiting: waiting }),
+      setPermissionRequest: (request) => gen === this.generation && this.set({ pendingPermission: request }),
+    };
+  }
+
+  private async runClientActions(gen: number, chatId: string, signal: AbortSignal, actions: ClientAction[]): Promise<void> {
+    if (gen !== this.generation) return;
+    return this.runActions(this.actionTurn(gen, chatId, signal), actions);
+  }
+
+  private async postWithRefresh(gen: number, chatId: string, signal: AbortSignal, actionId: string, outcome: { result?: unknown; error?: string }): Promise<void> {
+    const post = (accessToken: string | null) =>
+      this.deps.postToolResult({
+        sessionId: chatId,
+        actionId,
+        ...(outcome.error !== undefined ? { error: outcome.error } : { result: outcome.result }),
+        accessToken,
+        signal,
+        handlers: this.streamHandlersFor(gen, chatId, signal),
+      });
+    this.pendingPosts.set(actionId, chatId);
+    try {
+      try {
+        await post(this.session.token);
+      } catch (err) {
+        if (!(err instanceof ChatHttpError && err.status === 401) || signal.aborted) throw err;
+        const renewed = await this.session.getTokenOrReauth(true);
+        if (!renewed) throw err;
+        await post(renewed);
+      }
+    } finally {
+      this.pendingPosts.delete(actionId);
+    }
+  }
+
+  private async postResult(gen: number, chatId: string, signal: AbortSignal, actionId: string, outcome: { result?: unknown; error?: string }): Promise<void> {
+    try {
+      await this.postWithRefresh(gen, chatId, signal, actionId, outcome);
+    } catch (err) {
+      if (gen !== this.generation || isAbort(err, signal)) return;
+      if (isRetryablePostFailure(err)) this.storedResults.set(chatId, { actionId, ...outcome });
+      this.reportStreamCut(gen, err);
+    }
+  }
+
+  reportStreamCut(gen: number, err: unknown): void {
+    if (gen !== this.generation) return;
+    const t = this.t();
+    // The notice is the screen's own text: it goes past the markup filter, which may be holding back
+    // the rest of a leaked block and would swallow it.
+    this.flushAnswerText();
+    this.pendingBreak = true;
+    const failure = err instanceof StreamCutError || isAbort(err) ? "" : stripToolMarkup(this.failureText(err));
+    this.joinToAnswer(failure ? `${failure} ${t.agentStreamCut}` : t.agentStreamCut);
+    this.updateLastAssistant((m) => ({ ...m, followups: { continue: true, close: false, suggestions: [] } }));
+  }
+
+  // ---- follow-ups, Continue, retry -----------------------------------------------------------
+
+  async sendFollowup(text: string): Promise<void> {
+    if (this.inFlight || this.state.busy || !visibleText(text)) return;
+    const t = this.t();
+    const isContinue = text === t.continueTurnMessage || text === "Continue" || text === "Continúa";
+    if (isContinue && this.storedResults.has(this.state.activeChatId)) return this.resumeStoredResult();
+    await this.composer.sendComposerText(text, "", { resume: true });
+  }
+
+  async resumeStoredResult(): Promise<void> {
+    const chatId = this.state.activeChatId;
+    const stored = this.storedResults.get(chatId);
+    if (!stored || this.inFlight) return;
+    this.storedResults.delete(chatId);
+    // The answer goes on from this conversation's own last answer, not from whichever turn ran last.
+    const lastAnswer = [...this.state.messages].reverse().find((m) => m.role === "assistant");
+    this.answer = lastAnswer?.content ?? "";
+    this.pendingBreak = false;
+    this.filter.reset();
+    this.bindRun(chatId);
+    const gen = ++this.generation;
+    this.abort?.abort();
+    const abort = (this.abort = new AbortController());
+    this.set({ statusText: this.t().workingOnTask });
+    this.updateLastAssistant((m) => ({ ...m, followups: { continue: false, close: false, suggestions: [] } }));
+    const outcome = stored.error !== undefined ? { error: stored.error } : { result: stored.result };
+    try {
+      await this.postWithRefresh(gen, chatId, abort.signal, stored.actionId, outcome);
+      if (gen === this.generation) this.flushAnswerText();
+    } catch (err) {
+      if (gen === this.generation && !isAbort(err, abort.signal)) {
+        if (isRetryablePostFailure(err)) this.storedResults.set(chatId, stored);
+        this.reportStreamCut(gen, err);
+      }
+    } finally {
+      this.endTurn(gen);
+    }
+  }
+
+  async retryLastTurn(text: string): Promise<void> {
+    if (this.inFlight || this.state.busy) return;
+    let messages = this.state.messages;
+    if (messages.length && messages[messages.length - 1].retryText !== undefined) messages = messages.slice(0, -1);
+    for (let i = messages.length - 1; i >= 0; i--) {
+      if (messages[i].role === "user") {
+        messages = [...messages.slice(0, i), ...messages.slice(i + 1)];
+        break;
+      }
+    }
+    this.set({ messages });
+    await this.composer.sendComposerText(text, text, {});
+  }
+
+  async closeTask(): Promise<void> {
+    const chatId = this.state.activeChatId;
+    const token = this.session.token;
+    try {
+      if (!token) throw new Error("no token");
+      await this.deps.closeChatTask(chatId, token);
+    } catch {
+      this.deps.notify(this.t().followupsCloseFailed, "error");
+      return;
+    }
+    this.updateChatMessages(chatId, (messages) => {
+      for (let i = messages.length - 1; i >= 0; i--) {
+        const f = messages[i].followups;
+        if (f) return [...messages.slice(0, i), { ...messages[i], followups: { ...f, closed: true } as Followups }, ...messages.slice(i + 1)];
+      }
+      return messages;
+    });
+  }
+
+  // ---- stop, Escape ------------------------------------------------------------------------
+
+  stopRun(): void {
+    if (!this.inFlight && !this.state.busy) return;
+    const t = this.t();
+    const run = this.state.runChatId;
+    // Results still on their way for this run are withdrawn, so the service does not act on them.
+    if (run !== null) {
+      this.storedResults.delete(run);
+      const token = this.session.token;
+      if (token) {
+        for (const [actionId, chatId] of this.pendingPosts) {
+          if (chatId === run) void this.deps.cancelToolResult(chatId, actionId, token).catch(() => {});
+        }
+      }
+    }
+    // A new generation makes every late callback of the stopped run a no-op.
+    this.generation++;
+    this.abort?.abort();
+    this.set({ pendingPermission: null, statusText: null, pollWaiting: false });
+    // Messages queued behind the stopped run go back to the composer rather than being lost.
+    this.composer.returnQueued(this.state.activeChatId);
+    this.updateLastAssistant((m) => (visibleText(m.content) ? m : { ...m, content: t.chatStopped }));
+    this.closeActivity(true);
+    this.unbindRun(false);
+    void this.session.refreshHistory();
+  }
+
+  /** Escape on the screen; `blocked` is true while a dialog, panel or window of its own is open. */
+  handleEscape(blocked: boolean): boolean {
+    const s = this.state;
+    if (!s.busy || s.pendingPermission !== null || s.runChatId !== s.activeChatId || blocked || this.dialogsOpen || this.session.getState().banner === "reauth") return false;
+    this.stopRun();
+    return true;
+  }
+
+  // ---- conversations -------------------------------------------------------------------------
+
+  private leaveConversation(): boolean {
+    const s = this.state;
+    const bound = (this.inFlight || s.busy) && s.runChatId !== null;
+    if (bound) {
+      if (s.runChatId === s.activeChatId) {
+        this.stash = { chatId: s.activeChatId, messages: s.messages };
+        void this.session.refreshHistory();
+      }
+      return true;
+    }
+    this.generation++;
+    this.abort?.abort();
+    this.inFlight = false;
+    this.set({ busy: false, statusText: null, pollWaiting: false, todos: [], activity: [] });
+    return false;
+  }
+
+  async openConversation(chatId: string): Promise<void> {
+    if (chatId === this.state.activeChatId) return;
+    this.leaveConversation();
+    const stash = this.stash?.chatId === chatId ? this.stash : null;
+    this.composer.clearFiles();
+    this.set({ activeChatId: chatId, viewer: null, messages: stash ? stash.messages : [] });
+    if (stash) {
+      // While the run goes on its messages are the screen's again; once it ended the stash is spent.
+      this.stash = null;
+      return;
+    }
+    try {
+      const loaded = await this.deps.loadMessages(this.session.token, chatId);
+      if (this.state.activeChatId === chatId && this.stash?.chatId !== chatId) this.set({ messages: loaded });
+    } catch {
+      // An unknown or unreachable conversation opens empty.
+    }
+  }
+
+  startNewChat(): void {
+    this.leaveConversation();
+    this.composer.setComposer("");
+    this.composer.clearFiles();
+    this.set({ activeChatId: this.newId(), messages: [], viewer: null });
+  }
+
+  /** Signing out: the run stops and this account's conversations leave the screen. */
+  signOut(): void {
+    this.stopRun();
+    this.stash = null;
+    this.storedResults.clear();
+    this.set({ messages: [], activeChatId: this.newId() });
+  }
+}

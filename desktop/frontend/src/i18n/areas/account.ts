@@ -1,0 +1,581 @@
+// Sign-in, the re-authentication sheet, account settings, persona and memories, and the provider key.
+// English and Spanish side by side; the area's type holds both to the same keys.
+import type { SignInErrorCode } from "../../account/signInError";
+import { textOfCode } from "../textForms";
+
+const LOGIN_ERRORS_EN: Record<string, string> = {
+  wrong_credentials: "That email and password don't match. Check them and try again.",
+  too_many: "Too many attempts. Wait a few minutes and try again.",
+  not_confirmed: "Your account isn't confirmed yet. Look for the confirmation email from Corvantis.",
+  reset_required: "You need to create a new password before signing in.",
+  disabled: "This account is turned off. Please contact Corvantis support.",
+  extra_step: "Your account asks for an extra verification this app doesn't support yet. Try Google or Apple.",
+  network: "There's no internet connection. Check your network and try again.",
+  missing_fields: "Type your email and your password.",
+  generic: "We couldn't sign you in. Please try again.",
+};
+
+const LOGIN_ERRORS_ES: Record<string, string> = {
+  wrong_credentials: "El correo o la contraseña no coinciden. Revísalos e inténtalo otra vez.",
+  too_many: "Demasiados intentos. Espera unos minutos y vuelve a intentarlo.",
+  not_confirmed: "Tu cuenta aún no está confirmada. Busca el correo de confirmación de Corvantis.",
+  reset_required: "Necesitas crear una contraseña nueva antes de entrar.",
+  disabled: "Esta cuenta está desactivada. Escribe al soporte de Corvantis.",
+  extra_step: "Tu cuenta pide una verificación extra que esta app aún no admite. Prueba con Google o Apple.",
+  network: "No hay conexión a internet. Revisa tu red e inténtalo otra vez.",
+  missing_fields: "Escribe tu correo y tu contraseña.",
+  generic: "No pudimos iniciar sesión. Inténtalo otra vez.",
+};
+
+export interface AccountStrings {
+  accountTitle: string;
+  accountSubtitle: string;
+  accountClose: string;
+  accountNavProfile: string;
+  accountNavProfileHint: string;
+  accountNavConfigurations: string;
+  accountNavConfigurationsHint: string;
+  accountNavThemePreview: string;
+  accountNavThemePreviewHint: string;
+  accountProfileTitle: string;
+  accountProfileLead: string;
+  accountConfigurationsTitle: string;
+  accountConfigurationsLead: string;
+  accountLanguageTitle: string;
+  accountLanguageLead: string;
+  accountLanguageNote: string;
+  accountLanguageEn: string;
+  accountLanguageEs: string;
+  accountThemeTitle: string;
+  accountThemeLead: string;
+  accountThemeLight: string;
+  accountThemeDark: string;
+  accountThemeBubblesTitle: string;
+  accountThemeBubblesLead: string;
+  accountThemeBubblesGlass: string;
+  accountThemeBubblesSolid: string;
+  accountThemeSheetTitle: string;
+  accountThemeSheetLead: string;
+  accountThemeSheetGlass: string;
+  accountThemeSheetOff: string;
+  accountThemePreviewTitle: string;
+  accountThemePreviewHelper: string;
+  accountThemeReset: string;
+  accountThemeChip: string;
+  accountThemeUpload: string;
+  accountThemeFondos: string;
+  accountThemeDefault: string;
+  accountThemeV02: string;
+  accountThemeAuth: string;
+  accountThemePrism: string;
+  accountThemeFluted: string;
+  accountThemeCropCancel: string;
+  accountThemeCropDone: string;
+  accountToastPhotoFailed: string;
+  accountPhotoChange: string;
+  accountPhotoHint: string;
+  accountToastPhotoUpdated: string;
+  accountApplicationTitle: string;
+  accountInstalledVersion: string;
+  accountCheckUpdates: string;
+  accountCheckingUpdates: string;
+  accountUpdateLatest: string;
+  accountUpdateFound: string;
+  accountUpdateSkipped: string;
+  accountSessionTitle: string;
+  accountSessionCopy: string;
+  accountSignOut: string;
+  accountSettingsTitle: string;
+  assistantPersonaTitle: string;
+  assistantPersonaLead: string;
+  assistantPersonaNameLabel: string;
+  assistantPersonaNamePlaceholder: string;
+  assistantPersonaGreetingLabel: string;
+  assistantPersonaGreetingPlaceholder: string;
+  assistantPersonaToneLabel: string;
+  assistantPersonaToneDefault: string;
+  assistantPersonaToneDirect: string;
+  assistantPersonaToneDetailed: string;
+  assistantPersonaToneCasual: string;
+  assistantPersonaToneFormal: string;
+  assistantPersonaVerbosityLabel: string;
+  assistantPersonaVerbosityDefault: string;
+  assistantPersonaVerbosityConcise: string;
+  assistantPersonaVerbosityDetailed: string;
+  assistantPersonaHumorLabel: string;
+  assistantPersonaHumorDefault: string;
+  assistantPersonaHumorLight: string;
+  assistantPersonaHumorNone: string;
+  assistantPersonaSave: string;
+  assistantPersonaSaving: string;
+  assistantPersonaSaved: string;
+  assistantPersonaSaveFailed: string;
+  assistantPersonaReset: string;
+  assistantPersonaSignedOutNote: string;
+  assistantMemoryTitle: string;
+  assistantMemoryLead: string;
+  assistantMemoryOn: string;
+  assistantMemoryOff: string;
+  assistantMemoryCount: string;
+  assistantMemoryEmpty: string;
+  assistantMemoryPlaceholder: string;
+  assistantMemoryAdd: string;
+  assistantMemoryDelete: string;
+  assistantMemoryEdit: string;
+  assistantMemorySaveEdit: string;
+  assistantMemoryCancelEdit: string;
+  assistantMemorySaved: string;
+  assistantMemorySaveFailed: string;
+  claudeKeyTitle: string;
+  claudeKeyLead: string;
+  claudeKeyPlaceholder: string;
+  claudeKeySave: string;
+  claudeKeyValidating: string;
+  claudeKeyRemove: string;
+  claudeKeySaved: string;
+  claudeKeyRemoved: string;
+  claudeKeyShape: string;
+  claudeKeyStoreFailed: string;
+  claudeErrNoKey: string;
+  claudeErrInvalidKey: string;
+  claudeErrNoPermission: string;
+  claudeErrNoCredit: string;
+  claudeErrRateLimited: string;
+  claudeErrOverloaded: string;
+  claudeErrOffline: string;
+  claudeErrRefused: string;
+  claudeErrTooLarge: string;
+  claudeErrFailed: string;
+  claudeKeyModels: string;
+  claudeKeyConnected: string;
+  claudeKeyNotConnected: string;
+  claudeKeyTrustStorage: string;
+  claudeKeyTrustDirect: string;
+  claudeKeyTrustBilling: string;
+  claudeKeyVerified: string;
+  claudeKeyReplace: string;
+  claudeKeyRemoveAsk: string;
+  claudeKeyRemoveConfirm: string;
+  claudeKeyCancel: string;
+  claudeKeyShow: string;
+  claudeKeyHide: string;
+  claudeKeyGetOne: string;
+  claudeKeyOauth: string;
+  claudeKeyAdmin: string;
+  claudeKeyRejected: string;
+  claudeKeyForbidden: string;
+  claudeKeyCheckFailed: string;
+  claudeKeyAnthropicSaid: string;
+  reauthTitle: string;
+  reauthLead: string;
+  reauthSignOut: string;
+  signInEmail: string;
+  signInPassword: string;
+  signInButton: string;
+  signInOr: string;
+  signInGoogle: string;
+  signInApple: string;
+  signInWaitingBrowser: string;
+  signInCancel: string;
+  signInSocialFailed: string;
+  /** Text of a sign-in error code; an unknown code gives the empty string. */
+  loginError: (code: SignInErrorCode | string) => string;
+  loginFailed: string;
+  reconnecting: string;
+  sessionExpired: string;
+  tokenFormTitle: string;
+  tokenFormLead: string;
+  signingIn: string;
+}
+
+export const accountEn: AccountStrings = {
+  accountTitle: "Account",
+  accountSubtitle: "Your profile, preferences and session",
+  accountClose: "Close",
+  accountNavProfile: "Profile",
+  accountNavProfileHint: "Photo, persona and memories",
+  accountNavConfigurations: "Configurations",
+  accountNavConfigurationsHint: "Language, appearance and app",
+  accountNavThemePreview: "Backgrounds",
+  accountNavThemePreviewHint: "Choose the scene behind the chat",
+  accountProfileTitle: "Profile",
+  accountProfileLead: "How you appear in Corvantis and what Norwenthal knows about you.",
+  accountConfigurationsTitle: "Configurations",
+  accountConfigurationsLead: "Adjust Corvantis to the way you work.",
+  accountLanguageTitle: "Language",
+  accountLanguageLead: "Choose the language of the app and the assistant.",
+  accountLanguageNote: "Applies to chat, voice, and actions.",
+  accountLanguageEn: "English",
+  accountLanguageEs: "Español",
+  accountThemeTitle: "Appearance",
+  accountThemeLead: "Choose a light or dark look for the app.",
+  accountThemeLight: "Light",
+  accountThemeDark: "Dark",
+  accountThemeBubblesTitle: "Chat bubbles",
+  accountThemeBubblesLead: "How messages look over the background in the light theme.",
+  accountThemeBubblesGlass: "Glass",
+  accountThemeBubblesSolid: "Solid",
+  accountThemeSheetTitle: "Chat sheet",
+  accountThemeSheetLead: "A glass panel behind the conversation to make it easier to read.",
+  accountThemeSheetGlass: "Glass",
+  accountThemeSheetOff: "Off",
+  accountThemePreviewTitle: "Background",
+  accountThemePreviewHelper: "Pick a scene or upload your own image.",
+  accountThemeReset: "Reset",
+  accountThemeChip: "Current",
+  accountThemeUpload: "Upload image",
+  accountThemeFondos: "Backgrounds",
+  accountThemeDefault: "Default",
+  accountThemeV02: "Classic",
+  accountThemeAuth: "Welcome",
+  accountThemePrism: "Prism",
+  accountThemeFluted: "Fluted glass",
+  accountThemeCropCancel: "Cancel",
+  accountThemeCropDone: "Done",
+  accountToastPhotoFailed: "Failed to upload photo",
+  accountPhotoChange: "Change photo",
+  accountPhotoHint: "JPG or PNG. You can crop it before saving.",
+  accountToastPhotoUpdated: "Photo updated",
+  accountApplicationTitle: "Application",
+  accountInstalledVersion: "Installed version",
+  accountCheckUpdates: "Check for updates",
+  accountCheckingUpdates: "Checking…",
+  accountUpdateLatest: "You are on the latest version.",
+  accountUpdateFound: "Update available — see the prompt.",
+  accountUpdateSkipped: "Updates are only available in the installed app.",
+  accountSessionTitle: "Session",
+  accountSessionCopy: "You are signed in on this computer. Signing out closes your session here.",
+  accountSignOut: "Sign out",
+  accountSettingsTitle: "Settings",
+  assistantPersonaTitle: "Assistant persona",
+  assistantPersonaLead: "Tell Norwenthal how to talk to you.",
+  assistantPersonaNameLabel: "Assistant name",
+  assistantPersonaNamePlaceholder: "Norwenthal",
+  assistantPersonaGreetingLabel: "Greeting",
+  assistantPersonaGreetingPlaceholder: "Hi, how can I help?",
+  assistantPersonaToneLabel: "Tone",
+  assistantPersonaToneDefault: "Default",
+  assistantPersonaToneDirect: "Direct",
+  assistantPersonaToneDetailed: "Detailed",
+  assistantPersonaToneCasual: "Casual",
+  assistantPersonaToneFormal: "Formal",
+  assistantPersonaVerbosityLabel: "Length of answers",
+  assistantPersonaVerbosityDefault: "Default",
+  assistantPersonaVerbosityConcise: "Concise",
+  assistantPersonaVerbosityDetailed: "Detailed",
+  assistantPersonaHumorLabel: "Humor",
+  assistantPersonaHumorDefault: "Default",
+  assistantPersonaHumorLight: "A little",
+  assistantPersonaHumorNone: "None",
+  assistantPersonaSave: "Save",
+  assistantPersonaSaving: "Saving…",
+  assistantPersonaSaved: "Saved.",
+  assistantPersonaSaveFailed: "Could not save. Try again.",
+  assistantPersonaReset: "Reset to default",
+  assistantPersonaSignedOutNote: "Sign in to personalize your assistant.",
+  assistantMemoryTitle: "Memories",
+  assistantMemoryLead: "Things Norwenthal remembers about you across conversations.",
+  assistantMemoryOn: "Memory on",
+  assistantMemoryOff: "Memory off",
+  assistantMemoryCount: "{{count}} / {{limit}} memories",
+  assistantMemoryEmpty: "No memories yet. Add something Norwenthal should know about you.",
+  assistantMemoryPlaceholder: "For example: I work in Unreal Engine and prefer metric units.",
+  assistantMemoryAdd: "Add",
+  assistantMemoryDelete: "Delete",
+  assistantMemoryEdit: "Edit",
+  assistantMemorySaveEdit: "Save",
+  assistantMemoryCancelEdit: "Cancel",
+  assistantMemorySaved: "Memory updated.",
+  assistantMemorySaveFailed: "Could not update memory. Try again.",
+  claudeKeyTitle: "Anthropic API key",
+  claudeKeyLead: "Use Claude directly with your own Anthropic API key.",
+  claudeKeyPlaceholder: "sk-ant-api03-…",
+  claudeKeySave: "Save key",
+  claudeKeyValidating: "Checking the key…",
+  claudeKeyRemove: "Remove key",
+  claudeKeySaved: "Key verified and saved.",
+  claudeKeyRemoved: "Key removed.",
+  claudeKeyShape: "This doesn't look like an Anthropic API key. API keys start with sk-ant-api.",
+  claudeKeyStoreFailed: "The key could not be saved on this computer.",
+  claudeErrNoKey: "No Anthropic API key is saved. Add one in Account → Configurations.",
+  claudeErrInvalidKey: "Anthropic rejected your API key. Check it in Account → Configurations.",
+  claudeErrNoPermission: "Your Anthropic key cannot use this model.",
+  claudeErrNoCredit: "Your Anthropic account has no credit left.",
+  claudeErrRateLimited: "Your Anthropic key hit its rate limit. Try again in a moment.",
+  claudeErrOverloaded: "Claude is busy right now. Try again in a moment.",
+  claudeErrOffline: "Could not reach Anthropic. Check your connection.",
+  claudeErrRefused: "Claude declined to answer this request.",
+  claudeErrTooLarge: "This message is too large for Claude. Try fewer or smaller attachments.",
+  claudeErrFailed: "Claude could not answer. Try again.",
+  claudeKeyModels: "Models",
+  claudeKeyConnected: "Connected",
+  claudeKeyNotConnected: "Not connected",
+  claudeKeyTrustStorage: "The key is kept in this computer's credential store.",
+  claudeKeyTrustDirect: "The key goes straight from this computer to api.anthropic.com, never through Corvantis servers.",
+  claudeKeyTrustBilling: "Usage is billed to your Anthropic account.",
+  claudeKeyVerified: "Verified",
+  claudeKeyReplace: "Replace key",
+  claudeKeyRemoveAsk: "Remove the key from this computer?",
+  claudeKeyRemoveConfirm: "Remove",
+  claudeKeyCancel: "Cancel",
+  claudeKeyShow: "Show key",
+  claudeKeyHide: "Hide key",
+  claudeKeyGetOne: "Get a key in the Anthropic Console",
+  claudeKeyOauth: "This is a Claude sign-in token (sk-ant-oat), not an API key. Create an API key in the Anthropic Console.",
+  claudeKeyAdmin: "This is an admin key (sk-ant-admin). Use a regular API key from the Anthropic Console.",
+  claudeKeyRejected: "Anthropic rejected this key (401): it does not exist, was revoked, or was not copied whole. Copy it again from the Console.",
+  claudeKeyForbidden: "Anthropic blocked this key (403). Check that its organization and workspace are active.",
+  claudeKeyCheckFailed: "Anthropic could not check the key right now. Try again.",
+  claudeKeyAnthropicSaid: "Anthropic did not accept the key",
+  reauthTitle: "Sign in again",
+  reauthLead: "Your Corvantis session ended on the server. Sign in again and this conversation stays right here.",
+  reauthSignOut: "Sign out",
+  signInEmail: "Email",
+  signInPassword: "Password",
+  signInButton: "Sign in",
+  signInOr: "or",
+  signInGoogle: "Continue with Google",
+  signInApple: "Continue with Apple",
+  signInWaitingBrowser: "Waiting for your browser…",
+  signInCancel: "Cancel",
+  signInSocialFailed: "Sign-in failed. Please try again.",
+  loginError: (code) => textOfCode(LOGIN_ERRORS_EN, code),
+  loginFailed: "We couldn't sign you in. Please try again.",
+  reconnecting: "Reconnecting…",
+  sessionExpired: "Couldn't reach Corvantis to verify your session. Check your connection and try again.",
+  tokenFormTitle: "Sign in to chat",
+  tokenFormLead: "Use your Corvantis account. Your session stays on this computer.",
+  signingIn: "Signing in…",
+};
+
+export const accountEs: AccountStrings = {
+  accountTitle: "Cuenta",
+  accountSubtitle: "Tu perfil, tus preferencias y tu sesión",
+  accountClose: "Cerrar",
+  accountNavProfile: "Perfil",
+  accountNavProfileHint: "Foto, personalidad y memorias",
+  accountNavConfigurations: "Configuraciones",
+  accountNavConfigurationsHint: "Idioma, apariencia y app",
+  accountNavThemePreview: "Fondos",
+  accountNavThemePreviewHint: "Elige la escena detrás del chat",
+  accountProfileTitle: "Perfil",
+  accountProfileLead: "Cómo apareces en Corvantis y lo que Norwenthal sabe de ti.",
+  accountConfigurationsTitle: "Configuraciones",
+  accountConfigurationsLead: "Ajusta Corvantis a tu forma de trabajar.",
+  accountLanguageTitle: "Idioma",
+  accountLanguageLead: "Elige el idioma de la app y del asistente.",
+  accountLanguageNote: "Aplica al chat, la voz y las acciones.",
+  accountLanguageEn: "English",
+  accountLanguageEs: "Español",
+  accountThemeTitle: "Apariencia",
+  accountThemeLead: "Elige un aspecto claro u oscuro para la app.",
+  accountThemeLight: "Claro",
+  accountThemeDark: "Oscuro",
+  accountThemeBubblesTitle: "Burbujas del chat",
+  accountThemeBubblesLead: "Cómo se ven los mensajes sobre el fondo en el tema claro.",
+  accountThemeBubblesGlass: "Cristal",
+  accountThemeBubblesSolid: "Sólido",
+  accountThemeSheetTitle: "Hoja del chat",
+  accountThemeSheetLead: "Un panel de cristal detrás de la conversación para leerla mejor.",
+  accountThemeSheetGlass: "Cristal",
+  accountThemeSheetOff: "Desactivada",
+  accountThemePreviewTitle: "Fondo",
+  accountThemePreviewHelper: "Elige una escena o sube tu propia imagen.",
+  accountThemeReset: "Restablecer",
+  accountThemeChip: "Actual",
+  accountThemeUpload: "Subir imagen",
+  accountThemeFondos: "Fondos",
+  accountThemeDefault: "Predeterminado",
+  accountThemeV02: "Clásico",
+  accountThemeAuth: "Bienvenida",
+  accountThemePrism: "Prisma",
+  accountThemeFluted: "Cristal acanalado",
+  accountThemeCropCancel: "Cancelar",
+  accountThemeCropDone: "Listo",
+  accountToastPhotoFailed: "No se pudo subir la foto",
+  accountPhotoChange: "Cambiar foto",
+  accountPhotoHint: "JPG o PNG. Puedes recortarla antes de guardarla.",
+  accountToastPhotoUpdated: "Foto actualizada",
+  accountApplicationTitle: "Aplicación",
+  accountInstalledVersion: "Versión instalada",
+  accountCheckUpdates: "Buscar actualizaciones",
+  accountCheckingUpdates: "Buscando…",
+  accountUpdateLatest: "Tienes la última versión.",
+  accountUpdateFound: "Hay una actualización — revisa el aviso.",
+  accountUpdateSkipped: "Las actualizaciones solo están en la app instalada.",
+  accountSessionTitle: "Sesión",
+  accountSessionCopy: "Tienes la sesión iniciada en este equipo. Al cerrar sesión se cierra aquí.",
+  accountSignOut: "Cerrar sesión",
+  accountSettingsTitle: "Ajustes",
+  assistantPersonaTitle: "Personalidad del asistente",
+  assistantPersonaLead: "Dile a Norwenthal cómo hablarte.",
+  assistantPersonaNameLabel: "Nombre del asistente",
+  assistantPersonaNamePlaceholder: "Norwenthal",
+  assistantPersonaGreetingLabel: "Saludo",
+  assistantPersonaGreetingPlaceholder: "Hola, ¿en qué te ayudo?",
+  assistantPersonaToneLabel: "Tono",
+  assistantPersonaToneDefault: "Predeterminado",
+  assistantPersonaToneDirect: "Directo",
+  assistantPersonaToneDetailed: "Detallado",
+  assistantPersonaToneCasual: "Informal",
+  assistantPersonaToneFormal: "Formal",
+  assistantPersonaVerbosityLabel: "Longitud de las respuestas",
+  assistantPersonaVerbosityDefault: "Predeterminada",
+  assistantPersonaVerbosityConcise: "Breve",
+  assistantPersonaVerbosityDetailed: "Detallada",
+  assistantPersonaHumorLabel: "Humor",
+  assistantPersonaHumorDefault: "Predeterminado",
+  assistantPersonaHumorLight: "Un poco",
+  assistantPersonaHumorNone: "Ninguno",
+  assistantPersonaSave: "Guardar",
+  assistantPersonaSaving: "Guardando…",
+  assistantPersonaSaved: "Guardado.",
+  assistantPersonaSaveFailed: "No se pudo guardar. Inténtalo de nuevo.",
+  assistantPersonaReset: "Restablecer",
+  assistantPersonaSignedOutNote: "Inicia sesión para personalizar tu asistente.",
+  assistantMemoryTitle: "Memorias",
+  assistantMemoryLead: "Lo que Norwenthal recuerda de ti entre conversaciones.",
+  assistantMemoryOn: "Memoria activada",
+  assistantMemoryOff: "Memoria desactivada",
+  assistantMemoryCount: "{{count}} / {{limit}} memorias",
+  assistantMemoryEmpty: "Aún no hay memorias. Añade algo que Norwenthal deba saber de ti.",
+  assistantMemoryPlaceholder: "Por ejemplo: trabajo en Unreal Engine y prefiero unidades métricas.",
+  assistantMemoryAdd: "Añadir",
+  assistantMemoryDelete: "Eliminar",
+  assistantMemoryEdit: "Editar",
+  assistantMemorySaveEdit: "Guardar",
+  assistantMemoryCancelEdit: "Cancelar",
+  assistantMemorySaved: "Memoria actualizada.",
+  assistantMemorySaveFailed: "No se pudo actualizar la memoria. Inténtalo de nuevo.",
+  claudeKeyTitle: "API key de Anthropic",
+  claudeKeyLead: "Usa Claude directamente con tu propia API key de Anthropic.",
+  claudeKeyPlaceholder: "sk-ant-api03-…",
+  claudeKeySave: "Guardar key",
+  claudeKeyValidating: "Comprobando la key…",
+  claudeKeyRemove: "Quitar key",
+  claudeKeySaved: "Key verificada y guardada.",
+  claudeKeyRemoved: "Key quitada.",
+  claudeKeyShape: "Esto no parece una API key de Anthropic. Las API keys empiezan por sk-ant-api.",
+  claudeKeyStoreFailed: "No se pudo guardar la key en este equipo.",
+  claudeErrNoKey: "No hay ninguna API key de Anthropic guardada. Añádela en Cuenta → Configuraciones.",
+  claudeErrInvalidKey: "Anthropic rechazó tu API key. Revísala en Cuenta → Configuraciones.",
+  claudeErrNoPermission: "Tu key de Anthropic no puede usar este modelo.",
+  claudeErrNoCredit: "Tu cuenta de Anthropic no tiene crédito.",
+  claudeErrRateLimited: "Tu key de Anthropic llegó a su límite. Inténtalo de nuevo en un momento.",
+  claudeErrOverloaded: "Claude está ocupado ahora. Inténtalo de nuevo en un momento.",
+  claudeErrOffline: "No se pudo conectar con Anthropic. Revisa tu conexión.",
+  claudeErrRefused: "Claude no quiso responder a esta petición.",
+  claudeErrTooLarge: "Este mensaje es demasiado grande para Claude. Prueba con menos adjuntos o más pequeños.",
+  claudeErrFailed: "Claude no pudo responder. Inténtalo de nuevo.",
+  claudeKeyModels: "Modelos",
+  claudeKeyConnected: "Conectada",
+  claudeKeyNotConnected: "Sin conectar",
+  claudeKeyTrustStorage: "La key se guarda en el almacén de credenciales de este equipo.",
+  claudeKeyTrustDirect: "La key va directamente de este equipo a api.anthropic.com, nunca por los servidores de Corvantis.",
+  claudeKeyTrustBilling: "El uso se cobra en tu cuenta de Anthropic.",
+  claudeKeyVerified: "Verificada",
+  claudeKeyReplace: "Reemplazar key",
+  claudeKeyRemoveAsk: "¿Quitar la key de este equipo?",
+  claudeKeyRemoveConfirm: "Quitar",
+  claudeKeyCancel: "Cancelar",
+  claudeKeyShow: "Mostrar key",
+  claudeKeyHide: "Ocultar key",
+  claudeKeyGetOne: "Consigue una key en la consola de Anthropic",
+  claudeKeyOauth: "Esto es un token de inicio de sesión de Claude (sk-ant-oat), no una API key. Crea una API key en la consola de Anthropic.",
+  claudeKeyAdmin: "Esto es una key de administración (sk-ant-admin). Usa una API key normal de la consola de Anthropic.",
+  claudeKeyRejected: "Anthropic rechazó esta key (401): no existe, se revocó o no se copió completa. Cópiala de nuevo desde la consola.",
+  claudeKeyForbidden: "Anthropic bloqueó esta key (403). Revisa que su organización y su workspace estén activos.",
+  claudeKeyCheckFailed: "Anthropic no pudo comprobar la key ahora. Inténtalo de nuevo.",
+  claudeKeyAnthropicSaid: "Anthropic no aceptó la key",
+  reauthTitle: "Vuelve a iniciar sesión",
+  reauthLead: "Tu sesión de Corvantis terminó en el servidor. Vuelve a entrar y esta conversación se queda aquí.",
+  reauthSignOut: "Cerrar sesión",
+  signInEmail: "Correo",
+  signInPassword: "Contraseña",
+  signInButton: "Iniciar sesión",
+  signInOr: "o",
+  signInGoogle: "Continuar con Google",
+  signInApple: "Continuar con Apple",
+  signInWaitingBrowser: "Esperando tu navegador…",
+  signInCancel: "Cancelar",
+  signInSocialFailed: "No se pudo iniciar sesión. Inténtalo de nuevo.",
+  loginError: (code) => textOfCode(LOGIN_ERRORS_ES, code),
+  loginFailed: "No pudimos iniciar sesión. Inténtalo otra vez.",
+  reconnecting: "Reconectando…",
+  sessionExpired: "No pudimos verificar tu sesión con Corvantis. Revisa tu conexión e inténtalo de nuevo.",
+  tokenFormTitle: "Inicia sesión para chatear",
+  tokenFormLead: "Usa tu cuenta de Corvantis. Tu sesión se queda en este equipo.",
+  signingIn: "Entrando…",
+};
+// Background agents: the texts of the service's error codes. A code without one of its own gets the generic text.
+export interface AgentErrorTexts {
+  codes: Record<string, string>;
+  generic: string;
+}
+
+const AGENT_CONFLICT_EN = "This task changed on another device. Showing the latest version.";
+const AGENT_QUEUE_EN = "The task queue is busy. Try again.";
+const AGENT_LOCAL_EN = "Your computer could not finish this. Try again.";
+
+const AGENT_ERROR_CODES_EN = {
+  too_many_open_tasks: "Too many tasks in progress",
+  schedule_limit_reached: "Recurring task limit reached",
+  instruction_too_short: "Describe the task in a few more words",
+  queue_unavailable: AGENT_QUEUE_EN,
+  enqueue_failed: AGENT_QUEUE_EN,
+  request_in_progress: AGENT_QUEUE_EN,
+  timeout: "It took too long",
+  state_changed: AGENT_CONFLICT_EN,
+  decision_in_progress: AGENT_CONFLICT_EN,
+  action_in_progress: AGENT_CONFLICT_EN,
+  not_waiting_approval: AGENT_CONFLICT_EN,
+  not_cancellable: AGENT_CONFLICT_EN,
+  task_in_progress: "Wait for the task to finish before continuing it.",
+  name_required: "Give this agent a name",
+  agent_limit: "Agent limit reached",
+  default_agent: "This agent stays. Your existing tasks already use it.",
+  agent_in_use: "This agent still has a task in progress.",
+  runtime_unavailable: "Your computer did not connect in time. Ask again with it turned on.",
+  local_error: AGENT_LOCAL_EN,
+  export_failed: AGENT_LOCAL_EN,
+  write_failed: AGENT_LOCAL_EN,
+  open_failed: AGENT_LOCAL_EN,
+  runtime_not_allowed: AGENT_LOCAL_EN,
+  app_missing: "Install Word or another app that opens .docx files.",
+  nothing_to_open: "This task has no result to open yet.",
+};
+
+const AGENT_CONFLICT_ES = "Esta tarea cambió en otro dispositivo. Te mostramos la versión más reciente.";
+const AGENT_QUEUE_ES = "La cola de tareas está ocupada. Inténtalo de nuevo.";
+const AGENT_LOCAL_ES = "Tu computadora no pudo completarlo. Inténtalo de nuevo.";
+
+const AGENT_ERROR_CODES_ES: Record<keyof typeof AGENT_ERROR_CODES_EN, string> = {
+  too_many_open_tasks: "Hay demasiadas tareas en curso",
+  schedule_limit_reached: "Llegaste al límite de tareas recurrentes",
+  instruction_too_short: "Describe la tarea con un poco más de detalle",
+  queue_unavailable: AGENT_QUEUE_ES,
+  enqueue_failed: AGENT_QUEUE_ES,
+  request_in_progress: AGENT_QUEUE_ES,
+  timeout: "Tardó demasiado",
+  state_changed: AGENT_CONFLICT_ES,
+  decision_in_progress: AGENT_CONFLICT_ES,
+  action_in_progress: AGENT_CONFLICT_ES,
+  not_waiting_approval: AGENT_CONFLICT_ES,
+  not_cancellable: AGENT_CONFLICT_ES,
+  task_in_progress: "Espera a que la tarea termine para continuarla.",
+  name_required: "Ponle un nombre a este agente",
+  agent_limit: "Llegaste al límite de agentes",
+  default_agent: "Este agente se queda. Es el que ya usan tus tareas.",
+  agent_in_use: "Este agente aún tiene una tarea en curso.",
+  runtime_unavailable: "Tu computadora no se conectó a tiempo. Pídelo de nuevo con ella encendida.",
+  local_error: AGENT_LOCAL_ES,
+  export_failed: AGENT_LOCAL_ES,
+  write_failed: AGENT_LOCAL_ES,
+  open_failed: AGENT_LOCAL_ES,
+  runtime_not_allowed: AGENT_LOCAL_ES,
+  app_missing: "Instala Word u otra app que abra archivos .docx.",
+  nothing_to_open: "Esta tarea aún no tiene un resultado para abrir.",
+};
+
+export const agentErrorsEn: AgentErrorTexts = { codes: AGENT_ERROR_CODES_EN, generic: "Something went wrong" };
+export const agentErrorsEs: AgentErrorTexts = { codes: AGENT_ERROR_CODES_ES, generic: "Algo salió mal" };

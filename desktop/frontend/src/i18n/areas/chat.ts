@@ -1,0 +1,185 @@
+// The chat screen: conversations, answers, follow-ups, the queue, image turns.
+// English and Spanish side by side; the area's type holds both to the same keys.
+import type { TextArg } from "../types";
+import { isNamed, present } from "../textForms";
+
+export interface ChatStrings {
+  chatImageFallback: string;
+  chatFileBadgeVideo: string;
+  chatFileBadgeTranscription: string;
+  chatCodeCopy: string;
+  chatCodeLabel: string;
+  chatInstructionsLabel: string;
+  chatCodeShowAll: string;
+  chatCodeShowLess: string;
+  chatCodeCopied: string;
+  chatCodeCopyFailed: string;
+  chatCopiedToClipboard: string;
+  chatTryAgain: string;
+  chatBadgeVideo: string;
+  chatBadgeTranscript: string;
+  previewCardDesignReady: string;
+  previewCardEditInCanva: string;
+  previewCardGenericTitle: string;
+  previewCardOpen: string;
+  chatsRecentLabel: string;
+  chatsLoading: string;
+  chatsEmpty: string;
+  chatsUntitled: string;
+  chatsOptionsAria: string;
+  chatsDelete: string;
+  followupsLabel: string;
+  followupsReplyPlaceholder: string;
+  followupsReplySend: string;
+  followupsCloseTask: string;
+  followupsTaskClosed: string;
+  followupsCloseFailed: string;
+  imageGenGenerating: string;
+  imageGenReady: string;
+  imageGenFailed: string;
+  imageModeSentAsChat: string;
+  queuedLabel: string;
+  queuedRemove: string;
+  thinkingOn: string;
+  thinkingOff: string;
+  thinkingTitle: string;
+  attached: string;
+  backgroundTurnDone: (chatTitle?: TextArg) => string;
+  clearViewport: string;
+  continueTurn: string;
+  continueTurnMessage: string;
+  deleteConversationFailed: string;
+  localExecutionFailed: string;
+  planStepLabel: (step: TextArg, total: TextArg) => string;
+  requestFailed: string;
+  retryAnswer: string;
+  taskChatNotSaved: string;
+  typingLabel: string;
+  welcomeHero: (name: TextArg) => string;
+  workingInChat: string;
+  workingOnTask: string;
+  chatStopped: string;
+  imageGenCreatingYours: string;
+  imageGenHere: string;
+}
+
+export const chatEn: ChatStrings = {
+  chatImageFallback: "Image",
+  chatFileBadgeVideo: "Video",
+  chatFileBadgeTranscription: "Transcription",
+  chatCodeCopy: "Copy",
+  chatCodeLabel: "Code",
+  chatInstructionsLabel: "Instructions",
+  chatCodeShowAll: "Show all",
+  chatCodeShowLess: "Show less",
+  chatCodeCopied: "Copied",
+  chatCodeCopyFailed: "Could not copy",
+  chatCopiedToClipboard: "Copied to clipboard",
+  chatTryAgain: "Try again",
+  chatBadgeVideo: "VIDEO",
+  chatBadgeTranscript: "TRANSCRIPT",
+  previewCardDesignReady: "Design ready",
+  previewCardEditInCanva: "Edit in Canva",
+  previewCardGenericTitle: "Preview",
+  previewCardOpen: "Open",
+  chatsRecentLabel: "Recent",
+  chatsLoading: "Loading chats…",
+  chatsEmpty: "No chats yet. Start a conversation.",
+  chatsUntitled: "Untitled",
+  chatsOptionsAria: "Chat options",
+  chatsDelete: "Delete",
+  followupsLabel: "Follow-ups",
+  followupsReplyPlaceholder: "Write a reply…",
+  followupsReplySend: "Send",
+  followupsCloseTask: "Mark as done",
+  followupsTaskClosed: "Task marked as done",
+  followupsCloseFailed: "Couldn't close the task. Try again.",
+  imageGenGenerating: "Creating the image…",
+  imageGenReady: "Image ready",
+  imageGenFailed: "Could not create the image. Try again in a moment.",
+  imageModeSentAsChat: "Sent as a normal message — it didn't look like an image request",
+  queuedLabel: "Queued",
+  queuedRemove: "Remove from queue",
+  thinkingOn: "Reasoning on",
+  thinkingOff: "Reasoning off",
+  thinkingTitle: "Enable deeper reasoning (slower first token)",
+  attached: "Attached",
+  backgroundTurnDone: (chatTitle) =>
+    present(chatTitle) ? `Done: finished in “${chatTitle}”` : "Done: finished the task in the other chat",
+  clearViewport: "New chat",
+  continueTurn: "Continue",
+  continueTurnMessage: "Continue",
+  deleteConversationFailed: "Could not delete conversation.",
+  localExecutionFailed: "Local execution failed",
+  planStepLabel: (step, total) => `Step ${step} of ${total}…`,
+  requestFailed: "Request failed",
+  retryAnswer: "Retry",
+  taskChatNotSaved: "The task is in Tasks, but this chat did not keep it.",
+  typingLabel: "Norwenthal is typing…",
+  welcomeHero: (name) => (isNamed(name) ? `Hi, ${name}!` : "Hi!"),
+  workingInChat: "Working in this chat",
+  workingOnTask: "Working on the task…",
+  chatStopped: "Stopped.",
+  imageGenCreatingYours: "Creating your image…",
+  imageGenHere: "Here’s your image.",
+};
+
+export const chatEs: ChatStrings = {
+  chatImageFallback: "Imagen",
+  chatFileBadgeVideo: "Video",
+  chatFileBadgeTranscription: "Transcripción",
+  chatCodeCopy: "Copiar",
+  chatCodeLabel: "Código",
+  chatInstructionsLabel: "Instrucciones",
+  chatCodeShowAll: "Ver todo",
+  chatCodeShowLess: "Ver menos",
+  chatCodeCopied: "Copiado",
+  chatCodeCopyFailed: "No se pudo copiar",
+  chatCopiedToClipboard: "Copiado al portapapeles",
+  chatTryAgain: "Intentar de nuevo",
+  chatBadgeVideo: "VIDEO",
+  chatBadgeTranscript: "TRANSCRIPCIÓN",
+  previewCardDesignReady: "Diseño listo",
+  previewCardEditInCanva: "Editar en Canva",
+  previewCardGenericTitle: "Vista previa",
+  previewCardOpen: "Abrir",
+  chatsRecentLabel: "Recientes",
+  chatsLoading: "Cargando chats…",
+  chatsEmpty: "Aún no hay chats. Empieza una conversación.",
+  chatsUntitled: "Sin título",
+  chatsOptionsAria: "Opciones del chat",
+  chatsDelete: "Eliminar",
+  followupsLabel: "Seguimiento",
+  followupsReplyPlaceholder: "Escribe una respuesta…",
+  followupsReplySend: "Enviar",
+  followupsCloseTask: "Marcar como completada",
+  followupsTaskClosed: "Tarea marcada como completada",
+  followupsCloseFailed: "No pude cerrar la tarea. Inténtalo de nuevo.",
+  imageGenGenerating: "Creando la imagen…",
+  imageGenReady: "Imagen lista",
+  imageGenFailed: "No se pudo crear la imagen. Inténtalo de nuevo en un momento.",
+  imageModeSentAsChat: "Lo envié como mensaje normal porque no parecía una imagen",
+  queuedLabel: "En cola",
+  queuedRemove: "Quitar de la cola",
+  thinkingOn: "Razonamiento activado",
+  thinkingOff: "Razonamiento desactivado",
+  thinkingTitle: "Razonamiento más profundo (primer token más lento)",
+  attached: "Adjunto",
+  backgroundTurnDone: (chatTitle) => (present(chatTitle) ? `Listo: terminé en «${chatTitle}»` : "Listo: terminé la tarea del otro chat"),
+  clearViewport: "Nuevo chat",
+  continueTurn: "Continuar",
+  continueTurnMessage: "Continúa",
+  deleteConversationFailed: "No se pudo eliminar la conversación.",
+  localExecutionFailed: "Error al ejecutar en tu PC",
+  planStepLabel: (step, total) => `Paso ${step} de ${total}…`,
+  requestFailed: "Error en la solicitud",
+  retryAnswer: "Reintentar",
+  taskChatNotSaved: "La tarea quedó en Tareas, pero este chat no la guardó.",
+  typingLabel: "Norwenthal está escribiendo…",
+  welcomeHero: (name) => (isNamed(name) ? `¡Hola, ${name}!` : "¡Hola!"),
+  workingInChat: "Trabajando en este chat",
+  workingOnTask: "Trabajando en la tarea…",
+  chatStopped: "Detenido.",
+  imageGenCreatingYours: "Creando tu imagen…",
+  imageGenHere: "Aquí tienes tu imagen.",
+};

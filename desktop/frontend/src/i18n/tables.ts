@@ -1,0 +1,39 @@
+// The two string tables, composed from the texts of each area; `LocaleStrings` holds them to the same keys.
+import { accountEn, accountEs, agentErrorsEn, agentErrorsEs, type AgentErrorTexts } from "./areas/account";
+import { agentEn, agentEs } from "./areas/agent";
+import { chatEn, chatEs } from "./areas/chat";
+import { composerEn, composerEs } from "./areas/composer";
+import { richEn, richEs } from "./areas/rich";
+import { integrationsEn, integrationsEs } from "./areas/integrations";
+import { shellEn, shellEs } from "./areas/shell";
+import type { LocaleCode, LocaleStrings } from "./types";
+
+export const en: LocaleStrings = {
+  code: "en",
+  stt: "en-US",
+  ttsVoiceId: "",
+  greeting: "Hi, I am Norwenthal. How can I help?",
+  ...accountEn,
+  ...agentEn,
+  ...chatEn,
+  ...composerEn,
+  ...richEn,
+  ...integrationsEn,
+  ...shellEn,
+};
+
+export const es: LocaleStrings = {
+  code: "es",
+  stt: "es-ES",
+  ttsVoiceId: "",
+  greeting: "Hola, soy Norwenthal. ¿En qué te ayudo?",
+  ...accountEs,
+  ...agentEs,
+  ...chatEs,
+  ...composerEs,
+  ...richEs,
+  ...integrationsEs,
+  ...shellEs,
+};
+
+export const agentErrors: Readonly<Record<LocaleCode, AgentErrorTexts>> = { en: agentErrorsEn, es: agentErrorsEs };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Engine/SCS_Node.h"
+
+// The components a Blueprint adds to its actors, as a tree of nodes under its root nodes.
+class ENGINE_API USimpleConstructionScript : public UObject
+{
+public:
+	const TArray<USCS_Node*>& GetRootNodes() const { return RootNodes; }
+	const TArray<USCS_Node*>& GetAllNodes() const { return AllNodes; }
+	void AddNode(USCS_Node* Node, USCS_Node* Parent)
+	{
+		AllNodes.Add(Node);
+		if (Parent) Parent->AddChildNode(Node);
+		else RootNodes.Add(Node);
+	}
+
+private:
+	TArray<USCS_Node*> RootNodes;
+	TArray<USCS_Node*> AllNodes;
+};
