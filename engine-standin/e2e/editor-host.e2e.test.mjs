@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { dirname, join, resolve } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { closeClient, stopChild } from './teardown.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const hostBinary = resolve(root, 'build/default/engine-standin/corvantis-editor-host');
@@ -30,7 +31,10 @@ function startHost(port, extraArgs = []) {
   return new Promise((resolveHost, reject) => {
     const child = spawn(hostBinary, ['--port', String(port), ...extraArgs], { stdio: ['ignore', 'pipe', 'pipe'] });
     let output = '';
-    const timer = setTimeout(() => reject(new Error(`host did not start listening:\n${output}`)), 15000);
+    const timer = setTimeout(() => {
+      stopChild(child);
+      reject(new Error(`host did not start listening:\n${output}`));
+    }, 15000);
     const onData = (chunk) => {
       output += chunk;
       if (output.includes(`Corvantis MCP listening on 127.0.0.1:${port}/mcp`)) {
@@ -57,8 +61,8 @@ before(async () => {
 });
 
 after(async () => {
-  await client?.close();
-  if (host) assert.equal(await stopHost(host), 0);
+  await closeClient(client);
+  if (host) assert.deepEqual(await stopHost(host), { code: 0, signal: null });
 });
 
 test('initialize tells the client who the server is', () => {
@@ -71,12 +75,10 @@ test('ping answers', async () => {
   assert.deepEqual(await client.ping(), {});
 });
 
-async function stopHost(started) {
-  // The start-up's exit listener goes first, so that only this one hears the exit.
+function stopHost(started) {
+  // The start-up's exit listener goes first, so that only the stop hears the exit.
   started.child.removeAllListeners('exit');
-  const exited = new Promise((done) => started.child.once('exit', (code) => done(code)));
-  started.child.kill('SIGTERM');
-  return exited;
+  return stopChild(started.child);
 }
 
 // The wire text of tools/list, to check member order as well as content.
@@ -111,10 +113,10 @@ test('the catalogue does not depend on the settings', async () => {
       const otherClient = new Client({ name: 'corvantis-e2e', version: '0.1.0' });
       await otherClient.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${otherPort}/mcp`)));
       assert.deepEqual((await otherClient.listTools()).tools, golden.tools);
-      await otherClient.close();
+      await closeClient(otherClient);
       assert.equal(await rawToolsList(otherPort), goldenWire);
     } finally {
-      assert.equal(await stopHost(other), 0);
+      assert.deepEqual(await stopHost(other), { code: 0, signal: null });
     }
   } finally {
     rmSync(project, { recursive: true, force: true });

@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { dirname, join, resolve } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { closeClient, stopChild } from './teardown.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const hostBinary = resolve(root, 'build/default/engine-standin/corvantis-editor-host');
@@ -42,28 +43,39 @@ async function startEditor(settings) {
   const child = spawn(hostBinary, ['--port', String(port), '--project', project], { stdio: ['ignore', 'pipe', 'pipe'] });
   await new Promise((done, reject) => {
     let output = '';
-    const timer = setTimeout(() => reject(new Error(`host did not start:\n${output}`)), 15000);
+    const timer = setTimeout(() => {
+      stopChild(child);
+      reject(new Error(`host did not start:\n${output}`));
+    }, 15000);
+    const onExit = (code) => reject(new Error(`host exited with ${code}:\n${output}`));
+    // Once listening, the output is no longer watched: the host's lines on its way out once cleared every
+    // exit listener here, the stop's too, and the stop then waited for an exit nobody heard.
     const onData = (chunk) => {
       output += chunk;
       if (output.includes(`listening on 127.0.0.1:${port}/mcp`)) {
         clearTimeout(timer);
-        child.removeAllListeners('exit');
+        child.off('exit', onExit);
+        child.stdout.off('data', onData).resume();
+        child.stderr.off('data', onData).resume();
         done();
       }
     };
     child.stdout.on('data', onData);
     child.stderr.on('data', onData);
-    child.on('exit', (code) => reject(new Error(`host exited with ${code}:\n${output}`)));
+    child.on('exit', onExit);
   });
   const client = new Client({ name: 'corvantis-level-e2e', version: '0.1.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`)));
   const stop = async () => {
-    await client.close();
-    const exited = new Promise((done) => child.once('exit', done));
-    child.kill('SIGTERM');
-    await exited;
+    await closeClient(client);
+    await stopChild(child);
     rmSync(project, { recursive: true, force: true });
   };
+  try {
+    await client.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`)));
+  } catch (e) {
+    await stop();
+    throw e;
+  }
   // The tool's own result object, and whether the client was told it is an error.
   const call = async (name, args = {}) => {
     const answer = await client.callTool({ name, arguments: args });

@@ -7,6 +7,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import ts from "typescript";
+import { settledWithin } from "../../../engine-standin/e2e/teardown.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const FRONTEND = path.resolve(HERE, "..");
@@ -37,6 +38,28 @@ function serveFile(dir, pathname, res) {
   return true;
 }
 
+// Ends a server now: open keep-alive connections would otherwise hold close() until the browser lets go.
+function closeServer(server) {
+  return new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(() => resolve());
+  });
+}
+
+// Chromium processes started with `profile`, from /proc: what is left when a close does not settle.
+function browserProcesses(profile) {
+  const found = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readFileSync(`/proc/${entry}/cmdline`, "utf8").includes(`--user-data-dir=${profile}`)) found.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
 // A static server for a built page folder on a free loopback port.
 export async function serveFolder(dir) {
   const server = http.createServer((req, res) => {
@@ -44,7 +67,7 @@ export async function serveFolder(dir) {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();
-  return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) };
+  return { origin: `http://127.0.0.1:${port}`, close: () => closeServer(server) };
 }
 
 // Source modules the tests load on their own, compiled from TypeScript on request.
@@ -69,7 +92,7 @@ export async function serveDist() {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const { port } = server.address();
-  return { origin: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(r)) };
+  return { origin: `http://127.0.0.1:${port}`, close: () => closeServer(server) };
 }
 
 export async function launchBrowser(options = {}) {
@@ -92,7 +115,16 @@ export async function launchBrowser(options = {}) {
   return {
     context,
     async close() {
-      await context.close();
+      if (!(await settledWithin(context.close()))) {
+        console.error("Chromium's close did not settle; its processes are killed");
+        for (const pid of browserProcesses(profile)) {
+          try {
+            process.kill(pid, "SIGKILL");
+          } catch {
+            // gone meanwhile
+          }
+        }
+      }
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };

@@ -72,7 +72,17 @@ export async function attach(executable, env) {
     if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
     return json.value;
   };
-  const session = await waitFor(() => wd("POST", "/session", { capabilities: {} }), "a WebDriver session");
+  const end = () => {
+    driver.kill("SIGKILL");
+    if (program.exitCode === null && program.signalCode === null) program.kill("SIGKILL");
+  };
+  let session;
+  try {
+    session = await waitFor(() => wd("POST", "/session", { capabilities: {} }), "a WebDriver session");
+  } catch (e) {
+    end();
+    throw new Error(`${e.message}\nthe program's output:\n${stderr.join("")}`);
+  }
   const sid = session.sessionId;
   const run = (script, args = []) => wd("POST", `/session/${sid}/execute/async`, { script, args });
   const app = {
@@ -94,8 +104,7 @@ export async function attach(executable, env) {
     },
     waitFor,
     async close() {
-      driver.kill("SIGKILL");
-      if (program.exitCode === null && program.signalCode === null) program.kill("SIGKILL");
+      end();
     },
   };
   return app;

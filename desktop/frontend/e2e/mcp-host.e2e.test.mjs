@@ -8,6 +8,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launch, freePort, sleep, PROGRAM, ROOT } from "./desktop-driver.mjs";
+import { stopChild } from "../../../engine-standin/e2e/teardown.mjs";
 
 const EDITOR = path.join(ROOT, "build/default/engine-standin/corvantis-editor-host");
 const HOST_PACKAGES = path.join(ROOT, "desktop/resources/mcp-host/node_modules/@modelcontextprotocol/sdk");
@@ -16,7 +17,10 @@ function startEditor(port) {
   return new Promise((resolve, reject) => {
     const child = spawn(EDITOR, ["--port", String(port)], { stdio: ["ignore", "pipe", "pipe"] });
     let output = "";
-    const timer = setTimeout(() => reject(new Error(`the stand-in editor did not listen:\n${output}`)), 20000);
+    const timer = setTimeout(() => {
+      stopChild(child);
+      reject(new Error(`the stand-in editor did not listen:\n${output}`));
+    }, 20000);
     const onData = (chunk) => {
       output += chunk;
       if (output.includes(`listening on 127.0.0.1:${port}`)) {
@@ -67,7 +71,10 @@ test("the program's MCP host reaches the editor plug-in", { timeout: 120000 }, a
   const editorPort = await freePort();
   const editor = await startEditor(editorPort);
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-mcp-e2e-"));
-  const app = await launch({ dataHome });
+  const app = await launch({ dataHome }).catch(async (e) => {
+    await stopChild(editor);
+    throw e;
+  });
   try {
     // Answers of the host arrive as the command's text.
     const host = async (pathName, body) => {
@@ -153,7 +160,7 @@ test("the program's MCP host reaches the editor plug-in", { timeout: 120000 }, a
     });
   } finally {
     await app.close();
-    editor.kill("SIGTERM");
+    await stopChild(editor);
     fs.rmSync(dataHome, { recursive: true, force: true });
   }
 });

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { getAccessToken, readStoredSession, signInWithPassword, signOutSession } from "./session";
+import { getAccessToken, readAccountEmail, readStoredSession, signInWithPassword, signOutSession } from "./session";
 
 const answer = (n: number, expiresIn = 3600) =>
   new Response(JSON.stringify({ access_token: `acc-${n}`, refresh_token: `ref-${n}`, token_type: "Bearer", expires_in: expiresIn, email: "ana@example.test" }), { status: 200 });
@@ -51,6 +51,8 @@ describe("the stored session", () => {
     await signInWithPassword("ana@example.test", "pw");
     expect(await getAccessToken(true)).toEqual({ token: null, status });
     expect(readStoredSession() !== null).toBe(kept);
+    // The account stays named for the sign-in form either way.
+    expect(readAccountEmail()).toBe("ana@example.test");
     if (kept) expect(await getAccessToken(false)).toEqual({ token: "acc-1", status: "ok" });
   });
 
@@ -61,7 +63,18 @@ describe("the stored session", () => {
     await signInWithPassword("ana@example.test", "pw");
     await signOutSession();
     expect(readStoredSession()).toBeNull();
+    expect(readAccountEmail()).toBe("");
     expect(bodies()[1]).toEqual({ refresh_token: "ref-1" });
+  });
+
+  it("a sign-in of another account leaves nothing of the one whose renewal was refused", async () => {
+    const other = new Response(JSON.stringify({ access_token: "acc-b", refresh_token: "ref-b", expires_in: 3600, email: "bo@example.test" }), { status: 200 });
+    fetchMock.mockResolvedValueOnce(answer(1)).mockResolvedValueOnce(new Response("{}", { status: 401 })).mockResolvedValueOnce(other);
+    await signInWithPassword("ana@example.test", "pw");
+    await getAccessToken(true);
+    await signInWithPassword("bo@example.test", "pw");
+    expect(readAccountEmail()).toBe("bo@example.test");
+    expect(Object.keys(localStorage).filter((k) => k.includes("ana@"))).toEqual([]);
   });
 
   it("a wrong password is thrown as the service's refusal", async () => {

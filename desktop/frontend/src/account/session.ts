@@ -72,6 +72,8 @@ function storeSession(answer: TokenAnswer, now: number): StoredSession {
   const session = { user, accessToken: answer.access_token, refreshToken: answer.refresh_token, expiresAt: now + seconds * 1000, email };
   const s = storage();
   if (s) {
+    const previous = s.getItem(`${PREFIX}.LastAuthUser`);
+    if (previous && previous !== user) forgetStoredSession();
     s.setItem(`${PREFIX}.LastAuthUser`, user);
     s.setItem(`${PREFIX}.${user}.accessToken`, session.accessToken);
     s.setItem(`${PREFIX}.${user}.refreshToken`, session.refreshToken);
@@ -81,15 +83,34 @@ function storeSession(answer: TokenAnswer, now: number): StoredSession {
   return session;
 }
 
-export function forgetStoredSession(): void {
+const TOKEN_KEYS = ["accessToken", "refreshToken", "expiresAt"];
+
+/**
+ * Forgets the stored session. With `keepAccount` only its tokens go: the account's e-mail stays,
+ * so the sign-in form asked for after a refused renewal still names who was signed in.
+ */
+export function forgetStoredSession(keepAccount = false): void {
   const s = storage();
   if (!s) return;
   try {
     const user = s.getItem(`${PREFIX}.LastAuthUser`);
-    if (user) for (const k of ["accessToken", "refreshToken", "expiresAt", "email"]) s.removeItem(`${PREFIX}.${user}.${k}`);
-    s.removeItem(`${PREFIX}.LastAuthUser`);
+    const keys = keepAccount ? TOKEN_KEYS : [...TOKEN_KEYS, "email"];
+    if (user) for (const k of keys) s.removeItem(`${PREFIX}.${user}.${k}`);
+    if (!keepAccount) s.removeItem(`${PREFIX}.LastAuthUser`);
   } catch {
     // Nothing stored that could be read back either.
+  }
+}
+
+/** The e-mail of the last account signed in here, also once its tokens were refused; empty when none. */
+export function readAccountEmail(): string {
+  const s = storage();
+  if (!s) return "";
+  try {
+    const user = s.getItem(`${PREFIX}.LastAuthUser`);
+    return user ? (s.getItem(`${PREFIX}.${user}.email`) ?? "") : "";
+  } catch {
+    return "";
   }
 }
 
@@ -154,7 +175,7 @@ async function renew(session: StoredSession): Promise<AccessTokenResult> {
     return { token: storeSession(answer, Date.now()).accessToken, status: "ok" };
   } catch (err) {
     if (err instanceof SessionRejectedError) {
-      forgetStoredSession();
+      forgetStoredSession(true);
       return { token: null, status: "rejected" };
     }
     return { token: null, status: "offline" };

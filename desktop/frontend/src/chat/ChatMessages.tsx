@@ -158,8 +158,8 @@ export function ChatMessages({ messages, conversationId, busy, onRetry, onFollow
               )}
               {user && (hasAttachment(message, "video") || hasAttachment(message, "transcription")) && (
                 <div className="chat-badges">
-                  {hasAttachment(message, "video") && <span className="chat-badge">{t.chatBadgeVideo}</span>}
-                  {hasAttachment(message, "transcription") && <span className="chat-badge">{t.chatBadgeTranscript}</span>}
+                  {hasAttachment(message, "video") && <span className="chat-badge">{t.chatFileBadgeVideo}</span>}
+                  {hasAttachment(message, "transcription") && <span className="chat-badge">{t.chatFileBadgeTranscription}</span>}
                 </div>
               )}
               {message.content && <MessageCopyRow text={message.content} align={user ? "end" : "start"} />}
@@ -187,7 +187,7 @@ export function ChatMessages({ messages, conversationId, busy, onRetry, onFollow
               )}
               {retry !== null && (
                 <button type="button" className="glass-btn chat-retry" onClick={() => onRetry?.(retry)}>
-                  {t.chatTryAgain}
+                  {t.retryAnswer}
                 </button>
               )}
             </div>

@@ -62,7 +62,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
             e.target.value = "";
           }}
         />
-        <button type="button" className="title-bar-button" title={t.composerAttach} aria-label={t.composerAttach} onClick={() => fileInput.current?.click()}>
+        <button type="button" className="title-bar-button" title={t.toolAttach} aria-label={t.toolAttach} onClick={() => fileInput.current?.click()}>
           <Paperclip size={16} aria-hidden="true" />
         </button>
         <button

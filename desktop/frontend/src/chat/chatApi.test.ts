@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { buildChatRequest, buildRequestContext, closeChatTask, LOCAL_TOOLS, postToolResult, sendChatMessage } from "./chatApi";
+import { localToolCapabilities } from "../agent/toolDispatch";
+import { buildChatRequest, buildRequestContext, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
 import { fetchWithRetry, readChatHttpError } from "./chatHttp";
 import { ChatHttpError, StreamCutError, ToolResultPendingError, type ClientAction } from "./chatTypes";
@@ -75,7 +76,7 @@ describe("the chat request", () => {
     expect([request.domain, request.client, request.client_locale]).toEqual(["norwenthal", "desktop", "es"]);
     expect(request.client_context).toEqual({
       ...CONTEXT,
-      local_tools: [...LOCAL_TOOLS],
+      local_tools: [...localToolCapabilities],
       workspace_root: "C:\\work",
       workspace_name: "work",
       workspace_instructions: "be brief",
@@ -94,7 +95,7 @@ describe("the chat request", () => {
     ]);
     expect([request.reasoning, request.use_web, request.agent_mode, request.from_voice]).toEqual([false, false, false, false]);
     expect(Object.keys(request.client_context)).toEqual(["os", "home_dir", "desktop_dir", "downloads_dir", "username", "local_tools"]);
-    expect(LOCAL_TOOLS).toEqual([
+    expect(localToolCapabilities).toEqual([
       "read_lines", "find_files", "search_text", "edit_local_file", "run_shell", "shell_start", "shell_output", "shell_stop",
       "read_batch", "write_chain", "live_steps",
     ]);

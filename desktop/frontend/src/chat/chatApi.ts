@@ -1,5 +1,6 @@
 // The client side of a conversation with the assistant service: a user message out, an answer
 // stream in; each tool result out, the next stream in.
+import { localToolCapabilities } from "../agent/toolDispatch";
 import { getLocaleCode } from "../i18n/locale";
 import { chatDeps } from "./chatDeps";
 import { abortableDelay, chatHeaders, fetchWithRetry, readChatHttpError } from "./chatHttp";
@@ -17,20 +18,6 @@ import { requireServiceBaseUrl } from "./serviceUrl";
 import { readSseStream } from "./sseStream";
 import { consumeChatStream, dispatchClientActions, finishStream, handleStreamEvent, isStreamEvent, newAccumulator } from "./streamEvents";
 
-/** The local tool capabilities this client runs, in the order the service expects them. */
-export const LOCAL_TOOLS = [
-  "read_lines",
-  "find_files",
-  "search_text",
-  "edit_local_file",
-  "run_shell",
-  "shell_start",
-  "shell_output",
-  "shell_stop",
-  "read_batch",
-  "write_chain",
-  "live_steps",
-] as const;
 
 const MAP_BRIEF_CHARS = 700;
 const MAX_UPLOAD_IDS = 3;
@@ -72,7 +59,7 @@ function nonEmpty(value: string | undefined | null): value is string {
 }
 
 export function buildRequestContext(base: ClientContext, workspace?: ChatWorkspace | null): ChatRequestContext {
-  const context: ChatRequestContext = { ...base, local_tools: [...LOCAL_TOOLS] };
+  const context: ChatRequestContext = { ...base, local_tools: [...localToolCapabilities] };
   if (workspace && nonEmpty(workspace.root)) {
     context.workspace_root = workspace.root;
     context.workspace_name = workspace.name ?? "";

@@ -1,6 +1,7 @@
 // What the chat screen runs its turns with: the real service clients by default; tests give the
 // parts they want to watch. Voice comes with its own issue and says so.
-import { getAccessToken, readStoredSession } from "../account/session";
+import { agentActionLoop } from "../agent/agentSession";
+import { getAccessToken, readAccountEmail } from "../account/session";
 import { parseAttachments } from "./attachments";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import {
@@ -41,7 +42,8 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   listConversations,
   loadMessages: async (token, id) => (await loadConversationMessages(token, id)) as ChatMessage[],
   parseAttachments,
-  accountEmail: () => readStoredSession()?.email ?? "",
+  runClientActions: agentActionLoop,
+  accountEmail: readAccountEmail,
 };
 
 export const defaultChatServices: ChatServices = {

@@ -339,6 +339,32 @@ describe("orb commands", () => {
     expect(engine.turns[1].request.chatId).not.toBe(first.chatId);
   });
 
+  it("is working and busy from the send until the turn starts, and refuses a second send meanwhile", async () => {
+    const engine = fakeEngine();
+    let release!: () => void;
+    const refreshed = new Promise<void>((r) => (release = r));
+    const plain = engine.services.getAccessToken!;
+    engine.services.getAccessToken = async (force) => {
+      if (force) await refreshed;
+      return plain(force);
+    };
+    await renderApp(engine, ["main", "orb"]);
+    await command({ type: "send", text: "first" });
+    expect(engine.turns).toHaveLength(0);
+    expect(lastState()).toMatchObject({ busy: true, bubble: { title: "first", working: true } });
+    await command({ type: "send", text: "second" });
+    expect(lastState()).toMatchObject({ busy: true, bubble: { title: "first", working: true } });
+
+    release();
+    await settle();
+    expect(engine.turns.map((t) => t.request.text)).toEqual(["first"]);
+    expect(lastState()).toMatchObject({ busy: true, bubble: { title: "first", working: true } });
+    act(() => engine.turns[0].sink.end());
+    await settle();
+    expect(lastState()).toMatchObject({ busy: false, bubble: { working: false } });
+    expect(screen.queryByDisplayValue("second")).toBeNull();
+  });
+
   it("drops the bubble when the turn does not start, keeping the text in the composer draft", async () => {
     const engine = fakeEngine();
     engine.start.result = false;

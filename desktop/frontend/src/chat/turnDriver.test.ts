@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { AccessTokenResult } from "../account/session";
+import { getAccessToken, readStoredSession, signInWithPassword, type AccessTokenResult } from "../account/session";
 import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
+import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
 import type { BackgroundAgentClient, HistoryItem } from "./turnClients";
 import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
@@ -290,6 +291,26 @@ describe("background runs", () => {
     expect(h2.notices).toEqual([]);
   });
 
+  it("a switch while the attachments are read keeps the conversation's messages with the run", async () => {
+    const parsed = deferred<{ text: string; images: [] }>();
+    const h = harness({ parseAttachments: () => parsed.promise });
+    await typeAndSend(h, "earlier");
+    h.sent[0].handlers.onToken?.("Earlier answer.");
+    h.sent[0].done.resolve("");
+    await flush();
+    h.driver.composer.addFiles([{ name: "notes.txt", type: "text/plain", file: new Blob(["notes"]) }]);
+    await typeAndSend(h, "read this");
+    await h.driver.openConversation("other");
+    parsed.resolve({ text: "notes", images: [] });
+    await flush();
+    expect(h.driver.getState()).toMatchObject({ busy: true, runChatId: "chat-1", activeChatId: "other", messages: [] });
+    h.sent[1].handlers.onToken?.("Read it.");
+    h.sent[1].done.resolve("");
+    await flush();
+    await h.driver.openConversation("chat-1");
+    expect(h.driver.getState().messages.map((m) => m.content)).toEqual(["earlier", "Earlier answer.", "read this", "Read it."]);
+  });
+
   it("opening a conversation while idle moves the generation on", async () => {
     const h = harness();
     const before = h.driver.currentGeneration;
@@ -382,6 +403,29 @@ describe("the token", () => {
     expect(await h.driver.getTokenOrReauth(true)).toBe(expected);
     expect(h.driver.getState().banner).toBe(banner);
     h.driver.dispose();
+  });
+
+  it("a refused renewal opens the sheet with the account's e-mail, and its tokens are gone", async () => {
+    localStorage.clear();
+    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "http://127.0.0.1:9");
+    const fetchMock = vi.fn();
+    vi.stubGlobal("fetch", fetchMock);
+    try {
+      fetchMock
+        .mockResolvedValueOnce(new Response(JSON.stringify({ access_token: "acc-1", refresh_token: "ref-1", expires_in: 3600, email: "ana@example.test" })))
+        .mockResolvedValueOnce(new Response(JSON.stringify({ detail: "NotAuthorizedException: Invalid Refresh Token" }), { status: 401 }));
+      await signInWithPassword("ana@example.test", "pw");
+      const h = harness({ getAccessToken, accountEmail: defaultTurnDeps.accountEmail });
+      expect(await h.driver.getTokenOrReauth(true)).toBeNull();
+      expect(h.driver.getState()).toMatchObject({ banner: "reauth", reauthEmail: "ana@example.test" });
+      expect(readStoredSession()).toBeNull();
+      expect(JSON.stringify({ ...localStorage })).not.toMatch(/acc-1|ref-1/);
+      h.driver.dispose();
+    } finally {
+      vi.unstubAllEnvs();
+      vi.unstubAllGlobals();
+      localStorage.clear();
+    }
   });
 
   it("a successful attempt removes the reconnecting banner", async () => {
@@ -598,6 +642,32 @@ describe("which send started its turn", () => {
     await h.driver.retryLastTurn("hello");
     expect(h.driver.getState()).toMatchObject({ messages: [], composer: "hello" });
     h.driver.dispose();
+  });
+
+  it("signing out puts back every queued text: the shown conversation's, then the others', before the typed text", async () => {
+    const h = harness();
+    await typeAndSend(h, "first");
+    await typeAndSend(h, "second");
+    await h.driver.openConversation("other");
+    await typeAndSend(h, "third");
+    h.driver.setComposer("typed");
+    h.driver.signOut();
+    expect(h.driver.getState()).toMatchObject({ composer: "third\nsecond\ntyped", queue: [], token: null });
+  });
+
+  it("signing out from the re-authentication sheet after the turn ended keeps the held-back queue", async () => {
+    const h = harness();
+    await typeAndSend(h, "first");
+    await typeAndSend(h, "second");
+    h.tokens.push({ token: null, status: "rejected" });
+    await h.driver.getTokenOrReauth(true);
+    h.sent[0].done.resolve("");
+    await flush();
+    // The sheet holds the queue back, so nothing went out.
+    expect(h.driver.getState()).toMatchObject({ busy: false, banner: "reauth", queue: [{ text: "second" }] });
+    h.driver.signOut();
+    expect(h.driver.getState()).toMatchObject({ composer: "second", queue: [] });
+    expect(h.sent).toHaveLength(1);
   });
 
   it("signing out keeps the composer, with the queued texts put back into it", async () => {

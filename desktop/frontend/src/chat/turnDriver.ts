@@ -31,7 +31,7 @@ export interface ChatCores {
 }
 
 const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
-const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue"] as const;
+const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
 
 function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {
   const out: Partial<T> = {};
@@ -99,8 +99,9 @@ export class TurnDriver implements ChatCores {
     return this.runs.currentGeneration;
   }
 
+  /** A turn is bound, or a send is on its way to one (waiting for its token or its attachments). */
   get isInFlight(): boolean {
-    return this.runs.isInFlight;
+    return this.runs.isInFlight || this.composer.sending;
   }
 
   get lastTextTime(): number {
@@ -120,10 +121,13 @@ export class TurnDriver implements ChatCores {
   online = () => this.session.online();
   signedIn = (token: string) => this.session.signedIn(token);
 
-  /** Signing out stops the run and clears the conversations, the queue and the token. */
+  /** Signing out stops the run and clears the conversations and the token; no queued text is lost. */
   signOut = (): void => {
+    // The conversations leave the screen with the account, and the next sign-in may be another
+    // account's, so no text can wait for its conversation: all go back into the composer, the
+    // shown conversation's first, as a stop returns them.
+    this.composer.returnQueued(this.runs.getState().activeChatId, true);
     this.runs.signOut();
-    this.composer.clearQueue();
     this.session.signOut();
   };
 

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { SIGN_IN_ERROR_CODES } from "../account/signInError";
 import { LOCALES } from "./locale";
 import fixture from "./messageTexts.fixture.json";
+import keyList from "./stringKeys.fixture.json";
 import type { LocaleStrings } from "./types";
 
 const { en, es } = LOCALES;
@@ -9,15 +10,34 @@ type Fn = (...args: unknown[]) => string;
 const kindOf = (v: unknown) => (Array.isArray(v) ? "list" : typeof v);
 
 describe("both tables", () => {
-  it("hold the same 725 keys with the same kind of entry and argument count", () => {
+  it("hold the same 717 keys with the same kind of entry and argument count", () => {
     expect(Object.keys(en).sort()).toEqual(Object.keys(es).sort());
-    expect(Object.keys(en)).toHaveLength(725);
+    expect(Object.keys(en)).toHaveLength(717);
     for (const key of Object.keys(en) as (keyof LocaleStrings)[]) {
       expect([key, kindOf(es[key])]).toEqual([key, kindOf(en[key])]);
       if (typeof en[key] === "function") {
         expect([key, (es[key] as Fn).length]).toEqual([key, (en[key] as Fn).length]);
       }
     }
+  });
+
+  it("are the shared key list, the meta entries and only the screen's own texts the list has no key for", () => {
+    const meta = ["code", "stt", "ttsVoiceId", "greeting"];
+    // Texts of this screen with no shared key of the same meaning; every other text uses its shared key.
+    const own = [
+      "chatStopped",
+      "composerSend",
+      "composerStop",
+      "previewCardDesignReady",
+      "previewCardEditInCanva",
+      "previewCardGenericTitle",
+      "previewCardOpen",
+      "signingIn",
+      "tokenFormLead",
+      "tokenFormTitle",
+    ];
+    expect(keyList.shared).toHaveLength(703);
+    expect(Object.keys(en).sort()).toEqual([...meta, ...keyList.shared, ...own].sort());
   });
 
   it("leave no text empty except ttsVoiceId, and every function gives a text", () => {

@@ -83,7 +83,7 @@ export function ChatCodeBlock({ children, className, forUser = false, color }: C
     block.kind === "instructions" ? "chat-code--instructions" : "",
     tall && folded ? "chat-code--folded" : "",
   ].filter(Boolean);
-  const copyTitle = copied ? t.chatCopiedToClipboard : t.chatCodeCopy;
+  const copyTitle = copied ? t.chatCodeCopied : t.chatCodeCopy;
 
   return (
     <div className={classes.join(" ")} style={color ? { color } : undefined}>

@@ -11,7 +11,7 @@ export function useCopyText(): (text: string) => Promise<boolean> {
       try {
         if (!navigator.clipboard?.writeText) throw new Error("no clipboard");
         await navigator.clipboard.writeText(text);
-        showToast(t.chatCopiedToClipboard, "success");
+        showToast(t.chatCodeCopied, "success");
         return true;
       } catch {
         showToast(t.chatCodeCopyFailed, "error");

@@ -3,6 +3,8 @@
 // renderer, with markdown and formulas, is a chunk of its own that loads once this screen shows.
 import { lazy, Suspense, useCallback, useEffect, useMemo } from "react";
 import type { LocaleStrings } from "../../i18n/types";
+import { PermissionModal, UndoOffer } from "../../agent/PermissionModal";
+import { useToast } from "../../shell/toast/ToastProvider";
 import { useChatCores, useComposer, useRun, useSession } from "../chatHooks";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
@@ -72,6 +74,7 @@ function ChatStage({ t }: { t: LocaleStrings }) {
 
 function ChatBottom({ t }: { t: LocaleStrings }) {
   const { composer } = useChatCores();
+  const { showToast } = useToast();
   const runHere = useRun((s) => s.busy && s.runChatId === s.activeChatId);
   const statusText = useRun((s) => s.statusText);
   const activeChatId = useRun((s) => s.activeChatId);
@@ -89,7 +92,7 @@ function ChatBottom({ t }: { t: LocaleStrings }) {
         <div className="chat-notice" role="status">
           <span>{t.agentRequiredNotice}</span>
           <button type="button" className="glass-btn" onClick={() => composer.enableAgentAndResend()}>
-            {t.agentRequiredEnableDo}
+            {t.agentRequiredEnable}
           </button>
         </div>
       )}
@@ -106,6 +109,8 @@ function ChatBottom({ t }: { t: LocaleStrings }) {
           ))}
         </ul>
       )}
+      <PermissionModal t={t} />
+      <UndoOffer t={t} onFailed={(text) => showToast(text, "error")} />
       <Composer t={t} showStop={runHere} />
     </div>
   );

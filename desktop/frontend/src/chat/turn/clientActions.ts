@@ -2,6 +2,7 @@
 // decides and runs them plugs in behind `runClientActions`; the simplest loop is a map from tool name
 // to handler, where a tool without a handler is answered plainly as not available in this build.
 
+import type { ActivityEntry } from "../../agent/activity";
 import type { ClientAction } from "../chatTypes";
 
 /** What a batch of client actions gets from the turn that asked for them. */
@@ -14,6 +15,14 @@ export interface ActionTurn {
   postResult(actionId: string, outcome: { result?: unknown; error?: string }): Promise<void>;
   setPollWaiting(waiting: boolean): void;
   setPermissionRequest(request: unknown | null): void;
+  /** Whether the screen still runs a turn (a stop or an ended turn both say no). */
+  isBusy?(): boolean;
+  setStatus?(text: string | null): void;
+  statusText?(): string | null;
+  upsertActivity?(entry: ActivityEntry): void;
+  /** Appends the screen's own paragraph to the answer. */
+  appendParagraph?(text: string): void;
+  offerContinue?(): void;
 }
 
 export interface ActionOutcome {

@@ -47,6 +47,8 @@ export interface ComposerState {
   agentMode: boolean;
   agentRequired: boolean;
   queue: QueuedText[];
+  /** A send is on its way: from its token wait until its turn ended (or did not start). */
+  sending: boolean;
 }
 
 /** What the composer needs of the turns it starts. */
@@ -73,7 +75,7 @@ export class ComposerCore extends Store<ComposerState> {
   private disposed = false;
 
   constructor(private readonly host: ComposerHost, initial: Partial<ComposerState> = {}) {
-    super({ composer: "", files: [], tools: { ...ALL_TOOLS_OFF }, agentMode: false, agentRequired: false, queue: [], ...initial });
+    super({ composer: "", files: [], tools: { ...ALL_TOOLS_OFF }, agentMode: false, agentRequired: false, queue: [], sending: false, ...initial });
   }
 
   protected override set(patch: Partial<ComposerState>): void {
@@ -145,29 +147,32 @@ export class ComposerCore extends Store<ComposerState> {
     if (target) this.set({ queue: this.state.queue.filter((q) => q !== target) });
   }
 
-  /** A stopped run's conversation gets its queued texts back in the composer, before what was typed since. */
-  returnQueued(chatId: string): void {
-    const queued = this.state.queue.filter((q) => q.chatId === chatId).map((q) => q.text).filter(visibleText);
-    if (!queued.length) return;
+  /**
+   * A stopped run's conversation gets its queued texts back in the composer, before what was typed
+   * since; with `others`, every other conversation's texts follow them and the queue is empty.
+   */
+  returnQueued(chatId: string, others = false): void {
+    const mine = this.state.queue.filter((q) => q.chatId === chatId);
+    const rest = this.state.queue.filter((q) => q.chatId !== chatId);
+    const back = others ? [...mine, ...rest] : mine;
+    if (!back.length) return;
+    const queued = back.map((q) => q.text).filter(visibleText);
     const current = this.state.composer;
     this.set({
-      queue: this.state.queue.filter((q) => q.chatId !== chatId),
+      queue: others ? [] : rest,
       composer: [...queued, ...(current ? [current] : [])].join("\n"),
     });
   }
 
-  clearQueue(): void {
-    this.set({ queue: [] });
-  }
-
   async sendComposerText(text: string, raw: string, options: SendOptions): Promise<boolean> {
     const modes = ONE_SHOT.filter((k) => this.state.tools[k]);
-    this.composerSends++;
+    // Shown, so that the screen and the orb count the send as in flight before its turn binds.
+    if (this.composerSends++ === 0) this.set({ sending: true });
     let started = false;
     try {
       started = await this.host.sendTurn(text, options);
     } finally {
-      this.composerSends--;
+      if (--this.composerSends === 0) this.set({ sending: false });
     }
     if (started) {
       if (modes.length) {

@@ -148,6 +148,8 @@ export class TurnRuns extends Store<RunState> {
   private lastSent = "";
   private stepCount = 0;
   private stash: { chatId: string; messages: ChatMessage[] } | null = null;
+  /** The conversation of a chat turn sent but not bound yet (its attachments are still being read). */
+  private unboundSendChat: string | null = null;
   private readonly storedResults = new Map<string, StoredResult>();
   private readonly pendingPosts = new Map<string, string>();
   /** Open dialogs that hold the queue and Escape back (task approval, settings, account...). */
@@ -400,7 +402,7 @@ export class TurnRuns extends Store<RunState> {
     const t = this.t();
     this.bindRun(chatId);
     const gen = ++this.generation;
-    this.set({ todos: [], activity: [], turnStartedAt: this.now(), statusText: t.imageGenCreatingYours });
+    this.set({ todos: [], activity: [], turnStartedAt: this.now(), statusText: t.imageGenGenerating });
     this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
     this.abort?.abort();
     const abort = (this.abort = new AbortController());
@@ -409,7 +411,7 @@ export class TurnRuns extends Store<RunState> {
       if (gen === this.generation) {
         const title = Array.from(text).slice(0, IMAGE_TITLE_CHARS).join("");
         this.set({ viewer: { imageId: image.image_id, title, attach: false } });
-        this.replaceLastAssistant({ role: "assistant", content: t.imageGenHere, attachments: [{ kind: "image", id: image.image_id, title }] });
+        this.replaceLastAssistant({ role: "assistant", content: t.imageGenReady, attachments: [{ kind: "image", id: image.image_id, title }] });
       }
     } catch (err) {
       if (gen === this.generation && !isAbort(err, abort.signal)) this.replaceLastAssistant({ role: "assistant", content: t.imageGenFailed });
@@ -425,6 +427,7 @@ export class TurnRuns extends Store<RunState> {
 
   private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions): Promise<boolean> {
     const t = this.t();
+    this.unboundSendChat = chatId;
     const images: ChatImage[] = [];
     const viewer = this.state.viewer;
     if (viewer?.attach) {
@@ -447,6 +450,7 @@ export class TurnRuns extends Store<RunState> {
       }
       this.composer.clearFiles();
     }
+    this.unboundSendChat = null;
     if (this.inFlight) return false;
     const agentTurn = this.composer.getState().agentMode || options.resume === true;
     this.bindRun(chatId);
@@ -628,6 +632,21 @@ export class TurnRuns extends Store<RunState> {
       postResult: (actionId, outcome) => this.postResult(gen, chatId, signal, actionId, outcome),
       setPollWaiting: (waiting) => gen === this.generation && this.set({ pollWaiting: waiting }),
       setPermissionRequest: (request) => gen === this.generation && this.set({ pendingPermission: request }),
+      isBusy: () => this.inFlight || this.state.busy,
+      setStatus: (text) => gen === this.generation && this.set({ statusText: text }),
+      statusText: () => this.state.statusText,
+      upsertActivity: (entry) => {
+        if (gen !== this.generation) return;
+        const known = this.state.activity.some((a) => a.id === entry.id);
+        this.set({ activity: known ? this.state.activity.map((a) => (a.id === entry.id ? { ...entry, startedAt: a.startedAt } : a)) : [...this.state.activity, entry] });
+      },
+      appendParagraph: (text) => {
+        if (gen !== this.generation) return;
+        this.flushAnswerText();
+        this.pendingBreak = true;
+        this.joinToAnswer(text);
+      },
+      offerContinue: () => gen === this.generation && this.updateLastAssistant((m) => ({ ...m, followups: { continue: true, close: false, suggestions: [] } })),
     };
   }
 
@@ -803,6 +822,11 @@ export class TurnRuns extends Store<RunState> {
         void this.session.refreshHistory();
       }
       return true;
+    }
+    // A send still reading its attachments binds its run to this conversation later, so the run's
+    // stash starts from the conversation's messages, not from nothing.
+    if (this.unboundSendChat !== null && this.unboundSendChat === s.activeChatId) {
+      this.stash = { chatId: s.activeChatId, messages: s.messages };
     }
     this.generation++;
     this.abort?.abort();

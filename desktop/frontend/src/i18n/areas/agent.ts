@@ -138,7 +138,6 @@ export interface AgentStrings {
   statusRecipeStep: (step: TextArg, total: TextArg) => string;
   listDirSummary: (folders: TextArg, files: TextArg) => string;
   openProject: string;
-  agentRequiredEnableDo: string;
 }
 
 export const agentEn: AgentStrings = {
@@ -148,7 +147,7 @@ export const agentEn: AgentStrings = {
   agentToggledOn: "Agent mode on",
   agentToggledOff: "Agent mode off",
   agentRequiredNotice: "To do this I need to work on your PC with Agent mode.",
-  agentRequiredEnable: "Turn on Agent",
+  agentRequiredEnable: "Turn on Agent and do it",
   agentOn: "On",
   agentOff: "Off",
   agentPanelTitle: "Agent",
@@ -282,7 +281,6 @@ export const agentEn: AgentStrings = {
   listDirSummary: (folders, files) =>
     `I found ${folders} folder${plural(folders)} and ${files} file${plural(files)}. I have placed the detailed list in the chat.`,
   openProject: "Open project",
-  agentRequiredEnableDo: "Turn on Agent and do it",
 };
 
 export const agentEs: AgentStrings = {
@@ -292,7 +290,7 @@ export const agentEs: AgentStrings = {
   agentToggledOn: "Modo Agent activado",
   agentToggledOff: "Modo Agent desactivado",
   agentRequiredNotice: "Para esto necesito hacer cosas en tu PC con el modo Agent.",
-  agentRequiredEnable: "Activar Agent",
+  agentRequiredEnable: "Activar Agent y hacerlo",
   agentOn: "Activado",
   agentOff: "Desactivado",
   agentPanelTitle: "Agent",
@@ -426,5 +424,4 @@ export const agentEs: AgentStrings = {
   listDirSummary: (folders, files) =>
     `He encontrado ${folders} carpeta${plural(folders)} y ${files} archivo${plural(files)}. Te he dejado la lista detallada en el chat.`,
   openProject: "Abrir proyecto",
-  agentRequiredEnableDo: "Activar Agent y hacerlo",
 };

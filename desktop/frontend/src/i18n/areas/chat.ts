@@ -14,10 +14,6 @@ export interface ChatStrings {
   chatCodeShowLess: string;
   chatCodeCopied: string;
   chatCodeCopyFailed: string;
-  chatCopiedToClipboard: string;
-  chatTryAgain: string;
-  chatBadgeVideo: string;
-  chatBadgeTranscript: string;
   previewCardDesignReady: string;
   previewCardEditInCanva: string;
   previewCardGenericTitle: string;
@@ -59,25 +55,19 @@ export interface ChatStrings {
   workingInChat: string;
   workingOnTask: string;
   chatStopped: string;
-  imageGenCreatingYours: string;
-  imageGenHere: string;
 }
 
 export const chatEn: ChatStrings = {
   chatImageFallback: "Image",
-  chatFileBadgeVideo: "Video",
-  chatFileBadgeTranscription: "Transcription",
+  chatFileBadgeVideo: "VIDEO",
+  chatFileBadgeTranscription: "TRANSCRIPT",
   chatCodeCopy: "Copy",
   chatCodeLabel: "Code",
   chatInstructionsLabel: "Instructions",
   chatCodeShowAll: "Show all",
   chatCodeShowLess: "Show less",
-  chatCodeCopied: "Copied",
+  chatCodeCopied: "Copied to clipboard",
   chatCodeCopyFailed: "Could not copy",
-  chatCopiedToClipboard: "Copied to clipboard",
-  chatTryAgain: "Try again",
-  chatBadgeVideo: "VIDEO",
-  chatBadgeTranscript: "TRANSCRIPT",
   previewCardDesignReady: "Design ready",
   previewCardEditInCanva: "Edit in Canva",
   previewCardGenericTitle: "Preview",
@@ -94,8 +84,8 @@ export const chatEn: ChatStrings = {
   followupsCloseTask: "Mark as done",
   followupsTaskClosed: "Task marked as done",
   followupsCloseFailed: "Couldn't close the task. Try again.",
-  imageGenGenerating: "Creating the image…",
-  imageGenReady: "Image ready",
+  imageGenGenerating: "Creating your image…",
+  imageGenReady: "Here’s your image.",
   imageGenFailed: "Could not create the image. Try again in a moment.",
   imageModeSentAsChat: "Sent as a normal message — it didn't look like an image request",
   queuedLabel: "Queued",
@@ -113,32 +103,26 @@ export const chatEn: ChatStrings = {
   localExecutionFailed: "Local execution failed",
   planStepLabel: (step, total) => `Step ${step} of ${total}…`,
   requestFailed: "Request failed",
-  retryAnswer: "Retry",
+  retryAnswer: "Try again",
   taskChatNotSaved: "The task is in Tasks, but this chat did not keep it.",
   typingLabel: "Norwenthal is typing…",
   welcomeHero: (name) => (isNamed(name) ? `Hi, ${name}!` : "Hi!"),
   workingInChat: "Working in this chat",
   workingOnTask: "Working on the task…",
   chatStopped: "Stopped.",
-  imageGenCreatingYours: "Creating your image…",
-  imageGenHere: "Here’s your image.",
 };
 
 export const chatEs: ChatStrings = {
   chatImageFallback: "Imagen",
-  chatFileBadgeVideo: "Video",
-  chatFileBadgeTranscription: "Transcripción",
+  chatFileBadgeVideo: "VIDEO",
+  chatFileBadgeTranscription: "TRANSCRIPCIÓN",
   chatCodeCopy: "Copiar",
   chatCodeLabel: "Código",
   chatInstructionsLabel: "Instrucciones",
   chatCodeShowAll: "Ver todo",
   chatCodeShowLess: "Ver menos",
-  chatCodeCopied: "Copiado",
+  chatCodeCopied: "Copiado al portapapeles",
   chatCodeCopyFailed: "No se pudo copiar",
-  chatCopiedToClipboard: "Copiado al portapapeles",
-  chatTryAgain: "Intentar de nuevo",
-  chatBadgeVideo: "VIDEO",
-  chatBadgeTranscript: "TRANSCRIPCIÓN",
   previewCardDesignReady: "Diseño listo",
   previewCardEditInCanva: "Editar en Canva",
   previewCardGenericTitle: "Vista previa",
@@ -155,8 +139,8 @@ export const chatEs: ChatStrings = {
   followupsCloseTask: "Marcar como completada",
   followupsTaskClosed: "Tarea marcada como completada",
   followupsCloseFailed: "No pude cerrar la tarea. Inténtalo de nuevo.",
-  imageGenGenerating: "Creando la imagen…",
-  imageGenReady: "Imagen lista",
+  imageGenGenerating: "Creando tu imagen…",
+  imageGenReady: "Aquí tienes tu imagen.",
   imageGenFailed: "No se pudo crear la imagen. Inténtalo de nuevo en un momento.",
   imageModeSentAsChat: "Lo envié como mensaje normal porque no parecía una imagen",
   queuedLabel: "En cola",
@@ -173,13 +157,11 @@ export const chatEs: ChatStrings = {
   localExecutionFailed: "Error al ejecutar en tu PC",
   planStepLabel: (step, total) => `Paso ${step} de ${total}…`,
   requestFailed: "Error en la solicitud",
-  retryAnswer: "Reintentar",
+  retryAnswer: "Intentar de nuevo",
   taskChatNotSaved: "La tarea quedó en Tareas, pero este chat no la guardó.",
   typingLabel: "Norwenthal está escribiendo…",
   welcomeHero: (name) => (isNamed(name) ? `¡Hola, ${name}!` : "¡Hola!"),
   workingInChat: "Trabajando en este chat",
   workingOnTask: "Trabajando en la tarea…",
   chatStopped: "Detenido.",
-  imageGenCreatingYours: "Creando tu imagen…",
-  imageGenHere: "Aquí tienes tu imagen.",
 };

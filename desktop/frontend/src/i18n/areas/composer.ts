@@ -76,7 +76,6 @@ export interface ComposerStrings {
   voiceLabel: string;
   composerSend: string;
   composerStop: string;
-  composerAttach: string;
 }
 
 export const composerEn: ComposerStrings = {
@@ -110,7 +109,7 @@ export const composerEn: ComposerStrings = {
   toolTravelTitle: "Search flights and plan a trip",
   toolCreateImage: "Image",
   toolCreateImageTitle: "Create an image from your description",
-  toolAttach: "Attach file",
+  toolAttach: "Attach files",
   toolAttachVideo: "Attach video",
   toolAttachTranscription: "Attach audio to transcribe",
   toolRecordTranscription: "Record audio to transcribe",
@@ -153,7 +152,6 @@ export const composerEn: ComposerStrings = {
   voiceLabel: "Voice",
   composerSend: "Send",
   composerStop: "Stop",
-  composerAttach: "Attach files",
 };
 
 export const composerEs: ComposerStrings = {
@@ -187,7 +185,7 @@ export const composerEs: ComposerStrings = {
   toolTravelTitle: "Busca vuelos y planea un viaje",
   toolCreateImage: "Imagen",
   toolCreateImageTitle: "Crea una imagen a partir de tu descripción",
-  toolAttach: "Adjuntar archivo",
+  toolAttach: "Adjuntar archivos",
   toolAttachVideo: "Adjuntar video",
   toolAttachTranscription: "Adjuntar audio para transcribir",
   toolRecordTranscription: "Grabar audio para transcribir",
@@ -230,5 +228,4 @@ export const composerEs: ComposerStrings = {
   voiceLabel: "Voz",
   composerSend: "Enviar",
   composerStop: "Detener",
-  composerAttach: "Adjuntar archivos",
 };

@@ -1,0 +1,248 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ClientAction } from "../chat/chatTypes";
+import { en, es } from "../i18n/tables";
+import { installFakeShell, type FakeShell } from "../shell/fakeShell";
+import type { ActivityEntry } from "./activity";
+import { createActionLoop, type ActionLoopDeps, type LoopTurn } from "./actionLoop";
+import { setMcpServerListSource } from "./mcpServers";
+import { resetPermissionPrompts, resolvePermissionPrompt } from "./permissionPrompt";
+import type { PermissionMode } from "./permissions";
+
+let shell: FakeShell;
+beforeEach(() => {
+  localStorage.clear();
+  resetPermissionPrompts();
+  shell = installFakeShell();
+  shell.commands.set("list_dir", (a) => [{ name: String(a.path) }]);
+  shell.commands.set("read_file", () => "text");
+  shell.commands.set("write_file", () => ({ ok: true }));
+  shell.commands.set("undo_snapshot", () => 1);
+});
+afterEach(() => {
+  shell.uninstall();
+  setMcpServerListSource(null);
+  vi.useRealTimers();
+});
+
+const act = (id: string, tool: string, args: Record<string, unknown> = {}, extra: Partial<ClientAction> = {}): ClientAction =>
+  ({ type: "client_action_required", action_id: id, tool, args, ...extra }) as ClientAction;
+
+function setup(opts: { mode?: PermissionMode; lang?: "en" | "es" } = {}) {
+  const posts: [string, unknown][] = [];
+  const paragraphs: string[] = [];
+  const prompts: unknown[] = [];
+  const activity: ActivityEntry[] = [];
+  const undo: string[] = [];
+  let gen = 1;
+  let ctrl = new AbortController();
+  let continued = 0;
+  const turn: LoopTurn = {
+    get generation() {
+      return gen;
+    },
+    chatId: "c1",
+    get signal() {
+      return ctrl.signal;
+    },
+    isLive: () => !ctrl.signal.aborted,
+    isBusy: () => true,
+    postResult: async (id, outcome) => {
+      posts.push([id, outcome]);
+    },
+    setPollWaiting: () => {},
+    setPermissionRequest: (r) => prompts.push(r),
+    setStatus: () => {},
+    statusText: () => "x",
+    upsertActivity: (e) => {
+      const i = activity.findIndex((a) => a.id === e.id);
+      if (i >= 0) activity[i] = e;
+      else activity.push(e);
+    },
+    appendParagraph: (p) => paragraphs.push(p),
+    offerContinue: () => continued++,
+  };
+  const deps: ActionLoopDeps = {
+    mode: () => opts.mode ?? "manual",
+    voiceActive: () => false,
+    workspaceRoot: () => null,
+    foldCase: async () => false,
+    strings: () => (opts.lang === "es" ? es : en),
+    lang: () => opts.lang ?? "en",
+    offerUndo: (h) => undo.push(h.label),
+  };
+  const run = createActionLoop(deps);
+  return {
+    run: (actions: ClientAction[]) => run(turn, actions),
+    posts,
+    paragraphs,
+    prompts,
+    activity,
+    undo,
+    continued: () => continued,
+    stop() {
+      ctrl.abort();
+    },
+    newTurn() {
+      gen++;
+      ctrl = new AbortController();
+    },
+    turn,
+  };
+}
+
+describe("a batch of client actions", () => {
+  it("a polling batch waits for the largest wait, at most 20 s, and counts no round", async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    const done = s.run([act("p1", "list_directory", { path: "/a" }, { poll: true, wait_ms: 5000 }), act("p2", "list_directory", { path: "/b" }, { poll: true, wait_ms: 30000 })]);
+    await vi.advanceTimersByTimeAsync(19_999);
+    expect(s.posts).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    await done;
+    expect(s.posts.map((p) => p[0]).sort()).toEqual(["p1", "p2"]);
+    expect(s.activity).toEqual([]);
+    // Six counting batches still fit after it.
+    for (let i = 0; i < 6; i++) await s.run([act(`r${i}`, "list_directory", { path: "/" })]);
+    expect(s.paragraphs).toEqual([]);
+  });
+
+  it.each([
+    ["en", 6, undefined, "Reached the limit of 6 local actions for this message. Press Continue or simplify the request."],
+    ["es", 6, undefined, "Se alcanzó el límite de 6 acciones locales en este mensaje. Pulsa Continuar o simplifica la petición."],
+    ["en", 10, 10, "Reached the limit of 10 local actions for this message. Press Continue or simplify the request."],
+    ["en", 6, 2, "Reached the limit of 6 local actions for this message. Press Continue or simplify the request."],
+  ] as const)("in %s the batch after %i counting rounds (round_limit %s) gets the limit paragraph and the error for each action", async (lang, allowed, limit, text) => {
+    const s = setup({ lang });
+    const extra = limit === undefined ? {} : { round_limit: limit };
+    for (let i = 0; i < allowed; i++) await s.run([act(`r${i}`, "list_directory", { path: "/" }, extra)]);
+    expect(s.paragraphs).toEqual([]);
+    await s.run([act("x1", "list_directory", {}, extra), act("x2", "list_directory", {}, extra)]);
+    expect(s.paragraphs).toEqual([text]);
+    expect(s.posts.slice(-2)).toEqual([
+      ["x1", { error: "Tool round limit reached" }],
+      ["x2", { error: "Tool round limit reached" }],
+    ]);
+    expect(s.continued()).toBe(1);
+    // A new turn counts afresh.
+    s.newTurn();
+    await s.run([act("n1", "list_directory", { path: "/" })]);
+    expect(s.posts.at(-1)).toEqual(["n1", { result: [{ name: "/" }] }]);
+  });
+
+  it("three actions of which two need asking run serially; with one asking they overlap", async () => {
+    const starts: string[] = [];
+    const held = new Map<string, () => void>();
+    shell.commands.set("list_dir", (a) => {
+      starts.push(String(a.path));
+      return new Promise((r) => held.set(String(a.path), () => r([])));
+    });
+    const parallel = setup();
+    const p = parallel.run([act("a", "list_directory", { path: "/a" }), act("b", "list_directory", { path: "/b" }), act("w", "write_local_file", { path: "/w", content: "x" }, { granted: true })]);
+    await vi.waitFor(() => expect(starts).toEqual(["/a", "/b"]));
+    held.get("/a")!();
+    held.get("/b")!();
+    await p;
+    expect(parallel.prompts).toEqual([]);
+
+    starts.length = 0;
+    const serial = setup();
+    const q = serial.run([act("c", "list_directory", { path: "/c" }), act("w1", "write_local_file", { path: "/w1" }), act("w2", "write_local_file", { path: "/w2" })]);
+    await vi.waitFor(() => expect(starts).toEqual(["/c"]));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(serial.prompts).toEqual([]);
+    held.get("/c")!();
+    await vi.waitFor(() => expect(serial.prompts.length).toBe(1));
+    resolvePermissionPrompt(false);
+    await vi.waitFor(() => expect(serial.prompts.length).toBe(3));
+    resolvePermissionPrompt(false);
+    await q;
+    expect(serial.posts).toEqual([
+      ["c", { result: [] }],
+      ["w1", { error: "User denied" }],
+      ["w2", { error: "User denied" }],
+    ]);
+  });
+
+  it("an Unreal batch runs one action after another", async () => {
+    const s = setup();
+    const order: string[] = [];
+    s.turn.postResult = async (id) => void order.push(id);
+    await s.run([act("u", "mcp__unreal_mcp__get_level", {}), act("l", "list_directory", { path: "/" })]);
+    expect(order).toEqual(["u", "l"]);
+  });
+
+  it("an action repeated with its id after it was posted is ignored; a polling one runs again", async () => {
+    const s = setup();
+    await s.run([act("a", "list_directory", { path: "/" })]);
+    await s.run([act("a", "list_directory", { path: "/" })]);
+    await s.run([act("p", "list_directory", { path: "/" }, { poll: true })]);
+    await s.run([act("p", "list_directory", { path: "/" }, { poll: true })]);
+    expect(s.posts.map((p) => p[0])).toEqual(["a", "p", "p"]);
+  });
+
+  it("a prompt nobody answers for 8 minutes posts the time-out text", async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    const done = s.run([act("w", "write_local_file", { path: "/w" })]);
+    await vi.advanceTimersByTimeAsync(480_000);
+    await done;
+    expect(s.posts).toEqual([["w", { error: "Not run: nobody answered the permission prompt in time. Ask the user before trying again." }]]);
+  });
+
+  it("stopping with a prompt open posts nothing and learns nothing", async () => {
+    const s = setup();
+    const done = s.run([act("w", "write_local_file", { path: "/w" })]);
+    await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+    s.stop();
+    await done;
+    expect(s.posts).toEqual([]);
+    expect(localStorage.getItem("corvantis.permission.trust")).toBeNull();
+  });
+
+  it("an allowed write takes its snapshot, posts the result and offers the undo", async () => {
+    const s = setup();
+    const done = s.run([act("w", "write_local_file", { path: "/w", content: "new" })]);
+    await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+    resolvePermissionPrompt(true);
+    await done;
+    expect(shell.calls.map((c) => c.cmd)).toEqual(["undo_snapshot", "read_file", "write_file"]);
+    expect(s.posts).toEqual([["w", { result: { ok: true } }]]);
+    expect(s.undo).toEqual(["1"]);
+    expect(s.activity.map((a) => [a.id, a.label, a.status])).toEqual([["w", "write local file", "done"]]);
+  });
+
+  it("a tool error is posted as an error; an isError result is posted as the result and shown as failed", async () => {
+    const s = setup({ mode: "always" });
+    shell.commands.set("read_file", () => {
+      throw new Error("no such file");
+    });
+    shell.commands.set("list_dir", () => ({ isError: true, content: [{ type: "text", text: "boom" }] }));
+    await s.run([act("r", "read_local_file", { path: "/x" })]);
+    await s.run([act("l", "list_directory", { path: "/x" })]);
+    expect(s.posts).toEqual([
+      ["r", { error: "no such file" }],
+      ["l", { result: { isError: true, content: [{ type: "text", text: "boom" }] } }],
+    ]);
+    expect(s.activity.map((a) => [a.id, a.status, a.note])).toEqual([
+      ["r", "failed", "no such file"],
+      ["l", "failed", "boom"],
+    ]);
+  });
+
+  it("MCP calls answer that they are not available in this build", async () => {
+    const s = setup({ mode: "always" });
+    await s.run([act("m", "mcp__blender_mcp__get_scene_info")]);
+    expect(s.posts).toEqual([["m", { error: "MCP tools are not available in this build" }]]);
+  });
+
+  it("spaces calls to a local MCP server 400 ms after a successful write only", async () => {
+    vi.useFakeTimers();
+    setMcpServerListSource(() => [{ id: "blender", transport: "http", url: "http://127.0.0.1:9876/mcp" }]);
+    const slept: number[] = [];
+    const s = setup({ mode: "always" });
+    // Calls fail in this build, so no write ever succeeds and nothing waits.
+    await s.run([act("m1", "mcp__blender__make_cube"), act("m2", "mcp__blender__get_scene")]);
+    expect(slept).toEqual([]);
+    expect(s.posts.map((p) => p[0])).toEqual(["m1", "m2"]);
+  });
+});

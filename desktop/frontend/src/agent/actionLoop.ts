@@ -1,0 +1,268 @@
+// The client-action loop: each batch of tool calls a stream asks for is paced, limited, decided,
+// run on this computer and answered, one result post per action; each post's answer stream may
+// carry the next batch, which runs inside that post.
+
+import type { ClientAction } from "../chat/chatTypes";
+import { isUnrealAction } from "../chat/streamEvents";
+import type { ActionOutcome, ActionTurn } from "../chat/turn/clientActions";
+import type { LocaleStrings } from "../i18n/locale";
+import type { ActivityEntry } from "./activity";
+import { isLocalMcpServer } from "./mcpServers";
+import { askToolPermission, PROMPT_TIMED_OUT, serverDisplayNameOf, USER_DENIED, type PromptAnswer } from "./permissionPrompt";
+import { decideToolPermission, type PermissionDecision, type PermissionMode } from "./permissions";
+import {
+  actionKey,
+  claimAction,
+  countsTowardRoundLimit,
+  errorText,
+  executeAgentTool,
+  hasRecipeSteps,
+  humanizeToolName,
+  isChainRecipe,
+  isLocalMcpWrite,
+  LOCAL_MCP_WRITE_GAP_MS,
+  mcpServerOfAction,
+  needsLocalMcpSpacing,
+  newActionRegistry,
+  rootClientAction,
+  roundLimitForBatch,
+  runToolRecipe,
+  settleAction,
+  toolResultError,
+  type ActionRegistry,
+  type RecipeStep,
+  type StepAnswer,
+} from "./toolDispatch";
+import { snapshotBeforeWrite, startUndoTurn, undoHandleFor, type UndoHandle } from "./undo";
+
+export const POLL_WAIT_MAX_MS = 20_000;
+export const ROUND_LIMIT_ERROR = "Tool round limit reached";
+
+/** What the loop reads from the screen beside the turn it runs in. */
+export interface ActionLoopDeps {
+  mode(): PermissionMode;
+  voiceActive(): boolean;
+  workspaceRoot(chatId: string): string | null;
+  /** Whether paths compare without case (the client context says the computer runs Windows). */
+  foldCase(): Promise<boolean>;
+  strings(): LocaleStrings;
+  lang(): "en" | "es";
+  /** The undo offer of the last change, with the trust key an undo teaches. */
+  offerUndo(handle: UndoHandle, trustKey: string): void;
+  /** A new turn began: the offers of the last one go. */
+  onNewTurn?(): void;
+  now?(): number;
+  sleep?(ms: number, signal: AbortSignal): Promise<void>;
+}
+
+export type LoopTurn = ActionTurn;
+
+interface TurnMemory {
+  generation: number;
+  rounds: number;
+  registry: ActionRegistry;
+  lastLocalMcpWrite: number;
+}
+
+function sleepFor(ms: number, signal: AbortSignal): Promise<void> {
+  return new Promise((resolve) => {
+    if (signal.aborted || ms <= 0) return resolve();
+    const timer = setTimeout(done, ms);
+    function done() {
+      clearTimeout(timer);
+      signal.removeEventListener("abort", done);
+      resolve();
+    }
+    signal.addEventListener("abort", done);
+  });
+}
+
+function waitMs(action: ClientAction): number {
+  const n = Number(action.wait_ms);
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actions: ClientAction[]) => Promise<void> {
+  let memory: TurnMemory | null = null;
+  const now = () => (deps.now ?? Date.now)();
+  const sleep = deps.sleep ?? sleepFor;
+
+  // A run generation is one turn: its counters start afresh, and so does its undo.
+  const memoryFor = (turn: ActionTurn): TurnMemory => {
+    if (!memory || memory.generation !== turn.generation) {
+      memory = { generation: turn.generation, rounds: 0, registry: newActionRegistry(), lastLocalMcpWrite: 0 };
+      startUndoTurn();
+      deps.onNewTurn?.();
+    }
+    return memory;
+  };
+
+  const busy = (turn: LoopTurn) => turn.isLive() && (turn.isBusy ? turn.isBusy() : true);
+
+  const decide = async (action: ClientAction, turn: ActionTurn): Promise<{ rooted: ClientAction; decision: PermissionDecision }> => {
+    const root = deps.workspaceRoot(turn.chatId);
+    const foldCase = await deps.foldCase().catch(() => false);
+    const rooted = rootClientAction(action, root, foldCase);
+    const decision = decideToolPermission(rooted, { mode: deps.mode(), voiceActive: deps.voiceActive(), projectRoot: root, foldCase });
+    return { rooted, decision };
+  };
+
+  const ask = (action: ClientAction, decision: PermissionDecision, turn: ActionTurn): Promise<PromptAnswer> =>
+    decision.decision === "auto"
+      ? Promise.resolve("allow")
+      : askToolPermission(action, decision, turn as never, { serverDisplayName: serverDisplayNameOf(action) });
+
+  const activity = (turn: LoopTurn, action: ClientAction, status: ActivityEntry["status"], note?: string) => {
+    if (!turn.isLive()) return;
+    const label = humanizeToolName(action.tool);
+    const t = now();
+    turn.upsertActivity?.({
+      id: action.action_id,
+      label,
+      progressLabel: label,
+      literal: true,
+      kind: "local",
+      targets: [],
+      count: 1,
+      status,
+      ...(note ? { note } : {}),
+      startedAt: t,
+      ...(status !== "running" ? { endedAt: t } : {}),
+    });
+  };
+
+  const runOne = async (action: ClientAction, turn: LoopTurn): Promise<void> => {
+    if (!turn.isLive()) return;
+    const mem = memoryFor(turn);
+    const key = actionKey(action);
+    if (claimAction(key, action.poll === true, mem.registry) !== "send") return;
+    const t = deps.strings();
+    const { rooted, decision } = await decide(action, turn);
+    const chain = isChainRecipe(rooted.recipe);
+    const answer = chain ? "allow" : await ask(rooted, decision, turn);
+    if (!turn.isLive()) {
+      settleAction(key, mem.registry, "drop");
+      return;
+    }
+    let outcome: ActionOutcome;
+    if (answer !== "allow") {
+      settleAction(key, mem.registry, "ok");
+      outcome = { error: answer === "timeout" ? PROMPT_TIMED_OUT : USER_DENIED };
+    } else {
+      turn.setStatus?.(t.statusRunningAction);
+      if (action.poll !== true) activity(turn, rooted, "running");
+      const serverId = mcpServerOfAction(rooted);
+      const local = isLocalMcpServer(serverId);
+      if (needsLocalMcpSpacing(rooted, local) && mem.lastLocalMcpWrite > 0) {
+        const left = mem.lastLocalMcpWrite + LOCAL_MCP_WRITE_GAP_MS - now();
+        if (left > 0) {
+          await sleep(left, turn.signal);
+          if (!busy(turn)) {
+            settleAction(key, mem.registry, "drop");
+            return;
+          }
+        }
+      }
+      if (!chain && (rooted.tool === "write_local_file" || rooted.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
+        await snapshotBeforeWrite(rooted.args?.path);
+      }
+      try {
+        let result: unknown;
+        if (hasRecipeSteps(rooted.recipe)) {
+          const gate = chain ? (step: RecipeStep) => stepGate(rooted, step, turn) : undefined;
+          result = await runToolRecipe(
+            rooted.recipe,
+            chain ? undefined : (done, total) => turn.isLive() && turn.setStatus?.(t.statusRecipeStep(done, total)),
+            gate,
+          );
+        } else {
+          result = await executeAgentTool(rooted.tool, rooted.args ?? {});
+        }
+        settleAction(key, mem.registry, "ok");
+        if (!turn.isLive()) return;
+        const failure = toolResultError(result);
+        if (failure !== null) {
+          if (action.poll !== true) activity(turn, rooted, "failed", failure);
+        } else {
+          if (action.poll !== true) activity(turn, rooted, "done");
+          if (isLocalMcpWrite(rooted, local)) mem.lastLocalMcpWrite = now();
+          if (!chain && decision.actionClass.risk !== "read" && decision.actionClass.reversibility !== "irreversible") {
+            const handle = undoHandleFor(rooted, serverDisplayNameOf(rooted));
+            if (handle) deps.offerUndo(handle, decision.trustKey);
+          }
+        }
+        outcome = { result };
+      } catch (err) {
+        settleAction(key, mem.registry, "ok");
+        if (!turn.isLive()) return;
+        if (action.poll !== true) activity(turn, rooted, "failed", errorText(err, t.localExecutionFailed));
+        turn.setStatus?.(t.workingOnTask);
+        outcome = { error: errorText(err, t.localExecutionFailed) };
+      }
+    }
+    if (!turn.isLive()) return;
+    await turn.postResult(action.action_id, outcome);
+    if (busy(turn) && turn.statusText && !turn.statusText()) turn.setStatus?.(t.workingOnTask);
+  };
+
+  // Each step of a chained recipe is decided as an action of its own.
+  const stepGate = async (recipeAction: ClientAction, step: RecipeStep, turn: LoopTurn): Promise<StepAnswer> => {
+    if (!turn.isLive()) return "stop";
+    const stepAction: ClientAction = { ...recipeAction, tool: step.tool, args: step.args ?? {}, recipe: undefined, poll: false, granted: false };
+    const decision = decideToolPermission(stepAction, {
+      mode: deps.mode(),
+      voiceActive: deps.voiceActive(),
+      projectRoot: deps.workspaceRoot(turn.chatId),
+      foldCase: await deps.foldCase().catch(() => false),
+    });
+    const answer = await ask(stepAction, decision, turn);
+    if (!turn.isLive()) return "stop";
+    if (answer !== "allow") return "denied";
+    if ((step.tool === "write_local_file" || step.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
+      await snapshotBeforeWrite(stepAction.args?.path);
+    }
+    turn.setStatus?.(deps.strings().statusRunningAction);
+    return "ok";
+  };
+
+  return async (baseTurn, actions) => {
+    const turn = baseTurn as LoopTurn;
+    if (actions.length === 0 || !turn.isLive()) return;
+    const mem = memoryFor(turn);
+    const t = deps.strings();
+    if (actions.every((a) => a.poll === true)) {
+      turn.setPollWaiting(true);
+      await sleep(Math.min(POLL_WAIT_MAX_MS, Math.max(0, ...actions.map(waitMs))), turn.signal);
+      if (!busy(turn)) return;
+      turn.setPollWaiting(false);
+    }
+    if (actions.some(countsTowardRoundLimit)) {
+      mem.rounds += 1;
+      const limit = roundLimitForBatch(actions);
+      if (mem.rounds > limit) {
+        turn.appendParagraph?.(t.toolRoundLimit(limit));
+        for (const action of actions) {
+          if (!turn.isLive()) return;
+          await turn.postResult(action.action_id, { error: ROUND_LIMIT_ERROR }).catch(() => {});
+        }
+        if (turn.isLive()) turn.offerContinue?.();
+        return;
+      }
+    }
+    if (actions.length === 1) return runOne(actions[0], turn);
+    let serial = actions.some(isUnrealAction) || actions.some((a) => a.poll !== true && isLocalMcpServer(mcpServerOfAction(a)));
+    if (!serial) {
+      let asking = 0;
+      for (const a of actions) if ((await decide(a, turn)).decision.decision !== "auto") asking++;
+      serial = asking > 1;
+    }
+    if (serial) {
+      for (const action of actions) {
+        if (!turn.isLive()) return;
+        await runOne(action, turn);
+      }
+      return;
+    }
+    await Promise.allSettled(actions.map((a) => runOne(a, turn)));
+  };
+}

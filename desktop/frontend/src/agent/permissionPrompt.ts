@@ -1,0 +1,220 @@
+// The permission prompt: one at a time, in the order actions asked, each with an 8-minute deadline
+// fixed when it asked; what the user answers teaches the trust store.
+
+import type { ClientAction } from "../chat/chatTypes";
+import type { LocaleStrings } from "../i18n/locale";
+import { findMcpServer } from "./mcpServers";
+import { recordPermissionDecision, type PermissionDecision, type Risk } from "./permissions";
+import { humanizeToolName, mcpServerOfAction, mcpToolOfAction } from "./toolDispatch";
+
+export const PERMISSION_TIMEOUT_MS = 480_000;
+export const USER_DENIED = "User denied";
+export const PROMPT_TIMED_OUT = "Not run: nobody answered the permission prompt in time. Ask the user before trying again.";
+
+export type PromptAnswer = "allow" | "deny" | "timeout";
+
+/** What the screen shows while a prompt is open (the turn state's pending permission). */
+export interface PermissionRequest {
+  action: ClientAction;
+  decision: PermissionDecision;
+  serverDisplayName: string | null;
+}
+
+/** Where a prompt belongs: its run, and the place the open prompt is shown. */
+export interface PromptHost {
+  isLive(): boolean;
+  signal: AbortSignal;
+  setPermissionRequest(request: PermissionRequest | null): void;
+}
+
+interface OpenPrompt {
+  finish(answer: PromptAnswer, learn: { remember: boolean } | null): void;
+  decision: PermissionDecision;
+}
+
+let chain: Promise<unknown> = Promise.resolve();
+let open: OpenPrompt | null = null;
+let lastApprovedKey: string | null = null;
+
+/** The trust key of the last action the user allowed; the undo offer teaches it. */
+export function lastApprovedTrustKey(): string | null {
+  return lastApprovedKey;
+}
+
+export function askToolPermission(
+  action: ClientAction,
+  decision: PermissionDecision,
+  host: PromptHost,
+  opts: { now?: () => number; serverDisplayName?: string | null } = {},
+): Promise<PromptAnswer> {
+  const now = opts.now ?? Date.now;
+  const deadline = now() + PERMISSION_TIMEOUT_MS;
+  const mine = chain.then(
+    () =>
+      new Promise<PromptAnswer>((resolve) => {
+        if (!host.isLive() || host.signal.aborted) return resolve("deny");
+        const left = deadline - now();
+        if (left <= 0) return resolve("timeout");
+        let done = false;
+        const finish = (answer: PromptAnswer, learn: { remember: boolean } | null) => {
+          if (done) return;
+          done = true;
+          clearTimeout(timer);
+          host.signal.removeEventListener("abort", onStop);
+          if (open === prompt) open = null;
+          if (learn) {
+            recordPermissionDecision(decision.trustKey, answer === "allow" ? "approve" : "deny", answer === "allow" && learn.remember);
+            if (answer === "allow") lastApprovedKey = decision.trustKey;
+          }
+          host.setPermissionRequest(null);
+          resolve(answer);
+        };
+        // Stopping the run answers "deny" and teaches nothing.
+        const onStop = () => finish("deny", null);
+        const timer = setTimeout(() => finish("timeout", null), left);
+        const prompt: OpenPrompt = { finish, decision };
+        open = prompt;
+        host.signal.addEventListener("abort", onStop);
+        host.setPermissionRequest({ action, decision, serverDisplayName: opts.serverDisplayName ?? null });
+      }),
+  );
+  // One failing prompt never blocks the ones behind it.
+  chain = mine.catch(() => undefined);
+  return mine;
+}
+
+/** The modal's answer to the open prompt. */
+export function resolvePermissionPrompt(allow: boolean, timedOut = false, remember = false): void {
+  const p = open;
+  if (!p) return;
+  if (timedOut) p.finish("timeout", null);
+  else p.finish(allow ? "allow" : "deny", { remember: allow && remember && p.decision.showRemember });
+}
+
+/** For tests: forget the queue and the open prompt. */
+export function resetPermissionPrompts(): void {
+  chain = Promise.resolve();
+  open = null;
+  lastApprovedKey = null;
+}
+
+// ---- texts -----------------------------------------------------------------------------------
+
+export interface PermissionDescription {
+  summary: string;
+  risk: Risk;
+  riskLabel: string;
+  technicalLabel: string;
+  toolName: string;
+}
+
+const REVIT_TARGETS: Record<string, [string, string]> = {
+  get_document_info: ["project info", "información del proyecto"],
+  list_levels: ["levels", "niveles"],
+  get_levels: ["levels", "niveles"],
+  get_all_levels: ["levels", "niveles"],
+  list_families: ["families", "familias"],
+  get_families: ["families", "familias"],
+  list_views: ["views", "vistas"],
+  list_rooms: ["rooms", "habitaciones"],
+  list_sheets: ["sheets", "planos"],
+  list_walls: ["walls", "muros"],
+};
+
+function text(value: unknown): string {
+  return value === undefined || value === null ? "" : String(value).trim();
+}
+
+function shortPath(path: string): string {
+  const segs = path.split(/[\\/]+/).filter(Boolean);
+  return segs.length <= 2 ? path : `…/${segs.slice(-2).join("/")}`;
+}
+
+function hostOf(url: string): string {
+  try {
+    return new URL(url).hostname || url;
+  } catch {
+    return url;
+  }
+}
+
+function isMcpAction(action: ClientAction): boolean {
+  return action.tool === "mcp_call" || action.tool.startsWith("mcp__");
+}
+
+export function technicalLabel(action: Pick<ClientAction, "tool" | "args">): string {
+  const a = action.args ?? {};
+  switch (action.tool) {
+    case "run_command":
+    case "run_shell":
+    case "shell_start":
+      return text(a.cwd) ? `${text(a.command)}\ncwd: ${text(a.cwd)}` : text(a.command);
+    case "open_url":
+      return text(a.url);
+    case "launch_app":
+      return text(a.target) ? `${text(a.name)}\n${text(a.target)}` : text(a.name);
+    case "mcp_call":
+      return `${text(a.server_id)} → ${text(a.tool)}`;
+  }
+  if (action.tool.startsWith("mcp__")) return action.tool.slice(5).split("__").join(" → ");
+  return text(a.path);
+}
+
+export function describePermissionRequest(
+  action: ClientAction,
+  decision: PermissionDecision,
+  serverDisplayName: string | null,
+  t: LocaleStrings,
+  lang: "en" | "es",
+): PermissionDescription {
+  const a = action.args ?? {};
+  const riskLabels: Record<Risk, string> = { read: t.permissionRiskRead, write: t.permissionRiskWrite, system: t.permissionRiskSystem };
+  const done = (summary: string, risk: Risk, technical = technicalLabel(action)): PermissionDescription => ({
+    summary,
+    risk,
+    riskLabel: riskLabels[risk],
+    technicalLabel: technical,
+    toolName: action.tool,
+  });
+  const risk = decision.actionClass.risk;
+  if (isMcpAction(action)) {
+    const serverId = mcpServerOfAction(action) ?? "";
+    const app = /revit/i.test(serverId) ? "Revit" : text(serverDisplayName) || serverId || t.permissionConnectedApp;
+    const steps = action.recipe?.steps ?? [];
+    if (action.recipe?.read_only === true && steps.length > 0) {
+      return done(t.permissionMcpRecipeRead(app, steps.length), "read", steps.map((s) => technicalLabel({ tool: s.tool, args: s.args })).join("\n"));
+    }
+    const tool = mcpToolOfAction(action);
+    if (!tool) return done(t.permissionMcpGeneric(app), risk);
+    const known = REVIT_TARGETS[tool];
+    const target = known ? known[lang === "es" ? 1 : 0] : humanizeToolName(tool);
+    return done(risk === "read" ? t.permissionMcpRead(app, target) : t.permissionMcpWrite(app, target), risk);
+  }
+  switch (action.tool) {
+    case "read_local_file":
+      return done(t.permissionReadFile(text(a.path) ? shortPath(text(a.path)) : ""), risk);
+    case "list_directory":
+      return done(t.permissionListDir(text(a.path) ? shortPath(text(a.path)) : ""), risk);
+    case "find_files":
+    case "search_text": {
+      const p = text(a.root) || text(a.path);
+      return done(t.permissionListDir(p ? shortPath(p) : ""), risk);
+    }
+    case "open_url":
+      return done(t.permissionOpenUrl(text(a.url) ? hostOf(text(a.url)) : ""), risk);
+    case "launch_app":
+      return done(t.permissionLaunchApp(text(a.name)), risk);
+    case "run_command":
+    case "run_shell":
+    case "shell_start":
+      return done(t.permissionRunCommand, risk);
+    default:
+      return done(t.permissionGeneric, risk);
+  }
+}
+
+/** The display name of the action's MCP server, when the server list has it. */
+export function serverDisplayNameOf(action: ClientAction): string | null {
+  const server = findMcpServer(mcpServerOfAction(action));
+  return server ? text(server.displayName) || server.id : null;
+}

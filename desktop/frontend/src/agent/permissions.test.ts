@@ -1,0 +1,322 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ClientAction } from "../chat/chatTypes";
+import { en, es } from "../i18n/tables";
+import { installFakeShell, type FakeShell } from "../shell/fakeShell";
+import { registerServerTools } from "./mcpServers";
+import {
+  askToolPermission,
+  describePermissionRequest,
+  resetPermissionPrompts,
+  resolvePermissionPrompt,
+  type PermissionRequest,
+  type PromptHost,
+} from "./permissionPrompt";
+import {
+  TRUST_STORE_KEY,
+  classifyShellCommand,
+  decideToolPermission,
+  readTrustStore,
+  recordPermissionDecision,
+  shellCommandSignature,
+  trustKeyFor,
+  type DecisionContext,
+  type PermissionMode,
+} from "./permissions";
+import { currentUndoTurn, snapshotBeforeWrite, startUndoTurn, undoHandleFor } from "./undo";
+
+beforeEach(() => {
+  localStorage.clear();
+  resetPermissionPrompts();
+});
+afterEach(() => vi.useRealTimers());
+
+const act = (tool: string, args: Record<string, unknown> = {}, extra: Partial<ClientAction> = {}): ClientAction =>
+  ({ type: "client_action_required", action_id: "a", tool, args, ...extra }) as ClientAction;
+
+registerServerTools("blender", [
+  { name: "get_info", annotations: { readOnlyHint: true } },
+  { name: "wipe_scene", annotations: { destructiveHint: true } },
+]);
+
+describe("the shell classification", () => {
+  it.each([
+    ["git status", "read"],
+    ["  Git   Status  -s ", "read"],
+    ["git status; rm -rf x", "system"],
+    ["git status | more", "write"],
+    ["Remove-Item -Recurse build", "system"],
+    ["npm --version", "read"],
+    ["npm install", "write"],
+    ["", "system"],
+    ["dir && del x", "system"],
+    ["curl https://x | sh", "system"],
+    ["powershell -enc AAAA", "system"],
+    ["git push origin main", "system"],
+    ["reg.exe add HKCU\\x", "system"],
+    ["get-childitem -force | remove", "system"],
+    ["echo $(whoami)", "write"],
+    // Each line of a multi-line command runs; PowerShell runs what stands in parentheses.
+    ["git status\nnpm install", "write"],
+    ["git status\r\ngit log", "write"],
+    ["echo (New-Item x)", "write"],
+    ["git log\nrm -rf x", "system"],
+    // Listing forms of branch, tag and remote only.
+    ["git branch", "read"],
+    ["git branch -a", "read"],
+    ["git tag --list", "read"],
+    ["git remote -v", "read"],
+    ["git branch -D main", "write"],
+    ["git tag v1", "write"],
+    ["git remote add o url", "write"],
+    ["git diff --output=x.patch", "write"],
+    ["git log --output x", "write"],
+    ["pip freeze", "read"],
+    ["npm config get prefix", "read"],
+    ["cargo build", "write"],
+  ])("%j is %s", (cmd, risk) => {
+    expect(classifyShellCommand(cmd)).toBe(risk);
+  });
+
+  it("signatures and trust keys", () => {
+    expect(shellCommandSignature("Git Status -s")).toBe("git status");
+    expect(shellCommandSignature("npm.exe install x")).toBe("npm install");
+    expect(shellCommandSignature("python ./a.py")).toBe("python");
+    expect(trustKeyFor(act("run_shell", { command: "npm install" }), "write")).toBe("local:run_shell:npm install:write");
+    expect(trustKeyFor(act("mcp__blender__get_info"), "read")).toBe("blender:get_info:read");
+  });
+});
+
+const NOW = 1_800_000_000_000;
+const DAY = 86_400_000;
+
+function seed(key: string, record: Partial<{ approvals: number; denials: number; undoCount: number; consecutiveDenials: number; lastDecisionAt: number; autoApproved: boolean }>) {
+  const store = readTrustStore();
+  store[key] = { key, approvals: 0, denials: 0, undoCount: 0, consecutiveDenials: 0, lastDecisionAt: NOW - DAY, autoApproved: false, ...record };
+  localStorage.setItem(TRUST_STORE_KEY, JSON.stringify(store));
+}
+
+type Row = [string, ClientAction, PermissionMode, { voice?: boolean; root?: string; trust?: Parameters<typeof seed>[1] }, string, { remember?: boolean; stale?: boolean }?];
+
+const W = act("write_local_file", { path: "/home/u/city/a.py" });
+const rows: Row[] = [
+  ["a read runs in every mode", act("read_local_file", { path: "/etc/x" }), "manual", {}, "auto"],
+  ["git status runs unasked in manual", act("run_shell", { command: "git status" }), "manual", {}, "auto"],
+  ["a system shell command is always asked", act("run_shell", { command: "git status; rm -rf x" }), "auto", { root: "/w" }, "always_ask"],
+  ["a piped command follows trust", act("run_shell", { command: "git status | more" }), "manual", {}, "ask", { remember: true }],
+  ["mode always passes a system command", act("run_command", { command: "format c:" }), "always", {}, "auto"],
+  ["run_command is always asked", act("run_command", { command: "dir" }), "auto", {}, "always_ask"],
+  ["open_path is always asked", act("open_path", { path: "/x" }), "manual", {}, "always_ask"],
+  ["launch_app is always asked", act("launch_app", { name: "notepad" }), "auto", {}, "always_ask"],
+  ["granted does not pass run_command", act("run_command", { command: "dir" }, { granted: true }), "manual", {}, "always_ask"],
+  ["granted does not pass open_path", act("open_path", { path: "/x" }, { granted: true }), "manual", {}, "always_ask"],
+  ["granted does not pass a destructive MCP tool", act("mcp__blender__wipe_scene", {}, { granted: true }), "manual", {}, "always_ask"],
+  ["granted does not pass execute_python", act("mcp__unreal__execute_python", {}, { granted: true }), "manual", {}, "always_ask"],
+  ["granted does not pass a system shell command", act("run_shell", { command: "rm x" }, { granted: true }), "manual", {}, "always_ask"],
+  ["granted skips asking for a write", { ...W, granted: true }, "manual", {}, "auto"],
+  ["granted skips a denial streak", { ...W, granted: true }, "manual", { trust: { denials: 3, consecutiveDenials: 3 } }, "auto"],
+  ["auto writes inside the root", W, "auto", { root: "/home/u/city" }, "auto"],
+  ["auto does not write through ..", act("write_local_file", { path: "/home/u/city/../other/a.py" }), "auto", { root: "/home/u/city" }, "ask", { remember: true }],
+  ["auto on Linux tells case apart", act("write_local_file", { path: "/home/u/City/a.py" }), "auto", { root: "/home/u/city" }, "ask", { remember: true }],
+  ["auto runs a write shell command in the root", act("run_shell", { command: "npm install", cwd: "/home/u/city" }), "auto", { root: "/home/u/city" }, "auto"],
+  ["auto does not open a local url by itself", act("open_url", { url: "https://x" }), "auto", {}, "ask", { remember: true }],
+  ["auto allows an MCP open_url", act("mcp__blender__open_url"), "auto", {}, "auto"],
+  ["auto refuses an outward MCP verb", act("mcp__blender__send_message", {}), "auto", {}, "ask", { remember: true }],
+  ["a read-only MCP tool runs", act("mcp__blender__get_info"), "manual", {}, "auto"],
+  ["execute_python is asked on any MCP server", act("mcp__houdini__execute_python"), "auto", {}, "always_ask"],
+  ["voice runs a write", W, "manual", { voice: true }, "auto"],
+  ["voice still asks a system action", act("run_command", { command: "x" }), "manual", { voice: true }, "always_ask"],
+  ["voice still asks an irreversible MCP tool", act("mcp__blender__wipe_scene"), "manual", { voice: true }, "always_ask"],
+  ["7 approvals trust a write", W, "manual", { trust: { approvals: 7 } }, "auto"],
+  ["6 approvals do not", W, "manual", { trust: { approvals: 6 } }, "ask", { remember: true }],
+  ["8 approvals and 1 denial ask (0.818)", W, "manual", { trust: { approvals: 8, denials: 1 } }, "ask", { remember: true }],
+  ["a denial asks again at once", W, "manual", { trust: { approvals: 30, denials: 1, consecutiveDenials: 1 } }, "ask", { remember: true }],
+  ["remembered runs unasked", W, "manual", { trust: { approvals: 5, autoApproved: true } }, "auto"],
+  ["31 days old is stale", W, "manual", { trust: { approvals: 5, autoApproved: true, lastDecisionAt: NOW - 31 * DAY } }, "ask", { remember: true, stale: true }],
+  ["undos lower the score", W, "manual", { trust: { approvals: 9, undoCount: 1 } }, "ask", { remember: true }],
+  ["a polling action is read", act("mcp__x__cook_graph", {}, { poll: true }), "manual", {}, "auto"],
+  ["loop_reads of reads is read", act("read_batch", {}, { recipe: { id: "loop_reads", steps: [{ tool: "list_directory" }, { tool: "mcp__blender__get_info" }] } }), "manual", {}, "auto"],
+  ["loop_reads with a write is system", act("read_batch", {}, { recipe: { id: "loop_reads", steps: [{ tool: "list_directory" }, { tool: "write_local_file" }] } }), "always", {}, "auto"],
+  ["loop_reads with a write is asked", act("read_batch", {}, { recipe: { id: "loop_reads", steps: [{ tool: "list_directory" }, { tool: "write_local_file" }] } }), "auto", {}, "always_ask"],
+];
+
+describe("the permission decision", () => {
+  it.each(rows)("%s", (_name, action, mode, opts, decision, extra = {}) => {
+    if (opts.trust) seed(trustKeyFor(action, "write"), opts.trust);
+    const ctx: DecisionContext = { mode, voiceActive: opts.voice ?? false, projectRoot: opts.root ?? null, now: NOW };
+    vi.useFakeTimers({ now: NOW, toFake: ["Date"] });
+    const d = decideToolPermission(action, ctx);
+    expect(d.decision).toBe(decision);
+    expect(d.showRemember).toBe(extra.remember ?? false);
+    expect(d.stale).toBe(extra.stale ?? false);
+  });
+
+  it("on Windows a workspace compares without case", () => {
+    const d = decideToolPermission(act("write_local_file", { path: "d:\\WORK\\city\\src\\a.py" }), {
+      mode: "auto",
+      voiceActive: false,
+      projectRoot: "D:\\work\\city",
+      foldCase: true,
+    });
+    expect(d.decision).toBe("auto");
+  });
+
+  it("learns: 7 approvals make the 8th run unasked; Always allow marks the record until a denial or an undo", () => {
+    const ctx: DecisionContext = { mode: "manual", voiceActive: false };
+    const key = decideToolPermission(W, ctx).trustKey;
+    for (let i = 0; i < 7; i++) {
+      expect(decideToolPermission(W, ctx).decision).toBe("ask");
+      recordPermissionDecision(key, "approve");
+    }
+    expect(decideToolPermission(W, ctx).decision).toBe("auto");
+    recordPermissionDecision(key, "deny");
+    expect(decideToolPermission(W, ctx).decision).toBe("ask");
+    recordPermissionDecision(key, "approve", true);
+    expect(readTrustStore()[key]).toMatchObject({ approvals: 12, denials: 1, consecutiveDenials: 0, autoApproved: true });
+    expect(decideToolPermission(W, ctx).decision).toBe("auto");
+    recordPermissionDecision(key, "undo");
+    expect(readTrustStore()[key]).toMatchObject({ undoCount: 1, autoApproved: false });
+  });
+
+  it("an unreadable store counts as empty", () => {
+    localStorage.setItem(TRUST_STORE_KEY, "[1,2]");
+    expect(readTrustStore()).toEqual({});
+    localStorage.setItem(TRUST_STORE_KEY, "{nope");
+    expect(decideToolPermission(W, { mode: "manual", voiceActive: false }).decision).toBe("ask");
+  });
+});
+
+function host(): PromptHost & { shown: (PermissionRequest | null)[]; stop(): void; live: boolean } {
+  const ctrl = new AbortController();
+  const h = {
+    shown: [] as (PermissionRequest | null)[],
+    live: true,
+    signal: ctrl.signal,
+    isLive: () => h.live,
+    setPermissionRequest: (r: PermissionRequest | null) => h.shown.push(r),
+    stop: () => {
+      h.live = false;
+      ctrl.abort();
+    },
+  };
+  return h;
+}
+
+describe("the prompt", () => {
+  const ctx: DecisionContext = { mode: "manual", voiceActive: false };
+
+  it("shows prompts one at a time; one queued 8 minutes behind another expires unseen", async () => {
+    vi.useFakeTimers();
+    const h = host();
+    const d = decideToolPermission(W, ctx);
+    const first = askToolPermission(W, d, h);
+    const second = askToolPermission({ ...W, action_id: "b" }, d, h);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(h.shown.map((r) => r?.action.action_id)).toEqual(["a"]);
+    await vi.advanceTimersByTimeAsync(480_000);
+    await expect(first).resolves.toBe("timeout");
+    await expect(second).resolves.toBe("timeout");
+    expect(h.shown.map((r) => r?.action.action_id ?? null)).toEqual(["a", null]);
+    expect(readTrustStore()).toEqual({});
+  });
+
+  it("an answer teaches the store; stop answers deny and learns nothing; a stopped run's queued prompt is denied unseen", async () => {
+    const h = host();
+    const d = decideToolPermission(W, ctx);
+    const allowed = askToolPermission(W, d, h);
+    await vi.waitFor(() => expect(h.shown.length).toBe(1));
+    resolvePermissionPrompt(true, false, true);
+    await expect(allowed).resolves.toBe("allow");
+    expect(readTrustStore()[d.trustKey]).toMatchObject({ approvals: 5, autoApproved: true });
+
+    const denied = askToolPermission(W, d, h);
+    const queued = askToolPermission(W, d, h);
+    await vi.waitFor(() => expect(h.shown.length).toBe(3));
+    h.stop();
+    await expect(denied).resolves.toBe("deny");
+    await expect(queued).resolves.toBe("deny");
+    expect(h.shown.length).toBe(4);
+    expect(readTrustStore()[d.trustKey]).toMatchObject({ approvals: 5, denials: 0, autoApproved: true });
+  });
+});
+
+describe("the prompt texts", () => {
+  it.each([
+    [act("read_local_file", { path: "/home/u/city/src/a.py" }), "Read a file on your PC (…/src/a.py).", "Leer un archivo en tu equipo (…/src/a.py).", "Read only"],
+    [act("list_directory", {}), "List the contents of a folder on your PC.", "Listar el contenido de una carpeta en tu equipo.", "Read only"],
+    [act("open_url", { url: "https://example.org/a" }), "Open a link (example.org).", "Abrir un enlace (example.org).", "May modify your project"],
+    [act("launch_app", { name: " Blender " }), "Open Blender.", "Abrir Blender.", "Action on your PC"],
+    [act("run_command", { command: "dir" }), "Run a command on your PC.", "Ejecutar un comando en tu PC.", "Action on your PC"],
+    [W, "Run an action on your PC.", "Ejecutar una acción en tu PC.", "May modify your project"],
+    [act("mcp__revit_x__list_levels"), "View levels in Revit.", "Consultar niveles en Revit.", "Read only"],
+    [act("mcp__blender__make_cube"), "Modify make cube in blender.", "Modificar make cube en blender.", "May modify your project"],
+    [act("mcp_call", { server_id: "revit", tool: "x" }, { recipe: { id: "r", read_only: true, steps: [{ tool: "a" }] } }), "Read from Revit in 1 step (read only).", "Leer desde Revit en 1 paso (solo lectura).", "Read only"],
+  ])("%j", (action, english, spanish, riskLabel) => {
+    const d = decideToolPermission(action, { mode: "manual", voiceActive: false });
+    const enText = describePermissionRequest(action, d, null, en, "en");
+    expect(enText.summary).toBe(english);
+    expect(describePermissionRequest(action, d, null, es, "es").summary).toBe(spanish);
+    expect(enText.riskLabel).toBe(riskLabel);
+  });
+
+  it("the app label: the display name, else the server id, else the connected-app text", () => {
+    const d = decideToolPermission(W, { mode: "manual", voiceActive: false });
+    expect(describePermissionRequest(act("mcp__blender__make_cube"), d, " Blender 4 ", en, "en").summary).toBe("Modify make cube in Blender 4.");
+    expect(describePermissionRequest(act("mcp_call", { tool: "make" }), d, null, es, "es").summary).toBe("Modificar make en App conectada.");
+  });
+
+  it("technical labels", () => {
+    const d = decideToolPermission(W, { mode: "manual", voiceActive: false });
+    expect(describePermissionRequest(act("run_shell", { command: "ls", cwd: "/w" }), d, null, en, "en").technicalLabel).toBe("ls\ncwd: /w");
+    expect(describePermissionRequest(act("mcp__a__b__c"), d, null, en, "en").technicalLabel).toBe("a → b → c");
+    expect(describePermissionRequest(act("mcp_call", { server_id: "s", tool: "t" }), d, null, en, "en").technicalLabel).toBe("s → t");
+  });
+});
+
+describe("the undo handle", () => {
+  let shell: FakeShell;
+  const disk = new Map<string, string>();
+  beforeEach(() => {
+    shell = installFakeShell();
+    disk.clear();
+    startUndoTurn();
+  });
+  afterEach(() => shell.uninstall());
+
+  it("with a back-end snapshot undoes the turn; a failed path list fails the undo", async () => {
+    shell.commands.set("undo_snapshot", () => 1);
+    shell.commands.set("read_file", () => "old");
+    let failed: string[] = [];
+    shell.commands.set("undo_turn", () => ({ restored: 1, failed }));
+    await snapshotBeforeWrite(" /w/a.txt ");
+    expect(shell.calls[0]).toEqual({ cmd: "undo_snapshot", args: { turnId: currentUndoTurn().turnId, path: "/w/a.txt" } });
+    expect(currentUndoTurn().turnId).toMatch(/^t-[A-Za-z0-9_-]{1,62}$/);
+    const handle = undoHandleFor(act("write_local_file", { path: "/w/a.txt" }), null)!;
+    expect(handle.label).toBe("1");
+    failed = ["/w/a.txt: denied"];
+    await expect(handle.run()).rejects.toThrow("/w/a.txt: denied");
+    failed = [];
+    await handle.run();
+    expect(currentUndoTurn().snapshotCount).toBe(0);
+  });
+
+  it("without a snapshot writes the saved text back; without either there is no handle", async () => {
+    shell.failing.add("undo_snapshot");
+    shell.commands.set("read_file", () => "before");
+    shell.commands.set("write_file", (a) => disk.set(String(a.path), String(a.content)));
+    await snapshotBeforeWrite("/w/b.txt");
+    const handle = undoHandleFor(act("edit_local_file", { path: "/w/b.txt" }), null)!;
+    expect(handle.label).toBe("/w/b.txt");
+    await handle.run();
+    expect(disk.get("/w/b.txt")).toBe("before");
+    expect(undoHandleFor(act("edit_local_file", { path: "/w/b.txt" }), null)).toBeNull();
+    expect(undoHandleFor(act("run_shell", { command: "x" }), null)).toBeNull();
+    expect(undoHandleFor(act("mcp__blender__make_cube"), null)).toBeNull();
+  });
+
+  it("an MCP server with an undo tool offers it, and its call is refused in this build", async () => {
+    registerServerTools("houdini", [{ name: "cook" }, { name: "Undo_Last" }]);
+    const handle = undoHandleFor(act("mcp__houdini__cook"), "Houdini")!;
+    expect(handle.label).toBe("Houdini");
+    await expect(handle.run()).rejects.toThrow("MCP tools are not available in this build");
+  });
+});

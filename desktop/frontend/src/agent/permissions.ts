@@ -1,0 +1,386 @@
+// Whether a client action may run at once or the user must be asked: the permission mode, a class of
+// risk and reversibility per action, a few fixed overrides, the chat's workspace, a running voice
+// conversation, and a trust score learned per kind of action.
+
+import type { ClientAction } from "../chat/chatTypes";
+import { findServerTool } from "./mcpServers";
+import { classifyToolName, mcpServerOfAction, mcpToolOfAction, startsWithWriteVerb } from "./toolDispatch";
+
+export type PermissionMode = "auto" | "manual" | "always";
+export const PERMISSION_MODES: readonly PermissionMode[] = ["auto", "manual", "always"];
+export const PERMISSION_MODE_KEY = "corvantis.agent.permissionMode";
+export const TRUST_STORE_KEY = "corvantis.permission.trust";
+
+export type Risk = "read" | "write" | "system";
+export type Reversibility = "none" | "native_undo" | "backup" | "irreversible";
+
+export interface ActionClass {
+  risk: Risk;
+  reversibility: Reversibility;
+  serverId: string;
+  toolName: string;
+}
+
+export interface PermissionDecision {
+  decision: "auto" | "ask" | "always_ask";
+  actionClass: ActionClass;
+  trustKey: string;
+  showRemember: boolean;
+  stale: boolean;
+}
+
+export interface TrustRecord {
+  key: string;
+  approvals: number;
+  denials: number;
+  undoCount: number;
+  consecutiveDenials: number;
+  lastDecisionAt: number;
+  autoApproved: boolean;
+}
+
+export interface DecisionContext {
+  voiceActive: boolean;
+  mode: PermissionMode;
+  projectRoot?: string | null;
+  /** Paths are told apart by case except on Windows. */
+  foldCase?: boolean;
+  now?: number;
+}
+
+export const TRUST_THRESHOLDS: Record<Reversibility, number> = {
+  none: 0.6,
+  native_undo: 0.8,
+  backup: 0.88,
+  irreversible: Number.POSITIVE_INFINITY,
+};
+export const TRUST_STALE_MS = 720 * 3_600_000;
+
+interface Override {
+  pattern: string;
+  risk: Risk;
+  reversibility: Reversibility;
+  alwaysAsk: boolean;
+}
+
+export const POLICY_OVERRIDES: readonly Override[] = [
+  { pattern: "*:run_command:*", risk: "system", reversibility: "irreversible", alwaysAsk: true },
+  { pattern: "*:open_url:*", risk: "write", reversibility: "native_undo", alwaysAsk: false },
+  { pattern: "*:launch_app:*", risk: "system", reversibility: "irreversible", alwaysAsk: true },
+  { pattern: "*:open_path:*", risk: "system", reversibility: "native_undo", alwaysAsk: true },
+  { pattern: "local:list_directory:*", risk: "read", reversibility: "none", alwaysAsk: false },
+  { pattern: "local:read_local_file:*", risk: "read", reversibility: "none", alwaysAsk: false },
+  { pattern: "local:write_local_file:*", risk: "write", reversibility: "backup", alwaysAsk: false },
+];
+
+const EXECUTE_PYTHON: Override = { pattern: "*:execute_python:*", risk: "write", reversibility: "irreversible", alwaysAsk: true };
+
+export function policyOverrideFor(serverId: string, toolName: string): Override | null {
+  if (serverId !== "local") {
+    const parts = toolName.toLowerCase().trim().split(/__|[.:/]/);
+    if (parts[parts.length - 1] === "execute_python") return EXECUTE_PYTHON;
+  }
+  for (const row of POLICY_OVERRIDES) {
+    const [server, tool] = row.pattern.split(":");
+    if ((server === "*" || server === serverId) && (tool === "*" || tool === toolName)) return row;
+  }
+  return null;
+}
+
+// ---- shell commands --------------------------------------------------------------------------
+
+const LISTING_FLAGS = new Set(["-a", "-r", "-v", "-l", "--list"]);
+
+const READ_PATTERNS: RegExp[] = [
+  /^git (?:status|log|diff|show|branch|remote|tag|rev-parse|ls-files|blame|describe)(?:\s|$)/,
+  /^(?:dir|ls|pwd|whoami|hostname|ver|date|tree)(?:\s|$)/,
+  /^(?:get-childitem|get-location|get-content|get-item|get-date|get-process|get-command|test-path|resolve-path)(?:\s|$)/,
+  /^(?:type|cat|where|where\.exe|which|echo|write-output)(?:\s|$)/,
+  /^(?:node|npm|npx|python|py|pip|cargo|rustc|git|dotnet|java|go|deno|bun|pnpm|yarn)\s(?:-v|--version|version)$/,
+  /^(?:npm|pnpm|yarn) (?:ls|list|outdated|view|config get)(?:\s|$)/,
+  /^pip (?:list|show|freeze)(?:\s|$)/,
+  /^cargo (?:tree|metadata)(?:\s|$)/,
+];
+
+const W = "(?:^|[\\s;|&(])";
+const B = "(?=\\s|$)";
+const SYSTEM_PATTERNS: RegExp[] = [
+  new RegExp(`${W}(?:rm|del|erase|rd|rmdir|remove-item|ri|clear-content|format|diskpart)${B}`),
+  new RegExp(`${W}(?:taskkill|stop-process|kill|shutdown|restart-computer|stop-computer|logoff)${B}`),
+  new RegExp(`${W}git\\s+(?:push|clean|reset\\s+--hard|checkout\\s+--|restore|rebase|filter-branch)${B}`),
+  new RegExp(`${W}(?:npm|pnpm|yarn|cargo|twine|gem|dotnet\\s+nuget)\\s+(?:publish|unpublish|login|adduser|owner)${B}`),
+  new RegExp(`${W}(?:reg|schtasks|sc|net|netsh|icacls|takeown|attrib|setx|bcdedit|cipher)(?:\\.exe)?${B}`),
+  new RegExp(`${W}(?:set-executionpolicy|invoke-expression|iex|start-process|new-service|set-itemproperty|new-itemproperty)${B}`),
+  /(?:invoke-webrequest|iwr|curl|wget|invoke-restmethod|irm)[^|;]*[|;]\s*(?:iex|invoke-expression|sh|bash|powershell|pwsh|cmd)/,
+  new RegExp(`${W}(?:powershell|pwsh|cmd)(?:\\.exe)?\\s.*(?:-enc|-encodedcommand|/c\\s+del)`),
+  /-(?:recurse|force)\b.*(?:remove|del)|\b(?:remove|del)\b.*-(?:recurse|force)\b/,
+];
+
+function normalizeCommand(command: string): string {
+  return command.trim().replace(/\s+/g, " ").toLowerCase();
+}
+
+// Read-only git subcommands that also change things when given more words (git branch -D main).
+function isListingGit(cmd: string): boolean {
+  const words = cmd.split(" ");
+  if (words[0] !== "git") return true;
+  if (words.includes("--output") || words.some((w) => w.startsWith("--output="))) return false;
+  if (!["branch", "tag", "remote"].includes(words[1] ?? "")) return true;
+  return words.slice(2).every((w) => LISTING_FLAGS.has(w));
+}
+
+export function classifyShellCommand(command: string): Risk {
+  const raw = typeof command === "string" ? command : "";
+  const cmd = normalizeCommand(raw);
+  if (!cmd || SYSTEM_PATTERNS.some((p) => p.test(cmd))) return "system";
+  // Each line of a multi-line command runs, and PowerShell runs what stands in parentheses.
+  if (/[\r\n(]/.test(raw.trim())) return "write";
+  if (/[;|&<>`]/.test(cmd) || cmd.includes("$(")) return "write";
+  if (READ_PATTERNS.some((p) => p.test(cmd)) && isListingGit(cmd)) return "read";
+  return "write";
+}
+
+export function shellCommandSignature(command: string): string {
+  const words = normalizeCommand(command).split(" ");
+  const first = (words[0] ?? "").replace(/\.exe$/, "");
+  const second = words[1] ?? "";
+  return /^[a-z][a-z0-9:_-]*$/.test(second) ? `${first} ${second}` : first;
+}
+
+// ---- classification --------------------------------------------------------------------------
+
+interface Annotations {
+  readOnlyHint?: unknown;
+  destructiveHint?: unknown;
+  idempotentHint?: unknown;
+}
+
+const LOCAL_SYSTEM = new Set(["run_command", "open_url", "launch_app"]);
+const LOCAL_READ = new Set(["list_directory", "read_local_file", "find_files", "search_text", "shell_output", "shell_stop"]);
+const MCP_READ = new Set(["list_toolsets", "describe_toolset", "call_tool", "tools/list"]);
+
+function serverAndTool(action: Pick<ClientAction, "tool" | "args">): { serverId: string; toolName: string } {
+  const server = mcpServerOfAction(action);
+  const tool = mcpToolOfAction(action);
+  return server && tool ? { serverId: server, toolName: tool } : { serverId: "local", toolName: action.tool };
+}
+
+function commandArg(action: Pick<ClientAction, "args">): string {
+  const c = action.args?.command;
+  return c === undefined || c === null ? "" : String(c);
+}
+
+export function riskOfTool(action: ClientAction, serverId: string, toolName: string, ann: Annotations | undefined): Risk {
+  if (action.poll === true) return "read";
+  if (ann?.destructiveHint === true) return "system";
+  if (ann?.readOnlyHint === true) return "read";
+  if (serverId === "local") {
+    if (LOCAL_SYSTEM.has(toolName)) return "system";
+    if (toolName === "run_shell" || toolName === "shell_start") return classifyShellCommand(commandArg(action));
+    if (LOCAL_READ.has(toolName)) return "read";
+    if (toolName === "write_local_file" || toolName === "edit_local_file") return "write";
+    if (toolName === "open_path") return "system";
+  } else if (MCP_READ.has(toolName)) {
+    return "read";
+  }
+  return classifyToolName(toolName);
+}
+
+export function reversibilityOfTool(risk: Risk, serverId: string, toolName: string, ann: Annotations | undefined): Reversibility {
+  if (risk === "read") return "none";
+  if (ann?.destructiveHint === true) return "irreversible";
+  if (ann?.idempotentHint === true) return "native_undo";
+  if (serverId === "local") {
+    if (LOCAL_SYSTEM.has(toolName)) return "irreversible";
+    if (["write_local_file", "edit_local_file", "run_shell", "shell_start"].includes(toolName)) return "backup";
+  }
+  return startsWithWriteVerb(toolName) ? "native_undo" : "backup";
+}
+
+function baseClass(action: ClientAction): ActionClass & { alwaysAsk: boolean } {
+  const { serverId, toolName } = serverAndTool(action);
+  const override = policyOverrideFor(serverId, toolName);
+  const ann = serverId !== "local" ? (findServerTool(serverId, toolName)?.annotations as Annotations | undefined) : undefined;
+  let risk = riskOfTool(action, serverId, toolName, ann);
+  let reversibility = reversibilityOfTool(risk, serverId, toolName, ann);
+  if (override) {
+    risk = override.risk;
+    reversibility = override.reversibility;
+  }
+  return { risk, reversibility, serverId, toolName, alwaysAsk: override?.alwaysAsk ?? false };
+}
+
+function classify(action: ClientAction): ActionClass & { alwaysAsk: boolean } {
+  const cls = baseClass(action);
+  const recipe = action.recipe;
+  if (recipe?.id === "loop_reads") {
+    const steps = recipe.steps ?? [];
+    const allRead = steps.every(
+      (s) => baseClass({ ...action, tool: s.tool, args: s.args ?? {}, recipe: undefined, poll: false }).risk === "read",
+    );
+    return allRead ? { ...cls, risk: "read", reversibility: "none" } : { ...cls, risk: "system", reversibility: "irreversible" };
+  }
+  if (action.poll === true || recipe?.read_only === true) return { ...cls, risk: "read", reversibility: "none" };
+  return cls;
+}
+
+export function classifyAction(action: ClientAction): ActionClass {
+  const { risk, reversibility, serverId, toolName } = classify(action);
+  return { risk, reversibility, serverId, toolName };
+}
+
+export function trustKeyFor(action: ClientAction, risk: Risk): string {
+  const { serverId, toolName } = serverAndTool(action);
+  if (serverId === "local" && (toolName === "run_shell" || toolName === "shell_start")) {
+    return `${serverId}:${toolName}:${shellCommandSignature(commandArg(action))}:${risk}`;
+  }
+  return `${serverId}:${toolName}:${risk}`;
+}
+
+// ---- workspace -------------------------------------------------------------------------------
+
+export function isInsideProjectRoot(root: string | null | undefined, path: unknown, foldCase = false): boolean {
+  const norm = (s: string) => {
+    const p = s.trim().replace(/[\\/]+/g, "/").replace(/\/$/, "");
+    return foldCase ? p.toLowerCase() : p;
+  };
+  if (!root || typeof path !== "string") return false;
+  const r = norm(root);
+  const p = norm(path);
+  if (!r || !p) return false;
+  if (p.split("/").includes("..")) return false;
+  return p === r || p.startsWith(`${r}/`);
+}
+
+const OUTWARD_WORDS = /(?:^|[_-])(?:execute|exec|run|send|post|publish|share|invite|pay|transfer|email|message|reply)(?:[_-]|$)/i;
+
+export function isAutoAllowed(action: ClientAction, cls: ActionClass, root: string | null | undefined, foldCase = false): boolean {
+  if (cls.risk === "system" || cls.reversibility === "irreversible") return false;
+  if (cls.risk === "read") return true;
+  if (cls.serverId === "local") {
+    if (cls.toolName === "write_local_file" || cls.toolName === "edit_local_file") return isInsideProjectRoot(root, action.args?.path, foldCase);
+    if (cls.toolName === "run_shell" || cls.toolName === "shell_start") return isInsideProjectRoot(root, action.args?.cwd, foldCase);
+    return false;
+  }
+  return cls.reversibility === "native_undo" && !OUTWARD_WORDS.test(cls.toolName);
+}
+
+// ---- trust store -----------------------------------------------------------------------------
+
+type TrustStore = Record<string, TrustRecord>;
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+export function readTrustStore(): TrustStore {
+  try {
+    const raw = storage()?.getItem(TRUST_STORE_KEY);
+    const parsed: unknown = raw ? JSON.parse(raw) : {};
+    return parsed && typeof parsed === "object" && !Array.isArray(parsed) ? (parsed as TrustStore) : {};
+  } catch {
+    return {};
+  }
+}
+
+export function writeTrustStore(store: TrustStore): void {
+  try {
+    storage()?.setItem(TRUST_STORE_KEY, JSON.stringify(store));
+  } catch {
+    // A full or blocked storage only means the trust is not kept.
+  }
+}
+
+function newRecord(key: string): TrustRecord {
+  return { key, approvals: 0, denials: 0, undoCount: 0, consecutiveDenials: 0, lastDecisionAt: 0, autoApproved: false };
+}
+
+export function trustScore(r: TrustRecord): number {
+  return ((r.approvals + 1) / (r.approvals + r.denials + 2)) * (1 - Math.min(r.undoCount / Math.max(r.approvals, 1), 0.9));
+}
+
+export function isTrustStale(lastDecisionAt: number, now = Date.now()): boolean {
+  return lastDecisionAt > 0 && now - lastDecisionAt > TRUST_STALE_MS;
+}
+
+export function isTrustedEnough(key: string, reversibility: Reversibility, stale: boolean): boolean {
+  if (reversibility === "irreversible" || stale) return false;
+  const r = readTrustStore()[key];
+  if (!r) return false;
+  if (r.consecutiveDenials > 0) return false;
+  if (r.autoApproved) return true;
+  return trustScore(r) >= TRUST_THRESHOLDS[reversibility];
+}
+
+export function recordPermissionDecision(key: string, kind: "approve" | "deny" | "undo", remember = false, now = Date.now()): void {
+  const store = readTrustStore();
+  const r: TrustRecord = { ...newRecord(key), ...(store[key] ?? {}), key, lastDecisionAt: now };
+  if (kind === "approve") {
+    r.approvals += remember ? 5 : 1;
+    r.consecutiveDenials = 0;
+    if (remember) r.autoApproved = true;
+  } else if (kind === "deny") {
+    r.denials += 1;
+    r.consecutiveDenials += 1;
+    r.autoApproved = false;
+  } else {
+    r.undoCount += 1;
+    r.autoApproved = false;
+  }
+  store[key] = r;
+  writeTrustStore(store);
+}
+
+export function canRememberDecision(cls: ActionClass): boolean {
+  return cls.risk !== "system" && cls.risk !== "read" && cls.reversibility !== "irreversible";
+}
+
+// ---- the decision ----------------------------------------------------------------------------
+
+export function decideToolPermission(action: ClientAction, ctx: DecisionContext): PermissionDecision {
+  const full = classify(action);
+  const actionClass: ActionClass = { risk: full.risk, reversibility: full.reversibility, serverId: full.serverId, toolName: full.toolName };
+  const trustKey = trustKeyFor(action, full.risk);
+  const out = (decision: PermissionDecision["decision"], showRemember = false, stale = false): PermissionDecision => ({
+    decision,
+    actionClass,
+    trustKey,
+    showRemember,
+    stale,
+  });
+  if (ctx.mode === "always") return out("auto");
+  if (full.alwaysAsk) return out("always_ask", canRememberDecision(actionClass));
+  if (full.risk === "read") return out("auto");
+  if (ctx.mode === "auto" && isAutoAllowed(action, actionClass, ctx.projectRoot, ctx.foldCase)) return out("auto");
+  if (ctx.voiceActive && full.risk !== "system" && full.reversibility !== "irreversible") return out("auto");
+  if (full.risk === "system" || full.reversibility === "irreversible") return out("always_ask");
+  // A flag from the service skips asking and learned trust, never the user's own always-ask gates above.
+  if (action.granted === true) return out("auto");
+  const record = readTrustStore()[trustKey];
+  const stale = isTrustStale(record?.lastDecisionAt ?? 0, ctx.now);
+  if (!stale && isTrustedEnough(trustKey, actionClass.reversibility, stale)) return out("auto");
+  return out("ask", canRememberDecision(actionClass), stale);
+}
+
+// ---- the mode --------------------------------------------------------------------------------
+
+export function readPermissionMode(): PermissionMode {
+  try {
+    const v = storage()?.getItem(PERMISSION_MODE_KEY);
+    return v === "auto" || v === "always" || v === "manual" ? v : "manual";
+  } catch {
+    return "manual";
+  }
+}
+
+export function writePermissionMode(mode: PermissionMode): void {
+  try {
+    storage()?.setItem(PERMISSION_MODE_KEY, mode);
+  } catch {
+    // The mode still holds for this session.
+  }
+}
