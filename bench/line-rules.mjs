@@ -66,6 +66,8 @@ const SHAPES = [
   ["dashes: dotted words", spaceDashes, (n) => fill("a.", n)],
   ["dashes: link destination", spaceDashes, (n) => "[x](" + fill("a(b)", n)],
   ["dashes: backticks", spaceDashes, (n) => fill("``a", n)],
+  ["dashes: reference definition, blanks", spaceDashes, (n) => "[" + fill("a-", n / 2) + "]:" + fill(" ", n / 2)],
+  ["dashes: reference definition, unclosed", spaceDashes, (n) => "[" + fill("a", n)],
   ["dashes: long word", spaceDashes, (n) => fill("x", n) + "—"],
   ["copy: a long run of blank lines", cleanCodeForCopy, (n) => "a" + fill("\n", n) + "x"],
 ];

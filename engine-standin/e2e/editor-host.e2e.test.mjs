@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { fileURLToPath } from 'node:url';
@@ -72,6 +72,49 @@ test('initialize tells the client who the server is', () => {
 });
 
 test('ping answers', async () => {
+  assert.deepEqual(await client.ping(), {});
+});
+
+// Sends the header of a request and never its body; resolves to what comes back before the server
+// closes the connection (or to what came by the deadline).
+function headerOnlyExchange(atPort, header, deadlineMs = 10000) {
+  return new Promise((resolveExchange, reject) => {
+    const socket = connect(atPort, '127.0.0.1');
+    let answer = '';
+    const timer = setTimeout(() => {
+      socket.destroy();
+      resolveExchange({ answer, closed: false });
+    }, deadlineMs);
+    socket.on('connect', () => socket.write(header));
+    socket.on('data', (chunk) => {
+      answer += chunk.toString('latin1');
+    });
+    socket.on('close', () => {
+      clearTimeout(timer);
+      resolveExchange({ answer, closed: true });
+    });
+    socket.on('error', (error) => {
+      clearTimeout(timer);
+      socket.destroy();
+      if (answer) resolveExchange({ answer, closed: true });
+      else reject(error);
+    });
+  });
+}
+
+// The server's own body limit is the only refusal that can come before the body: the plug-in sees a
+// request once its body is read. A foreign page announcing more than that limit is answered and
+// dropped without a byte of its body being sent.
+test('a foreign request announcing a body past the server limit is refused on its header alone', async () => {
+  const header =
+    'POST /mcp HTTP/1.1\r\n' +
+    `Host: 127.0.0.1:${port}\r\n` +
+    'Origin: https://evil.example\r\n' +
+    'Content-Type: application/json\r\n' +
+    `Content-Length: ${64 * 1024 * 1024 + 1}\r\n\r\n`;
+  const { answer, closed } = await headerOnlyExchange(port, header);
+  assert.match(answer, /^HTTP\/1\.1 413 /);
+  assert.equal(closed, true);
   assert.deepEqual(await client.ping(), {});
 });
 

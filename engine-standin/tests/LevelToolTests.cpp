@@ -320,8 +320,14 @@ TEST_F(LevelTools, SingleActorToolsReadTheirArgumentsAsBefore)
 		EXPECT_EQ(Result[C.Member], C.Expected);
 		GEditor->SelectNone(false, true);
 	}
-	// A name is passed on untrimmed: the label is whatever the editor makes of it.
+	// "actor" is looked up as sent: blanks around a label are part of what is looked for.
+	EXPECT_EQ(Call("translate_actor", {{"actor", " Crate "}, {"dx", 5}}), Error("not_found", NotFoundText));
+	EXPECT_EQ(Call("set_actor_visibility", {{"actor", " "}}), Error("not_found", NotFoundText));
+	// A name is passed on untrimmed: the label is whatever the editor makes of it. It trims " Cam ",
+	// and refuses a blank one, so the camera keeps the label it was spawned with instead of the default.
 	EXPECT_EQ(Call("create_camera", {{"name", "Cam2"}})["label"], "Cam2");
+	EXPECT_EQ(Call("create_camera", {{"name", " Cam "}})["label"], "Cam");
+	EXPECT_NE(Call("create_camera", {{"name", "   "}})["label"], "CorvantisCam");
 }
 
 TEST_F(LevelTools, DuplicateGivesTheCopyOrSaysWhatToDo)
@@ -333,7 +339,9 @@ TEST_F(LevelTools, DuplicateGivesTheCopyOrSaysWhatToDo)
 	EXPECT_NE(Copy["duplicate"]["id"], Copy["source"]["id"]);
 	EXPECT_EQ(Call("get_selection")["actors"][0]["id"], Copy["duplicate"]["id"]);
 
-	// An actor the editor cannot copy (no class to make it from) leaves no undo step behind.
+	// An actor the editor cannot copy (no class to make it from) leaves no undo step behind, and the
+	// selection is the user's again.
+	Select({"Crate", "Target"});
 	const int32 Steps = UE::StandIn::GetUndoCount();
 	const std::string Before = Level();
 	AActor* Odd = Find("Logic");
@@ -342,6 +350,10 @@ TEST_F(LevelTools, DuplicateGivesTheCopyOrSaysWhatToDo)
 	EXPECT_EQ(Failed["ok"], false);
 	EXPECT_EQ(Failed["code"], "duplicate_failed");
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
+	const json Selection = Call("get_selection");
+	ASSERT_EQ(Selection["count"], 2);
+	EXPECT_EQ(Selection["actors"][0]["label"], "Crate");
+	EXPECT_EQ(Selection["actors"][1]["label"], "Target");
 	Odd->StandInSetClass(AActor::StaticClass());
 	EXPECT_EQ(Level(), Before);
 }
@@ -350,7 +362,7 @@ TEST_F(LevelTools, DuplicateGivesTheCopyOrSaysWhatToDo)
 class LockedLevelTools : public LevelTools
 {
 protected:
-	void SetUp() override { StartWith("bAllowDuplicate=False\nbAllowDelete=False\nMaxBatchItems=5\n"); }
+	void SetUp() override { StartWith("bAllowDuplicate=False\nbAllowDelete=False\nbAllowPython=False\nMaxBatchItems=5\n"); }
 };
 
 TEST_F(LockedLevelTools, SwitchedOffToolsRefuseBeforeAnythingElse)
@@ -360,7 +372,12 @@ TEST_F(LockedLevelTools, SwitchedOffToolsRefuseBeforeAnythingElse)
 	GEditor = nullptr;
 	EXPECT_EQ(Call("delete_actors", {{"actors", {"Target"}}}), Error("forbidden", "delete_actors is disabled in Corvantis plugin settings."));
 	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Target"}}), Error("forbidden", "duplicate_actor is disabled in Corvantis plugin settings."));
+	// Python switched off is forbidden, not unavailable, whatever the code.
+	const json Python = Error("forbidden", "execute_python is disabled in Project Settings > Plugins > Corvantis (Allow Python).");
+	EXPECT_EQ(Call("execute_python", {{"code", "print(1)"}}), Python);
+	EXPECT_EQ(Call("execute_python"), Python);
 	GEditor = Editor;
+	EXPECT_EQ(Call("execute_python", {{"code", "print(1)"}}), Python);
 }
 
 TEST_F(LevelTools, DuplicateRefusesAnEditorThatIsNotTheLevelEditorBeforeTouchingTheSelection)
@@ -799,7 +816,15 @@ TEST_F(LevelTools, NumbersThatAreNotFiniteOrOutsideTheWorldAreRefusedByName)
 		{R"({"asset":"SM_Rock","sz":1e999})", "sz must be a finite number"},
 		{R"({"asset":"SM_Rock","count_x":1e999})", "count_x must be a finite number"},
 		{R"({"asset":"SM_Rock","z":-5e12})", "z " + Outside},
-		{R"({"asset":"SM_Rock","sz":1e300,"ground":true})", "scale, sz and ground " + Outside},
+		{R"({"asset":"SM_Rock","x":900000,"z":4e12,"sz":1e10,"ground":true})", "scale, sz and ground " + Outside},
+		// A finite scale counts only while the asset at that scale still fits in the world.
+		{R"({"asset":"/Game/Kits/City/Props/SM_Bench","scale":1e300})", "scale " + Outside},
+		{R"({"asset":"SM_Rock","sx":-5e10})", "sx " + Outside},
+		{R"({"asset":"SM_Rock","sy":5e10})", "sy " + Outside},
+		{R"({"asset":"SM_Rock","scale":1,"sz":1e300})", "sz " + Outside},
+		{R"({"asset":"SM_Rock","scale_min":1,"scale_max":1e20})", "scale_max " + Outside},
+		{R"({"asset":"SM_Rock","scale_min":-1e20,"scale_max":1})", "scale_min " + Outside},
+		{R"({"asset":"SM_Rock","scale":4e10,"scale_min":1,"scale_max":4})", "scale_min and scale_max with scale, sx, sy, sz " + Outside},
 	};
 	for (const FItemCase& C : SpawnItems)
 	{
@@ -816,6 +841,10 @@ TEST_F(LevelTools, NumbersThatAreNotFiniteOrOutsideTheWorldAreRefusedByName)
 		{R"({"actor":"Crate","x":4e12,"dx":4e12})", "x, y, z, dx, dy, dz " + Outside},
 		{R"({"actor":"Crate","yaw":1e308,"dyaw":1e308})", "yaw + dyaw must be a finite number"},
 		{R"({"actor":"Crate","scale":-1e999})", "scale must be a finite number"},
+		{R"({"actor":"Crate","scale":1e300})", "scale " + Outside},
+		{R"({"actor":"Crate","sx":3e10})", "sx " + Outside},
+		{R"({"actor":"Crate","sy":-3e10})", "sy " + Outside},
+		{R"({"actor":"Crate","scale":2,"sz":1e300})", "sz " + Outside},
 	};
 	for (const FItemCase& C : TransformItems)
 	{
@@ -831,8 +860,10 @@ TEST_F(LevelTools, NumbersThatAreNotFiniteOrOutsideTheWorldAreRefusedByName)
 	EXPECT_EQ(Heights["errors"], (json{{{"item", 0}, {"message", "x must be a finite number"}}, {{"item", 1}, {"message", "y must be a finite number"}},
 		{{"item", 2}, {"message", "x, y " + Outside}}}));
 
-	// Finite values inside the world still work, numeric text included.
+	// Finite values inside the world still work, numeric text included, and large scales that fit.
 	EXPECT_EQ(CallText("translate_actor", R"({"actor":"Crate","dx":"10","dy":-5})")["location"], (json{{"x", -490}, {"y", 295}, {"z", 0}}));
+	EXPECT_EQ(CallText("spawn_actors", R"({"items":[{"asset":"/Game/Kits/City/Props/SM_Bench","scale":1e10}]})")["created"], 1);
+	EXPECT_EQ(CallText("set_transforms", R"({"items":[{"actor":"Crate","sx":1e10,"sy":-1e10}]})")["updated"], 1);
 }
 
 // Text that becomes an engine name stops the editor at 1,024 characters, so the tools refuse it first.
@@ -853,14 +884,21 @@ TEST_F(LevelTools, OverLongPathsAndFoldersAreRefusedBeforeTheyBecomeNames)
 TEST_F(LevelTools, SpawnActorsReportsTheLabelsTheEditorKept)
 {
 	const json Result = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"label", "none"}}, {{"asset", "SM_Rock"}, {"label", std::string(1030, 'x')}},
-		{{"asset", "SM_Rock"}, {"label", "Gate"}}}}});
-	ASSERT_EQ(Result["created"], 3);
-	// "None" and over-long labels are refused by the editor: those copies keep the label they were placed with.
-	EXPECT_EQ(Result["sample"], (json{"SM_Rock", "SM_Rock", "Gate"}));
-	for (int I = 0; I < 3; ++I)
+		{{"asset", "SM_Rock"}, {"label", " Gate "}}, {{"asset", "/Game/Kits/City/Props/SM_Bench"}, {"label", std::string(1100, 'y')}},
+		{{"asset", "/Game/Kits/City/Props/SM_Bench"}, {"label", " None "}}}}});
+	ASSERT_EQ(Result["created"], 5);
+	// "None" and over-long labels are refused by the editor: those copies get the numbered asset name
+	// they would have had without a label, never a label another actor has.
+	EXPECT_EQ(Result["sample"], (json{"SM_Rock_001", "SM_Rock_002", "Gate", "SM_Bench_001", "SM_Bench_002"}));
+	for (int I = 0; I < 5; ++I)
 	{
 		EXPECT_EQ(Call("get_actor_transform", {{"actor", Result["ids"][I]}})["label"], Result["sample"][I]) << I;
 	}
+	std::multiset<std::string> Labels;
+	for (TActorIterator<AActor> It(World()); It; ++It) Labels.insert(Utf8(It->GetActorLabel()));
+	for (const json& Label : Result["sample"]) EXPECT_EQ(Labels.count(Label.get<std::string>()), 1u) << Label;
+	// A trimmed label is still one the call made unique: a second " Gate " is numbered.
+	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"label", " Gate "}}}}})["sample"], (json{"Gate_001"}));
 }
 
 TEST_F(LevelTools, ListAssetsOrdersNamesAsTheEngineDoes)

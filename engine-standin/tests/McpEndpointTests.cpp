@@ -162,7 +162,7 @@ TEST_F(McpEndpoint, RepeatedHostOrDisagreeingOriginsAreRefused)
 	}
 }
 
-TEST_F(McpEndpoint, OversizedRequestsAreRefusedOnTheirHeaders)
+TEST_F(McpEndpoint, OversizedRequestsAreRefusedBeforeTheirBodyIsParsed)
 {
 	// The endpoint's limit is 16 MiB: one byte more is refused, before the body is parsed.
 	const std::string Big = R"({"id":1,"method":"ping","pad":")" + std::string(16 * 1024 * 1024, 'a') + R"("})";
@@ -172,7 +172,8 @@ TEST_F(McpEndpoint, OversizedRequestsAreRefusedOnTheirHeaders)
 	EXPECT_EQ(Post(R"({"id":1,"method":"ping","pad":")" + std::string(1024 * 1024, 'a') + R"("})").Status, 200);
 
 	// Judged on the headers alone: a Content-Length above the limit, or a foreign Origin, is refused
-	// without the body being looked at.
+	// without the body being decoded or parsed. (The engine's server hands over only a request whose
+	// body it has read; the refusal over a socket before the body is its own, tested end to end.)
 	FHttpServerRequest Request;
 	Request.Verb = EHttpServerRequestVerbs::VERB_POST;
 	Request.PeerAddress = MakeShared<FLoopbackAddr>();

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "agent/command_guard.h"
+#include "os/system_text.h"
 
 using corvantis::agent::blocked_command_reason;
 using corvantis::agent::is_drive_or_profile_target;
@@ -21,7 +22,6 @@ constexpr const char* kShutdown = "shutting down or restarting the computer";
 constexpr const char* kSystem = "deleting the whole system";
 constexpr const char* kWhole = "deleting a whole drive or the user profile";
 constexpr const char* kRegistry = "deleting system registry keys";
-constexpr const char* kDevice = "writing to a disk device";
 
 void expect_cases(const std::vector<GuardCase>& cases) {
   for (const auto& c : cases) {
@@ -82,17 +82,17 @@ TEST(CommandGuard, RefusesTheBypassShapes) {
       {"Remove-Item C:\\ -Recurse:$true", kWhole},
       {"ri C:\\ -r -fo", kWhole},
       {"erase /s D:\\", kWhole},
-      {"rm -r -f /", kWhole},
-      {"rm -fr /", kWhole},
-      {"rm  -rf  /", kWhole},
-      {"rm -Rf ~/", kWhole},
-      {"rm --recursive --force /*", kWhole},
-      {"sudo rm -rf --no-preserve-root /", kWhole},
-      {"rm -rf $HOME", kWhole},
-      {"rm -rf ${HOME}/", kWhole},
-      {"rm -rf \"$HOME\"", kWhole},
-      {"cd /tmp && rm -r ~", kWhole},
-      {"rm -r '/*'", kWhole},
+      {"rm -r -f /", kSystem},
+      {"rm -fr /", kSystem},
+      {"rm  -rf  /", kSystem},
+      {"rm -Rf ~/", kSystem},
+      {"rm --recursive --force /*", kSystem},
+      {"sudo rm -rf --no-preserve-root /", kSystem},
+      {"rm -rf $HOME", kSystem},
+      {"rm -rf ${HOME}/", kSystem},
+      {"rm -rf \"$HOME\"", kSystem},
+      {"cd /tmp && rm -r ~", kSystem},
+      {"rm -r '/*'", kSystem},
       {"Remove-Item \\ -Recurse", kWhole},
       {"rd /s \\*", kWhole},
   });
@@ -158,10 +158,10 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"(rm -fr /)", kSystem},
       {"rm -rf x /", kSystem},
       {"rm -rf /.", kSystem},
-      {"rm -rf ~/.", kWhole},
-      {"rm -rf $HOME/.", kWhole},
-      {"rm -rf ${HOME}/.", kWhole},
-      {"rm -rf \"$HOME\"/", kWhole},
+      {"rm -rf ~/.", kSystem},
+      {"rm -rf $HOME/.", kSystem},
+      {"rm -rf ${HOME}/.", kSystem},
+      {"rm -rf \"$HOME\"/", kSystem},
       {"rm -rf /root", kSystem},
       {"rm -rf ~root", kSystem},
       {"rm -rf /home/../", kSystem},
@@ -183,12 +183,66 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"/sbin/shutdown -h now", kShutdown},
       {"init 0", kShutdown},
       {"loginctl reboot", kShutdown},
-      {"dd of=/dev/sda if=/dev/zero", kDevice},
-      {"cat image.iso > /dev/sdb", kDevice},
-      {"cat image.iso 1>>/dev/nvme0n1", kDevice},
+      {"dd of=/dev/sda if=/dev/zero", kDisk},
+      {"cat image.iso > /dev/sdb", kDisk},
+      {"cat image.iso 1>>/dev/nvme0n1", kDisk},
       {"/usr/sbin/mkfs.ext4 /dev/sdb1", kDisk},
       {"wipefs -a /dev/sda", kDisk},
       {"parted -s /dev/sda mklabel gpt", kDisk},
+      // One kind of harm, one reason, whatever the spelling or the order of the words.
+      {"rm -fr /", kSystem},
+      {"rm -rf /", kSystem},
+      {"rm -r -f ~", kSystem},
+      {"dd if=x of=/dev/nvme0n1", kDisk},
+      {"dd of=/dev/nvme0n1 if=x", kDisk},
+      // Here-documents: the body is data, read only for the substitutions of an unquoted delimiter.
+      {"cat <<EOF > notes.txt\nit's done\nEOF\n/bin/rm -fr /", kSystem},
+      {"cat <<EOF\nit's done\nEOF\nreboot", kShutdown},
+      {"cat <<-EOF\n\tit's done\n\tEOF\nreboot", kShutdown},
+      {"cat <<EOF\n$(reboot)\nEOF", kShutdown},
+      {"cat <<EOF\nstep `poweroff`\nEOF", kShutdown},
+      {"cat <<A; cat <<'B'\nit's\nA\nit's\nB\nhalt", kShutdown},
+      // A NUL made by an escape ends a $'...' string: the rest of it is dropped.
+      {"/bin/rm -fr $'/\\0'", kSystem},
+      {"rm -rf $'/\\x00x'", kSystem},
+      {"rm -rf $'/\\u0000x'", kSystem},
+      {"rm -rf $'/\\c@x'", kSystem},
+      {"rm -rf $'/usr\\0/tmp'", kSystem},
+      // ">&" with a file sends both streams there.
+      {"cat /dev/zero >& /dev/sda", kDisk},
+      {"pv image.iso >&/dev/sda", kDisk},
+      // GNU rm's shortened --recursive.
+      {"rm --rec /", kSystem},
+      {"/bin/rm --rec /", kSystem},
+      {"rm -f --recu /usr", kSystem},
+      {"\\rm --r -f /etc", kSystem},
+      // Functions, coprocesses, and wrappers that run the next word as a program.
+      {"function f { /bin/rm -fr /; }", kSystem},
+      {"coproc x { rm -fr /usr; }", kSystem},
+      {"coproc rm -fr /var", kSystem},
+      {"pkexec rm -rf /etc", kSystem},
+      {"pkexec --user root rm -rf /usr", kSystem},
+      {"runuser -u root -- rm -rf /etc", kSystem},
+      {"flock /tmp/lock rm -rf /usr", kSystem},
+      {"flock -w 5 /tmp/lock reboot", kShutdown},
+      {"chroot /mnt rm -rf /usr", kSystem},
+      {"strace -f -o log rm -rf /usr", kSystem},
+      {"unshare -m rm -rf /usr", kSystem},
+      {"taskset -c 0 rm -rf /usr", kSystem},
+      {"chrt -f 10 reboot", kShutdown},
+      // HOME through an operator that gives it unchanged.
+      {"rm -rf ${HOME:?}", kSystem},
+      {"rm -rf ${HOME-}", kSystem},
+      {"rm -rf ${HOME%/}", kSystem},
+      {"rm -rf \"${HOME:-/tmp}\"/", kSystem},
+      // Other ways of stopping the machine.
+      {"systemctl isolate reboot.target", kShutdown},
+      {"sudo systemctl start poweroff.target", kShutdown},
+      {"echo b > /proc/sysrq-trigger", kShutdown},
+      {"cat /dev/zero > /dev/mmcblk0", kDisk},
+      {"cat x > /dev/mapper/root", kDisk},
+      {"cat x > /dev/disk/by-id/usb-1", kDisk},
+      {"cat x > /dev/mem", kDisk},
       // Ordinary work.
       {"rm -rf ./build", nullptr},
       {"rm -rf /tmp/scratch", nullptr},
@@ -204,6 +258,23 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"git commit -m 'poweroff the build'", nullptr},
       {"echo reboot", nullptr},
       {"cat <<EOF\nhello\nEOF", nullptr},
+      {"cat <<EOF > runbook.md\nreboot the server after install\nEOF", nullptr},
+      {"git commit -F - <<EOF\npoweroff fix\nEOF", nullptr},
+      {"cat > notes.md <<'EOF'\nrm -r /var when done\nEOF", nullptr},
+      {"cat <<\\EOF\n$(reboot)\nEOF", nullptr},  // a quoted delimiter: the body is not expanded
+      {"rm -rf $'/tmp/\\x41'", nullptr},
+      {"rm -rf $'/tmp\\0/../usr'", nullptr},  // bash reads it as /tmp
+      // Serial ports, terminals and the kernel log are not disks.
+      {"printf 'G28\\n' > /dev/ttyUSB0", nullptr},
+      {"echo hi > /dev/tty1", nullptr},
+      {"echo boot-ok 2>/dev/kmsg", nullptr},
+      {"ls 2>&1", nullptr},
+      {"make >& build.log", nullptr},
+      {"systemctl status reboot.target", nullptr},
+      {"cat /proc/sysrq-trigger", nullptr},
+      {"rm -rf ${HOME:+/tmp/x}", nullptr},
+      {"rm -rf ${HOME#/}", nullptr},
+      {"rm --dir /tmp/empty", nullptr},
       {"find . -name '*.o' -delete", nullptr},
       // Allowed by contract: what only another interpreter, a variable or the file system would show.
       {"bash -c \"$CMD\"", nullptr},
@@ -214,8 +285,8 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"ln -s / r && rm -rf r/", nullptr},
       {"find / -delete", nullptr},
       // The home by its own path, also when written oddly.
-      {"rm -rf /home/guard-user", kWhole},
-      {"rm -rf /home//guard-user/./", kWhole},
+      {"rm -rf /home/guard-user", kSystem},
+      {"rm -rf /home//guard-user/./", kSystem},
       {"rm -rf /home/guard-user/projects", nullptr},
   });
   if (saved) ::setenv("HOME", saved_home.c_str(), 1);
@@ -225,8 +296,8 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
 // A NUL cuts a text short where the system reads it: such commands are refused before the guard, which
 // sees all of the text.
 TEST(CommandGuard, NulRefusalNamesWhatHeldIt) {
-  EXPECT_TRUE(corvantis::agent::holds_nul(std::string("rm -rf ~\0x", 11)));
-  EXPECT_FALSE(corvantis::agent::holds_nul("rm -rf ~/x"));
+  EXPECT_TRUE(corvantis::os::holds_nul(std::string("rm -rf ~\0x", 11)));
+  EXPECT_FALSE(corvantis::os::holds_nul("rm -rf ~/x"));
   EXPECT_EQ(corvantis::agent::nul_refusal("cwd"),
             "cwd holds a NUL character, which would cut it short where the system reads it. Remove it and try again.");
 }

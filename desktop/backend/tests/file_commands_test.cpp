@@ -286,6 +286,27 @@ TEST_F(FileCommands, AWriteThatFailsAfterItsFolderWasSwappedLeavesNoTemporaryFil
   EXPECT_EQ(slurp(path("moved/keep.txt")), "original");
 }
 
+// A link put at the path after its chain was followed is refused, as opening it without following links
+// would be: neither the link nor the file it names is touched.
+TEST_F(FileCommands, WriteFileRefusesALinkPutInPlaceMeanwhile) {
+  put("a.txt", "a");
+  put("b.txt", "b");
+  corvantis::agent::fileops::set_fault_hook([this](std::string_view step, const fs::path&) {
+    if (step == "resolved") {
+      fs::remove(path("a.txt"));
+      fs::create_symlink(path("b.txt"), path("a.txt"));
+    }
+    return 0;
+  });
+  EXPECT_EQ(error_text("write_file", {{"path", str("a.txt")}, {"content", "new"}}),
+            "Too many levels of symbolic links (os error 40)");
+  corvantis::agent::fileops::set_fault_hook(nullptr);
+  EXPECT_EQ(fs::read_symlink(path("a.txt")), path("b.txt"));
+  EXPECT_EQ(slurp(path("b.txt")), "b");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+      << "a temporary file was left behind";
+}
+
 // A link changed between following it and answering: the answer names the file that was written.
 TEST_F(FileCommands, WriteFileReportsThePathItWrote) {
   put("a.txt", "a");

@@ -1,4 +1,5 @@
 // read_file_lines and edit_file through the dispatcher.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "agent/fileops.h"
@@ -205,4 +206,24 @@ TEST_F(LineEditor, AChangeMadeDuringTheEditIsKeptAndTheEditRefused) {
   corvantis::agent::fileops::set_fault_hook(nullptr);
   EXPECT_EQ(ok_value("edit_file", {{"path", str("log.txt")}, {"oldText", "whole"}, {"newText", "part"}})["replacements"], 1);
   EXPECT_EQ(slurp(path("log.txt")), "part\n");
+}
+
+// A change that keeps the size and puts back the modification time (as a tool that preserves times does,
+// or a second write within one clock tick) is refused as well.
+TEST_F(LineEditor, AChangeThatKeepsSizeAndTimesIsSeenToo) {
+  put("same.txt", "x = 1\n");
+  struct stat before {};
+  ::stat(str("same.txt").c_str(), &before);
+  corvantis::agent::fileops::set_fault_hook([&](std::string_view step, const fs::path& target) {
+    if (step == "rename") {
+      std::ofstream(target, std::ios::in | std::ios::out) << "x = 2\n";
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    }
+    return 0;
+  });
+  EXPECT_EQ(error_text("edit_file", {{"path", str("same.txt")}, {"oldText", "x"}, {"newText", "y"}}),
+            corvantis::agent::fileops::kChangedMeanwhile);
+  EXPECT_EQ(slurp(path("same.txt")), "x = 2\n");
+  corvantis::agent::fileops::set_fault_hook(nullptr);
 }

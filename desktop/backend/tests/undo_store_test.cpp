@@ -72,7 +72,7 @@ TEST_F(UndoStore, FirstSnapshotOfAPathCounts) {
   const std::string a = put("w/a.txt", "original").string();
   EXPECT_EQ(snapshot("turn", " " + a + " "), 1);
   EXPECT_EQ(slurp(root_ / "turn" / "0.bak"), "original");
-  EXPECT_EQ(manifest("turn"), R"([{"path":")" + a + R"(","existed":true,"backup":"0.bak"}])");
+  EXPECT_EQ(manifest("turn"), R"([{"path":")" + a + R"(","existed":true,"backup":"0.bak","kind":"file"}])");
   put("w/a.txt", "changed");
   EXPECT_EQ(snapshot("turn", a), 1);  // the same text: nothing copied again
   EXPECT_EQ(slurp(root_ / "turn" / "0.bak"), "original");
@@ -83,7 +83,9 @@ TEST_F(UndoStore, FirstSnapshotOfAPathCounts) {
   EXPECT_FALSE(fs::exists(root_ / "turn" / "2.bak"));
   EXPECT_EQ(count("turn"), 3);
   const Json entries = Json::parse(manifest("turn"));
-  EXPECT_EQ(entries[2].dump(), Json({{"path", str("w/new.txt")}, {"existed", false}, {"backup", "2.bak"}}).dump());
+  EXPECT_EQ(entries[2].dump(),
+            Json({{"path", str("w/new.txt")}, {"existed", false}, {"backup", "2.bak"}, {"kind", "missing"}})
+                .dump());
 }
 
 TEST_F(UndoStore, TwentyMebibytesIsTheLargestCopy) {
@@ -112,7 +114,8 @@ TEST_F(UndoStore, UndoRestoresNewestFirstAndRemovesTheTurn) {
   const Json result = ok_value("undo_turn", {{"turnId", "t1"}});
   corvantis::agent::fileops::set_fault_hook(nullptr);
   EXPECT_EQ(result.dump(), R"({"restored":2,"failed":[]})");
-  EXPECT_EQ(steps, (std::vector<std::string>{"remove b.txt", "write a.txt", "rename a.txt"}));
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{"remove b.txt", "resolved a.txt", "write a.txt", "rename a.txt"}));
   EXPECT_EQ(slurp(a), "a before");
   struct stat st;
   ::stat(a.c_str(), &st);
@@ -212,7 +215,7 @@ TEST_F(UndoStore, ADamagedManifestNeverCostsAnEarlierCopy) {
   EXPECT_EQ(snapshot("t3", b), 1);
   EXPECT_EQ(slurp(root_ / "t3" / "0.bak"), "first file");
   EXPECT_EQ(slurp(root_ / "t3" / "1.bak"), "second file");
-  EXPECT_EQ(manifest("t3"), R"([{"path":")" + b + R"(","existed":true,"backup":"1.bak"}])");
+  EXPECT_EQ(manifest("t3"), R"([{"path":")" + b + R"(","existed":true,"backup":"1.bak","kind":"file"}])");
   // A manifest naming a file the store did not make reads as damaged.
   std::ofstream(root_ / "t3" / "manifest.json") << R"([{"path":")" + b + R"(","existed":true,"backup":"../../x"}])";
   EXPECT_EQ(count("t3"), 0);
@@ -258,6 +261,64 @@ TEST_F(UndoStore, UndoThroughADanglingLinkKeepsTheLinkAndRemovesWhatTheTurnMade)
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("link.txt"))));
   EXPECT_EQ(fs::read_symlink(path("link.txt")), path("target.txt"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(path("target.txt"))));
+}
+
+// Undo puts back exactly what the snapshot found at the path, read without following links, and never
+// reaches through a link into a file the snapshot did not see.
+TEST_F(UndoStore, UndoPutsBackWhatWasAtThePathAndNeverFollowsALinkTheTurnMade) {
+  // Nothing was there; the turn made a link to the user's thesis: the thesis stays.
+  put("thesis.txt", "my thesis");
+  snapshot("t1", str("out.txt"));
+  fs::create_symlink("thesis.txt", path("out.txt"));
+  EXPECT_EQ(ok_value("undo_turn", {{"turnId", "t1"}}), (Json{{"restored", 1}, {"failed", Json::array()}}));
+  EXPECT_EQ(slurp(path("thesis.txt")), "my thesis");
+
+  // A file was there; the turn replaced it with a link: the file comes back, the link's target is untouched.
+  put("a.txt", "a before");
+  put("other.txt", "other");
+  snapshot("t2", str("a.txt"));
+  fs::remove(path("a.txt"));
+  fs::create_symlink("other.txt", path("a.txt"));
+  EXPECT_EQ(ok_value("undo_turn", {{"turnId", "t2"}}), (Json{{"restored", 1}, {"failed", Json::array()}}));
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(path("a.txt"))));
+  EXPECT_EQ(slurp(path("a.txt")), "a before");
+  EXPECT_EQ(slurp(path("other.txt")), "other");
+
+  // A link to a file was there; the turn replaced the link with a file: the link and the content come back.
+  put("real.txt", "real before");
+  fs::create_symlink("real.txt", path("alias.txt"));
+  snapshot("t3", str("alias.txt"));
+  fs::remove(path("alias.txt"));
+  put("alias.txt", "turn's file");
+  put("real.txt", "real after");
+  EXPECT_EQ(ok_value("undo_turn", {{"turnId", "t3"}}), (Json{{"restored", 1}, {"failed", Json::array()}}));
+  EXPECT_EQ(fs::read_symlink(path("alias.txt")), "real.txt");
+  EXPECT_EQ(slurp(path("real.txt")), "real before");
+
+  // A dangling link was there; the turn pointed it at the user's thesis: the link is put back as it was,
+  // and the thesis, which the link no longer names, stays.
+  fs::create_symlink("draft.txt", path("notes.txt"));
+  snapshot("t4", str("notes.txt"));
+  fs::remove(path("notes.txt"));
+  fs::create_symlink("thesis.txt", path("notes.txt"));
+  EXPECT_EQ(ok_value("undo_turn", {{"turnId", "t4"}}), (Json{{"restored", 1}, {"failed", Json::array()}}));
+  EXPECT_EQ(fs::read_symlink(path("notes.txt")), "draft.txt");
+  EXPECT_EQ(slurp(path("thesis.txt")), "my thesis");
+  EXPECT_FALSE(fs::exists(path("draft.txt")));
+}
+
+// A manifest written before the snapshot recorded what kind of thing it found still restores.
+TEST_F(UndoStore, AnOlderManifestStillRestores) {
+  const std::string a = put("w/a.txt", "a after").string();
+  const std::string made = put("w/made.txt", "made").string();
+  fs::create_directories(root_ / "old");
+  std::ofstream(root_ / "old" / "0.bak") << "a before";
+  std::ofstream(root_ / "old" / "manifest.json")
+      << R"([{"path":")" + a + R"(","existed":true,"backup":"0.bak"},)"
+      << R"({"path":")" + made + R"(","existed":false,"backup":"1.bak"}])";
+  EXPECT_EQ(ok_value("undo_turn", {{"turnId", "old"}}), (Json{{"restored", 2}, {"failed", Json::array()}}));
+  EXPECT_EQ(slurp(a), "a before");
+  EXPECT_FALSE(fs::exists(made));
 }
 
 // Names of 240 to 255 bytes: the temporary file beside them must not be longer than the folder allows.

@@ -1,7 +1,9 @@
 #include "Containers/UnrealString.h"
 #include "UObject/NameTypes.h"
+#include "Internationalization/Text.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,23 @@ TCHAR FChar::ToUpper(TCHAR C)
 TCHAR FChar::ToLower(TCHAR C)
 {
 	return C >= u'A' && C <= u'Z' ? (TCHAR)(C + 32) : C;
+}
+
+FText FText::ToLower() const
+{
+	const int32 Len = Source.Len();
+	std::u16string Out(static_cast<size_t>(Len) * 3 + 1, u'\0');
+	UErrorCode Status = U_ZERO_ERROR;
+	const int32_t Written = u_strToLower(reinterpret_cast<UChar*>(Out.data()), static_cast<int32_t>(Out.size()),
+		reinterpret_cast<const UChar*>(*Source), Len, "", &Status);
+	if (U_FAILURE(Status))
+	{
+		return *this;
+	}
+	Out.resize(static_cast<size_t>(Written));
+	FText Lowered = *this;
+	Lowered.Source = FString(Out.c_str());
+	return Lowered;
 }
 
 namespace

@@ -1,5 +1,6 @@
 #include "UObject/Class.h"
 #include "Misc/ConfigCacheIni.h"
+#include "UObject/Package.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,4 +125,32 @@ void UObject::ReloadConfig()
 {
 	GConfig->StandInReload();
 	LoadConfig();
+}
+
+UClass* UPackage::StaticClass()
+{
+	static UClass Class(TEXT("Package"), TEXT("/Script/CoreUObject"), UObject::StaticClass(), CLASS_None, TEXT(""), nullptr, {});
+	return &Class;
+}
+
+UPackage* UObject::GetPackage() const
+{
+	if (const UPackage* Self = dynamic_cast<const UPackage*>(this))
+	{
+		return const_cast<UPackage*>(Self);
+	}
+	// Packages are unique by name and live until the process ends, as loaded packages do in the editor.
+	static std::mutex Mutex;
+	static TMap<FString, UPackage*>* Packages = new TMap<FString, UPackage*>();
+	const FString Name = PackageName.IsEmpty() ? FString(TEXT("/Engine/Transient")) : PackageName;
+	std::lock_guard<std::mutex> Guard(Mutex);
+	if (UPackage** Found = Packages->Find(Name))
+	{
+		return *Found;
+	}
+	UPackage* Package = new UPackage();
+	Package->StandInSetClass(UPackage::StaticClass());
+	Package->StandInSetName(Name);
+	Packages->Add(Name, Package);
+	return Package;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -41,6 +42,13 @@ bool only_slashes_and_stars(std::string_view w) {
   return true;
 }
 
+// rm's --recursive as GNU rm takes it: also shortened, as long as nothing else begins the same way
+// ("--r", "--rec", ...).
+bool rm_recursive_option(std::string_view w) {
+  constexpr std::string_view recursive = "--recursive";
+  return w.size() >= 3 && w.size() <= recursive.size() && recursive.substr(0, w.size()) == w;
+}
+
 // A word that switches on recursion: any abbreviation of -Recurse ("-r", "-re", ..., also with a
 // ":$true" value), rm's --recursive, or a bundle of rm's one-letter flags that holds r (-r, -rf, -fr).
 bool recursion_word(std::string_view w, bool rm_present) {
@@ -48,7 +56,7 @@ bool recursion_word(std::string_view w, bool rm_present) {
   constexpr std::string_view recurse = "-recurse";
   if (name.size() >= 2 && recurse.substr(0, name.size()) == name) return true;
   if (!rm_present) return false;
-  if (w == "--recursive") return true;
+  if (rm_recursive_option(w)) return true;
   if (w.size() < 2 || w[0] != '-' || w[1] == '-') return false;
   bool has_r = false;
   for (char c : w.substr(1)) {
@@ -74,6 +82,7 @@ bool recursive(std::string_view t) {
 struct ShellWord {
   std::string text;
   bool opaque = false;
+  bool quoted = false;  // some of it was quoted or escaped (a here-document's delimiter then stops expansion)
 };
 
 struct Redirection {
@@ -86,11 +95,33 @@ struct SimpleCommand {
   std::vector<Redirection> redirections;
 };
 
+// An account's home folder from the password database (the guard runs on several threads at once, so
+// the reentrant lookups); the effective user's own without a name. Empty when there is none.
+std::string account_home(const std::string* user = nullptr) {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int err = user ? ::getpwnam_r(user->c_str(), &entry, buffer.data(), buffer.size(), &found)
+                         : ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (err == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    return found && found->pw_dir ? std::string(found->pw_dir) : std::string();
+  }
+}
+
+std::string home_variable() {
+  const char* home = std::getenv("HOME");
+  return home ? home : "";
+}
+
 // The home folder as the shell expands "~" and "$HOME": $HOME, else the account's own folder.
 std::string home_folder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
+  std::string home = home_variable();
+  return home.empty() ? account_home() : home;
 }
 
 bool identifier_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -127,6 +158,45 @@ class ShellReader {
  private:
   char at(std::size_t k) const { return k < s_.size() ? s_[k] : '\0'; }
 
+  // A here-document announced on the current line; its body follows the line's end.
+  struct HereDocument {
+    std::string delimiter;
+    bool strip_tabs = false;  // <<-
+    bool expands = true;      // an unquoted delimiter: $(...) and `...` in the body still run
+  };
+
+  // The bodies of the here-documents of the line just ended. Their text is data, never commands, except
+  // for the substitutions of a body whose delimiter was not quoted.
+  void here_document_bodies() {
+    std::vector<HereDocument> documents;
+    documents.swap(pending_);
+    for (const HereDocument& doc : documents) {
+      while (i_ < s_.size()) {
+        const std::size_t line_end = std::min(s_.find('\n', i_), s_.size());
+        std::string_view line = s_.substr(i_, line_end - i_);
+        if (doc.strip_tabs) line.remove_prefix(std::min(line.find_first_not_of('\t'), line.size()));
+        if (line == doc.delimiter) {
+          i_ = line_end + 1;
+          break;
+        }
+        std::size_t k = i_;
+        bool nested = false;
+        while (doc.expands && k < line_end && !nested) {
+          if (s_[k] == '\\') {
+            k += 2;
+          } else if (s_[k] == '`' || (s_[k] == '$' && at(k + 1) == '(')) {
+            i_ = k + (s_[k] == '`' ? 1 : 2);
+            list(s_[k] == '`' ? '`' : ')');
+            nested = true;  // the substitution may have ended on a later line: go on from where it did
+          } else {
+            ++k;
+          }
+        }
+        if (!nested) i_ = line_end + 1;
+      }
+    }
+  }
+
   // Reads simple commands up to `stop` (")" of a subshell or substitution, "`", or the end).
   void list(char stop) {
     SimpleCommand cmd;
@@ -135,6 +205,8 @@ class ShellReader {
     std::optional<std::string> redirect;
     auto end_word = [&] {
       if (!in_word) return;
+      if (redirect && (*redirect == "<<" || *redirect == "<<-"))
+        pending_.push_back({word.text, *redirect == "<<-", !word.quoted});
       if (redirect) cmd.redirections.push_back({*redirect, std::move(word)});
       else cmd.words.push_back(std::move(word));
       redirect.reset();
@@ -168,12 +240,16 @@ class ShellReader {
             break;
           }
           [[fallthrough]];
-        case '\n':
         case ';':
         case '|':
         case ')':
           end_command();
           ++i_;
+          break;
+        case '\n':
+          end_command();
+          ++i_;
+          if (!pending_.empty()) here_document_bodies();
           break;
         case '(':
           end_command();
@@ -191,6 +267,7 @@ class ShellReader {
           end_word();
           std::size_t j = i_ + 1;
           while (j < s_.size() && (s_[j] == '<' || s_[j] == '>' || s_[j] == '&' || s_[j] == '|')) ++j;
+          if (s_.substr(i_, j - i_) == "<<" && at(j) == '-') ++j;
           redirect = std::string(s_.substr(i_, j - i_));
           i_ = j;
           break;
@@ -206,6 +283,7 @@ class ShellReader {
         case '\\':
           if (at(i_ + 1) != '\n' && i_ + 1 < s_.size()) {
             word.text += s_[i_ + 1];
+            word.quoted = true;
             in_word = true;
           }
           i_ += 2;
@@ -214,6 +292,7 @@ class ShellReader {
           const std::size_t close = s_.find('\'', i_ + 1);
           const std::size_t end = close == std::string_view::npos ? s_.size() : close;
           word.text.append(s_.substr(i_ + 1, end - i_ - 1));
+          word.quoted = true;
           in_word = true;
           i_ = end + 1;
           break;
@@ -221,6 +300,7 @@ class ShellReader {
         case '"':
           ++i_;
           double_quoted(word);
+          word.quoted = true;
           in_word = true;
           break;
         case '`':
@@ -262,6 +342,17 @@ class ShellReader {
     ++i_;  // the closing quote
   }
 
+  // HOME itself, or HOME through an operator that gives it unchanged while it is set and not empty:
+  // ${HOME-x}, ${HOME:-x}, ${HOME=x}, ${HOME:=x}, ${HOME?x}, ${HOME:?x}, and ${HOME%/}, ${HOME%%/}
+  // (a home never ends in "/" that normalising would not remove).
+  static bool names_home(std::string_view name) {
+    if (name.rfind("HOME", 0) != 0) return false;
+    std::string_view op = name.substr(4);
+    if (op.empty() || op == "%/" || op == "%%/") return true;
+    if (op[0] == ':') op.remove_prefix(1);
+    return !op.empty() && (op[0] == '-' || op[0] == '=' || op[0] == '?');
+  }
+
   // An expansion at "$". False when it was an unquoted $IFS, which splits the word.
   bool dollar(ShellWord& word, bool quoted) {
     const char next = at(i_ + 1);
@@ -274,11 +365,13 @@ class ShellReader {
     if (next == '\'' && !quoted) {
       i_ += 2;
       ansi_c_quoted(word);
+      word.quoted = true;
       return true;
     }
     if (next == '"' && !quoted) {  // $"..." is a translated string: as "..."
       i_ += 2;
       double_quoted(word);
+      word.quoted = true;
       return true;
     }
     std::string name;
@@ -302,7 +395,7 @@ class ShellReader {
       ++i_;
       return true;
     }
-    if (plain && name == "HOME" && !home_.empty()) {
+    if (plain && names_home(name) && !home_.empty()) {
       word.text += home_;
     } else if (plain && name == "IFS" && !quoted) {
       return false;
@@ -313,8 +406,10 @@ class ShellReader {
     return true;
   }
 
-  // $'...': the escapes of C strings.
+  // $'...': the escapes of C strings. Bash ends the string at an escape that makes a NUL: the rest of it,
+  // up to the closing quote, is dropped.
   void ansi_c_quoted(ShellWord& word) {
+    const std::size_t start = word.text.size();
     auto digits = [&](int base, int most) {
       unsigned long value = 0;
       int n = 0;
@@ -360,6 +455,7 @@ class ShellReader {
           }
       }
     }
+    if (const std::size_t nul = word.text.find('\0', start); nul != std::string::npos) word.text.resize(nul);
     ++i_;  // the closing quote
   }
 
@@ -367,6 +463,7 @@ class ShellReader {
   std::size_t i_ = 0;
   std::string home_;
   std::vector<SimpleCommand> commands_;
+  std::vector<HereDocument> pending_;
 };
 
 // A target as an absolute path with ".", "..", repeated "/" and a trailing "*" resolved lexically, "~",
@@ -378,11 +475,7 @@ std::optional<std::string> normalised_target(const ShellWord& word) {
     const std::size_t slash = std::min(t.find('/'), t.size());
     const std::string user = t.substr(1, slash - 1);
     std::string home;
-    if (user.empty()) {
-      home = home_folder();
-    } else if (const passwd* pw = ::getpwnam(user.c_str()); pw && pw->pw_dir) {
-      home = pw->pw_dir;
-    }
+    home = user.empty() ? home_folder() : account_home(&user);
     if (home.empty()) return std::nullopt;
     t = home + t.substr(slash);
   }
@@ -415,25 +508,23 @@ bool is_system_folder(const std::string& path) {
   return false;
 }
 
+// Both the home $HOME names and the account's own: either may be the one a target spells out.
 bool is_home_folder(const std::string& path) {
-  std::vector<std::string> homes;
-  if (const char* home = std::getenv("HOME"); home && *home) homes.emplace_back(home);
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) homes.emplace_back(pw->pw_dir);
-  for (const auto& home : homes)
-    if (auto normal = normalised_target({home, false}); normal && *normal == path) return true;
+  for (const std::string& home : {home_variable(), account_home()})
+    if (auto normal = normalised_target({home}); !home.empty() && normal && *normal == path) return true;
   return false;
 }
 
-// A disk, partition or memory device; the streams, terminals and data sources under /dev are not.
+// A disk, partition or memory device, named as the kernel names block devices. Serial ports, terminals,
+// the kernel log and the data sources under /dev are ordinary work (G-code to a printer, a console).
 bool is_disk_device(const ShellWord& word) {
   auto path = normalised_target(word);
   if (!path || path->rfind("/dev/", 0) != 0) return false;
-  for (std::string_view harmless : {"/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom",
-                                    "/dev/stdin", "/dev/stdout", "/dev/stderr", "/dev/tty", "/dev/ptmx"})
-    if (*path == harmless) return false;
-  for (std::string_view harmless : {"/dev/fd/", "/dev/pts/", "/dev/shm/", "/dev/mqueue/"})
-    if (path->rfind(harmless, 0) == 0) return false;
-  return true;
+  const std::string_view name = std::string_view(*path).substr(5);
+  for (std::string_view block :
+       {"sd", "hd", "vd", "xvd", "nvme", "mmcblk", "md", "dm-", "loop", "sr", "mapper/", "disk/"})
+    if (name.rfind(block, 0) == 0) return true;
+  return name == "mem" || name == "kmem" || name == "port";
 }
 
 std::string base_name(const std::string& word) {
@@ -461,11 +552,16 @@ std::size_t skip_options(const std::vector<ShellWord>& words, std::size_t k, std
   return k;
 }
 
-constexpr const char* kWholeSystem = "deleting the whole system";
-constexpr const char* kWholeProfile = "deleting a whole drive or the user profile";
-constexpr const char* kShutdown = "shutting down or restarting the computer";
+// The reasons, one for each kind of harm, whichever reading or spelling found it: rm's recursive deletion
+// of the root, a system folder or the home is the whole system (as "rm -rf ~" always was); the Windows
+// verbs' deletion of a drive or the profile is the drive or profile; a write to a disk device is the
+// work of a disk tool.
+constexpr const char* kFormat = "formatting a drive";
 constexpr const char* kDiskTool = "a disk or boot tool";
-constexpr const char* kDeviceWrite = "writing to a disk device";
+constexpr const char* kShutdown = "shutting down or restarting the computer";
+constexpr const char* kWholeSystem = "deleting the whole system";
+constexpr const char* kWholeDrive = "deleting a whole drive or the user profile";
+constexpr const char* kRegistry = "deleting system registry keys";
 
 std::optional<std::string> judge_rm(const std::vector<ShellWord>& words, std::size_t k) {
   bool recursive_flag = false, options_done = false;
@@ -477,24 +573,31 @@ std::optional<std::string> judge_rm(const std::vector<ShellWord>& words, std::si
       continue;
     }
     if (!options_done && w.size() > 1 && w[0] == '-' && !words[k].opaque) {
-      if (w == "--recursive") recursive_flag = true;
+      if (rm_recursive_option(w))
+        recursive_flag = true;
       else if (w[1] != '-' && w.find_first_of("rR") != std::string::npos) recursive_flag = true;
       continue;
     }
     if (reason) continue;
-    if (auto path = normalised_target(words[k])) {
-      if (is_system_folder(*path)) reason = kWholeSystem;
-      else if (is_home_folder(*path)) reason = kWholeProfile;
-    }
+    if (auto path = normalised_target(words[k]); path && (is_system_folder(*path) || is_home_folder(*path)))
+      reason = kWholeSystem;
   }
   return recursive_flag ? reason : std::nullopt;
 }
 
 std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std::size_t k) {
-  static const std::array<std::string_view, 14> kReserved = {"!", "{", "}", "if", "then", "else", "elif",
-                                                             "fi", "do", "done", "while", "until", "time", "coproc"};
+  static const std::array<std::string_view, 13> kReserved = {
+      "!", "{", "}", "if", "then", "else", "elif", "fi", "do", "done", "while", "until", "time"};
   while (k < words.size()) {
     const std::string& w = words[k].text;
+    if (w == "function") {  // function NAME { ...; }: the body follows the name
+      k += 2;
+      continue;
+    }
+    if (w == "coproc") {  // coproc NAME { ...; } names the coprocess; coproc COMMAND runs it
+      k += k + 2 < words.size() && words[k + 2].text == "{" ? 2 : 1;
+      continue;
+    }
     if (is_assignment(w) || std::find(kReserved.begin(), kReserved.end(), w) != kReserved.end() || w == "-p") {
       ++k;
       continue;
@@ -526,14 +629,34 @@ std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std:
     return judge_words(words, skip_options(words, next, {"-a"}));
   if (program == "nice" || program == "ionice" || program == "stdbuf")
     return judge_words(words, skip_options(words, next, {"-n", "-c", "-p", "-i", "-o", "-e"}));
-  if (program == "timeout") {
-    std::size_t j = skip_options(words, next, {"-s", "-k"});
-    return judge_words(words, j + 1);  // past the duration
-  }
+  if (program == "pkexec") return judge_words(words, skip_options(words, next, {"--user"}));
+  if (program == "runuser")
+    return judge_words(
+        words, skip_options(words, next, {"-u", "-g", "-G", "-s", "-w", "--user", "--group", "--shell"}));
+  if (program == "strace")
+    return judge_words(
+        words, skip_options(words, next,
+                            {"-o", "-e", "-p", "-s", "-u", "-E", "-P", "-a", "-b", "-O", "-S", "-X", "-I"}));
+  if (program == "unshare")
+    return judge_words(
+        words, skip_options(words, next, {"-S", "-G", "-R", "-w", "--setuid", "--setgid", "--root", "--wd"}));
+  // Wrappers whose first operand (a duration, lock file, new root, CPU mask or priority) comes before the
+  // program.
+  if (program == "timeout") return judge_words(words, skip_options(words, next, {"-s", "-k"}) + 1);
+  if (program == "flock")
+    return judge_words(words,
+                       skip_options(words, next, {"-w", "-E", "--timeout", "--conflict-exit-code"}) + 1);
+  if (program == "chroot" || program == "taskset")
+    return judge_words(words, skip_options(words, next, {}) + 1);
+  if (program == "chrt") return judge_words(words, skip_options(words, next, {"-T", "-P", "-D"}) + 1);
 
   if (program == "rm") return judge_rm(words, next);
   if (program == "shutdown" || program == "reboot" || program == "poweroff" || program == "halt") return kShutdown;
   if ((program == "systemctl" || program == "loginctl") && has_arg({"poweroff", "reboot", "halt", "kexec", "soft-reboot"}))
+    return kShutdown;
+  if (program == "systemctl" && has_arg({"isolate", "start", "restart"}) &&
+      has_arg({"poweroff.target", "reboot.target", "halt.target", "kexec.target", "soft-reboot.target",
+               "runlevel0.target", "runlevel6.target"}))
     return kShutdown;
   if ((program == "init" || program == "telinit") && has_arg({"0", "6"})) return kShutdown;
   if (program.rfind("mkfs", 0) == 0 || program == "mke2fs" || program == "mkswap" || program == "wipefs" ||
@@ -546,14 +669,19 @@ std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std:
   if (program == "dd" && any_arg([](const ShellWord& a) {
         return a.text.rfind("of=", 0) == 0 && is_disk_device({a.text.substr(3), a.opaque});
       }))
-    return kDeviceWrite;
+    return kDiskTool;
   return std::nullopt;
 }
 
 std::optional<std::string> shell_reading_reason(std::string_view command) {
   for (const SimpleCommand& cmd : ShellReader(command).read()) {
-    for (const Redirection& r : cmd.redirections)
-      if ((r.op.find('>') != std::string::npos) && r.op.back() != '&' && is_disk_device(r.target)) return kDeviceWrite;
+    for (const Redirection& r : cmd.redirections) {
+      if (r.op.find('>') == std::string::npos) continue;
+      // ">&" with a file is a redirection of both streams; with "1" or "-" it names no device.
+      if (is_disk_device(r.target)) return kDiskTool;
+      // A letter written to the kernel's SysRq trigger can reboot or power off at once.
+      if (normalised_target(r.target) == "/proc/sysrq-trigger") return kShutdown;
+    }
     if (auto reason = judge_words(cmd.words, 0)) return reason;
   }
   return std::nullopt;
@@ -561,14 +689,18 @@ std::optional<std::string> shell_reading_reason(std::string_view command) {
 
 }  // namespace
 
-bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
 std::string nul_refusal(std::string_view what) {
   return std::string(what) +
          " holds a NUL character, which would cut it short where the system reads it. Remove it and try again.";
 }
 
-bool is_drive_or_profile_target(std::string_view t, std::string_view verb) {
+namespace {
+
+enum class TargetKind { None, Drive, RootOrHome };
+
+// What the first matching occurrence of verb names: a drive or the profile as Windows spells them, or the
+// root or the home as a shell spells them.
+TargetKind drive_or_profile_target(std::string_view t, std::string_view verb) {
   for (std::size_t at = t.find(verb); at != std::string_view::npos; at = t.find(verb, at + 1)) {
     std::string_view target;
     for (auto w : words(t.substr(at + verb.size()))) {
@@ -585,34 +717,42 @@ bool is_drive_or_profile_target(std::string_view t, std::string_view verb) {
     while (!stem.empty() && (stem.back() == '*' || stem.back() == '/' || stem.back() == '\\')) stem.remove_suffix(1);
     // "/", "/*", "\" are the root itself; a bare "*" is only what the current folder holds.
     if (stem.empty()) {
-      if (target.find_first_of("/\\") != std::string_view::npos) return true;
+      if (target.find_first_of("/\\") != std::string_view::npos) return TargetKind::RootOrHome;
       continue;
     }
-    if (stem == "~" || stem == "$home" || stem == "${home}" || stem == "%userprofile%" || stem == "$env:userprofile")
-      return true;
-    if (stem.size() == 2 && stem[1] == ':') return true;
+    if (stem == "~" || stem == "$home" || stem == "${home}") return TargetKind::RootOrHome;
+    if (stem == "%userprofile%" || stem == "$env:userprofile") return TargetKind::Drive;
+    if (stem.size() == 2 && stem[1] == ':') return TargetKind::Drive;
   }
-  return false;
+  return TargetKind::None;
+}
+
+}  // namespace
+
+bool is_drive_or_profile_target(std::string_view t, std::string_view verb) {
+  return drive_or_profile_target(t, verb) != TargetKind::None;
 }
 
 std::optional<std::string> blocked_command_reason(std::string_view command) {
   const std::string t = normalise(command);
   if (contains(t, " format ") && (contains(t, ": ") || contains(t, ":\\") || contains(t, " /fs")))
-    return "formatting a drive";
+    return kFormat;
   for (auto tool : {" diskpart", " bcdedit", " mkfs", "cipher /w", " dd if="})
-    if (contains(t, tool)) return "a disk or boot tool";
+    if (contains(t, tool)) return kDiskTool;
   for (auto stop : {" shutdown ", "stop-computer", "restart-computer"})
-    if (contains(t, stop)) return "shutting down or restarting the computer";
+    if (contains(t, stop)) return kShutdown;
   for (auto wipe : {"rm -rf / ", "rm -rf /* ", "rm -rf ~ ", ":(){"})
-    if (contains(t, wipe)) return "deleting the whole system";
+    if (contains(t, wipe)) return kWholeSystem;
   constexpr std::array<std::string_view, 7> verbs = {"remove-item ", " rd ", " rmdir ", " del ",
                                                       " rm ",          " ri ", " erase "};
   for (auto verb : verbs) {
-    if (!is_drive_or_profile_target(t, verb)) continue;
-    if (recursive(t)) return "deleting a whole drive or the user profile";
-    break;
+    const TargetKind kind = drive_or_profile_target(t, verb);
+    if (kind == TargetKind::None) continue;
+    if (!recursive(t)) break;
+    // rm of the root or the home reads as "rm -rf /" and "rm -rf ~" do, however its flags are spelt.
+    return verb == " rm " && kind == TargetKind::RootOrHome ? kWholeSystem : kWholeDrive;
   }
-  if (contains(t, "reg delete hklm") || contains(t, "remove-item hklm:")) return "deleting system registry keys";
+  if (contains(t, "reg delete hklm") || contains(t, "remove-item hklm:")) return kRegistry;
   return shell_reading_reason(command);
 }
 

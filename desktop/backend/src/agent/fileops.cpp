@@ -11,6 +11,7 @@
 #include <random>
 
 #include "agent/paths.h"
+#include "os/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -29,9 +30,42 @@ std::string temp_name() {
   return name + ".tmp";
 }
 
+// A descriptor closed when it goes out of scope, so that no failure path of replace_file can leak one.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd = -1) : fd_(fd) {}
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  ~ScopedFd() { reset(); }
+  int get() const { return fd_; }
+  // Closes now; the close's own result, which for a file just written reports a failed write-back.
+  int reset(int fd = -1) {
+    const int closed = fd_ >= 0 ? ::close(fd_) : 0;
+    fd_ = fd;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
+// ctime moves with every change to the file, also one that put back its size and modification time.
 bool same_file_state(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether `name` in the folder is still the file that was read: the same metadata and, since a change
+// within one clock tick leaves the times as they were, the same content.
+bool still_the_file_read(int dir_fd, const std::string& name, const ReadResult& read) {
+  struct stat now {};
+  if (::fstatat(dir_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file_state(now, read.info))
+    return false;
+  std::string bytes;
+  std::uint64_t size = 0;
+  return read_regular_file_at(dir_fd, name.c_str(), read.bytes.size(), bytes, size) == ReadStatus::Ok &&
+         bytes == read.bytes;
 }
 
 // The folder an open descriptor names now, as the system reports it.
@@ -78,62 +112,53 @@ std::optional<fs::path> link_chain_end(fs::path path) {
 }
 
 std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes, fs::path* written,
-                                        const struct stat* unchanged_since) {
-  if (!names_a_file(given.native())) return os::error_text(EINVAL);
+                                        const ReadResult* unchanged_since) {
+  if (os::holds_nul(given.native())) return os::error_text(EINVAL);
   const std::optional<fs::path> end = link_chain_end(given);
   if (!end) return os::error_text(ELOOP);
   const fs::path& target = *end;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
   if (name.empty() || name == "." || name == "..") return os::error_text(EISDIR);
+  if (int err = injected_fault("resolved", target)) return os::error_text(err);
 
-  const int dir_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const int dir_fd = dir.get();
   if (dir_fd < 0) return os::error_text(errno);
   struct stat old {};
   bool existed = false;
   if (::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
     existed = true;
-    // A link put here since the chain was followed would be replaced rather than written through.
-    const int refused = S_ISREG(old.st_mode) ? 0 : S_ISDIR(old.st_mode) ? EISDIR : S_ISLNK(old.st_mode) ? EAGAIN : EINVAL;
-    if (refused) {
-      ::close(dir_fd);
-      return os::error_text(refused);
-    }
+    // A link put here since the chain was followed would be replaced rather than written through: refused
+    // as opening it without following links is (ELOOP).
+    const int refused = S_ISREG(old.st_mode)   ? 0
+                        : S_ISDIR(old.st_mode) ? EISDIR
+                        : S_ISLNK(old.st_mode) ? ELOOP
+                                               : EINVAL;
+    if (refused) return os::error_text(refused);
   } else if (errno != ENOENT) {
-    const int err = errno;
-    ::close(dir_fd);
-    return os::error_text(err);
+    return os::error_text(errno);
   }
   // The rename needs only the folder's permission: the file's own must be asked for, as a write in place would.
-  if (existed && ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-    const int err = errno;
-    ::close(dir_fd);
-    return os::error_text(err);
-  }
+  if (existed && ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+    return os::error_text(errno);
 
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+  ScopedFd file;
+  for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
     temp = temp_name();
-    fd = ::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      const int err = errno;
-      ::close(dir_fd);
-      return os::error_text(err);
-    }
+    file.reset(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.get() < 0 && errno != EEXIST) return os::error_text(errno);
   }
-  if (fd < 0) {
-    ::close(dir_fd);
-    return os::error_text(EEXIST);
-  }
+  if (file.get() < 0) return os::error_text(EEXIST);
+  const int fd = file.get();
 
-  auto cleanup = [&] {
-    if (fd >= 0) ::close(fd);
+  auto discard_temp = [&] {
+    file.reset();
     ::unlinkat(dir_fd, temp.c_str(), 0);
-    ::close(dir_fd);
   };
   auto fail = [&](int err) -> std::optional<std::string> {
-    cleanup();
+    discard_temp();
     return os::error_text(err);
   };
   if (existed) {
@@ -147,20 +172,14 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
   }
   if (int err = write_all(fd, bytes)) return fail(err);
   if (::fsync(fd) != 0) return fail(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(errno);
+  if (file.reset() != 0) return fail(errno);
   if (int err = injected_fault("rename", target)) return fail(err);
-  if (unchanged_since) {
-    struct stat now {};
-    if (::fstatat(dir_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file_state(now, *unchanged_since)) {
-      cleanup();
-      return std::string(kChangedMeanwhile);
-    }
+  if (unchanged_since && !still_the_file_read(dir_fd, name, *unchanged_since)) {
+    discard_temp();
+    return std::string(kChangedMeanwhile);
   }
   if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) return fail(errno);
   if (written) *written = folder_of(dir_fd, folder) / name;
-  ::close(dir_fd);
   return std::nullopt;
 }
 
@@ -224,7 +243,7 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
 
 ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
   ReadResult r;
-  if (!names_a_file(path.native())) {
+  if (os::holds_nul(path.native())) {
     r.error = os::error_text(EINVAL);
     return r;
   }

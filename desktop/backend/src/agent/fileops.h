@@ -26,14 +26,17 @@ inline constexpr const char* kChangedMeanwhile =
     "The file changed while it was being edited (another program wrote to it). Nothing was written: read it "
     "again and redo the edit.";
 
+struct ReadResult;
+
 // Empty on success, else the system's error text; on failure the target is as it was and no temporary
 // file is left. `written`, when given, receives the path of the file actually written (its folder's path
-// as the system reports it, and its name). With `unchanged_since`, the rename happens only while the
-// target is still the file those metadata describe (device, inode, size, modification time); otherwise
-// the answer is kChangedMeanwhile.
+// as the system reports it, and its name). With `unchanged_since` (a read of the target), the rename
+// happens only while the target is still the file read: the same device, inode, size, modification and
+// change times, and the same content; otherwise the answer is kChangedMeanwhile. A link put at the target
+// after its chain was followed is refused with ELOOP's text, as opening it without following links is.
 std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes,
                                         std::filesystem::path* written = nullptr,
-                                        const struct stat* unchanged_since = nullptr);
+                                        const ReadResult* unchanged_since = nullptr);
 
 // The file a chain of links ends at (the path itself when it is no link; a dangling link gives the
 // missing file it names); nothing for a loop of links.
@@ -55,8 +58,9 @@ ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t ma
 ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
                                 std::uint64_t& size, std::string* error = nullptr, struct stat* info = nullptr);
 
-// Steps a test can make fail: "write" (after half of the bytes), "rename", "remove". The hook runs at the
-// step itself, so a test may also change the file system there (between reading and replacing).
+// Steps a test can make fail: "resolved" (the chain of links was followed), "write" (after half of the
+// bytes), "rename", "remove". The hook runs at the step itself, so a test may also change the file system
+// there (between reading and replacing).
 using FaultHook = std::function<int(std::string_view step, const std::filesystem::path& target)>;
 void set_fault_hook(FaultHook hook);
 // The errno the hook chose for this step, or 0.

@@ -16,6 +16,7 @@
 #include "os/desktop_entries.h"
 #include "os/proc_scan.h"
 #include "os/process.h"
+#include "os/system_text.h"
 
 namespace corvantis::agent {
 namespace {
@@ -65,8 +66,8 @@ Outcome run_command(const std::string& command, const std::optional<std::string>
   const std::string trimmed(text::trim(text::lossy_utf8(command)));
   if (trimmed.empty()) return Outcome::fail("Empty command");
   // Each word becomes an argument the system reads only up to a NUL.
-  if (holds_nul(trimmed)) return Outcome::fail(nul_refusal("The command"));
-  if (cwd && holds_nul(*cwd)) return Outcome::fail(nul_refusal("cwd"));
+  if (os::holds_nul(trimmed)) return Outcome::fail(nul_refusal("The command"));
+  if (cwd && os::holds_nul(*cwd)) return Outcome::fail(nul_refusal("cwd"));
   const std::vector<std::string> words = split_white_space(trimmed);
   const std::string key = run_command_key(words.front());
   if (std::find(kAllowed.begin(), kAllowed.end(), key) == kAllowed.end())

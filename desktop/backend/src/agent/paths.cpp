@@ -9,13 +9,12 @@
 #include <memory>
 
 #include "agent/text.h"
+#include "os/system_text.h"
 
 namespace corvantis::agent {
 
-bool names_a_file(std::string_view path) { return path.find('\0') == std::string_view::npos; }
-
 int stat_path(const std::filesystem::path& path, struct stat& st) {
-  if (!names_a_file(path.native())) {
+  if (os::holds_nul(path.native())) {
     errno = EINVAL;
     return -1;
   }
@@ -23,7 +22,7 @@ int stat_path(const std::filesystem::path& path, struct stat& st) {
 }
 
 CheckedPath canonical_path(const std::filesystem::path& path) {
-  if (!names_a_file(path.native())) return {{}, os::error_text(EINVAL)};
+  if (os::holds_nul(path.native())) return {{}, os::error_text(EINVAL)};
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return {{}, os::error_text(errno)};
   return {std::filesystem::path(resolved.get()), {}};

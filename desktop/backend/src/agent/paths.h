@@ -32,9 +32,7 @@ CheckedPath validate_path(const std::string& text);
 
 std::string display_path(const std::filesystem::path& path);
 
-// The system's calls end a path at its first NUL, so "a\0b" would quietly stand for "a": such a path names
-// no file. stat_path is stat() that fails with EINVAL for it.
-bool names_a_file(std::string_view path);
+// stat() that fails with EINVAL for a path holding a NUL (os::holds_nul), which names no file.
 int stat_path(const std::filesystem::path& path, struct stat& st);
 
 }  // namespace corvantis::agent

@@ -13,6 +13,7 @@
 #include "os/agent_shell.h"
 #include "os/captured_process.h"
 #include "os/process.h"
+#include "os/system_text.h"
 
 namespace corvantis::agent {
 namespace {
@@ -43,8 +44,8 @@ PreparedCommand prepare(const std::string& raw, const std::optional<std::string>
     return p;
   }
   // The shell would be handed only the text before a NUL, which is not what the guard judged.
-  if (holds_nul(p.command) || (cwd && holds_nul(*cwd))) {
-    p.error = nul_refusal(holds_nul(p.command) ? "The command" : "cwd");
+  if (os::holds_nul(p.command) || (cwd && os::holds_nul(*cwd))) {
+    p.error = nul_refusal(os::holds_nul(p.command) ? "The command" : "cwd");
     return p;
   }
   if (auto reason = blocked_command_reason(p.command)) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "agent/paths.h"
 #include "agent/text.h"
 #include "config/app_config.h"
+#include "os/system_text.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +27,21 @@ namespace {
 constexpr std::uint64_t kCopyLimit = 20971520;
 constexpr std::size_t kKeptTurns = 20;
 
+// What a snapshot found at a path, read without following a link. Manifests written before the kind was
+// recorded have none (Legacy): they tell only whether a regular file was found by following links.
+enum class Kind { Legacy, Missing, File, Link };
+
 struct Entry {
   std::string path;
-  bool existed = false;
+  bool existed = false;  // a regular file's content was copied to `backup` (for a link: the file it named)
   std::string backup;
+  Kind kind = Kind::Legacy;
+  std::string link;                     // Link: the link's own text
+  std::optional<std::string> link_end;  // Link: the file its chain of links ended at (none for a loop)
 };
+
+constexpr std::array<std::pair<Kind, std::string_view>, 3> kKindNames = {
+    {{Kind::Missing, "missing"}, {Kind::File, "file"}, {Kind::Link, "link"}}};
 
 // One lock over the whole store. An operation that ends abnormally while holding it leaves the store
 // in an unknown state, so from then on the store refuses work.
@@ -106,7 +118,23 @@ std::vector<Entry> read_undo_manifest(const fs::path& turn_dir) {
     if (path == item.end() || !path->is_string() || existed == item.end() || !existed->is_boolean() ||
         backup == item.end() || !backup->is_string() || !own_backup_name(backup->get<std::string>()))
       return {};
-    entries.push_back({path->get<std::string>(), existed->get<bool>(), backup->get<std::string>()});
+    Entry entry;
+    entry.path = path->get<std::string>();
+    entry.existed = existed->get<bool>();
+    entry.backup = backup->get<std::string>();
+    if (const auto kind = item.find("kind"); kind != item.end()) {
+      const auto known = std::find_if(kKindNames.begin(), kKindNames.end(),
+                                      [&](const auto& k) { return kind->is_string() && *kind == k.second; });
+      if (known == kKindNames.end()) return {};
+      entry.kind = known->first;
+    }
+    if (entry.kind == Kind::Link) {
+      const auto link = item.find("link"), end = item.find("link_end");
+      if (link == item.end() || !link->is_string() || (end != item.end() && !end->is_string())) return {};
+      entry.link = link->get<std::string>();
+      if (end != item.end()) entry.link_end = end->get<std::string>();
+    }
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -118,6 +146,12 @@ std::optional<std::string> write_undo_manifest(const fs::path& turn_dir, const s
     item["path"] = e.path;
     item["existed"] = e.existed;
     item["backup"] = e.backup;
+    for (const auto& [kind, name] : kKindNames)
+      if (e.kind == kind) item["kind"] = name;
+    if (e.kind == Kind::Link) {
+      item["link"] = e.link;
+      if (e.link_end) item["link_end"] = *e.link_end;
+    }
     doc.push_back(std::move(item));
   }
   return fileops::replace_file(turn_dir / "manifest.json", doc.dump());
@@ -158,6 +192,60 @@ std::optional<std::string> copy_whole(const fs::path& from, const fs::path& to) 
   return fileops::replace_file(to, read.bytes);
 }
 
+// Removes what is at the path itself (a link is removed, never followed).
+std::optional<std::string> remove_entry(const std::string& path) {
+  if (int injected = fileops::injected_fault("remove", path)) return os::error_text(injected);
+  if (::unlink(path.c_str()) != 0) return os::error_text(errno);
+  return std::nullopt;
+}
+
+bool is_kind(const std::string& path, mode_t type) {
+  struct stat st;
+  return !os::holds_nul(path) && ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// The link as the snapshot found it, put back where the turn removed or replaced it.
+std::optional<std::string> restore_link(const Entry& e) {
+  if (os::holds_nul(e.path) || os::holds_nul(e.link)) return os::error_text(EINVAL);
+  if (is_kind(e.path, S_IFLNK)) {
+    std::error_code ec;
+    if (fs::read_symlink(e.path, ec).native() == e.link && !ec) return std::nullopt;
+  }
+  if (is_kind(e.path, S_IFLNK) || is_kind(e.path, S_IFREG))
+    if (auto error = remove_entry(e.path)) return error;
+  if (::symlink(e.link.c_str(), e.path.c_str()) != 0) return os::error_text(errno);
+  return std::nullopt;
+}
+
+// Puts back exactly what the snapshot found: nothing, a file, or a link (with the content of the file it
+// named, or without the file the turn made through it when it named none). Nothing is followed into a
+// file the snapshot did not see.
+std::optional<std::string> restore_entry(const fs::path& turn_dir, const Entry& e) {
+  switch (e.kind) {
+    case Kind::Legacy:
+      if (e.existed) return copy_whole(turn_dir / e.backup, e.path);
+      [[fallthrough]];
+    case Kind::Missing:
+      // A link the turn put here is left alone: what it names was never the turn's to remove.
+      return is_kind(e.path, S_IFREG) ? remove_entry(e.path) : std::nullopt;
+    case Kind::File:
+      // A link that took the file's place goes; the content goes back to the path, not to what the link
+      // named.
+      if (is_kind(e.path, S_IFLNK))
+        if (auto error = remove_entry(e.path)) return error;
+      return copy_whole(turn_dir / e.backup, e.path);
+    case Kind::Link:
+      if (auto error = restore_link(e)) return error;
+      if (e.existed) return copy_whole(turn_dir / e.backup, e.path);
+      // The link was dangling: a file at its end is the turn's, while the link still names it.
+      if (e.link_end && fileops::link_chain_end(e.path) == fs::path(*e.link_end) &&
+          is_kind(*e.link_end, S_IFREG))
+        return remove_entry(*e.link_end);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::string& path) {
@@ -182,7 +270,22 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   for (const Entry& e : entries)
     if (e.path == target) return Outcome::ok(static_cast<std::uint64_t>(entries.size()));
 
-  const bool existed = stat_path(target, st) == 0 && S_ISREG(st.st_mode);
+  Entry entry;
+  entry.path = target;
+  struct stat here;
+  const bool found = !os::holds_nul(target) && ::lstat(target.c_str(), &here) == 0;
+  entry.kind = !found                  ? Kind::Missing
+               : S_ISLNK(here.st_mode) ? Kind::Link
+               : S_ISREG(here.st_mode) ? Kind::File
+                                       : Kind::Missing;
+  if (entry.kind == Kind::Link) {
+    std::error_code ec;
+    entry.link = fs::read_symlink(target, ec).native();
+    if (ec) return Outcome::fail(os::error_text(ec));
+    if (auto end = fileops::link_chain_end(target)) entry.link_end = end->native();
+  }
+  // For a link, the content of the file it names is kept, as a write through the link would change it.
+  const bool existed = entry.kind != Kind::Missing && stat_path(target, st) == 0 && S_ISREG(st.st_mode);
   // A copy left by an earlier, now unreadable manifest is never overwritten: it may be the only one.
   std::size_t position = entries.size();
   while (::access((turn_dir / (std::to_string(position) + ".bak")).c_str(), F_OK) == 0) ++position;
@@ -192,7 +295,9 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
     if (size > kCopyLimit) return Outcome::fail("File too large to keep a copy (" + std::to_string(size) + " bytes)");
     if (auto error = copy_whole(target, turn_dir / backup)) return Outcome::fail(*error);
   }
-  entries.push_back({target, existed, backup});
+  entry.existed = existed;
+  entry.backup = backup;
+  entries.push_back(std::move(entry));
   if (auto error = write_undo_manifest(turn_dir, entries)) return Outcome::fail(*error);
   prune_undo_turns(root.path);
   return Outcome::ok(static_cast<std::uint64_t>(entries.size()));
@@ -220,19 +325,7 @@ Outcome undo_turn(shell::AppHandle&, const std::string& turn_id) {
   std::uint64_t restored = 0;
   Json failed = Json::array();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    std::optional<std::string> error;
-    if (it->existed) {
-      error = copy_whole(turn_dir / it->backup, it->path);
-    } else {
-      // What the turn made is at the end of the links: a link that was there (dangling) stays.
-      struct stat st;
-      const std::optional<fs::path> made =
-          names_a_file(it->path) ? fileops::link_chain_end(it->path) : std::nullopt;
-      if (made && ::lstat(made->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (int injected = fileops::injected_fault("remove", it->path)) error = os::error_text(injected);
-        else if (::unlink(made->c_str()) != 0) error = os::error_text(errno);
-      }
-    }
+    const std::optional<std::string> error = restore_entry(turn_dir, *it);
     if (error) failed.push_back(it->path + ": " + *error);
     else ++restored;
   }

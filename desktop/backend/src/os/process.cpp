@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "os/proc_scan.h"
+#include "os/system_text.h"
 
 extern char** environ;
 
@@ -55,7 +56,6 @@ Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& op
   if (argv.empty()) return fail("no program given");
   // exec reads every argument, value and folder only up to its first NUL: a child would run with less
   // than it was given.
-  auto holds_nul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
   bool cut = options.cwd && holds_nul(options.cwd->string());
   for (const auto& arg : argv) cut = cut || holds_nul(arg);
   for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);

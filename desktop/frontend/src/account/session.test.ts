@@ -77,6 +77,23 @@ describe("the stored session", () => {
     expect(Object.keys(localStorage).filter((k) => k.includes("ana@"))).toEqual([]);
   });
 
+  it("a renewal whose answer names no account keeps the stored one, so a later refusal still names it", async () => {
+    const bare = new Response(JSON.stringify({ access_token: "acc-2", refresh_token: "ref-2", expires_in: 3600 }), { status: 200 });
+    fetchMock.mockResolvedValueOnce(answer(1)).mockResolvedValueOnce(bare).mockResolvedValueOnce(new Response("{}", { status: 401 }));
+    await signInWithPassword("ana@example.test", "pw");
+    expect(await getAccessToken(true)).toEqual({ token: "acc-2", status: "ok" });
+    expect(readStoredSession()).toMatchObject({ user: "ana@example.test", email: "ana@example.test", accessToken: "acc-2", refreshToken: "ref-2" });
+    expect(Object.keys(localStorage).filter((k) => k.includes(".username."))).toEqual([]);
+    expect(await getAccessToken(true)).toEqual({ token: null, status: "rejected" });
+    expect(readAccountEmail()).toBe("ana@example.test");
+  });
+
+  it("a sign-in answer without an e-mail files the session under the e-mail typed", async () => {
+    fetchMock.mockResolvedValueOnce(new Response(JSON.stringify({ access_token: "acc-1", refresh_token: "ref-1" }), { status: 200 }));
+    await signInWithPassword(" ana@example.test ", "pw");
+    expect(readStoredSession()).toMatchObject({ user: "ana@example.test", email: "ana@example.test", accessToken: "acc-1" });
+  });
+
   it("a wrong password is thrown as the service's refusal", async () => {
     fetchMock.mockResolvedValueOnce(new Response(JSON.stringify({ detail: "NotAuthorizedException: Incorrect username or password." }), { status: 401 }));
     await expect(signInWithPassword("ana@example.test", "nope")).rejects.toMatchObject({ name: "NotAuthorizedException" });

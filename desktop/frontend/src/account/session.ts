@@ -62,12 +62,21 @@ export function readStoredSession(): StoredSession | null {
   }
 }
 
-function storeSession(answer: TokenAnswer, now: number): StoredSession {
+/** The account a token answer belongs to when the answer does not name it. */
+interface KnownAccount {
+  user: string;
+  email: string;
+}
+
+function storeSession(answer: TokenAnswer, now: number, known: KnownAccount): StoredSession {
   if (typeof answer.access_token !== "string" || typeof answer.refresh_token !== "string" || !answer.access_token) {
     throw new Error("the sign-in answer carries no tokens");
   }
-  const email = typeof answer.email === "string" ? answer.email : "";
-  const user = email || "username";
+  // An answer that leaves the account out (renewals may) keeps the one already known, so the
+  // session is neither filed under another name nor loses the e-mail the sign-in form shows.
+  const named = typeof answer.email === "string" && answer.email !== "";
+  const email = named ? (answer.email as string) : known.email;
+  const user = named ? email : known.user || known.email || "username";
   const seconds = typeof answer.expires_in === "number" && answer.expires_in > 0 ? answer.expires_in : 3600;
   const session = { user, accessToken: answer.access_token, refreshToken: answer.refresh_token, expiresAt: now + seconds * 1000, email };
   const s = storage();
@@ -146,8 +155,9 @@ async function tokenRequest(body: Record<string, string>): Promise<TokenAnswer> 
 
 /** Signs in with e-mail and password; the failure is thrown for the form to classify. */
 export async function signInWithPassword(email: string, password: string, now = Date.now()): Promise<StoredSession> {
-  const answer = await tokenRequest({ grant_type: "password", email: email.trim(), password });
-  return storeSession(answer, now);
+  const typed = email.trim();
+  const answer = await tokenRequest({ grant_type: "password", email: typed, password });
+  return storeSession(answer, now, { user: typed, email: typed });
 }
 
 export async function signOutSession(): Promise<void> {
@@ -172,7 +182,7 @@ let renewing: Promise<AccessTokenResult> | null = null;
 async function renew(session: StoredSession): Promise<AccessTokenResult> {
   try {
     const answer = await tokenRequest({ grant_type: "refresh_token", refresh_token: session.refreshToken });
-    return { token: storeSession(answer, Date.now()).accessToken, status: "ok" };
+    return { token: storeSession(answer, Date.now(), session).accessToken, status: "ok" };
   } catch (err) {
     if (err instanceof SessionRejectedError) {
       forgetStoredSession(true);

@@ -1,12 +1,13 @@
-import { lazy, Suspense, useEffect, type ComponentType, type LazyExoticComponent } from "react";
+import { lazy, memo, Suspense, useCallback, useEffect, type ComponentType, type LazyExoticComponent } from "react";
 import { ReauthSheet } from "../account/SignInForm";
 import { signOutSession } from "../account/session";
+import type { LocaleStrings } from "../i18n/types";
 import { useLocale } from "../i18n/locale";
-import { ChatCoresProvider } from "./chatHooks";
+import { ChatCoresProvider, useCoreSlice } from "./chatHooks";
 import { defaultChatServices, type ChatServices } from "./chatServices";
 import type { ScreenProps } from "./screens/screen";
 import { TitleBar } from "./TitleBar";
-import { useChatCore } from "./useChatCore";
+import { selectTaskAwaitingApproval, useChatCore, useChatCoreView, type ChatScreenCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
 import "./app.css";
 
@@ -27,12 +28,26 @@ const SCREENS: readonly Screen[] = [
   { name: "chat", shows: () => true, Component: lazy(() => import("./screens/ChatScreen")) },
 ];
 
+const MemoTitleBar = memo(TitleBar);
+
+// The orb reads the whole chat state, so its bridge lives in this small part of the window: it renders
+// again on every streamed piece, and only the title bar's button under it, when its props change.
+const OrbTitleBar = memo(function OrbTitleBar({ t, screen }: { t: LocaleStrings; screen: ChatScreenCore }) {
+  const core = useChatCoreView(screen);
+  const orb = useOrbBridge(core, t);
+  return <MemoTitleBar t={t} orbMode={orb.orbMode} signedIn={core.signedIn} onToggleOrb={orb.toggleOrbMode} />;
+});
+
 export function App({ services = defaultChatServices }: { services?: ChatServices }) {
   const { locale: t } = useLocale();
-  const core = useChatCore(services);
-  const orb = useOrbBridge(core, t);
-  const { cores } = core;
-  const { runs } = cores;
+  const screen = useChatCore(services);
+  const { cores, signOut: signOutScreen } = screen;
+  const { runs, session } = cores;
+  // Only what the window itself shows or decides on; the screens read their own slices.
+  const token = useCoreSlice(session, (s) => s.token);
+  const banner = useCoreSlice(session, (s) => s.banner);
+  const reauthEmail = useCoreSlice(session, (s) => s.reauthEmail);
+  const taskAwaiting = useCoreSlice(runs, selectTaskAwaitingApproval) !== null;
 
   // The page's own title bar was there to drag the window while the app loaded.
   useEffect(() => {
@@ -41,33 +56,33 @@ export function App({ services = defaultChatServices }: { services?: ChatService
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && runs.handleEscape(core.taskAwaitingApproval !== null)) e.preventDefault();
+      if (e.key === "Escape" && runs.handleEscape(taskAwaiting)) e.preventDefault();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [runs, core.taskAwaitingApproval]);
+  }, [runs, taskAwaiting]);
 
-  useEffect(() => runs.setDialogsOpen(core.taskAwaitingApproval !== null), [runs, core.taskAwaitingApproval]);
+  useEffect(() => runs.setDialogsOpen(taskAwaiting), [runs, taskAwaiting]);
 
-  const signOut = () => {
-    core.signOut();
+  const signOut = useCallback(() => {
+    signOutScreen();
     void signOutSession();
-  };
+  }, [signOutScreen]);
 
-  const view: ScreenView = { signedOut: core.accessToken === null && core.banner !== "reauth" };
+  const view: ScreenView = { signedOut: token === null && banner !== "reauth" };
   const { Component: Screen } = SCREENS.find((s) => s.shows(view)) ?? SCREENS[SCREENS.length - 1];
 
   return (
     <ChatCoresProvider value={cores}>
       <div className="app-frame">
         <div className="app-root theme-corv" data-testid="main-app">
-          <TitleBar t={t} orbMode={orb.orbMode} signedIn={core.signedIn} onToggleOrb={() => void orb.toggleOrbMode()} />
+          <OrbTitleBar t={t} screen={screen} />
           <div className="app-body">
             <Suspense fallback={null}>
-              <Screen t={t} signedIn={core.signedInWith} startNewChat={core.startNewChat} openChat={core.openChat} />
+              <Screen t={t} signedIn={screen.signedInWith} startNewChat={screen.startNewChat} openChat={screen.openChat} />
             </Suspense>
           </div>
-          {core.banner === "reauth" && <ReauthSheet email={core.reauthEmail} onSignedIn={core.signedInWith} onSignOut={signOut} />}
+          {banner === "reauth" && <ReauthSheet email={reauthEmail} onSignedIn={screen.signedInWith} onSignOut={signOut} />}
         </div>
       </div>
     </ChatCoresProvider>

@@ -24,19 +24,20 @@ interface Readable<S> {
   getState(): S;
 }
 
-function useSlice<S, T>(store: Readable<S>, select: (state: S) => T): T {
+/** A slice of one core held directly, for the window's root that provides the cores to the rest. */
+export function useCoreSlice<S, T>(store: Readable<S>, select: (state: S) => T): T {
   const read = () => select(store.getState());
   return useSyncExternalStore(store.subscribe, read, read);
 }
 
 export function useSession<T>(select: (state: SessionState) => T): T {
-  return useSlice(useChatCores().session, select);
+  return useCoreSlice(useChatCores().session, select);
 }
 
 export function useComposer<T>(select: (state: ComposerState) => T): T {
-  return useSlice(useChatCores().composer, select);
+  return useCoreSlice(useChatCores().composer, select);
 }
 
 export function useRun<T>(select: (state: RunState) => T): T {
-  return useSlice(useChatCores().runs, select);
+  return useCoreSlice(useChatCores().runs, select);
 }

@@ -10,6 +10,28 @@ import type { ActionTurn, TurnDriver } from "./turnDriver";
 import type { ChatCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
 
+// The sidebar and the composer, counted: a commit of either (its own or its parent's) is a render.
+const renders = vi.hoisted(() => ({ sidebar: 0, composer: 0, cores: [] as string[][] }));
+vi.mock("./screens/ChatSidebar", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./screens/ChatSidebar")>();
+  const { createElement, Profiler } = await import("react");
+  return {
+    ChatSidebar: (props: Parameters<typeof real.ChatSidebar>[0]) =>
+      createElement(Profiler, { id: "sidebar", onRender: () => void renders.sidebar++ }, createElement(real.ChatSidebar, props)),
+  };
+});
+vi.mock("./Composer", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./Composer")>();
+  const { createElement, Profiler } = await import("react");
+  const { useChatCores } = await import("./chatHooks");
+  return {
+    Composer: (props: Parameters<typeof real.Composer>[0]) => {
+      renders.cores.push(Object.keys(useChatCores()).sort());
+      return createElement(Profiler, { id: "composer", onRender: () => void renders.composer++ }, createElement(real.Composer, props));
+    },
+  };
+});
+
 let shell: FakeShell;
 beforeEach(() => {
   localStorage.clear();
@@ -349,7 +371,12 @@ describe("orb commands", () => {
       return plain(force);
     };
     await renderApp(engine, ["main", "orb"]);
-    await command({ type: "send", text: "first" });
+    // The second send comes before the screen has updated between the two phases of the first.
+    act(() => {
+      shell.deliver("orb:command", { type: "send", text: "first" }, "orb");
+      shell.deliver("orb:command", { type: "send", text: "early" }, "orb");
+    });
+    await settle();
     expect(engine.turns).toHaveLength(0);
     expect(lastState()).toMatchObject({ busy: true, bubble: { title: "first", working: true } });
     await command({ type: "send", text: "second" });
@@ -363,6 +390,7 @@ describe("orb commands", () => {
     await settle();
     expect(lastState()).toMatchObject({ busy: false, bubble: { working: false } });
     expect(screen.queryByDisplayValue("second")).toBeNull();
+    expect(screen.queryByDisplayValue("early")).toBeNull();
   });
 
   it("drops the bubble when the turn does not start, keeping the text in the composer draft", async () => {
@@ -444,6 +472,32 @@ describe("orb commands", () => {
     await command({ type: "tool", id: "nonsense" });
     await command({ type: "unknown" });
     expect(lastState().tools).toMatchObject({ social: true });
+  });
+});
+
+describe("rendering while an answer streams in", () => {
+  it("renders the sidebar and the composer once, not again per streamed piece, and gives components only the cores", async () => {
+    const engine = fakeEngine();
+    await renderApp(engine, ["main", "orb"]);
+    // The window's own state (here the voice) leaves the screen's parts alone too.
+    const start = { ...renders };
+    await command({ type: "voice", on: true });
+    await command({ type: "voice", on: false });
+    expect(lastState().voiceState).toBe("idle");
+    expect({ sidebar: renders.sidebar - start.sidebar, composer: renders.composer - start.composer }).toEqual({ sidebar: 0, composer: 0 });
+
+    await command({ type: "send", text: "tell me a story" });
+    await screen.findByText("tell me a story");
+    const before = { ...renders };
+    for (let i = 0; i < 20; i++) {
+      act(() => engine.turns[0].sink.answerText(`piece${i} `));
+      await settle();
+    }
+    expect(await screen.findByText(/piece0 .*piece19/)).toBeInTheDocument();
+    expect({ sidebar: renders.sidebar - before.sidebar, composer: renders.composer - before.composer }).toEqual({ sidebar: 0, composer: 0 });
+    // The orb still follows the turn.
+    expect(lastState().bubble).toMatchObject({ title: "tell me a story", working: true });
+    expect(renders.cores.at(-1)).toEqual(["composer", "runs", "session", "tasks"]);
   });
 });
 

@@ -1,7 +1,8 @@
-// The main window's chat state that the title bar and the orb bridge read, and the operations they
-// call. The turns themselves run in the chat cores (turnDriver composes them); this hook makes them
-// once per screen and binds them to the page's events (focus, visibility, network, the half-hourly
-// token refresh). The screen's components read the cores through the slice hooks of chatHooks.
+// The main window's chat: the cores made once per screen (turnDriver composes them) and bound to the
+// page's events (focus, visibility, network, the half-hourly token refresh), the operations the
+// title bar, the orb bridge and the screens call, and the full view of the state that only the orb
+// bridge reads. Nothing here subscribes the window's root to the turns: the screen's components
+// read their slices through the hooks of chatHooks, so a streamed piece renders only what shows it.
 
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { ActivityEntry } from "../agent/activity";
@@ -11,8 +12,9 @@ import type { VoiceState } from "../shell/orb";
 import { useToast } from "../shell/toast/ToastProvider";
 import { currentWindowLabel, onFocusChanged } from "../shell/windows";
 import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "./buildConfig";
+import { useCoreSlice } from "./chatHooks";
 import { defaultChatServices, defaultTurnDeps, type ChatServices, type ConversationSummary } from "./chatServices";
-import { TurnDriver, type Banner, type ChatCores, type ChatMessage, type ToolSwitches } from "./turnDriver";
+import { TurnDriver, type ChatCores, type ChatMessage, type ToolSwitches } from "./turnDriver";
 
 export interface Panels {
   social: boolean;
@@ -58,11 +60,32 @@ export interface ChatCore {
   toggleMapMode: () => void;
 }
 
-/** What the chat screen itself adds: the cores for its components, the banner and signing in and out. */
-export interface ChatScreenCore extends ChatCore {
+/** The operations of the chat screen: the same functions for the screen's whole life. */
+type ChatOperations = Pick<
+  ChatCore,
+  | "setComposerDraft"
+  | "startNewChat"
+  | "submitTurnText"
+  | "openChat"
+  | "startVoiceSession"
+  | "stopVoiceSession"
+  | "toggleWebSearch"
+  | "toggleReasoning"
+  | "toggleImageMode"
+  | "toggleSocialMode"
+  | "toggleTravelMode"
+  | "toggleTaskMode"
+  | "toggleMapMode"
+>;
+
+/** What the window's root holds: the cores for the components, the page-side state and the operations. */
+export interface ChatScreenCore extends ChatOperations {
+  /** Only the orb bridge's full view reads the turn state through it (`useChatCoreView`). */
+  driver: TurnDriver;
+  /** What the components get: each core, never the driver that composes them. */
   cores: ChatCores;
-  banner: Banner;
-  reauthEmail: string;
+  voiceState: VoiceState;
+  panels: Panels;
   signedInWith: (token: string) => void;
   signOut: () => void;
 }
@@ -85,7 +108,11 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
     services.attach?.(driverRef.current);
   }
   const driver = driverRef.current;
-  const turn = useSyncExternalStore(driver.subscribe, driver.getState, driver.getState);
+  const cores = useMemo<ChatCores>(
+    () => ({ session: driver.session, composer: driver.composer, runs: driver.runs, tasks: driver.tasks }),
+    [driver],
+  );
+  const signedIn = useCoreSlice(driver.session, (s) => s.token !== null);
 
   const [voiceState, setVoiceState] = useState<VoiceState>("idle");
   const [panels, setPanels] = useState<Panels>({ social: false, trip: false, map: false });
@@ -101,10 +128,10 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
     });
   }, [driver]);
   useEffect(() => {
-    if (!turn.token) return;
+    if (!signedIn) return;
     const id = setInterval(refresh, TOKEN_REFRESH_MS);
     return () => clearInterval(id);
-  }, [turn.token !== null, refresh]);
+  }, [signedIn, refresh]);
   useEffect(() => {
     const onVisible = () => document.visibilityState === "visible" && refresh();
     const onOnline = () => driver.online();
@@ -147,62 +174,72 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
     });
   }, [driver]);
 
-  const startNewChat = useCallback(() => {
-    driver.startNewChat();
-    stopVoiceSession();
-    setPanels({ social: false, trip: false, map: false });
-  }, [driver, stopVoiceSession]);
+  const operations = useMemo((): ChatOperations => {
+    const set = (fn: (t: ToolSwitches) => ToolSwitches) => driver.setTools(fn);
+    const isOn = (tool: keyof ToolSwitches) => driver.getState().tools[tool];
+    return {
+      startNewChat: () => {
+        driver.startNewChat();
+        stopVoiceSession();
+        setPanels({ social: false, trip: false, map: false });
+      },
+      openChat: (chatId) => void driver.openConversation(chatId),
+      submitTurnText: (text) => driver.sendComposerText(text, text, {}),
+      setComposerDraft: (text) => driver.setComposer(text),
+      startVoiceSession,
+      stopVoiceSession,
+      toggleWebSearch: () => set((t) => ({ ...t, web: !t.web, reasoning: !t.web ? false : t.reasoning })),
+      toggleReasoning: () => set((t) => ({ ...t, reasoning: !t.reasoning, web: !t.reasoning ? false : t.web })),
+      toggleImageMode: () => set((t) => ({ ...t, image: !t.image, task: !t.image ? false : t.task })),
+      toggleSocialMode: () => {
+        const on = !isOn("social");
+        set((t) => (on ? { ...t, social: true, task: false, travel: false } : { ...t, social: false }));
+        setPanels((p) => (on ? { social: true, trip: false, map: false } : { ...p, social: false }));
+      },
+      toggleTravelMode: () => {
+        const on = !isOn("travel");
+        set((t) => (on ? { ...t, travel: true, task: false, social: false } : { ...t, travel: false }));
+        setPanels((p) => (on ? { social: false, trip: true, map: false } : { ...p, trip: false }));
+      },
+      toggleTaskMode: () => {
+        const on = !isOn("task");
+        set((t) => (on ? { ...t, task: true, social: false, travel: false, map: false, image: false } : { ...t, task: false }));
+        if (on) setPanels({ social: false, trip: false, map: false });
+      },
+      toggleMapMode: () => {
+        const on = !isOn("map");
+        set((t) => (on ? { ...t, map: true, task: false } : { ...t, map: false }));
+        if (!on) setPanels((p) => ({ ...p, map: false }));
+      },
+    };
+  }, [driver, startVoiceSession, stopVoiceSession]);
 
-  const openChat = useCallback((chatId: string) => void driver.openConversation(chatId), [driver]);
-  const submitTurnText = useCallback((text: string) => driver.sendComposerText(text, text, {}), [driver]);
-  const setComposerDraft = useCallback((text: string) => driver.setComposer(text), [driver]);
+  return useMemo(
+    () => ({ ...operations, driver, cores, voiceState, panels, signedInWith: driver.signedIn, signOut: driver.signOut }),
+    [operations, driver, cores, voiceState, panels],
+  );
+}
 
-  const set = (fn: (t: ToolSwitches) => ToolSwitches) => driver.setTools(fn);
-  const tools = turn.tools;
-  const toggleWebSearch = useCallback(() => set((t) => ({ ...t, web: !t.web, reasoning: !t.web ? false : t.reasoning })), [driver]);
-  const toggleReasoning = useCallback(() => set((t) => ({ ...t, reasoning: !t.reasoning, web: !t.reasoning ? false : t.web })), [driver]);
-  const toggleImageMode = useCallback(() => set((t) => ({ ...t, image: !t.image, task: !t.image ? false : t.task })), [driver]);
-  const toggleSocialMode = useCallback(() => {
-    const on = !driver.getState().tools.social;
-    set((t) => (on ? { ...t, social: true, task: false, travel: false } : { ...t, social: false }));
-    setPanels((p) => (on ? { social: true, trip: false, map: false } : { ...p, social: false }));
-  }, [driver]);
-  const toggleTravelMode = useCallback(() => {
-    const on = !driver.getState().tools.travel;
-    set((t) => (on ? { ...t, travel: true, task: false, social: false } : { ...t, travel: false }));
-    setPanels((p) => (on ? { social: false, trip: true, map: false } : { ...p, trip: false }));
-  }, [driver]);
-  const toggleTaskMode = useCallback(() => {
-    const on = !driver.getState().tools.task;
-    set((t) => (on ? { ...t, task: true, social: false, travel: false, map: false, image: false } : { ...t, task: false }));
-    if (on) setPanels({ social: false, trip: false, map: false });
-  }, [driver]);
-  const toggleMapMode = useCallback(() => {
-    const on = !driver.getState().tools.map;
-    set((t) => (on ? { ...t, map: true, task: false } : { ...t, map: false }));
-    if (!on) setPanels((p) => ({ ...p, map: false }));
-  }, [driver]);
-
+/**
+ * The whole chat state as one view, for the orb bridge: the component that calls it renders again on
+ * every change of any core, streamed pieces included, so it must stay small and render little.
+ */
+export function useChatCoreView(screen: ChatScreenCore): ChatCore {
+  const { driver, cores: _cores, signedInWith: _signedInWith, signOut: _signOut, ...page } = screen;
+  const turn = useSyncExternalStore(driver.subscribe, driver.getState, driver.getState);
   // Read live: these move between renders.
   const inFlight = useMemo(() => ({ get current() { return driver.isInFlight; } }) as React.RefObject<boolean>, [driver]);
   const lastTextAt = useMemo(() => ({ get current() { return driver.lastTextTime; } }) as React.RefObject<number>, [driver]);
   const taskAwaitingApproval = useMemo(() => findTaskAwaitingApproval(turn.messages as { taskCard?: TaskCard | null }[]), [turn.messages]);
-
   return {
-    cores: driver,
-    banner: turn.banner,
-    reauthEmail: turn.reauthEmail,
-    signedInWith: driver.signedIn,
-    signOut: driver.signOut,
+    ...page,
     accessToken: turn.token,
     signedIn: turn.token !== null,
     busy: turn.busy,
     inFlight,
-    voiceState,
-    tools,
+    tools: turn.tools,
     travelEnabled: TRAVEL_MODE_OFFERED,
     mapEnabled: MAP_MODE_OFFERED,
-    panels,
     conversations: turn.conversations,
     openChatId: turn.activeChatId,
     runChatId: turn.runChatId,
@@ -215,18 +252,16 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
     pendingPermission: turn.pendingPermission,
     taskAwaitingApproval,
     composerDraft: turn.composer,
-    setComposerDraft,
-    startNewChat,
-    submitTurnText,
-    openChat,
-    startVoiceSession,
-    stopVoiceSession,
-    toggleWebSearch,
-    toggleReasoning,
-    toggleImageMode,
-    toggleSocialMode,
-    toggleTravelMode,
-    toggleTaskMode,
-    toggleMapMode,
   };
+}
+
+/** The id of the background task that waits for the user's approval, read once per message list. */
+const awaitingTaskIds = new WeakMap<readonly ChatMessage[], string | null>();
+export function selectTaskAwaitingApproval(state: { messages: readonly ChatMessage[] }): string | null {
+  let id = awaitingTaskIds.get(state.messages);
+  if (id === undefined) {
+    id = findTaskAwaitingApproval(state.messages as readonly { taskCard?: TaskCard | null }[])?.id ?? null;
+    awaitingTaskIds.set(state.messages, id);
+  }
+  return id;
 }

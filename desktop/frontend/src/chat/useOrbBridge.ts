@@ -183,7 +183,9 @@ export function useOrbBridge(core: ChatCore, t: LocaleStrings): OrbBridge {
           return;
         case "send": {
           const text = typeof command.text === "string" ? command.text.trim() : "";
-          if (!text || !live.signedIn || live.busy || live.inFlight.current || live.taskAwaitingApproval) return;
+          // A send whose new chat is not in place yet is working already: its text waits in pendingText.
+          const working = pendingText.current !== null;
+          if (!text || !live.signedIn || live.busy || live.inFlight.current || live.taskAwaitingApproval || working) return;
           pendingText.current = text;
           setBubbleTarget({ chatId: null, fallbackTitle: text });
           live.startNewChat();

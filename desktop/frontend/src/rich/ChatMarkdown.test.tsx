@@ -122,6 +122,25 @@ describe("ChatMarkdown", () => {
     }
   });
 
+  it("keeps reference links whose labels hold dashes", () => {
+    const content = [
+      "Read [the notes][ref--x], [ref--x] and [a—b][].",
+      "",
+      "[ref--x]: https://a.example/p--q",
+      "[a—b]: https://b.example/r--s",
+    ].join("\n");
+    for (const variant of ["assistant", "user"] as const) {
+      const { container, unmount } = show({ content, variant, tone: "light" });
+      const links = [...container.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href")]);
+      expect(links).toEqual([
+        ["the notes", "https://a.example/p--q"],
+        ["ref -- x", "https://a.example/p--q"],
+        ["a — b", "https://b.example/r--s"],
+      ]);
+      unmount();
+    }
+  });
+
   it("shows up to four preview cards under assistant answers only, in the interface language", () => {
     const links = ["A", "B", "C", "D", "E"].map((id) => `https://www.canva.com/design/D${id}/view`).join("\n");
     const { container, unmount } = show({ content: links, tone: "chat" });

@@ -16,7 +16,7 @@ function outsideFences(text: string, change: (part: string) => string): string {
 
 // Spans left as written, each tried where it can begin so that a long line is read once: inline code,
 // <…> autolinks, addresses of any scheme, www. hosts, bare e-mail addresses (as GFM links them),
-// internationalised hosts, link destinations and link reference definitions.
+// internationalised hosts, link destinations and the destinations of link reference definitions.
 const KEPT = [
   /(`+)[^`]+\1/,
   /<[A-Za-z][A-Za-z0-9+.-]*:[^\s<>]*>/,
@@ -26,8 +26,10 @@ const KEPT = [
   /(?<![-.\w+])[-.\w+]+@[-\w]+(?:\.[-\w]+)+/,
   /(?<!\S)\S*?xn--\S*/,
   /\]\((?:<[^<>\n]*>|[^\s()]*(?:\([^\s()]*\)[^\s()]*)*)/,
-  /^ {0,3}\[[^\]]+\]:[ \t]*\S+/,
 ];
+// A link reference definition: only its destination is kept (see spaceLine). Matched once at the
+// start of a line, so it costs one pass whatever the line holds.
+const DEFINITION = /^( {0,3}\[[^\]]+\]:[ \t]*)(<[^<>\n]*>|\S+)/;
 const DASHES = [
   // Between two non-spaces: a space on each side.
   /(?<both>(?<=\S)(?:[—–]|(?<!-)--(?!-))(?=\S))/,
@@ -41,8 +43,15 @@ const DASHES = [
 const KEPT_OR_DASH = new RegExp([...KEPT, ...DASHES].map((re) => re.source).join("|"), "gi");
 
 function spaceLine(line: string): string {
+  // A definition's label is spaced like the labels that use it, or the two would no longer match and
+  // the link would show as plain text; its destination is an address and stays as written.
+  const definition = DEFINITION.exec(line);
+  const keptFrom = definition ? definition[1].length : -1;
+  const keptTo = definition ? definition[0].length : -1;
   return line.replace(KEPT_OR_DASH, (m: string, ...rest: unknown[]) => {
     const groups = rest[rest.length - 1] as Record<string, string | undefined>;
+    const at = rest[rest.length - 3] as number;
+    if (at >= keptFrom && at < keptTo) return m;
     if (groups.both) return ` ${m} `;
     if (groups.before) return ` ${m}`;
     if (groups.after) return `${m} `;

@@ -71,6 +71,13 @@ describe("spacing dashes", () => {
     ["![a--b](img--1.png)", "![a -- b](img--1.png)"],
     ["[x](<my--file.md>) and [y](a--(b)--c)", "[x](<my--file.md>) and [y](a--(b)--c)"],
     ["[ref]: ./a--b.md", "[ref]: ./a--b.md"],
+    // A reference label is spaced alike where it is defined and where it is used, so the two still
+    // match; only the definition's destination stays as written.
+    ["[ref--x]: https://a.example/p--q", "[ref -- x]: https://a.example/p--q"],
+    ["  [ref--x]:   ./a--b.md \"a--b\"", "  [ref -- x]:   ./a--b.md \"a -- b\""],
+    ["see [t][ref--x] and [ref--x]", "see [t][ref -- x] and [ref -- x]"],
+    ["[a—b]: <my--file.md>", "[a — b]: <my--file.md>"],
+    ["[a—b][] too", "[a — b][] too"],
     ["bare ftp://a--b.example--x", "bare ftp://a--b.example--x"],
     ["www.my--site.example--x", "www.my--site.example--x"],
     // Text that already holds private-use characters comes out as it went in.

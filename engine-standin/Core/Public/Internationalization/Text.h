@@ -19,6 +19,8 @@ public:
 	static FText GetEmpty() { return FText(); }
 	const FString& ToString() const { return Source; }
 	bool IsEmpty() const { return Source.IsEmpty(); }
+	// Culture-aware case conversion through ICU, unlike FString's, which folds ASCII only.
+	FText ToLower() const;
 	bool EqualTo(const FText& Other) const { return Source.Equals(Other.Source, ESearchCase::CaseSensitive); }
 	const FString& StandInNamespace() const { return Namespace; }
 	const FString& StandInKey() const { return Key; }

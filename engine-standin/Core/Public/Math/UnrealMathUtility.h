@@ -15,4 +15,5 @@ struct FMath
 	static constexpr T Abs(const T A) { return A < 0 ? -A : A; }
 	static bool IsFinite(double A) { return std::isfinite(A); }
 	static bool IsNaN(double A) { return std::isnan(A); }
+	static double FloorToDouble(double F) { return std::floor(F); }
 };

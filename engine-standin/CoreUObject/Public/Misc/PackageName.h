@@ -19,4 +19,12 @@ public:
 		}
 		return Cut == INDEX_NONE ? ObjectPath : ObjectPath.Left(Cut);
 	}
+
+	// The folder of a long package name: "/Game/Cities/Harbor/CityGraph" -> "/Game/Cities/Harbor";
+	// a name without "/" comes back unchanged.
+	static FString GetLongPackagePath(const FString& InLongPackageName)
+	{
+		int32 LastSlash = INDEX_NONE;
+		return InLongPackageName.FindLastChar(TEXT('/'), LastSlash) ? InLongPackageName.Left(LastSlash) : InLongPackageName;
+	}
 };

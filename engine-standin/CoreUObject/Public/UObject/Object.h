@@ -3,6 +3,7 @@
 #include "UObject/ObjectMacros.h"
 
 class UClass;
+class UPackage;
 
 class COREUOBJECT_API UObject
 {
@@ -19,6 +20,9 @@ public:
 	FString GetPathName() const;
 	// The package an asset lives in ("/Game/Props/SM_Rock"); empty for objects outside packages.
 	const FString& StandInGetPackageName() const { return PackageName; }
+	// The outermost package, named by its long package name; objects outside packages are in the
+	// transient package "/Engine/Transient", as in the engine. A package is its own package.
+	UPackage* GetPackage() const;
 	// Reads the config properties of the object's class again from the configuration.
 	void ReloadConfig();
 	void LoadConfig();

@@ -104,7 +104,8 @@ bool IsLoopbackPeer(const FHttpServerRequest& Request)
 	return false;
 }
 
-// The largest JSON-RPC message the endpoint reads. A request announcing more is refused on its headers.
+// The largest JSON-RPC message the endpoint parses. A request announcing more is refused on its
+// Content-Length without being parsed; the engine's server has read the body by then, up to its own limit.
 const int64 MaxBodyBytes = 16 * 1024 * 1024;
 
 // The first protocol version without JSON-RPC batches; a client that names it (or a later one) in
@@ -434,7 +435,8 @@ FString FCorvantisMcpServer::GetSessionId() const
 
 bool FCorvantisMcpServer::HandleRequest(const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 {
-	// Refused on what the headers say, before the body is looked at.
+	// The engine hands over only a request whose body it has read whole (up to its own limit), so the
+	// earliest refusal is here: on what the headers say, before the body is decoded or parsed.
 	if (!IsLoopbackRequest(Request))
 	{
 		OnComplete(MakeJsonResponse(403, TEXT("{\"error\":\"loopback only\"}")));
@@ -565,7 +567,7 @@ bool IsLoopbackRequest(const FHttpServerRequest& Request)
 		return false;
 	}
 	// Two Host headers, or Origins that disagree, could each be read by a different party: the
-	// request is refused rather than judged by one of them. Host headers without a value are skipped.
+	// request is refused rather than judged by one of them, even when one of the Host headers is empty.
 	TArray<FString> Hosts = HeaderValues(Request, TEXT("Host"));
 	if (Hosts.Num() > 1 || (Hosts.Num() == 1 && !IsLoopbackAuthority(Hosts[0])))
 	{

@@ -1,44 +1,18 @@
 // The chat: conversations in the sidebar, the messages (or the greeting of an empty chat), and
 // under them the status line, the agent-required notice, the queue and the composer. The message
 // renderer, with markdown and formulas, is a chunk of its own that loads once this screen shows.
-import { lazy, Suspense, useCallback, useEffect, useMemo } from "react";
+import { lazy, memo, Suspense, useCallback, useEffect, useMemo } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { PermissionModal, UndoOffer } from "../../agent/PermissionModal";
 import { useToast } from "../../shell/toast/ToastProvider";
-import { useChatCores, useComposer, useRun, useSession } from "../chatHooks";
+import { useChatCores, useComposer, useRun } from "../chatHooks";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
+import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
 
 const loadChatMessages = () => import("../ChatMessages");
 const ChatMessages = lazy(async () => ({ default: (await loadChatMessages()).ChatMessages }));
-
-function ChatSidebar({ t, startNewChat, openChat }: Pick<ScreenProps, "t" | "startNewChat" | "openChat">) {
-  const banner = useSession((s) => s.banner);
-  const conversations = useSession((s) => s.conversations);
-  const activeChatId = useRun((s) => s.activeChatId);
-  return (
-    <nav className="chat-sidebar" aria-label={t.clearViewport}>
-      <button type="button" className="glass-btn" onClick={startNewChat}>
-        {t.clearViewport}
-      </button>
-      {banner === "reconnecting" && <p className="chat-reconnecting">{t.reconnecting}</p>}
-      <ul className="chat-list">
-        {conversations.map((c) => (
-          <li key={c.id}>
-            <button
-              type="button"
-              className={c.id === activeChatId ? "chat-list-item chat-list-item--active" : "chat-list-item"}
-              onClick={() => openChat(c.id)}
-            >
-              {c.title && c.title !== "Untitled" ? c.title : c.preview || t.chatsUntitled}
-            </button>
-          </li>
-        ))}
-      </ul>
-    </nav>
-  );
-}
 
 function ChatStage({ t }: { t: LocaleStrings }) {
   const { runs, session } = useChatCores();
@@ -116,7 +90,9 @@ function ChatBottom({ t }: { t: LocaleStrings }) {
   );
 }
 
-export default function ChatScreen({ t, startNewChat, openChat }: ScreenProps) {
+// Its props are the same functions for the screen's life: the window's own changes (the voice state,
+// the banner) leave it alone; its parts render when their slices change.
+export default memo(function ChatScreen({ t, startNewChat, openChat }: ScreenProps) {
   // The renderer is fetched while the user reads the screen, so the first answer does not wait for it.
   useEffect(() => {
     void loadChatMessages();
@@ -130,4 +106,4 @@ export default function ChatScreen({ t, startNewChat, openChat }: ScreenProps) {
       </main>
     </>
   );
-}
+});

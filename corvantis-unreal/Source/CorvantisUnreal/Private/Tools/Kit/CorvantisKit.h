@@ -17,6 +17,12 @@ struct FKitMesh
 	FString Family;
 	double Confidence = 1.0;
 	FString Why;
+
+	// "category" alone when the part is empty, else "category:part".
+	FString GetRoleText() const;
+	// The first guess of the role from the words of the name and the size; a rule that gives only a
+	// category leaves the part as it is.
+	void GuessRoleFromWords();
 };
 
 // A kit built for one call from its folders; never kept between calls. Copies share Analysis and Placement.
@@ -39,4 +45,10 @@ struct FKit
 	// Adds (or removes) a level to the placement's "overrides" "examples", then saves the profile;
 	// the result is the save's.
 	bool AddExamples(const FString& LevelPath, bool bAdd);
+	// The meshes of that role in kit order (both halves ignore case; an empty part matches any part).
+	// The pointers stay valid while the kit lives and Meshes is unchanged.
+	TArray<FKitMesh*> FindMeshesByRole(const FString& Category, const FString& Part);
+	TArray<const FKitMesh*> FindMeshesByRole(const FString& Category, const FString& Part) const;
+	// Sets Kind from the meshes' roles: "mixed", "modular", "whole_buildings", "trees_only" or "none".
+	void ClassifyKitKind();
 };

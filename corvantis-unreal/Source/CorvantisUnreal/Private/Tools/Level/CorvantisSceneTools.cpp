@@ -66,15 +66,6 @@ double ReadEyeZ(const TSharedPtr<FJsonObject>& Arguments)
 	return EyeZ.IsValid() && EyeZ->Type == EJson::Number ? EyeZ->AsNumber() : 160.0;
 }
 
-// A move the engine would read as 0 from a text without digits comes through as NaN, which the
-// handler refuses with the member's name as it refuses any move that is not finite.
-double ReadMoveArg(const TSharedPtr<FJsonObject>& Arguments, const TCHAR* Key)
-{
-	double Value = 0.0;
-	FString Ignored;
-	return ReadFiniteNumberArg(Arguments, Key, 0.0, Value, Ignored) || !FMath::IsFinite(Value) ? Value : NAN;
-}
-
 } // namespace
 
 FCorvantisToolResult HandlePingEditor()
@@ -194,6 +185,18 @@ FCorvantisToolResult HandleDuplicateActor(const FString& ActorText)
 	{
 		return MakeNoEditorResult();
 	}
+	// The selection the user had, put back when no copy comes of the command.
+	TArray<AActor*> SelectedBefore;
+	if (USelection* Before = GEditor->GetSelectedActors())
+	{
+		for (int32 Index = 0; Index < Before->Num(); ++Index)
+		{
+			if (AActor* Actor = Cast<AActor>(Before->GetSelectedObject(Index)))
+			{
+				SelectedBefore.Add(Actor);
+			}
+		}
+	}
 	FScopedTransaction Transaction(LOCTEXT("DuplicateActor", "Corvantis Duplicate Actor"));
 	GEditor->SelectNone(false, true);
 	GEditor->SelectActor(Source, true, true, /*bSelectEvenIfHidden=*/true);
@@ -211,7 +214,13 @@ FCorvantisToolResult HandleDuplicateActor(const FString& ActorText)
 	}
 	if (!Copy)
 	{
+		// Cancelling drops only the undo record; the selection is put back by hand.
 		Transaction.Cancel();
+		GEditor->SelectNone(false, true);
+		for (AActor* Actor : SelectedBefore)
+		{
+			GEditor->SelectActor(Actor, true, false, /*bSelectEvenIfHidden=*/true);
+		}
 		return MakeToolError(CorvantisToolCode::DuplicateFailed,
 			TEXT("The editor made no copy of that actor. Check that it can be duplicated in the level, or place a new one with spawn_actors."))
 			.With(TEXT("source"), MakeShared<FJsonValueObject>(ActorToJson(Source)));
@@ -290,6 +299,23 @@ FCorvantisToolResult HandleCreateCamera(const FString& Name, double EyeZ)
 	return MarkToolOk(ActorToJson(Camera));
 }
 
+namespace
+{
+// The moves are read as finite numbers: one that is not, or a text without a digit (which the engine
+// would read as 0), is refused with the member's name before anything is looked up.
+FCorvantisToolResult TranslateFromArguments(const TSharedPtr<FJsonObject>& Arguments)
+{
+	FVector Move = FVector::ZeroVector;
+	FString Refusal;
+	if (!ReadFiniteNumberArg(Arguments, TEXT("dx"), 0.0, Move.X, Refusal) || !ReadFiniteNumberArg(Arguments, TEXT("dy"), 0.0, Move.Y, Refusal) ||
+		!ReadFiniteNumberArg(Arguments, TEXT("dz"), 0.0, Move.Z, Refusal))
+	{
+		return MakeToolError(CorvantisToolCode::BadRequest, Refusal);
+	}
+	return HandleTranslateActor(ReadActorArg(Arguments), Move.X, Move.Y, Move.Z);
+}
+} // namespace
+
 void RegisterSceneTools(FCorvantisToolRegistry& Registry)
 {
 	using FArgs = const TSharedPtr<FJsonObject>&;
@@ -332,10 +358,7 @@ void RegisterSceneTools(FCorvantisToolRegistry& Registry)
 		.Name = TEXT("translate_actor"),
 		.Description = TEXT("Move an actor by a centimetre delta on X/Y/Z. Uses the selected actor if actor is omitted."),
 		.Properties = Translate,
-		.Handler = [](FArgs A) {
-			return HandleTranslateActor(
-				ReadActorArg(A), ReadMoveArg(A, TEXT("dx")), ReadMoveArg(A, TEXT("dy")), ReadMoveArg(A, TEXT("dz")));
-		},
+		.Handler = &TranslateFromArguments,
 	});
 
 	Registry.Add({

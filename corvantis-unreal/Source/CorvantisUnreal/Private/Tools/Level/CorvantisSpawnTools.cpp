@@ -84,6 +84,26 @@ bool HasNumber(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key)
 	return Item.IsValid() && Item->HasField(Key) && Item->TryGetNumberField(Key, Ignored);
 }
 
+// The actor's largest side at scale 1, from its bounds at its present scale; 0 without bounds.
+double LargestUnscaledSideCm(const AActor* Actor)
+{
+	const FBox Box = Actor->GetComponentsBoundingBox(/*bNonColliding=*/true);
+	const FVector Scale = Actor->GetActorScale3D();
+	double Largest = 0.0;
+	if (Box.IsValid)
+	{
+		const FVector Size = Box.GetSize();
+		for (const TPair<double, double>& Axis : {TPair<double, double>(Size.X, Scale.X), TPair<double, double>(Size.Y, Scale.Y), TPair<double, double>(Size.Z, Scale.Z)})
+		{
+			if (FMath::Abs(Axis.Value) > 1e-8)
+			{
+				Largest = FMath::Max(Largest, Axis.Key / FMath::Abs(Axis.Value));
+			}
+		}
+	}
+	return Largest;
+}
+
 // An item's switch only when it is a JSON boolean: the engine's bool reader would also take 1 or
 // "yes", and a switch like "ground" must not turn on from a stray number.
 bool ReadSwitch(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key)
@@ -91,8 +111,21 @@ bool ReadSwitch(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key)
 	return Item.IsValid() && Item->HasTypedField<EJson::Boolean>(Key) && Item->GetBoolField(Key);
 }
 
+// A scale is taken only while what it makes still fits in the world: the actor's largest side at
+// scale 1 times the scale may not exceed the distance from the origin to the world's edge. An actor
+// without a measurable size counts as 1 cm, so its scale is bounded all the same.
+bool CheckScaleFitsWorld(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key, double LargestSideCm, FString& OutError)
+{
+	if (!HasNumber(Item, Key) || IsInsideWorld(FVector(FMath::Abs(GetNumberArg(Item, Key, 1.0)) * FMath::Max(LargestSideCm, 1.0), 0.0, 0.0)))
+	{
+		return true;
+	}
+	OutError = OutsideWorldError(Key);
+	return false;
+}
+
 // Every number the item turns into a location, rotation, scale, count or step is finite, and the
-// grid it describes stays inside the world; otherwise the text that names the member.
+// grid it describes, and each scale, stays inside the world; otherwise the text that names the member.
 bool CheckItemNumbers(const FSpawnPlan& Plan, FString& OutError)
 {
 	const TSharedPtr<FJsonObject>& Item = Plan.Item;
@@ -132,6 +165,31 @@ bool CheckItemNumbers(const FSpawnPlan& Plan, FString& OutError)
 	{
 		OutError = OutsideWorldError(TEXT("z"));
 		return false;
+	}
+	double LargestSideCm = 0.0;
+	for (const FPlaceableAsset& Asset : Plan.Assets)
+	{
+		LargestSideCm = FMath::Max(LargestSideCm, Asset.bSizeKnown ? FMath::Max(FMath::Max(Asset.SizeCm.X, Asset.SizeCm.Y), Asset.SizeCm.Z) : 0.0);
+	}
+	for (const TCHAR* Key : {TEXT("scale"), TEXT("sx"), TEXT("sy"), TEXT("sz"), TEXT("scale_min"), TEXT("scale_max")})
+	{
+		if (!CheckScaleFitsWorld(Item, Key, LargestSideCm, OutError))
+		{
+			return false;
+		}
+	}
+	// A random scale multiplies the item's own one, so the two together must fit as well.
+	if (HasNumber(Item, TEXT("scale_min")) && HasNumber(Item, TEXT("scale_max")))
+	{
+		const double Scale = GetNumberArg(Item, TEXT("scale"), 1.0);
+		const double Largest = FMath::Max(FMath::Max(FMath::Abs(GetNumberArg(Item, TEXT("sx"), Scale)), FMath::Abs(GetNumberArg(Item, TEXT("sy"), Scale))),
+			FMath::Abs(GetNumberArg(Item, TEXT("sz"), Scale)));
+		const double Random = FMath::Max(FMath::Abs(GetNumberArg(Item, TEXT("scale_min"), 1.0)), FMath::Abs(GetNumberArg(Item, TEXT("scale_max"), 1.0)));
+		if (!IsInsideWorld(FVector(Largest * Random * FMath::Max(LargestSideCm, 1.0), 0.0, 0.0)))
+		{
+			OutError = OutsideWorldError(TEXT("scale_min and scale_max with scale, sx, sy, sz"));
+			return false;
+		}
 	}
 	return true;
 }
@@ -342,13 +400,27 @@ FCorvantisToolResult HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
 					Z = GroundZ + SZ * Asset->PivotToBottomCm;
 				}
 
-				// A scale or a rest on the ground can still carry a finite item past the world's edge.
-				if (!IsInsideWorld(FVector(X, Y, Z)) || !FMath::IsFinite(SX) || !FMath::IsFinite(SY) || !FMath::IsFinite(SZ) || !FMath::IsFinite(Yaw))
+				// A rest on the ground can still carry a finite item past the world's edge, and the
+				// random draws must not turn finite members into infinite ones.
+				FString CopyRefusal;
+				if (!IsInsideWorld(FVector(X, Y, Z)))
+				{
+					CopyRefusal = OutsideWorldError(TEXT("scale, sz and ground"));
+				}
+				else if (!FMath::IsFinite(SX) || !FMath::IsFinite(SY) || !FMath::IsFinite(SZ))
+				{
+					CopyRefusal = NotFiniteError(TEXT("scale_min and scale_max with scale, sx, sy, sz"));
+				}
+				else if (!FMath::IsFinite(Yaw))
+				{
+					CopyRefusal = NotFiniteError(TEXT("yaw with yaw_snap or random_yaw"));
+				}
+				if (!CopyRefusal.IsEmpty())
 				{
 					++Failed;
 					if (!bReportedRefusal)
 					{
-						AddItemError(Errors, Plan.ItemIndex, OutsideWorldError(TEXT("scale, sz and ground")));
+						AddItemError(Errors, Plan.ItemIndex, CopyRefusal);
 						bReportedRefusal = true;
 					}
 					continue;
@@ -369,12 +441,20 @@ FCorvantisToolResult HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
 				}
 				const FString Label = Labels.Allocate(LabelArg.IsEmpty() ? Asset->Name : LabelArg, bTryExact);
 				Actor->SetActorLabel(Label, /*bMarkDirty=*/true);
+				// The editor refuses some labels ("None", blank, over-long) and the actor keeps its
+				// factory label, which another actor may have: it gets the numbered asset name it would
+				// have had without a label, so that every label the call gives is still its own. The
+				// refused label was never given, so it stays free.
+				if (!Actor->GetActorLabel().Equals(Label, ESearchCase::CaseSensitive))
+				{
+					Labels.UsedLabels.Remove(Label.ToLower());
+					Actor->SetActorLabel(Labels.Allocate(Asset->Name, false), /*bMarkDirty=*/true);
+				}
 				Actor->SetFolderPath(FName(*Folder));
 				Created.Add(Actor);
 				Ids.Add(MakeShared<FJsonValueString>(Actor->GetName()));
 				if (Sample.Num() < 5)
 				{
-					// The editor refuses some labels ("None", blank, over-long) and keeps the one it had.
 					Sample.Add(MakeShared<FJsonValueString>(Actor->GetActorLabel()));
 				}
 			}
@@ -473,6 +553,14 @@ FCorvantisToolResult HandleSetTransforms(const TSharedPtr<FJsonObject>& Argument
 		Number(TEXT("sx"), Scale.X);
 		Number(TEXT("sy"), Scale.Y);
 		Number(TEXT("sz"), Scale.Z);
+		const double LargestSideCm = LargestUnscaledSideCm(Actor);
+		for (const TCHAR* Key : {TEXT("scale"), TEXT("sx"), TEXT("sy"), TEXT("sz")})
+		{
+			if (Refusal.IsEmpty())
+			{
+				CheckScaleFitsWorld(Item, Key, LargestSideCm, Refusal);
+			}
+		}
 		if (Refusal.IsEmpty() && !IsInsideWorld(Location + Move))
 		{
 			Refusal = OutsideWorldError(TEXT("x, y, z, dx, dy, dz"));
