@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   using corvantis::agent::search_text;
   auto count = [](const corvantis::Outcome& o, const char* key) -> std::size_t {
     if (!o.is_ok()) {
-      std::fprintf(stderr, "failed: %s\n", o.error().c_str());
+      std::fprintf(stderr, "failed: %s\n", o.error().text.c_str());
       return 0;
     }
     static bool told = false;

@@ -306,7 +306,8 @@ int main(int argc, char** argv) {
   for (std::size_t s = 0; s < files.size(); ++s) {
     const File& f = files[file_at_slot[s]];
     c << "    {std::string_view(" << cpp_literal(f.key) << ", " << f.key.size() << "), {kBlob + " << f.offset
-      << ", " << f.compressed.size() << "}},\n";
+      << ", " << f.compressed.size() << "}, "
+      << f.bytes.size() << "u},\n";
   }
   c << "};\n\nconstinit const std::uint32_t kDisplacements[" << index.displacements.size() << "] = {";
   for (std::size_t b = 0; b < index.displacements.size(); ++b) {

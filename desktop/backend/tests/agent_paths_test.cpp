@@ -26,8 +26,8 @@ class AgentPaths : public ::testing::Test {
 };
 
 TEST_F(AgentPaths, OsErrorTextHasMessageAndCode) {
-  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(os_error_text(std::error_code(EACCES, std::generic_category())), "Permission denied (os error 13)");
+  EXPECT_EQ(os::error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(os::error_text(std::error_code(EACCES, std::generic_category())), "Permission denied (os error 13)");
 }
 
 TEST_F(AgentPaths, ResolveExistingPathTakesTheTextUnchanged) {

@@ -105,6 +105,20 @@ TEST(AssetService, BrokenEntriesCountAsAbsent) {
   EXPECT_TRUE(decompress_asset(good));
 }
 
+TEST(AssetService, AnEntryDecodesOnlyToItsStoredSize) {
+  const auto content = bytes_of("about/index.html");
+  const auto good = testing::brotli(content);
+  std::vector<std::uint8_t> truncated(good.begin(), good.end() - 1);
+  std::vector<std::uint8_t> trailing = good;
+  trailing.push_back(0x00);
+  const std::size_t n = content.size();
+  EXPECT_EQ(decompress_asset(good, n), content);
+  for (std::size_t wrong : {std::size_t{0}, n - 1, n + 1, 2 * n}) EXPECT_FALSE(decompress_asset(good, wrong)) << wrong;
+  EXPECT_FALSE(decompress_asset(truncated, n));
+  EXPECT_FALSE(decompress_asset(trailing, n));
+  EXPECT_EQ(decompress_asset(testing::brotli({}), 0), std::vector<std::uint8_t>{});
+}
+
 TEST(AssetService, NoUsableEntryPageAnswers500WithThePath) {
   TestTable broken({{"/index.html", bytes_of("<html> not compressed"), true}, {"/a.js", bytes_of("a")}});
   TestTable empty({});

@@ -33,6 +33,7 @@ class TestTable {
     for (auto& f : files) {
       paths_.push_back(f.path);
       blobs_.push_back(f.stored_raw ? f.content : brotli(f.content));
+      sizes_.push_back(f.content.size());
     }
     std::vector<std::string_view> keys(paths_.begin(), paths_.end());
     auto built = build_asset_index(keys);
@@ -42,7 +43,7 @@ class TestTable {
       seed_ = built.index->seed;
       slots_.resize(paths_.size());
       for (std::size_t i = 0; i < paths_.size(); ++i) {
-        slots_[built.index->slot_of_entry[i]] = EmbeddedAsset{paths_[i], blobs_[i]};
+        slots_[built.index->slot_of_entry[i]] = EmbeddedAsset{paths_[i], blobs_[i], sizes_[i]};
       }
     }
   }
@@ -53,6 +54,7 @@ class TestTable {
  private:
   std::deque<std::string> paths_;  // stable addresses for the entries' views
   std::deque<std::vector<std::uint8_t>> blobs_;
+  std::vector<std::size_t> sizes_;
   std::vector<EmbeddedAsset> slots_;
   std::vector<std::uint32_t> displacements_;
   std::uint64_t seed_ = 0;

@@ -6,8 +6,10 @@
 #include <set>
 #include <thread>
 
+#include "app/window_args.h"
 #include "bridge/args.h"
 #include "bridge/command_shapes.h"
+#include "bridge/command_table.h"
 #include "bridge/dispatch.h"
 #include "config/grants.h"
 #include "recording_responder.h"
@@ -49,6 +51,40 @@ TEST(Grants, TheFiveSetsHoldExactlyTheDispatchersCommandsOnceEach) {
   for (const auto& s : config::own_permission_sets()) set_names.push_back(s.name);
   EXPECT_TRUE(std::is_sorted(set_names.begin(), set_names.end()));
   EXPECT_EQ(config::granted_names().size(), 165u);
+}
+
+TEST(Grants, EveryCommandRowHasADeclaredSetAndEveryPermissionNamesARow) {
+  std::vector<config::CommandPermission> rows;
+  for (const auto& row : bridge::command_rows()) rows.push_back({row.name, row.permission});
+  const auto sets = config::own_permission_set_names();
+  EXPECT_EQ(config::permission_problems(rows, sets), std::vector<std::string>{});
+  // Every own name the grant table holds is a command some row declares.
+  auto dispatched = bridge::command_names();
+  for (const auto& name : config::granted_names()) {
+    if (name.starts_with("shell:")) continue;
+    EXPECT_NE(std::find(dispatched.begin(), dispatched.end(), name), dispatched.end()) << name;
+  }
+
+  // The check itself: each kind of disagreement is reported.
+  struct Case {
+    const char* name;
+    std::vector<config::CommandPermission> rows;
+    std::vector<std::string> problems;
+  };
+  const std::vector<std::string_view> two = {"allow-a", "allow-b"};
+  const Case cases[] = {
+      {"agreeing", {{"x", "allow-a"}, {"y", "allow-b"}}, {}},
+      {"a row without a set", {{"x", "allow-a"}, {"y", "allow-b"}, {"z", ""}}, {"command z has no permission set"}},
+      {"a row naming an undeclared set",
+       {{"x", "allow-a"}, {"y", "allow-b"}, {"z", "allow-c"}},
+       {"command z has no permission set"}},
+      {"a set no row names", {{"x", "allow-a"}}, {"permission set allow-b grants no command"}},
+      {"a name in two rows", {{"x", "allow-a"}, {"x", "allow-b"}}, {"command x has two rows"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(config::permission_problems(c.rows, two), c.problems);
+  }
 }
 
 TEST(Grants, EveryOwnCommandForEachCallerIsAllowedOrRefusedBeforeTheDispatcher) {
@@ -168,14 +204,14 @@ TEST(ArgReader, KindsMissingNullMistypedAndOutOfRange) {
        p + "invalid type: integer `1`, expected a string"},
       {"regions as objects and arrays", R"({"k":[{"x":1,"y":2,"width":3,"height":4,"diameter":5,"extra":0},[-1,0,10,10,4]]})",
        [](R& r) {
-         EXPECT_EQ(r.hud_regions("k"), (std::vector<bridge::HudRegion>{{1, 2, 3, 4, 5}, {-1, 0, 10, 10, 4}}));
+         EXPECT_EQ(app::read_hud_regions(r, "k"), (std::vector<app::HudRegion>{{1, 2, 3, 4, 5}, {-1, 0, 10, 10, 4}}));
        },
        ""},
-      {"region missing a field", R"({"k":[{"x":1,"y":2,"width":3,"height":4}]})", [](R& r) { r.hud_regions("k"); },
+      {"region missing a field", R"({"k":[{"x":1,"y":2,"width":3,"height":4}]})", [](R& r) { app::read_hud_regions(r, "k"); },
        p + "missing field `diameter`"},
-      {"region beyond i32", R"({"k":[[2147483648,0,0,0,0]]})", [](R& r) { r.hud_regions("k"); },
+      {"region beyond i32", R"({"k":[[2147483648,0,0,0,0]]})", [](R& r) { app::read_hud_regions(r, "k"); },
        p + "invalid value: integer `2147483648`, expected i32"},
-      {"region of four", R"({"k":[[1,2,3,4]]})", [](R& r) { r.hud_regions("k"); },
+      {"region of four", R"({"k":[[1,2,3,4]]})", [](R& r) { app::read_hud_regions(r, "k"); },
        p + "invalid length 4, expected struct HudRegion with 5 elements"},
   };
   for (auto& c : cases) {

@@ -37,15 +37,15 @@ TEST(Jobs, StopAllJobsKillsEachRunningJobWithItsWholeTreeAndEmptiesTheTable) {
   std::string marker = "/tmp/corvantis-job-grandchild-" + std::to_string(getpid());
   std::remove(marker.c_str());
   auto running = os::spawn({"/bin/bash", "-c", "sleep 300 & echo $! > " + marker + "; wait"});
-  ASSERT_TRUE(running.error.empty()) << running.error;
+  ASSERT_TRUE(running) << running.error();
   auto finished = os::spawn({"/bin/true"});
-  ASSERT_TRUE(finished.error.empty());
+  ASSERT_TRUE(finished);
   pid_t grandchild = read_pid(marker);
   ASSERT_GT(grandchild, 0);
-  os::wait_exit(finished.pid);  // already over: the table only discards it
+  os::wait_exit(finished->pid);  // already over: the table only discards it
 
   agent::JobTable::instance().locked([&](agent::JobMap& jobs) {
-    for (auto [handle, pid] : {std::pair{"bg1", running.pid}, std::pair{"bg2", finished.pid}}) {
+    for (auto [handle, pid] : {std::pair{"bg1", running->pid}, std::pair{"bg2", finished->pid}}) {
       auto job = std::make_unique<agent::BackgroundJob>();
       job->handle = handle;
       job->pid = pid;
@@ -56,7 +56,7 @@ TEST(Jobs, StopAllJobsKillsEachRunningJobWithItsWholeTreeAndEmptiesTheTable) {
   agent::stop_all_jobs();
 
   EXPECT_EQ(agent::JobTable::instance().size(), 0u);
-  EXPECT_TRUE(gone(running.pid));
+  EXPECT_TRUE(gone(running->pid));
   for (int i = 0; i < 200 && !gone(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(gone(grandchild)) << "the job's own child survived";
   std::remove(marker.c_str());
@@ -68,8 +68,8 @@ TEST(Jobs, StopAllJobsHoldsTheTableUntilEveryJobHasEnded) {
   std::vector<pid_t> pids;
   for (std::size_t i = 0; i < agent::JobTable::kMaxJobs; ++i) {
     auto child = os::spawn({"/bin/bash", "-c", "sleep 300 & wait"});
-    ASSERT_TRUE(child.error.empty()) << child.error;
-    pids.push_back(child.pid);
+    ASSERT_TRUE(child) << child.error();
+    pids.push_back(child->pid);
   }
   agent::JobTable::instance().locked([&](agent::JobMap& jobs) {
     for (std::size_t i = 0; i < pids.size(); ++i) {
@@ -102,6 +102,6 @@ TEST(Jobs, StopAllJobsHoldsTheTableUntilEveryJobHasEnded) {
 
 TEST(Jobs, SpawnReportsAMissingProgramAsAnOsError) {
   auto r = os::spawn({"/nonexistent/program"});
-  EXPECT_EQ(r.pid, -1);
-  EXPECT_EQ(r.error, "No such file or directory (os error 2)");
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
 }

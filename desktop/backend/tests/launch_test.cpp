@@ -338,20 +338,20 @@ TEST_F(LaunchApp, HiddenAndOverriddenEntriesAreNotUsed) {
 
 TEST(LaunchAppSystem, FindsRunningProcessesInProc) {
   auto child = os::spawn({"sleep", "30"});
-  ASSERT_TRUE(child.error.empty());
+  ASSERT_TRUE(child);
   auto names = os::running_image_names();
   EXPECT_NE(std::find(names.begin(), names.end(), "sleep"), names.end());
   bool found = false;
   for (const auto& p : os::list_processes())
-    if (p.pid == child.pid) {
+    if (p.pid == child->pid) {
       found = true;
       EXPECT_EQ(p.ppid, getpid());
-      EXPECT_EQ(p.pgid, child.pid);
+      EXPECT_EQ(p.pgid, child->pid);
       EXPECT_EQ(p.comm, "sleep");
     }
   EXPECT_TRUE(found);
-  os::kill_tree(child.pid);
-  os::wait_exit(child.pid);
+  os::kill_tree(child->pid);
+  os::wait_exit(child->pid);
 }
 
 // Each word becomes an argument that the system reads only up to a NUL, so "git status\0x" would run
@@ -370,11 +370,11 @@ TEST_F(RunCommand, AWordOrFolderHoldingANulIsRefused) {
   options.extra_env["CORVANTIS_X"] = "a" + nul + "b";
   for (const auto& [argv, opts] : {std::pair{std::vector<std::string>{"/bin/echo", "a" + nul + "b"}, os::SpawnOptions{}},
                                    std::pair{std::vector<std::string>{"/bin/true"}, options}}) {
-    os::SpawnResult r = os::spawn(argv, opts);
-    EXPECT_EQ(r.error, os::error_text(EINVAL));
-    EXPECT_EQ(r.pid, -1);
+    Result<os::Child> r = os::spawn(argv, opts);
+    EXPECT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text, os::error_text(EINVAL));
   }
   os::SpawnOptions in_folder;
   in_folder.cwd = dir_.string() + nul + "x";
-  EXPECT_EQ(os::spawn({"/bin/true"}, in_folder).error, os::error_text(EINVAL));
+  EXPECT_EQ(os::spawn({"/bin/true"}, in_folder).error().text, os::error_text(EINVAL));
 }

@@ -14,7 +14,6 @@
 #include "test_handle.h"
 
 using namespace corvantis;
-using integrations::McpHostAnswer;
 
 namespace {
 // A loopback peer that takes one connection, records the request, sends scripted bytes and closes; or,
@@ -76,7 +75,10 @@ class ScriptedHost {
   std::thread thread_;
 };
 
-McpHostAnswer exchange(const std::string& reply) {
+// The body of an answer, or its error text.
+std::string text_of(const Result<std::string>& answer) { return answer ? *answer : answer.error().text; }
+
+Result<std::string> exchange(const std::string& reply) {
   ScriptedHost host(reply);
   return integrations::mcp_host_http_request(host.port(), "secret", "/call", std::string("{}"));
 }
@@ -152,9 +154,9 @@ TEST(McpHostClient, AnswersAreReadByTheBodyLengthRulesAndTheStatusLine) {
   cases.insert(cases.end(), chunk_faults.begin(), chunk_faults.end());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    McpHostAnswer answer = exchange(c.reply);
-    EXPECT_EQ(answer.ok, c.ok);
-    EXPECT_EQ(answer.text, c.text);
+    Result<std::string> answer = exchange(c.reply);
+    EXPECT_EQ(answer.has_value(), c.ok);
+    EXPECT_EQ(text_of(answer), c.text);
   }
 }
 
@@ -162,7 +164,7 @@ TEST(McpHostClient, RequestsAreWrittenExactlyWithTheSecret) {
   {
     ScriptedHost host("HTTP/1.1 200 OK\r\n\r\n{}");
     auto answer = integrations::mcp_host_http_request(host.port(), "tok", "/call", std::string("{\"a\":\"\xc3\xa9\"}"));
-    EXPECT_TRUE(answer.ok) << answer.text;
+    EXPECT_TRUE(answer.has_value()) << text_of(answer);
     EXPECT_EQ(host.request(), "POST /call HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) +
                                   "\r\nX-Corvantis-Host-Token: tok\r\nContent-Type: application/json\r\n"
                                   "Content-Length: 10\r\nConnection: close\r\n\r\n{\"a\":\"\xc3\xa9\"}");
@@ -178,13 +180,13 @@ TEST(McpHostClient, RequestsAreWrittenExactlyWithTheSecret) {
 TEST(McpHostClient, TransportFailuresHaveTheirTexts) {
   int port = closed_port();
   auto refused = integrations::mcp_host_http_request(port, "t", "/call", std::string("{}"));
-  EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.text, "mcp-host unreachable on port " + std::to_string(port) + ": Connection refused (os error 111)");
+  EXPECT_FALSE(refused.has_value());
+  EXPECT_EQ(text_of(refused), "mcp-host unreachable on port " + std::to_string(port) + ": Connection refused (os error 111)");
 
   ScriptedHost resetting("", false);
   auto broken = integrations::mcp_host_http_request(resetting.port(), "t", "/call", std::string("{}"));
-  EXPECT_FALSE(broken.ok);
-  EXPECT_EQ(broken.text, "mcp-host read failed: Connection reset by peer (os error 104)");
+  EXPECT_FALSE(broken.has_value());
+  EXPECT_EQ(text_of(broken), "mcp-host read failed: Connection reset by peer (os error 104)");
 }
 
 TEST(McpHostClient, PathsThatCouldSplitTheRequestLineAreRefused) {

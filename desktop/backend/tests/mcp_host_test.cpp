@@ -24,6 +24,9 @@ using namespace corvantis;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The body of an answer, or its error text.
+std::string text_of(const Result<std::string>& answer) { return answer ? *answer : answer.error().text; }
 fs::path temp_dir(const std::string& name) {
   auto dir = fs::temp_directory_path() / ("corvantis-mcp-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -211,7 +214,7 @@ TEST(McpHost, ShutdownSendsTheExactRequestWaitsThenKills) {
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   int port = ntohs(addr.sin_port);
   auto sleeper = os::spawn({"sleep", "60"});
-  ASSERT_TRUE(sleeper.error.empty()) << sleeper.error;
+  ASSERT_TRUE(sleeper) << sleeper.error();
   // The whole request arrives (the sender closes its side) and the child is killed afterwards.
   struct Received {
     std::string bytes;
@@ -230,7 +233,7 @@ TEST(McpHost, ShutdownSendsTheExactRequestWaitsThenKills) {
   auto state = std::make_shared<integrations::McpHostState>();
   state->port = port;
   state->token = "the-run-secret";
-  state->child = sleeper.pid;
+  state->child = sleeper->pid;
   app.state().manage(state);
   integrations::shutdown_mcp_host(app);
   Received got = received.get();
@@ -239,7 +242,7 @@ TEST(McpHost, ShutdownSendsTheExactRequestWaitsThenKills) {
                            "Connection: close\r\n\r\n");
   close(fd);
   EXPECT_EQ(state->child, -1);
-  EXPECT_TRUE(gone(sleeper.pid));
+  EXPECT_TRUE(gone(sleeper->pid));
 }
 
 TEST(McpHost, AShutdownAfterTheHostDiedDoesNotFail) {
@@ -355,13 +358,13 @@ TEST(McpHost, KillingTheProgramEndsTheShippedHostAndTheServersItStarted) {
   auto ask = [&](const std::string& path, const Json& body) {
     return integrations::mcp_host_http_request(started.port, started.token, path, body.dump());
   };
-  integrations::McpHostAnswer ready;
+  Result<std::string> ready;
   for (int i = 0; i < 400; ++i) {
     ready = ask("/tools", Json{{"serverId", "none"}});
-    if (ready.ok || ready.text.rfind("mcp-host unreachable", 0) != 0) break;
+    if (ready.has_value() || text_of(ready).rfind("mcp-host unreachable", 0) != 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  ASSERT_TRUE(ready.ok) << ready.text;
+  ASSERT_TRUE(ready.has_value()) << text_of(ready);
 
   // A server that survives its input closing and SIGTERM: only the end of the host's group ends it.
   auto fixture = resources / "resources/mcp-host/test/fixtures/stdio-server.mjs";
@@ -370,11 +373,11 @@ TEST(McpHost, KillingTheProgramEndsTheShippedHostAndTheServersItStarted) {
                                         {"command", node},
                                         {"args", Json::array({fixture.string()})},
                                         {"env", Json::object({{"FIXTURE_STUBBORN", "1"}})}});
-  ASSERT_TRUE(connected.ok) << connected.text;
-  ASSERT_EQ(Json::parse(connected.text).value("ok", false), true) << connected.text;
+  ASSERT_TRUE(connected.has_value()) << text_of(connected);
+  ASSERT_EQ(Json::parse(text_of(connected)).value("ok", false), true) << text_of(connected);
   auto called = ask("/call", Json{{"serverId", "stubborn"}, {"tool", "pid"}, {"arguments", Json::object()}});
-  ASSERT_TRUE(called.ok) << called.text;
-  auto result = Json::parse(called.text);
+  ASSERT_TRUE(called.has_value()) << text_of(called);
+  auto result = Json::parse(text_of(called));
   pid_t server = Json::parse(result["result"]["content"][0]["text"].get<std::string>())["pid"].get<pid_t>();
   ASSERT_FALSE(gone(server));
 
@@ -402,15 +405,15 @@ TEST(McpHost, TheShippedHostAnswersOnlyWithTheSecretAndEndsOnShutdown) {
   Outcome answer = Outcome::fail("");
   for (int i = 0; i < 400; ++i) {
     answer = integrations::mcp_host_request(app, "/tools", std::string("{\"serverId\":\"none\"}"));
-    if (answer.is_ok() || answer.error().rfind("mcp-host unreachable", 0) != 0) break;
+    if (answer.is_ok() || answer.error().text.rfind("mcp-host unreachable", 0) != 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ASSERT_TRUE(answer.is_ok()) << answer.error();
   EXPECT_EQ(Json::parse(answer.value().get<std::string>()),
             (Json{{"ok", false}, {"error", "server not connected: none"}}));
   auto without = integrations::mcp_host_http_request(state->port, "", "/tools", std::string("{\"serverId\":\"none\"}"));
-  EXPECT_FALSE(without.ok);
-  EXPECT_EQ(without.text, "forbidden: missing or wrong host token");
+  EXPECT_FALSE(without.has_value());
+  EXPECT_EQ(text_of(without), "forbidden: missing or wrong host token");
 
   pid_t child = state->child;
   integrations::shutdown_mcp_host(app);

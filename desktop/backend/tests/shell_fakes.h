@@ -67,22 +67,26 @@ class FakeRegions : public shell::WindowRegions {
 
 class FakeEffects : public shell::WindowEffects {
  public:
+  // A configured failure text fails the call with it.
+  static Result<void> outcome(const std::optional<std::string>& failure) {
+    if (failure) return fail(*failure);
+    return {};
+  }
   std::optional<std::string> fail_acrylic, fail_clear, fail_extend;
   std::vector<std::string> calls;
-  std::optional<std::string> apply_acrylic(std::uint8_t r, std::uint8_t g, std::uint8_t b,
-                                           std::uint8_t a) override {
+  Result<void> apply_acrylic(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) override {
     calls.push_back("acrylic " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + "," +
                     std::to_string(a));
-    return fail_acrylic;
+    return outcome(fail_acrylic);
   }
-  std::optional<std::string> clear_acrylic() override {
+  Result<void> clear_acrylic() override {
     calls.push_back("clear");
-    return fail_clear;
+    return outcome(fail_clear);
   }
-  std::optional<std::string> extend_frame_into_client_area(int l, int r, int t, int b) override {
+  Result<void> extend_frame_into_client_area(int l, int r, int t, int b) override {
     calls.push_back("extend " + std::to_string(l) + "," + std::to_string(r) + "," + std::to_string(t) + "," +
                     std::to_string(b));
-    return fail_extend;
+    return outcome(fail_extend);
   }
   bool set_frame_attribute(std::uint32_t attribute, std::uint32_t value) override {
     char text[64];
@@ -155,11 +159,11 @@ class FakeHandle : public shell::AppHandle {
   shell::StateRegistry& state() override { return state_; }
   const shell::Identity& identity() const override { return identity_; }
 
-  std::optional<std::string> add_tray_icon(shell::TrayIconConfig config) override {
+  Result<void> add_tray_icon(shell::TrayIconConfig config) override {
     ++tray_attempts;
-    if (tray_failure) return tray_failure;
+    if (tray_failure) return fail(*tray_failure);
     trays[config.id] = std::move(config);
-    return std::nullopt;
+    return {};
   }
   bool has_tray_icon(std::string_view id) override { return trays.count(std::string(id)) != 0; }
   bool remove_tray_icon(std::string_view id) override { return trays.erase(std::string(id)) != 0; }

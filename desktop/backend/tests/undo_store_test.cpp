@@ -187,8 +187,8 @@ TEST_F(UndoStore, AReadOnlyFileIsNeitherRestoredNorRewritten) {
     const corvantis::Outcome undone = corvantis::agent::undo_turn(app, "t4");
     const corvantis::Outcome written = corvantis::agent::write_file(a, "rewritten");
     const corvantis::Outcome edited = corvantis::agent::edit_file(a, "after", "edited", std::nullopt);
-    return (undone.is_ok() ? undone.value().dump() : "failed: " + undone.error()) + "|" + written.error() + "|" +
-           edited.error();
+    return (undone.is_ok() ? undone.value().dump() : "failed: " + undone.error().text) + "|" + written.error().text +
+           "|" + edited.error().text;
   });
   const std::string denied = "Permission denied (os error 13)";
   EXPECT_EQ(seen, Json({{"restored", 0}, {"failed", {a + ": " + denied}}}).dump() + "|" + denied + "|" + denied);

@@ -168,12 +168,12 @@ class FakeInstaller : public shell::Installer {
  public:
   std::vector<std::vector<std::string>> started;
   std::vector<std::string> package_bytes;
-  std::optional<std::string> start(const std::vector<std::string>& argv) override {
+  Result<void> start(const std::vector<std::string>& argv) override {
     started.push_back(argv);
     std::string file = argv[0] == "msiexec" ? argv[2] : argv[0];
     std::ifstream in(file, std::ios::binary);
     package_bytes.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -209,9 +209,9 @@ struct UpdaterFixture : testing::Test {
   }
 };
 
-std::string check_text(const std::variant<std::optional<shell::Release>, std::string>& r) {
-  if (auto* e = std::get_if<std::string>(&r)) return "error: " + *e;
-  auto& rel = std::get<std::optional<shell::Release>>(r);
+std::string check_text(const Result<std::optional<shell::Release>>& r) {
+  if (!r) return "error: " + r.error().text;
+  auto& rel = *r;
   return rel ? "release " + rel->version + " " + rel->url : "no update";
 }
 
@@ -318,7 +318,7 @@ TEST_F(UpdaterFixture, CheckSendsAcceptAndThePagesHeadersAndPrefersTheInstallerK
   shell::Updater updater(options({server.url("/latest.json?channel=stable")}));
   auto r = updater.check({{"Cache-Control", "no-cache, no-store, must-revalidate"}, {"Pragma", "no-cache"}});
   EXPECT_EQ(check_text(r), "release 1.0.0-beta.2 https://h/nsis.exe");
-  auto& rel = *std::get<std::optional<shell::Release>>(r);
+  auto& rel = **r;
   EXPECT_EQ(rel.notes, "Faster start");
   EXPECT_EQ(rel.pub_date, "2025-01-01T00:00:00Z");
   auto req = server.requests().at(0);
@@ -356,8 +356,9 @@ TEST_F(UpdaterFixture, ASignedPackageInstallsWithThePassiveArguments) {
     rel.signature = key.sign(bytes, prehashed);
     shell::Updater updater(options({}));
     auto got = updater.download(rel, {{"Pragma", "no-cache"}});
-    ASSERT_TRUE(got.bytes) << got.error;
-    EXPECT_EQ(updater.install(rel, *got.bytes), std::nullopt);
+    ASSERT_TRUE(got) << got.error();
+    auto installed = updater.install(rel, *got);
+    EXPECT_TRUE(installed) << installed.error();
   }
   ASSERT_EQ(installer->started.size(), 2u);
   auto& argv = installer->started[0];
@@ -410,8 +411,8 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
     server.route("/p.exe", {200, c.served});
     shell::Updater updater(options({}));
     auto got = updater.download({"0.2.0", "", "", server.url("/p.exe"), c.signature}, {});
-    EXPECT_FALSE(got.bytes) << c.name;
-    EXPECT_EQ(got.error, c.error) << c.name;
+    EXPECT_FALSE(got) << c.name;
+    EXPECT_EQ(got.error(), c.error) << c.name;
   }
   EXPECT_TRUE(installer->started.empty());
 }
@@ -419,13 +420,13 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
 TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
   shell::Updater updater(options({}));
   auto missing = updater.download({"0.2.0", "", "", server.url("/absent.exe"), "x"}, {});
-  EXPECT_EQ(missing.error, "Download request failed with status: 404");
+  EXPECT_EQ(missing.error(), "Download request failed with status: 404");
   auto plain = updater.download({"0.2.0", "", "", "http://downloads.example.com/p.exe", "x"}, {});
   EXPECT_EQ(
-      plain.error,
+      plain.error(),
       "refusing to fetch an update over http (only https is allowed): http://downloads.example.com/p.exe");
   auto file = updater.download({"0.2.0", "", "", "file:///etc/passwd", "x"}, {});
-  EXPECT_EQ(file.error, "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
+  EXPECT_EQ(file.error(), "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
   for (const char* ok : {"https://h/p", "http://127.0.0.1:9/p", "http://127.8.9.10/p", "http://localhost/p",
                          "http://LOCALHOST/p", "http://[::1]:8/p"})
     EXPECT_EQ(shell::refused_update_address(ok), std::nullopt) << ok;
@@ -442,7 +443,7 @@ TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
                 "https://downloads.corvantis.app/downloads/desktop/latest.json?channel=stable",
                 "https://downloads.corvantis.app/downloads/desktop/latest.json"}));
   EXPECT_EQ(config.pubkey.size(), 152u);
-  EXPECT_EQ(shell::verify_signature("x", key.sign("x"), config.pubkey),
+  EXPECT_EQ(shell::verify_signature("x", key.sign("x"), config.pubkey).error(),
             "the update was signed with another key than the configured one");
 }
 

@@ -20,7 +20,7 @@ using testing_support::FakeWindow;
 using Shape = testing_support::FakeRegions::Shape;
 
 namespace {
-bridge::HudRegion pill{0, 0, 100, 40, 40};
+app::HudRegion pill{0, 0, 100, 40, 40};
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 }  // namespace
 

@@ -35,13 +35,13 @@ Outcome list_dir(const std::string& path) {
   if (::stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Outcome::fail("Path is not a directory");
 
   std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.path.c_str()), &::closedir);
-  if (!listing) return Outcome::fail(os_error_text(errno));
+  if (!listing) return Outcome::fail(os::error_text(errno));
   std::vector<Listed> entries;
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(listing.get());
     if (!e) {
-      if (errno != 0) return Outcome::fail(os_error_text(errno));
+      if (errno != 0) return Outcome::fail(os::error_text(errno));
       break;
     }
     const std::string_view raw(e->d_name);
@@ -76,7 +76,7 @@ Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_byte
   const CheckedPath file = resolve_existing_path(path);
   if (!file.ok()) return Outcome::fail(file.error);
   struct stat st;
-  if (::stat(file.path.c_str(), &st) != 0) return Outcome::fail(os_error_text(errno));
+  if (::stat(file.path.c_str(), &st) != 0) return Outcome::fail(os::error_text(errno));
   if (!S_ISREG(st.st_mode)) return Outcome::fail("Path is not a file");
   const auto size = static_cast<std::uint64_t>(st.st_size);
   auto too_large = [limit](std::uint64_t n) {
@@ -106,7 +106,7 @@ Outcome write_file(const std::string& path, const std::string& content) {
   if (content.size() > kWriteLimit)
     return Outcome::fail("Content too large (" + std::to_string(content.size()) + " bytes, max 512000)");
   // A name with a trailing "/" can only be a folder, and this one is not.
-  if (named.size() != trimmed.size()) return Outcome::fail(os_error_text(EISDIR));
+  if (named.size() != trimmed.size()) return Outcome::fail(os::error_text(EISDIR));
   // The path reported is the file written, even when a link on the way was changed since.
   fs::path written;
   if (auto error = fileops::replace_file(target, content, &written)) return Outcome::fail(*error);

@@ -113,18 +113,18 @@ std::optional<fs::path> link_chain_end(fs::path path) {
 
 std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes, fs::path* written,
                                         const ReadResult* unchanged_since) {
-  if (os::holds_nul(given.native())) return os_error_text(EINVAL);
+  if (os::holds_nul(given.native())) return os::error_text(EINVAL);
   const std::optional<fs::path> end = link_chain_end(given);
-  if (!end) return os_error_text(ELOOP);
+  if (!end) return os::error_text(ELOOP);
   const fs::path& target = *end;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return os_error_text(EISDIR);
-  if (int err = injected_fault("resolved", target)) return os_error_text(err);
+  if (name.empty() || name == "." || name == "..") return os::error_text(EISDIR);
+  if (int err = injected_fault("resolved", target)) return os::error_text(err);
 
   const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const int dir_fd = dir.get();
-  if (dir_fd < 0) return os_error_text(errno);
+  if (dir_fd < 0) return os::error_text(errno);
   struct stat old {};
   bool existed = false;
   if (::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -135,22 +135,22 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
                         : S_ISDIR(old.st_mode) ? EISDIR
                         : S_ISLNK(old.st_mode) ? ELOOP
                                                : EINVAL;
-    if (refused) return os_error_text(refused);
+    if (refused) return os::error_text(refused);
   } else if (errno != ENOENT) {
-    return os_error_text(errno);
+    return os::error_text(errno);
   }
   // The rename needs only the folder's permission: the file's own must be asked for, as a write in place would.
   if (existed && ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-    return os_error_text(errno);
+    return os::error_text(errno);
 
   std::string temp;
   ScopedFd file;
   for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
     temp = temp_name();
     file.reset(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0 && errno != EEXIST) return os_error_text(errno);
+    if (file.get() < 0 && errno != EEXIST) return os::error_text(errno);
   }
-  if (file.get() < 0) return os_error_text(EEXIST);
+  if (file.get() < 0) return os::error_text(EEXIST);
   const int fd = file.get();
 
   auto discard_temp = [&] {
@@ -159,7 +159,7 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
   };
   auto fail = [&](int err) -> std::optional<std::string> {
     discard_temp();
-    return os_error_text(err);
+    return os::error_text(err);
   };
   if (existed) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
@@ -188,7 +188,7 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
   bytes.clear();
   size = 0;
   auto failed = [&](int err) {
-    if (error) *error = os_error_text(err);
+    if (error) *error = os::error_text(err);
     bytes.clear();
     return ReadStatus::Failed;
   };
@@ -244,7 +244,7 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
 ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
   ReadResult r;
   if (os::holds_nul(path.native())) {
-    r.error = os_error_text(EINVAL);
+    r.error = os::error_text(EINVAL);
     return r;
   }
   r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error, &r.info);

@@ -36,8 +36,8 @@ BackgroundJob::~BackgroundJob() {
 
 bool refresh_exit(BackgroundJob& job) {
   if (job.exit_code) return true;
-  os::ExitCheck check = os::peek_exit(job.pid);
-  if (check.ended) job.exit_code = check.code;
+  auto check = os::peek_exit(job.pid);
+  if (check && *check) job.exit_code = **check;
   return job.exit_code.has_value();
 }
 
@@ -58,9 +58,9 @@ Json job_snapshot(BackgroundJob& job) {
 void end_job_tree(BackgroundJob& job) {
   if (job.collected) return;
   if (!job.exit_code) {
-    os::ExitCheck check = os::peek_exit(job.pid);
-    if (check.failed()) return;
-    if (check.ended) job.exit_code = check.code;
+    auto check = os::peek_exit(job.pid);
+    if (!check) return;
+    if (*check) job.exit_code = **check;
   }
   // Running or ended, the child is not collected yet, so its group's number is still the job's own.
   auto code = kill_process_tree(job.pid);

@@ -111,14 +111,14 @@ Outcome run_command(const std::string& command, const std::optional<std::string>
 
   std::int32_t exit_code = 0;
   for (;;) {
-    os::ExitCheck check = os::check_exit(child.pid);
-    if (check.failed()) {
+    auto check = os::check_exit(child.pid);
+    if (!check) {
       os::kill_group_leftovers(child.pid);
       os::collect_output(child);
-      return Outcome::fail(check.error);
+      return fail(check.error());
     }
-    if (check.ended) {
-      exit_code = check.code;
+    if (*check) {
+      exit_code = **check;
       break;
     }
     if (Clock::now() - start > std::chrono::seconds(limit)) {
@@ -208,7 +208,7 @@ LaunchPlatform system_launch_platform() {
   LaunchPlatform p;
   p.entry_roots = [] { return os::application_roots(); };
   p.running_images = [] { return os::running_image_names(); };
-  p.start = [](const std::vector<std::string>& argv) { return os::spawn_detached(argv); };
+  p.start = [](const std::vector<std::string>& argv) { return os::spawn_detached(argv).error().text; };
   p.find_program = [](const std::string& name) { return os::find_on_path(name); };
   return p;
 }

@@ -13,19 +13,6 @@
 
 namespace corvantis::agent {
 
-std::string os_error_text(int errnum) {
-  char buf[256];
-  // The GNU strerror_r returns the message, which may or may not live in buf.
-  const char* message = strerror_r(errnum, buf, sizeof buf);
-  return std::string(message) + " (os error " + std::to_string(errnum) + ")";
-}
-
-std::string os_error_text(const std::error_code& ec) {
-  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
-    return os_error_text(ec.value());
-  return ec.message();
-}
-
 int stat_path(const std::filesystem::path& path, struct stat& st) {
   if (os::holds_nul(path.native())) {
     errno = EINVAL;
@@ -35,9 +22,9 @@ int stat_path(const std::filesystem::path& path, struct stat& st) {
 }
 
 CheckedPath canonical_path(const std::filesystem::path& path) {
-  if (os::holds_nul(path.native())) return {{}, os_error_text(EINVAL)};
+  if (os::holds_nul(path.native())) return {{}, os::error_text(EINVAL)};
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return {{}, os_error_text(errno)};
+  if (!resolved) return {{}, os::error_text(errno)};
   return {std::filesystem::path(resolved.get()), {}};
 }
 

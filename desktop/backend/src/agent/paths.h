@@ -1,7 +1,6 @@
 #pragma once
 // Path checks and path texts shared by the agent's local tools (file commands, search, editor, shell,
 // launching):
-//  - os_error_text: an operating-system failure as the page sees it, "<system message> (os error N)".
 //  - resolve_existing_path: the path exactly as given must exist; gives its canonical path
 //    ("Path does not exist: {}", "Cannot access path: {}").
 //  - validate_path: trims, requires an absolute path that exists; gives its canonical path
@@ -16,10 +15,9 @@
 #include <string_view>
 #include <system_error>
 
-namespace corvantis::agent {
+#include "os/error_text.h"
 
-std::string os_error_text(int errnum);
-std::string os_error_text(const std::error_code& ec);
+namespace corvantis::agent {
 
 // A canonical path, or the error text that explains why there is none.
 struct CheckedPath {

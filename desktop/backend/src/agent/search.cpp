@@ -15,128 +15,23 @@
 #include <vector>
 
 #include "agent/fileops.h"
+#include "agent/glob.h"
 #include "agent/paths.h"
 #include "agent/text.h"
+#include "agent/walk.h"
 
 namespace fs = std::filesystem;
 
 namespace corvantis::agent {
 namespace {
 
+using namespace glob_detail;
+
 constexpr std::uint64_t kSearchFileLimit = 2097152;
 constexpr std::size_t kBinaryProbe = 4096;
 constexpr std::size_t kMatchChars = 240;
 constexpr const char* kWalkCutNote =
     "The folder is very large: only part of it was searched. Search a narrower folder.";
-
-// ---- glob -------------------------------------------------------------------------------------------
-
-enum class Tok : unsigned char { Lit, Any, Star, DoubleStar };
-struct Token {
-  Tok kind;
-  char32_t ch;
-};
-
-std::vector<Token> tokenize(std::u32string_view p) {
-  std::vector<Token> out;
-  for (std::size_t i = 0; i < p.size();) {
-    if (p[i] == U'*' && i + 1 < p.size() && p[i + 1] == U'*') {
-      out.push_back({Tok::DoubleStar, 0});
-      i += 2;
-      if (i < p.size() && p[i] == U'/') ++i;  // "**/" may match no folder at all
-    } else if (p[i] == U'*') {
-      out.push_back({Tok::Star, 0}), ++i;
-    } else if (p[i] == U'?') {
-      out.push_back({Tok::Any, 0}), ++i;
-    } else {
-      out.push_back({Tok::Lit, p[i]}), ++i;
-    }
-  }
-  return out;
-}
-
-// Every pattern position that can be reached from those set, by stars matching nothing.
-void close_over_stars(const std::vector<Token>& toks, std::vector<char>& s) {
-  for (std::size_t i = 0; i < toks.size(); ++i)
-    if (s[i] && (toks[i].kind == Tok::Star || toks[i].kind == Tok::DoubleStar)) s[i + 1] = 1;
-}
-
-// The set of pattern positions reachable after each text character: one pass, no backtracking.
-template <typename Text>
-bool match_tokens(const std::vector<Token>& toks, const Text& text) {
-  const std::size_t n = toks.size();
-  std::vector<char> cur(n + 1, 0), next(n + 1, 0);
-  cur[0] = 1;
-  close_over_stars(toks, cur);
-  for (std::size_t t = 0; t < text.size(); ++t) {
-    const auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Text::value_type>>(text[t]));
-    std::fill(next.begin(), next.end(), 0);
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!cur[i]) continue;
-      switch (toks[i].kind) {
-        case Tok::Lit:
-          if (toks[i].ch == c) next[i + 1] = 1, any = true;
-          break;
-        case Tok::Any:
-          if (c != U'/') next[i + 1] = 1, any = true;
-          break;
-        case Tok::Star:
-          if (c != U'/') next[i] = 1, any = true;
-          break;
-        case Tok::DoubleStar:
-          next[i] = 1, any = true;
-          break;
-      }
-    }
-    if (!any) return false;
-    close_over_stars(toks, next);
-    cur.swap(next);
-  }
-  return cur[n] != 0;
-}
-
-// ---- walk -------------------------------------------------------------------------------------------
-
-bool skip_listed(std::string_view name) {
-  static constexpr std::string_view kSkip[] = {".git",   "venv",   "dist",        ".venv",        ".next",
-                                               "build",  "target", ".cache",      "__pycache__",  "node_modules",
-                                               "$recycle.bin", "System Volume Information"};
-  for (std::string_view s : kSkip) {
-    if (s.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < s.size() && same; ++i) {
-      char a = s[i], b = name[i];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-      same = a == b;
-    }
-    if (same) return true;
-  }
-  return false;
-}
-
-struct Entry {
-  std::string raw;
-  std::string name;
-  std::string key;
-  unsigned char type;
-};
-
-struct Folder {
-  std::string path;
-  std::string relative;
-  int depth;
-};
-
-std::string join(const std::string& folder, std::string_view name) {
-  std::string out;
-  out.reserve(folder.size() + 1 + name.size());
-  out.append(folder);
-  if (out.empty() || out.back() != '/') out.push_back('/');
-  out.append(name);
-  return out;
-}
 
 // ---- text search ------------------------------------------------------------------------------------
 
@@ -149,13 +44,6 @@ std::string shown_line(std::string_view line) {
   const std::string_view t = text::trim(line);
   if (text::count_chars(t) <= kMatchChars) return std::string(t);
   return std::string(text::utf8_prefix_chars(t, kMatchChars)) + "\u2026";
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
 }
 
 const char* find_bytes(const char* from, const char* end, std::string_view needle) {
@@ -218,12 +106,12 @@ std::vector<Hit> search_file(int dir_fd, const char* name, const Needle& needle,
   if (needle.case_sensitive) {
     scan(content, content, needle.text, cap, hits);
   } else if (ascii) {
-    scan(ascii_lower(content), content, needle.text, cap, hits);
+    scan(text::ascii_lower(content), content, needle.text, cap, hits);
   } else {
     std::uint64_t n = 0;
     for (std::string_view line : text::split_lines(content)) {
       ++n;
-      const std::string lowered = text::is_ascii(line) ? ascii_lower(line) : text::to_lower(line);
+      const std::string lowered = text::is_ascii(line) ? text::ascii_lower(line) : text::to_lower(line);
       if (lowered.find(needle.text) == std::string::npos) continue;
       hits.push_back({n, shown_line(line)});
       if (hits.size() >= cap) break;
@@ -287,7 +175,7 @@ class ParallelSearch {
         std::vector<Hit>& hits = batch->hits[i];
         if (hits.empty()) continue;
         const Item& item = batch->items[i];
-        going = take(display_path(join(batch->folders[item.folder].path, item.name)), hits);
+        going = take(display_path(join_path(batch->folders[item.folder].path, item.name)), hits);
       }
     }
     stop();
@@ -348,7 +236,7 @@ class ParallelSearch {
         if (folder.fd >= 0) {
           batch->hits[i] = search_file(folder.fd, item.name.c_str(), needle_, cap_, buffer);
         } else {
-          batch->hits[i] = search_file(AT_FDCWD, join(folder.path, item.name).c_str(), needle_, cap_, buffer);
+          batch->hits[i] = search_file(AT_FDCWD, join_path(folder.path, item.name).c_str(), needle_, cap_, buffer);
         }
       }
       for (BatchFolder& folder : batch->folders) folder.handle.reset();  // folders close as soon as they are done
@@ -370,92 +258,7 @@ class ParallelSearch {
   std::atomic<bool> stop_{false};
 };
 
-// Folders the walk keeps open for later readers, at most; beyond that, files are opened by full path.
-constexpr int kHeldFolderLimit = 128;
-
 }  // namespace
-
-GlobPattern compile_glob(std::string_view given) {
-  std::string s(text::trim(given));
-  std::replace(s.begin(), s.end(), '\\', '/');
-  GlobPattern p;
-  p.chars = text::decode_utf8(text::to_lower(s));
-  p.has_slash = p.chars.find(U'/') != std::u32string::npos;
-  return p;
-}
-
-bool glob_match(std::u32string_view pattern, std::u32string_view text) {
-  return match_tokens(tokenize(pattern), text);
-}
-
-bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name, std::string_view relative_path) {
-  const std::string subject = text::to_lower(pattern.has_slash ? relative_path : file_name);
-  const auto toks = tokenize(pattern.chars);
-  if (text::is_ascii(subject)) return match_tokens(toks, std::string_view(subject));
-  return match_tokens(toks, text::decode_utf8(subject));
-}
-
-std::string WalkedFile::full_path() const { return join(std::string(folder_path), raw_name); }
-
-bool walk_directory(const fs::path& root, const std::function<bool(const WalkedFile&)>& visit) {
-  std::vector<Folder> stack{{root.string(), std::string(), 0}};
-  std::uint64_t counter = 0;
-  std::vector<Entry> entries;
-  std::vector<Folder> children;
-  // Counts the folders still held open by visitors; shared with the handles, which may outlive the walk.
-  const auto held = std::make_shared<std::atomic<int>>(0);
-  while (!stack.empty()) {
-    const Folder folder = std::move(stack.back());
-    stack.pop_back();
-    DIR* opened = ::opendir(folder.path.c_str());
-    if (!opened) continue;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, &::closedir);
-    entries.clear();
-    for (;;) {
-      errno = 0;
-      const dirent* e = ::readdir(dir.get());
-      if (!e) break;  // an unreadable rest of the folder is skipped like an unreadable folder
-      const std::string_view raw(e->d_name);
-      if (raw == "." || raw == "..") continue;
-      unsigned char type = e->d_type;
-      if (type == DT_UNKNOWN) {
-        struct stat st;
-        if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
-      }
-      Entry entry{std::string(raw), text::lossy_utf8(raw), {}, type};
-      entry.key = text::is_ascii(entry.name) ? ascii_lower(entry.name) : text::to_lower(entry.name);
-      entries.push_back(std::move(entry));
-    }
-    std::shared_ptr<void> handle;
-    int fd = -1;
-    if (held->load() < kHeldFolderLimit) {
-      fd = ::dirfd(dir.get());
-      held->fetch_add(1);
-      handle = std::shared_ptr<void>(dir.release(), [held](void* d) {
-        ::closedir(static_cast<DIR*>(d));
-        held->fetch_sub(1);
-      });
-    } else {
-      dir.reset();
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    children.clear();
-    for (const Entry& e : entries) {
-      if (++counter > kWalkEntryLimit) return true;
-      std::string relative = folder.relative.empty() ? e.name : folder.relative + "/" + e.name;
-      if (e.type == DT_LNK) continue;
-      if (e.type == DT_DIR) {
-        if (folder.depth < kWalkDepthLimit && !skip_listed(e.name))
-          children.push_back({join(folder.path, e.raw), std::move(relative), folder.depth + 1});
-        continue;
-      }
-      if (!visit(WalkedFile{folder.path, e.raw, e.name, relative, e.type == DT_REG, fd, handle})) return false;
-    }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
-  }
-  return false;
-}
 
 Outcome find_files(const std::string& root, const std::string& pattern, std::optional<std::uint64_t> max_results) {
   const CheckedPath base = validate_path(root);
@@ -556,3 +359,4 @@ Outcome search_text(const std::string& root, const std::string& query, const std
 }
 
 }  // namespace corvantis::agent
+

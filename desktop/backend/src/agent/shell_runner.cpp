@@ -112,15 +112,15 @@ Outcome shell_run(const std::string& command, const std::optional<std::string>& 
   std::int32_t exit_code = -1;
   bool timed_out = false;
   for (;;) {
-    os::ExitCheck check = os::check_exit(pid);
-    if (check.failed()) {
+    auto check = os::check_exit(pid);
+    if (!check) {
       // Nothing is left running behind a command whose state cannot be read.
       os::kill_group_leftovers(pid);
       os::collect_output(child.process);
-      return Outcome::fail(check.error);
+      return fail(check.error());
     }
-    if (check.ended) {
-      exit_code = check.code;
+    if (*check) {
+      exit_code = **check;
       break;
     }
     if (Clock::now() - start > std::chrono::seconds(limit)) {

@@ -59,6 +59,13 @@ std::string lossy_utf8(std::string_view bytes) {
   return utf8::lossy(bytes);
 }
 
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
 std::string to_lower(std::string_view utf8) {
   if (is_ascii(utf8)) {
     std::string out(utf8);

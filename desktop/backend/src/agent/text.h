@@ -25,6 +25,9 @@ std::string lossy_utf8(std::string_view bytes);
 // Full Unicode lower-casing of valid UTF-8 text (a final sigma becomes "ς", "İ" becomes "i̇", ...).
 std::string to_lower(std::string_view utf8);
 
+// Lower-cases A-Z only, byte for byte.
+std::string ascii_lower(std::string_view s);
+
 // True for the code points of the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 

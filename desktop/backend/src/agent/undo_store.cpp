@@ -186,16 +186,16 @@ void prune_undo_turns(const fs::path& root) {
 // Copies a file whole into place through a temporary file (the copy is at most 20 MiB).
 std::optional<std::string> copy_whole(const fs::path& from, const fs::path& to) {
   fileops::ReadResult read = fileops::read_regular_file(from, kCopyLimit);
-  if (read.status == fileops::ReadStatus::NotRegular) return os_error_text(EINVAL);
-  if (read.status == fileops::ReadStatus::TooLarge) return os_error_text(EFBIG);
+  if (read.status == fileops::ReadStatus::NotRegular) return os::error_text(EINVAL);
+  if (read.status == fileops::ReadStatus::TooLarge) return os::error_text(EFBIG);
   if (read.status != fileops::ReadStatus::Ok) return read.error;
   return fileops::replace_file(to, read.bytes);
 }
 
 // Removes what is at the path itself (a link is removed, never followed).
 std::optional<std::string> remove_entry(const std::string& path) {
-  if (int injected = fileops::injected_fault("remove", path)) return os_error_text(injected);
-  if (::unlink(path.c_str()) != 0) return os_error_text(errno);
+  if (int injected = fileops::injected_fault("remove", path)) return os::error_text(injected);
+  if (::unlink(path.c_str()) != 0) return os::error_text(errno);
   return std::nullopt;
 }
 
@@ -206,14 +206,14 @@ bool is_kind(const std::string& path, mode_t type) {
 
 // The link as the snapshot found it, put back where the turn removed or replaced it.
 std::optional<std::string> restore_link(const Entry& e) {
-  if (os::holds_nul(e.path) || os::holds_nul(e.link)) return os_error_text(EINVAL);
+  if (os::holds_nul(e.path) || os::holds_nul(e.link)) return os::error_text(EINVAL);
   if (is_kind(e.path, S_IFLNK)) {
     std::error_code ec;
     if (fs::read_symlink(e.path, ec).native() == e.link && !ec) return std::nullopt;
   }
   if (is_kind(e.path, S_IFLNK) || is_kind(e.path, S_IFREG))
     if (auto error = remove_entry(e.path)) return error;
-  if (::symlink(e.link.c_str(), e.path.c_str()) != 0) return os_error_text(errno);
+  if (::symlink(e.link.c_str(), e.path.c_str()) != 0) return os::error_text(errno);
   return std::nullopt;
 }
 
@@ -263,7 +263,7 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   const fs::path turn_dir = root.path / *id;
   std::error_code ec;
   fs::create_directories(turn_dir, ec);
-  if (ec) return Outcome::fail(os_error_text(ec));
+  if (ec) return Outcome::fail(os::error_text(ec));
 
   std::vector<Entry> entries = read_undo_manifest(turn_dir);
   // Linux file names are case-sensitive: only the same text is the same file.
@@ -281,7 +281,7 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   if (entry.kind == Kind::Link) {
     std::error_code ec;
     entry.link = fs::read_symlink(target, ec).native();
-    if (ec) return Outcome::fail(os_error_text(ec));
+    if (ec) return Outcome::fail(os::error_text(ec));
     if (auto end = fileops::link_chain_end(target)) entry.link_end = end->native();
   }
   // For a link, the content of the file it names is kept, as a write through the link would change it.

@@ -48,10 +48,9 @@ Outcome set_window_vibrancy(shell::Window& window, const std::shared_ptr<WindowV
   state->set(enabled);
   shell::WindowEffects* effects = nullptr;
   if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
-  auto failed = enabled
-                    ? effects->apply_acrylic(kAcrylicTint.r, kAcrylicTint.g, kAcrylicTint.b, kAcrylicTint.a)
-                    : effects->clear_acrylic();
-  if (failed) return Outcome::fail(*failed);
+  auto done = enabled ? effects->apply_acrylic(kAcrylicTint.r, kAcrylicTint.g, kAcrylicTint.b, kAcrylicTint.a)
+                      : effects->clear_acrylic();
+  if (!done) return fail(done.error());
   return Outcome::ok();
 }
 
@@ -76,7 +75,7 @@ Outcome set_window_orb_clip(shell::Window& window, bool enabled, std::uint32_t s
   return Outcome::ok();
 }
 
-Outcome set_window_hud_clip(shell::Window& window, const std::vector<bridge::HudRegion>& records) {
+Outcome set_window_hud_clip(shell::Window& window, const std::vector<HudRegion>& records) {
   shell::WindowRegions* regions = nullptr;
   if (auto error = regions_of(window, regions)) return Outcome::fail(*error);
   if (records.empty()) {
@@ -110,7 +109,7 @@ Outcome set_window_hud_clip(shell::Window& window, const std::vector<bridge::Hud
 Outcome set_window_hud_frame(shell::Window& window, bool extend) {
   shell::WindowEffects* effects = nullptr;
   if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
-  if (auto failed = effects->extend_frame_into_client_area(0, 0, 0, 0)) return Outcome::fail(*failed);
+  if (auto extended = effects->extend_frame_into_client_area(0, 0, 0, 0); !extended) return fail(extended.error());
   effects->set_frame_attribute(kBorderColorAttribute, extend ? kColorNone : kColorDefault);
   effects->set_frame_attribute(kCornerPreferenceAttribute, extend ? kCornersSquare : kCornersDefault);
   return Outcome::ok();
@@ -134,7 +133,7 @@ Outcome set_keep_in_tray(shell::AppHandle& app, bool enabled, const std::string&
   icon.use_default_window_icon = true;
   icon.on_menu = handle_tray_menu;
   icon.on_event = handle_tray_icon_click;
-  if (auto failed = app.add_tray_icon(std::move(icon))) return Outcome::fail(*failed);
+  if (auto added = app.add_tray_icon(std::move(icon)); !added) return fail(added.error());
   return Outcome::ok();
 }
 

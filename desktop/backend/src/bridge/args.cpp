@@ -7,13 +7,6 @@
 namespace corvantis::bridge {
 namespace {
 
-std::string invalid_type(const Json& v, const char* expected) {
-  return "invalid type: " + describe_found(v) + ", expected " + expected;
-}
-std::string invalid_value(const Json& v, const char* expected) {
-  return "invalid value: " + describe_found(v) + ", expected " + expected;
-}
-
 // An integer of the kind's range, or the reason it is not one. Integers too large for the parser's
 // integer types arrive as floating-point values without a fraction: those are out of range, not mistyped.
 std::optional<std::uint64_t> unsigned_in(const Json& v, std::uint64_t max, const char* expected, std::string& reason) {
@@ -33,6 +26,15 @@ std::optional<std::uint64_t> unsigned_in(const Json& v, std::uint64_t max, const
     return reason = invalid_type(v, expected), std::nullopt;
   }
   return reason = invalid_type(v, expected), std::nullopt;
+}
+
+}  // namespace
+
+std::string invalid_type(const Json& v, const char* expected) {
+  return "invalid type: " + describe_found(v) + ", expected " + expected;
+}
+std::string invalid_value(const Json& v, const char* expected) {
+  return "invalid value: " + describe_found(v) + ", expected " + expected;
 }
 
 std::optional<std::int32_t> i32_of(const Json& v, std::string& reason) {
@@ -55,34 +57,6 @@ std::optional<std::int32_t> i32_of(const Json& v, std::string& reason) {
   }
   return reason = invalid_type(v, expected), std::nullopt;
 }
-
-std::optional<HudRegion> hud_region_of(const Json& v, std::string& reason) {
-  static const char* const fields[] = {"x", "y", "width", "height", "diameter"};
-  std::int32_t values[5] = {};
-  if (v.is_array()) {
-    if (v.size() != 5)
-      return reason = "invalid length " + std::to_string(v.size()) + ", expected struct HudRegion with 5 elements",
-             std::nullopt;
-    for (std::size_t i = 0; i < 5; ++i) {
-      auto n = i32_of(v[i], reason);
-      if (!n) return std::nullopt;
-      values[i] = *n;
-    }
-  } else if (v.is_object()) {
-    for (std::size_t i = 0; i < 5; ++i) {
-      auto it = v.find(fields[i]);
-      if (it == v.end()) return reason = std::string("missing field `") + fields[i] + "`", std::nullopt;
-      auto n = i32_of(*it, reason);
-      if (!n) return std::nullopt;
-      values[i] = *n;
-    }
-  } else {
-    return reason = invalid_type(v, "struct HudRegion"), std::nullopt;
-  }
-  return HudRegion{values[0], values[1], values[2], values[3], values[4]};
-}
-
-}  // namespace
 
 std::string describe_found(const Json& v) {
   switch (v.type()) {
@@ -181,22 +155,6 @@ std::optional<std::uint64_t> ArgReader::optional_u64(const char* key) {
   auto n = unsigned_in(*v, std::numeric_limits<std::uint64_t>::max(), "u64", reason);
   if (!n) return fail(key, reason), std::nullopt;
   return n;
-}
-
-std::vector<HudRegion> ArgReader::hud_regions(const char* key) {
-  if (failed()) return {};
-  const Json* v = find(key);
-  if (failed()) return {};
-  if (!v) return missing_required(key), std::vector<HudRegion>();
-  if (!v->is_array()) return fail(key, invalid_type(*v, "a sequence")), std::vector<HudRegion>();
-  std::vector<HudRegion> regions;
-  for (const auto& item : *v) {
-    std::string reason;
-    auto r = hud_region_of(item, reason);
-    if (!r) return fail(key, reason), std::vector<HudRegion>();
-    regions.push_back(*r);
-  }
-  return regions;
 }
 
 std::map<std::string, std::string> ArgReader::text_map(const char* key) {

@@ -12,11 +12,6 @@
 
 namespace corvantis::bridge {
 
-struct HudRegion {
-  std::int32_t x = 0, y = 0, width = 0, height = 0, diameter = 0;
-  bool operator==(const HudRegion&) const = default;
-};
-
 class ArgReader {
  public:
   ArgReader(std::string_view command, const Json& args, bool bytes_payload = false)
@@ -28,8 +23,21 @@ class ArgReader {
   std::optional<bool> optional_boolean(const char* key);
   std::uint32_t u32(const char* key);
   std::optional<std::uint64_t> optional_u64(const char* key);
-  std::vector<HudRegion> hud_regions(const char* key);
   std::map<std::string, std::string> text_map(const char* key);
+
+  // A required value of a kind that belongs to one subsystem: `parse(value, reason)` returns the value, or
+  // nothing after setting the reason.
+  template <typename T, typename Parse>
+  T required(const char* key, Parse&& parse) {
+    if (failed()) return T{};
+    const Json* v = find(key);
+    if (failed()) return T{};
+    if (!v) return missing_required(key), T{};
+    std::string reason;
+    std::optional<T> value = parse(*v, reason);
+    if (!value) return fail(key, reason), T{};
+    return std::move(*value);
+  }
 
   bool failed() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
@@ -48,5 +56,10 @@ class ArgReader {
 
 // Descriptions used in "invalid type: FOUND, expected WHAT" and "invalid value: FOUND, expected WHAT".
 std::string describe_found(const Json& value);
+std::string invalid_type(const Json& value, const char* expected);
+std::string invalid_value(const Json& value, const char* expected);
+
+// A signed 32-bit integer, or nothing after setting the reason.
+std::optional<std::int32_t> i32_of(const Json& value, std::string& reason);
 
 }  // namespace corvantis::bridge

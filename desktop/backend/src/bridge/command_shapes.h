@@ -14,6 +14,9 @@
 
 namespace corvantis::bridge {
 
+// The code of a blocking job that ended abnormally; its text is the command's own.
+inline constexpr const char* kJobFailed = "job_failed";
+
 struct Call {
   shell::AppHandle& app;
   shell::Invocation inv;
@@ -22,7 +25,7 @@ struct Call {
 
 inline void answer(const Call& call, const Outcome& outcome) {
   if (outcome.is_ok()) call.reply->resolve(outcome.value());
-  else call.reply->reject(outcome.error());
+  else call.reply->reject(outcome.error().text);
 }
 
 // Runs a body and answers once, whatever it does: a failure that escapes a body becomes an error text.
@@ -36,11 +39,6 @@ void run_and_answer(const Call& call, Body&& body) {
     call.reply->reject(call.inv.command + " failed");
   }
 }
-
-// A body that needs the calling window gets it by the caller's label: the window whose page sent the call.
-inline shell::Window* calling_window(const Call& call) { return call.app.get_window(call.inv.window_label); }
-
-inline Outcome no_window(const Call& call) { return Outcome::fail("the calling window " + call.inv.window_label + " is gone"); }
 
 // Window-thread command: read, run, answer, before returning.
 template <typename Fn>
@@ -86,7 +84,7 @@ inline std::string current_failure() {
 }
 
 // Task whose work runs on the blocking pool; `read` takes the arguments on the worker thread and returns
-// the job, `failed_join` is the text for a job that ended abnormally.
+// the job, `failed_join` is the text for a job that ended abnormally (its code: kJobFailed).
 template <typename Read>
 void as_blocking_task(Call&& call, JoinFailure failed_join, Read read) {
   TaskRuntime::instance().spawn([call = std::move(call), failed_join, read]() mutable {
@@ -95,10 +93,10 @@ void as_blocking_task(Call&& call, JoinFailure failed_join, Read read) {
     try {
       job = read(args);
     } catch (...) {
-      return call.reply->reject(failed_join.answer(current_failure()));
+      return answer(call, fail(failed_join.answer(current_failure()), kJobFailed));
     }
     if (args.failed()) return call.reply->reject(args.error());
-    auto result = std::make_shared<Outcome>(Outcome::fail(failed_join.answer("the job did not run")));
+    auto result = std::make_shared<Outcome>(fail(failed_join.answer("the job did not run"), kJobFailed));
     auto failure = std::make_shared<std::string>("the job did not run");
     TaskRuntime::instance().spawn_blocking(
         [job, result, failure] {
@@ -110,7 +108,7 @@ void as_blocking_task(Call&& call, JoinFailure failed_join, Read read) {
           }
         },
         [call = std::move(call), result, failure, failed_join](bool joined) {
-          if (!joined) return call.reply->reject(failed_join.answer(*failure));
+          if (!joined) *result = fail(failed_join.answer(*failure), kJobFailed);
           answer(call, *result);
         });
   });

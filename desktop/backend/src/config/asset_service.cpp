@@ -88,6 +88,23 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::u
   }
 }
 
+std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::uint8_t> data,
+                                                          std::size_t decoded_size) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  if (!state) return std::nullopt;
+  // One step into a buffer of the file's own size: no growing, copying or faulting in pages twice.
+  std::vector<std::uint8_t> out(decoded_size);
+  std::size_t avail_in = data.size();
+  const std::uint8_t* next_in = data.data();
+  std::size_t avail_out = out.size();
+  std::uint8_t* next_out = out.data();
+  const auto result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+  // A stream that ends early, runs past the size, or has bytes after its end is not the file.
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0 || avail_out != 0) return std::nullopt;
+  return out;
+}
+
 AssetResponse serve_asset(const AssetTable& table, std::string_view request,
                           std::string_view requesting_origin) {
   const std::string path = asset_request_path(request);
@@ -99,7 +116,7 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view request,
   for (const auto& key : candidates) {
     const EmbeddedAsset* entry = table.find(key);
     if (!entry) continue;
-    body = decompress_asset(entry->data);
+    body = decompress_asset(entry->data, entry->decoded_size);
     if (body) break;
   }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+
+#include "bridge/command_table.h"
 
 namespace corvantis::config {
 namespace {
@@ -11,6 +14,13 @@ enum Who : unsigned { kMain = 1, kOrb = 2, kBoth = kMain | kOrb };
 struct Grant {
   std::string_view name;
   unsigned windows;
+};
+
+// The program's own permission sets, in the order of their names, and the windows that hold each. Which
+// commands a set grants is read from the command rows, which name their set.
+constexpr Grant kOwnSets[] = {
+    {"allow-app-commands", kMain},    {"allow-desktop-runtime", kMain},     {"allow-local-exec", kMain},
+    {"allow-local-tools", kMain},     {"allow-set-window-vibrancy", kBoth},
 };
 
 // The shell's platform operations, named "shell:<service>.<operation>".
@@ -75,7 +85,9 @@ const std::map<std::string, unsigned, std::less<>>& table() {
   static const std::map<std::string, unsigned, std::less<>> t = [] {
     std::map<std::string, unsigned, std::less<>> m;
     for (const auto& set : own_permission_sets()) {
-      unsigned who = set.name == "allow-set-window-vibrancy" ? kBoth : kMain;
+      unsigned who = 0;
+      for (const auto& own : kOwnSets)
+        if (own.name == set.name) who = own.windows;
       for (auto c : set.commands) m[std::string(c)] |= who;
     }
     for (const auto& g : platform_grants()) m[std::string(g.name)] |= g.windows;
@@ -91,23 +103,38 @@ constexpr std::string_view kUncheckedInternal = "shell:window.label";
 }  // namespace
 
 const std::vector<PermissionSet>& own_permission_sets() {
-  static const std::vector<PermissionSet> sets = {
-      {"allow-app-commands",
-       {"get_client_context", "get_mcp_host_port", "mcp_host_request", "get_bundled_mcp_runtime", "setup_revit_bridge",
-        "revit_bridge_status", "revit_autodesk_status", "install_revit_autodesk", "open_installed_apps_settings",
-        "setup_blender_bridge", "install_unreal_plugin", "build_unreal_plugin", "read_auth_session",
-        "write_auth_session", "clear_auth_session", "claude_key_status", "claude_key_hint", "claude_key_get",
-        "claude_key_set", "claude_key_clear"}},
-      {"allow-desktop-runtime", {"save_local_report", "set_keep_in_tray"}},
-      {"allow-local-exec",
-       {"list_dir", "read_file", "write_file", "write_bytes", "run_command", "open_path", "open_url", "launch_app"}},
-      {"allow-local-tools",
-       {"find_files", "search_text", "read_file_lines", "edit_file", "shell_run", "shell_start", "shell_output",
-        "shell_stop", "undo_snapshot", "undo_turn", "undo_count"}},
-      {"allow-set-window-vibrancy",
-       {"set_window_vibrancy", "set_window_orb_clip", "set_window_hud_clip", "set_window_hud_frame"}},
-  };
+  static const std::vector<PermissionSet> sets = [] {
+    std::vector<PermissionSet> out;
+    for (const auto& own : kOwnSets) {
+      PermissionSet set{own.name, {}};
+      for (const auto& row : bridge::command_rows())
+        if (row.permission == own.name) set.commands.push_back(row.name);
+      out.push_back(std::move(set));
+    }
+    return out;
+  }();
   return sets;
+}
+
+std::vector<std::string_view> own_permission_set_names() {
+  std::vector<std::string_view> names;
+  for (const auto& own : kOwnSets) names.push_back(own.name);
+  return names;
+}
+
+std::vector<std::string> permission_problems(std::span<const CommandPermission> commands,
+                                             std::span<const std::string_view> sets) {
+  std::vector<std::string> problems;
+  std::set<std::string_view> named, seen;
+  for (const auto& c : commands) {
+    if (!seen.insert(c.command).second) problems.push_back("command " + std::string(c.command) + " has two rows");
+    if (std::find(sets.begin(), sets.end(), c.permission) == sets.end())
+      problems.push_back("command " + std::string(c.command) + " has no permission set");
+    named.insert(c.permission);
+  }
+  for (auto set : sets)
+    if (!named.count(set)) problems.push_back("permission set " + std::string(set) + " grants no command");
+  return problems;
 }
 
 std::vector<std::string> granted_names() {

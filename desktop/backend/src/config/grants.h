@@ -1,8 +1,9 @@
 #pragma once
-// Which window may call which command: the program's five permission sets and the grants of the main
-// and orb windows, fixed when the program is built.
+// Which window may call which command: the program's permission sets and the grants of the main and orb
+// windows, fixed when the program is built.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,22 @@ struct PermissionSet {
   std::vector<std::string_view> commands;
 };
 
-// The program's own sets, in the order of their names.
+// The program's own sets, in the order of their names, each with the commands whose rows name it.
 const std::vector<PermissionSet>& own_permission_sets();
+std::vector<std::string_view> own_permission_set_names();
 
-// Every name the grant table knows: the 45 own commands and the shell's platform operations.
+// A command row as the grants see it: its name and the permission set it names.
+struct CommandPermission {
+  std::string_view command;
+  std::string_view permission;
+};
+
+// Where command rows and permission sets disagree: a command in two rows, a row naming no declared set
+// (its command could never be called), a set that no row names. Empty when they agree.
+std::vector<std::string> permission_problems(std::span<const CommandPermission> commands,
+                                             std::span<const std::string_view> sets);
+
+// Every name the grant table knows: the program's own commands and the shell's platform operations.
 std::vector<std::string> granted_names();
 
 // True when a page of the given window, served from the program's own origin, may call the command.

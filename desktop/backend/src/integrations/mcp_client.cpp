@@ -13,11 +13,11 @@
 
 #include "config/utf8.h"
 #include "integrations/mcp_host.h"
+#include "os/error_text.h"
 #include "shell/json.h"
 
 namespace corvantis::integrations {
 namespace {
-std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 std::string_view trim(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
@@ -139,7 +139,7 @@ std::string mcp_host_request_bytes(int port, const std::string& token, const std
   return "GET " + path + " HTTP/1.1\r\n" + host + secret + "Connection: close\r\n\r\n";
 }
 
-McpHostAnswer mcp_host_http_request(int port, const std::string& token, const std::string& path,
+Result<std::string> mcp_host_http_request(int port, const std::string& token, const std::string& path,
                                     const std::optional<std::string>& body, std::chrono::milliseconds timeout) {
   Socket sock{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
   sockaddr_in addr{};
@@ -147,7 +147,8 @@ McpHostAnswer mcp_host_http_request(int port, const std::string& token, const st
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   auto unreachable = [port](int code) {
-    return McpHostAnswer{false, "mcp-host unreachable on port " + std::to_string(port) + ": " + os_error_text(code)};
+    return Result<std::string>(
+        fail("mcp-host unreachable on port " + std::to_string(port) + ": " + os::error_text(code), kUnreachable));
   };
   if (sock.fd < 0) return unreachable(errno);
   int rc;
@@ -166,8 +167,8 @@ McpHostAnswer mcp_host_http_request(int port, const std::string& token, const st
   while (sent < request.size()) {
     ssize_t n = send(sock.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {false, "mcp-host write failed: " + os_error_text(errno)};
-    if (n == 0) return {false, "mcp-host write failed: failed to write whole buffer"};
+    if (n < 0) return fail("mcp-host write failed: " + os::error_text(errno), os::kOsError);
+    if (n == 0) return fail("mcp-host write failed: failed to write whole buffer", os::kOsError);
     sent += static_cast<size_t>(n);
   }
 
@@ -176,16 +177,16 @@ McpHostAnswer mcp_host_http_request(int port, const std::string& token, const st
   for (;;) {
     ssize_t n = recv(sock.fd, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {false, "mcp-host read failed: " + os_error_text(errno)};
+    if (n < 0) return fail("mcp-host read failed: " + os::error_text(errno), os::kOsError);
     if (n == 0) break;
     raw.append(buffer, static_cast<size_t>(n));
   }
   return parse_mcp_host_response(raw);
 }
 
-McpHostAnswer parse_mcp_host_response(std::string_view raw) {
+Result<std::string> parse_mcp_host_response(std::string_view raw) {
   size_t mark = raw.find("\r\n\r\n");
-  if (mark == std::string_view::npos) return {false, "invalid mcp-host HTTP response: " + utf8::lossy(raw)};
+  if (mark == std::string_view::npos) return fail("invalid mcp-host HTTP response: " + utf8::lossy(raw), kBadResponse);
   std::string head = utf8::lossy(raw.substr(0, mark));
   std::string_view raw_body = raw.substr(mark + 4);
   std::string_view head_view = head;
@@ -208,15 +209,15 @@ McpHostAnswer parse_mcp_host_response(std::string_view raw) {
   if (!body) {
     if (lower(head).find("transfer-encoding: chunked") != std::string::npos) {
       Decoded decoded = decode_chunked(raw_body);
-      if (!decoded.ok) return {false, decoded.text};
+      if (!decoded.ok) return fail(decoded.text, kBadResponse);
       body = std::move(decoded.text);
     } else {
       body = std::string(raw_body);
     }
   }
-  if (auto fault = utf8_fault(*body)) return {false, "invalid utf-8 body: " + utf8_error_text(*fault)};
-  if (status_line.find(" 200 ") != std::string::npos) return {true, std::move(*body)};
-  return {false, body->empty() ? status_line : mcp_host_error_text(*body)};
+  if (auto fault = utf8_fault(*body)) return fail("invalid utf-8 body: " + utf8_error_text(*fault), kBadResponse);
+  if (status_line.find(" 200 ") != std::string::npos) return std::move(*body);
+  return fail(body->empty() ? status_line : mcp_host_error_text(*body), kHostRefused);
 }
 
 std::string mcp_host_error_text(const std::string& body) {
@@ -232,8 +233,9 @@ Outcome mcp_host_request(shell::AppHandle& app, const std::string& path, const s
   if (std::string why = mcp_host_path_error(path); !why.empty()) return Outcome::fail(why);
   auto state = app.state().try_get<McpHostState>();
   int port = state ? state->port : kFallbackMcpHostPort;
-  McpHostAnswer answer = mcp_host_http_request(port, state ? state->token : std::string(), path, body);
-  return answer.ok ? Outcome::ok(answer.text) : Outcome::fail(answer.text);
+  Result<std::string> answer = mcp_host_http_request(port, state ? state->token : std::string(), path, body);
+  if (!answer) return fail(answer.error());
+  return Json(std::move(*answer));
 }
 
 }  // namespace corvantis::integrations

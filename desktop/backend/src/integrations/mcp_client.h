@@ -16,11 +16,11 @@ Outcome get_mcp_host_port(shell::AppHandle& app);
 // A blocking job: one HTTP/1.1 request to the host on loopback.
 Outcome mcp_host_request(shell::AppHandle& app, const std::string& path, const std::optional<std::string>& body);
 
-// The answer of one exchange: the body text, or the error text.
-struct McpHostAnswer {
-  bool ok = false;
-  std::string text;
-};
+// An exchange's error codes: no connection, a host that answered with an error, an answer that does not
+// read; a failed read or write has the system's code.
+inline constexpr const char* kUnreachable = "unreachable";
+inline constexpr const char* kHostRefused = "host_refused";
+inline constexpr const char* kBadResponse = "bad_response";
 
 inline constexpr std::chrono::seconds kMcpHostSocketTimeout{300};
 
@@ -33,12 +33,12 @@ std::string mcp_host_request_bytes(int port, const std::string& token, const std
                                    const std::optional<std::string>& body);
 
 // Sends the request to 127.0.0.1:port and reads the answer until the host closes the connection.
-McpHostAnswer mcp_host_http_request(int port, const std::string& token, const std::string& path,
-                                    const std::optional<std::string>& body,
-                                    std::chrono::milliseconds timeout = kMcpHostSocketTimeout);
+Result<std::string> mcp_host_http_request(int port, const std::string& token, const std::string& path,
+                                          const std::optional<std::string>& body,
+                                          std::chrono::milliseconds timeout = kMcpHostSocketTimeout);
 
 // Everything the host sent, head and body, turned into the answer.
-McpHostAnswer parse_mcp_host_response(std::string_view raw);
+Result<std::string> parse_mcp_host_response(std::string_view raw);
 
 // Error text of a failed answer: a JSON object's text `error`, else the body unchanged.
 std::string mcp_host_error_text(const std::string& body);

@@ -1,28 +1,21 @@
 #include "integrations/mcp_host.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "config/app_config.h"
 #include "os/process.h"
-
-extern char** environ;
 
 namespace corvantis::integrations {
 namespace {
@@ -39,8 +32,6 @@ sockaddr_in loopback(int port) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return addr;
 }
-
-std::string os_error_text(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 // 32 random bytes as hex: the secret the host demands on every request of this run.
 std::string make_host_token() {
@@ -61,111 +52,6 @@ std::string make_host_token() {
   return token;
 }
 
-// Where the child's output goes: the appended log file for both streams, or the null device.
-struct ChildOutput {
-  int out = -1;
-  int err = -1;
-  ~ChildOutput() {
-    if (out >= 0) close(out);
-    if (err >= 0) close(err);
-  }
-};
-
-ChildOutput open_child_output(const std::filesystem::path& log_dir) {
-  ChildOutput output;
-  std::error_code ec;
-  if (log_dir.empty()) return output;
-  std::filesystem::create_directories(log_dir, ec);
-  if (ec) return output;
-  output.out = open((log_dir / kMcpHostLogName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (output.out >= 0) output.err = fcntl(output.out, F_DUPFD_CLOEXEC, 0);
-  return output;
-}
-
-struct Spawned {
-  pid_t pid = -1;
-  std::string error;
-};
-
-// fork/exec with the host's wiring: its own process group (so a kill reaches its servers too), a
-// parent-death signal (the POSIX form of the kill-on-close job), stdout/stderr to the log, stdin inherited.
-// The parent-death signal is SIGTERM, not SIGKILL: the host answers it by ending its whole group, which
-// takes the stdio servers it started with it; a SIGKILL would leave them running under init.
-Spawned spawn_host(const std::string& runtime, const std::filesystem::path& script, const std::filesystem::path& cwd,
-                   const std::map<std::string, std::string>& extra_env, const ChildOutput& output) {
-  Spawned result;
-  std::string program = os::find_on_path(runtime);
-  if (program.empty()) {
-    result.error = os_error_text(ENOENT);
-    return result;
-  }
-  std::vector<std::string> env_storage;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry(*e);
-    auto eq = entry.find('=');
-    if (eq != std::string::npos && extra_env.count(entry.substr(0, eq))) continue;
-    env_storage.push_back(std::move(entry));
-  }
-  for (const auto& [k, v] : extra_env) env_storage.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : env_storage) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string arg0 = program, arg1 = script.string(), dir = cwd.string();
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-
-  int err_pipe[2];
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    result.error = os_error_text(errno);
-    return result;
-  }
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid < 0) {
-    int e = errno;
-    close(err_pipe[0]);
-    close(err_pipe[1]);
-    result.error = os_error_text(e);
-    return result;
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls from here on.
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int out = output.out >= 0 ? output.out : devnull;
-    int err = output.err >= 0 ? output.err : devnull;
-    if (out >= 0) dup2(out, 1);
-    if (err >= 0) dup2(err, 2);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int e = 0;
-    if (chdir(dir.c_str()) != 0) e = errno;
-    if (e == 0) {
-      execve(program.c_str(), argv, envp.data());
-      e = errno;
-    }
-    ssize_t ignored = write(err_pipe[1], &e, sizeof e);
-    (void)ignored;
-    _exit(127);
-  }
-  setpgid(pid, pid);
-  close(err_pipe[1]);
-  int child_errno = 0;
-  ssize_t n;
-  do {
-    n = read(err_pipe[0], &child_errno, sizeof child_errno);
-  } while (n < 0 && errno == EINTR);
-  close(err_pipe[0]);
-  if (n == sizeof child_errno) {
-    waitpid(pid, nullptr, 0);
-    result.error = os_error_text(child_errno);
-    return result;
-  }
-  result.pid = pid;
-  return result;
-}
 }  // namespace
 
 McpHostFolders default_mcp_host_folders() { return {executable_dir(), config::local_data_dir(), config::log_dir()}; }
@@ -240,20 +126,30 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const s
   std::string token = make_host_token();
   if (token.empty()) {
     // Without a secret the host would refuse every request; better no host than an open one.
-    std::fprintf(stderr, "mcp-host spawn failed: %s\n", os_error_text(errno ? errno : EIO).c_str());
+    std::fprintf(stderr, "mcp-host spawn failed: %s\n", os::error_text(errno ? errno : EIO).c_str());
     return;
   }
-  ChildOutput output = open_child_output(log_dir.empty() ? config::log_dir() : log_dir);
-  Spawned child = spawn_host(runtime, where.script, where.script.parent_path(),
-                             {{"MCP_HOST_PORT", std::to_string(port)}, {"MCP_HOST_TOKEN", token}}, output);
-  if (!child.error.empty()) {
-    std::fprintf(stderr, "mcp-host spawn failed: %s\n", child.error.c_str());
+  // Its own process group (so a kill reaches its servers too), stdin inherited, stdout and stderr appended
+  // to the log or else dropped. The parent-death signal is SIGTERM, not SIGKILL: the host answers it by
+  // ending its whole group, which takes the stdio servers it started with it; a SIGKILL would leave them
+  // running under init.
+  os::SpawnOptions options;
+  options.extra_env = {{"MCP_HOST_PORT", std::to_string(port)}, {"MCP_HOST_TOKEN", token}};
+  options.stdin_null = false;
+  options.stdout_null = options.stderr_null = true;
+  options.cwd = where.script.parent_path();
+  options.parent_death_signal = SIGTERM;
+  const std::filesystem::path logs = log_dir.empty() ? config::log_dir() : log_dir;
+  if (!logs.empty() && (std::filesystem::create_directories(logs, ec), !ec)) options.output_file = logs / kMcpHostLogName;
+  Result<os::Child> child = os::spawn({runtime, where.script.string()}, options);
+  if (!child) {
+    std::fprintf(stderr, "mcp-host spawn failed: %s\n", child.error().text.c_str());
     return;
   }
   auto state = std::make_shared<McpHostState>();
   state->port = port;
   state->token = std::move(token);
-  state->child = child.pid;
+  state->child = child->pid;
   app.state().manage<McpHostState>(state);
   std::fprintf(stderr, "mcp-host started on port %d\n", port);
 }

@@ -8,26 +8,26 @@ CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOption
                                PipeReader::Sink err) {
   CapturedProcess child;
   options.capture_output = true;
-  SpawnResult spawned = spawn(argv, options);
-  if (!spawned.error.empty()) {
-    child.error = spawned.error;
+  Result<Child> spawned = spawn(argv, options);
+  if (!spawned) {
+    child.error = spawned.error().text;
     return child;
   }
   std::string error;
-  child.out_reader = PipeReader::start(spawned.stdout_fd, std::move(out), &error);
+  child.out_reader = PipeReader::start(spawned->stdout_fd, std::move(out), &error);
   if (child.out_reader)
-    child.err_reader = PipeReader::start(spawned.stderr_fd, std::move(err), &error);
+    child.err_reader = PipeReader::start(spawned->stderr_fd, std::move(err), &error);
   else
-    ::close(spawned.stderr_fd);
+    ::close(spawned->stderr_fd);
   if (!child.out_reader || !child.err_reader) {
-    kill_tree(spawned.pid);
-    wait_exit(spawned.pid);
+    kill_tree(spawned->pid);
+    wait_exit(spawned->pid);
     child.out_reader.reset();
     child.err_reader.reset();
     child.error = error;
     return child;
   }
-  child.pid = spawned.pid;
+  child.pid = spawned->pid;
   return child;
 }
 

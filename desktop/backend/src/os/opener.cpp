@@ -26,10 +26,10 @@ class SystemOpener : public Opener {
       SpawnOptions options;
       options.stdout_null = true;
       options.stderr_null = true;
-      SpawnResult started = spawn({*app, path}, options);
-      if (!started.error.empty()) return started.error;
+      Result<Child> started = spawn({*app, path}, options);
+      if (!started) return started.error().text;
       // The program runs on its own; a waiter only collects its exit status so no zombie is left.
-      std::thread([pid = started.pid] { wait_exit(pid); }).detach();
+      std::thread([pid = started->pid] { wait_exit(pid); }).detach();
       return {};
     }
     GFile* file = g_file_new_for_path(path.c_str());

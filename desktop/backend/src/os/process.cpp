@@ -37,10 +37,6 @@ void install_fd(int fd, int target) {
 
 }  // namespace
 
-std::string error_text(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
 std::string find_on_path(const std::string& name) {
   if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
   const char* path = std::getenv("PATH");
@@ -56,26 +52,16 @@ std::string find_on_path(const std::string& name) {
   return {};
 }
 
-SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
-  SpawnResult result;
-  if (argv.empty()) {
-    result.error = "no program given";
-    return result;
-  }
+Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  if (argv.empty()) return fail("no program given");
   // exec reads every argument, value and folder only up to its first NUL: a child would run with less
   // than it was given.
   bool cut = options.cwd && holds_nul(options.cwd->string());
   for (const auto& arg : argv) cut = cut || holds_nul(arg);
   for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);
-  if (cut) {
-    result.error = error_text(EINVAL);
-    return result;
-  }
+  if (cut) return fail(error_text(EINVAL), kOsError);
   std::string program = find_on_path(argv[0]);
-  if (program.empty()) {
-    result.error = error_text(ENOENT);
-    return result;
-  }
+  if (program.empty()) return fail(error_text(ENOENT), kOsError);
 
   // Everything the child needs is prepared before fork: after it only async-signal-safe calls are allowed.
   std::vector<std::string> env_storage;
@@ -106,17 +92,22 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     close_fd(err_pipe_out[1]);
   };
   if (options.capture_output && (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe_out, O_CLOEXEC) != 0)) {
-    result.error = error_text(errno);
+    const int e = errno;
     close_pipes();
-    return result;
+    return fail(error_text(e), kOsError);
   }
+
+  int output_fd = -1;
+  if (options.output_file && !options.capture_output)
+    output_fd = open(options.output_file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 
   // The child reports an exec failure through a close-on-exec pipe.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    result.error = error_text(errno);
+    const int e = errno;
+    close_fd(output_fd);
     close_pipes();
-    return result;
+    return fail(error_text(e), kOsError);
   }
   pid_t parent = getpid();
   pid_t pid = fork();
@@ -124,14 +115,15 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     int e = errno;
     close(report[0]);
     close(report[1]);
+    close_fd(output_fd);
     close_pipes();
-    result.error = error_text(e);
-    return result;
+    return fail(error_text(e), kOsError);
   }
   if (pid == 0) {
-    setpgid(0, 0);
-    if (options.die_with_parent) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (options.new_session) setsid();
+    else setpgid(0, 0);
+    if (options.parent_death_signal != 0) {
+      prctl(PR_SET_PDEATHSIG, options.parent_death_signal);
       if (getppid() != parent) _exit(127);
     }
     int devnull = open("/dev/null", O_RDWR);
@@ -140,6 +132,10 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
       if (options.stdout_null && !options.capture_output) dup2(devnull, 1);
       if (options.stderr_null && !options.capture_output) dup2(devnull, 2);
       if (devnull > 2) close(devnull);
+    }
+    if (output_fd >= 0) {
+      dup2(output_fd, 1);
+      dup2(output_fd, 2);
     }
     if (options.capture_output) {
       install_fd(out_pipe[1], 1);
@@ -159,9 +155,11 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
     (void)ignored;
     _exit(127);
   }
-  // Also set the group from the parent so that a kill right after spawn cannot miss the child.
-  setpgid(pid, pid);
+  // Also set the group from the parent so that a kill right after spawn cannot miss the child. (A session
+  // leader has to make its group itself.)
+  if (!options.new_session) setpgid(pid, pid);
   close(report[1]);
+  close_fd(output_fd);
   close_fd(out_pipe[1]);
   close_fd(err_pipe_out[1]);
   int child_errno = 0;
@@ -173,23 +171,19 @@ SpawnResult spawn(const std::vector<std::string>& argv, const SpawnOptions& opti
   if (n == sizeof child_errno) {
     waitpid(pid, nullptr, 0);
     close_pipes();
-    result.error = error_text(child_errno);
-    return result;
+    return fail(error_text(child_errno), kOsError);
   }
-  result.pid = pid;
-  result.stdout_fd = out_pipe[0];
-  result.stderr_fd = err_pipe_out[0];
-  return result;
+  return Child{pid, out_pipe[0], err_pipe_out[0]};
 }
 
-std::string spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd) {
+Result<void> spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd) {
   SpawnOptions options;
   options.stdout_null = true;
   options.stderr_null = true;
   options.cwd = cwd;
-  SpawnResult child = spawn(argv, options);
-  if (!child.error.empty()) return child.error;
-  std::thread([pid = child.pid] {
+  Result<Child> child = spawn(argv, options);
+  if (!child) return fail(child.error());
+  std::thread([pid = child->pid] {
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -207,44 +201,28 @@ bool is_running(pid_t pid) {
   return kill(pid, 0) == 0;
 }
 
-ExitCheck check_exit(pid_t pid) {
-  ExitCheck check;
-  if (pid <= 0) {
-    check.error = error_text(ECHILD);
-    return check;
-  }
+Result<std::optional<std::int32_t>> check_exit(pid_t pid) {
+  if (pid <= 0) return fail(error_text(ECHILD), kOsError);
   int status = 0;
   pid_t r;
   do {
     r = waitpid(pid, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
-  if (r == pid) {
-    check.ended = true;
-    check.code = decode_status(status);
-  } else if (r < 0) {
-    check.error = error_text(errno);
-  }
-  return check;
+  if (r == pid) return std::optional<std::int32_t>(decode_status(status));
+  if (r < 0) return fail(error_text(errno), kOsError);
+  return std::optional<std::int32_t>();
 }
 
-ExitCheck peek_exit(pid_t pid) {
-  ExitCheck check;
-  if (pid <= 0) {
-    check.error = error_text(ECHILD);
-    return check;
-  }
+Result<std::optional<std::int32_t>> peek_exit(pid_t pid) {
+  if (pid <= 0) return fail(error_text(ECHILD), kOsError);
   siginfo_t info{};
   int r;
   do {
     r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) {
-    check.error = error_text(errno);
-  } else if (info.si_pid == pid) {
-    check.ended = true;
-    check.code = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-  }
-  return check;
+  if (r < 0) return fail(error_text(errno), kOsError);
+  if (info.si_pid != pid) return std::optional<std::int32_t>();
+  return std::optional<std::int32_t>(info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status);
 }
 
 void kill_tree(pid_t pid) {

@@ -1,5 +1,5 @@
 #include "rich/write_bytes.h"
 
 namespace corvantis::rich {
-Outcome write_bytes(const std::string&, const std::string&) { return Outcome::unavailable("write_bytes"); }
+Outcome write_bytes(const std::string&, const std::string&) { return unavailable("write_bytes"); }
 }  // namespace corvantis::rich

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "shell/json.h"
 #include "shell/state_registry.h"
 
@@ -65,10 +66,10 @@ class WindowRegions {
 class WindowEffects {
  public:
   virtual ~WindowEffects() = default;
-  // Each returns nothing on success or the platform's error text.
-  virtual std::optional<std::string> apply_acrylic(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) = 0;
-  virtual std::optional<std::string> clear_acrylic() = 0;
-  virtual std::optional<std::string> extend_frame_into_client_area(int left, int right, int top, int bottom) = 0;
+  // Each fails with the platform's error text.
+  virtual Result<void> apply_acrylic(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) = 0;
+  virtual Result<void> clear_acrylic() = 0;
+  virtual Result<void> extend_frame_into_client_area(int left, int right, int top, int bottom) = 0;
   // A frame attribute (border colour, corner preference) as a 32-bit value; false when the system refuses.
   virtual bool set_frame_attribute(std::uint32_t attribute, std::uint32_t value) = 0;
 };
@@ -182,10 +183,10 @@ class AppHandle {
   virtual const Identity& identity() const = 0;
 
   // Makes the menu items, the menu and the icon, puts the icon into the notification area and registers
-  // it under its id. Returns the tray platform's error text of the first step that failed; no part of a
-  // failed icon is left behind.
-  virtual std::optional<std::string> add_tray_icon(TrayIconConfig config) {
-    return std::string("tray icons are not available on this platform");
+  // it under its id. Fails with the tray platform's error text of the first step that failed; no part of
+  // a failed icon is left behind.
+  virtual Result<void> add_tray_icon(TrayIconConfig config) {
+    return fail("tray icons are not available on this platform");
   }
   virtual bool has_tray_icon(std::string_view id) { return false; }
   // Removes the icon from the notification area; false when there was none.

@@ -136,9 +136,9 @@ class CurlClient : public HttpClient {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
-  std::variant<HttpAnswer, std::string> get(const std::string& url, const Headers& headers) override {
+  Result<HttpAnswer> get(const std::string& url, const Headers& headers) override {
     CURL* curl = curl_easy_init();
-    if (!curl) return std::string("could not start an HTTP request");
+    if (!curl) return fail("could not start an HTTP request");
     Sink sink;
     curl_slist* list = nullptr;
     for (auto& [k, v] : headers) list = curl_slist_append(list, (k + ": " + v).c_str());
@@ -163,24 +163,24 @@ class CurlClient : public HttpClient {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
-    if (sink.too_big) return std::string("the answer from " + url + " is too large");
+    if (sink.too_big) return fail("the answer from " + url + " is too large");
     if (rc != CURLE_OK)
-      return "error sending request for url (" + url +
-             "): " + (error[0] ? std::string(error) : curl_easy_strerror(rc));
+      return fail("error sending request for url (" + url +
+                  "): " + (error[0] ? std::string(error) : curl_easy_strerror(rc)));
     return HttpAnswer{status, std::move(sink.body)};
   }
 };
 
 class SystemInstaller : public Installer {
  public:
-  std::optional<std::string> start(const std::vector<std::string>& argv) override {
+  Result<void> start(const std::vector<std::string>& argv) override {
     os::SpawnOptions options;
     options.stdout_null = options.stderr_null = true;
-    os::SpawnResult child = os::spawn(argv, options);
-    if (!child.error.empty()) return "could not start the installer: " + child.error;
+    Result<os::Child> child = os::spawn(argv, options);
+    if (!child) return fail("could not start the installer: " + child.error().text, child.error().code);
     // The installer outlives this program; until then it is reaped here so that it leaves no zombie.
-    std::thread([pid = child.pid] { os::wait_exit(pid); }).detach();
-    return std::nullopt;
+    std::thread([pid = child->pid] { os::wait_exit(pid); }).detach();
+    return {};
   }
 };
 
@@ -246,37 +246,36 @@ std::optional<std::string> refused_update_address(const std::string& url) {
   return "refusing to fetch an update over " + scheme + " (only https is allowed): " + url;
 }
 
-std::variant<Manifest, std::string> read_manifest(const std::string& body) {
+Result<Manifest> read_manifest(const std::string& body) {
   Json o = Json::parse(body, nullptr, false);
-  if (o.is_discarded() || !o.is_object()) return std::string("the updater response is not a JSON object");
+  if (o.is_discarded() || !o.is_object()) return fail("the updater response is not a JSON object");
   Manifest m;
   if (!o.contains("version") || !o["version"].is_string())
-    return std::string("the `version` field was not set on the updater response");
+    return fail("the `version` field was not set on the updater response");
   m.version = o["version"].get<std::string>();
   if (!m.version.empty() && m.version[0] == 'v') m.version.erase(0, 1);
   if (!parse_semver(m.version))
-    return "the `version` field is not a semantic version: " + o["version"].get<std::string>();
+    return fail("the `version` field is not a semantic version: " + o["version"].get<std::string>());
   m.notes = text_field(o, "notes");
   m.pub_date = text_field(o, "pub_date");
   if (o.contains("platforms")) {
     if (!o["platforms"].is_object())
-      return std::string("the `platforms` field of the updater response is not an object");
+      return fail("the `platforms` field of the updater response is not an object");
     for (auto& [key, entry] : o["platforms"].items()) {
-      if (!entry.is_object()) return "the platform `" + key + "` of the updater response is not an object";
+      if (!entry.is_object()) return fail("the platform `" + key + "` of the updater response is not an object");
       Package p;
-      if (auto e = read_package(entry, p)) return *e;
+      if (auto e = read_package(entry, p)) return fail(*e);
       m.platforms[key] = p;
     }
   } else {
     Package p;
-    if (auto e = read_package(o, p)) return *e;
+    if (auto e = read_package(o, p)) return fail(*e);
     m.platforms[""] = p;
   }
   return m;
 }
 
-std::variant<Release, std::string> choose_package(const Manifest& m,
-                                                  const std::vector<std::string>& targets) {
+Result<Release> choose_package(const Manifest& m, const std::vector<std::string>& targets) {
   Release r{m.version, m.notes, m.pub_date, {}, {}};
   if (auto single = m.platforms.find(""); single != m.platforms.end()) {
     r.url = single->second.url, r.signature = single->second.signature;
@@ -290,32 +289,31 @@ std::variant<Release, std::string> choose_package(const Manifest& m,
   }
   std::string tried;
   for (const auto& key : targets) tried += (tried.empty() ? "" : ", ") + key;
-  return "none of the platforms " + tried + " were found in the `platforms` object of the updater response";
+  return fail("none of the platforms " + tried + " were found in the `platforms` object of the updater response");
 }
 
-std::optional<std::string> verify_signature(const std::string& data, const std::string& signature,
-                                            const std::string& pubkey) {
-  if (sodium_init() < 0) return std::string("the signature library could not start");
+Result<void> verify_signature(const std::string& data, const std::string& signature, const std::string& pubkey) {
+  if (sodium_init() < 0) return fail("the signature library could not start");
   auto key_file = decode_wrapped(pubkey);
   auto key_lines = key_file ? lines_of(*key_file) : std::vector<std::string>{};
   auto key = key_lines.size() >= 2 ? decode_wrapped(key_lines[1]) : std::nullopt;
   if (!key || key->size() != 42 || (*key)[0] != 'E' || (*key)[1] != 'd')
-    return std::string("the configured update key is not a valid public key");
+    return fail("the configured update key is not a valid public key");
   auto sig_file = decode_wrapped(signature);
   auto sig_lines = sig_file ? lines_of(*sig_file) : std::vector<std::string>{};
   if (sig_lines.size() < 4 || sig_lines[2].rfind("trusted comment: ", 0) != 0)
-    return std::string("the update signature could not be decoded");
+    return fail("the update signature could not be decoded");
   auto sig = decode_wrapped(sig_lines[1]);
   auto global = decode_wrapped(sig_lines[3]);
   if (!sig || sig->size() != 74 || !global || global->size() != 64)
-    return std::string("the update signature could not be decoded");
+    return fail("the update signature could not be decoded");
   if (std::memcmp(sig->data() + 2, key->data() + 2, 8) != 0)
-    return std::string("the update was signed with another key than the configured one");
+    return fail("the update was signed with another key than the configured one");
   const unsigned char* pk = key->data() + 10;
   const unsigned char* s = sig->data() + 10;
   bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
   if (!prehashed && !((*sig)[0] == 'E' && (*sig)[1] == 'd'))
-    return std::string("the update signature uses an unknown algorithm");
+    return fail("the update signature uses an unknown algorithm");
   int bad;
   if (prehashed) {
     unsigned char hash[crypto_generichash_BYTES_MAX];
@@ -326,15 +324,15 @@ std::optional<std::string> verify_signature(const std::string& data, const std::
     bad =
         crypto_sign_verify_detached(s, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk);
   }
-  if (bad) return std::string("the update package does not match its signature");
+  if (bad) return fail("the update package does not match its signature");
   // The trusted comment is signed together with the signature; a changed comment fails here.
   std::string comment = sig_lines[2].substr(std::strlen("trusted comment: "));
   std::string signed_part(reinterpret_cast<const char*>(s), 64);
   signed_part += comment;
   if (crypto_sign_verify_detached(global->data(), reinterpret_cast<const unsigned char*>(signed_part.data()),
                                   signed_part.size(), pk))
-    return std::string("the trusted comment of the update signature does not match");
-  return std::nullopt;
+    return fail("the trusted comment of the update signature does not match");
+  return {};
 }
 
 std::vector<std::string> installer_command(const std::filesystem::path& path, config::InstallMode mode) {
@@ -357,7 +355,7 @@ std::vector<std::string> installer_command(const std::filesystem::path& path, co
   return cmd;
 }
 
-std::variant<std::optional<Release>, std::string> Updater::check(const Headers& page_headers) const {
+Result<std::optional<Release>> Updater::check(const Headers& page_headers) const {
   Headers headers = {{"Accept", "application/json"}};
   headers.insert(headers.end(), page_headers.begin(), page_headers.end());
   std::optional<std::string> remembered;
@@ -368,11 +366,11 @@ std::variant<std::optional<Release>, std::string> Updater::check(const Headers& 
       continue;
     }
     auto answer = options_.http->get(endpoint, headers);
-    if (auto* error = std::get_if<std::string>(&answer)) {
-      remembered = *error;
+    if (!answer) {
+      remembered = answer.error().text;
       continue;
     }
-    auto& ok = std::get<HttpAnswer>(answer);
+    HttpAnswer& ok = *answer;
     if (ok.status == 204) return std::optional<Release>();  // no update; later endpoints are not asked
     if (!is_success(ok.status)) {
       std::fprintf(stderr, "update endpoint %s answered %ld\n", endpoint.c_str(), ok.status);
@@ -383,46 +381,45 @@ std::variant<std::optional<Release>, std::string> Updater::check(const Headers& 
       continue;
     }
     auto manifest = read_manifest(ok.body);
-    if (auto* error = std::get_if<std::string>(&manifest)) {
-      remembered = *error;
+    if (!manifest) {
+      remembered = manifest.error().text;
       continue;
     }
-    found = std::get<Manifest>(std::move(manifest));
+    found = std::move(*manifest);
     break;
   }
-  if (!found) return remembered.value_or("Could not fetch a valid release JSON from the remote");
+  if (!found) return fail(remembered.value_or("Could not fetch a valid release JSON from the remote"));
   auto order = compare_versions(found->version, options_.current_version);
   if (!order || *order <= 0) return std::optional<Release>();
   auto release = choose_package(*found, options_.targets);
-  if (auto* error = std::get_if<std::string>(&release)) return *error;
-  return std::optional<Release>(std::get<Release>(std::move(release)));
+  if (!release) return fail(release.error());
+  return std::optional<Release>(std::move(*release));
 }
 
-Updater::Download Updater::download(const Release& release, const Headers& page_headers) const {
-  if (auto refused = refused_update_address(release.url)) return {std::nullopt, *refused};
+Result<std::string> Updater::download(const Release& release, const Headers& page_headers) const {
+  if (auto refused = refused_update_address(release.url)) return fail(*refused);
   Headers headers = {{"Accept", "application/octet-stream"}};
   headers.insert(headers.end(), page_headers.begin(), page_headers.end());
   auto answer = options_.http->get(release.url, headers);
-  if (auto* error = std::get_if<std::string>(&answer)) return {std::nullopt, *error};
-  auto& ok = std::get<HttpAnswer>(answer);
-  if (!is_success(ok.status))
-    return {std::nullopt, "Download request failed with status: " + std::to_string(ok.status)};
-  if (auto bad = verify_signature(ok.body, release.signature, options_.config.pubkey))
-    return {std::nullopt, *bad};
-  return {std::move(ok.body), {}};
+  if (!answer) return fail(answer.error());
+  HttpAnswer& ok = *answer;
+  if (!is_success(ok.status)) return fail("Download request failed with status: " + std::to_string(ok.status));
+  if (auto verified = verify_signature(ok.body, release.signature, options_.config.pubkey); !verified)
+    return fail(verified.error());
+  return std::move(ok.body);
 }
 
-std::optional<std::string> Updater::install(const Release& release, const std::string& verified_bytes) const {
+Result<void> Updater::install(const Release& release, const std::string& verified_bytes) const {
   std::error_code ec;
   std::filesystem::create_directories(options_.download_root, ec);
   std::string pattern = (options_.download_root / "corvantis-update-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
-    return "could not make a folder for the update: " + std::string(std::strerror(errno));
+    return fail("could not make a folder for the update: " + std::string(std::strerror(errno)));
   std::filesystem::path file = std::filesystem::path(pattern) / package_file_name(release.url);
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(verified_bytes.data(), static_cast<std::streamsize>(verified_bytes.size()));
-    if (!out.flush()) return "could not save the update package to " + file.string();
+    if (!out.flush()) return fail("could not save the update package to " + file.string());
   }
   chmod(file.c_str(), 0700);
   return options_.installer->start(installer_command(file, options_.config.install_mode));

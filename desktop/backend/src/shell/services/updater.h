@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "config/deep_link_update.h"
 
 namespace corvantis::shell {
@@ -26,15 +26,15 @@ struct HttpAnswer {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  virtual std::variant<HttpAnswer, std::string> get(const std::string& url, const Headers& headers) = 0;
+  virtual Result<HttpAnswer> get(const std::string& url, const Headers& headers) = 0;
 };
 std::shared_ptr<HttpClient> curl_http_client();
 
-// Starts an installer: the program and its arguments. Returns the error text when it could not start.
+// Starts an installer: the program and its arguments; the error when it could not start.
 class Installer {
  public:
   virtual ~Installer() = default;
-  virtual std::optional<std::string> start(const std::vector<std::string>& argv) = 0;
+  virtual Result<void> start(const std::vector<std::string>& argv) = 0;
 };
 std::shared_ptr<Installer> system_installer();
 
@@ -73,16 +73,15 @@ struct Manifest {
   std::map<std::string, Package> platforms;  // a single-package manifest serves every key: ""
 };
 
-// Reads a manifest; the error text when it does not read.
-std::variant<Manifest, std::string> read_manifest(const std::string& body);
-// This platform's package from the manifest, by the keys in order; the error text names the keys tried.
-std::variant<Release, std::string> choose_package(const Manifest& manifest,
-                                                  const std::vector<std::string>& targets);
+// Reads a manifest; the error when it does not read.
+Result<Manifest> read_manifest(const std::string& body);
+// This platform's package from the manifest, by the keys in order; the error names the keys tried.
+Result<Release> choose_package(const Manifest& manifest, const std::vector<std::string>& targets);
 
-// Nothing when `signature` (Base64 of a minisign signature file) signs `data` with `pubkey` (Base64 of a
-// minisign public-key file), else why not.
-std::optional<std::string> verify_signature(const std::string& data, const std::string& signature,
-                                            const std::string& pubkey);
+// Succeeds when `signature` (Base64 of a minisign signature file) signs `data` with `pubkey` (Base64 of a
+// minisign public-key file), else says why not.
+Result<void> verify_signature(const std::string& data, const std::string& signature,
+                              const std::string& pubkey);
 
 // The installer's command line for a package saved at `path` (the install mode decides the switches).
 std::vector<std::string> installer_command(const std::filesystem::path& path, config::InstallMode mode);
@@ -91,15 +90,12 @@ class Updater {
  public:
   explicit Updater(UpdaterOptions options) : options_(std::move(options)) {}
 
-  // A newer release, nothing when there is none, or the error text.
-  std::variant<std::optional<Release>, std::string> check(const Headers& headers) const;
-  struct Download {
-    std::optional<std::string> bytes;  // verified against the configured key
-    std::string error;
-  };
-  Download download(const Release& release, const Headers& headers) const;
-  // Saves the verified bytes and starts the installer; the error text when that fails.
-  std::optional<std::string> install(const Release& release, const std::string& verified_bytes) const;
+  // A newer release, nothing when there is none, or the error.
+  Result<std::optional<Release>> check(const Headers& headers) const;
+  // The package's bytes, verified against the configured key.
+  Result<std::string> download(const Release& release, const Headers& headers) const;
+  // Saves the verified bytes and starts the installer.
+  Result<void> install(const Release& release, const std::string& verified_bytes) const;
 
   const UpdaterOptions& options() const { return options_; }
 

@@ -1,0 +1,81 @@
+// The integrations' commands: the MCP host's port and runtime on the window thread; requests to the host,
+// bridge set-ups and the editor plug-in's install and build on the blocking pool.
+#include "integrations/commands.h"
+
+#include "integrations/mcp_client.h"
+#include "integrations/setup_bridges.h"
+#include "integrations/unreal_plugin.h"
+
+namespace corvantis::integrations {
+namespace {
+
+using bridge::ArgReader;
+using bridge::Caller;
+
+constexpr std::string_view kAppCommands = "allow-app-commands";
+
+struct GetMcpHostPort {
+  Outcome run(const Caller& c) const { return get_mcp_host_port(c.app); }
+};
+
+struct GetBundledMcpRuntime {
+  Outcome run(const Caller& c) const { return get_bundled_mcp_runtime(c.app); }
+};
+
+struct OpenInstalledAppsSettings {
+  Outcome run(const Caller& c) const { return open_installed_apps_settings(c.app); }
+};
+
+struct McpHostRequest {
+  std::string path;
+  std::optional<std::string> body;
+  static McpHostRequest read(ArgReader& a) { return {a.text("path"), a.optional_text("body")}; }
+  Outcome run(const Caller& c) const { return mcp_host_request(c.app, path, body); }
+};
+
+struct SetupBlenderBridge {
+  Outcome run(const Caller& c) const { return setup_blender_bridge(c.app); }
+};
+
+// One action of one of the Revit set-up scripts.
+template <const char* Script, const char* Action>
+struct RevitScript {
+  Outcome run(const Caller& c) const { return run_bridge_script(c.app, Script, Action); }
+};
+constexpr char kSetupRevit[] = "setup-revit.ps1", kSetupRevitAutodesk[] = "setup-revit-autodesk.ps1";
+constexpr char kInstall[] = "install", kStatus[] = "status";
+
+struct InstallUnrealPlugin {
+  std::string project_path;
+  static InstallUnrealPlugin read(ArgReader& a) { return {a.text("projectPath")}; }
+  Outcome run(const Caller& c) const { return install_unreal_plugin(c.app, project_path); }
+};
+
+struct BuildUnrealPlugin {
+  std::string project_path;
+  static BuildUnrealPlugin read(ArgReader& a) { return {a.text("projectPath")}; }
+  Outcome run(const Caller& c) const { return build_unreal_plugin(c.app, project_path); }
+};
+
+}  // namespace
+
+void add_commands(bridge::CommandTable& table) {
+  using bridge::blocking_command;
+  using bridge::window_command;
+  table.add(window_command<GetMcpHostPort>("get_mcp_host_port", kAppCommands));
+  table.add(window_command<GetBundledMcpRuntime>("get_bundled_mcp_runtime", kAppCommands));
+  table.add(window_command<OpenInstalledAppsSettings>("open_installed_apps_settings", kAppCommands));
+  table.add(blocking_command<McpHostRequest>("mcp_host_request", kAppCommands,
+                                             bridge::JoinFailure::described("mcp-host request failed: ")));
+  table.add(blocking_command<SetupBlenderBridge>("setup_blender_bridge", kAppCommands, "setup_failed"));
+  table.add(blocking_command<RevitScript<kSetupRevit, kInstall>>("setup_revit_bridge", kAppCommands, "setup_failed"));
+  table.add(blocking_command<RevitScript<kSetupRevit, kStatus>>("revit_bridge_status", kAppCommands, "setup_failed"));
+  table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kStatus>>("revit_autodesk_status", kAppCommands,
+                                                                         "setup_failed"));
+  table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kInstall>>("install_revit_autodesk", kAppCommands,
+                                                                          "setup_failed"));
+  table.add(blocking_command<InstallUnrealPlugin>("install_unreal_plugin", kAppCommands, "unreal_copy_failed"));
+  table.add(blocking_command<BuildUnrealPlugin>("build_unreal_plugin", kAppCommands, "unreal_build_failed"));
+}
+
+}  // namespace corvantis::integrations

@@ -1,0 +1,40 @@
+#include "shell/services/deep_link.h"
+#include "shell/services/named_service.h"
+#include "shell/services/services.h"
+#include "shell/services/single_instance.h"
+
+namespace corvantis::shell {
+namespace {
+
+class DeepLinkService : public NamedService {
+ public:
+  explicit DeepLinkService(std::optional<config::DeepLinkConfig> config)
+      : NamedService("deep-link"), links_(std::make_shared<DeepLinks>(std::move(config))) {}
+
+  void setup(AppHandle& app) override {
+    app.state().manage<DeepLinks>(links_);
+    // The first launch's own link is kept; no page may ask for it, so it never reaches one.
+    links_->take(own_launch().args);
+  }
+  bool handle(AppHandle&, const Invocation& inv, Responder& reply) override {
+    if (inv.command == "shell:deep-link.get_current") {
+      auto current = links_->current();
+      return reply.resolve(current ? Json(*current) : Json()), true;
+    }
+    if (inv.command.rfind("shell:deep-link.", 0) == 0)
+      return reply.reject("the link scheme is registered by the installer, not by the running program"), true;
+    return false;
+  }
+
+ private:
+  std::shared_ptr<DeepLinks> links_;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> deep_link_service() { return deep_link_service(config::deep_link_config()); }
+std::unique_ptr<Service> deep_link_service(std::optional<config::DeepLinkConfig> config) {
+  return std::make_unique<DeepLinkService>(std::move(config));
+}
+
+}  // namespace corvantis::shell

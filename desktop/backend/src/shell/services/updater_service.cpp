@@ -1,0 +1,135 @@
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "shell/services/named_service.h"
+#include "shell/services/services.h"
+
+namespace corvantis::shell {
+namespace {
+
+// Offered releases and verified downloads, shared with the threads that fetch them.
+struct UpdaterState {
+  explicit UpdaterState(UpdaterOptions o) : updater(std::move(o)) {}
+  Updater updater;
+  std::mutex mutex;
+  std::uint64_t next_id = 1;
+  std::map<std::uint64_t, Release> offered;
+  std::map<std::uint64_t, std::string> downloaded;
+};
+
+class UpdaterService : public NamedService {
+ public:
+  explicit UpdaterService(std::optional<UpdaterOptions> options)
+      : NamedService("updater"), options_(std::move(options)) {}
+
+  void setup(AppHandle& app) override {
+    UpdaterOptions o;
+    if (options_) {
+      o = std::move(*options_);
+    } else {
+      o.config = config::update_config();
+      o.targets = default_update_targets();
+      o.http = curl_http_client();
+      o.installer = system_installer();
+      o.download_root = std::filesystem::temp_directory_path();
+    }
+    if (o.current_version.empty()) o.current_version = app.identity().version;
+    state_ = std::make_shared<UpdaterState>(std::move(o));
+  }
+
+  bool handle_async(AppHandle& app, const Invocation& inv, const std::shared_ptr<Responder>& reply) override {
+    const std::string& op = inv.command;
+    bool check = op == "shell:updater.check", download = op == "shell:updater.download",
+         install = op == "shell:updater.install", both = op == "shell:updater.download_and_install";
+    if (!check && !download && !install && !both) return false;
+    if (!state_) return reply->reject("the update service is not set up"), true;
+    Headers headers;
+    if (auto bad = read_headers(inv.args, headers)) return reply->reject(*bad), true;
+    auto state = state_;
+    if (check) {
+      std::thread([state, headers, reply] {
+        auto result = state->updater.check(headers);
+        if (!result) return reply->reject(result.error().text);
+        auto& release = *result;
+        if (!release) return reply->resolve(nullptr);
+        std::uint64_t id;
+        {
+          std::lock_guard lock(state->mutex);
+          id = state->next_id++;
+          state->offered[id] = *release;
+        }
+        reply->resolve(Json{{"id", id},
+                            {"version", release->version},
+                            {"current_version", state->updater.options().current_version},
+                            {"notes", release->notes},
+                            {"pub_date", release->pub_date}});
+      }).detach();
+      return true;
+    }
+    if (!inv.args.contains("id") || !inv.args["id"].is_number_integer() ||
+        inv.args["id"].get<std::int64_t>() < 0)
+      return reply->reject("missing the id of the update"), true;
+    std::uint64_t id = inv.args["id"].get<std::uint64_t>();
+    Release release;
+    {
+      std::lock_guard lock(state->mutex);
+      auto it = state->offered.find(id);
+      if (it == state->offered.end()) return reply->reject("no such update; check for updates first"), true;
+      release = it->second;
+    }
+    AppHandle* handle = &app;
+    std::thread([state, headers, reply, release, id, download, install, both, handle] {
+      std::string bytes;
+      if (download || both) {
+        auto got = state->updater.download(release, headers);
+        if (!got) return reply->reject(got.error().text);
+        bytes = std::move(*got);
+        if (download) {
+          std::lock_guard lock(state->mutex);
+          state->downloaded[id] = std::move(bytes);
+          return reply->resolve(nullptr);
+        }
+      } else {
+        std::lock_guard lock(state->mutex);
+        auto it = state->downloaded.find(id);
+        if (it == state->downloaded.end()) return reply->reject("the update has not been downloaded");
+        bytes = it->second;
+      }
+      if (auto installed = state->updater.install(release, bytes); !installed)
+        return reply->reject(installed.error().text);
+      reply->resolve(nullptr);
+      // The installer replaces the program: it has to be gone by then.
+      handle->post([handle] { handle->exit(0); });
+    }).detach();
+    return true;
+  }
+
+ private:
+  // Request headers the page adds: text names and values, without line breaks that would forge others.
+  static std::optional<std::string> read_headers(const Json& args, Headers& out) {
+    if (!args.contains("headers") || args["headers"].is_null()) return std::nullopt;
+    if (!args["headers"].is_object()) return std::string("headers must be an object of texts");
+    for (auto& [name, value] : args["headers"].items()) {
+      if (!value.is_string()) return "the header " + name + " must be a text";
+      std::string v = value.get<std::string>();
+      if (name.empty() || name.find_first_of("\r\n:") != std::string::npos ||
+          v.find_first_of("\r\n") != std::string::npos)
+        return "the header " + name + " is not a valid header";
+      out.emplace_back(name, v);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<UpdaterOptions> options_;
+  std::shared_ptr<UpdaterState> state_;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> updater_service() { return std::make_unique<UpdaterService>(std::nullopt); }
+std::unique_ptr<Service> updater_service(UpdaterOptions options) {
+  return std::make_unique<UpdaterService>(std::move(options));
+}
+
+}  // namespace corvantis::shell
