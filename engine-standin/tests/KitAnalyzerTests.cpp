@@ -434,7 +434,10 @@ TEST(KitFacadeSet, ClustersFoldersThicknessAndHeights)
 		EXPECT_EQ(RolesOf(Kit), C.Roles) << C.Label;
 		for (size_t Index = 0; Index < C.Whys.size(); ++Index)
 		{
-			if (*C.Whys[Index].c_str()) EXPECT_EQ(Utf8(Kit.Meshes[(int32)Index].Why), C.Whys[Index]) << C.Label << " #" << Index;
+			if (*C.Whys[Index].c_str())
+			{
+				EXPECT_EQ(Utf8(Kit.Meshes[(int32)Index].Why), C.Whys[Index]) << C.Label << " #" << Index;
+			}
 		}
 	}
 
