@@ -450,6 +450,8 @@ class GtkApp : public App, public AppHandle {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+    // Only our own pages may show our pages: a web page cannot frame or open them.
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, kAssetScheme);
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
@@ -830,6 +832,7 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   std::string uri;
   // WebKitGTK names the frame only once the answer arrives: a navigation's frame is unknown before that.
   NavigatingFrame frame = NavigatingFrame::Unknown;
+  bool user_gesture = false;
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
@@ -839,10 +842,11 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    user_gesture = webkit_navigation_action_is_user_gesture(action);
   }
   const auto& sources = window->app_.context().frame_sources;
   NavigationVerdict verdict = decide_navigation(uri, frame, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                                                NavigationRules{kAssetOrigin, sources});
+                                                user_gesture, NavigationRules{kAssetOrigin, sources});
   if (verdict == NavigationVerdict::Proceed) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (verdict == NavigationVerdict::RefuseAndOpenExternally) open_externally(uri);
@@ -853,7 +857,7 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 // (a mail link, an unreachable host) goes to the system's handler instead of an error page in the window;
 // one refused above was already handed over.
 gboolean GtkWindowImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-  if (!uri || decide_navigation(uri, NavigatingFrame::Main, false, NavigationRules{kAssetOrigin, {}}) ==
+  if (!uri || decide_navigation(uri, NavigatingFrame::Main, false, false, NavigationRules{kAssetOrigin, {}}) ==
                   NavigationVerdict::Proceed)
     return FALSE;
   bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
