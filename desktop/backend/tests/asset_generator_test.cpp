@@ -49,15 +49,12 @@ TEST(AssetGenerator, HashesAreBase64Sha256) {
 
 TEST(AssetGenerator, PolicyText) {
   const std::vector<std::string> hashes{"AAA=", "BBB="};
-  // A development build adds its test frame source after the previews' hosts.
-  std::string test_frame_source;
-  if (auto sources = preview_frame_sources(); sources.size() > 5) test_frame_source = " " + sources.back();
   EXPECT_EQ(content_security_policy(hashes, "https://api.example.test/v1/"),
             "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http://127.0.0.1:* "
             "http://localhost:*; font-src 'self' data:; media-src 'self' blob:; worker-src 'self' blob:; "
-            "frame-src https://www.canva.com https://canva.com https://*.canva.com https://canva.ai https://*.canva.ai" +
-                test_frame_source + "; object-src 'none'; base-uri 'none'; "
+            "frame-src https://www.canva.com https://canva.com https://*.canva.com https://canva.ai https://*.canva.ai"
+            "; object-src 'none'; base-uri 'none'; "
             "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:* "
             "https://api.example.test");
   EXPECT_TRUE(

@@ -2,6 +2,7 @@
 // text of a failed host request, and where each frame may navigate.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "bridge/dispatch.h"
@@ -120,44 +121,58 @@ TEST(NavigationPolicy, TopFrameStaysHomeSubFramesGoOnlyToFrameSources) {
   using V = shell::NavigationVerdict;
   using F = shell::NavigatingFrame;
   const std::vector<std::string> sources = {"https://www.canva.com", "https://*.canva.com",
-                                            "http://127.0.0.1:*"};
+                                            "http://127.0.0.1:41234"};
   const shell::NavigationRules rules{"corvantis-app://localhost", sources};
   struct Case {
     const char* url;
     F frame;
     bool new_window;
+    bool gesture;
     V verdict;
   };
   const Case cases[] = {
-      // The program's own pages, and empty frames, load anywhere.
-      {"corvantis-app://localhost/index.html", F::Main, false, V::Proceed},
-      {"corvantis-app://localhost", F::Unknown, false, V::Proceed},
-      {"about:blank", F::Sub, false, V::Proceed},
-      {"about:srcdoc", F::Sub, false, V::Proceed},
-      {"corvantis-app://localhost.evil.test/", F::Main, false, V::RefuseAndOpenExternally},
+      // The program's own pages load in the top frame; empty frames load anywhere.
+      {"corvantis-app://localhost/index.html", F::Main, false, false, V::Proceed},
+      {"corvantis-app://localhost", F::Unknown, false, false, V::Proceed},
+      {"about:blank", F::Sub, false, false, V::Proceed},
+      {"about:srcdoc", F::Sub, false, false, V::Proceed},
+      {"corvantis-app://localhost.evil.test/", F::Main, false, false, V::RefuseAndOpenExternally},
+      // Never in a sub-frame: it would run the whole front end with the top frame's origin.
+      {"corvantis-app://localhost/index.html", F::Sub, false, false, V::Refuse},
+      {"corvantis-app://localhost", F::Sub, false, true, V::Refuse},
+      {"CORVANTIS-APP://LOCALHOST/x", F::Sub, false, false, V::Refuse},
       // The top frame never leaves: refused and offered to the system.
-      {"https://www.canva.com/design/X/view?embed", F::Main, false, V::RefuseAndOpenExternally},
-      {"http://127.0.0.1:9/elsewhere", F::Main, false, V::RefuseAndOpenExternally},
-      {"mailto:a@b.c", F::Main, false, V::RefuseAndOpenExternally},
+      {"https://www.canva.com/design/X/view?embed", F::Main, false, false, V::RefuseAndOpenExternally},
+      {"http://127.0.0.1:9/elsewhere", F::Main, false, false, V::RefuseAndOpenExternally},
+      {"mailto:a@b.c", F::Main, false, false, V::RefuseAndOpenExternally},
       // A sub-frame loads frame sources and is otherwise refused, never handed over.
-      {"https://www.canva.com/design/X/view?embed", F::Sub, false, V::Proceed},
-      {"https://media.canva.com/x", F::Sub, false, V::Proceed},
-      {"http://127.0.0.1:41234/preview", F::Sub, false, V::Proceed},
-      {"https://canva.com/design/X", F::Sub, false, V::Refuse},  // only www. and sub-domains are listed
-      {"http://www.canva.com/design/X", F::Sub, false, V::Refuse},
-      {"https://example.org/", F::Sub, false, V::Refuse},
-      {"mailto:a@b.c", F::Sub, false, V::Refuse},
-      // Before the frame is known: web addresses and mail links go on to where it is; others stop.
-      {"https://example.org/", F::Unknown, false, V::Proceed},
-      {"tel:+3400", F::Unknown, false, V::Proceed},
-      {"file:///etc/passwd", F::Unknown, false, V::Refuse},
-      {"data:text/html,hi", F::Unknown, false, V::Refuse},
-      // A new window is a new top frame.
-      {"https://www.canva.com/design/X/edit", F::Unknown, true, V::RefuseAndOpenExternally},
+      {"https://www.canva.com/design/X/view?embed", F::Sub, false, false, V::Proceed},
+      {"https://media.canva.com/x", F::Sub, false, false, V::Proceed},
+      {"http://127.0.0.1:41234/preview", F::Sub, false, false, V::Proceed},
+      {"http://127.0.0.1:8001/", F::Sub, false, false, V::Refuse},  // only the one exact test origin
+      {"https://canva.com/design/X", F::Sub, false, false, V::Refuse},  // only www. and sub-domains
+      {"http://www.canva.com/design/X", F::Sub, false, false, V::Refuse},
+      {"https://example.org/", F::Sub, false, true, V::Refuse},
+      {"mailto:a@b.c", F::Sub, false, true, V::Refuse},
+      // Before the frame is known: only what a frame may load goes on to its answer. Anything else is
+      // never fetched here; it reaches the system only when the user asked for it.
+      {"https://www.canva.com/design/X", F::Unknown, false, false, V::Proceed},
+      {"http://127.0.0.1:41234/top", F::Unknown, false, false, V::Proceed},
+      {"https://example.org/once?token=1", F::Unknown, false, true, V::RefuseAndOpenExternally},
+      {"https://example.org/once?token=1", F::Unknown, false, false, V::Refuse},
+      {"http://127.0.0.1:8001/", F::Unknown, false, false, V::Refuse},
+      {"mailto:a@b.c", F::Unknown, false, true, V::RefuseAndOpenExternally},
+      {"tel:+3400", F::Unknown, false, false, V::Refuse},
+      {"file:///etc/passwd", F::Unknown, false, false, V::Refuse},
+      {"data:text/html,hi", F::Unknown, false, false, V::Refuse},
+      // A new window is a new top frame: handed over when the user asked for it, else refused quietly.
+      {"https://www.canva.com/design/X/edit", F::Unknown, true, true, V::RefuseAndOpenExternally},
+      {"https://www.canva.com/design/X/edit", F::Unknown, true, false, V::Refuse},
+      {"corvantis-app://localhost/index.html", F::Unknown, true, false, V::Refuse},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    EXPECT_EQ(shell::decide_navigation(c.url, c.frame, c.new_window, rules), c.verdict);
+    SCOPED_TRACE(std::string(c.url) + (c.gesture ? " (user)" : " (script)"));
+    EXPECT_EQ(shell::decide_navigation(c.url, c.frame, c.new_window, c.gesture, rules), c.verdict);
   }
 }
 
@@ -198,4 +213,45 @@ TEST(NavigationPolicy, ThePagesFrameSourcesAreTheFrameSrcOfTheirPolicy) {
   std::string frame_src = "frame-src";
   for (const auto& s : preview_frame_sources()) frame_src += " " + s;
   EXPECT_NE(policy.find(frame_src + ";"), std::string::npos) << policy;
+  // A built program names no loopback host at all: previews of answers only.
+  for (const auto& s : preview_frame_sources()) EXPECT_TRUE(s.starts_with("https://")) << s;
+}
+
+TEST(NavigationPolicy, ATestFrameOriginIsOneExactLoopbackOriginAndOnlyUnderAutomation) {
+  struct Case {
+    bool automation;
+    const char* value;
+    std::optional<std::string> origin;
+  };
+  const Case cases[] = {
+      {true, "http://127.0.0.1:41234", "http://127.0.0.1:41234"},
+      {true, "http://127.0.0.1:65535", "http://127.0.0.1:65535"},
+      {false, "http://127.0.0.1:41234", std::nullopt},  // read only while a WebDriver session drives it
+      {true, "http://127.0.0.1:*", std::nullopt},
+      {true, "http://127.0.0.1", std::nullopt},
+      {true, "http://127.0.0.1:", std::nullopt},
+      {true, "http://127.0.0.1:0", std::nullopt},
+      {true, "http://127.0.0.1:08001", std::nullopt},
+      {true, "http://127.0.0.1:65536", std::nullopt},
+      {true, "http://127.0.0.1:8001/x", std::nullopt},
+      {true, "http://127.0.0.1:8001 https://*", std::nullopt},
+      {true, "http://127.0.0.1:8001;script-src *", std::nullopt},
+      {true, "http://localhost:8001", std::nullopt},
+      {true, "https://127.0.0.1:8001", std::nullopt},
+      {true, "http://127.0.0.10:8001", std::nullopt},
+      {true, "", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(test_frame_origin(c.automation, c.value), c.origin) << c.value;
+}
+
+TEST(NavigationPolicy, TheTestFrameOriginIsAddedToTheServedFrameSrcOnly) {
+  const std::string policy = content_security_policy({}, "");
+  const std::string added = with_frame_source(policy, "http://127.0.0.1:41234");
+  const auto start = added.find("frame-src");
+  const std::string directive = added.substr(start, added.find(';', start) - start);
+  EXPECT_TRUE(directive.ends_with("https://*.canva.ai http://127.0.0.1:41234")) << directive;
+  EXPECT_EQ(added.size(), policy.size() + std::string(" http://127.0.0.1:41234").size());
+  // "child-frame-src" is not the directive; a policy without one is left alone.
+  EXPECT_EQ(with_frame_source("default-src 'self'; x-frame-src a", "b"), "default-src 'self'; x-frame-src a");
+  EXPECT_EQ(with_frame_source("frame-src a; img-src b", "c"), "frame-src a c; img-src b");
 }

@@ -1,5 +1,6 @@
-// The real program's frames: a design preview loads inside the window from a loopback test host (which a
-// development build allows as a frame source), the preview's own navigations never reach the system's
+// The real program's frames: a design preview loads inside the window from a loopback test host (the one
+// exact origin a WebDriver-driven run is given as a frame source; any other loopback port stays refused),
+// the preview's own navigations never reach the system's
 // handler, a top-level navigation away does, and no sub-frame can call commands.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -45,8 +46,20 @@ test("frames: previews load inside the window, only the top frame calls, only to
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   const port = server.address().port;
   const preview = `http://127.0.0.1:${port}/preview`;
+  // Another loopback service (the MCP host, the plug-in): never a frame source.
+  const otherRequests = [];
+  const other = http.createServer((req, res) => {
+    otherRequests.push(req.url);
+    res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+    res.end("<!doctype html><title>other</title><body>other</body>");
+  });
+  await new Promise((r) => other.listen(0, "127.0.0.1", r));
+  const otherPort = other.address().port;
 
-  const app = await launch({ dataHome, env: { XDG_CONFIG_HOME: configHome } });
+  const app = await launch({
+    dataHome,
+    env: { XDG_CONFIG_HOME: configHome, CORVANTIS_TEST_FRAME_ORIGIN: `http://127.0.0.1:${port}` },
+  });
   try {
     await app.waitFor(async () => (await app.wd("GET", "/url")) === `${ORIGIN}/index.html`, "the entry page");
     await app.waitFor(async () => (await app.run("arguments[0](document.querySelector('#root')?.children.length ?? 0)")) > 0, "the front end");
@@ -79,12 +92,13 @@ test("frames: previews load inside the window, only the top frame calls, only to
         await app.wd("POST", "/frame", { id: null });
       }
       // The preview sent elsewhere: nowhere but a frame source, and never to the system's handler.
-      for (const away of [`http://localhost:${port}/elsewhere`, "mailto:x@y.example"]) {
+      for (const away of [`http://localhost:${port}/elsewhere`, `http://127.0.0.1:${otherPort}/other`, "mailto:x@y.example"]) {
         await app.run(`document.getElementById("pv").contentWindow.location.href = ${JSON.stringify(away)}; setTimeout(() => arguments[0](null), 300)`);
       }
       await sleep(1500);
       assert.equal(await frameText(), "design /preview");
       assert.ok(requests.includes("/preview"), requests.join(","));
+      assert.deepEqual(otherRequests, [], "another loopback port is no frame source");
       assert.deepEqual(opened(log), [], "nothing was handed to the system's handler");
     });
 
@@ -99,21 +113,54 @@ test("frames: previews load inside the window, only the top frame calls, only to
       assert.equal(ok, "ok", context);
     });
 
+    await t.test("a preview frame cannot load the program's own pages", async () => {
+      const loaded = await app.run(
+        `const f = document.createElement("iframe"); f.id = "own";
+         f.src = "${ORIGIN}/index.html"; document.body.appendChild(f);
+         setTimeout(() => { let href = null; try { href = f.contentWindow.location.href; } catch (e) { href = "cross"; }
+           arguments[0]({ href, app: Boolean(f.contentDocument?.getElementById("root")) }); f.remove(); }, 1500);`,
+      );
+      assert.equal(loaded.app, false, JSON.stringify(loaded));
+    });
+
+    // A link in the window clicked by the user (WebDriver's click is a real pointer click).
+    const clickLink = async (href) => {
+      const link = await app.run(
+        `const a = document.createElement("a"); a.href = ${JSON.stringify(href)}; a.textContent = "away";
+         a.style.cssText = "position:fixed;left:10px;top:10px;z-index:99999;font-size:30px;background:#fff";
+         document.body.appendChild(a); arguments[0](a);`,
+      );
+      await app.wd("POST", `/element/${Object.values(link)[0]}/click`, {});
+      await app.run(`document.querySelectorAll("a").forEach((a) => a.textContent === "away" && a.remove()); arguments[0](null)`);
+    };
+
     await t.test("a top-level navigation away is refused and handed to the system's handler", async () => {
       const away = `http://127.0.0.1:${port}/top`;
       await app.run(`location.href = ${JSON.stringify(away)}; setTimeout(() => arguments[0](null), 300)`);
       await app.waitFor(() => opened(log).includes(away), "the opener to get the top-level link", 10000);
       assert.equal(await app.wd("GET", "/url"), `${ORIGIN}/index.html`);
-      // An address the web view cannot reach goes there too, instead of an error page in the window.
+      // A link the user follows goes there without being fetched here, reachable or not.
+      const once = `http://127.0.0.1:${otherPort}/once`;
+      await clickLink(once);
+      await app.waitFor(() => opened(log).includes(once), "the opener to get the clicked link", 10000);
       const unreachable = `http://127.0.0.1:${await freePort()}/unreachable`;
-      await app.run(`location.href = ${JSON.stringify(unreachable)}; setTimeout(() => arguments[0](null), 300)`);
+      await clickLink(unreachable);
       await app.waitFor(() => opened(log).includes(unreachable), "the opener to get the unreachable link", 10000);
       assert.equal(await app.wd("GET", "/url"), `${ORIGIN}/index.html`);
-      assert.deepEqual(opened(log), [away, unreachable]);
+      // A script's navigation or pop-up without the user: refused quietly, never fetched.
+      await app.run(
+        `location.href = "http://127.0.0.1:${otherPort}/scripted"; window.open("http://127.0.0.1:${otherPort}/popup");
+         setTimeout(() => arguments[0](null), 300)`,
+      );
+      await sleep(1500);
+      assert.equal(await app.wd("GET", "/url"), `${ORIGIN}/index.html`);
+      assert.deepEqual(otherRequests, [], "nothing was fetched inside the window");
+      assert.deepEqual(opened(log), [away, once, unreachable]);
     });
   } finally {
     await app.close();
     server.close();
+    other.close();
     fs.rmSync(dataHome, { recursive: true, force: true });
   }
 });

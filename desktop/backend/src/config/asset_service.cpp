@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "config/content_type.h"
+#include "config/csp.h"
 #include "config/utf8.h"
 
 namespace corvantis {
@@ -106,7 +107,7 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::u
 }
 
 AssetResponse serve_asset(const AssetTable& table, std::string_view request,
-                          std::string_view requesting_origin) {
+                          std::string_view requesting_origin, std::string_view extra_frame_source) {
   const std::string path = asset_request_path(request);
   const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
                                     "/index.html"};
@@ -132,7 +133,9 @@ AssetResponse serve_asset(const AssetTable& table, std::string_view request,
     const std::string text = "asset not found: " + path;
     response.body.assign(text.begin(), text.end());
   }
-  response.headers.emplace_back("Content-Security-Policy", std::string(table.content_security_policy()));
+  std::string policy(table.content_security_policy());
+  if (!extra_frame_source.empty()) policy = with_frame_source(policy, extra_frame_source);
+  response.headers.emplace_back("Content-Security-Policy", std::move(policy));
   return response;
 }
 

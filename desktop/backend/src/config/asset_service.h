@@ -21,8 +21,9 @@ struct AssetResponse {
 
 // `request` is the URL's path with any query and fragment ("/assets/a.js?v=1#x"); a whole URL
 // ("scheme://host/path") is accepted too. `requesting_origin` goes into Access-Control-Allow-Origin.
+// `extra_frame_source`, when not empty, is added to the table's policy's frame-src.
 AssetResponse serve_asset(const AssetTable& table, std::string_view request,
-                          std::string_view requesting_origin);
+                          std::string_view requesting_origin, std::string_view extra_frame_source = {});
 
 // The decoded path the lookup starts from: query and fragment dropped, one trailing "/" removed, percent
 // escapes decoded (invalid UTF-8 becomes U+FFFD), "index.html" for an empty path, no leading "/".

@@ -1,17 +1,35 @@
 #include "config/csp.h"
 
-#ifndef CORVANTIS_TEST_FRAME_SOURCE
-#define CORVANTIS_TEST_FRAME_SOURCE ""
-#endif
-
 namespace corvantis {
 
 std::vector<std::string> preview_frame_sources() {
-  std::vector<std::string> sources = {"https://www.canva.com", "https://canva.com", "https://*.canva.com",
-                                      "https://canva.ai", "https://*.canva.ai"};
-  if (std::string_view test_source = CORVANTIS_TEST_FRAME_SOURCE; !test_source.empty())
-    sources.emplace_back(test_source);
-  return sources;
+  return {"https://www.canva.com", "https://canva.com", "https://*.canva.com", "https://canva.ai",
+          "https://*.canva.ai"};
+}
+
+std::optional<std::string> test_frame_origin(bool automation, std::string_view value) {
+  constexpr std::string_view kPrefix = "http://127.0.0.1:";
+  if (!automation || !value.starts_with(kPrefix)) return std::nullopt;
+  const std::string_view port = value.substr(kPrefix.size());
+  if (port.empty() || port.size() > 5 || port.front() == '0') return std::nullopt;
+  unsigned number = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (number > 65535) return std::nullopt;
+  return std::string(value);
+}
+
+std::string with_frame_source(std::string_view policy, std::string_view source) {
+  std::string out(policy);
+  std::size_t at = out.find("frame-src");
+  // A directive name starts the policy or follows "; ".
+  while (at != std::string::npos && at != 0 && out[at - 1] != ' ') at = out.find("frame-src", at + 1);
+  if (at == std::string::npos) return out;
+  const std::size_t end = out.find(';', at);
+  out.insert(end == std::string::npos ? out.size() : end, " " + std::string(source));
+  return out;
 }
 
 std::optional<std::string> url_origin(std::string_view url) {

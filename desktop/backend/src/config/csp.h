@@ -15,9 +15,16 @@ namespace corvantis {
 std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::string_view service_base_url);
 
-// Where the pages' frames may load from (frame-src): the design previews of answers, plus the source a
-// development build names for its tests (the build setting CORVANTIS_TEST_FRAME_SOURCE; empty otherwise).
+// Where the pages' frames may load from (frame-src): the design previews of answers.
 std::vector<std::string> preview_frame_sources();
+
+// The one extra frame origin an automated test session may name for its loopback preview host: exactly
+// "http://127.0.0.1:<port>", and only while automation is on (`automation` true). Nothing otherwise, and
+// nothing for any other text (no wildcard, path, host or port 0).
+std::optional<std::string> test_frame_origin(bool automation, std::string_view value);
+
+// `policy` with `source` added at the end of its frame-src directive (unchanged when it has none).
+std::string with_frame_source(std::string_view policy, std::string_view source);
 
 // scheme://host[:port] of an http(s) URL, or nothing when the text is not one (or would break the header).
 std::optional<std::string> url_origin(std::string_view url);

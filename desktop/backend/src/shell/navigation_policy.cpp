@@ -73,22 +73,13 @@ bool source_matches(const Address& url, std::string_view source) {
   return !want.empty() && want == have;
 }
 
+bool is_empty_frame(std::string_view url) { return url == "about:blank" || url == "about:srcdoc"; }
+
 bool is_own_page(std::string_view url, std::string_view own_origin) {
-  if (url == "about:blank" || url == "about:srcdoc") return true;
   if (own_origin.empty() || url.size() < own_origin.size()) return false;
   if (lower(url.substr(0, own_origin.size())) != lower(own_origin)) return false;
   return url.size() == own_origin.size() || url[own_origin.size()] == '/' || url[own_origin.size()] == '?' ||
          url[own_origin.size()] == '#';
-}
-
-bool is_web(std::string_view url) {
-  std::string head = lower(url.substr(0, 8));
-  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
-}
-
-bool is_external_handoff(std::string_view url) {
-  std::string head = lower(url.substr(0, 7));
-  return head.rfind("mailto:", 0) == 0 || head.rfind("tel:", 0) == 0;
 }
 
 }  // namespace
@@ -102,20 +93,25 @@ bool frame_source_allows(std::string_view url, std::span<const std::string> sour
 }
 
 NavigationVerdict decide_navigation(std::string_view url, NavigatingFrame frame, bool new_window,
-                                    const NavigationRules& rules) {
+                                    bool user_gesture, const NavigationRules& rules) {
+  // What a script did without the user is refused quietly; what the user asked for goes to the system.
+  const NavigationVerdict leave =
+      user_gesture ? NavigationVerdict::RefuseAndOpenExternally : NavigationVerdict::Refuse;
   // A new window is a new top-level page: never inside the program.
-  if (new_window) return NavigationVerdict::RefuseAndOpenExternally;
-  if (is_own_page(url, rules.own_origin)) return NavigationVerdict::Proceed;
+  if (new_window) return leave;
+  if (is_empty_frame(url)) return NavigationVerdict::Proceed;
+  const bool own = is_own_page(url, rules.own_origin);
   switch (frame) {
     case NavigatingFrame::Main:
-      return NavigationVerdict::RefuseAndOpenExternally;
+      return own ? NavigationVerdict::Proceed : NavigationVerdict::RefuseAndOpenExternally;
     case NavigatingFrame::Sub:
-      return frame_source_allows(url, rules.frame_sources) ? NavigationVerdict::Proceed
-                                                           : NavigationVerdict::Refuse;
+      // Our pages in a frame would run the whole front end beside the top one, with its origin.
+      return !own && frame_source_allows(url, rules.frame_sources) ? NavigationVerdict::Proceed
+                                                                   : NavigationVerdict::Refuse;
     case NavigatingFrame::Unknown:
-      // Let it go on to the point where the frame is known: a web address to its answer, a mail or phone
-      // link to the web view's own refusal (a top frame's refusal then reaches the system's handler).
-      return is_web(url) || is_external_handoff(url) ? NavigationVerdict::Proceed : NavigationVerdict::Refuse;
+      // Only what either frame may load goes on to its answer, where the frame is known; anything else
+      // would be fetched (a one-time link used, a form sent) before the system's handler got it.
+      return own || frame_source_allows(url, rules.frame_sources) ? NavigationVerdict::Proceed : leave;
   }
   return NavigationVerdict::Refuse;
 }

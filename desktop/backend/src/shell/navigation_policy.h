@@ -1,8 +1,10 @@
 #pragma once
 // Where a window's frames may go. The top frame stays on the program's own pages: anything else is
 // refused there and offered to the system's handler. A sub-frame (the design previews of answers) may
-// load only the hosts the page's frame-src names, and is never handed to the system's handler: a frame
-// that keeps navigating must not open a browser window each time.
+// load only the hosts the page's frame-src names (and empty frames), never the program's own pages, and
+// is never handed to the system's handler: a frame that keeps navigating must not open a browser window
+// each time. Only what the user asked for (a click, a key) is handed over when the frame is not known
+// to be the top one: a script cannot make the program open windows.
 
 #include <span>
 #include <string>
@@ -26,8 +28,9 @@ struct NavigationRules {
 };
 
 // A navigation of an existing frame (`new_window` false) or a request for a new top-level window.
+// `user_gesture`: the user's click or key started it, not a script.
 NavigationVerdict decide_navigation(std::string_view url, NavigatingFrame frame, bool new_window,
-                                    const NavigationRules& rules);
+                                    bool user_gesture, const NavigationRules& rules);
 
 // True when `url` matches one of the source expressions (scheme, host with an optional "*." prefix for
 // sub-domains, and port: none for the scheme's default, a number, or "*").

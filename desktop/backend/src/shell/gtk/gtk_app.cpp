@@ -44,6 +44,8 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+    // Only our own pages may show our pages: a web page cannot frame or open them.
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, kAssetScheme);
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);

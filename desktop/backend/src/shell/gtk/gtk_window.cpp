@@ -188,6 +188,7 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   std::string uri;
   // WebKitGTK names the frame only once the answer arrives: a navigation's frame is unknown before that.
   NavigatingFrame frame = NavigatingFrame::Unknown;
+  bool user_gesture = false;
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
@@ -197,9 +198,10 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    user_gesture = webkit_navigation_action_is_user_gesture(action);
   }
   NavigationVerdict verdict = decide_navigation(uri, frame, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                                                NavigationRules{kAssetOrigin, window->app_.frame_sources()});
+                                                user_gesture, NavigationRules{kAssetOrigin, window->app_.frame_sources()});
   if (verdict == NavigationVerdict::Proceed) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (verdict == NavigationVerdict::RefuseAndOpenExternally) open_externally(uri);
@@ -210,7 +212,7 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 // (a mail link, an unreachable host) goes to the system's handler instead of an error page in the window;
 // one refused above was already handed over.
 gboolean GtkWindowImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-  if (!uri || decide_navigation(uri, NavigatingFrame::Main, false, NavigationRules{kAssetOrigin, {}}) ==
+  if (!uri || decide_navigation(uri, NavigatingFrame::Main, false, false, NavigationRules{kAssetOrigin, {}}) ==
                   NavigationVerdict::Proceed)
     return FALSE;
   bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
