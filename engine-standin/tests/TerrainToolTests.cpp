@@ -305,9 +305,17 @@ TEST_F(TerrainTools, TheLayoutFollowsTheSizeOrTheExplicitComponents)
 		{{{"components", 2}, {"sections_per_component", 3}}, Error("bad_args", "sections_per_component must be 1 or 2.")},
 		{{{"quad_size_cm", 9.99}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
 		{{{"quad_size_cm", 1001}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
+		// The engine stops on a name this long; 1,023 characters plus the blanks around them still pass.
+		{{{"folder", std::string(1100, 'f')}}, Error("bad_args", "folder is longer than 1023 characters")},
+		{{{"folder", std::string(1024, 'f')}}, Error("bad_args", "folder is longer than 1023 characters")},
 	};
 	for (const auto& [Arguments, Expected] : Refusals)
 		ExpectRefused("create_landscape", Arguments, Expected);
+
+	const json Longest = Tool("create_landscape", {{"components", 1}, {"label", "Deep"}, {"folder", " " + std::string(1023, 'f') + " "}});
+	ASSERT_EQ(Longest.value("ok", false), true) << Longest.dump();
+	ASSERT_NE(Proxy("Deep"), nullptr);
+	EXPECT_EQ(Utf8(Proxy("Deep")->GetFolderPath().ToString()), std::string(1023, 'f'));
 }
 
 TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)

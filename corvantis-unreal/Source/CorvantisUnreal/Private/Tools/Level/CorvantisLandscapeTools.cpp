@@ -135,6 +135,11 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 	{
 		return Refusal;
 	}
+	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
+	if (Folder.Len() > MaxNameChars)
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, TooLongForANameError(TEXT("folder")));
+	}
 	FHeightSpec Spec;
 	FString Error;
 	if (!ParseHeightSpec(Arguments, Spec, Error))
@@ -262,7 +267,6 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 
 	const FString LabelArg = GetStringArg(Arguments, TEXT("label"));
 	Landscape->SetActorLabel(LabelArg.IsEmpty() ? FString(TEXT("Landscape")) : LabelArg, /*bMarkDirty=*/true);
-	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
 	if (!Folder.IsEmpty())
 	{
 		Landscape->SetFolderPath(FName(*Folder));
