@@ -337,6 +337,7 @@ TEST_F(TerrainTools, MaterialIsResolvedBeforeAnythingIsCreatedAndAMissingPropert
 		{{"material", "Env/M_Nothing"}},
 		Error("not_found", "material not found: /Game/Env/M_Nothing.M_Nothing (use list_assets to find the exact path)"));
 	ExpectRefused("create_landscape", {{"material", "/Game/Env/T_Grass"}}, Error("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
+	ExpectRefused("create_landscape", {{"material", std::string(1100, 'm')}}, Error("not_found", "material is longer than 1023 characters"));
 
 	const json Good = UndoableCall("create_landscape", {{"material", "M_Grass"}, {"label", "  Field "}, {"folder", "Terrain"}}, "Corvantis Create Landscape");
 	EXPECT_EQ(Good["material"], "/Game/Env/M_Grass.M_Grass");
@@ -693,6 +694,15 @@ TEST_F(TerrainTools, AssetsResolveByPathOrUniqueName)
 			EXPECT_EQ(Utf8(Path), C.Path) << C.Text;
 	}
 	FString Path, Error;
+	// "/Game/" and ".<name>" are added before the load: a 1,100-character text and a bare name whose
+	// path grows past the limit are both refused, one that stays within it is looked up.
+	for (const std::string& Long : {std::string(1100, 'm'), std::string(509, 'm'), std::string(1017, 'm') + "/M.M"})
+	{
+		EXPECT_EQ(ResolveAssetByPathOrName<UMaterialInterface>(FString(Long.c_str()), TEXT("material"), Path, Error), nullptr) << Long.size();
+		EXPECT_EQ(Utf8(Error), "material is longer than 1023 characters") << Long.size();
+	}
+	EXPECT_EQ(ResolveAssetByPathOrName<UMaterialInterface>(FString((std::string(1013, 'm') + "/M.M").c_str()), TEXT("material"), Path, Error), nullptr);
+	EXPECT_EQ(Utf8(Error), "material not found: /Game/" + std::string(1013, 'm') + "/M.M (use list_assets to find the exact path)");
 	EXPECT_NE(ResolveAssetByPathOrName<UStaticMesh>(TEXT("sm_boulder"), TEXT("static mesh"), Path, Error), nullptr);
 	EXPECT_EQ(Utf8(Path), "/Game/Rocks/SM_Boulder.SM_Boulder");
 
@@ -776,6 +786,7 @@ TEST_F(TerrainTools, SetLandscapeMaterialChangesTheWholeLandscapeAsOneUndoStep)
 	ExpectRefused(
 		"set_landscape_material", {{"material", "M_Nowhere"}}, Error("not_found", "material not found: M_Nowhere (use list_assets to find the exact path)"));
 	ExpectRefused("set_landscape_material", {{"material", " "}}, Error("bad_args", "material is empty"));
+	ExpectRefused("set_landscape_material", {{"material", std::string(1100, 'm')}}, Error("not_found", "material is longer than 1023 characters"));
 	ExpectRefused("set_landscape_material", json::object(), Error("bad_args", "material is empty"));
 	ExpectRefused("set_landscape_material",
 		{{"material", "M_Grass"}},
