@@ -361,6 +361,26 @@ TEST_F(TerrainTools, MaterialIsResolvedBeforeAnythingIsCreatedAndAMissingPropert
 	EXPECT_EQ(std::vector<std::string>(Keys.end() - 5, Keys.end()), (std::vector<std::string>{"material", "material_applied", "state", "message", "ok"}));
 }
 
+TEST(TerrainImport, AssertsWithoutTheDefaultLayerListAsTheEngineDoes)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	auto ImportOne = [](bool bDefaultLayers)
+	{
+		ALandscape* Landscape = NewObject<ALandscape>();
+		TMap<FGuid, TArray<uint16>> Heights;
+		TArray<uint16> Flat;
+		Flat.SetNum(8 * 8);
+		Heights.Add(FGuid(), Flat);
+		TMap<FGuid, TArray<FLandscapeImportLayerInfo>> Layers;
+		if (bDefaultLayers)
+			Layers.Add(FGuid(), {});
+		Landscape->Import(FGuid::NewGuid(), 0, 0, 7, 7, 1, 7, Heights, nullptr, Layers, ELandscapeImportAlphamapType::Additive);
+		return Landscape->LandscapeComponents.Num();
+	};
+	EXPECT_EQ(ImportOne(true), 1);
+	EXPECT_DEATH(ImportOne(false), "Assertion failed");
+}
+
 TEST_F(TerrainTools, ARefusedSpawnLeavesNothingAndNoUndoStep)
 {
 	World()->StandInSetSpawnRefused(ALandscape::StaticClass(), true);

@@ -247,7 +247,9 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 
 	TMap<FGuid, TArray<uint16>> HeightData;
 	HeightData.Add(FGuid(), MoveTemp(Samples));
-	const TMap<FGuid, TArray<FLandscapeImportLayerInfo>> NoLayers;
+	// The engine looks up the default layer list with an asserting find, so it must be there, empty.
+	TMap<FGuid, TArray<FLandscapeImportLayerInfo>> NoLayers;
+	NoLayers.Add(FGuid(), {});
 	Landscape->Import(FGuid::NewGuid(),
 		0,
 		0,
