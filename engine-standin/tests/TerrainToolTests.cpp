@@ -448,10 +448,20 @@ TEST_F(TerrainTools, HeightmapReaderTakesGreyPngsAndSquareR16Files)
 	EXPECT_EQ(Samples, (TArray<uint16>{1, 258, 65535, 32768}));
 	EXPECT_EQ(W, 2);
 
-	// Relative paths start at the project folder; backslashes are slashes.
+	// Relative paths start at the project folder and come back absolute with "." and ".." collapsed;
+	// backslashes are slashes.
 	std::filesystem::copy_file(File("ok.r16"), Project->Dir / "Heightmaps" / "Rel.RAW");
-	ASSERT_TRUE(LoadHeightmapFile(TEXT("Heightmaps\\Rel.RAW"), Samples, W, H, Resolved, Error)) << Utf8(Error);
-	EXPECT_EQ(Utf8(Resolved), Utf8(FPaths::ProjectDir()) + "Heightmaps/Rel.RAW");
+	const std::string Full = std::filesystem::weakly_canonical(Project->Dir).string() + "/Heightmaps/Rel.RAW";
+	for (const TCHAR* Relative : {TEXT("Heightmaps\\Rel.RAW"), TEXT("./Heightmaps/../Heightmaps/./Rel.RAW")})
+	{
+		ASSERT_TRUE(LoadHeightmapFile(Relative, Samples, W, H, Resolved, Error)) << Utf8(Error);
+		EXPECT_EQ(Utf8(Resolved), Full);
+	}
+	// As the engine's project folder is relative, so may the base be.
+	EXPECT_EQ(Utf8(FPaths::ConvertRelativePathToFull(TEXT("Game/Project/"), TEXT("../Maps/./h.png"))), std::filesystem::current_path().string() + "/Game/Maps/h.png");
+	EXPECT_EQ(Utf8(FPaths::ConvertRelativePathToFull(TEXT("Game/"), TEXT("/srv/a/../h.png"))), "/srv/h.png");
+	EXPECT_FALSE(LoadHeightmapFile(TEXT("../Outside.r16"), Samples, W, H, Resolved, Error));
+	EXPECT_EQ(Utf8(Error), "could not read the heightmap file " + std::filesystem::weakly_canonical(Project->Dir).parent_path().string() + "/Outside.r16");
 
 	std::ofstream(File("six.r16"), std::ios::binary) << std::string(6, '\0');
 	std::ofstream(File("seven.r16"), std::ios::binary) << std::string(7, '\0');
