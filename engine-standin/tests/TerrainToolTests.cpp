@@ -326,8 +326,10 @@ TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)
 			R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_landscape","arguments":{")" + std::string(Key) + R"(":1e400}}})";
 		const std::string Before = Level();
 		const json Result = json::parse(Post(Body).Body)["result"]["structuredContent"];
-		EXPECT_EQ(Result, Error("bad_args", std::string(Key) + " must be a finite number of centimetres.")) << Key;
+		EXPECT_EQ(Result, Error("bad_args", std::string(Key) + " must be a finite number")) << Key;
 		EXPECT_EQ(Level(), Before);
+		// A text without a digit would read as 0 and put the landscape at the origin.
+		ExpectRefused("create_landscape", {{Key, "-"}}, Error("bad_args", std::string(Key) + " must be a finite number"));
 	}
 }
 
