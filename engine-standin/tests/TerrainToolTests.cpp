@@ -272,6 +272,7 @@ TEST_F(TerrainTools, TheLayoutFollowsTheSizeOrTheExplicitComponents)
 		{{{"size_m", 1000}}, 8, 8, 63, 2, 1008, 1008},
 		{{{"size_m", 816}}, 6, 6, 63, 2, 756, 756},
 		{{{"size_x_m", 8160.4}, {"size_y_m", 1}}, 16, 1, 255, 2, 8160, 510},
+		{{{"size_m", 816}, {"quad_size_cm", 10}}, 16, 16, 255, 2, 816, 816},
 		{{{"size_x_m", 100}, {"size_y_m", 300}}, 2, 5, 63, 1, 126, 315},
 		{{{"components_x", 4}, {"components", 2}, {"size_m", 5000}}, 4, 2, 63, 1, 252, 126},
 		{{{"components", 1}, {"quads_per_section", 7}, {"sections_per_component", 2}, {"quad_size_cm", 50}}, 1, 1, 7, 2, 7, 7},
@@ -294,6 +295,8 @@ TEST_F(TerrainTools, TheLayoutFollowsTheSizeOrTheExplicitComponents)
 		{{{"size_m", 8160.6}}, Error("too_large", TooLarge)},
 		{{{"size_m", 1e300}}, Error("too_large", TooLarge)},
 		{{{"size_y_m", 9000}}, Error("too_large", TooLarge)},
+		{{{"size_m", 816.1}, {"quad_size_cm", 10}},
+			Error("too_large", "At most 8160 quads per side (816 m at quad_size_cm 10). Use a smaller size_m or a larger quad_size_cm.")},
 		{{{"size_m", 1700}, {"quad_size_cm", 20}},
 			Error("too_large", "At most 8160 quads per side (1632 m at quad_size_cm 20). Use a smaller size_m or a larger quad_size_cm.")},
 		{{{"size_m", 0}}, Error("bad_args", "size_m must be above 0 (metres per side).")},
@@ -305,9 +308,17 @@ TEST_F(TerrainTools, TheLayoutFollowsTheSizeOrTheExplicitComponents)
 		{{{"components", 2}, {"sections_per_component", 3}}, Error("bad_args", "sections_per_component must be 1 or 2.")},
 		{{{"quad_size_cm", 9.99}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
 		{{{"quad_size_cm", 1001}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
+		// The engine stops on a name this long; 1,023 characters plus the blanks around them still pass.
+		{{{"folder", std::string(1100, 'f')}}, Error("bad_args", "folder is longer than 1023 characters")},
+		{{{"folder", std::string(1024, 'f')}}, Error("bad_args", "folder is longer than 1023 characters")},
 	};
 	for (const auto& [Arguments, Expected] : Refusals)
 		ExpectRefused("create_landscape", Arguments, Expected);
+
+	const json Longest = Tool("create_landscape", {{"components", 1}, {"label", "Deep"}, {"folder", " " + std::string(1023, 'f') + " "}});
+	ASSERT_EQ(Longest.value("ok", false), true) << Longest.dump();
+	ASSERT_NE(Proxy("Deep"), nullptr);
+	EXPECT_EQ(Utf8(Proxy("Deep")->GetFolderPath().ToString()), std::string(1023, 'f'));
 }
 
 TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)
@@ -318,8 +329,10 @@ TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)
 			R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_landscape","arguments":{")" + std::string(Key) + R"(":1e400}}})";
 		const std::string Before = Level();
 		const json Result = json::parse(Post(Body).Body)["result"]["structuredContent"];
-		EXPECT_EQ(Result, Error("bad_args", std::string(Key) + " must be a finite number of centimetres.")) << Key;
+		EXPECT_EQ(Result, Error("bad_args", std::string(Key) + " must be a finite number")) << Key;
 		EXPECT_EQ(Level(), Before);
+		// A text without a digit would read as 0 and put the landscape at the origin.
+		ExpectRefused("create_landscape", {{Key, "-"}}, Error("bad_args", std::string(Key) + " must be a finite number"));
 	}
 }
 
@@ -329,6 +342,7 @@ TEST_F(TerrainTools, MaterialIsResolvedBeforeAnythingIsCreatedAndAMissingPropert
 		{{"material", "Env/M_Nothing"}},
 		Error("not_found", "material not found: /Game/Env/M_Nothing.M_Nothing (use list_assets to find the exact path)"));
 	ExpectRefused("create_landscape", {{"material", "/Game/Env/T_Grass"}}, Error("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
+	ExpectRefused("create_landscape", {{"material", std::string(1100, 'm')}}, Error("not_found", "material is longer than 1023 characters"));
 
 	const json Good = UndoableCall("create_landscape", {{"material", "M_Grass"}, {"label", "  Field "}, {"folder", "Terrain"}}, "Corvantis Create Landscape");
 	EXPECT_EQ(Good["material"], "/Game/Env/M_Grass.M_Grass");
@@ -350,6 +364,26 @@ TEST_F(TerrainTools, MaterialIsResolvedBeforeAnythingIsCreatedAndAMissingPropert
 	for (const auto& [Key, Value] : Partial.items())
 		Keys.push_back(Key);
 	EXPECT_EQ(std::vector<std::string>(Keys.end() - 5, Keys.end()), (std::vector<std::string>{"material", "material_applied", "state", "message", "ok"}));
+}
+
+TEST(TerrainImport, AssertsWithoutTheDefaultLayerListAsTheEngineDoes)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	auto ImportOne = [](bool bDefaultLayers)
+	{
+		ALandscape* Landscape = NewObject<ALandscape>();
+		TMap<FGuid, TArray<uint16>> Heights;
+		TArray<uint16> Flat;
+		Flat.SetNum(8 * 8);
+		Heights.Add(FGuid(), Flat);
+		TMap<FGuid, TArray<FLandscapeImportLayerInfo>> Layers;
+		if (bDefaultLayers)
+			Layers.Add(FGuid(), {});
+		Landscape->Import(FGuid::NewGuid(), 0, 0, 7, 7, 1, 7, Heights, nullptr, Layers, ELandscapeImportAlphamapType::Additive);
+		return Landscape->LandscapeComponents.Num();
+	};
+	EXPECT_EQ(ImportOne(true), 1);
+	EXPECT_DEATH(ImportOne(false), "Assertion failed");
 }
 
 TEST_F(TerrainTools, ARefusedSpawnLeavesNothingAndNoUndoStep)
@@ -419,10 +453,20 @@ TEST_F(TerrainTools, HeightmapReaderTakesGreyPngsAndSquareR16Files)
 	EXPECT_EQ(Samples, (TArray<uint16>{1, 258, 65535, 32768}));
 	EXPECT_EQ(W, 2);
 
-	// Relative paths start at the project folder; backslashes are slashes.
+	// Relative paths start at the project folder and come back absolute with "." and ".." collapsed;
+	// backslashes are slashes.
 	std::filesystem::copy_file(File("ok.r16"), Project->Dir / "Heightmaps" / "Rel.RAW");
-	ASSERT_TRUE(LoadHeightmapFile(TEXT("Heightmaps\\Rel.RAW"), Samples, W, H, Resolved, Error)) << Utf8(Error);
-	EXPECT_EQ(Utf8(Resolved), Utf8(FPaths::ProjectDir()) + "Heightmaps/Rel.RAW");
+	const std::string Full = std::filesystem::weakly_canonical(Project->Dir).string() + "/Heightmaps/Rel.RAW";
+	for (const TCHAR* Relative : {TEXT("Heightmaps\\Rel.RAW"), TEXT("./Heightmaps/../Heightmaps/./Rel.RAW")})
+	{
+		ASSERT_TRUE(LoadHeightmapFile(Relative, Samples, W, H, Resolved, Error)) << Utf8(Error);
+		EXPECT_EQ(Utf8(Resolved), Full);
+	}
+	// As the engine's project folder is relative, so may the base be.
+	EXPECT_EQ(Utf8(FPaths::ConvertRelativePathToFull(TEXT("Game/Project/"), TEXT("../Maps/./h.png"))), std::filesystem::current_path().string() + "/Game/Maps/h.png");
+	EXPECT_EQ(Utf8(FPaths::ConvertRelativePathToFull(TEXT("Game/"), TEXT("/srv/a/../h.png"))), "/srv/h.png");
+	EXPECT_FALSE(LoadHeightmapFile(TEXT("../Outside.r16"), Samples, W, H, Resolved, Error));
+	EXPECT_EQ(Utf8(Error), "could not read the heightmap file " + std::filesystem::weakly_canonical(Project->Dir).parent_path().string() + "/Outside.r16");
 
 	std::ofstream(File("six.r16"), std::ios::binary) << std::string(6, '\0');
 	std::ofstream(File("seven.r16"), std::ios::binary) << std::string(7, '\0');
@@ -685,6 +729,15 @@ TEST_F(TerrainTools, AssetsResolveByPathOrUniqueName)
 			EXPECT_EQ(Utf8(Path), C.Path) << C.Text;
 	}
 	FString Path, Error;
+	// "/Game/" and ".<name>" are added before the load: a 1,100-character text and a bare name whose
+	// path grows past the limit are both refused, one that stays within it is looked up.
+	for (const std::string& Long : {std::string(1100, 'm'), std::string(509, 'm'), std::string(1017, 'm') + "/M.M"})
+	{
+		EXPECT_EQ(ResolveAssetByPathOrName<UMaterialInterface>(FString(Long.c_str()), TEXT("material"), Path, Error), nullptr) << Long.size();
+		EXPECT_EQ(Utf8(Error), "material is longer than 1023 characters") << Long.size();
+	}
+	EXPECT_EQ(ResolveAssetByPathOrName<UMaterialInterface>(FString((std::string(1013, 'm') + "/M.M").c_str()), TEXT("material"), Path, Error), nullptr);
+	EXPECT_EQ(Utf8(Error), "material not found: /Game/" + std::string(1013, 'm') + "/M.M (use list_assets to find the exact path)");
 	EXPECT_NE(ResolveAssetByPathOrName<UStaticMesh>(TEXT("sm_boulder"), TEXT("static mesh"), Path, Error), nullptr);
 	EXPECT_EQ(Utf8(Path), "/Game/Rocks/SM_Boulder.SM_Boulder");
 
@@ -768,6 +821,7 @@ TEST_F(TerrainTools, SetLandscapeMaterialChangesTheWholeLandscapeAsOneUndoStep)
 	ExpectRefused(
 		"set_landscape_material", {{"material", "M_Nowhere"}}, Error("not_found", "material not found: M_Nowhere (use list_assets to find the exact path)"));
 	ExpectRefused("set_landscape_material", {{"material", " "}}, Error("bad_args", "material is empty"));
+	ExpectRefused("set_landscape_material", {{"material", std::string(1100, 'm')}}, Error("not_found", "material is longer than 1023 characters"));
 	ExpectRefused("set_landscape_material", json::object(), Error("bad_args", "material is empty"));
 	ExpectRefused("set_landscape_material",
 		{{"material", "M_Grass"}},

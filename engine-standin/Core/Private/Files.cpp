@@ -105,6 +105,11 @@ FString FPaths::ConvertRelativePathToFull(const FString& Path)
 	return FromPath(fs::absolute(ToPath(Path), Ec).lexically_normal());
 }
 
+FString FPaths::ConvertRelativePathToFull(const FString& BasePath, const FString& Path)
+{
+	return ConvertRelativePathToFull(IsRelative(Path) ? Combine(BasePath, Path) : Path);
+}
+
 void FPaths::AppendPart(FString& Out, const FString& Part)
 {
 	if (Part.IsEmpty()) return;

@@ -261,7 +261,9 @@ AActor* SpawnFixtureLandscape(UWorld* World, const FJsonObject& Entry, ULevel* L
 	for (uint16& Sample : Heights) Sample = (uint16)Height;
 	TMap<FGuid, TArray<uint16>> Data;
 	Data.Add(FGuid(), Heights);
-	Proxy->Import(Owner ? Owner->GetLandscapeGuid() : FGuid::NewGuid(), MinX, MinY, MaxX, MaxY, 1, Q, Data, nullptr, {}, ELandscapeImportAlphamapType::Additive);
+	TMap<FGuid, TArray<FLandscapeImportLayerInfo>> Layers;
+	Layers.Add(FGuid(), {});
+	Proxy->Import(Owner ? Owner->GetLandscapeGuid() : FGuid::NewGuid(), MinX, MinY, MaxX, MaxY, 1, Q, Data, nullptr, Layers, ELandscapeImportAlphamapType::Additive);
 	const FString MaterialPath = ReadString(Entry, TEXT("material"));
 	if (!MaterialPath.IsEmpty()) Proxy->LandscapeMaterial = Cast<UMaterialInterface>(FindFixtureAsset(MaterialPath));
 	return Proxy;

@@ -140,7 +140,7 @@ ULandscapeInfo* ALandscapeProxy::GetLandscapeInfo() const
 }
 
 void ALandscapeProxy::Import(const FGuid& InGuid, int32 InMinX, int32 InMinY, int32 InMaxX, int32 InMaxY, int32 InNumSubsections, int32 InSubsectionSizeQuads,
-	const TMap<FGuid, TArray<uint16>>& InImportHeightData, const TCHAR* const, const TMap<FGuid, TArray<FLandscapeImportLayerInfo>>&,
+	const TMap<FGuid, TArray<uint16>>& InImportHeightData, const TCHAR* const, const TMap<FGuid, TArray<FLandscapeImportLayerInfo>>& InImportMaterialLayerInfos,
 	ELandscapeImportAlphamapType)
 {
 	check(InGuid.IsValid());
@@ -153,6 +153,7 @@ void ALandscapeProxy::Import(const FGuid& InGuid, int32 InMinX, int32 InMinY, in
 	const int64 VertsY = (int64)InMaxY - InMinY + 1;
 	const TArray<uint16>* Data = InImportHeightData.Find(FGuid());
 	check(Data && (int64)Data->Num() == VertsX * VertsY);
+	check(InImportMaterialLayerInfos.Find(FGuid()));
 
 	LandscapeGuid = InGuid;
 	ComponentSizeQuads = SizeQuads;

@@ -18,6 +18,8 @@ public:
 	static FString GetBaseFilename(const FString& Path);
 	static FString GetExtension(const FString& Path, bool bIncludeDot = false);
 	static FString ConvertRelativePathToFull(const FString& Path);
+	// Path joined to BasePath when it is relative, made absolute, with "." and ".." collapsed.
+	static FString ConvertRelativePathToFull(const FString& BasePath, const FString& Path);
 	// True unless the path starts at a root ("/", a drive "C:" or a share "//server").
 	static bool IsRelative(const FString& Path)
 	{

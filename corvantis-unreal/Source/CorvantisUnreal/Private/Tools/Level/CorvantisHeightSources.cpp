@@ -150,11 +150,8 @@ bool ParseHeightSpec(const TSharedPtr<FJsonObject>& Args, FHeightSpec& OutSpec, 
 
 bool LoadHeightmapFile(const FString& Path, TArray<uint16>& OutSamples, int32& OutWidth, int32& OutHeight, FString& OutResolvedPath, FString& OutError)
 {
-	OutResolvedPath = Path.Replace(TEXT("\\"), TEXT("/"));
-	if (FPaths::IsRelative(OutResolvedPath))
-	{
-		OutResolvedPath = FPaths::ProjectDir() + OutResolvedPath;
-	}
+	// The engine's project folder is itself relative, so the result is made absolute, ".." collapsed.
+	OutResolvedPath = FPaths::ConvertRelativePathToFull(FPaths::ProjectDir(), Path.Replace(TEXT("\\"), TEXT("/")));
 	const FString ReadError = FString::Printf(TEXT("could not read the heightmap file %s"), *OutResolvedPath);
 	// Never opened unless it is a plain file: a FIFO or a device would block the game thread.
 	if (!IsReadableRegularFile(OutResolvedPath))

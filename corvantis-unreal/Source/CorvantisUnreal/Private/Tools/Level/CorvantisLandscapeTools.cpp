@@ -103,18 +103,6 @@ bool ChooseLayoutFromSize(double SizeXM, double SizeYM, double QuadSizeCm, FLand
 		QuadSizeCm);
 	return false;
 }
-
-// A position argument: the default when missing, a refusal when it is not a finite number.
-bool ReadFinite(const TSharedPtr<FJsonObject>& Args, const TCHAR* Key, double& OutValue, FCorvantisToolResult& OutRefusal)
-{
-	OutValue = GetNumberArg(Args, Key, 0.0);
-	if (!std::isfinite(OutValue))
-	{
-		OutRefusal = MakeToolError(CorvantisToolCode::BadArgs, FString::Printf(TEXT("%s must be a finite number of centimetres."), Key));
-		return false;
-	}
-	return true;
-}
 } // namespace
 
 FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Arguments)
@@ -131,12 +119,18 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 		return MakeToolError(CorvantisToolCode::BadArgs, TEXT("quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad)."));
 	}
 	double X = 0.0, Y = 0.0, Z = 0.0;
-	if (!ReadFinite(Arguments, TEXT("x"), X, Refusal) || !ReadFinite(Arguments, TEXT("y"), Y, Refusal) || !ReadFinite(Arguments, TEXT("z"), Z, Refusal))
+	FString Error;
+	if (!ReadFiniteNumberArg(Arguments, TEXT("x"), 0.0, X, Error) || !ReadFiniteNumberArg(Arguments, TEXT("y"), 0.0, Y, Error) ||
+		!ReadFiniteNumberArg(Arguments, TEXT("z"), 0.0, Z, Error))
 	{
-		return Refusal;
+		return MakeToolError(CorvantisToolCode::BadArgs, Error);
+	}
+	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
+	if (Folder.Len() > MaxNameChars)
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, TooLongForANameError(TEXT("folder")));
 	}
 	FHeightSpec Spec;
-	FString Error;
 	if (!ParseHeightSpec(Arguments, Spec, Error))
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, Error);
@@ -242,7 +236,9 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 
 	TMap<FGuid, TArray<uint16>> HeightData;
 	HeightData.Add(FGuid(), MoveTemp(Samples));
-	const TMap<FGuid, TArray<FLandscapeImportLayerInfo>> NoLayers;
+	// The engine looks up the default layer list with an asserting find, so it must be there, empty.
+	TMap<FGuid, TArray<FLandscapeImportLayerInfo>> NoLayers;
+	NoLayers.Add(FGuid(), {});
 	Landscape->Import(FGuid::NewGuid(),
 		0,
 		0,
@@ -262,7 +258,6 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 
 	const FString LabelArg = GetStringArg(Arguments, TEXT("label"));
 	Landscape->SetActorLabel(LabelArg.IsEmpty() ? FString(TEXT("Landscape")) : LabelArg, /*bMarkDirty=*/true);
-	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
 	if (!Folder.IsEmpty())
 	{
 		Landscape->SetFolderPath(FName(*Folder));

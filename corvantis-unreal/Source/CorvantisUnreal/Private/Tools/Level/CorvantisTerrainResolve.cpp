@@ -66,6 +66,12 @@ T* ResolveAssetByPathOrName(const FString& Text, const FString& Kind, FString& O
 		return nullptr;
 	}
 	OutPath = NormalizeContentPath(Trimmed);
+	// Loading makes the path a name, and the engine stops on one this long.
+	if (OutPath.Len() > MaxNameChars)
+	{
+		OutError = TooLongForANameError(Kind);
+		return nullptr;
+	}
 	if (UObject* Loaded = LoadQuietly(OutPath))
 	{
 		if (T* Typed = Cast<T>(Loaded))

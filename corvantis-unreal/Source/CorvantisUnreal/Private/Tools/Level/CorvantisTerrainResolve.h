@@ -17,7 +17,7 @@ struct FObjectPropertyBase;
 FString NormalizeContentPath(const FString& Text);
 
 // A content path, or a bare asset name searched under /Game. Null with OutError set; Kind is the
-// noun the messages use ("material", "static mesh"). Built for UMaterialInterface and UStaticMesh.
+// noun the messages use ("material", "static mesh"), the argument's name where there is one. Built for UMaterialInterface and UStaticMesh.
 template <typename T>
 T* ResolveAssetByPathOrName(const FString& Text, const FString& Kind, FString& OutPath, FString& OutError);
 
