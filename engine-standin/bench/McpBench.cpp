@@ -61,13 +61,15 @@ struct FLatency
 FLatency Latency(int Port, const std::string& Path, const std::string& Body, int Count)
 {
 	FClient Client(Port);
-	for (int I = 0; I < 200; ++I) Client.Post(Path, Body);
+	for (int I = 0; I < 200; ++I)
+		Client.Post(Path, Body);
 	std::vector<double> Us;
 	Us.reserve(Count);
 	for (int I = 0; I < Count; ++I)
 	{
 		const auto T0 = Clock::now();
-		if (Client.Post(Path, Body) != 200) std::abort();
+		if (Client.Post(Path, Body) != 200)
+			std::abort();
 		Us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - T0).count());
 	}
 	std::sort(Us.begin(), Us.end());
@@ -81,19 +83,23 @@ double CallsPerSecond(int Port, const std::string& Path, const std::string& Body
 	std::vector<std::thread> Threads;
 	for (int C = 0; C < Clients; ++C)
 	{
-		Threads.emplace_back([&] {
-			FClient Client(Port);
-			while (!Stop.load())
+		Threads.emplace_back(
+			[&]
 			{
-				if (Client.Post(Path, Body) != 200) std::abort();
-				++Done;
-			}
-		});
+				FClient Client(Port);
+				while (!Stop.load())
+				{
+					if (Client.Post(Path, Body) != 200)
+						std::abort();
+					++Done;
+				}
+			});
 	}
 	const auto T0 = Clock::now();
 	std::this_thread::sleep_for(std::chrono::duration<double>(Seconds));
 	Stop = true;
-	for (std::thread& T : Threads) T.join();
+	for (std::thread& T : Threads)
+		T.join();
 	return Done.load() / std::chrono::duration<double>(Clock::now() - T0).count();
 }
 } // namespace
@@ -124,40 +130,47 @@ int main()
 		tcp::acceptor Probe(Io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
 		const int Candidate = Probe.local_endpoint().port();
 		Probe.close();
-		if (FCorvantisUnrealModule::Get().GetServer()->Start(Candidate)) Port = Candidate;
+		if (FCorvantisUnrealModule::Get().GetServer()->Start(Candidate))
+			Port = Candidate;
 	}
-	if (!Port) return 1;
+	if (!Port)
+		return 1;
 
 	// The reference: a route that answers its body back, on the same listener.
 	TSharedPtr<IHttpRouter> Router = FHttpServerModule::Get().GetHttpRouter(Port);
-	Router->BindRoute(FHttpPath(TEXT("/echo")), EHttpServerRequestVerbs::VERB_POST,
-		FHttpRequestHandler::CreateLambda([](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete) {
-			TArray<uint8> Body = Request.Body;
-			OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/json")));
-			return true;
-		}));
+	Router->BindRoute(FHttpPath(TEXT("/echo")),
+		EHttpServerRequestVerbs::VERB_POST,
+		FHttpRequestHandler::CreateLambda(
+			[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+			{
+				TArray<uint8> Body = Request.Body;
+				OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/json")));
+				return true;
+			}));
 
 	std::atomic<bool> bDone{false};
-	std::thread Measure([&] {
-		const std::string Ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-		const std::string Call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"bench_tool","arguments":{"x":1}}})";
-		const int Count = 5000;
-		const FLatency Echo = Latency(Port, "/echo", Ping, Count);
-		const FLatency PingL = Latency(Port, "/mcp", Ping, Count);
-		const FLatency CallL = Latency(Port, "/mcp", Call, Count / 5);
-		const int Clients = 4;
-		const double EchoRate = CallsPerSecond(Port, "/echo", Ping, Clients, 2.0);
-		const double PingRate = CallsPerSecond(Port, "/mcp", Ping, Clients, 2.0);
-		const double CallRate = CallsPerSecond(Port, "/mcp", Call, Clients, 2.0);
-		std::printf("MCP endpoint over loopback, requests delivered on worker threads (%d sequential round trips, %d clients for rates)\n", Count, Clients);
-		std::printf("  echo route (reference)  p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", Echo.P50, Echo.P99, EchoRate);
-		std::printf("  ping                    p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", PingL.P50, PingL.P99, PingRate);
-		std::printf("  tools/call (game thread) p50 %6.1f us  p99 %7.1f us  %9.0f calls/s\n", CallL.P50, CallL.P99, CallRate);
-		std::printf("  ratio ping/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", PingL.P50 / Echo.P50, PingL.P99 / Echo.P99, PingRate / EchoRate);
-		std::printf("  ratio tools/call/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", CallL.P50 / Echo.P50, CallL.P99 / Echo.P99, CallRate / EchoRate);
-		std::fflush(stdout);
-		bDone = true;
-	});
+	std::thread Measure(
+		[&]
+		{
+			const std::string Ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+			const std::string Call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"bench_tool","arguments":{"x":1}}})";
+			const int Count = 5000;
+			const FLatency Echo = Latency(Port, "/echo", Ping, Count);
+			const FLatency PingL = Latency(Port, "/mcp", Ping, Count);
+			const FLatency CallL = Latency(Port, "/mcp", Call, Count / 5);
+			const int Clients = 4;
+			const double EchoRate = CallsPerSecond(Port, "/echo", Ping, Clients, 2.0);
+			const double PingRate = CallsPerSecond(Port, "/mcp", Ping, Clients, 2.0);
+			const double CallRate = CallsPerSecond(Port, "/mcp", Call, Clients, 2.0);
+			std::printf("MCP endpoint over loopback, requests delivered on worker threads (%d sequential round trips, %d clients for rates)\n", Count, Clients);
+			std::printf("  echo route (reference)  p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", Echo.P50, Echo.P99, EchoRate);
+			std::printf("  ping                    p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", PingL.P50, PingL.P99, PingRate);
+			std::printf("  tools/call (game thread) p50 %6.1f us  p99 %7.1f us  %9.0f calls/s\n", CallL.P50, CallL.P99, CallRate);
+			std::printf("  ratio ping/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", PingL.P50 / Echo.P50, PingL.P99 / Echo.P99, PingRate / EchoRate);
+			std::printf("  ratio tools/call/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", CallL.P50 / Echo.P50, CallL.P99 / Echo.P99, CallRate / EchoRate);
+			std::fflush(stdout);
+			bDone = true;
+		});
 	Loop.RunUntil(bDone);
 	Measure.join();
 	Loop.Exit();

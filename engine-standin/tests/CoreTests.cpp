@@ -69,13 +69,32 @@ TEST(StandInCore, StringSearchTrimAndSplit)
 
 TEST(StandInCore, NumericBoolAndFloatText)
 {
-	struct FCase { const TCHAR* Text; bool bNumeric; bool bBool; };
+	struct FCase
+	{
+		const TCHAR* Text;
+		bool bNumeric;
+		bool bBool;
+	};
 	const FCase Cases[] = {
-		{TEXT("300"), true, true}, {TEXT("-2.5"), true, true}, {TEXT("+7"), true, true}, {TEXT("0"), true, false},
-		{TEXT("1.2.3"), false, true}, {TEXT("1e5"), false, true}, {TEXT(" 5"), false, true}, {TEXT(""), false, false},
-		{TEXT("true"), false, true}, {TEXT("Yes"), false, true}, {TEXT("ON"), false, true}, {TEXT("off"), false, false},
-		{TEXT("false"), false, false}, {TEXT("."), true, false}, {TEXT("-"), true, false}, {TEXT("+"), true, false}, {TEXT("-."), true, false},
-		{TEXT("--1"), false, false}, {TEXT("1-"), false, true},
+		{TEXT("300"), true, true},
+		{TEXT("-2.5"), true, true},
+		{TEXT("+7"), true, true},
+		{TEXT("0"), true, false},
+		{TEXT("1.2.3"), false, true},
+		{TEXT("1e5"), false, true},
+		{TEXT(" 5"), false, true},
+		{TEXT(""), false, false},
+		{TEXT("true"), false, true},
+		{TEXT("Yes"), false, true},
+		{TEXT("ON"), false, true},
+		{TEXT("off"), false, false},
+		{TEXT("false"), false, false},
+		{TEXT("."), true, false},
+		{TEXT("-"), true, false},
+		{TEXT("+"), true, false},
+		{TEXT("-."), true, false},
+		{TEXT("--1"), false, false},
+		{TEXT("1-"), false, true},
 	};
 	for (const FCase& C : Cases)
 	{

@@ -25,10 +25,12 @@ class FHostProcess
 public:
 	explicit FHostProcess(std::vector<std::string> Args)
 	{
-		LogPath = (std::filesystem::temp_directory_path() / ("corvantis-host-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++) + ".log")).string();
+		LogPath =
+			(std::filesystem::temp_directory_path() / ("corvantis-host-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++) + ".log")).string();
 		Args.insert(Args.begin(), CORVANTIS_EDITOR_HOST);
 		std::vector<char*> Argv;
-		for (std::string& A : Args) Argv.push_back(A.data());
+		for (std::string& A : Args)
+			Argv.push_back(A.data());
 		Argv.push_back(nullptr);
 		posix_spawn_file_actions_t Actions;
 		posix_spawn_file_actions_init(&Actions);
@@ -39,23 +41,34 @@ public:
 	}
 	~FHostProcess()
 	{
-		if (Pid > 0) { kill(Pid, SIGKILL); waitpid(Pid, nullptr, 0); }
+		if (Pid > 0)
+		{
+			kill(Pid, SIGKILL);
+			waitpid(Pid, nullptr, 0);
+		}
 		std::filesystem::remove(LogPath);
 	}
 	bool WaitListening(int Port)
 	{
 		for (int I = 0; I < 200; ++I)
 		{
-			if (IsListening(Port)) return true;
-			if (Exited()) return false;
+			if (IsListening(Port))
+				return true;
+			if (Exited())
+				return false;
 			std::this_thread::sleep_for(std::chrono::milliseconds(50));
 		}
 		return false;
 	}
 	bool Exited()
 	{
-		if (Pid <= 0) return true;
-		if (waitpid(Pid, &Status, WNOHANG) == Pid) { Pid = -1; return true; }
+		if (Pid <= 0)
+			return true;
+		if (waitpid(Pid, &Status, WNOHANG) == Pid)
+		{
+			Pid = -1;
+			return true;
+		}
 		return false;
 	}
 	int Stop()
@@ -70,7 +83,11 @@ public:
 	}
 	int WaitExit()
 	{
-		if (Pid > 0) { waitpid(Pid, &Status, 0); Pid = -1; }
+		if (Pid > 0)
+		{
+			waitpid(Pid, &Status, 0);
+			Pid = -1;
+		}
 		return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 	}
 	// Lowers the process's file-handle limit, as a user's shell or service manager might.
@@ -96,7 +113,8 @@ private:
 // Uses the real default port; ctest serialises it with anything else that takes 8001.
 TEST(EditorHostDefaultPort, ServesTheSampleProjectOn8001AndShutsDownCleanly)
 {
-	if (IsListening(8001)) GTEST_SKIP() << "something already listens on 8001";
+	if (IsListening(8001))
+		GTEST_SKIP() << "something already listens on 8001";
 	FHostProcess Host({});
 	ASSERT_TRUE(Host.WaitListening(8001)) << Host.Output();
 	const FReply Reply = Post(8001, R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
@@ -135,7 +153,8 @@ namespace
 bool PingAnswered(int Port)
 {
 	const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
-	if (Fd < 0) return false;
+	if (Fd < 0)
+		return false;
 	timeval Limit{15, 0};
 	setsockopt(Fd, SOL_SOCKET, SO_RCVTIMEO, &Limit, sizeof(Limit));
 	setsockopt(Fd, SOL_SOCKET, SO_SNDTIMEO, &Limit, sizeof(Limit));
@@ -147,11 +166,13 @@ bool PingAnswered(int Port)
 	const std::string Request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port) +
 		"\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n\r\n" + Body;
 	std::string Answer;
-	if (::connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 && ::send(Fd, Request.data(), Request.size(), MSG_NOSIGNAL) == (ssize_t)Request.size())
+	if (::connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
+		::send(Fd, Request.data(), Request.size(), MSG_NOSIGNAL) == (ssize_t)Request.size())
 	{
 		char Buffer[4096];
 		ssize_t Got = 0;
-		while ((Got = ::recv(Fd, Buffer, sizeof(Buffer), 0)) > 0) Answer.append(Buffer, (size_t)Got);
+		while ((Got = ::recv(Fd, Buffer, sizeof(Buffer), 0)) > 0)
+			Answer.append(Buffer, (size_t)Got);
 	}
 	::close(Fd);
 	return Answer.rfind("HTTP/1.1 200", 0) == 0 && Answer.find(R"("result":{})") != std::string::npos;
@@ -172,7 +193,8 @@ TEST(EditorHost, PingIsAnsweredUnderIdleConnectionsWithFewFileHandles)
 	for (int I = 0; I < 3000; ++I)
 	{
 		const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-		if (Fd < 0) break;
+		if (Fd < 0)
+			break;
 		sockaddr_in Address{};
 		Address.sin_family = AF_INET;
 		Address.sin_port = htons((uint16_t)Port);
@@ -183,7 +205,8 @@ TEST(EditorHost, PingIsAnsweredUnderIdleConnectionsWithFewFileHandles)
 	EXPECT_GT(Idle.size(), 1000u);
 	EXPECT_TRUE(PingAnswered(Port)) << "during the load";
 	EXPECT_TRUE(PingAnswered(Port)) << "during the load, again";
-	for (const int Fd : Idle) ::close(Fd);
+	for (const int Fd : Idle)
+		::close(Fd);
 	EXPECT_TRUE(PingAnswered(Port)) << "after the load";
 	EXPECT_FALSE(Host.Exited()) << Host.Output();
 	EXPECT_EQ(Host.Stop(), 0);

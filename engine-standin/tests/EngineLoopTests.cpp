@@ -62,14 +62,18 @@ TEST(StandInThreads, GameThreadTaskCompletesTheFutureAWorkerWaitsFor)
 
 	std::atomic<int> Outcome{0};
 	std::atomic<bool> bRanOnGameThread{false};
-	std::thread Worker([&] {
-		EXPECT_FALSE(IsInGameThread());
-		AsyncTask(ENamedThreads::GameThread, [Promise, &bRanOnGameThread] {
-			bRanOnGameThread = IsInGameThread();
-			Promise->SetValue(42);
+	std::thread Worker(
+		[&]
+		{
+			EXPECT_FALSE(IsInGameThread());
+			AsyncTask(ENamedThreads::GameThread,
+				[Promise, &bRanOnGameThread]
+				{
+					bRanOnGameThread = IsInGameThread();
+					Promise->SetValue(42);
+				});
+			Outcome = Future.WaitFor(FTimespan::FromSeconds(20)) ? Future.Get() : -1;
 		});
-		Outcome = Future.WaitFor(FTimespan::FromSeconds(20)) ? Future.Get() : -1;
-	});
 	// The task waits in the queue until the game thread pumps it.
 	while (Outcome.load() == 0)
 	{
@@ -86,10 +90,12 @@ TEST(StandInThreads, WaitForEndsWhenTheGameThreadNeverRuns)
 	auto Promise = MakeShared<TPromise<int32>>();
 	TFuture<int32> Future = Promise->GetFuture();
 	bool bInTime = true;
-	std::thread Worker([&] {
-		AsyncTask(ENamedThreads::GameThread, [Promise] { Promise->SetValue(7); });
-		bInTime = Future.WaitFor(FTimespan::FromMilliseconds(50));
-	});
+	std::thread Worker(
+		[&]
+		{
+			AsyncTask(ENamedThreads::GameThread, [Promise] { Promise->SetValue(7); });
+			bInTime = Future.WaitFor(FTimespan::FromMilliseconds(50));
+		});
 	Worker.join();
 	EXPECT_FALSE(bInTime);
 	EXPECT_FALSE(Future.IsReady());
@@ -103,7 +109,13 @@ TEST(StandInThreads, CoreTickerRunsDelegatesOnTheirInterval)
 	int32 Calls = 0;
 	FTSTicker& Ticker = FTSTicker::GetCoreTicker();
 	const int32 Before = Ticker.StandInNumTickers();
-	FTSTicker::FDelegateHandle Handle = Ticker.AddTicker(FTickerDelegate::CreateLambda([&](float) { ++Calls; return true; }), 2.0f);
+	FTSTicker::FDelegateHandle Handle = Ticker.AddTicker(FTickerDelegate::CreateLambda(
+															 [&](float)
+															 {
+																 ++Calls;
+																 return true;
+															 }),
+		2.0f);
 	Ticker.Tick(1.0f);
 	EXPECT_EQ(Calls, 0);
 	Ticker.Tick(1.0f);
@@ -114,7 +126,12 @@ TEST(StandInThreads, CoreTickerRunsDelegatesOnTheirInterval)
 	Ticker.Tick(5.0f);
 	EXPECT_EQ(Calls, 2);
 	EXPECT_EQ(Ticker.StandInNumTickers(), Before);
-	Ticker.AddTicker(FTickerDelegate::CreateLambda([&](float) { ++Calls; return false; }));
+	Ticker.AddTicker(FTickerDelegate::CreateLambda(
+		[&](float)
+		{
+			++Calls;
+			return false;
+		}));
 	Ticker.Tick(0.1f);
 	EXPECT_EQ(Ticker.StandInNumTickers(), Before); // returning false removes it
 }
@@ -141,14 +158,17 @@ TEST_F(StandInHttpServer, DeliversOnTheGameThreadOrAWorkerAndAnswersUnknownRoute
 	TSharedPtr<IHttpRouter> Router = Module.GetHttpRouter(Port, true);
 	ASSERT_TRUE(Router.IsValid());
 	std::atomic<bool> bOnGameThread{false};
-	FHttpRouteHandle Handle = Router->BindRoute(FHttpPath(TEXT("/echo")), EHttpServerRequestVerbs::VERB_POST,
-		FHttpRequestHandler::CreateLambda([&](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete) {
-			bOnGameThread = IsInGameThread();
-			FString Text;
-			FFileHelper::BufferToString(Text, Request.Body.GetData(), Request.Body.Num());
-			OnComplete(FHttpServerResponse::Create(Text, TEXT("text/plain")));
-			return true;
-		}));
+	FHttpRouteHandle Handle = Router->BindRoute(FHttpPath(TEXT("/echo")),
+		EHttpServerRequestVerbs::VERB_POST,
+		FHttpRequestHandler::CreateLambda(
+			[&](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+			{
+				bOnGameThread = IsInGameThread();
+				FString Text;
+				FFileHelper::BufferToString(Text, Request.Body.GetData(), Request.Body.Num());
+				OnComplete(FHttpServerResponse::Create(Text, TEXT("text/plain")));
+				return true;
+			}));
 	ASSERT_TRUE(Handle.IsValid());
 	EXPECT_FALSE(Router->BindRoute(FHttpPath(TEXT("/echo")), EHttpServerRequestVerbs::VERB_POST, FHttpRequestHandler()).IsValid());
 	Module.StartAllListeners();
@@ -207,7 +227,8 @@ std::unique_ptr<tcp::socket> OpenAndSend(asio::io_context& Io, int Port, const s
 {
 	auto Socket = std::make_unique<tcp::socket>(Io);
 	Socket->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), (unsigned short)Port));
-	if (!Text.empty()) asio::write(*Socket, asio::buffer(Text));
+	if (!Text.empty())
+		asio::write(*Socket, asio::buffer(Text));
 	return Socket;
 }
 
@@ -232,11 +253,14 @@ bool ClosedByServer(tcp::socket& Socket)
 
 FHttpRouteHandle BindEcho(const TSharedPtr<IHttpRouter>& Router)
 {
-	return Router->BindRoute(FHttpPath(TEXT("/echo")), EHttpServerRequestVerbs::VERB_POST,
-		FHttpRequestHandler::CreateLambda([](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete) {
-			OnComplete(FHttpServerResponse::Create(FString::Printf(TEXT("%d"), Request.Body.Num()), TEXT("text/plain")));
-			return true;
-		}));
+	return Router->BindRoute(FHttpPath(TEXT("/echo")),
+		EHttpServerRequestVerbs::VERB_POST,
+		FHttpRequestHandler::CreateLambda(
+			[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+			{
+				OnComplete(FHttpServerResponse::Create(FString::Printf(TEXT("%d"), Request.Body.Num()), TEXT("text/plain")));
+				return true;
+			}));
 }
 } // namespace
 
@@ -274,10 +298,12 @@ TEST_F(StandInHttpConnections, AtTheBoundANewConnectionTakesThePlaceOfTheLongest
 	FHttpServerModule& Module = FHttpServerModule::Get();
 	asio::io_context Io;
 	std::vector<std::unique_ptr<tcp::socket>> Idle;
-	for (int I = 0; I < 40; ++I) Idle.push_back(OpenAndSend(Io, Port, ""));
+	for (int I = 0; I < 40; ++I)
+		Idle.push_back(OpenAndSend(Io, Port, ""));
 	EXPECT_EQ(Send(Port, Echo()).Body, "3");
 	EXPECT_TRUE(ClosedByServer(*Idle.front()));
-	for (int Wait = 0; Wait < 200 && Module.StandInNumConnections() > 8; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	for (int Wait = 0; Wait < 200 && Module.StandInNumConnections() > 8; ++Wait)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	EXPECT_LE(Module.StandInNumConnections(), 8);
 }
 
@@ -291,7 +317,8 @@ TEST_F(StandInHttpConnections, IdleConnectionsAreClosedAfterTheTimeOut)
 	std::unique_ptr<tcp::socket> HalfHeader = OpenAndSend(Io, Port, "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n");
 	EXPECT_TRUE(ClosedByServer(*Silent));
 	EXPECT_TRUE(ClosedByServer(*HalfHeader));
-	for (int Wait = 0; Wait < 200 && Module.StandInNumConnections() > 0; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	for (int Wait = 0; Wait < 200 && Module.StandInNumConnections() > 0; ++Wait)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	EXPECT_EQ(Module.StandInNumConnections(), 0);
 	EXPECT_EQ(Send(Port, Echo()).Body, "3");
 }

@@ -31,9 +31,12 @@ TEST(StandInJson, ConversionsBetweenKinds)
 	struct FRow
 	{
 		const TCHAR* Json;
-		bool bNumber; double Number;
-		bool bString; const TCHAR* String;
-		bool bBool; bool Bool;
+		bool bNumber;
+		double Number;
+		bool bString;
+		const TCHAR* String;
+		bool bBool;
+		bool Bool;
 	};
 	const FRow Rows[] = {
 		{TEXT("300"), true, 300, true, TEXT("300"), true, true},
@@ -110,8 +113,8 @@ TEST(StandInJson, CondensedHasNoBlanksAndPrettyUsesTabs)
 	EXPECT_STREQ(TestSupport::Utf8(Condensed).c_str(), "{\"name\":\"a b\",\"list\":[1,{\"k\":\"ñ\\n\"}],\"empty\":{}}");
 
 	const FString Pretty = Write<TPrettyJsonPrintPolicy<TCHAR>>(Object);
-	EXPECT_STREQ(TestSupport::Utf8(Pretty).c_str(),
-		"{\n\t\"name\": \"a b\",\n\t\"list\": [\n\t\t1,\n\t\t{\n\t\t\t\"k\": \"ñ\\n\"\n\t\t}\n\t],\n\t\"empty\": {}\n}");
+	EXPECT_STREQ(
+		TestSupport::Utf8(Pretty).c_str(), "{\n\t\"name\": \"a b\",\n\t\"list\": [\n\t\t1,\n\t\t{\n\t\t\t\"k\": \"ñ\\n\"\n\t\t}\n\t],\n\t\"empty\": {}\n}");
 	// Both forms read back to the same values.
 	for (const FString& Text : {Condensed, Pretty})
 	{
@@ -133,7 +136,14 @@ TEST(StandInJson, CondensedHasNoBlanksAndPrettyUsesTabs)
 
 TEST(StandInJson, OnlyWellFormedObjectsDeserializeAsObjects)
 {
-	for (const TCHAR* Bad : {TEXT("[1,2]"), TEXT("\"text\""), TEXT("3"), TEXT("{\"a\":1} x"), TEXT("{\"a\":}"), TEXT("{'a':1}"), TEXT("{\"a\":01}"), TEXT(""),
+	for (const TCHAR* Bad : {TEXT("[1,2]"),
+			 TEXT("\"text\""),
+			 TEXT("3"),
+			 TEXT("{\"a\":1} x"),
+			 TEXT("{\"a\":}"),
+			 TEXT("{'a':1}"),
+			 TEXT("{\"a\":01}"),
+			 TEXT(""),
 			 TEXT("{\"a\":\"\x0001\"}")})
 	{
 		EXPECT_FALSE(Parse(Bad).IsValid()) << TestSupport::Utf8(Bad);

@@ -11,14 +11,16 @@ namespace
 TArray<double> Doubles(std::initializer_list<double> Values)
 {
 	TArray<double> Out;
-	for (double V : Values) Out.Add(V);
+	for (double V : Values)
+		Out.Add(V);
 	return Out;
 }
 
 TArray<FString> Texts(std::initializer_list<const char*> Values)
 {
 	TArray<FString> Out;
-	for (const char* V : Values) Out.Add(FString(V));
+	for (const char* V : Values)
+		Out.Add(FString(V));
 	return Out;
 }
 
@@ -37,7 +39,8 @@ void ClassifyFamilies(FKit& Kit, double StoreyGuess = 300.0)
 std::vector<std::string> RolesOf(const FKit& Kit)
 {
 	std::vector<std::string> Out;
-	for (const FKitMesh& Mesh : Kit.Meshes) Out.push_back(Role(Mesh));
+	for (const FKitMesh& Mesh : Kit.Meshes)
+		Out.push_back(Role(Mesh));
 	return Out;
 }
 
@@ -94,8 +97,10 @@ TEST(KitNames, WordTestTakesWholeTokensAndPluralsOnly)
 		 })
 	{
 		TArray<FString> Tokens, Words;
-		for (const char* T : C.Tokens) Tokens.Add(FString(T));
-		for (const char* W : C.Words) Words.Add(FString(W));
+		for (const char* T : C.Tokens)
+			Tokens.Add(FString(T));
+		for (const char* W : C.Words)
+			Words.Add(FString(W));
 		EXPECT_EQ(TokensContainAnyWord(Tokens, Words), C.bExpected) << (C.Tokens.empty() ? "" : C.Tokens[0]);
 	}
 	EXPECT_EQ(GetModifierWords().Num(), 45);
@@ -192,8 +197,10 @@ TEST(KitNames, StackableBuildings)
 		{{{"Tower_Base_A", 10, 10, 10}, {"Tower_Base_B", 10, 10, 10}}, "[]", {"", ""}},
 		{{{"Base_Top", 10, 10, 10}, {"Tower_Top", 10, 10, 10}}, "[]", {"", ""}},
 		{{{"Tower_Base_01", 10, 10, 10}, {"Tower_Top_02", 10, 10, 10}}, "[]", {"", ""}},
-		{{{"Tower_Base_A", 10, 10, 10}, {"Tower_Roof_A", 10, 10, 10}}, R"([{"name":"tower","base":["Tower_Base_A"],"top":["Tower_Roof_A"],
-			"note":"no middle piece: the base and top stand one on the other"}])", {"building_part:base", "building_part:top"}},
+		{{{"Tower_Base_A", 10, 10, 10}, {"Tower_Roof_A", 10, 10, 10}},
+			R"([{"name":"tower","base":["Tower_Base_A"],"top":["Tower_Roof_A"],
+			"note":"no middle piece: the base and top stand one on the other"}])",
+			{"building_part:base", "building_part:top"}},
 		{{{"Tower_Base", 10, 10, 10, "", "prop", true}, {"Tower_Top", 10, 10, 10}}, "[]", {"prop", ""}},
 		{{{"Tower_Mid_Base", 10, 10, 10, "Blocks"}, {"Tower_Top", 10, 10, 10, "Blocks"}},
 			R"([{"name":"Blocks/tower","base":["Tower_Mid_Base"],"top":["Tower_Top"],"note":"no middle piece: the base and top stand one on the other"}])",
@@ -202,7 +209,8 @@ TEST(KitNames, StackableBuildings)
 	for (const FCase& C : Cases)
 	{
 		FKit Kit;
-		for (const FPiece& P : C.Pieces) Kit.Meshes.Add(MakeMesh(P));
+		for (const FPiece& P : C.Pieces)
+			Kit.Meshes.Add(MakeMesh(P));
 		TArray<TSharedPtr<FJsonValue>> Stackable;
 		FindStackableBuildings(Kit, Stackable);
 		EXPECT_EQ(ToJson(Stackable), json::parse(C.Stackable)) << C.Pieces[0].Name << " + " << C.Pieces[1].Name;
@@ -238,7 +246,8 @@ TEST(KitNames, SmallSharedOperations)
 		 })
 	{
 		TArray<FString> Values;
-		for (const char* V : C.Values) Values.Add(FString(V));
+		for (const char* V : C.Values)
+			Values.Add(FString(V));
 		double Share = -1.0;
 		EXPECT_EQ(Utf8(MostCommonString(Values, Share)), C.Expected);
 		EXPECT_EQ(Share, C.Share);
@@ -285,22 +294,42 @@ TEST(KitFamilyRoles, RuleChain)
 	const std::vector<FCase> Cases = {
 		{"road family in a metro folder keeps each piece's part",
 			{{"SM_Road_01", 400, 400, 20, "Metro", "road_piece:lane"}, {"SM_Road_02", 400, 400, 20, "Metro", "road_piece:sidewalk"}},
-			{"road_piece:lane", "road_piece:sidewalk"}, 0.8, "a flat road or sidewalk piece"},
+			{"road_piece:lane", "road_piece:sidewalk"},
+			0.8,
+			"a flat road or sidewalk piece"},
 		{"road family that is not flat", {{"SM_Road_01", 400, 400, 200, "", "road_piece"}}, {"road_piece"}, 0.55, "named for roads, but not flat"},
 		{"room folder", {{"SM_Panel", 300, 20, 300, "Station/Rooms", "unknown"}}, {"interior:wall"}, 0.75, "part of Station/Rooms: a room's wall"},
-		{"platform folder", {{"SM_Platform_01", 400, 400, 100, "Station/Platforms", "unknown"}}, {"structure:platform"}, 0.75,
+		{"platform folder",
+			{{"SM_Platform_01", 400, 400, 100, "Station/Platforms", "unknown"}},
+			{"structure:platform"},
+			0.75,
 			"part of Station/Platforms: the structure of a station or a bridge (platform)"},
-		{"structure folder without a part", {{"SM_Thing", 100, 100, 100, "Bridges", "unknown"}}, {"structure"}, 0.75,
+		{"structure folder without a part",
+			{{"SM_Thing", 100, 100, 100, "Bridges", "unknown"}},
+			{"structure"},
+			0.75,
 			"part of Bridges: the structure of a station or a bridge"},
-		{"merged folder", {{"SM_Chunk", 100, 100, 100, "Merged", "building"}}, {"excluded:architecture"}, 0.8,
+		{"merged folder",
+			{{"SM_Chunk", 100, 100, 100, "Merged", "building"}},
+			{"excluded:architecture"},
+			0.8,
 			"merged level geometry in Merged: one baked piece of a scene, not a reusable module"},
 		{"roof is no ceiling", {{"Roof_Ceiling", 300, 300, 10, "", "facade_module:roof"}}, {"facade_module:roof"}, 0.6, "a facade piece"},
 		{"ceiling", {{"Ceiling_Panel", 300, 300, 10, "", "unknown"}}, {"interior:ceiling"}, 0.8, "a ceiling: inside a room"},
-		{"cielo is the sky before the room rule", {{"SM_Cielo_Raso", 300, 300, 10, "Interiors", "unknown"}}, {"excluded:environment"}, 0.85,
+		{"cielo is the sky before the room rule",
+			{{"SM_Cielo_Raso", 300, 300, 10, "Interiors", "unknown"}},
+			{"excluded:environment"},
+			0.85,
 			"the sky, a backdrop or a floor plane of a level, not a city piece"},
-		{"floor tile at the root", {{"Floor_Tile", 200, 200, 10, "", "ground"}}, {"interior:floor"}, 0.65,
+		{"floor tile at the root",
+			{{"Floor_Tile", 200, 200, 10, "", "ground"}},
+			{"interior:floor"},
+			0.65,
 			"a floor slab: a room's floor or one between a building's storeys, not the city's ground"},
-		{"floor tile in a facade folder", {{"Floor_Tile", 200, 200, 10, "Facades", "ground"}}, {"interior:floor"}, 0.65,
+		{"floor tile in a facade folder",
+			{{"Floor_Tile", 200, 200, 10, "Facades", "ground"}},
+			{"interior:floor"},
+			0.65,
 			"a floor slab: a room's floor or one between a building's storeys, not the city's ground"},
 		{"floor tile in a props folder", {{"Floor_Tile", 200, 200, 10, "Props", "ground"}}, {"ground"}, 0.6, "a flat ground tile"},
 		{"ground tile in a road folder", {{"Paving", 200, 200, 10, "Streets", "ground"}}, {"ground"}, 0.75, "a flat ground tile"},
@@ -314,24 +343,34 @@ TEST(KitFamilyRoles, RuleChain)
 		{"decals folder", {{"SM_Thing_01", 100, 100, 1, "Decals", "unknown"}}, {"excluded:decal"}, 0.8, "a decal (a print on the floor), not a city layer"},
 		{"crosswalk decal", {{"SM_Crosswalks", 400, 100, 1, "Decals", "unknown"}}, {"road_piece:marking"}, 0.75, "a road marking decal"},
 		{"shop sign", {{"SM_Sign_Bakery", 100, 10, 60, "", "unknown"}}, {"prop:facade"}, 0.75, "a sign for facades and shop fronts, not street furniture"},
-		{"a piece that arrived in the chosen category keeps its own part", {{"SM_Sign_Bakery", 100, 10, 60, "", "prop"}}, {"prop"}, 0.75,
+		{"a piece that arrived in the chosen category keeps its own part",
+			{{"SM_Sign_Bakery", 100, 10, 60, "", "prop"}},
+			{"prop"},
+			0.75,
 			"a sign for facades and shop fronts, not street furniture"},
 		{"street sign goes on down", {{"SM_Sign_Street", 10, 10, 300, "", "prop:street"}}, {"prop:street"}, 0.8, "street furniture that stands on its own"},
 		{"pipes", {{"SM_Pipe_Long", 400, 10, 10, "", "unknown"}}, {"excluded:detail"}, 0.75, "pipes, wires or conduits: dressing detail, not a city layer"},
 		{"unnamed block", {{"SM_Mass", 1200, 1000, 900, "", "unknown"}}, {"building"}, 0.45, "a building-sized volume, not named as a building"},
-		{"background buildings", {{"SM_Building_Distant", 1200, 1000, 900, "", "building"}}, {"building"}, 0.5,
+		{"background buildings",
+			{{"SM_Building_Distant", 1200, 1000, 900, "", "building"}},
+			{"building"},
+			0.5,
 			"background buildings: low detail, made to be seen from far"},
 		{"small building", {{"SM_House", 200, 200, 200, "", "building"}}, {"building"}, 0.55, "named as a building, but not a building-sized volume"},
 		{"nothing known", {{"SM_Thing", 300, 300, 300, "", "unknown"}}, {"unknown"}, 0.3, "not recognised by name, folder or shape"},
 		{"a fixed piece votes but keeps its role",
-			{{"SM_Bench_01", 200, 60, 90, "", "prop:street"}, {"SM_Bench_02", 200, 60, 90, "", "prop:street"},
+			{{"SM_Bench_01", 200, 60, 90, "", "prop:street"},
+				{"SM_Bench_02", 200, 60, 90, "", "prop:street"},
 				{"SM_Bench_03", 200, 60, 90, "", "structure:edge", true}},
-			{"prop:street", "prop:street", "structure:edge"}, 0.8 * 0.8, "street furniture that stands on its own; its variants read differently"},
+			{"prop:street", "prop:street", "structure:edge"},
+			0.8 * 0.8,
+			"street furniture that stands on its own; its variants read differently"},
 	};
 	for (const FCase& C : Cases)
 	{
 		FKit Kit;
-		for (const FPiece& P : C.Pieces) Kit.Meshes.Add(MakeMesh(P));
+		for (const FPiece& P : C.Pieces)
+			Kit.Meshes.Add(MakeMesh(P));
 		ClassifyFamilies(Kit);
 		EXPECT_EQ(RolesOf(Kit), C.Roles) << C.Label;
 		EXPECT_EQ(Kit.Meshes[0].Confidence, C.Confidence) << C.Label;
@@ -384,50 +423,80 @@ TEST(KitFacadeSet, ClustersFoldersThicknessAndHeights)
 		double Storey;
 		const char* Folder;
 		std::vector<std::string> Roles; // after the step
-		std::vector<std::string> Whys;  // "" skips the check
+		std::vector<std::string> Whys; // "" skips the check
 	};
 	const std::vector<FCase> Cases = {
 		{"300, 310 and 320 are one storey, 330 the next",
-			{{"W300", 400, 20, 300, "", "facade_module:wall"}, {"W310", 400, 20, 310, "", "facade_module:wall"},
-				{"W320", 400, 20, 320, "", "facade_module:wall"}, {"W330", 400, 20, 330, "", "facade_module:wall"}},
-			310, "", {"facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other"},
+			{{"W300", 400, 20, 300, "", "facade_module:wall"},
+				{"W310", 400, 20, 310, "", "facade_module:wall"},
+				{"W320", 400, 20, 320, "", "facade_module:wall"},
+				{"W330", 400, 20, 330, "", "facade_module:wall"}},
+			310,
+			"",
+			{"facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other"},
 			{"in the facade set: storey 310 cm, module 400 cm", "", "", "another height (330 cm) than the facade set's storey (310 cm)"}},
 		{"folders A and B",
-			{{"WA1", 400, 20, 300, "A", "facade_module:wall"}, {"WA2", 400, 20, 300, "A", "facade_module:wall"},
-				{"WA3", 400, 20, 300, "A", "facade_module:wall"}, {"WB1", 400, 20, 300, "B", "facade_module:wall"},
+			{{"WA1", 400, 20, 300, "A", "facade_module:wall"},
+				{"WA2", 400, 20, 300, "A", "facade_module:wall"},
+				{"WA3", 400, 20, 300, "A", "facade_module:wall"},
+				{"WB1", 400, 20, 300, "B", "facade_module:wall"},
 				{"NB1", 400, 20, 300, "B", "facade_module:window"}},
-			300, "A", {"facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other", "facade_module:window"},
+			300,
+			"A",
+			{"facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other", "facade_module:window"},
 			{"", "", "", "another style: in B, the facade set is in A", "in the facade set: storey 300 cm, module 400 cm"}},
 		{"thickness median 20 allows 80 cm",
-			{{"W1", 400, 20, 300, "", "facade_module:wall"}, {"W2", 400, 20, 300, "", "facade_module:wall"},
-				{"W3", 400, 20, 300, "", "facade_module:wall"}, {"W4", 400, 25, 300, "", "facade_module:wall"},
+			{{"W1", 400, 20, 300, "", "facade_module:wall"},
+				{"W2", 400, 20, 300, "", "facade_module:wall"},
+				{"W3", 400, 20, 300, "", "facade_module:wall"},
+				{"W4", 400, 25, 300, "", "facade_module:wall"},
 				{"W5", 400, 100, 300, "", "facade_module:wall"}},
-			300, "", {"facade_module:wall", "facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other"},
+			300,
+			"",
+			{"facade_module:wall", "facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other"},
 			{"", "", "", "", "too deep (100 cm) for a facade piece"}},
 		{"thickness median 40 allows 120 cm",
-			{{"W1", 400, 40, 300, "", "facade_module:wall"}, {"W2", 400, 40, 300, "", "facade_module:wall"},
-				{"W3", 400, 100, 300, "", "facade_module:wall"}},
-			300, "", {"facade_module:wall", "facade_module:wall", "facade_module:wall"}, {}},
+			{{"W1", 400, 40, 300, "", "facade_module:wall"}, {"W2", 400, 40, 300, "", "facade_module:wall"}, {"W3", 400, 100, 300, "", "facade_module:wall"}},
+			300,
+			"",
+			{"facade_module:wall", "facade_module:wall", "facade_module:wall"},
+			{}},
 		{"roofs: low and thin joins, storey-tall does not",
-			{{"W1", 400, 20, 300, "", "facade_module:wall"}, {"R80", 400, 20, 80, "", "facade_module:roof"},
-				{"R300", 400, 20, 300, "", "facade_module:roof"}, {"Insert", 100, 20, 100, "", "facade_module:insert"},
+			{{"W1", 400, 20, 300, "", "facade_module:wall"},
+				{"R80", 400, 20, 80, "", "facade_module:roof"},
+				{"R300", 400, 20, 300, "", "facade_module:roof"},
+				{"Insert", 100, 20, 100, "", "facade_module:insert"},
 				{"Door_Low", 100, 20, 120, "", "facade_module:door"}},
-			300, "", {"facade_module:wall", "facade_module:roof", "excluded:facade_other", "excluded:facade_other", "excluded:facade_other"},
-			{"", "", "another height (300 cm) than the facade set's storey (300 cm)",
+			300,
+			"",
+			{"facade_module:wall", "facade_module:roof", "excluded:facade_other", "excluded:facade_other", "excluded:facade_other"},
+			{"",
+				"",
+				"another height (300 cm) than the facade set's storey (300 cm)",
 				"smaller than a storey (100 cm): an insert or a detail, not a storey piece",
 				"smaller than a storey (120 cm): an insert or a detail, not a storey piece"}},
 		{"within 4% of the storey",
-			{{"W1", 400, 20, 300, "", "facade_module:wall"}, {"W2", 400, 20, 300, "", "facade_module:wall"},
-				{"W3", 400, 20, 300, "", "facade_module:wall"}, {"W312", 400, 20, 312, "", "facade_module:wall"},
+			{{"W1", 400, 20, 300, "", "facade_module:wall"},
+				{"W2", 400, 20, 300, "", "facade_module:wall"},
+				{"W3", 400, 20, 300, "", "facade_module:wall"},
+				{"W312", 400, 20, 312, "", "facade_module:wall"},
 				{"W313", 400, 20, 313, "", "facade_module:wall"}},
-			300, "", {"facade_module:wall", "facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other"}, {}},
-		{"no storey-tall piece", {{"Insert", 100, 20, 100, "", "facade_module:insert"}, {"Fixed", 100, 20, 100, "", "facade_module:roof", true}}, 0,
-			"", {"excluded:facade_other", "facade_module:roof"}, {"no storey-tall wall or window in the kit to build a facade with", "set by hand"}},
+			300,
+			"",
+			{"facade_module:wall", "facade_module:wall", "facade_module:wall", "facade_module:wall", "excluded:facade_other"},
+			{}},
+		{"no storey-tall piece",
+			{{"Insert", 100, 20, 100, "", "facade_module:insert"}, {"Fixed", 100, 20, 100, "", "facade_module:roof", true}},
+			0,
+			"",
+			{"excluded:facade_other", "facade_module:roof"},
+			{"no storey-tall wall or window in the kit to build a facade with", "set by hand"}},
 	};
 	for (const FCase& C : Cases)
 	{
 		FKit Kit;
-		for (const FPiece& P : C.Pieces) Kit.Meshes.Add(MakeMesh(P));
+		for (const FPiece& P : C.Pieces)
+			Kit.Meshes.Add(MakeMesh(P));
 		const FFacadeSet Set = ChooseFacadeSet(Kit);
 		EXPECT_EQ(Set.Storey, C.Storey) << C.Label;
 		EXPECT_EQ(Utf8(Set.Folder), C.Folder) << C.Label;
@@ -449,8 +518,10 @@ TEST(KitFacadeSet, ClustersFoldersThicknessAndHeights)
 	EXPECT_EQ(Thin.Meshes[0].Confidence, 1.0); // the larger of its own and 0.85
 
 	// Folders tied on walls of one height: the first met wins, whatever the sort does with equal heights.
-	FKit Tie = MakeKit({{"WA1", 400, 20, 300, "A", "facade_module:wall"}, {"WA2", 400, 20, 300, "A", "facade_module:wall"},
-		{"WB1", 400, 20, 300, "B", "facade_module:wall"}, {"WB2", 400, 20, 300, "B", "facade_module:wall"}});
+	FKit Tie = MakeKit({{"WA1", 400, 20, 300, "A", "facade_module:wall"},
+		{"WA2", 400, 20, 300, "A", "facade_module:wall"},
+		{"WB1", 400, 20, 300, "B", "facade_module:wall"},
+		{"WB2", 400, 20, 300, "B", "facade_module:wall"}});
 	EXPECT_EQ(Utf8(ChooseFacadeSet(Tie).Folder), "A");
 }
 
@@ -496,7 +567,8 @@ TEST(KitFacadeSet, ModuleWidthAndTheGrid)
 		const FFacadeSet Set = ChooseFacadeSet(Kit);
 		EXPECT_EQ(Set.Module, C.Module) << C.Widths.size();
 		EXPECT_EQ(Strings(Set.OffGrid), C.OffGrid) << C.Widths.size();
-		for (const FKitMesh& Mesh : Kit.Meshes) EXPECT_EQ(Role(Mesh), "facade_module:wall"); // off the grid keeps its role
+		for (const FKitMesh& Mesh : Kit.Meshes)
+			EXPECT_EQ(Role(Mesh), "facade_module:wall"); // off the grid keeps its role
 	}
 }
 
@@ -536,9 +608,11 @@ TEST(KitDocument, PurposesAndTheirScores)
 		{"four props", {{"prop", 2}, {"prop:street", 1}, {"prop:attached", 5}, {"prop:dressing", 1}}, R"([{"id":"dressing","score":0.4,"why":"4 props"}])"},
 		{"ten props", {{"prop:rooftop", 10}}, R"([{"id":"dressing","score":0.6,"why":"10 props"}])"},
 		{"platforms only", {{"structure:platform", 2}, {"structure:edge", 1}}, "[]"},
-		{"a full city is capped at 1", {{"facade_module:window", 4}, {"building", 1}, {"road_piece:curb", 1}},
+		{"a full city is capped at 1",
+			{{"facade_module:window", 4}, {"building", 1}, {"road_piece:curb", 1}},
 			R"([{"id":"city","score":1,"why":"4 facade pieces, 1 whole buildings, 1 road pieces"}])"},
-		{"highest score first", {{"tree", 5}, {"nature:rock", 1}, {"interior:wall", 1}, {"structure:track", 1}},
+		{"highest score first",
+			{{"tree", 5}, {"nature:rock", 1}, {"interior:wall", 1}, {"structure:track", 1}},
 			R"([{"id":"nature","score":1,"why":"5 trees, 1 bushes, rocks, grass or debris"},
 				{"id":"station","score":0.5,"why":"1 track, 0 platform, 0 pillar, canopy, stair or bridge pieces"},
 				{"id":"interior","score":0.3,"why":"1 floor and wall pieces, 0 doors, windows, ceilings or furniture"}])"},
@@ -548,7 +622,8 @@ TEST(KitDocument, PurposesAndTheirScores)
 		FKit Kit;
 		for (const auto& [Role, Count] : C.Roles)
 		{
-			for (int Index = 0; Index < Count; ++Index) Kit.Meshes.Add(MakeMesh({"SM_Piece", 400, 20, 300, "", Role, true}));
+			for (int Index = 0; Index < Count; ++Index)
+				Kit.Meshes.Add(MakeMesh({"SM_Piece", 400, 20, 300, "", Role, true}));
 		}
 		EXPECT_EQ(Analyze(Kit)["purposes"], json::parse(C.Purposes)) << C.Label;
 	}
@@ -652,7 +727,7 @@ TEST(KitDocument, AHandWrittenKitGivesTheDocumentWorkedOutByHand)
 		{"SM_Road_Curve", 800, 800, 20, "Roads"},
 		{"SM_Road_Lane_01", 400, 800, 20, "Roads"},
 		{"SM_Road_Lane_02", 400, 800, 20, "Roads"},
-		{"SM_Shop_Wall", 400, 20, 300, "Shopfronts"},	// another style: the facades have walls
+		{"SM_Shop_Wall", 400, 20, 300, "Shopfronts"}, // another style: the facades have walls
 		{"SM_Shop_Window", 400, 20, 300, "Shopfronts"}, // borrowed: the facades have no window
 		{"SM_Sidewalk_01", 400, 200, 20, "Roads"},
 		{"SM_Thing_A", 300, 300, 300},
@@ -660,11 +735,33 @@ TEST(KitDocument, AHandWrittenKitGivesTheDocumentWorkedOutByHand)
 		{"SM_Tower_Mid", 1000, 1000, 400, "Buildings"},
 		{"SM_Tower_Top", 1000, 1000, 300, "Buildings"},
 	});
-	for (FKitMesh& Mesh : Kit.Meshes) Mesh.GuessRoleFromWords();
-	const std::vector<std::string> Guessed = {"tree", "prop:rooftop", "unknown", "prop:street", "prop:street", "unknown", "road_piece:marking",
-		"facade_module:roof", "facade_module:door", "facade_module:wall", "facade_module:wall", "facade_module:wall", "building", "prop:street",
-		"unknown", "road_piece", "road_piece:lane", "road_piece:lane", "facade_module:wall", "facade_module:window", "road_piece:sidewalk", "unknown",
-		"building", "building", "building"};
+	for (FKitMesh& Mesh : Kit.Meshes)
+		Mesh.GuessRoleFromWords();
+	const std::vector<std::string> Guessed = {"tree",
+		"prop:rooftop",
+		"unknown",
+		"prop:street",
+		"prop:street",
+		"unknown",
+		"road_piece:marking",
+		"facade_module:roof",
+		"facade_module:door",
+		"facade_module:wall",
+		"facade_module:wall",
+		"facade_module:wall",
+		"building",
+		"prop:street",
+		"unknown",
+		"road_piece",
+		"road_piece:lane",
+		"road_piece:lane",
+		"facade_module:wall",
+		"facade_module:window",
+		"road_piece:sidewalk",
+		"unknown",
+		"building",
+		"building",
+		"building"};
 	ASSERT_EQ(RolesOf(Kit), Guessed);
 
 	const json Expected = json::parse(R"J({

@@ -20,8 +20,8 @@ TEST(KitRoles, GuessFromNameWordsAndSize)
 	for (const FCase& C : {
 			 FCase{"SM_ACUnit_02", 100, 100, 100, "prop:rooftop"},
 			 FCase{"SM_Farola", 30, 30, 450, "prop:street"},
-			 FCase{"SM_Farola", 30, 30, 60, "prop"},		 // too low to stand in the street
-			 FCase{"SM_Farola", 4, 30, 450, "prop"},		 // too thin
+			 FCase{"SM_Farola", 30, 30, 60, "prop"}, // too low to stand in the street
+			 FCase{"SM_Farola", 4, 30, 450, "prop"}, // too thin
 			 FCase{"SM_Sign_Shop", 100, 10, 250, "prop"}, // a sign without a street word
 			 FCase{"SM_TrafficSign", 10, 10, 300, "prop:street"},
 			 FCase{"SM_Streetlight_Tall", 20, 20, 500, "prop:street"},
@@ -163,8 +163,10 @@ TEST(KitRoles, KnownRolesAndLayerTablesAreBuiltOnceEvenWhenThreadsAskTogether)
 	{
 		Threads.emplace_back([&Seen, Index] { Seen[Index] = Index % 2 ? (const void*)&GetKnownRoles() : (const void*)&GetPurposeLayers(TEXT("nature")); });
 	}
-	for (std::thread& T : Threads) T.join();
-	for (int Index = 2; Index < 8; ++Index) EXPECT_EQ(Seen[Index], Seen[Index % 2]);
+	for (std::thread& T : Threads)
+		T.join();
+	for (int Index = 2; Index < 8; ++Index)
+		EXPECT_EQ(Seen[Index], Seen[Index % 2]);
 
 	const TArray<FString>& Roles = GetKnownRoles();
 	ASSERT_EQ(Roles.Num(), 53);
@@ -194,7 +196,8 @@ TEST(KitRoles, DescribeKitLayersPerPurpose)
 	});
 	const json City = ToJson(DescribeKitLayers(Kit, TEXT("")));
 	std::vector<std::string> Keys;
-	for (const auto& Item : City.items()) Keys.push_back(Item.key());
+	for (const auto& Item : City.items())
+		Keys.push_back(Item.key());
 	EXPECT_EQ(Keys, (std::vector<std::string>{"buildings", "roads", "sidewalks", "rooftops", "ground", "street_props", "facade_props", "trees"}));
 	EXPECT_EQ(City["roads"], json::parse(R"({"pieces":2,"uses":"kit","examples":["SM_Lane_A","SM_Lane_B"]})"));
 	EXPECT_EQ(City["sidewalks"], json::parse(R"({"pieces":0,"uses":"epic","missing_role":"road_piece:sidewalk"})"));
@@ -203,15 +206,17 @@ TEST(KitRoles, DescribeKitLayersPerPurpose)
 
 	const json Station = ToJson(DescribeKitLayers(Kit, TEXT("Station")));
 	Keys.clear();
-	for (const auto& Item : Station.items()) Keys.push_back(Item.key());
+	for (const auto& Item : Station.items())
+		Keys.push_back(Item.key());
 	EXPECT_EQ(Keys, (std::vector<std::string>{"tracks", "platforms", "structure", "stairs", "station_props"}));
 	EXPECT_EQ(Station["structure"], json::parse(R"({"pieces":1,"uses":"kit","examples":["SM_Pillar"]})"));
 	EXPECT_EQ(ToJson(DescribeKitLayers(Kit, TEXT("garden"))), json::object());
 
 	FKit Many;
-	for (int Index = 0; Index < 5; ++Index) Many.Meshes.Add(MakeMesh({Index % 2 ? "SM_T_Odd" : "SM_T_Even", 1, 1, 1, "", "tree"}));
-	EXPECT_EQ(ToJson(DescribeKitLayers(Many, TEXT("nature")))["trees"],
-		json::parse(R"({"pieces":5,"uses":"kit","examples":["SM_T_Even","SM_T_Odd","SM_T_Even"]})"));
+	for (int Index = 0; Index < 5; ++Index)
+		Many.Meshes.Add(MakeMesh({Index % 2 ? "SM_T_Odd" : "SM_T_Even", 1, 1, 1, "", "tree"}));
+	EXPECT_EQ(
+		ToJson(DescribeKitLayers(Many, TEXT("nature")))["trees"], json::parse(R"({"pieces":5,"uses":"kit","examples":["SM_T_Even","SM_T_Odd","SM_T_Even"]})"));
 }
 
 TEST(KitRoles, CityGraphRecordPathIsNamedByTheGraphsFolder)
@@ -249,7 +254,8 @@ TEST(KitModel, FindMeshesByRoleAndKitKind)
 	const auto Names = [](const auto& Found)
 	{
 		std::vector<std::string> Out;
-		for (const FKitMesh* Mesh : Found) Out.push_back(Utf8(Mesh->Name));
+		for (const FKitMesh* Mesh : Found)
+			Out.push_back(Utf8(Mesh->Name));
 		return Out;
 	};
 	EXPECT_EQ(Names(Kit.FindMeshesByRole(TEXT("Tree"), TEXT(""))), (std::vector<std::string>{"SM_Oak", "SM_Pine"}));
@@ -275,7 +281,8 @@ TEST(KitModel, FindMeshesByRoleAndKitKind)
 		 })
 	{
 		FKit Roles;
-		for (const char* R : C.Roles) Roles.Meshes.Add(MakeMesh({"SM_X", 1, 1, 1, "", R}));
+		for (const char* R : C.Roles)
+			Roles.Meshes.Add(MakeMesh({"SM_X", 1, 1, 1, "", R}));
 		Roles.ClassifyKitKind();
 		EXPECT_EQ(Utf8(Roles.Kind), C.Kind);
 	}
@@ -310,7 +317,8 @@ TEST(KitModel, PurposesQuantilesAndSizes)
 		 })
 	{
 		TArray<double> Numbers;
-		for (double N : C.Numbers) Numbers.Add(N);
+		for (double N : C.Numbers)
+			Numbers.Add(N);
 		EXPECT_EQ(RoundedQuantileOf(Numbers, C.Q), C.Expected) << C.Q;
 	}
 	EXPECT_EQ(ToJson(MakeSizeJson(400, 20.5, 300)), json::parse(R"({"x":400,"y":20.5,"z":300})"));

@@ -48,7 +48,8 @@ inline FKitMesh MakeMesh(const FPiece& P)
 inline FKit MakeKit(std::initializer_list<FPiece> Pieces)
 {
 	FKit Kit;
-	for (const FPiece& P : Pieces) Kit.Meshes.Add(MakeMesh(P));
+	for (const FPiece& P : Pieces)
+		Kit.Meshes.Add(MakeMesh(P));
 	return Kit;
 }
 
@@ -66,12 +67,16 @@ inline json ToJson(const TArray<TSharedPtr<FJsonValue>>& Values)
 	return ToJson(Holder)["v"];
 }
 
-inline std::string Role(const FKitMesh& Mesh) { return Utf8(Mesh.GetRoleText()); }
+inline std::string Role(const FKitMesh& Mesh)
+{
+	return Utf8(Mesh.GetRoleText());
+}
 
 inline std::vector<std::string> Strings(const TArray<FString>& List)
 {
 	std::vector<std::string> Out;
-	for (const FString& S : List) Out.push_back(Utf8(S));
+	for (const FString& S : List)
+		Out.push_back(Utf8(S));
 	return Out;
 }
 } // namespace KitTest

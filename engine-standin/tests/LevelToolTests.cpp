@@ -75,11 +75,15 @@ protected:
 	void Select(std::initializer_list<const char*> Labels)
 	{
 		GEditor->SelectNone(false, true);
-		for (const char* Label : Labels) GEditor->SelectActor(Find(Label), true, false, true);
+		for (const char* Label : Labels)
+			GEditor->SelectActor(Find(Label), true, false, true);
 	}
 };
 
-json Error(const char* Code, const std::string& Message) { return json{{"ok", false}, {"code", Code}, {"message", Message}}; }
+json Error(const char* Code, const std::string& Message)
+{
+	return json{{"ok", false}, {"code", Code}, {"message", Message}};
+}
 const char* NotFoundText = "No actor matched that label (or nothing is selected).";
 
 // The generator exactly as the engine defines it, written here from that definition.
@@ -153,7 +157,8 @@ TEST_F(LevelTools, LookupsSettleNamesLabelsAndLetterCaseAsEachToolFamilyNeeds)
 	AActor* Second = nullptr;
 	for (TActorIterator<AActor> It(World()); It; ++It)
 	{
-		if (It->GetActorLabel().Equals(TEXT("lamp"), ESearchCase::CaseSensitive)) Second = *It;
+		if (It->GetActorLabel().Equals(TEXT("lamp"), ESearchCase::CaseSensitive))
+			Second = *It;
 	}
 	ASSERT_TRUE(First && Second && First != Second);
 	EXPECT_EQ(FindActorByNameOrLabel(World(), TEXT("LAMP")), First);
@@ -182,8 +187,13 @@ TEST_F(LevelTools, LookupsSettleNamesLabelsAndLetterCaseAsEachToolFamilyNeeds)
 TEST_F(LevelTools, RecordsReportRootTransformsAndEditorHiding)
 {
 	EXPECT_EQ(Call("get_actor_transform", {{"actor", "Logic"}}),
-		(json{{"id", "Actor_0"}, {"label", "Logic"}, {"class", "Actor"}, {"location", {{"x", 0}, {"y", 0}, {"z", 0}}},
-			{"rotation", {{"x", 0}, {"y", 0}, {"z", 0}}}, {"hidden", false}, {"ok", true}}));
+		(json{{"id", "Actor_0"},
+			{"label", "Logic"},
+			{"class", "Actor"},
+			{"location", {{"x", 0}, {"y", 0}, {"z", 0}}},
+			{"rotation", {{"x", 0}, {"y", 0}, {"z", 0}}},
+			{"hidden", false},
+			{"ok", true}}));
 	const json Crate = Call("get_actor_transform", {{"actor", "Crate"}});
 	EXPECT_NEAR(Crate["rotation"]["z"].get<double>(), 90.0, 1e-9);
 	EXPECT_NEAR(Crate["rotation"]["x"].get<double>(), 0.0, 1e-9);
@@ -202,7 +212,8 @@ TEST_F(LevelTools, InspectionToolsCountEverythingButListOnlyWhatTheViewportShows
 
 	const json Summary = Call("get_level_summary");
 	int32 Walked = 0;
-	for (TActorIterator<AActor> It(World()); It; ++It) ++Walked;
+	for (TActorIterator<AActor> It(World()); It; ++It)
+		++Walked;
 	EXPECT_EQ(Summary["actor_count"], Walked); // world settings, hidden and preview actors included
 	EXPECT_EQ(Summary["selection"]["count"], 2);
 	EXPECT_EQ(Summary["selection"]["actors"][0]["label"], "Sel_0");
@@ -223,7 +234,8 @@ TEST_F(LevelTools, InspectionToolsCountEverythingButListOnlyWhatTheViewportShows
 
 	GEditor->SelectNone(false, true);
 	UE::StandIn::StopEditor();
-	EXPECT_EQ(Call("get_level_summary"), (json{{"map", ""}, {"actor_count", 0}, {"selection", {{"actors", json::array()}, {"count", 0}, {"ok", true}}}, {"ok", true}}));
+	EXPECT_EQ(Call("get_level_summary"),
+		(json{{"map", ""}, {"actor_count", 0}, {"selection", {{"actors", json::array()}, {"count", 0}, {"ok", true}}}, {"ok", true}}));
 	EXPECT_EQ(Call("ping_editor")["editor"], false);
 	UE::StandIn::StartEditor();
 }
@@ -268,7 +280,8 @@ TEST_F(LevelTools, SingleActorToolsAnswerTheirResultsAndTexts)
 
 	const json Focus = Call("focus_actor", {{"actor", "Target"}});
 	EXPECT_EQ(Focus["label"], "Target");
-	for (const FStandInViewportCamera& Camera : GEditor->StandInGetViewportCameras()) EXPECT_LT(Camera.Location.X, 1000.0);
+	for (const FStandInViewportCamera& Camera : GEditor->StandInGetViewportCameras())
+		EXPECT_LT(Camera.Location.X, 1000.0);
 
 	// With nothing selected the camera looks along X from the origin.
 	GEditor->SelectNone(false, true);
@@ -427,7 +440,9 @@ TEST_F(LevelTools, DeleteActorsCountsMissesAndDeletesEachActorOnce)
 {
 	EXPECT_EQ(Call("delete_actors"), Error("bad_request", "Give actors (labels or ids) and/or a folder to delete."));
 	EXPECT_EQ(Call("delete_actors", {{"actors", {"Ghost"}}}),
-		(json{{"ok", false}, {"code", "not_found"}, {"message", "Nothing matched, so nothing was deleted."},
+		(json{{"ok", false},
+			{"code", "not_found"},
+			{"message", "Nothing matched, so nothing was deleted."},
 			{"errors", {{{"item", 0}, {"message", "no actor matched Ghost"}}}}}));
 
 	const std::string Id = Call("get_actor_transform", {{"actor", "Junk_0"}})["id"];
@@ -435,7 +450,8 @@ TEST_F(LevelTools, DeleteActorsCountsMissesAndDeletesEachActorOnce)
 	EXPECT_EQ(Once, (json{{"deleted", 3}, {"missing", 0}, {"ok", true}}));
 
 	json Entries = json::array();
-	for (int I = 0; I < 15; ++I) Entries.push_back("Nobody" + std::to_string(I));
+	for (int I = 0; I < 15; ++I)
+		Entries.push_back("Nobody" + std::to_string(I));
 	Entries.push_back("Target");
 	const json Mixed = Call("delete_actors", {{"actors", Entries}});
 	EXPECT_EQ(Mixed["deleted"], 1);
@@ -461,17 +477,25 @@ TEST_F(LevelTools, DeleteActorsReportsActorsTheEditorKeeps)
 		{"asset": "/Game/SM_Rock", "label": "Pile", "count": 2, "folder": "Pile", "location": [0, 3000, 0], "step": [100, 0, 0]},
 		{"asset": "/Game/SM_Rock", "label": "Stuck", "folder": "Pile/Deep", "refuse_destroy": true},
 		{"asset": "/Game/SM_Rock", "label": "TwinA", "name": "Twin", "folder": "Pile"},
-		{"asset": "/Game/SM_Rock", "label": "TwinB", "name": "Twin", "folder": "Pile", "level": "Annex"}]})"), Error)) << Utf8(Error);
+		{"asset": "/Game/SM_Rock", "label": "TwinB", "name": "Twin", "folder": "Pile", "level": "Annex"}]})"),
+		Error))
+		<< Utf8(Error);
 	const std::string Before = Level();
 	const int32 Steps = UE::StandIn::GetUndoCount();
 
 	const json Partial = Call("delete_actors", {{"actors", {"Ghost", "Stuck"}}, {"folder", "Pile"}});
-	EXPECT_EQ(Partial, (json{{"deleted", 4}, {"missing", 1}, {"failed", 1}, {"state", "partial"},
-		{"errors", {{{"item", 0}, {"message", "no actor matched Ghost"}}, {{"item", 1}, {"message", "could not delete Stuck"}}}}, {"ok", true}}));
+	EXPECT_EQ(Partial,
+		(json{{"deleted", 4},
+			{"missing", 1},
+			{"failed", 1},
+			{"state", "partial"},
+			{"errors", {{{"item", 0}, {"message", "no actor matched Ghost"}}, {{"item", 1}, {"message", "could not delete Stuck"}}}},
+			{"ok", true}}));
 	const json Left = Call("find_actors", {{"folder", "Pile"}});
 	EXPECT_EQ(Left["total"], 1);
 	EXPECT_EQ(Left["actors"][0]["label"], "Stuck");
-	for (const char* Gone : {"Pile_0", "Pile_1", "TwinA", "TwinB"}) EXPECT_EQ(Find(Gone), nullptr) << Gone;
+	for (const char* Gone : {"Pile_0", "Pile_1", "TwinA", "TwinB"})
+		EXPECT_EQ(Find(Gone), nullptr) << Gone;
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps + 1);
 	ASSERT_TRUE(GEditor->UndoTransaction());
 	EXPECT_EQ(Level(), Before);
@@ -488,12 +512,14 @@ TEST_F(LockedLevelTools, BatchLimitsRefuseTheWholeCall)
 	FString Error;
 	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"actors": [{"asset": "/Game/SM_Rock", "label": "Heap", "count": 6, "folder": "Heap"}]})"), Error));
 	// Deleting is off here; the limit itself is read the same way by every batch tool.
-	EXPECT_EQ(Call("set_transforms", {{"items", json::array({{{"actor", "a"}}, {{"actor", "b"}}, {{"actor", "c"}}, {{"actor", "d"}}, {{"actor", "e"}}, {{"actor", "f"}}})}}),
+	EXPECT_EQ(Call("set_transforms",
+				  {{"items", json::array({{{"actor", "a"}}, {{"actor", "b"}}, {{"actor", "c"}}, {{"actor", "d"}}, {{"actor", "e"}}, {{"actor", "f"}}})}}),
 		::Error("too_many", "6 items sent; the limit is 5 per call."));
 	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 3}}, {{"asset", "SM_Rock"}, {"count_x", 3}}}}}),
 		::Error("too_many", "This call would create 6 actors; the limit is 5 per call. Split it into smaller calls."));
 	json Points = json::array();
-	for (int I = 0; I < 6; ++I) Points.push_back({{"x", I}, {"y", 0}});
+	for (int I = 0; I < 6; ++I)
+		Points.push_back({{"x", I}, {"y", 0}});
 	EXPECT_EQ(Call("get_ground_heights", {{"points", Points}}), ::Error("too_many", "6 points requested; the limit is 5 per call."));
 }
 
@@ -515,7 +541,8 @@ TEST_F(DeleteLimit, TooManyMatchesDeleteNothing)
 
 TEST_F(LevelTools, SpawnActorsLaysOutGridsRowByRowWithNumberedLabels)
 {
-	const json Result = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 3}, {"count_y", 2}, {"step_x", 100}, {"step_y", 200}, {"x", 0}, {"y", 5000}}}}});
+	const json Result =
+		Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 3}, {"count_y", 2}, {"step_x", 100}, {"step_y", 200}, {"x", 0}, {"y", 5000}}}}});
 	EXPECT_EQ(Result["created"], 6);
 	EXPECT_EQ(Result["failed"], 0);
 	EXPECT_EQ(Result["state"], "completed");
@@ -530,17 +557,31 @@ TEST_F(LevelTools, SpawnActorsLaysOutGridsRowByRowWithNumberedLabels)
 	}
 	EXPECT_EQ(Call("find_actors", {{"folder", "Corvantis"}})["total"], 6);
 
-	const json Labels = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"label", "Tree"}, {"count_x", 3}},
-		{{"asset", "SM_Rock"}, {"label", "Gate"}}, {{"asset", "SM_Rock"}, {"label", "Gate"}}, {{"asset", "SM_Rock"}, {"label", "Door"}, {"count_x", 2}}}}});
+	const json Labels = Call("spawn_actors",
+		{{"items",
+			{{{"asset", "SM_Rock"}, {"label", "Tree"}, {"count_x", 3}},
+				{{"asset", "SM_Rock"}, {"label", "Gate"}},
+				{{"asset", "SM_Rock"}, {"label", "Gate"}},
+				{{"asset", "SM_Rock"}, {"label", "Door"}, {"count_x", 2}}}}});
 	EXPECT_EQ(Labels["sample"], (json{"Tree_001", "Tree_003", "Tree_004", "Gate", "Gate_001"}));
 	EXPECT_EQ(Call("get_actor_transform", {{"actor", Labels["ids"][6]}})["label"], "Door_002");
 }
 
 TEST_F(LevelTools, SpawnActorsDrawsTheSameLayoutAsTheEngineGeneratorForASeed)
 {
-	const json Item = {{"assets", {"SM_Rock", "/Game/Shapes/SM_CubeBottom", "Kits/City/Props/SM_Bin"}}, {"count_x", 4}, {"count_y", 3},
-		{"step_x", 300}, {"step_y", 300}, {"x", 10000}, {"jitter", 25.3}, {"scale_min", 1.2}, {"scale_max", 0.8}, {"yaw_snap", 90},
-		{"random_yaw", true}, {"yaw", 5}, {"seed", 77}};
+	const json Item = {{"assets", {"SM_Rock", "/Game/Shapes/SM_CubeBottom", "Kits/City/Props/SM_Bin"}},
+		{"count_x", 4},
+		{"count_y", 3},
+		{"step_x", 300},
+		{"step_y", 300},
+		{"x", 10000},
+		{"jitter", 25.3},
+		{"scale_min", 1.2},
+		{"scale_max", 0.8},
+		{"yaw_snap", 90},
+		{"random_yaw", true},
+		{"yaw", 5},
+		{"seed", 77}};
 	const json Result = Call("spawn_actors", {{"items", {Item}}});
 	ASSERT_EQ(Result["created"], 12);
 	const char* Names[3] = {"SM_Rock", "SM_CubeBottom", "SM_Bin"};
@@ -632,9 +673,15 @@ TEST_F(LevelTools, SpawnActorsReportsBadItemsAndRefusals)
 	EXPECT_EQ(Partial["ok"], true);
 
 	const json None = Call("spawn_actors", {{"items", {7, json::object(), {{"asset", "/Game/Materials/M_Stone"}}, {{"assets", {" ", 3}}}}}});
-	EXPECT_EQ(None, (json{{"ok", false}, {"code", "bad_request"}, {"message", "No valid items to place."},
-		{"errors", {{{"item", 0}, {"message", "item is not an object"}}, {{"item", 1}, {"message", "asset (or assets) is required"}},
-			{{"item", 2}, {"message", "/Game/Materials/M_Stone.M_Stone cannot be placed in a level"}}, {{"item", 3}, {"message", "asset (or assets) is required"}}}}}));
+	EXPECT_EQ(None,
+		(json{{"ok", false},
+			{"code", "bad_request"},
+			{"message", "No valid items to place."},
+			{"errors",
+				{{{"item", 0}, {"message", "item is not an object"}},
+					{{"item", 1}, {"message", "asset (or assets) is required"}},
+					{{"item", 2}, {"message", "/Game/Materials/M_Stone.M_Stone cannot be placed in a level"}},
+					{{"item", 3}, {"message", "asset (or assets) is required"}}}}}));
 	EXPECT_EQ(Call("spawn_actors", {{"items", json::array()}}), Error("bad_request", "items must be a non-empty array."));
 	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 1e12}}, {{"asset", "SM_Rock"}, {"count_x", 5000}}}}}),
 		Error("too_many", "This call would create 2000 actors; the limit is 1000 per call. Split it into smaller calls."));
@@ -642,16 +689,24 @@ TEST_F(LevelTools, SpawnActorsReportsBadItemsAndRefusals)
 	const int32 Steps = UE::StandIn::GetUndoCount();
 	const std::string Before = Level();
 	const json Refused = Call("spawn_actors", {{"items", {{{"asset", "Kits/City/Props/SM_Unplaceable"}, {"count_x", 3}}}}});
-	EXPECT_EQ(Refused, (json{{"ok", false}, {"code", "spawn_failed"}, {"message", "No actor could be placed."},
-		{"errors", {{{"item", 0}, {"message", "could not place SM_Unplaceable"}}}}}));
+	EXPECT_EQ(Refused,
+		(json{{"ok", false},
+			{"code", "spawn_failed"},
+			{"message", "No actor could be placed."},
+			{"errors", {{{"item", 0}, {"message", "could not place SM_Unplaceable"}}}}}));
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
 	EXPECT_EQ(Level(), Before);
 }
 
 TEST_F(LevelTools, SetTransformsSetsThenAddsEachGivenPart)
 {
-	const json Result = Call("set_transforms", {{"items", {{{"actor", "Nobody"}}, {{"actor", " crate "}, {"x", 100}, {"dx", 10}, {"yaw", 0}, {"dyaw", 90}, {"scale", 2}, {"sz", 1}}, 5}}});
-	EXPECT_EQ(Result, (json{{"updated", 1}, {"failed", 2}, {"errors", {{{"item", 0}, {"message", "no actor matched Nobody"}}, {{"item", 2}, {"message", "actor is required"}}}}, {"ok", true}}));
+	const json Result = Call("set_transforms",
+		{{"items", {{{"actor", "Nobody"}}, {{"actor", " crate "}, {"x", 100}, {"dx", 10}, {"yaw", 0}, {"dyaw", 90}, {"scale", 2}, {"sz", 1}}, 5}}});
+	EXPECT_EQ(Result,
+		(json{{"updated", 1},
+			{"failed", 2},
+			{"errors", {{{"item", 0}, {"message", "no actor matched Nobody"}}, {{"item", 2}, {"message", "actor is required"}}}},
+			{"ok", true}}));
 	AActor* Crate = Find("Crate");
 	EXPECT_EQ(Crate->GetActorLocation(), FVector(110, 300, 0));
 	EXPECT_NEAR(Crate->GetActorRotation().Yaw, 90.0, 1e-9);
@@ -668,19 +723,28 @@ TEST_F(LevelTools, ListAssetsResolvesFoldersFiltersTypesAndPages)
 	EXPECT_EQ(Relative["assets"][0], (json{{"name", "SM_Bench"}, {"asset", "/Game/Kits/City/Props/SM_Bench.SM_Bench"}, {"class", "StaticMesh"}}));
 
 	EXPECT_EQ(Call("list_assets", {{"path", "/Game/Props"}}),
-		(json{{"ok", false}, {"code", "not_found"}, {"message", "The exact content path is not indexed. If candidates contains one matching path, retry with it."},
-			{"path", "/Game/Props"}, {"candidates", {"/Game/Kits/City/Props"}}}));
+		(json{{"ok", false},
+			{"code", "not_found"},
+			{"message", "The exact content path is not indexed. If candidates contains one matching path, retry with it."},
+			{"path", "/Game/Props"},
+			{"candidates", {"/Game/Kits/City/Props"}}}));
 	EXPECT_EQ(Call("list_assets", {{"path", "decor/"}}),
-		(json{{"ok", false}, {"code", "ambiguous_path"}, {"message", "Multiple content folders match. Ask which candidate to use."},
-			{"path", "/Game/decor"}, {"candidates", {"/Game/Kits/City/Decor", "/Game/Kits/Park/Decor", "/KitPlugin/Decor"}}}));
+		(json{{"ok", false},
+			{"code", "ambiguous_path"},
+			{"message", "Multiple content folders match. Ask which candidate to use."},
+			{"path", "/Game/decor"},
+			{"candidates", {"/Game/Kits/City/Decor", "/Game/Kits/Park/Decor", "/KitPlugin/Decor"}}}));
 	EXPECT_EQ(Call("list_assets", {{"path", " Props\\Chairs\\ "}})["path"], "/Game/Props/Chairs");
-	EXPECT_EQ(Call("list_assets", {{"path", "/Game/Empty"}}), (json{{"path", "/Game/Empty"}, {"total", 0}, {"count", 0}, {"has_more", false}, {"assets", json::array()}, {"ok", true}}));
+	EXPECT_EQ(Call("list_assets", {{"path", "/Game/Empty"}}),
+		(json{{"path", "/Game/Empty"}, {"total", 0}, {"count", 0}, {"has_more", false}, {"assets", json::array()}, {"ok", true}}));
 
-	auto Classes = [this](const char* Type) {
+	auto Classes = [this](const char* Type)
+	{
 		std::set<std::string> Found;
 		const json Listed = Call("list_assets", {{"type", Type}, {"limit", 500}});
 		EXPECT_EQ(Listed["ok"], true) << Listed.dump();
-		for (const json& Asset : Listed["assets"]) Found.insert(Asset["class"]);
+		for (const json& Asset : Listed["assets"])
+			Found.insert(Asset["class"]);
 		return Found;
 	};
 	EXPECT_EQ(Classes("mesh"), (std::set<std::string>{"StaticMesh"}));
@@ -706,11 +770,22 @@ TEST_F(LevelTools, ListAssetsResolvesFoldersFiltersTypesAndPages)
 TEST_F(LevelTools, DescribeAssetMeasuresSizesAndPivots)
 {
 	EXPECT_EQ(Call("describe_asset", {{"asset", " SM_Rock "}}),
-		(json{{"asset", "/Game/SM_Rock.SM_Rock"}, {"name", "SM_Rock"}, {"class", "StaticMesh"}, {"placeable", true}, {"size_known", true},
-			{"size_cm", {{"x", 100}, {"y", 100}, {"z", 100}}}, {"pivot_to_bottom_cm", 50}, {"ok", true}}));
+		(json{{"asset", "/Game/SM_Rock.SM_Rock"},
+			{"name", "SM_Rock"},
+			{"class", "StaticMesh"},
+			{"placeable", true},
+			{"size_known", true},
+			{"size_cm", {{"x", 100}, {"y", 100}, {"z", 100}}},
+			{"pivot_to_bottom_cm", 50},
+			{"ok", true}}));
 	EXPECT_EQ(Call("describe_asset", {{"asset", "Shapes/SM_CubeBottom"}})["pivot_to_bottom_cm"], 0);
 	EXPECT_EQ(Call("describe_asset", {{"asset", "/Game/Materials/M_Stone"}}),
-		(json{{"asset", "/Game/Materials/M_Stone.M_Stone"}, {"name", "M_Stone"}, {"class", "Material"}, {"placeable", false}, {"size_known", false}, {"ok", true}}));
+		(json{{"asset", "/Game/Materials/M_Stone.M_Stone"},
+			{"name", "M_Stone"},
+			{"class", "Material"},
+			{"placeable", false},
+			{"size_known", false},
+			{"ok", true}}));
 	// The Blueprint's parts: a pole from -20 to 280 and a head of 100 around 330.
 	const json Lamp = Call("describe_asset", {{"asset", "/Game/Blueprints/BP_Lamp"}});
 	EXPECT_EQ(Lamp["class"], "Blueprint");
@@ -728,8 +803,14 @@ TEST_F(LevelTools, DescribeAssetMeasuresSizesAndPivots)
 TEST_F(LevelTools, GroundHeightsTraceEveryUsablePoint)
 {
 	const json Result = Call("get_ground_heights", {{"points", {{{"x", 1000}, {"y", 1000}}, {{"x", 5}}, "x", {{"x", 90000}, {"y", 0}}, {{"x", 0}, {"y", 0}}}}});
-	EXPECT_EQ(Result, (json{{"count", 3}, {"hits", 2},
-		{"points", {{{"x", 1000}, {"y", 1000}, {"hit", true}, {"z", 100}}, {{"x", 90000}, {"y", 0}, {"hit", false}}, {{"x", 0}, {"y", 0}, {"hit", true}, {"z", 0}}}}, {"ok", true}}));
+	EXPECT_EQ(Result,
+		(json{{"count", 3},
+			{"hits", 2},
+			{"points",
+				{{{"x", 1000}, {"y", 1000}, {"hit", true}, {"z", 100}},
+					{{"x", 90000}, {"y", 0}, {"hit", false}},
+					{{"x", 0}, {"y", 0}, {"hit", true}, {"z", 0}}}},
+			{"ok", true}}));
 	EXPECT_EQ(Call("get_ground_heights", {{"points", json::array()}}), Error("bad_request", "points must be a non-empty array of {x, y}."));
 	UE::StandIn::StopEditor();
 	EXPECT_EQ(Call("get_ground_heights", {{"points", {{{"x", 0}, {"y", 0}}}}}), Error("no_editor", "Unreal Editor is not ready."));
@@ -746,7 +827,10 @@ TEST_F(LevelTools, EachChangingCallIsOneUndoStep)
 		{"set_actor_visibility", {{"actor", "Platform"}, {"visible", false}}},
 		{"create_camera", {{"name", "Cam"}}},
 		{"delete_actors", {{"actors", {"Lamp", "Sel_1"}}, {"folder", "Trash"}}},
-		{"spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 4}, {"ground", true}, {"jitter", 30}}, {{"asset", "/Game/Blueprints/BP_Lamp"}, {"folder", "Lights/New"}}}}}},
+		{"spawn_actors",
+			{{"items",
+				{{{"asset", "SM_Rock"}, {"count_x", 4}, {"ground", true}, {"jitter", 30}},
+					{{"asset", "/Game/Blueprints/BP_Lamp"}, {"folder", "Lights/New"}}}}}},
 		{"set_transforms", {{"items", {{{"actor", "Crate"}, {"x", 1}, {"yaw", 45}, {"scale", 3}}, {{"actor", "tree_002"}, {"dz", 9}}}}}},
 	};
 	for (const auto& [Tool, Arguments] : Calls)
@@ -857,8 +941,10 @@ TEST_F(LevelTools, NumbersThatAreNotFiniteOrOutsideTheWorldAreRefusedByName)
 
 	const json Heights = CallText("get_ground_heights", R"({"points":[{"x":1e999,"y":0},{"x":0,"y":"-"},{"x":1e300,"y":0},{"x":0,"y":0}]})");
 	EXPECT_EQ(Heights["count"], 1);
-	EXPECT_EQ(Heights["errors"], (json{{{"item", 0}, {"message", "x must be a finite number"}}, {{"item", 1}, {"message", "y must be a finite number"}},
-		{{"item", 2}, {"message", "x, y " + Outside}}}));
+	EXPECT_EQ(Heights["errors"],
+		(json{{{"item", 0}, {"message", "x must be a finite number"}},
+			{{"item", 1}, {"message", "y must be a finite number"}},
+			{{"item", 2}, {"message", "x, y " + Outside}}}));
 
 	// Finite values inside the world still work, numeric text included, and large scales that fit.
 	EXPECT_EQ(CallText("translate_actor", R"({"actor":"Crate","dx":"10","dy":-5})")["location"], (json{{"x", -490}, {"y", 295}, {"z", 0}}));
@@ -875,7 +961,8 @@ TEST_F(LevelTools, OverLongPathsAndFoldersAreRefusedBeforeTheyBecomeNames)
 	const std::string Before = Level();
 	const json Spawn = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"folder", Long}}, {{"asset", "/Game/" + Long}}}}});
 	EXPECT_EQ(Spawn["code"], "bad_request");
-	EXPECT_EQ(Spawn["errors"], (json{{{"item", 0}, {"message", "folder is longer than 1023 characters"}}, {{"item", 1}, {"message", "asset is longer than 1023 characters"}}}));
+	EXPECT_EQ(Spawn["errors"],
+		(json{{{"item", 0}, {"message", "folder is longer than 1023 characters"}}, {{"item", 1}, {"message", "asset is longer than 1023 characters"}}}));
 	EXPECT_EQ(Level(), Before);
 	// The longest name the engine takes still works.
 	EXPECT_EQ(Call("list_assets", {{"path", "/Game/" + std::string(1017, 'b')}})["code"], "not_found");
@@ -883,9 +970,13 @@ TEST_F(LevelTools, OverLongPathsAndFoldersAreRefusedBeforeTheyBecomeNames)
 
 TEST_F(LevelTools, SpawnActorsReportsTheLabelsTheEditorKept)
 {
-	const json Result = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"label", "none"}}, {{"asset", "SM_Rock"}, {"label", std::string(1030, 'x')}},
-		{{"asset", "SM_Rock"}, {"label", " Gate "}}, {{"asset", "/Game/Kits/City/Props/SM_Bench"}, {"label", std::string(1100, 'y')}},
-		{{"asset", "/Game/Kits/City/Props/SM_Bench"}, {"label", " None "}}}}});
+	const json Result = Call("spawn_actors",
+		{{"items",
+			{{{"asset", "SM_Rock"}, {"label", "none"}},
+				{{"asset", "SM_Rock"}, {"label", std::string(1030, 'x')}},
+				{{"asset", "SM_Rock"}, {"label", " Gate "}},
+				{{"asset", "/Game/Kits/City/Props/SM_Bench"}, {"label", std::string(1100, 'y')}},
+				{{"asset", "/Game/Kits/City/Props/SM_Bench"}, {"label", " None "}}}}});
 	ASSERT_EQ(Result["created"], 5);
 	// "None" and over-long labels are refused by the editor: those copies get the numbered asset name
 	// they would have had without a label, never a label another actor has.
@@ -895,8 +986,10 @@ TEST_F(LevelTools, SpawnActorsReportsTheLabelsTheEditorKept)
 		EXPECT_EQ(Call("get_actor_transform", {{"actor", Result["ids"][I]}})["label"], Result["sample"][I]) << I;
 	}
 	std::multiset<std::string> Labels;
-	for (TActorIterator<AActor> It(World()); It; ++It) Labels.insert(Utf8(It->GetActorLabel()));
-	for (const json& Label : Result["sample"]) EXPECT_EQ(Labels.count(Label.get<std::string>()), 1u) << Label;
+	for (TActorIterator<AActor> It(World()); It; ++It)
+		Labels.insert(Utf8(It->GetActorLabel()));
+	for (const json& Label : Result["sample"])
+		EXPECT_EQ(Labels.count(Label.get<std::string>()), 1u) << Label;
 	// A trimmed label is still one the call made unique: a second " Gate " is numbered.
 	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"label", " Gate "}}}}})["sample"], (json{"Gate_001"}));
 }
@@ -905,7 +998,8 @@ TEST_F(LevelTools, ListAssetsOrdersNamesAsTheEngineDoes)
 {
 	const json Trees = Call("list_assets", {{"path", "/Game/Trees"}});
 	std::vector<std::string> Names;
-	for (const json& Asset : Trees["assets"]) Names.push_back(Asset["name"]);
+	for (const json& Asset : Trees["assets"])
+		Names.push_back(Asset["name"]);
 	EXPECT_EQ(Names, (std::vector<std::string>{"SM_Tree", "SM_Tree_2", "sm_tree_9", "SM_Tree_10", "SM_Tree_010"}));
 }
 
@@ -973,7 +1067,8 @@ TEST_F(LevelTools, StandInBlueprintPartsLiveOnTheConstructionScript)
 	ASSERT_NE(RockDefault, nullptr);
 	TArray<UActorComponent*> DefaultComponents;
 	RockDefault->GetComponents(DefaultComponents);
-	for (const UActorComponent* Component : DefaultComponents) EXPECT_FALSE(Component->IsRegistered());
+	for (const UActorComponent* Component : DefaultComponents)
+		EXPECT_FALSE(Component->IsRegistered());
 
 	// A spawned lamp has both parts, registered: a pole from -20 to 280 and a head up to 380.
 	const FBox Placed = Find("Lamp")->GetComponentsBoundingBox(true);

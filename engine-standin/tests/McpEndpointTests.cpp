@@ -18,8 +18,10 @@ const std::regex UpperGuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-
 std::string Rpc(const std::string& Method, const std::string& Id = "1", const std::string& Params = "")
 {
 	std::string Body = R"({"jsonrpc":"2.0",)";
-	if (!Id.empty()) Body += R"("id":)" + Id + ",";
-	if (!Params.empty()) Body += R"("params":)" + Params + ",";
+	if (!Id.empty())
+		Body += R"("id":)" + Id + ",";
+	if (!Params.empty())
+		Body += R"("params":)" + Params + ",";
 	return Body + R"("method":")" + Method + R"("})";
 }
 
@@ -124,11 +126,15 @@ TEST_F(McpEndpoint, HostAndOriginMustBeLoopback)
 	{
 		FRequest Request;
 		Request.Host = C.Host;
-		if (C.Origin) Request.Headers.push_back({"Origin", *C.Origin});
+		if (C.Origin)
+			Request.Headers.push_back({"Origin", *C.Origin});
 		Request.Body = Rpc("ping");
 		const FReply Reply = Call(Request);
 		EXPECT_EQ(Reply.Status, C.Status) << "Host " << C.Host.value_or("(none)") << " Origin " << C.Origin.value_or("(none)");
-		if (C.Status == 403) { EXPECT_EQ(Reply.Body, R"({"error":"loopback only"})"); }
+		if (C.Status == 403)
+		{
+			EXPECT_EQ(Reply.Body, R"({"error":"loopback only"})");
+		}
 	}
 	// GET from a foreign Host is refused before the verb is looked at.
 	FRequest Get;
@@ -180,10 +186,12 @@ TEST_F(McpEndpoint, OversizedRequestsAreRefusedBeforeTheirBodyIsParsed)
 	Request.Headers.Add(TEXT("Content-Length"), {TEXT("60000000")});
 	int32 Status = 0;
 	FString Body;
-	Server().HandleRequest(Request, [&](TUniquePtr<FHttpServerResponse>&& Response) {
-		Status = (int32)Response->Code;
-		FFileHelper::BufferToString(Body, Response->Body.GetData(), Response->Body.Num());
-	});
+	Server().HandleRequest(Request,
+		[&](TUniquePtr<FHttpServerResponse>&& Response)
+		{
+			Status = (int32)Response->Code;
+			FFileHelper::BufferToString(Body, Response->Body.GetData(), Response->Body.Num());
+		});
 	EXPECT_EQ(Status, 413);
 	Request.Headers.Add(TEXT("Origin"), {TEXT("https://evil.example")});
 	Server().HandleRequest(Request, [&](TUniquePtr<FHttpServerResponse>&& Response) { Status = (int32)Response->Code; });
@@ -241,12 +249,14 @@ TEST_F(McpEndpoint, RequestFromAnotherInterfaceIsRefused)
 			{
 				const auto* In = reinterpret_cast<sockaddr_in*>(I->ifa_addr);
 				const uint32 Host = ntohl(In->sin_addr.s_addr);
-				if ((Host >> 24) != 127) Local = asio::ip::address_v4(Host).to_string();
+				if ((Host >> 24) != 127)
+					Local = asio::ip::address_v4(Host).to_string();
 			}
 		}
 		freeifaddrs(List);
 	}
-	if (Local.empty()) GTEST_SKIP() << "no network interface besides loopback";
+	if (Local.empty())
+		GTEST_SKIP() << "no network interface besides loopback";
 
 	Server().Stop();
 	UE::StandIn::SetHttpListenAddress(TEXT("0.0.0.0"));
@@ -296,9 +306,10 @@ TEST_F(McpEndpoint, BatchesAreAnsweredAsTheOfferedProtocolVersionRequires)
 	FReply Reply = Post(R"([{"jsonrpc":"2.0","id":12345678901234567890,"method":"ping"},{"method":"notifications/initialized"},5,)"
 						R"({"id":"b","method":"resources/list"}])");
 	EXPECT_EQ(Reply.Status, 200);
-	EXPECT_EQ(Reply.Body, R"([{"jsonrpc":"2.0","id":12345678901234567890,"result":{}},)"
-						  R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}},)"
-						  R"({"jsonrpc":"2.0","id":"b","result":{"resources":[]}}])");
+	EXPECT_EQ(Reply.Body,
+		R"([{"jsonrpc":"2.0","id":12345678901234567890,"result":{}},)"
+		R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}},)"
+		R"({"jsonrpc":"2.0","id":"b","result":{"resources":[]}}])");
 	EXPECT_FALSE(Reply.Header("mcp-session-id").empty());
 	EXPECT_TRUE(LogHas(TEXT("Norwenthal connected")));
 
@@ -348,8 +359,8 @@ TEST_F(McpEndpoint, InitializedNotificationLogsTheClient)
 	const FReply WithId = Post(Rpc("Notifications/Initialized", "2"));
 	EXPECT_EQ(WithId.Status, 200);
 	EXPECT_EQ(WithId.Body, R"({"jsonrpc":"2.0","id":2,"result":{}})");
-	EXPECT_EQ(LogTexts(), (TArray<FString>{FString::Printf(TEXT("MCP listening on http://127.0.0.1:%d/mcp"), Port), TEXT("Norwenthal connected"),
-							  TEXT("Norwenthal connected")}));
+	EXPECT_EQ(LogTexts(),
+		(TArray<FString>{FString::Printf(TEXT("MCP listening on http://127.0.0.1:%d/mcp"), Port), TEXT("Norwenthal connected"), TEXT("Norwenthal connected")}));
 	// Each line starts with the local time and two blanks.
 	EXPECT_TRUE(std::regex_match(Utf8(Server().GetLogLines()[0]), std::regex("^[0-2][0-9]:[0-5][0-9]:[0-6][0-9]  MCP listening on .*")));
 }
@@ -387,8 +398,11 @@ TEST_F(McpEndpoint, InitializeDescribesTheServer)
 		const char* Params;
 		const char* Version;
 	};
-	for (const FCase& C : {FCase{R"({"protocolVersion":"2024-11-05"})", "2024-11-05"}, FCase{R"({"protocolVersion":"1999-01-01"})", "1999-01-01"},
-			 FCase{R"({"protocolVersion":5})", "2025-03-26"}, FCase{R"([1])", "2025-03-26"}, FCase{R"({})", "2025-03-26"}})
+	for (const FCase& C : {FCase{R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
+			 FCase{R"({"protocolVersion":"1999-01-01"})", "1999-01-01"},
+			 FCase{R"({"protocolVersion":5})", "2025-03-26"},
+			 FCase{R"([1])", "2025-03-26"},
+			 FCase{R"({})", "2025-03-26"}})
 	{
 		EXPECT_EQ(json::parse(Post(Rpc("INITIALIZE", "1", C.Params)).Body)["result"]["protocolVersion"], C.Version) << C.Params;
 	}
@@ -401,8 +415,7 @@ TEST_F(McpEndpoint, MethodsAndUnknownMethods)
 		const char* Method;
 		const char* Result;
 	};
-	for (const FCase& C : {FCase{"PING", "{}"}, FCase{"resources/list", R"({"resources":[]})"},
-			 FCase{"prompts/LIST", R"({"prompts":[]})"}})
+	for (const FCase& C : {FCase{"PING", "{}"}, FCase{"resources/list", R"({"resources":[]})"}, FCase{"prompts/LIST", R"({"prompts":[]})"}})
 	{
 		const json Body = json::parse(Post(Rpc(C.Method, "\"x\"")).Body);
 		EXPECT_EQ(Body["result"], json::parse(C.Result)) << C.Method;
@@ -475,7 +488,8 @@ TEST_F(McpEndpoint, TakenPortIsReportedAndNothingListens)
 
 TEST_F(McpEndpoint, ActivityLogKeepsTheNewestFortyLines)
 {
-	for (int I = 1; I <= 41; ++I) Server().AppendLog(FString::Printf(TEXT("line %d"), I));
+	for (int I = 1; I <= 41; ++I)
+		Server().AppendLog(FString::Printf(TEXT("line %d"), I));
 	const TArray<FString> Texts = LogTexts();
 	ASSERT_EQ(Texts.Num(), 40);
 	EXPECT_EQ(Texts[0], TEXT("line 2"));

@@ -42,7 +42,8 @@ protected:
 		for (int Attempt = 0; Attempt < 5; ++Attempt)
 		{
 			const int Candidate = TestSupport::FreePort();
-			if (Server().Start(Candidate)) return Candidate;
+			if (Server().Start(Candidate))
+				return Candidate;
 		}
 		return 0;
 	}
@@ -74,14 +75,16 @@ protected:
 	{
 		for (const FString& Line : Server().GetLogLines())
 		{
-			if (Line.Mid(10).Equals(Text, ESearchCase::CaseSensitive)) return true;
+			if (Line.Mid(10).Equals(Text, ESearchCase::CaseSensitive))
+				return true;
 		}
 		return false;
 	}
 	TArray<FString> LogTexts()
 	{
 		TArray<FString> Texts;
-		for (const FString& Line : Server().GetLogLines()) Texts.Add(Line.Mid(10));
+		for (const FString& Line : Server().GetLogLines())
+			Texts.Add(Line.Mid(10));
 		return Texts;
 	}
 

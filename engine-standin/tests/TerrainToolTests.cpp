@@ -463,7 +463,8 @@ TEST_F(TerrainTools, HeightmapReaderTakesGreyPngsAndSquareR16Files)
 		EXPECT_EQ(Utf8(Resolved), Full);
 	}
 	// As the engine's project folder is relative, so may the base be.
-	EXPECT_EQ(Utf8(FPaths::ConvertRelativePathToFull(TEXT("Game/Project/"), TEXT("../Maps/./h.png"))), std::filesystem::current_path().string() + "/Game/Maps/h.png");
+	EXPECT_EQ(
+		Utf8(FPaths::ConvertRelativePathToFull(TEXT("Game/Project/"), TEXT("../Maps/./h.png"))), std::filesystem::current_path().string() + "/Game/Maps/h.png");
 	EXPECT_EQ(Utf8(FPaths::ConvertRelativePathToFull(TEXT("Game/"), TEXT("/srv/a/../h.png"))), "/srv/h.png");
 	EXPECT_FALSE(LoadHeightmapFile(TEXT("../Outside.r16"), Samples, W, H, Resolved, Error));
 	EXPECT_EQ(Utf8(Error), "could not read the heightmap file " + std::filesystem::weakly_canonical(Project->Dir).parent_path().string() + "/Outside.r16");

@@ -59,8 +59,10 @@ inline FReply Send(int Port, const FRequest& R)
 	tcp::socket Socket(Io);
 	Socket.connect(tcp::endpoint(asio::ip::make_address(R.Address), (unsigned short)Port));
 	http::request<http::string_body> Req(http::string_to_verb(R.Method), R.Path, 11);
-	if (R.Host) Req.set(http::field::host, *R.Host == "default" ? R.Address + ":" + std::to_string(Port) : *R.Host);
-	for (const auto& [K, V] : R.Headers) Req.insert(K, V);
+	if (R.Host)
+		Req.set(http::field::host, *R.Host == "default" ? R.Address + ":" + std::to_string(Port) : *R.Host);
+	for (const auto& [K, V] : R.Headers)
+		Req.insert(K, V);
 	if (R.Method == "POST" || !R.Body.empty())
 	{
 		Req.set(http::field::content_type, "application/json");
@@ -77,7 +79,8 @@ inline FReply Send(int Port, const FRequest& R)
 	for (const auto& Field : Res)
 	{
 		std::string Name(Field.name_string());
-		for (char& C : Name) C = (char)std::tolower((unsigned char)C);
+		for (char& C : Name)
+			C = (char)std::tolower((unsigned char)C);
 		Reply.Headers[Name] = std::string(Field.value());
 	}
 	Reply.Body = Res.body();
@@ -117,7 +120,8 @@ public:
 		std::string Pattern = (std::filesystem::temp_directory_path() / "corvantis-project-XXXXXX").string();
 		Dir = mkdtemp(Pattern.data());
 		std::filesystem::create_directories(Dir / "Config");
-		if (!EditorIni.empty()) std::ofstream(Dir / "Config" / "DefaultEditor.ini") << EditorIni;
+		if (!EditorIni.empty())
+			std::ofstream(Dir / "Config" / "DefaultEditor.ini") << EditorIni;
 	}
 	~FTempProject()
 	{
@@ -142,7 +146,9 @@ public:
 	bool Contains(const FString& Line) const
 	{
 		std::lock_guard<std::mutex> Guard(Mutex);
-		for (const FString& L : Lines) if (L.Equals(Line, ESearchCase::CaseSensitive)) return true;
+		for (const FString& L : Lines)
+			if (L.Equals(Line, ESearchCase::CaseSensitive))
+				return true;
 		return false;
 	}
 	std::vector<FString> All() const
@@ -156,7 +162,10 @@ private:
 	std::vector<FString> Lines;
 };
 
-inline std::string Utf8(const FString& S) { return TCHAR_TO_UTF8(*S); }
+inline std::string Utf8(const FString& S)
+{
+	return TCHAR_TO_UTF8(*S);
+}
 
 // Runs Work on another thread while the calling (game) thread keeps ticking, as the editor would.
 template <typename T>
@@ -166,7 +175,8 @@ T WhileTicking(const std::function<void(double)>& Tick, std::function<T()> Work)
 	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 	while (Result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
 	{
-		if (std::chrono::steady_clock::now() > Deadline) break;
+		if (std::chrono::steady_clock::now() > Deadline)
+			break;
 		Tick(0.002);
 	}
 	return Result.get();

@@ -34,7 +34,10 @@ TSharedPtr<FJsonObject> Parse(const std::string& Text)
 }
 
 // A stand-in handler's answer, read as any result that arrives as JSON.
-FCorvantisToolResult Answered(const std::string& Text) { return FCorvantisToolResult::FromJson(Parse(Text)); }
+FCorvantisToolResult Answered(const std::string& Text)
+{
+	return FCorvantisToolResult::FromJson(Parse(Text));
+}
 
 json Golden()
 {
@@ -50,10 +53,12 @@ protected:
 	// The handler of Tool answers Result and remembers what the dispatcher passed it.
 	void Answer(const TCHAR* Tool, const std::string& Result)
 	{
-		ASSERT_TRUE(Server().OverrideToolHandler(Tool, [this, Result](const TSharedPtr<FJsonObject>&) {
-			++Runs;
-			return Answered(Result);
-		}));
+		ASSERT_TRUE(Server().OverrideToolHandler(Tool,
+			[this, Result](const TSharedPtr<FJsonObject>&)
+			{
+				++Runs;
+				return Answered(Result);
+			}));
 	}
 
 	int Runs = 0;
@@ -73,7 +78,10 @@ protected:
 };
 
 // Byte for byte: the order, every text and the condensed form.
-TEST_F(ToolCatalogue, ListEqualsTheGoldenFile) { EXPECT_EQ(ListWith(""), Expected); }
+TEST_F(ToolCatalogue, ListEqualsTheGoldenFile)
+{
+	EXPECT_EQ(ListWith(""), Expected);
+}
 
 TEST_F(ToolCatalogue, ListIsTheSameWithDeletingPythonAndDuplicatingSwitchedOff)
 {
@@ -100,16 +108,33 @@ TEST(ToolAnnotations, FindEntriesEntriesIgnoringCaseAndReplaceEarlierOnes)
 
 TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailable)
 {
-	const std::set<std::string> Built = {"ping_editor", "get_selection", "get_visible_actors", "get_level_summary", "get_actor_transform",
-		"translate_actor", "duplicate_actor", "focus_actor", "set_actor_visibility", "create_camera", "list_assets", "describe_asset",
-		"find_actors", "get_ground_heights", "spawn_actors", "set_transforms", "delete_actors", "create_landscape", "set_landscape_material"};
+	const std::set<std::string> Built = {"ping_editor",
+		"get_selection",
+		"get_visible_actors",
+		"get_level_summary",
+		"get_actor_transform",
+		"translate_actor",
+		"duplicate_actor",
+		"focus_actor",
+		"set_actor_visibility",
+		"create_camera",
+		"list_assets",
+		"describe_asset",
+		"find_actors",
+		"get_ground_heights",
+		"spawn_actors",
+		"set_transforms",
+		"delete_actors",
+		"create_landscape",
+		"set_landscape_material"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)
 	{
 		const std::string Name = Tool["name"];
 		std::string Upper = Name;
-		for (char& C : Upper) C = (char)std::toupper((unsigned char)C);
+		for (char& C : Upper)
+			C = (char)std::toupper((unsigned char)C);
 		const json Result = json::parse(Post(ToolCall(Upper)).Body)["result"]["structuredContent"];
 		if (Built.count(Name))
 		{
@@ -125,10 +150,12 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 TEST_F(ToolCalls, ListedToolsAreExactlyTheRegisteredOnesAndEachHasAHandler)
 {
 	std::vector<std::string> Registered;
-	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools()) Registered.push_back(Utf8(Tool.Name));
+	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools())
+		Registered.push_back(Utf8(Tool.Name));
 	std::vector<std::string> Listed;
 	const json List = json::parse(Post(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})").Body);
-	for (const json& Tool : List["result"]["tools"]) Listed.push_back(Tool["name"]);
+	for (const json& Tool : List["result"]["tools"])
+		Listed.push_back(Tool["name"]);
 	EXPECT_EQ(Listed, Registered);
 	for (const std::string& Name : Listed)
 	{
@@ -136,7 +163,8 @@ TEST_F(ToolCalls, ListedToolsAreExactlyTheRegisteredOnesAndEachHasAHandler)
 		EXPECT_NE(Result.value("code", ""), "unknown_tool") << Name;
 	}
 	// Every declaration has a handler: its own, or the "unavailable" answer.
-	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools()) EXPECT_TRUE((bool)Tool.Handler) << Utf8(Tool.Name);
+	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools())
+		EXPECT_TRUE((bool)Tool.Handler) << Utf8(Tool.Name);
 }
 
 TEST_F(ToolCalls, NamesMatchWholeAndIgnoringCase)
@@ -148,8 +176,11 @@ TEST_F(ToolCalls, NamesMatchWholeAndIgnoringCase)
 		int Runs;
 		const char* Line;
 	};
-	for (const FCase& C : {FCase{"Ping_Editor", 1, "Ping_Editor ok L_Demo"}, FCase{"PING_EDITOR", 2, "PING_EDITOR ok L_Demo"},
-			 FCase{"ping_editor ", 2, "ping_editor  failed: ping_editor "}, FCase{"ping", 2, "ping failed: ping"}, FCase{"", 2, " failed: "},
+	for (const FCase& C : {FCase{"Ping_Editor", 1, "Ping_Editor ok L_Demo"},
+			 FCase{"PING_EDITOR", 2, "PING_EDITOR ok L_Demo"},
+			 FCase{"ping_editor ", 2, "ping_editor  failed: ping_editor "},
+			 FCase{"ping", 2, "ping failed: ping"},
+			 FCase{"", 2, " failed: "},
 			 // The engine folds ASCII letters only: a dotted capital I is not an i.
 			 FCase{"p\u0130ng_editor", 2, "p\u0130ng_editor failed: p\u0130ng_editor"}})
 	{
@@ -178,8 +209,12 @@ TEST_F(ToolCalls, ResultsBecomeContentErrorFlagAndStructuredContent)
 		const char* Result;
 		bool bIsError;
 	};
-	for (const FCase& C : {FCase{R"({"ok":true})", false}, FCase{R"({"ok":false,"code":"x","message":"m"})", true}, FCase{R"({"ok":true,"state":"PaRtIaL"})", true},
-			 FCase{R"({"ok":true,"state":"completed"})", false}, FCase{R"({"state":"partial"})", true}, FCase{R"({"label":"no ok member"})", false}})
+	for (const FCase& C : {FCase{R"({"ok":true})", false},
+			 FCase{R"({"ok":false,"code":"x","message":"m"})", true},
+			 FCase{R"({"ok":true,"state":"PaRtIaL"})", true},
+			 FCase{R"({"ok":true,"state":"completed"})", false},
+			 FCase{R"({"state":"partial"})", true},
+			 FCase{R"({"label":"no ok member"})", false}})
 	{
 		Answer(TEXT("get_selection"), C.Result);
 		const json Result = json::parse(Post(ToolCall("get_selection")).Body)["result"];
@@ -190,7 +225,8 @@ TEST_F(ToolCalls, ResultsBecomeContentErrorFlagAndStructuredContent)
 
 	Answer(TEXT("build_kit_sample"), R"({"ok":true,"image_base64":"QUJD","label":"sample"})");
 	json Result = json::parse(Post(ToolCall("build_kit_sample")).Body)["result"];
-	EXPECT_EQ(Result["content"], json::parse(R"([{"type":"text","text":"{\"ok\":true,\"label\":\"sample\"}"},{"type":"image","data":"QUJD","mimeType":"image/jpeg"}])"));
+	EXPECT_EQ(Result["content"],
+		json::parse(R"([{"type":"text","text":"{\"ok\":true,\"label\":\"sample\"}"},{"type":"image","data":"QUJD","mimeType":"image/jpeg"}])"));
 	EXPECT_EQ(Result["structuredContent"]["image_base64"], "QUJD");
 
 	Answer(TEXT("build_kit_sample"), R"({"ok":true,"image_mime":"image/png","image_base64":"QUJD"})");
@@ -206,9 +242,27 @@ TEST_F(ToolCalls, ResultsBecomeContentErrorFlagAndStructuredContent)
 
 TEST_F(ToolCalls, LongRunningToolsAreExactlyTheTwentyOne)
 {
-	const std::set<std::string> Long = {"create_landscape", "add_foliage", "execute_python", "build_pcg_city", "regenerate_pcg", "set_pcg_params",
-		"classify_assets", "make_building_grammar", "describe_kit", "set_kit_roles", "build_district", "spawn_actors", "delete_actors", "set_transforms",
-		"analyze_kit", "kit_contact_sheet", "learn_kit_layout", "set_kit_placement", "build_kit_sample", "clear_kit_sample", "build_with_kit"};
+	const std::set<std::string> Long = {"create_landscape",
+		"add_foliage",
+		"execute_python",
+		"build_pcg_city",
+		"regenerate_pcg",
+		"set_pcg_params",
+		"classify_assets",
+		"make_building_grammar",
+		"describe_kit",
+		"set_kit_roles",
+		"build_district",
+		"spawn_actors",
+		"delete_actors",
+		"set_transforms",
+		"analyze_kit",
+		"kit_contact_sheet",
+		"learn_kit_layout",
+		"set_kit_placement",
+		"build_kit_sample",
+		"clear_kit_sample",
+		"build_with_kit"};
 	const json Tools = Golden()["tools"];
 	for (const json& Tool : Tools)
 	{
@@ -223,7 +277,8 @@ TEST_F(ToolCalls, LongRunningToolsAreExactlyTheTwentyOne)
 
 TEST_F(ToolCalls, FortyOneCallsLeaveTheNewestForty)
 {
-	for (int I = 1; I <= 41; ++I) Server().DispatchTool(FString::Printf(TEXT("t%d"), I), MakeShared<FJsonObject>());
+	for (int I = 1; I <= 41; ++I)
+		Server().DispatchTool(FString::Printf(TEXT("t%d"), I), MakeShared<FJsonObject>());
 	const TArray<FString> Texts = LogTexts();
 	ASSERT_EQ(Texts.Num(), 40);
 	EXPECT_EQ(Utf8(Texts[0]), "t2 failed: t2");
@@ -233,10 +288,12 @@ TEST_F(ToolCalls, FortyOneCallsLeaveTheNewestForty)
 TEST_F(ToolCalls, OnTheGameThreadACallHasNoTimeLimit)
 {
 	Server().SetToolWaitScale(0.0001); // 3 ms, were the call handed over
-	Server().OverrideToolHandler(TEXT("ping_editor"), [](const TSharedPtr<FJsonObject>&) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
-		return Answered(R"({"ok":true})");
-	});
+	Server().OverrideToolHandler(TEXT("ping_editor"),
+		[](const TSharedPtr<FJsonObject>&)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			return Answered(R"({"ok":true})");
+		});
 	EXPECT_EQ(json::parse(Post(ToolCall("ping_editor")).Body)["result"]["structuredContent"], json({{"ok", true}}));
 	EXPECT_EQ(Utf8(LogTexts().Last()), "ping_editor ok");
 }
@@ -252,24 +309,30 @@ protected:
 	// answer can only be the time-out; it then finishes with a success.
 	void SlowUntilAnswered(const TCHAR* Tool)
 	{
-		Server().OverrideToolHandler(Tool, [this](const TSharedPtr<FJsonObject>&) {
-			const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-			while (!bAnswered && std::chrono::steady_clock::now() < Limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-			LogWhenFinished = LogTexts();
-			return Answered(R"({"ok":true,"label":"done"})");
-		});
+		Server().OverrideToolHandler(Tool,
+			[this](const TSharedPtr<FJsonObject>&)
+			{
+				const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+				while (!bAnswered && std::chrono::steady_clock::now() < Limit)
+					std::this_thread::sleep_for(std::chrono::milliseconds(5));
+				LogWhenFinished = LogTexts();
+				return Answered(R"({"ok":true,"label":"done"})");
+			});
 	}
 
 	// Sends on another thread and ticks the game thread until the answer is in and the tool has finished.
 	json CallAndFinish(const std::string& Body)
 	{
-		std::future<FReply> Reply = std::async(std::launch::async, [this, Body] {
-			FReply R = TestSupport::Post(Port, Body);
-			LogWhenAnswered = LogTexts();
-			bAnswered = true;
-			return R;
-		});
-		while (Reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || LogWhenFinished.IsEmpty()) Loop.Tick(0.002);
+		std::future<FReply> Reply = std::async(std::launch::async,
+			[this, Body]
+			{
+				FReply R = TestSupport::Post(Port, Body);
+				LogWhenAnswered = LogTexts();
+				bAnswered = true;
+				return R;
+			});
+		while (Reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || LogWhenFinished.IsEmpty())
+			Loop.Tick(0.002);
 		return json::parse(Reply.get().Body)["result"];
 	}
 
@@ -293,12 +356,14 @@ public:
 		Req.prepare_payload();
 		Req.keep_alive(false);
 		http::write(Socket, Req);
-		Reader = std::thread([this] {
-			beast::flat_buffer Buffer;
-			http::response<http::string_body> Res;
-			beast::error_code Ec;
-			http::read(Socket, Buffer, Res, Ec);
-		});
+		Reader = std::thread(
+			[this]
+			{
+				beast::flat_buffer Buffer;
+				http::response<http::string_body> Res;
+				beast::error_code Ec;
+				http::read(Socket, Buffer, Res, Ec);
+			});
 	}
 	~FCuttableRequest()
 	{
@@ -349,10 +414,12 @@ class HandOverAtShutdown : public HandOver
 protected:
 	void CountRuns(const TCHAR* Tool)
 	{
-		Server().OverrideToolHandler(Tool, [this](const TSharedPtr<FJsonObject>&) {
-			++Runs;
-			return Answered(R"({"ok":true})");
-		});
+		Server().OverrideToolHandler(Tool,
+			[this](const TSharedPtr<FJsonObject>&)
+			{
+				++Runs;
+				return Answered(R"({"ok":true})");
+			});
 	}
 
 	// Returns once the call sent waits in the game thread's queue.

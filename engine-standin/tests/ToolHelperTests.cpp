@@ -25,7 +25,8 @@ TSharedPtr<FJsonObject> Parse(const TCHAR* Text)
 std::vector<std::string> Strings(const TArray<FString>& List)
 {
 	std::vector<std::string> Out;
-	for (const FString& S : List) Out.push_back(Utf8(S));
+	for (const FString& S : List)
+		Out.push_back(Utf8(S));
 	return Out;
 }
 } // namespace
@@ -50,8 +51,12 @@ TEST(ToolArgs, StringListTakesArrayEntriesOrOneText)
 		const TCHAR* Args;
 		std::vector<std::string> Expected;
 	};
-	for (const FCase& C : {FCase{TEXT(R"({"k":[" a ","","b","  "]})"), {"a", "b"}}, FCase{TEXT(R"({"k":" x "})"), {"x"}},
-			 FCase{TEXT(R"({"k":[]})"), {}}, FCase{TEXT(R"({"k":"   "})"), {}}, FCase{TEXT(R"({})"), {}}, FCase{TEXT(R"({"k":[1,"c",null]})"), {"1", "c"}}})
+	for (const FCase& C : {FCase{TEXT(R"({"k":[" a ","","b","  "]})"), {"a", "b"}},
+			 FCase{TEXT(R"({"k":" x "})"), {"x"}},
+			 FCase{TEXT(R"({"k":[]})"), {}},
+			 FCase{TEXT(R"({"k":"   "})"), {}},
+			 FCase{TEXT(R"({})"), {}},
+			 FCase{TEXT(R"({"k":[1,"c",null]})"), {"1", "c"}}})
 	{
 		EXPECT_EQ(Strings(GetStringListArg(Parse(C.Args), TEXT("k"))), C.Expected) << Utf8(C.Args);
 	}
@@ -81,7 +86,8 @@ TEST(ToolResult, ErrorsAndMarksAndItemErrors)
 	EXPECT_TRUE(Result.IsOk());
 
 	TArray<TSharedPtr<FJsonValue>> Errors;
-	for (int32 Item = 0; Item < 12; ++Item) AddItemError(Errors, Item, FString::Printf(TEXT("bad %d"), Item));
+	for (int32 Item = 0; Item < 12; ++Item)
+		AddItemError(Errors, Item, FString::Printf(TEXT("bad %d"), Item));
 	ASSERT_EQ(Errors.Num(), 10);
 	EXPECT_EQ(Errors[9]->AsObject()->GetNumberField(TEXT("item")), 9);
 	EXPECT_EQ(Utf8(Errors[9]->AsObject()->GetStringField(TEXT("message"))), "bad 9");
@@ -115,10 +121,12 @@ TEST(ToolResult, MakersWriteTheWireFormAndFieldsThatAgreeWithIt)
 		{FCorvantisToolResult::Error(TEXT("not_found"), TEXT("m")), R"({"ok":false,"code":"not_found","message":"m"})", true},
 		// A "state" already in the payload keeps its place; the errors follow it.
 		{FCorvantisToolResult::Partial(Payload(R"({"created":1,"state":"completed","ids":[]})"), Errors),
-			R"({"created":1,"state":"partial","ids":[],"errors":[{"item":2,"message":"no actor matched x"}],"ok":true})", true},
+			R"({"created":1,"state":"partial","ids":[],"errors":[{"item":2,"message":"no actor matched x"}],"ok":true})",
+			true},
 		{FCorvantisToolResult::Partial(Payload(R"({"deleted":1})"), {}), R"({"deleted":1,"state":"partial","ok":true})", true},
 		{FCorvantisToolResult::Image(Payload(R"({"label":"sample"})"), TEXT("QUJD"), TEXT("image/png")),
-			R"({"label":"sample","image_base64":"QUJD","image_mime":"image/png","ok":true})", false},
+			R"({"label":"sample","image_base64":"QUJD","image_mime":"image/png","ok":true})",
+			false},
 		{FCorvantisToolResult::Image(nullptr, TEXT("QUJD"), FString()), R"({"image_base64":"QUJD","ok":true})", false},
 		{FCorvantisToolResult(), R"({"ok":false,"code":"empty","message":"No result from Unreal."})", true},
 	};
@@ -155,9 +163,16 @@ TEST(ToolArgs, ActorFolders)
 		const TCHAR* Folder;
 		bool bIn;
 	};
-	for (const FCase& C : {FCase{Avenue, TEXT("pcg/roads"), true}, FCase{Avenue, TEXT("PCG"), true}, FCase{Avenue, TEXT("PCG/Roads/Avenue"), true},
-			 FCase{Avenue, TEXT("PCG/Road"), false}, FCase{Extra, TEXT("PCG"), false}, FCase{Extra, TEXT("pcgextra"), true},
-			 FCase{Loose, TEXT("None"), false}, FCase{Loose, TEXT("NONE"), false}, FCase{Avenue, TEXT(""), false}, FCase{nullptr, TEXT("PCG"), false}})
+	for (const FCase& C : {FCase{Avenue, TEXT("pcg/roads"), true},
+			 FCase{Avenue, TEXT("PCG"), true},
+			 FCase{Avenue, TEXT("PCG/Roads/Avenue"), true},
+			 FCase{Avenue, TEXT("PCG/Road"), false},
+			 FCase{Extra, TEXT("PCG"), false},
+			 FCase{Extra, TEXT("pcgextra"), true},
+			 FCase{Loose, TEXT("None"), false},
+			 FCase{Loose, TEXT("NONE"), false},
+			 FCase{Avenue, TEXT(""), false},
+			 FCase{nullptr, TEXT("PCG"), false}})
 	{
 		EXPECT_EQ(IsActorInFolder(C.Actor, C.Folder), C.bIn) << Utf8(C.Folder);
 	}
@@ -170,8 +185,11 @@ TEST(ToolArgs, NormalizeAssetPath)
 		const TCHAR* In;
 		const char* Out;
 	};
-	for (const FCase& C : {FCase{TEXT("Meshes/SM_Rock"), "/Game/Meshes/SM_Rock.SM_Rock"}, FCase{TEXT("  /Game/Props/Lamp  "), "/Game/Props/Lamp.Lamp"},
-			 FCase{TEXT("/Game/Props/Lamp.Lamp"), "/Game/Props/Lamp.Lamp"}, FCase{TEXT("/Game/Set.2/Rock"), "/Game/Set.2/Rock"}, FCase{TEXT("   "), ""},
+	for (const FCase& C : {FCase{TEXT("Meshes/SM_Rock"), "/Game/Meshes/SM_Rock.SM_Rock"},
+			 FCase{TEXT("  /Game/Props/Lamp  "), "/Game/Props/Lamp.Lamp"},
+			 FCase{TEXT("/Game/Props/Lamp.Lamp"), "/Game/Props/Lamp.Lamp"},
+			 FCase{TEXT("/Game/Set.2/Rock"), "/Game/Set.2/Rock"},
+			 FCase{TEXT("   "), ""},
 			 FCase{TEXT("Rock"), "/Game/Rock.Rock"}})
 	{
 		EXPECT_EQ(Utf8(NormalizeAssetPath(C.In)), C.Out) << Utf8(C.In);
@@ -246,11 +264,15 @@ TEST(KitLayout, StoreyHeight)
 		const TCHAR* Analysis;
 		double Storey;
 	};
-	for (const FCase& C : {FCase{TEXT(R"({"storey_cm":50})"), 300}, FCase{TEXT(R"({"storey_cm":50.5})"), 50.5}, FCase{TEXT(R"({"storey_cm":420})"), 420},
-			 FCase{TEXT(R"({})"), 300}, FCase{nullptr, 300}})
+	for (const FCase& C : {FCase{TEXT(R"({"storey_cm":50})"), 300},
+			 FCase{TEXT(R"({"storey_cm":50.5})"), 50.5},
+			 FCase{TEXT(R"({"storey_cm":420})"), 420},
+			 FCase{TEXT(R"({})"), 300},
+			 FCase{nullptr, 300}})
 	{
 		FKit Kit;
-		if (C.Analysis) Kit.Analysis = Parse(C.Analysis);
+		if (C.Analysis)
+			Kit.Analysis = Parse(C.Analysis);
 		EXPECT_EQ(Kit.GetStoreyCm(), C.Storey) << (C.Analysis ? Utf8(C.Analysis) : "no analysis");
 	}
 }
@@ -260,9 +282,11 @@ TEST(KitLayout, ExamplesAreKeptOnceIgnoringCase)
 	FKit Kit;
 	Kit.Name = TEXT("Station");
 	Kit.Placement = Parse(TEXT(R"({"learned":{"roles":{}},"overrides":{"examples":["/Game/Maps/L_Other"]}})"));
-	auto Examples = [&Kit] {
+	auto Examples = [&Kit]
+	{
 		std::vector<std::string> Out;
-		for (const TSharedPtr<FJsonValue>& V : Kit.Placement->GetObjectField(TEXT("overrides"))->GetArrayField(TEXT("examples"))) Out.push_back(Utf8(V->AsString()));
+		for (const TSharedPtr<FJsonValue>& V : Kit.Placement->GetObjectField(TEXT("overrides"))->GetArrayField(TEXT("examples")))
+			Out.push_back(Utf8(V->AsString()));
 		return Out;
 	};
 	// The profile file is not written by this build, so every change reports a failed save.

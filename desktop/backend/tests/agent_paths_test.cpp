@@ -27,7 +27,8 @@ class AgentPaths : public ::testing::Test {
 
 TEST_F(AgentPaths, OsErrorTextHasMessageAndCode) {
   EXPECT_EQ(os::error_text(ENOENT), "No such file or directory (os error 2)");
-  EXPECT_EQ(os::error_text(std::error_code(EACCES, std::generic_category())), "Permission denied (os error 13)");
+  EXPECT_EQ(os::error_text(std::error_code(EACCES, std::generic_category())),
+            "Permission denied (os error 13)");
 }
 
 TEST_F(AgentPaths, ResolveExistingPathTakesTheTextUnchanged) {
@@ -52,7 +53,8 @@ TEST_F(AgentPaths, ALinkLoopReadsAsMissing) {
   // stat fails on a loop too, so the loop reads as missing; canonicalising a path that stats but cannot
   // be resolved is reported with the system's text.
   fs::create_symlink(root_ / "loop", root_ / "loop");
-  EXPECT_EQ(validate_path((root_ / "loop").string()).error, "Path does not exist: " + (root_ / "loop").string());
+  EXPECT_EQ(validate_path((root_ / "loop").string()).error,
+            "Path does not exist: " + (root_ / "loop").string());
   EXPECT_EQ(canonical_path(root_ / "nope").error, "No such file or directory (os error 2)");
 }
 

@@ -12,11 +12,17 @@ TEST(AgentText, LossyUtf8ReplacesEachMaximalInvalidSubpart) {
   } cases[] = {
       {"plain", "plain"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                                  // cut 3-byte sequence: one U+FFFD
-      {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                      // overlong: two invalid bytes
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},      // surrogate
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xE2\x82", "\xEF\xBF\xBD"},  // cut 3-byte sequence: one U+FFFD
+      {"\xE2\x82"
+       "A",
+       "\xEF\xBF\xBD"
+       "A"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two invalid bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
@@ -28,17 +34,21 @@ TEST(AgentText, LossyUtf8ReplacesEachMaximalInvalidSubpart) {
 
 TEST(AgentText, LowerCasingIsFullUnicode) {
   EXPECT_EQ(to_lower("ReadMe.TXT"), "readme.txt");
-  EXPECT_EQ(to_lower("\xC3\x84PFEL"), "\xC3\xA4pfel");                 // ÄPFEL
-  EXPECT_EQ(to_lower("\xC3\x91" "and\xC3\xBA"), "\xC3\xB1" "and\xC3\xBA");  // Ñandú
-  EXPECT_EQ(to_lower("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");  // ΟΔΟΣ: final sigma
-  EXPECT_EQ(to_lower("\xC4\xB0"), "i\xCC\x87");                        // İ grows to two code points
-  EXPECT_EQ(to_lower("\xE2\x84\xAA"), "k");                            // Kelvin sign
+  EXPECT_EQ(to_lower("\xC3\x84PFEL"), "\xC3\xA4pfel");  // ÄPFEL
+  EXPECT_EQ(to_lower("\xC3\x91"
+                     "and\xC3\xBA"),
+            "\xC3\xB1"
+            "and\xC3\xBA");  // Ñandú
+  EXPECT_EQ(to_lower("\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"),
+            "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");  // ΟΔΟΣ: final sigma
+  EXPECT_EQ(to_lower("\xC4\xB0"), "i\xCC\x87");   // İ grows to two code points
+  EXPECT_EQ(to_lower("\xE2\x84\xAA"), "k");       // Kelvin sign
 }
 
 TEST(AgentText, TrimRemovesUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim(" \t\r\n a b \n"), "a b");
-  EXPECT_EQ(trim("\xE3\x80\x80x\xC2\xA0"), "x");        // ideographic space, no-break space
-  EXPECT_EQ(trim("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");    // zero-width space is not White_Space
+  EXPECT_EQ(trim("\xE3\x80\x80x\xC2\xA0"), "x");      // ideographic space, no-break space
+  EXPECT_EQ(trim("\xE2\x80\x8Bx"), "\xE2\x80\x8Bx");  // zero-width space is not White_Space
   EXPECT_EQ(trim("   "), "");
   EXPECT_EQ(trim(""), "");
 }

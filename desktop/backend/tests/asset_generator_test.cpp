@@ -53,7 +53,8 @@ TEST(AssetGenerator, PolicyText) {
             "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http://127.0.0.1:* "
             "http://localhost:*; font-src 'self' data:; media-src 'self' blob:; worker-src 'self' blob:; "
-            "frame-src https://www.canva.com https://canva.com https://*.canva.com https://canva.ai https://*.canva.ai"
+            "frame-src https://www.canva.com https://canva.com https://*.canva.com https://canva.ai "
+            "https://*.canva.ai"
             "; object-src 'none'; base-uri 'none'; "
             "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:* "
             "https://api.example.test");

@@ -113,7 +113,8 @@ TEST(AssetService, AnEntryDecodesOnlyToItsStoredSize) {
   trailing.push_back(0x00);
   const std::size_t n = content.size();
   EXPECT_EQ(decompress_asset(good, n), content);
-  for (std::size_t wrong : {std::size_t{0}, n - 1, n + 1, 2 * n}) EXPECT_FALSE(decompress_asset(good, wrong)) << wrong;
+  for (std::size_t wrong : {std::size_t{0}, n - 1, n + 1, 2 * n})
+    EXPECT_FALSE(decompress_asset(good, wrong)) << wrong;
   EXPECT_FALSE(decompress_asset(truncated, n));
   EXPECT_FALSE(decompress_asset(trailing, n));
   EXPECT_EQ(decompress_asset(testing::brotli({}), 0), std::vector<std::uint8_t>{});

@@ -28,7 +28,8 @@ std::vector<std::string> own_commands() {
   return names;
 }
 
-testing_support::Answer dispatch(const std::string& cmd, const Json& args, const std::string& window = "main") {
+testing_support::Answer dispatch(const std::string& cmd, const Json& args,
+                                 const std::string& window = "main") {
   testing_support::StateOnlyHandle app;
   auto reply = std::make_shared<RecordingResponder>();
   EXPECT_TRUE(bridge::dispatch_command(app, shell::Invocation{cmd, window, args}, reply));
@@ -42,7 +43,8 @@ testing_support::Answer dispatch(const std::string& cmd, const Json& args, const
 TEST(Grants, TheFiveSetsHoldExactlyTheDispatchersCommandsOnceEach) {
   auto names = own_commands();
   EXPECT_FALSE(names.empty());
-  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a command stands in two sets";
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+      << "a command stands in two sets";
   auto dispatched = bridge::command_names();
   std::sort(names.begin(), names.end());
   std::sort(dispatched.begin(), dispatched.end());
@@ -73,7 +75,9 @@ TEST(Grants, EveryCommandRowHasADeclaredSetAndEveryPermissionNamesARow) {
   const std::vector<std::string_view> two = {"allow-a", "allow-b"};
   const Case cases[] = {
       {"agreeing", {{"x", "allow-a"}, {"y", "allow-b"}}, {}},
-      {"a row without a set", {{"x", "allow-a"}, {"y", "allow-b"}, {"z", ""}}, {"command z has no permission set"}},
+      {"a row without a set",
+       {{"x", "allow-a"}, {"y", "allow-b"}, {"z", ""}},
+       {"command z has no permission set"}},
       {"a row naming an undeclared set",
        {{"x", "allow-a"}, {"y", "allow-b"}, {"z", "allow-c"}},
        {"command z has no permission set"}},
@@ -131,24 +135,33 @@ TEST(Grants, PlatformOperationsFollowTheWindowCapabilities) {
     bool main, orb;
   };
   const Row rows[] = {
-      {"shell:app.version", true, true},          {"shell:window.setPosition", true, true},
-      {"shell:window.startDragging", true, true}, {"shell:window.show", true, true},
-      {"shell:window.close", true, false},        {"shell:window.focus", true, false},
-      {"shell:window.minimize", true, false},     {"shell:window.set_always_on_top", true, false},
-      {"shell:window.create", true, false},       {"shell:process.exit", true, false},
-      {"shell:opener.open_url", true, false},     {"shell:window.hide", false, false},
-      {"shell:deep_link.get_current", false, false}, {"List_Dir", false, false},
+      {"shell:app.version", true, true},
+      {"shell:window.setPosition", true, true},
+      {"shell:window.startDragging", true, true},
+      {"shell:window.show", true, true},
+      {"shell:window.close", true, false},
+      {"shell:window.focus", true, false},
+      {"shell:window.minimize", true, false},
+      {"shell:window.set_always_on_top", true, false},
+      {"shell:window.create", true, false},
+      {"shell:process.exit", true, false},
+      {"shell:opener.open_url", true, false},
+      {"shell:window.hide", false, false},
+      {"shell:deep_link.get_current", false, false},
+      {"List_Dir", false, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.op);
     EXPECT_EQ(!config::check_access("main", r.op, true), r.main);
     EXPECT_EQ(!config::check_access("orb", r.op, true), r.orb);
-    EXPECT_EQ(config::check_access("orb", r.op, false), "Command " + std::string(r.op) + " not allowed by ACL");
+    EXPECT_EQ(config::check_access("orb", r.op, false),
+              "Command " + std::string(r.op) + " not allowed by ACL");
   }
 }
 
 TEST(Grants, OpenerScopeAdmitsWebMailAndPhoneLinksOnly) {
-  for (auto url : {"https://example.org/a", "http://x", "mailto:a@b.c", "tel:+3400"}) EXPECT_TRUE(config::url_allowed_to_open(url)) << url;
+  for (auto url : {"https://example.org/a", "http://x", "mailto:a@b.c", "tel:+3400"})
+    EXPECT_TRUE(config::url_allowed_to_open(url)) << url;
   for (auto url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x", "HTTPS://upper", ""})
     EXPECT_FALSE(config::url_allowed_to_open(url)) << url;
 }
@@ -157,7 +170,9 @@ TEST(Router, APermittedNameThatNoHandlerKnowsIsNotFound) {
   testing_support::StateOnlyHandle app;
   shell::Context context;
   shell::Builder::Parts parts;
-  parts.handler = [](shell::AppHandle&, shell::Invocation, std::shared_ptr<shell::Responder>) { return false; };
+  parts.handler = [](shell::AppHandle&, shell::Invocation, std::shared_ptr<shell::Responder>) {
+    return false;
+  };
   auto reply = std::make_shared<RecordingResponder>();
   shell::route_call(app, context, parts, shell::Invocation{"mystery", "main", Json::object()}, reply);
   EXPECT_EQ(reply->wait()->error, "Command mystery not found");
@@ -175,7 +190,8 @@ TEST(ArgReader, KindsMissingNullMistypedAndOutOfRange) {
   std::vector<Case> cases = {
       {"text missing", "{}", [](R& r) { r.text("k"); }, p + "command c missing required key k"},
       {"text null", R"({"k":null})", [](R& r) { r.text("k"); }, p + "invalid type: null, expected a string"},
-      {"text number", R"({"k":5})", [](R& r) { r.text("k"); }, p + "invalid type: integer `5`, expected a string"},
+      {"text number", R"({"k":5})", [](R& r) { r.text("k"); },
+       p + "invalid type: integer `5`, expected a string"},
       {"optional text missing", "{}", [](R& r) { EXPECT_FALSE(r.optional_text("k")); }, ""},
       {"optional text null", R"({"k":null})", [](R& r) { EXPECT_FALSE(r.optional_text("k")); }, ""},
       {"optional text mistyped", R"({"k":true})", [](R& r) { r.optional_text("k"); },
@@ -187,27 +203,35 @@ TEST(ArgReader, KindsMissingNullMistypedAndOutOfRange) {
       {"u32 zero", R"({"k":0})", [](R& r) { EXPECT_EQ(r.u32("k"), 0u); }, ""},
       {"u32 too large", R"({"k":4294967296})", [](R& r) { r.u32("k"); },
        p + "invalid value: integer `4294967296`, expected u32"},
-      {"u32 negative", R"({"k":-1})", [](R& r) { r.u32("k"); }, p + "invalid value: integer `-1`, expected u32"},
+      {"u32 negative", R"({"k":-1})", [](R& r) { r.u32("k"); },
+       p + "invalid value: integer `-1`, expected u32"},
       {"u32 fraction", R"({"k":1.5})", [](R& r) { r.u32("k"); },
        p + "invalid type: floating point `1.5`, expected u32"},
       {"u64 largest", R"({"k":18446744073709551615})",
        [](R& r) { EXPECT_EQ(r.optional_u64("k"), 18446744073709551615ull); }, ""},
       {"u64 above 2^64-1", R"({"k":18446744073709551616})", [](R& r) { r.optional_u64("k"); },
        p + "invalid value: integer `18446744073709551616`, expected u64"},
-      {"u64 negative", R"({"k":-1})", [](R& r) { r.optional_u64("k"); }, p + "invalid value: integer `-1`, expected u64"},
+      {"u64 negative", R"({"k":-1})", [](R& r) { r.optional_u64("k"); },
+       p + "invalid value: integer `-1`, expected u64"},
       {"u64 null", R"({"k":null})", [](R& r) { EXPECT_FALSE(r.optional_u64("k")); }, ""},
-      {"arguments are an array", R"([1,2])", [](R& r) { r.text("k"); }, p + "command c missing required key k"},
+      {"arguments are an array", R"([1,2])", [](R& r) { r.text("k"); },
+       p + "command c missing required key k"},
       {"text map", R"({"k":{"a":"1","b":"2"}})",
-       [](R& r) { EXPECT_EQ(r.text_map("k"), (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}})); }, ""},
-      {"text map with a number", R"({"k":{"a":1}})", [](R& r) { r.text_map("k"); },
-       p + "invalid type: integer `1`, expected a string"},
-      {"regions as objects and arrays", R"({"k":[{"x":1,"y":2,"width":3,"height":4,"diameter":5,"extra":0},[-1,0,10,10,4]]})",
        [](R& r) {
-         EXPECT_EQ(app::read_hud_regions(r, "k"), (std::vector<app::HudRegion>{{1, 2, 3, 4, 5}, {-1, 0, 10, 10, 4}}));
+         EXPECT_EQ(r.text_map("k"), (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}}));
        },
        ""},
-      {"region missing a field", R"({"k":[{"x":1,"y":2,"width":3,"height":4}]})", [](R& r) { app::read_hud_regions(r, "k"); },
-       p + "missing field `diameter`"},
+      {"text map with a number", R"({"k":{"a":1}})", [](R& r) { r.text_map("k"); },
+       p + "invalid type: integer `1`, expected a string"},
+      {"regions as objects and arrays",
+       R"({"k":[{"x":1,"y":2,"width":3,"height":4,"diameter":5,"extra":0},[-1,0,10,10,4]]})",
+       [](R& r) {
+         EXPECT_EQ(app::read_hud_regions(r, "k"),
+                   (std::vector<app::HudRegion>{{1, 2, 3, 4, 5}, {-1, 0, 10, 10, 4}}));
+       },
+       ""},
+      {"region missing a field", R"({"k":[{"x":1,"y":2,"width":3,"height":4}]})",
+       [](R& r) { app::read_hud_regions(r, "k"); }, p + "missing field `diameter`"},
       {"region beyond i32", R"({"k":[[2147483648,0,0,0,0]]})", [](R& r) { app::read_hud_regions(r, "k"); },
        p + "invalid value: integer `2147483648`, expected i32"},
       {"region of four", R"({"k":[[1,2,3,4]]})", [](R& r) { app::read_hud_regions(r, "k"); },
@@ -229,7 +253,8 @@ TEST(ArgReader, IntegersBuiltInCodeReadLikeParsedOnes) {
   EXPECT_EQ(reader.u32("b"), 7u);
   EXPECT_FALSE(reader.failed());
   reader.u32("d");
-  EXPECT_EQ(reader.error(), "invalid args `d` for command `c`: invalid value: integer `5000000000`, expected u32");
+  EXPECT_EQ(reader.error(),
+            "invalid args `d` for command `c`: invalid value: integer `5000000000`, expected u32");
   bridge::ArgReader negative("c", args);
   negative.optional_u64("c");
   EXPECT_EQ(negative.error(), "invalid args `c` for command `c`: invalid value: integer `-2`, expected u64");
@@ -240,11 +265,13 @@ TEST(ArgReader, FirstFailureWinsAndBytesPayloadsAreRefused) {
   bridge::ArgReader reader("write_file", args);
   reader.text("path");
   reader.text("content");
-  EXPECT_EQ(reader.error(), "invalid args `path` for command `write_file`: command write_file missing required key path");
+  EXPECT_EQ(reader.error(),
+            "invalid args `path` for command `write_file`: command write_file missing required key path");
   bridge::ArgReader bytes("list_dir", args, /*bytes_payload=*/true);
   bytes.text("path");
   EXPECT_EQ(bytes.error(),
-            "invalid args `path` for command `list_dir`: command list_dir expected a value for key path but the IPC "
+            "invalid args `path` for command `list_dir`: command list_dir expected a value for key path but "
+            "the IPC "
             "call used a bytes payload");
 }
 
@@ -255,23 +282,29 @@ TEST(Dispatcher, ReadsArgumentsBeforeAnyBodyOnEveryShape) {
     const char* error;
   };
   const Case cases[] = {
-      {"list_dir", "{}", "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
-      {"find_files", "{}", "invalid args `root` for command `find_files`: command find_files missing required key root"},
+      {"list_dir", "{}",
+       "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
+      {"find_files", "{}",
+       "invalid args `root` for command `find_files`: command find_files missing required key root"},
       {"undo_snapshot", "{}",
-       "invalid args `turnId` for command `undo_snapshot`: command undo_snapshot missing required key turnId"},
+       "invalid args `turnId` for command `undo_snapshot`: command undo_snapshot missing required key "
+       "turnId"},
       {"read_file", R"({"path":"/x","maxBytes":-1})",
        "invalid args `maxBytes` for command `read_file`: invalid value: integer `-1`, expected u64"},
       {"read_file", R"({"path":"/x","maxBytes":1.5})",
        "invalid args `maxBytes` for command `read_file`: invalid type: floating point `1.5`, expected u64"},
       {"set_window_orb_clip", R"({"enabled":true,"size":4294967296})",
-       "invalid args `size` for command `set_window_orb_clip`: invalid value: integer `4294967296`, expected u32"},
+       "invalid args `size` for command `set_window_orb_clip`: invalid value: integer `4294967296`, expected "
+       "u32"},
       {"write_bytes", R"({"path":"/x","contents_base64":"AA=="})",
        "invalid args `contentsBase64` for command `write_bytes`: command write_bytes missing required key "
        "contentsBase64"},
       {"mcp_host_request", "[]",
-       "invalid args `path` for command `mcp_host_request`: command mcp_host_request missing required key path"},
+       "invalid args `path` for command `mcp_host_request`: command mcp_host_request missing required key "
+       "path"},
       {"install_unreal_plugin", "{}",
-       "invalid args `projectPath` for command `install_unreal_plugin`: command install_unreal_plugin missing "
+       "invalid args `projectPath` for command `install_unreal_plugin`: command install_unreal_plugin "
+       "missing "
        "required key projectPath"},
   };
   for (const auto& c : cases) {
@@ -286,7 +319,8 @@ TEST(Dispatcher, UnknownNamesAreNotHandledAndMatchingIsExact) {
   testing_support::StateOnlyHandle app;
   for (auto name : {"List_Dir", "list_dir ", "", "undo"}) {
     auto reply = std::make_shared<RecordingResponder>();
-    EXPECT_FALSE(bridge::dispatch_command(app, shell::Invocation{name, "main", Json::object()}, reply)) << name;
+    EXPECT_FALSE(bridge::dispatch_command(app, shell::Invocation{name, "main", Json::object()}, reply))
+        << name;
     EXPECT_EQ(reply->answers(), 0);
   }
 }
@@ -316,15 +350,18 @@ TEST(CommandShapes, BlockingJobsThatEndAbnormallyGiveTheCommandsJoinText) {
   testing_support::StateOnlyHandle app;
   for (auto text : {"setup_failed", "unreal_copy_failed", "unreal_build_failed"}) {
     auto reply = std::make_shared<RecordingResponder>();
-    bridge::as_blocking_task(bridge::Call{app, {"x", "main", Json::object()}, reply}, text, [](bridge::ArgReader&) {
-      return std::function<Outcome()>([]() -> Outcome { throw std::runtime_error("crashed"); });
-    });
+    bridge::as_blocking_task(
+        bridge::Call{app, {"x", "main", Json::object()}, reply}, text, [](bridge::ArgReader&) {
+          return std::function<Outcome()>([]() -> Outcome { throw std::runtime_error("crashed"); });
+        });
     EXPECT_EQ(reply->wait()->error, text);
   }
   // A body's own failure text passes through unchanged.
   auto reply = std::make_shared<RecordingResponder>();
   bridge::as_blocking_task(bridge::Call{app, {"x", "main", Json::object()}, reply}, "setup_failed",
-                           [](bridge::ArgReader&) { return std::function<Outcome()>([] { return Outcome::fail("addon_missing"); }); });
+                           [](bridge::ArgReader&) {
+                             return std::function<Outcome()>([] { return Outcome::fail("addon_missing"); });
+                           });
   EXPECT_EQ(reply->wait()->error, "addon_missing");
 }
 
@@ -337,18 +374,18 @@ TEST(CommandShapes, TasksAnswerInCompletionOrderAndBlockingJobsRunWhileWorkersAr
   unsigned workers = std::max(4u, std::thread::hardware_concurrency());
   for (unsigned i = 0; i < workers + 2; ++i) {
     held.push_back(std::make_shared<RecordingResponder>());
-    bridge::as_task(bridge::Call{app, {"shell_run", "main", Json::object()}, held.back()}, [released](bridge::ArgReader&) {
-      released.wait();
-      return Outcome::ok("slow");
-    });
+    bridge::as_task(bridge::Call{app, {"shell_run", "main", Json::object()}, held.back()},
+                    [released](bridge::ArgReader&) {
+                      released.wait();
+                      return Outcome::ok("slow");
+                    });
   }
   // A blocking job still runs to its end; its answer needs a worker only at the very end.
   std::promise<void> job_ran;
   auto job_done = job_ran.get_future();
   auto bridge_reply = std::make_shared<RecordingResponder>();
-  bridge::TaskRuntime::instance().spawn_blocking([&job_ran] { job_ran.set_value(); }, [bridge_reply](bool joined) {
-    bridge_reply->resolve(joined);
-  });
+  bridge::TaskRuntime::instance().spawn_blocking(
+      [&job_ran] { job_ran.set_value(); }, [bridge_reply](bool joined) { bridge_reply->resolve(joined); });
   EXPECT_EQ(job_done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(bridge_reply->answers(), 0) << "the answer needs a free worker";
   release.set_value();

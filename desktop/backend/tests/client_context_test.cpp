@@ -10,7 +10,9 @@ namespace {
 chat::FolderProvider provider(std::optional<std::string> home, std::optional<std::string> desktop,
                               std::optional<std::string> downloads, std::map<std::string, std::string> env) {
   auto p = [](std::optional<std::string> v) {
-    return [v]() -> std::optional<std::filesystem::path> { return v ? std::optional<std::filesystem::path>(*v) : std::nullopt; };
+    return [v]() -> std::optional<std::filesystem::path> {
+      return v ? std::optional<std::filesystem::path>(*v) : std::nullopt;
+    };
   };
   return {p(home), p(desktop), p(downloads), [env](const char* name) -> std::optional<std::string> {
             auto it = env.find(name);
@@ -26,16 +28,19 @@ TEST(ClientContext, FiveKeysInOrderWithTheFallbacks) {
     std::string expected;
   };
   std::vector<Case> cases = {
-      {"redirected desktop, both names", provider("/home/ana", "/data/Escritorio", "/home/ana/Descargas", {{"USERNAME", "ana"}, {"USER", "u"}}),
+      {"redirected desktop, both names",
+       provider("/home/ana", "/data/Escritorio", "/home/ana/Descargas", {{"USERNAME", "ana"}, {"USER", "u"}}),
        R"({"os":"linux","home_dir":"/home/ana","desktop_dir":"/data/Escritorio","downloads_dir":"/home/ana/Descargas","username":"ana"})"},
       {"no user folders, USER only", provider("/home/bo", std::nullopt, std::nullopt, {{"USER", "bo"}}),
        R"({"os":"linux","home_dir":"/home/bo","desktop_dir":"/home/bo","downloads_dir":"/home/bo/Downloads","username":"bo"})"},
       {"no name at all", provider("/root", std::nullopt, std::nullopt, {}),
        R"({"os":"linux","home_dir":"/root","desktop_dir":"/root","downloads_dir":"/root/Downloads","username":""})"},
-      {"USERNAME not valid UTF-8 falls to USER", provider("/h", std::nullopt, std::nullopt, {{"USERNAME", "\xff"}, {"USER", "ok"}}),
+      {"USERNAME not valid UTF-8 falls to USER",
+       provider("/h", std::nullopt, std::nullopt, {{"USERNAME", "\xff"}, {"USER", "ok"}}),
        R"({"os":"linux","home_dir":"/h","desktop_dir":"/h","downloads_dir":"/h/Downloads","username":"ok"})"},
       {"undecodable path bytes", provider("/home/\xe9t\xe9", std::nullopt, std::nullopt, {}),
-       "{\"os\":\"linux\",\"home_dir\":\"/home/\xef\xbf\xbdt\xef\xbf\xbd\",\"desktop_dir\":\"/home/\xef\xbf\xbdt\xef\xbf\xbd\","
+       "{\"os\":\"linux\",\"home_dir\":\"/home/\xef\xbf\xbdt\xef\xbf\xbd\",\"desktop_dir\":\"/home/"
+       "\xef\xbf\xbdt\xef\xbf\xbd\","
        "\"downloads_dir\":\"/home/\xef\xbf\xbdt\xef\xbf\xbd/Downloads\",\"username\":\"\"}"},
   };
   for (auto& c : cases) {

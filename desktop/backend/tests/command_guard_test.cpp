@@ -103,8 +103,8 @@ TEST(CommandGuard, LeavesOrdinaryDeletionsAlone) {
       {"rm -rf ./build", nullptr},
       {"rm -rf ~/project/node_modules", nullptr},
       {"rm -f /tmp/x.log", nullptr},
-      {"rm ~/notes.txt", nullptr},           // no recursion
-      {"rm -f ~", nullptr},                  // no recursion
+      {"rm ~/notes.txt", nullptr},  // no recursion
+      {"rm -f ~", nullptr},         // no recursion
       {"Remove-Item -Recurse ./dist", nullptr},
       {"rd /s /q build", nullptr},
       {"rm -rf /tmp/scratch", nullptr},
@@ -128,18 +128,19 @@ TEST(CommandGuard, TargetTestSkipsOptionsAndStripsQuotesAndTrailingSeparators) {
   const Case cases[] = {
       {" remove-item -force -path 'c:\\*' ", "remove-item ", true},
       {" rd /s /q d: ", " rd ", true},
-      {" rd /s /q ", " rd ", false},               // no target at all
+      {" rd /s /q ", " rd ", false},  // no target at all
       {" del /s c:\\temp ", " del ", false},
-      {" del x ; del /s e:\\ ", " del ", true},   // a later occurrence matches
+      {" del x ; del /s e:\\ ", " del ", true},  // a later occurrence matches
       {" rm -rf / ", " rm ", true},
-      {" rm -rf /etc ", " rm ", false},            // "/etc" reads as a switch, as on Windows
+      {" rm -rf /etc ", " rm ", false},  // "/etc" reads as a switch, as on Windows
       {" rm -rf '' ", " rm ", false},
       {" rm -rf * ", " rm ", false},
       {" rm -rf \"*\" ", " rm ", false},
       {" rm -rf '/' ", " rm ", true},
       {" rd /s \\ ", " rd ", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_drive_or_profile_target(c.normalised, c.verb), c.holds) << c.normalised;
+  for (const auto& c : cases)
+    EXPECT_EQ(is_drive_or_profile_target(c.normalised, c.verb), c.holds) << c.normalised;
 }
 
 // The guard reads the command as bash does: every simple command (after ; & && || | line breaks, in
@@ -289,8 +290,10 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"rm -rf /home//guard-user/./", kSystem},
       {"rm -rf /home/guard-user/projects", nullptr},
   });
-  if (saved) ::setenv("HOME", saved_home.c_str(), 1);
-  else ::unsetenv("HOME");
+  if (saved)
+    ::setenv("HOME", saved_home.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 // A NUL cuts a text short where the system reads it: such commands are refused before the guard, which
@@ -299,7 +302,8 @@ TEST(CommandGuard, NulRefusalNamesWhatHeldIt) {
   EXPECT_TRUE(corvantis::os::holds_nul(std::string("rm -rf ~\0x", 11)));
   EXPECT_FALSE(corvantis::os::holds_nul("rm -rf ~/x"));
   EXPECT_EQ(corvantis::agent::nul_refusal("cwd"),
-            "cwd holds a NUL character, which would cut it short where the system reads it. Remove it and try again.");
+            "cwd holds a NUL character, which would cut it short where the system reads it. Remove it and "
+            "try again.");
 }
 
 // Half-written shell text (an open quote, a lone "$(", a trailing backslash) is read to its end without

@@ -169,8 +169,9 @@ TEST(DeepLink, ParsingTheParsedFormGivesTheSameLink) {
       "x://h:/",
       "x://:@h/",
   };
-  const std::string pieces[] = {"/", "//", ":", "@", "?", "#", "%", "%41", ".", "..", "[", "]", "[::1]", " ",
-                                "\xD2\x9B", "\xC3\xA9", "a", "9", "\\", "{", "^", "|", "'", "\"", "<"};
+  const std::string pieces[] = {"/",  "//", ":", "@",     "?", "#",        "%",        "%41", ".",
+                                "..", "[",  "]", "[::1]", " ", "\xD2\x9B", "\xC3\xA9", "a",   "9",
+                                "\\", "{",  "^", "|",     "'", "\"",       "<"};
   std::mt19937 rng(20240611);
   std::vector<std::string> inputs = corpus;
   for (int round = 0; round < 20000; ++round) {
@@ -179,9 +180,14 @@ TEST(DeepLink, ParsingTheParsedFormGivesTheSameLink) {
       const std::size_t at = x.empty() ? 0 : rng() % (x.size() + 1);
       const std::string& piece = pieces[rng() % std::size(pieces)];
       switch (rng() % 3) {
-        case 0: x.insert(at, piece); break;
-        case 1: if (at < x.size()) x.erase(at, 1 + rng() % 3); break;
-        default: x.replace(std::min(at, x.size()), 1, piece);
+        case 0:
+          x.insert(at, piece);
+          break;
+        case 1:
+          if (at < x.size()) x.erase(at, 1 + rng() % 3);
+          break;
+        default:
+          x.replace(std::min(at, x.size()), 1, piece);
       }
     }
     inputs.push_back(std::move(x));

@@ -38,9 +38,11 @@ TEST(DesktopEntries, ExecLinesBecomeArgumentListsWithoutFieldCodes) {
 }
 
 TEST(DesktopEntries, ReadsTheDesktopEntryGroupOnly) {
-  auto file = std::filesystem::temp_directory_path() / ("corvantis-entry-" + std::to_string(getpid()) + ".desktop");
-  std::ofstream(file) << "# comment\n[Desktop Entry]\nName=Text Editor\nName[es]=Editor de texto\n"
-                         "Exec=gedit\\s--new %U\r\nIcon=gedit\n[Desktop Action new]\nName=New Window\nExec=other\n";
+  auto file =
+      std::filesystem::temp_directory_path() / ("corvantis-entry-" + std::to_string(getpid()) + ".desktop");
+  std::ofstream(file)
+      << "# comment\n[Desktop Entry]\nName=Text Editor\nName[es]=Editor de texto\n"
+         "Exec=gedit\\s--new %U\r\nIcon=gedit\n[Desktop Action new]\nName=New Window\nExec=other\n";
   auto entry = os::read_desktop_entry(file);
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->name, "Text Editor");
@@ -114,11 +116,13 @@ TEST(DesktopEntries, ApplicationsAreTheShownOnesWithTheUsersCopyOfAnIdWinning) {
   std::vector<std::string> names;
   for (const auto& found : os::find_applications({base / "m1", base / "m2", base / "user"}))
     names.push_back(found.entry.name + " @ " + found.file.lexically_relative(base).string());
-  const std::vector<std::string> expected = {
-      "Alpha @ m1/alpha.desktop",         "Shown @ m1/shown.desktop",
-      "Beta @ m2/beta.desktop",           "Only in the second machine root @ m2/kde-only.desktop",
-      "Tool mine @ user/kde-tool.desktop", "Shared mine @ user/shared.desktop",
-      "Zeta @ user/zeta.desktop"};
+  const std::vector<std::string> expected = {"Alpha @ m1/alpha.desktop",
+                                             "Shown @ m1/shown.desktop",
+                                             "Beta @ m2/beta.desktop",
+                                             "Only in the second machine root @ m2/kde-only.desktop",
+                                             "Tool mine @ user/kde-tool.desktop",
+                                             "Shared mine @ user/shared.desktop",
+                                             "Zeta @ user/zeta.desktop"};
   EXPECT_EQ(names, expected);
 
   // Without the user's copy, the first machine root that holds the id wins.

@@ -67,7 +67,8 @@ TEST_F(FileCommands, ListDirFailures) {
       {{{"path", str("f.txt")}}, "Path is not a directory"},
       {{{"path", str("nope")}}, "Path does not exist: " + str("nope")},
       {{{"path", " " + str("empty")}}, "Path does not exist:  " + str("empty")},  // list_dir does not trim
-      {Json::object(), "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
+      {Json::object(),
+       "invalid args `path` for command `list_dir`: command list_dir missing required key path"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_text("list_dir", c.args), c.error) << c.args.dump();
 }
@@ -80,7 +81,9 @@ TEST_F(FileCommands, ReadFileLimitsCountBytes) {
   fs::create_directory(path("dir"));
 
   EXPECT_EQ(ok_value("read_file", {{"path", str("max.txt")}}).get<std::string>().size(), 512000u);
-  EXPECT_EQ(ok_value("read_file", {{"path", str("max.txt")}, {"maxBytes", nullptr}}).get<std::string>().size(), 512000u);
+  EXPECT_EQ(
+      ok_value("read_file", {{"path", str("max.txt")}, {"maxBytes", nullptr}}).get<std::string>().size(),
+      512000u);
   EXPECT_EQ(ok_value("read_file", {{"path", str("small.txt")}}), "\xEF\xBB\xBFhi\r\n");  // BOM and CRLF kept
   struct Case {
     Json args;
@@ -93,7 +96,9 @@ TEST_F(FileCommands, ReadFileLimitsCountBytes) {
       {{{"path", " " + str("small.txt")}}, "Path does not exist:  " + str("small.txt")},
   };
   for (const auto& c : cases) EXPECT_EQ(error_text("read_file", c.args), c.error) << c.args.dump();
-  EXPECT_EQ(ok_value("read_file", {{"path", str("over.txt")}, {"maxBytes", 512001}}).get<std::string>().size(), 512001u);
+  EXPECT_EQ(
+      ok_value("read_file", {{"path", str("over.txt")}, {"maxBytes", 512001}}).get<std::string>().size(),
+      512001u);
 }
 
 TEST_F(FileCommands, WriteFileChecksInOrderAndWritesNothingWhenRefused) {
@@ -105,17 +110,26 @@ TEST_F(FileCommands, WriteFileChecksInOrderAndWritesNothingWhenRefused) {
   } cases[] = {
       {{{"path", "  \t "}, {"content", "x"}}, "Empty path"},
       {{{"path", str("dir")}, {"content", too_big}}, "Path is a directory"},
-      {{{"path", str("missing/a.txt")}, {"content", too_big}}, "Parent directory does not exist: " + str("missing")},
+      {{{"path", str("missing/a.txt")}, {"content", too_big}},
+       "Parent directory does not exist: " + str("missing")},
       {{{"path", str("big.txt")}, {"content", too_big}}, "Content too large (512001 bytes, max 512000)"},
       // A trailing "/" names a folder: its parent is the one above, and no file is made in its place.
       {{{"path", str("missing/x/")}, {"content", "x"}}, "Parent directory does not exist: " + str("missing")},
       {{{"path", str("dir/sub/")}, {"content", "x"}}, "Is a directory (os error 21)"},
       // Multi-byte characters count in bytes: 256,000 "é" and one more byte.
-      {{{"path", str("big.txt")}, {"content", [] { std::string s; for (int i = 0; i < 256000; ++i) s += "\xC3\xA9"; return s + "!"; }()}},
+      {{{"path", str("big.txt")},
+        {"content",
+         [] {
+           std::string s;
+           for (int i = 0; i < 256000; ++i) s += "\xC3\xA9";
+           return s + "!";
+         }()}},
        "Content too large (512001 bytes, max 512000)"},
-      {Json::object(), "invalid args `path` for command `write_file`: command write_file missing required key path"},
+      {Json::object(),
+       "invalid args `path` for command `write_file`: command write_file missing required key path"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_text("write_file", c.args), c.error) << c.args.dump().substr(0, 80);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_text("write_file", c.args), c.error) << c.args.dump().substr(0, 80);
   EXPECT_FALSE(fs::exists(path("missing")));
   EXPECT_FALSE(fs::exists(path("big.txt")));
   EXPECT_TRUE(fs::is_empty(path("dir")));
@@ -145,7 +159,9 @@ TEST_F(FileCommands, APathWithANulNamesNoFile) {
       {"open_path", {{"path", nul_file}}, "Path does not exist: " + nul_file},
       {"write_file", {{"path", nul_file}, {"content", "gone"}}, "Invalid argument (os error 22)"},
       {"read_file_lines", {{"path", nul_file}}, "Path does not exist: " + nul_file},
-      {"edit_file", {{"path", nul_file}, {"oldText", "keep"}, {"newText", "gone"}}, "Path does not exist: " + nul_file},
+      {"edit_file",
+       {{"path", nul_file}, {"oldText", "keep"}, {"newText", "gone"}},
+       "Path does not exist: " + nul_file},
       {"search_text", {{"root", nul_dir}, {"query", "keep"}}, "Path does not exist: " + nul_dir},
       {"find_files", {{"root", nul_dir}, {"pattern", "*"}}, "Path does not exist: " + nul_dir},
   };
@@ -182,9 +198,11 @@ TEST_F(FileCommands, WriteFileReplacesContentKeepsModeAndLinks) {
 TEST_F(FileCommands, AFailedWriteLeavesTheOldFileWhole) {
   put("keep.txt", "original content");
   for (const char* step : {"write", "rename"}) {
-    corvantis::agent::fileops::set_fault_hook([step](std::string_view s, const fs::path&) { return s == step ? ENOSPC : 0; });
-    EXPECT_EQ(error_text("write_file", {{"path", str("keep.txt")}, {"content", "new content that never lands"}}),
-              "No space left on device (os error 28)");
+    corvantis::agent::fileops::set_fault_hook(
+        [step](std::string_view s, const fs::path&) { return s == step ? ENOSPC : 0; });
+    EXPECT_EQ(
+        error_text("write_file", {{"path", str("keep.txt")}, {"content", "new content that never lands"}}),
+        "No space left on device (os error 28)");
     EXPECT_EQ(slurp(path("keep.txt")), "original content") << step;
   }
   corvantis::agent::fileops::set_fault_hook(nullptr);
@@ -195,8 +213,8 @@ TEST_F(FileCommands, AFailedWriteLeavesTheOldFileWhole) {
 
 TEST_F(FileCommands, OpenUrlAcceptsOnlyLowerCaseHttpSchemesAndTrims) {
   const std::string refused = "Only http:// or https:// URLs are allowed";
-  for (const char* url : {"HTTPS://example.com", "Http://example.com", "ftp://example.com", "file:///etc/passwd",
-                          "javascript:alert(1)", "", "example.com"})
+  for (const char* url : {"HTTPS://example.com", "Http://example.com", "ftp://example.com",
+                          "file:///etc/passwd", "javascript:alert(1)", "", "example.com"})
     EXPECT_EQ(error_text("open_url", {{"url", url}}), refused) << url;
   EXPECT_TRUE(opener_->requests().empty());
 
@@ -231,12 +249,14 @@ TEST_F(FileCommands, OpenPathResolvesTheTrimmedPathAndPassesTheApp) {
 TEST_F(FileCommands, TheSystemOpenerStartsTheNamedProgramWithThePathAsOneArgument) {
   corvantis::os::set_opener(nullptr);
   const fs::path record = path("args.txt");
-  const fs::path app = put("show-args", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.string() + ".part'\nmv '" +
-                                            record.string() + ".part' '" + record.string() + "'\n");
+  const fs::path app =
+      put("show-args", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record.string() + ".part'\nmv '" +
+                           record.string() + ".part' '" + record.string() + "'\n");
   fs::permissions(app, fs::perms::owner_all);
   const fs::path odd = put("a b;$(touch pwned)'x.txt", "x");
   EXPECT_TRUE(ok_value("open_path", {{"path", odd.string()}, {"app", app.string()}}).is_null());
-  for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !fs::exists(record); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(slurp(record), "1|" + odd.string() + "|");
   EXPECT_FALSE(fs::exists(path("pwned")));
   EXPECT_EQ(error_text("open_path", {{"path", odd.string()}, {"app", "no-such-program-here"}}),
@@ -251,7 +271,8 @@ TEST_F(FileCommands, WriteFileRefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::mkfifo(str("pipe").c_str(), 0644), 0);
   fs::create_symlink("loop-b", path("loop-a"));
   fs::create_symlink("loop-a", path("loop-b"));
-  EXPECT_EQ(error_text("write_file", {{"path", str("pipe")}, {"content", "x"}}), "Invalid argument (os error 22)");
+  EXPECT_EQ(error_text("write_file", {{"path", str("pipe")}, {"content", "x"}}),
+            "Invalid argument (os error 22)");
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path("pipe"))));
   EXPECT_EQ(error_text("write_file", {{"path", str("loop-a")}, {"content", "x"}}),
             "Too many levels of symbolic links (os error 40)");
@@ -281,7 +302,8 @@ TEST_F(FileCommands, AWriteThatFailsAfterItsFolderWasSwappedLeavesNoTemporaryFil
   corvantis::agent::fileops::set_fault_hook(nullptr);
   std::vector<std::string> left;
   for (const char* folder : {"work", "moved"})
-    for (auto& e : fs::directory_iterator(path(folder))) left.push_back(std::string(folder) + "/" + e.path().filename().string());
+    for (auto& e : fs::directory_iterator(path(folder)))
+      left.push_back(std::string(folder) + "/" + e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"moved/keep.txt"});
   EXPECT_EQ(slurp(path("moved/keep.txt")), "original");
 }

@@ -74,7 +74,8 @@ TEST_F(JobTableTest, OutputFindsAPaddedHandleAndKeepsReportingAnEndedJob) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   Json second = dispatch("shell_output", {{"handle", handle}}).value;
   EXPECT_GT(second["seconds"].get<double>(), first["seconds"].get<double>());
-  EXPECT_EQ(dispatch("shell_output", {{"handle", " bg999 "}}).error, "No background command with handle bg999");
+  EXPECT_EQ(dispatch("shell_output", {{"handle", " bg999 "}}).error,
+            "No background command with handle bg999");
 }
 
 TEST_F(JobTableTest, ARunningJobShowsItsOutputAsItComes) {
@@ -98,8 +99,10 @@ TEST_F(JobTableTest, StopKillsTheWholeGroupAndASecondStopFails) {
   EXPECT_EQ(stopped.value["exit_code"], 128 + 9);  // what Linux reports for a killed process
   EXPECT_TRUE(eventually([&] { return !group_alive(pgid); }));
 
-  EXPECT_EQ(dispatch("shell_stop", {{"handle", handle}}).error, "No background command with handle " + handle);
-  EXPECT_EQ(dispatch("shell_output", {{"handle", handle}}).error, "No background command with handle " + handle);
+  EXPECT_EQ(dispatch("shell_stop", {{"handle", handle}}).error,
+            "No background command with handle " + handle);
+  EXPECT_EQ(dispatch("shell_output", {{"handle", handle}}).error,
+            "No background command with handle " + handle);
 }
 
 TEST_F(JobTableTest, StoppingAnEndedJobKeepsItsCodeAndEndsWhatItLeftBehind) {
@@ -124,7 +127,8 @@ TEST_F(JobTableTest, EightJobsAtMostEndedOnesMakeRoomAndTheCounterOnlyCountsStar
   // The ninth start removes the ended job and takes the next number.
   EXPECT_EQ(start("sleep 60")["handle"], handle(8));
   EXPECT_EQ(agent::JobTable::instance().size(), 8u);
-  EXPECT_EQ(dispatch("shell_output", {{"handle", handle(0)}}).error, "No background command with handle " + handle(0));
+  EXPECT_EQ(dispatch("shell_output", {{"handle", handle(0)}}).error,
+            "No background command with handle " + handle(0));
 
   // Eight running: refused, nothing started, no number used.
   EXPECT_EQ(dispatch("shell_start", {{"command", "echo never"}}).error, kTooMany);

@@ -57,7 +57,8 @@ TEST(Jobs, StopAllJobsKillsEachRunningJobWithItsWholeTreeAndEmptiesTheTable) {
 
   EXPECT_EQ(agent::JobTable::instance().size(), 0u);
   EXPECT_TRUE(gone(running->pid));
-  for (int i = 0; i < 200 && !gone(grandchild); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && !gone(grandchild); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(gone(grandchild)) << "the job's own child survived";
   std::remove(marker.c_str());
 }
@@ -97,7 +98,8 @@ TEST(Jobs, StopAllJobsHoldsTheTableUntilEveryJobHasEnded) {
   agent::stop_all_jobs();
   watcher.join();
   EXPECT_TRUE(seen_empty);
-  EXPECT_TRUE(alive_while_empty.empty()) << alive_while_empty.size() << " jobs still ran after leaving the table";
+  EXPECT_TRUE(alive_while_empty.empty())
+      << alive_while_empty.size() << " jobs still ran after leaving the table";
 }
 
 TEST(Jobs, SpawnReportsAMissingProgramAsAnOsError) {

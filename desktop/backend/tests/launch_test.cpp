@@ -16,7 +16,8 @@ using testing_support::dispatch;
 
 namespace {
 
-const char* kNotAllowed = "Command not allowed. First token must be one of: dir, git, npm, npx, node, python, cargo, ...";
+const char* kNotAllowed =
+    "Command not allowed. First token must be one of: dir, git, npm, npx, node, python, cargo, ...";
 
 // A scratch folder with small programs put first on PATH, standing in for the allow-listed tools.
 class RunCommand : public ::testing::Test {
@@ -61,9 +62,9 @@ class RunCommand : public ::testing::Test {
 
 TEST(RunCommandRules, KeyIsTheFirstWordWithoutLowerCaseExeThenLowerCased) {
   const std::pair<const char*, const char*> cases[] = {
-      {"git", "git"},         {"Git.exe", "git"},     {"GIT.EXE", "git.exe"}, {"git.exe.exe", "git"},
-      {"DIR", "dir"},         {"Node.Exe", "node.exe"}, {"python.exe", "python"}, {".exe", ""},
-      {"ÉCHO", "écho"},
+      {"git", "git"},           {"Git.exe", "git"}, {"GIT.EXE", "git.exe"},
+      {"git.exe.exe", "git"},   {"DIR", "dir"},     {"Node.Exe", "node.exe"},
+      {"python.exe", "python"}, {".exe", ""},       {"ÉCHO", "écho"},
   };
   for (auto [word, key] : cases) EXPECT_EQ(agent::run_command_key(word), key) << word;
 }
@@ -91,8 +92,10 @@ TEST_F(RunCommand, ChecksInOrderEmptyAllowListFolder) {
   EXPECT_EQ(error({{"command", "GIT.EXE status"}}), kNotAllowed);
   EXPECT_EQ(error({{"command", "powershell -c x"}, {"cwd", "/no/such/folder"}}), kNotAllowed);
   EXPECT_EQ(error({{"command", "bash -c 'rm -rf ~'"}}), kNotAllowed);
-  EXPECT_EQ(error({{"command", "git status"}, {"cwd", "/no/such/folder"}}), "Path does not exist: /no/such/folder");
-  EXPECT_EQ(error({{"command", "git status"}, {"cwd", (dir_ / "file.txt").string()}}), "cwd is not a directory");
+  EXPECT_EQ(error({{"command", "git status"}, {"cwd", "/no/such/folder"}}),
+            "Path does not exist: /no/such/folder");
+  EXPECT_EQ(error({{"command", "git status"}, {"cwd", (dir_ / "file.txt").string()}}),
+            "cwd is not a directory");
   EXPECT_EQ(ok({{"command", "git status"}, {"cwd", "   "}})["stdout"], "git:status|");
   tool("node", "pwd");
   EXPECT_EQ(ok({{"command", "node"}, {"cwd", " " + dir_.string() + " "}})["stdout"], dir_.string() + "\n");
@@ -172,7 +175,9 @@ class LaunchApp : public ::testing::Test {
     std::filesystem::create_directories(root_ / "machine");
     std::filesystem::create_directories(root_ / "user");
     root_ = std::filesystem::canonical(root_);
-    platform_.entry_roots = [this] { return std::vector<std::filesystem::path>{root_ / "machine", root_ / "user"}; };
+    platform_.entry_roots = [this] {
+      return std::vector<std::filesystem::path>{root_ / "machine", root_ / "user"};
+    };
     platform_.running_images = [this] { return running_; };
     platform_.start = [this](const std::vector<std::string>& argv) {
       started_.push_back(argv);
@@ -303,7 +308,8 @@ TEST_F(LaunchApp, LastResortStartsOnlyAProgramOnThePathAndNeverInterpretsTheName
   EXPECT_EQ(launch(" HTOP ").value(), result("htop", true));
   EXPECT_EQ(started_, std::vector<std::vector<std::string>>{{"/usr/bin/htop"}});
   started_.clear();
-  for (const std::string name : {"a&b", "x|y", "50%", "say \"hi\"", "/usr/bin/htop", "../htop", "nothing-here"}) {
+  for (const std::string name :
+       {"a&b", "x|y", "50%", "say \"hi\"", "/usr/bin/htop", "../htop", "nothing-here"}) {
     Outcome o = launch(name);
     EXPECT_EQ(o.error(), kSpanish(name)) << name;
   }
@@ -359,17 +365,20 @@ TEST(LaunchAppSystem, FindsRunningProcessesInProc) {
 TEST_F(RunCommand, AWordOrFolderHoldingANulIsRefused) {
   tool("git", "echo ran > " + (dir_ / "ran").string());
   const std::string nul(1, '\0');
-  EXPECT_EQ(error({{"command", "git status" + nul + "x"}}),
-            "The command holds a NUL character, which would cut it short where the system reads it. Remove it and "
-            "try again.");
+  EXPECT_EQ(
+      error({{"command", "git status" + nul + "x"}}),
+      "The command holds a NUL character, which would cut it short where the system reads it. Remove it and "
+      "try again.");
   EXPECT_EQ(error({{"command", "git status"}, {"cwd", dir_.string() + nul + "x"}}),
-            "cwd holds a NUL character, which would cut it short where the system reads it. Remove it and try again.");
+            "cwd holds a NUL character, which would cut it short where the system reads it. Remove it and "
+            "try again.");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
 
   os::SpawnOptions options;
   options.extra_env["CORVANTIS_X"] = "a" + nul + "b";
-  for (const auto& [argv, opts] : {std::pair{std::vector<std::string>{"/bin/echo", "a" + nul + "b"}, os::SpawnOptions{}},
-                                   std::pair{std::vector<std::string>{"/bin/true"}, options}}) {
+  for (const auto& [argv, opts] :
+       {std::pair{std::vector<std::string>{"/bin/echo", "a" + nul + "b"}, os::SpawnOptions{}},
+        std::pair{std::vector<std::string>{"/bin/true"}, options}}) {
     Result<os::Child> r = os::spawn(argv, opts);
     EXPECT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text, os::error_text(EINVAL));

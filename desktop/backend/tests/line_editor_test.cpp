@@ -66,7 +66,8 @@ TEST_F(LineEditor, ReadWindowTable) {
 TEST_F(LineEditor, ReadBudgetSizeCapAndRefusals) {
   const std::string huge(200001, 'h');
   put("long-first.txt", huge + "\nsecond\n");
-  put("budget.txt", std::string(150000, 'a') + "\n" + std::string(49999, 'b') + "\nc\n");  // 150001 + 50000 = 200001
+  put("budget.txt",
+      std::string(150000, 'a') + "\n" + std::string(49999, 'b') + "\nc\n");  // 150001 + 50000 = 200001
   Json r = read("long-first.txt");
   EXPECT_EQ(r["end_line"], 1);
   EXPECT_EQ(r["text"].get<std::string>().size(), 200002u);
@@ -89,7 +90,8 @@ TEST_F(LineEditor, ReadBudgetSizeCapAndRefusals) {
     Json args;
     std::string error;
   } cases[] = {
-      {{{"path", str("over.txt")}}, "File too large to read (20971521 bytes, max 20971520). Use search_text to find the part you need."},
+      {{{"path", str("over.txt")}},
+       "File too large to read (20971521 bytes, max 20971520). Use search_text to find the part you need."},
       {{{"path", str("bin.dat")}}, "This is a binary file, not text."},
       {{{"path", str("dir")}}, "Path is not a file"},
       {{{"path", str("ten.txt")}, {"offset", 11}}, "offset 11 is past the end of the file (10 lines)"},
@@ -104,8 +106,8 @@ TEST_F(LineEditor, EditTable) {
     std::string content;
     std::string from, to;
     std::optional<bool> all;
-    std::string error;     // empty: success
-    std::string after;     // the file afterwards
+    std::string error;  // empty: success
+    std::string after;  // the file afterwards
     std::uint64_t replacements;
   } cases[] = {
       {"one two three", "two", "2", std::nullopt, "", "one 2 three", 1},
@@ -113,19 +115,28 @@ TEST_F(LineEditor, EditTable) {
       {"a\r\nb\r\nc\r\n", "a\nb", "x\ny", std::nullopt, "", "x\r\ny\r\nc\r\n", 1},
       {"a\r\nb\r\nc\r\n", "a\nb", "x\r\ny", std::nullopt, "", "x\r\ny\r\nc\r\n", 1},
       {"a\r\nb\r\n", "a\r\nb\n", "q", std::nullopt,  // a "\r" in old_text: no retry
-       "old_text was not found in the file. Read the file again and copy the text exactly, including spaces and line breaks.",
+       "old_text was not found in the file. Read the file again and copy the text exactly, including spaces "
+       "and line breaks.",
        "a\r\nb\r\n", 0},
       {"x y x y x", "x", "z", std::nullopt,
-       "old_text appears 3 times. Include more surrounding lines so it is unique, or set replace_all to true.", "x y x y x", 0},
+       "old_text appears 3 times. Include more surrounding lines so it is unique, or set replace_all to "
+       "true.",
+       "x y x y x", 0},
       {"x y x y x", "x", "z", true, "", "z y z y z", 3},
-      {"x y x", "x", "z", false, "old_text appears 2 times. Include more surrounding lines so it is unique, or set replace_all to true.", "x y x", 0},
+      {"x y x", "x", "z", false,
+       "old_text appears 2 times. Include more surrounding lines so it is unique, or set replace_all to "
+       "true.",
+       "x y x", 0},
       {"aaaa", "aa", "b", std::nullopt,
-       "old_text appears 2 times. Include more surrounding lines so it is unique, or set replace_all to true.", "aaaa", 0},
+       "old_text appears 2 times. Include more surrounding lines so it is unique, or set replace_all to "
+       "true.",
+       "aaaa", 0},
       {"aaaa", "aa", "b", true, "", "bb", 2},
       {"a   b", "   ", "_", std::nullopt, "", "a_b", 1},  // blanks are searched unchanged
       {"abc", "", "x", std::nullopt, "old_text is empty. To create a file use write_local_file.", "abc", 0},
       {"abc", "b", "b", std::nullopt, "old_text and new_text are identical: nothing to change.", "abc", 0},
-      {"ok\xFF", "ok", "no", std::nullopt, "Cannot read as text: stream did not contain valid UTF-8", "ok\xFF", 0},
+      {"ok\xFF", "ok", "no", std::nullopt, "Cannot read as text: stream did not contain valid UTF-8",
+       "ok\xFF", 0},
   };
   int i = 0;
   for (const auto& c : cases) {
@@ -136,8 +147,10 @@ TEST_F(LineEditor, EditTable) {
     const Answer a = call_tool("edit_file", args);
     if (c.error.empty()) {
       EXPECT_TRUE(a.ok) << a.error;
-      EXPECT_EQ(a.value.dump(),
-                Json({{"path", str(name)}, {"replacements", c.replacements}, {"bytes_written", c.after.size()}}).dump());
+      EXPECT_EQ(
+          a.value.dump(),
+          Json({{"path", str(name)}, {"replacements", c.replacements}, {"bytes_written", c.after.size()}})
+              .dump());
     } else {
       EXPECT_EQ(a.error, c.error) << c.content;
     }
@@ -150,14 +163,16 @@ TEST_F(LineEditor, EditSizeCapModeAndLinks) {
   max.replace(0, 6, "target");
   put("max.txt", max);
   put("over.txt", max + "m");
-  EXPECT_EQ(call_tool("edit_file", {{"path", str("max.txt")}, {"oldText", "target"}, {"newText", "T"}}).error, "");
+  EXPECT_EQ(call_tool("edit_file", {{"path", str("max.txt")}, {"oldText", "target"}, {"newText", "T"}}).error,
+            "");
   EXPECT_EQ(error_text("edit_file", {{"path", str("over.txt")}, {"oldText", "target"}, {"newText", "T"}}),
             "File too large to edit (5242881 bytes, max 5242880)");
 
   put("real.txt", "keep mode");
   ::chmod(str("real.txt").c_str(), 0600);
   fs::create_symlink(path("real.txt"), path("alias.txt"));
-  const Json r = ok_value("edit_file", {{"path", str("alias.txt")}, {"oldText", "mode"}, {"newText", "MODE"}});
+  const Json r =
+      ok_value("edit_file", {{"path", str("alias.txt")}, {"oldText", "mode"}, {"newText", "MODE"}});
   EXPECT_EQ(r["path"], str("real.txt"));
   EXPECT_TRUE(fs::is_symlink(path("alias.txt")));
   EXPECT_EQ(slurp(path("real.txt")), "keep MODE");
@@ -169,13 +184,16 @@ TEST_F(LineEditor, EditSizeCapModeAndLinks) {
 TEST_F(LineEditor, AnEditWhoseWriteFailsLeavesTheOriginalIntact) {
   put("src.txt", "before the edit\n");
   for (const char* step : {"write", "rename"}) {
-    corvantis::agent::fileops::set_fault_hook([step](std::string_view s, const fs::path&) { return s == step ? EIO : 0; });
-    EXPECT_EQ(error_text("edit_file", {{"path", str("src.txt")}, {"oldText", "before"}, {"newText", "after"}}),
-              "Input/output error (os error 5)");
+    corvantis::agent::fileops::set_fault_hook(
+        [step](std::string_view s, const fs::path&) { return s == step ? EIO : 0; });
+    EXPECT_EQ(
+        error_text("edit_file", {{"path", str("src.txt")}, {"oldText", "before"}, {"newText", "after"}}),
+        "Input/output error (os error 5)");
     EXPECT_EQ(slurp(path("src.txt")), "before the edit\n") << step;
   }
   corvantis::agent::fileops::set_fault_hook(nullptr);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a temporary file was left behind";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "a temporary file was left behind";
 }
 
 }  // namespace
@@ -204,7 +222,9 @@ TEST_F(LineEditor, AChangeMadeDuringTheEditIsKeptAndTheEditRefused) {
   EXPECT_TRUE(appended);
   EXPECT_EQ(slurp(path("log.txt")), "whole\n");
   corvantis::agent::fileops::set_fault_hook(nullptr);
-  EXPECT_EQ(ok_value("edit_file", {{"path", str("log.txt")}, {"oldText", "whole"}, {"newText", "part"}})["replacements"], 1);
+  EXPECT_EQ(ok_value("edit_file",
+                     {{"path", str("log.txt")}, {"oldText", "whole"}, {"newText", "part"}})["replacements"],
+            1);
   EXPECT_EQ(slurp(path("log.txt")), "part\n");
 }
 

@@ -108,48 +108,61 @@ TEST(McpHostClient, AnswersAreReadByTheBodyLengthRulesAndTheStatusLine) {
       {"Content-Length 5 of 10 bytes", ok + "Content-Length: 5\r\n\r\n0123456789", true, "01234"},
       {"Content-Length 5 of 3 bytes", ok + "Content-Length: 5\r\n\r\nabc", true, "abc"},
       {"Content-Length in any case, with a plus", ok + "content-LENGTH:  +2 \r\n\r\nabcdef", true, "ab"},
-      {"an unreadable Content-Length is skipped for the next", ok + "Content-Length: x\r\nContent-Length: 3\r\n\r\nabcdef",
-       true, "abc"},
-      {"Content-Length wins over chunked", ok + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n4\r\nWiki\r\n0\r\n\r\n",
-       true, "4\r\n"},
+      {"an unreadable Content-Length is skipped for the next",
+       ok + "Content-Length: x\r\nContent-Length: 3\r\n\r\nabcdef", true, "abc"},
+      {"Content-Length wins over chunked",
+       ok + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n4\r\nWiki\r\n0\r\n\r\n", true, "4\r\n"},
       {"no length: everything until close", ok + "\r\n{\"ok\":true}", true, "{\"ok\":true}"},
-      {"chunked", ok + "Transfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n", true, "Wikipedia"},
-      {"chunked header in other letters", ok + "TRANSFER-ENCODING: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
-      {"chunk extensions are ignored", ok + "Transfer-Encoding: chunked\r\n\r\n4;name=value\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n",
-       true, "Wikipedia"},
-      {"chunk data without its CR LF", ok + "Transfer-Encoding: chunked\r\n\r\n4\r\nWiki5\r\npedia\r\n0\r\n\r\n", true,
+      {"chunked", ok + "Transfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n", true,
        "Wikipedia"},
-      {"trailers after the last chunk are ignored", ok + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\nX-T: 1\r\n\r\n", true,
-       "a"},
+      {"chunked header in other letters", ok + "TRANSFER-ENCODING: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+       true, "abc"},
+      {"chunk extensions are ignored",
+       ok + "Transfer-Encoding: chunked\r\n\r\n4;name=value\r\nWiki\r\n5\r\npedia\r\n0\r\n\r\n", true,
+       "Wikipedia"},
+      {"chunk data without its CR LF",
+       ok + "Transfer-Encoding: chunked\r\n\r\n4\r\nWiki5\r\npedia\r\n0\r\n\r\n", true, "Wikipedia"},
+      {"trailers after the last chunk are ignored",
+       ok + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\nX-T: 1\r\n\r\n", true, "a"},
       {"Transfer-Encoding:chunked without the space is not decoded",
        ok + "Transfer-Encoding:chunked\r\n\r\n4\r\nWiki\r\n0\r\n\r\n", true, "4\r\nWiki\r\n0\r\n\r\n"},
       {"status 200 without a reason fails with the body", "HTTP/1.1 200\r\n\r\nbody", false, "body"},
       {"status 200 without a reason and no body fails with the status line", "HTTP/1.1 200\r\n\r\n", false,
        "HTTP/1.1 200"},
-      {"a JSON error body gives its error", "HTTP/1.1 403 Forbidden\r\n\r\n{\"ok\":false,\"error\":\"nope\"}", false, "nope"},
-      {"a JSON body without a text error is the body", "HTTP/1.1 500 Oops\r\n\r\n{\"error\":5}", false, "{\"error\":5}"},
-      {"a plain error body is the body", "HTTP/1.1 500 Oops\r\n\r\nsomething broke", false, "something broke"},
-      {"an empty error body gives the status line", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", false,
-       "HTTP/1.1 502 Bad Gateway"},
+      {"a JSON error body gives its error", "HTTP/1.1 403 Forbidden\r\n\r\n{\"ok\":false,\"error\":\"nope\"}",
+       false, "nope"},
+      {"a JSON body without a text error is the body", "HTTP/1.1 500 Oops\r\n\r\n{\"error\":5}", false,
+       "{\"error\":5}"},
+      {"a plain error body is the body", "HTTP/1.1 500 Oops\r\n\r\nsomething broke", false,
+       "something broke"},
+      {"an empty error body gives the status line", "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n",
+       false, "HTTP/1.1 502 Bad Gateway"},
       {"no end of the head", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nab", false,
        "invalid mcp-host HTTP response: HTTP/1.1 200 OK\r\nContent-Length: 2\r\nab"},
       {"no end of the head, bytes shown leniently", "HTTP/1.1 200 OK\r\n\xff", false,
        "invalid mcp-host HTTP response: HTTP/1.1 200 OK\r\n\xEF\xBF\xBD"},
-      {"body not UTF-8", ok + "\r\nab\xff" "cd", false, "invalid utf-8 body: invalid utf-8 sequence of 1 bytes from index 2"},
-      {"body ends inside a character", ok + "\r\nab\xe2\x82", false, "invalid utf-8 body: incomplete utf-8 byte sequence from index 2"},
+      {"body not UTF-8",
+       ok + "\r\nab\xff"
+            "cd",
+       false, "invalid utf-8 body: invalid utf-8 sequence of 1 bytes from index 2"},
+      {"body ends inside a character", ok + "\r\nab\xe2\x82", false,
+       "invalid utf-8 body: incomplete utf-8 byte sequence from index 2"},
       {"UTF-8 body passes", ok + "\r\nh\xc3\xa9 \xe2\x9c\x93", true, "h\xc3\xa9 \xe2\x9c\x93"},
   };
   const std::string chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
   std::vector<Case> chunk_faults = {
       {"no size line", chunked + "abc", false, "chunked: missing chunk size line"},
       {"one byte left", chunked + "4\r\nWiki\r\n5", false, "chunked: missing chunk size line"},
-      {"empty size", chunked + "\r\nabc", false, "chunked: invalid size '': cannot parse integer from empty string"},
-      {"bad digit", chunked + "zz\r\nabc", false, "chunked: invalid size 'zz': invalid digit found in string"},
+      {"empty size", chunked + "\r\nabc", false,
+       "chunked: invalid size '': cannot parse integer from empty string"},
+      {"bad digit", chunked + "zz\r\nabc", false,
+       "chunked: invalid size 'zz': invalid digit found in string"},
       {"too large", chunked + "1ffffffffffffffff\r\nab", false,
        "chunked: invalid size '1ffffffffffffffff': number too large to fit in target type"},
       {"sizes past the end", chunked + "10\r\nabc", false, "chunked: truncated body"},
       {"sizes past the counter", chunked + "ffffffffffffffff\r\nab", false, "chunked: size overflow"},
-      {"size line not UTF-8", chunked + "\xff\r\nab", false, "chunked: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"size line not UTF-8", chunked + "\xff\r\nab", false,
+       "chunked: invalid utf-8 sequence of 1 bytes from index 0"},
   };
   cases.insert(cases.end(), chunk_faults.begin(), chunk_faults.end());
   for (const auto& c : cases) {
@@ -163,7 +176,8 @@ TEST(McpHostClient, AnswersAreReadByTheBodyLengthRulesAndTheStatusLine) {
 TEST(McpHostClient, RequestsAreWrittenExactlyWithTheSecret) {
   {
     ScriptedHost host("HTTP/1.1 200 OK\r\n\r\n{}");
-    auto answer = integrations::mcp_host_http_request(host.port(), "tok", "/call", std::string("{\"a\":\"\xc3\xa9\"}"));
+    auto answer =
+        integrations::mcp_host_http_request(host.port(), "tok", "/call", std::string("{\"a\":\"\xc3\xa9\"}"));
     EXPECT_TRUE(answer.has_value()) << text_of(answer);
     EXPECT_EQ(host.request(), "POST /call HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) +
                                   "\r\nX-Corvantis-Host-Token: tok\r\nContent-Type: application/json\r\n"
@@ -181,7 +195,8 @@ TEST(McpHostClient, TransportFailuresHaveTheirTexts) {
   int port = closed_port();
   auto refused = integrations::mcp_host_http_request(port, "t", "/call", std::string("{}"));
   EXPECT_FALSE(refused.has_value());
-  EXPECT_EQ(text_of(refused), "mcp-host unreachable on port " + std::to_string(port) + ": Connection refused (os error 111)");
+  EXPECT_EQ(text_of(refused),
+            "mcp-host unreachable on port " + std::to_string(port) + ": Connection refused (os error 111)");
 
   ScriptedHost resetting("", false);
   auto broken = integrations::mcp_host_http_request(resetting.port(), "t", "/call", std::string("{}"));
@@ -221,8 +236,9 @@ TEST(McpHostClient, TheCommandAsksTheRunningHostThroughTheDispatcher) {
   state->token = "run-secret";
   app.state().manage(state);
   auto reply = std::make_shared<testing_support::RecordingResponder>();
-  bridge::dispatch_command(app, shell::Invocation{"mcp_host_request", "main",
-                                                  Json{{"path", "/tools"}, {"body", "{\"serverId\":\"s\"}"}}},
+  bridge::dispatch_command(app,
+                           shell::Invocation{"mcp_host_request", "main",
+                                             Json{{"path", "/tools"}, {"body", "{\"serverId\":\"s\"}"}}},
                            reply);
   auto answer = reply->wait();
   ASSERT_TRUE(answer);
@@ -235,7 +251,7 @@ TEST(McpHostClient, TheCommandAsksTheRunningHostThroughTheDispatcher) {
   EXPECT_EQ(port_reply->wait()->value, host.port());
 
   auto bad = std::make_shared<testing_support::RecordingResponder>();
-  bridge::dispatch_command(app, shell::Invocation{"mcp_host_request", "main", Json{{"path", "tools"}, {"body", nullptr}}},
-                           bad);
+  bridge::dispatch_command(
+      app, shell::Invocation{"mcp_host_request", "main", Json{{"path", "tools"}, {"body", nullptr}}}, bad);
   EXPECT_EQ(bad->wait()->error, "path must start with /");
 }

@@ -59,10 +59,18 @@ struct Layout {
 
 std::string runtime_script(const fs::path& record, const std::string& mark) {
   return "#!/bin/bash\n"
-         "echo \"" + mark + " out\"\n"
-         "echo \"" + mark + " err\" >&2\n"
-         "printf '%s\\n' \"$0\" \"$1\" \"$PWD\" \"$MCP_HOST_PORT\" \"$MCP_HOST_TOKEN\" > '" + record.string() + ".tmp'\n"
-         "mv '" + record.string() + ".tmp' '" + record.string() + "'\n"
+         "echo \"" +
+         mark +
+         " out\"\n"
+         "echo \"" +
+         mark +
+         " err\" >&2\n"
+         "printf '%s\\n' \"$0\" \"$1\" \"$PWD\" \"$MCP_HOST_PORT\" \"$MCP_HOST_TOKEN\" > '" +
+         record.string() +
+         ".tmp'\n"
+         "mv '" +
+         record.string() + ".tmp' '" + record.string() +
+         "'\n"
          "exec sleep 60\n";
 }
 
@@ -77,7 +85,8 @@ Layout make_layout(const std::string& name, const std::string& mark = "run") {
 }
 
 std::vector<std::string> wait_record(const fs::path& record) {
-  for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 400 && !fs::exists(record); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::vector<std::string> lines;
   std::istringstream in(read_all(record));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -99,7 +108,8 @@ bool wait_gone(pid_t pid) {
 std::string captured_start(shell::AppHandle& app, const integrations::McpHostFolders& folders,
                            std::optional<fs::path> log_dir = std::nullopt) {
   testing::internal::CaptureStderr();
-  integrations::start_mcp_host(app, integrations::locate_mcp_host(folders), log_dir.value_or(folders.log_dir));
+  integrations::start_mcp_host(app, integrations::locate_mcp_host(folders),
+                               log_dir.value_or(folders.log_dir));
   return testing::internal::GetCapturedStderr();
 }
 
@@ -253,7 +263,8 @@ TEST(McpHost, AShutdownAfterTheHostDiedDoesNotFail) {
   ASSERT_TRUE(state);
   wait_record(l.record);
   os::kill_tree(state->child);
-  for (int i = 0; i < 300 && os::is_running(state->child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 300 && os::is_running(state->child); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
   integrations::shutdown_mcp_host(app);
   EXPECT_EQ(state->child, -1);
@@ -411,7 +422,8 @@ TEST(McpHost, TheShippedHostAnswersOnlyWithTheSecretAndEndsOnShutdown) {
   ASSERT_TRUE(answer.is_ok()) << answer.error();
   EXPECT_EQ(Json::parse(answer.value().get<std::string>()),
             (Json{{"ok", false}, {"error", "server not connected: none"}}));
-  auto without = integrations::mcp_host_http_request(state->port, "", "/tools", std::string("{\"serverId\":\"none\"}"));
+  auto without =
+      integrations::mcp_host_http_request(state->port, "", "/tools", std::string("{\"serverId\":\"none\"}"));
   EXPECT_FALSE(without.has_value());
   EXPECT_EQ(text_of(without), "forbidden: missing or wrong host token");
 
@@ -419,7 +431,8 @@ TEST(McpHost, TheShippedHostAnswersOnlyWithTheSecretAndEndsOnShutdown) {
   integrations::shutdown_mcp_host(app);
   EXPECT_TRUE(wait_gone(child));
   std::string log = read_all(root / "logs" / "mcp-host.log");
-  EXPECT_NE(log.find("mcp-host listening on 127.0.0.1:" + std::to_string(state->port)), std::string::npos) << log;
+  EXPECT_NE(log.find("mcp-host listening on 127.0.0.1:" + std::to_string(state->port)), std::string::npos)
+      << log;
   EXPECT_NE(log.find("POST /shutdown 200"), std::string::npos) << log;
   EXPECT_EQ(log.find(state->token), std::string::npos);
   fs::remove_all(root);

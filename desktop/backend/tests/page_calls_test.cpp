@@ -149,7 +149,7 @@ TEST(NavigationPolicy, TopFrameStaysHomeSubFramesGoOnlyToFrameSources) {
       {"https://www.canva.com/design/X/view?embed", F::Sub, false, false, V::Proceed},
       {"https://media.canva.com/x", F::Sub, false, false, V::Proceed},
       {"http://127.0.0.1:41234/preview", F::Sub, false, false, V::Proceed},
-      {"http://127.0.0.1:8001/", F::Sub, false, false, V::Refuse},  // only the one exact test origin
+      {"http://127.0.0.1:8001/", F::Sub, false, false, V::Refuse},      // only the one exact test origin
       {"https://canva.com/design/X", F::Sub, false, false, V::Refuse},  // only www. and sub-domains
       {"http://www.canva.com/design/X", F::Sub, false, false, V::Refuse},
       {"https://example.org/", F::Sub, false, true, V::Refuse},

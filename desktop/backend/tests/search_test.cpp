@@ -17,7 +17,8 @@ class Search : public ScratchDir {
   // Relative paths (from the scratch root) of a find_files result.
   std::vector<std::string> found(const Json& result) const {
     std::vector<std::string> out;
-    for (const auto& f : result["files"]) out.push_back(f["path"].get<std::string>().substr(dir_.string().size() + 1));
+    for (const auto& f : result["files"])
+      out.push_back(f["path"].get<std::string>().substr(dir_.string().size() + 1));
     return out;
   }
   std::vector<std::string> find(const std::string& pattern, std::optional<int> max = std::nullopt) {
@@ -39,7 +40,7 @@ TEST(Glob, MatchTable) {
     const char* rel;
     bool match;
   } cases[] = {
-      {"*.py", "a/b/c.py", true},          // no "/": the name is tested
+      {"*.py", "a/b/c.py", true},  // no "/": the name is tested
       {"src/*.rs", "src/main.rs", true},
       {"src/*.rs", "src/x/main.rs", false},
       {"src/*.rs", "a/src/main.rs", false},
@@ -56,9 +57,9 @@ TEST(Glob, MatchTable) {
       {"a/**", "a", false},
       {"a/**", "a/x/y", true},
       {"?.rs", "a.rs", true},
-      {"a?b/c", "a/b/c", false},          // "?" is never a "/"
+      {"a?b/c", "a/b/c", false},  // "?" is never a "/"
       {"report*", "Report-2024.pdf", true},
-      {" *.md ", "x.md", true},           // trimmed
+      {" *.md ", "x.md", true},                                  // trimmed
       {"\xC3\x89T\xC3\x89.txt", "\xC3\xA9t\xC3\xA9.TXT", true},  // Unicode lower-casing on both sides
       {"*", "", true},
       {"a*", "b", false},
@@ -86,7 +87,8 @@ TEST_F(Search, FindFilesThroughTheDispatcher) {
   EXPECT_EQ(find("*.py"), (std::vector<std::string>{"Main.py", "a/b/c.py"}));
   EXPECT_EQ(find("src/*.rs"), (std::vector<std::string>{"src/main.rs"}));
   EXPECT_EQ(find("src\\*.rs"), (std::vector<std::string>{"src/main.rs"}));
-  EXPECT_EQ(find("**/test_*.ts"), (std::vector<std::string>{"test_a.ts", "src/mytest_a.ts", "src/test_a.ts"}));
+  EXPECT_EQ(find("**/test_*.ts"),
+            (std::vector<std::string>{"test_a.ts", "src/mytest_a.ts", "src/test_a.ts"}));
   EXPECT_EQ(find("**/b.rs"), (std::vector<std::string>{"ab.rs", "a/b.rs"}));
   EXPECT_EQ(find("a/**/b"), (std::vector<std::string>{"a/x/y/b"}));
 
@@ -100,10 +102,12 @@ TEST_F(Search, FindFilesThroughTheDispatcher) {
 
 TEST_F(Search, WalkOrderIsFilesFirstThenFoldersByLowerCasedName) {
   for (const char* f : {"b.txt", "A.txt", "a.txt.d/z.txt", "Sub/x.txt", "sub2/y.txt", "c.txt"}) put(f, "hit");
-  EXPECT_EQ(find("*.txt"), (std::vector<std::string>{"A.txt", "b.txt", "c.txt", "a.txt.d/z.txt", "Sub/x.txt", "sub2/y.txt"}));
+  EXPECT_EQ(find("*.txt"), (std::vector<std::string>{"A.txt", "b.txt", "c.txt", "a.txt.d/z.txt", "Sub/x.txt",
+                                                     "sub2/y.txt"}));
   const Json r = search({{"query", "hit"}});
   std::vector<std::string> order;
-  for (const auto& m : r["matches"]) order.push_back(m["path"].get<std::string>().substr(dir_.string().size() + 1));
+  for (const auto& m : r["matches"])
+    order.push_back(m["path"].get<std::string>().substr(dir_.string().size() + 1));
   EXPECT_EQ(order, find("*.txt"));
 }
 
@@ -148,13 +152,15 @@ TEST_F(Search, TheLimitStrikingInsideAFileLeavesThatFileUncounted) {
   put("t/2.txt", "needle a\nneedle b\nneedle c\n");
   put("t/3.txt", "no\n");
   const Json r = search({{"root", str("t")}, {"query", "needle"}, {"maxResults", 2}});
-  EXPECT_EQ(r.dump(), Json({{"root", str("t")},
-                            {"matches", {{{"path", str("t/1.txt")}, {"line", 1}, {"text", "needle one"}},
-                                         {{"path", str("t/2.txt")}, {"line", 1}, {"text", "needle a"}}}},
-                            {"files_with_matches", 1},
-                            {"truncated", true},
-                            {"note", "More than 2 lines match: narrow the query, the file_pattern or the folder."}})
-                          .dump());
+  EXPECT_EQ(r.dump(),
+            Json({{"root", str("t")},
+                  {"matches",
+                   {{{"path", str("t/1.txt")}, {"line", 1}, {"text", "needle one"}},
+                    {{"path", str("t/2.txt")}, {"line", 1}, {"text", "needle a"}}}},
+                  {"files_with_matches", 1},
+                  {"truncated", true},
+                  {"note", "More than 2 lines match: narrow the query, the file_pattern or the folder."}})
+                .dump());
   const Json exact = search({{"root", str("t")}, {"query", "needle"}, {"maxResults", 4}});
   EXPECT_EQ(exact["files_with_matches"], 2);
   EXPECT_EQ(exact["truncated"], false);
@@ -214,7 +220,8 @@ TEST_F(Search, AVeryLargeTreeIsCutShortWithTheFolderNote) {
     fs::create_directory(folder);
     for (int f = 0; f < 1000; ++f) std::ofstream(folder / ("f" + std::to_string(f)));
   }
-  const std::string note = "The folder is very large: only part of it was searched. Search a narrower folder.";
+  const std::string note =
+      "The folder is very large: only part of it was searched. Search a narrower folder.";
   const Json files = ok_value("find_files", {{"root", dir_.string()}, {"pattern", "needle*"}});
   EXPECT_EQ(found(files), (std::vector<std::string>{"a-first/needle.txt"}));
   EXPECT_EQ(files["truncated"], true);
@@ -234,7 +241,9 @@ TEST_F(Search, LineMatchingTrimmingAndCase) {
   put("s/a.txt", "first\n   Foo bar \t\r\nlast Foo\r\n");
   put("s/long.txt", std::string(10, ' ') + std::string(300, 'q') + "\n");
   put("s/bad.txt", "caf\xFF needle\n");
-  put("s/u.txt", "\xC3\x84RGER mit Stra\xC3\x9F" "e\n");
+  put("s/u.txt",
+      "\xC3\x84RGER mit Stra\xC3\x9F"
+      "e\n");
   const Json r = search({{"root", str("s")}, {"query", "foo"}});
   EXPECT_EQ(r["matches"], Json::parse(R"([{"path":")" + str("s/a.txt") + R"(","line":2,"text":"Foo bar"},)" +
                                       R"({"path":")" + str("s/a.txt") + R"(","line":3,"text":"last Foo"}])"));
@@ -244,15 +253,19 @@ TEST_F(Search, LineMatchingTrimmingAndCase) {
   const Json cut = search({{"root", str("s")}, {"query", "qqq"}});
   EXPECT_EQ(cut["matches"][0]["text"], std::string(240, 'q') + "\u2026");
   EXPECT_EQ(search({{"root", str("s")}, {"query", "needle"}})["matches"][0]["text"], "caf\uFFFD needle");
-  EXPECT_EQ(search({{"root", str("s")}, {"query", "\xC3\xA4rger"}})["matches"].size(), 1u);  // ärger finds ÄRGER
-  EXPECT_EQ(search({{"root", str("s")}, {"query", "bar \t"}})["matches"].size(), 1u);      // blanks kept in the query
-  EXPECT_TRUE(search({{"root", str("s")}, {"query", "bar \t\r"}})["matches"].empty());    // "\r" belongs to the break
+  EXPECT_EQ(search({{"root", str("s")}, {"query", "\xC3\xA4rger"}})["matches"].size(),
+            1u);  // ärger finds ÄRGER
+  EXPECT_EQ(search({{"root", str("s")}, {"query", "bar \t"}})["matches"].size(),
+            1u);  // blanks kept in the query
+  EXPECT_TRUE(
+      search({{"root", str("s")}, {"query", "bar \t\r"}})["matches"].empty());  // "\r" belongs to the break
 }
 
 TEST_F(Search, FileRootIgnoresThePatternAndFilterAppliesOtherwise) {
   put("f/code.rs", "fn hit()\n");
   put("f/notes.md", "hit\n");
-  EXPECT_EQ(search({{"root", str("f/code.rs")}, {"query", "hit"}, {"filePattern", "*.md"}})["matches"].size(), 1u);
+  EXPECT_EQ(search({{"root", str("f/code.rs")}, {"query", "hit"}, {"filePattern", "*.md"}})["matches"].size(),
+            1u);
   const Json filtered = search({{"root", str("f")}, {"query", "hit"}, {"filePattern", " *.MD "}});
   ASSERT_EQ(filtered["matches"].size(), 1u);
   EXPECT_EQ(filtered["matches"][0]["path"], str("f/notes.md"));
@@ -293,12 +306,16 @@ TEST_F(Search, Failures) {
     std::string error;
   } cases[] = {
       {"find_files", {{"root", str("file.txt")}, {"pattern", "*"}}, "root is not a directory"},
-      {"find_files", {{"root", dir_.string()}, {"pattern", " \t"}}, "pattern is empty (e.g. *.py, **/test_*.ts, report*)"},
+      {"find_files",
+       {{"root", dir_.string()}, {"pattern", " \t"}},
+       "pattern is empty (e.g. *.py, **/test_*.ts, report*)"},
       {"find_files", {{"root", " rel/dir"}, {"pattern", "*"}}, "Path must be absolute:  rel/dir"},
       {"find_files", {{"root", str("nope")}, {"pattern", "*"}}, "Path does not exist: " + str("nope")},
       {"search_text", {{"root", dir_.string()}, {"query", ""}}, "query is empty"},
       {"search_text", {{"root", "rel"}, {"query", "x"}}, "Path must be absolute: rel"},
-      {"search_text", {{"root", dir_.string()}}, "invalid args `query` for command `search_text`: command search_text missing required key query"},
+      {"search_text",
+       {{"root", dir_.string()}},
+       "invalid args `query` for command `search_text`: command search_text missing required key query"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_text(c.command, c.args), c.error) << c.args.dump();
 }

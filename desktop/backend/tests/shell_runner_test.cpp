@@ -91,7 +91,8 @@ TEST_F(ShellRun, ReturnsBothStreamsTheExitCodeAndTheTimeTaken) {
   Json r = run_ok({{"command", "  echo out; echo err >&2; exit 3  "}});
   ASSERT_EQ(r.size(), 5u);
   auto it = r.begin();
-  for (const char* key : {"stdout", "stderr", "exit_code", "timed_out", "seconds"}) EXPECT_EQ((it++).key(), key);
+  for (const char* key : {"stdout", "stderr", "exit_code", "timed_out", "seconds"})
+    EXPECT_EQ((it++).key(), key);
   EXPECT_EQ(r["stdout"], "out\n");
   EXPECT_EQ(r["stderr"], "err\n");
   EXPECT_EQ(r["exit_code"], 3);
@@ -121,13 +122,15 @@ TEST_F(ShellRun, StandardInputIsEmpty) {
 
 TEST_F(ShellRun, TimeOutKillsTheTreeAndEndsStderrWithTheStopNote) {
   std::string marker = (dir_ / "pid").string();
-  Json r = run_ok({{"command", "echo partial; sleep 30 & echo $! > " + marker + "; wait"}, {"timeoutSecs", 0}});
+  Json r =
+      run_ok({{"command", "echo partial; sleep 30 & echo $! > " + marker + "; wait"}, {"timeoutSecs", 0}});
   EXPECT_EQ(r["exit_code"], -1);
   EXPECT_EQ(r["timed_out"], true);
   EXPECT_EQ(r["stdout"], "partial\n");
-  EXPECT_EQ(r["stderr"],
-            "\n[stopped: it was still running after 1s. For something that keeps running (a server, a watcher) use "
-            "shell_start.]");
+  EXPECT_EQ(
+      r["stderr"],
+      "\n[stopped: it was still running after 1s. For something that keeps running (a server, a watcher) use "
+      "shell_start.]");
   pid_t grandchild = 0;
   std::ifstream(marker) >> grandchild;
   ASSERT_GT(grandchild, 0);
@@ -150,10 +153,12 @@ TEST_F(ShellRun, ABackgroundedGrandchildDoesNotHoldTheResultBack) {
 
 TEST_F(ShellRun, WorkingFolder) {
   std::ofstream(dir_ / "file.txt") << "x";
-  EXPECT_EQ(run_ok({{"command", "pwd"}, {"cwd", "  " + dir_.string() + " "}})["stdout"], dir_.string() + "\n");
+  EXPECT_EQ(run_ok({{"command", "pwd"}, {"cwd", "  " + dir_.string() + " "}})["stdout"],
+            dir_.string() + "\n");
   EXPECT_EQ(run_ok({{"command", "pwd"}, {"cwd", "   "}})["stdout"],
             std::filesystem::current_path().string() + "\n");
-  EXPECT_EQ(run_ok({{"command", "pwd"}, {"cwd", nullptr}})["stdout"], std::filesystem::current_path().string() + "\n");
+  EXPECT_EQ(run_ok({{"command", "pwd"}, {"cwd", nullptr}})["stdout"],
+            std::filesystem::current_path().string() + "\n");
   EXPECT_EQ(run_error({{"command", "pwd"}, {"cwd", (dir_ / "file.txt").string()}}), "cwd is not a directory");
   EXPECT_EQ(run_error({{"command", "pwd"}, {"cwd", "relative/dir"}}), "Path must be absolute: relative/dir");
   EXPECT_EQ(run_error({{"command", "pwd"}, {"cwd", (dir_ / "missing").string()}}),
@@ -193,7 +198,8 @@ TEST_F(ShellRun, ACommandOrFolderHoldingANulIsRefusedBeforeTheGuard) {
   const std::string folder = dir_.string() + std::string(1, '\0') + "/x";
   for (const char* name : {"shell_run", "shell_start"}) {
     EXPECT_EQ(dispatch(name, {{"command", command}}).error, agent::nul_refusal("The command")) << name;
-    EXPECT_EQ(dispatch(name, {{"command", "touch " + marker}, {"cwd", folder}}).error, agent::nul_refusal("cwd"))
+    EXPECT_EQ(dispatch(name, {{"command", "touch " + marker}, {"cwd", folder}}).error,
+              agent::nul_refusal("cwd"))
         << name;
     // Before the guard too: the refusal names the NUL, whatever the rest holds.
     EXPECT_EQ(dispatch(name, {{"command", "format c:" + std::string(1, '\0')}}).error,

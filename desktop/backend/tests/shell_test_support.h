@@ -17,7 +17,8 @@ namespace corvantis::testing_support {
 inline Answer dispatch(const std::string& command, const Json& args) {
   StateOnlyHandle app;
   auto reply = std::make_shared<RecordingResponder>();
-  EXPECT_TRUE(bridge::dispatch_command(app, shell::Invocation{command, "main", Json::parse(args.dump())}, reply));
+  EXPECT_TRUE(
+      bridge::dispatch_command(app, shell::Invocation{command, "main", Json::parse(args.dump())}, reply));
   auto answer = reply->wait(std::chrono::seconds(120));
   EXPECT_TRUE(answer.has_value()) << command << " was never answered";
   return answer.value_or(Answer{});

@@ -232,7 +232,8 @@ TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
     std::string msg = R"({"args":["p","corvantis://auth/callback?code=x"],"cwd":"/"})";
     // The listener may hang up before the message is out: that is a refusal too, not a signal to die of.
-    if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) < 0) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
+    if (send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) < 0)
+      _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
     shutdown(fd, SHUT_WR);
     char buf[8];
     _exit(read(fd, buf, sizeof buf) > 0 ? 1 : 0);  // any answer means it was taken

@@ -15,7 +15,8 @@ using namespace corvantis;
 namespace {
 
 std::filesystem::path temp_dir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("corvantis-test-" + name + "-" + std::to_string(getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("corvantis-test-" + name + "-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -63,8 +64,8 @@ TEST(Startup, RegistersServicesHandlerStatesAndSetupInOrder) {
   Recorder rec;
   ASSERT_EQ(app::run_with(test_steps(rec, {})), 0);
   std::vector<std::string> expected = {
-      "service:single-instance", "service:process", "service:updater",          "service:opener",
-      "service:dialog",          "service:deep-link", "invoke-handler",         "state:WindowVibrancyState",
+      "service:single-instance", "service:process",   "service:updater", "service:opener",
+      "service:dialog",          "service:deep-link", "invoke-handler",  "state:WindowVibrancyState",
       "state:KeepInTray",        "setup-hook"};
   EXPECT_EQ(rec.log, expected);
 }
@@ -95,7 +96,8 @@ TEST(Startup, McpHostStartsBeforeTheBackdropEvenWhenItFails) {
   std::ofstream(dir / "server.mjs") << "// host\n";
   std::ofstream(dir / "not-a-runtime") << "plain text, no execute bit\n";
   std::vector<Case> cases = {
-      {"missing script", {dir / "absent" / "server.mjs", {}},
+      {"missing script",
+       {dir / "absent" / "server.mjs", {}},
        "mcp-host: server.mjs not found (run npm run prepare:mcp-bundle before release build)\n"},
       {"runtime cannot start", {dir / "server.mjs", dir / "not-a-runtime"}, "mcp-host spawn failed: "},
   };

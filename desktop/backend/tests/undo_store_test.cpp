@@ -31,8 +31,10 @@ class UndoStore : public ScratchDir {
   }
   void TearDown() override {
     corvantis::agent::fileops::set_fault_hook(nullptr);
-    if (saved_) ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (saved_)
+      ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
     ScratchDir::TearDown();
   }
   Json snapshot(const std::string& turn, const std::string& file) {
@@ -132,10 +134,12 @@ TEST_F(UndoStore, AFailedRestoreKeepsTheTurnForAnotherTry) {
   snapshot("t2", b);
   put("w/a.txt", "a after");
   put("w/b.txt", "b after");
-  corvantis::agent::fileops::set_fault_hook(
-      [](std::string_view step, const fs::path& target) { return step == "write" && target.filename() == "a.txt" ? EROFS : 0; });
+  corvantis::agent::fileops::set_fault_hook([](std::string_view step, const fs::path& target) {
+    return step == "write" && target.filename() == "a.txt" ? EROFS : 0;
+  });
   const Json result = ok_value("undo_turn", {{"turnId", "t2"}});
-  EXPECT_EQ(result.dump(), Json({{"restored", 1}, {"failed", {a + ": Read-only file system (os error 30)"}}}).dump());
+  EXPECT_EQ(result.dump(),
+            Json({{"restored", 1}, {"failed", {a + ": Read-only file system (os error 30)"}}}).dump());
   EXPECT_EQ(slurp(b), "b before");
   EXPECT_EQ(slurp(a), "a after");
   EXPECT_EQ(count("t2"), 2);
@@ -187,11 +191,12 @@ TEST_F(UndoStore, AReadOnlyFileIsNeitherRestoredNorRewritten) {
     const corvantis::Outcome undone = corvantis::agent::undo_turn(app, "t4");
     const corvantis::Outcome written = corvantis::agent::write_file(a, "rewritten");
     const corvantis::Outcome edited = corvantis::agent::edit_file(a, "after", "edited", std::nullopt);
-    return (undone.is_ok() ? undone.value().dump() : "failed: " + undone.error().text) + "|" + written.error().text +
-           "|" + edited.error().text;
+    return (undone.is_ok() ? undone.value().dump() : "failed: " + undone.error().text) + "|" +
+           written.error().text + "|" + edited.error().text;
   });
   const std::string denied = "Permission denied (os error 13)";
-  EXPECT_EQ(seen, Json({{"restored", 0}, {"failed", {a + ": " + denied}}}).dump() + "|" + denied + "|" + denied);
+  EXPECT_EQ(seen,
+            Json({{"restored", 0}, {"failed", {a + ": " + denied}}}).dump() + "|" + denied + "|" + denied);
   EXPECT_EQ(slurp(a), "a after");
   EXPECT_EQ(count("t4"), 1);  // kept for another try
 }
@@ -217,7 +222,8 @@ TEST_F(UndoStore, ADamagedManifestNeverCostsAnEarlierCopy) {
   EXPECT_EQ(slurp(root_ / "t3" / "1.bak"), "second file");
   EXPECT_EQ(manifest("t3"), R"([{"path":")" + b + R"(","existed":true,"backup":"1.bak","kind":"file"}])");
   // A manifest naming a file the store did not make reads as damaged.
-  std::ofstream(root_ / "t3" / "manifest.json") << R"([{"path":")" + b + R"(","existed":true,"backup":"../../x"}])";
+  std::ofstream(root_ / "t3" / "manifest.json")
+      << R"([{"path":")" + b + R"(","existed":true,"backup":"../../x"}])";
   EXPECT_EQ(count("t3"), 0);
 }
 
@@ -329,7 +335,9 @@ TEST_F(UndoStore, FilesWithNamesNearTheLimitAreWrittenEditedAndRestored) {
     const std::string turn = "long-" + std::to_string(length);
     EXPECT_EQ(ok_value("write_file", {{"path", file}, {"content", "first\n"}})["path"], file);
     EXPECT_EQ(snapshot(turn, file), 1);
-    EXPECT_EQ(ok_value("edit_file", {{"path", file}, {"oldText", "first"}, {"newText", "second"}})["replacements"], 1);
+    EXPECT_EQ(
+        ok_value("edit_file", {{"path", file}, {"oldText", "first"}, {"newText", "second"}})["replacements"],
+        1);
     EXPECT_EQ(slurp(path(name)), "second\n");
     EXPECT_EQ(ok_value("undo_turn", {{"turnId", turn}}), (Json{{"restored", 1}, {"failed", Json::array()}}));
     EXPECT_EQ(slurp(path(name)), "first\n") << length;

@@ -426,7 +426,8 @@ TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
       plain.error(),
       "refusing to fetch an update over http (only https is allowed): http://downloads.example.com/p.exe");
   auto file = updater.download({"0.2.0", "", "", "file:///etc/passwd", "x"}, {});
-  EXPECT_EQ(file.error(), "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
+  EXPECT_EQ(file.error(),
+            "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
   for (const char* ok : {"https://h/p", "http://127.0.0.1:9/p", "http://127.8.9.10/p", "http://localhost/p",
                          "http://LOCALHOST/p", "http://[::1]:8/p"})
     EXPECT_EQ(shell::refused_update_address(ok), std::nullopt) << ok;

@@ -38,7 +38,8 @@ public:
 	}
 	void GetAllCachedPaths(TArray<FString>& OutPathList) const override
 	{
-		for (const FString& Folder : Folders) OutPathList.Add(Folder);
+		for (const FString& Folder : Folders)
+			OutPathList.Add(Folder);
 	}
 	bool IsLoadingAssets() const override { return bLoading; }
 
@@ -50,7 +51,8 @@ public:
 			if (Index == Path.Len() || Path[Index] == TEXT('/'))
 			{
 				const FString Folder = Path.Left(Index);
-				if (Folder.Len() > 1 && !Folders.Contains(Folder)) Folders.Add(Folder);
+				if (Folder.Len() > 1 && !Folders.Contains(Folder))
+					Folders.Add(Folder);
 			}
 		}
 	}
@@ -67,19 +69,29 @@ FStandInAssetRegistry& Registry()
 }
 } // namespace
 
-IAssetRegistry& FAssetRegistryModule::Get() const { return Registry(); }
+IAssetRegistry& FAssetRegistryModule::Get() const
+{
+	return Registry();
+}
 
 void UE::StandIn::AddRegistryAsset(UObject* Object)
 {
-	if (!Object) return;
+	if (!Object)
+		return;
 	UE::StandIn::RegisterAsset(Object);
 	const FAssetData Data(Object);
 	Registry().Assets.Add(Data);
 	Registry().AddFolder(Data.PackagePath.ToString());
 }
 
-void UE::StandIn::AddRegistryFolder(const FString& Path) { Registry().AddFolder(Path); }
-void UE::StandIn::SetRegistryLoading(bool bLoading) { Registry().bLoading = bLoading; }
+void UE::StandIn::AddRegistryFolder(const FString& Path)
+{
+	Registry().AddFolder(Path);
+}
+void UE::StandIn::SetRegistryLoading(bool bLoading)
+{
+	Registry().bLoading = bLoading;
+}
 
 void UE::StandIn::ResetRegistry()
 {

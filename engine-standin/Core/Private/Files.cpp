@@ -14,8 +14,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
-fs::path ToPath(const FString& S) { return fs::path(StandInToUtf8(*S)); }
-FString FromPath(const fs::path& P) { return FString(P.generic_string().c_str()); }
+fs::path ToPath(const FString& S)
+{
+	return fs::path(StandInToUtf8(*S));
+}
+FString FromPath(const fs::path& P)
+{
+	return FString(P.generic_string().c_str());
+}
 std::mutex& ProjectMutex()
 {
 	static std::mutex M;
@@ -32,7 +38,8 @@ void UE::StandIn::SetProjectDir(const FString& Dir)
 {
 	std::lock_guard<std::mutex> Guard(ProjectMutex());
 	FString Full = FPaths::ConvertRelativePathToFull(Dir);
-	if (!Full.EndsWith(TEXT("/"))) Full += TEXT("/");
+	if (!Full.EndsWith(TEXT("/")))
+		Full += TEXT("/");
 	ProjectDirStorage() = Full;
 	// The project's name is its descriptor's base name; the folder's name when there is none.
 	FString Name = FPaths::GetCleanFilename(Full.LeftChop(1));
@@ -46,7 +53,8 @@ void UE::StandIn::SetProjectDir(const FString& Dir)
 		}
 	}
 	const int32 Count = FMath::Min(Name.Len(), 63);
-	for (int32 I = 0; I < Count; ++I) GInternalProjectName[I] = Name[I];
+	for (int32 I = 0; I < Count; ++I)
+		GInternalProjectName[I] = Name[I];
 	GInternalProjectName[Count] = 0;
 }
 
@@ -55,7 +63,8 @@ TCHAR GInternalProjectName[64] = {};
 FString FPaths::ProjectDir()
 {
 	std::lock_guard<std::mutex> Guard(ProjectMutex());
-	if (ProjectDirStorage().IsEmpty()) return FromPath(fs::current_path()) + TEXT("/");
+	if (ProjectDirStorage().IsEmpty())
+		return FromPath(fs::current_path()) + TEXT("/");
 	return ProjectDirStorage();
 }
 
@@ -95,7 +104,8 @@ FString FPaths::GetExtension(const FString& Path, bool bIncludeDot)
 {
 	const FString Clean = GetCleanFilename(Path);
 	int32 Dot = INDEX_NONE;
-	if (!Clean.FindLastChar(TEXT('.'), Dot)) return FString();
+	if (!Clean.FindLastChar(TEXT('.'), Dot))
+		return FString();
 	return Clean.Mid(bIncludeDot ? Dot : Dot + 1);
 }
 
@@ -112,16 +122,23 @@ FString FPaths::ConvertRelativePathToFull(const FString& BasePath, const FString
 
 void FPaths::AppendPart(FString& Out, const FString& Part)
 {
-	if (Part.IsEmpty()) return;
-	if (!Out.IsEmpty() && !Out.EndsWith(TEXT("/")) && !Part.StartsWith(TEXT("/"))) Out += TEXT("/");
-	else if (Out.EndsWith(TEXT("/")) && Part.StartsWith(TEXT("/"))) { Out += Part.Mid(1); return; }
+	if (Part.IsEmpty())
+		return;
+	if (!Out.IsEmpty() && !Out.EndsWith(TEXT("/")) && !Part.StartsWith(TEXT("/")))
+		Out += TEXT("/");
+	else if (Out.EndsWith(TEXT("/")) && Part.StartsWith(TEXT("/")))
+	{
+		Out += Part.Mid(1);
+		return;
+	}
 	Out += Part;
 }
 
 bool FFileHelper::LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename)
 {
 	std::ifstream In(ToPath(Filename), std::ios::binary);
-	if (!In) return false;
+	if (!In)
+		return false;
 	std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 	Result = TArray<uint8>(reinterpret_cast<const uint8*>(Bytes.data()), (int32)Bytes.size());
 	return true;
@@ -130,7 +147,8 @@ bool FFileHelper::LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename)
 bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename)
 {
 	TArray<uint8> Bytes;
-	if (!LoadFileToArray(Bytes, Filename)) return false;
+	if (!LoadFileToArray(Bytes, Filename))
+		return false;
 	BufferToString(Result, Bytes.GetData(), Bytes.Num());
 	return true;
 }
@@ -139,9 +157,11 @@ bool FFileHelper::SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filen
 {
 	std::error_code Ec;
 	const fs::path P = ToPath(Filename);
-	if (P.has_parent_path()) fs::create_directories(P.parent_path(), Ec);
+	if (P.has_parent_path())
+		fs::create_directories(P.parent_path(), Ec);
 	std::ofstream Out(P, std::ios::binary | std::ios::trunc);
-	if (!Out) return false;
+	if (!Out)
+		return false;
 	Out.write(reinterpret_cast<const char*>(Array.GetData()), Array.Num());
 	return (bool)Out;
 }
@@ -149,24 +169,35 @@ bool FFileHelper::SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filen
 bool FFileHelper::SaveStringToFile(const FString& String, const TCHAR* Filename, EEncodingOptions Encoding)
 {
 	bool bAscii = true;
-	for (TCHAR C : String.StandInStd()) if (C >= 128) { bAscii = false; break; }
-	if (Encoding == EEncodingOptions::AutoDetect) Encoding = bAscii ? EEncodingOptions::ForceAnsi : EEncodingOptions::ForceUnicode;
+	for (TCHAR C : String.StandInStd())
+		if (C >= 128)
+		{
+			bAscii = false;
+			break;
+		}
+	if (Encoding == EEncodingOptions::AutoDetect)
+		Encoding = bAscii ? EEncodingOptions::ForceAnsi : EEncodingOptions::ForceUnicode;
 	std::string Bytes;
 	switch (Encoding)
 	{
-	case EEncodingOptions::ForceAnsi:
-		for (TCHAR C : String.StandInStd()) Bytes += C < 256 ? (char)C : '?';
-		break;
-	case EEncodingOptions::ForceUnicode:
-		Bytes = "\xFF\xFE";
-		for (TCHAR C : String.StandInStd()) { Bytes += (char)(C & 0xFF); Bytes += (char)(C >> 8); }
-		break;
-	case EEncodingOptions::ForceUTF8:
-		Bytes = "\xEF\xBB\xBF" + StandInToUtf8(*String, String.Len());
-		break;
-	default:
-		Bytes = StandInToUtf8(*String, String.Len());
-		break;
+		case EEncodingOptions::ForceAnsi:
+			for (TCHAR C : String.StandInStd())
+				Bytes += C < 256 ? (char)C : '?';
+			break;
+		case EEncodingOptions::ForceUnicode:
+			Bytes = "\xFF\xFE";
+			for (TCHAR C : String.StandInStd())
+			{
+				Bytes += (char)(C & 0xFF);
+				Bytes += (char)(C >> 8);
+			}
+			break;
+		case EEncodingOptions::ForceUTF8:
+			Bytes = "\xEF\xBB\xBF" + StandInToUtf8(*String, String.Len());
+			break;
+		default:
+			Bytes = StandInToUtf8(*String, String.Len());
+			break;
 	}
 	return SaveArrayToFile(TArray<uint8>(reinterpret_cast<const uint8*>(Bytes.data()), (int32)Bytes.size()), Filename);
 }
@@ -185,7 +216,8 @@ void FFileHelper::BufferToString(FString& Result, const uint8* Buffer, int32 Siz
 		return;
 	}
 	int32 Start = 0;
-	if (Size >= 3 && Buffer[0] == 0xEF && Buffer[1] == 0xBB && Buffer[2] == 0xBF) Start = 3;
+	if (Size >= 3 && Buffer[0] == 0xEF && Buffer[1] == 0xBB && Buffer[2] == 0xBF)
+		Start = 3;
 	Result = FString(StandInFromUtf8(reinterpret_cast<const char*>(Buffer) + Start, Size - Start));
 }
 
@@ -198,12 +230,17 @@ IFileManager& IFileManager::Get()
 bool IFileManager::MakeDirectory(const TCHAR* Path, bool bTree)
 {
 	std::error_code Ec;
-	if (bTree) fs::create_directories(ToPath(Path), Ec);
-	else fs::create_directory(ToPath(Path), Ec);
+	if (bTree)
+		fs::create_directories(ToPath(Path), Ec);
+	else
+		fs::create_directory(ToPath(Path), Ec);
 	return fs::is_directory(ToPath(Path), Ec);
 }
 
-bool IFileManager::DirectoryExists(const TCHAR* Path) { return FPaths::DirectoryExists(Path); }
+bool IFileManager::DirectoryExists(const TCHAR* Path)
+{
+	return FPaths::DirectoryExists(Path);
+}
 
 int64 IFileManager::FileSize(const TCHAR* Filename)
 {
@@ -229,7 +266,8 @@ FFileStatData IFileManager::GetStatData(const TCHAR* FilenameOrDirectory)
 {
 	FFileStatData Data;
 	struct stat Info;
-	if (::stat(StandInToUtf8(FilenameOrDirectory).c_str(), &Info) != 0) return Data;
+	if (::stat(StandInToUtf8(FilenameOrDirectory).c_str(), &Info) != 0)
+		return Data;
 	struct tm Utc;
 	gmtime_r(&Info.st_mtime, &Utc);
 	Data.ModificationTime = FDateTime(Utc.tm_year + 1900, Utc.tm_mon + 1, Utc.tm_mday, Utc.tm_hour, Utc.tm_min, Utc.tm_sec);

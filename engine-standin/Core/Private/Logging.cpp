@@ -22,13 +22,20 @@ const char* VerbosityName(ELogVerbosity::Type V)
 {
 	switch (V)
 	{
-	case ELogVerbosity::Fatal: return "Fatal: ";
-	case ELogVerbosity::Error: return "Error: ";
-	case ELogVerbosity::Warning: return "Warning: ";
-	case ELogVerbosity::Display: return "Display: ";
-	case ELogVerbosity::Verbose: return "Verbose: ";
-	case ELogVerbosity::VeryVerbose: return "VeryVerbose: ";
-	default: return "";
+		case ELogVerbosity::Fatal:
+			return "Fatal: ";
+		case ELogVerbosity::Error:
+			return "Error: ";
+		case ELogVerbosity::Warning:
+			return "Warning: ";
+		case ELogVerbosity::Display:
+			return "Display: ";
+		case ELogVerbosity::Verbose:
+			return "Verbose: ";
+		case ELogVerbosity::VeryVerbose:
+			return "VeryVerbose: ";
+		default:
+			return "";
 	}
 }
 } // namespace
@@ -43,7 +50,8 @@ void StandInAssertFailed(const char* Expr, const char* File, int Line, const cha
 void FOutputDeviceRedirector::AddOutputDevice(FOutputDevice* Device)
 {
 	std::lock_guard<std::recursive_mutex> Guard(RedirectorMutex());
-	if (!IsRedirectingTo(Device)) Devices().push_back(Device);
+	if (!IsRedirectingTo(Device))
+		Devices().push_back(Device);
 }
 
 void FOutputDeviceRedirector::RemoveOutputDevice(FOutputDevice* Device)
@@ -55,7 +63,9 @@ void FOutputDeviceRedirector::RemoveOutputDevice(FOutputDevice* Device)
 bool FOutputDeviceRedirector::IsRedirectingTo(FOutputDevice* Device) const
 {
 	std::lock_guard<std::recursive_mutex> Guard(RedirectorMutex());
-	for (FOutputDevice* D : Devices()) if (D == Device) return true;
+	for (FOutputDevice* D : Devices())
+		if (D == Device)
+			return true;
 	return false;
 }
 
@@ -64,7 +74,8 @@ void FOutputDeviceRedirector::Serialize(const TCHAR* V, ELogVerbosity::Type Verb
 	std::lock_guard<std::recursive_mutex> Guard(RedirectorMutex());
 	std::fprintf(stderr, "%s: %s%s\n", TCHAR_TO_UTF8(*Category.ToString()), VerbosityName(Verbosity), TCHAR_TO_UTF8(V));
 	std::fflush(stderr);
-	for (FOutputDevice* D : std::vector<FOutputDevice*>(Devices())) D->Serialize(V, Verbosity, Category);
+	for (FOutputDevice* D : std::vector<FOutputDevice*>(Devices()))
+		D->Serialize(V, Verbosity, Category);
 }
 
 static FOutputDeviceRedirector GRedirector;
@@ -73,5 +84,6 @@ FOutputDeviceRedirector* GLog = &GRedirector;
 void UE::StandIn::WriteLog(const FName& Category, ELogVerbosity::Type Verbosity, const FString& Message)
 {
 	GLog->Serialize(*Message, Verbosity, Category);
-	if (Verbosity == ELogVerbosity::Fatal) std::abort();
+	if (Verbosity == ELogVerbosity::Fatal)
+		std::abort();
 }

@@ -54,22 +54,32 @@ void FModuleManager::AddBinariesDirectory(const FString& Directory)
 IModuleInterface* FModuleManager::GetModule(const FName& Name)
 {
 	std::lock_guard<std::recursive_mutex> Guard(State().Mutex);
-	for (FLoadedModule& M : State().Loaded) if (M.Name == Name) return M.Module.get();
+	for (FLoadedModule& M : State().Loaded)
+		if (M.Name == Name)
+			return M.Module.get();
 	return nullptr;
 }
 
-bool FModuleManager::IsModuleLoaded(const FName& Name) { return GetModule(Name) != nullptr; }
+bool FModuleManager::IsModuleLoaded(const FName& Name)
+{
+	return GetModule(Name) != nullptr;
+}
 
 IModuleInterface* FModuleManager::LoadModule(const FName& Name)
 {
 	std::lock_guard<std::recursive_mutex> Guard(State().Mutex);
-	if (IModuleInterface* Existing = GetModule(Name)) return Existing;
+	if (IModuleInterface* Existing = GetModule(Name))
+		return Existing;
 
 	FLoadedModule Entry;
 	Entry.Name = Name;
 	for (auto& [StaticName, Init] : State().Static)
 	{
-		if (StaticName == Name) { Entry.Module.reset(Init()); break; }
+		if (StaticName == Name)
+		{
+			Entry.Module.reset(Init());
+			break;
+		}
 	}
 	if (!Entry.Module)
 	{
@@ -120,7 +130,8 @@ bool FModuleManager::UnloadModule(const FName& Name)
 			Entry.Module->PreUnloadCallback();
 			Entry.Module->ShutdownModule();
 			Entry.Module.reset();
-			if (Entry.Library) dlclose(Entry.Library);
+			if (Entry.Library)
+				dlclose(Entry.Library);
 			return true;
 		}
 	}
@@ -134,7 +145,8 @@ void FModuleManager::UnloadModulesAtShutdown()
 		FName Last;
 		{
 			std::lock_guard<std::recursive_mutex> Guard(State().Mutex);
-			if (State().Loaded.empty()) return;
+			if (State().Loaded.empty())
+				return;
 			Last = State().Loaded.back().Name;
 		}
 		UnloadModule(Last);
@@ -145,7 +157,8 @@ TArray<FName> FModuleManager::StandInLoadedModuleNames()
 {
 	std::lock_guard<std::recursive_mutex> Guard(State().Mutex);
 	TArray<FName> Names;
-	for (FLoadedModule& M : State().Loaded) Names.Add(M.Name);
+	for (FLoadedModule& M : State().Loaded)
+		Names.Add(M.Name);
 	return Names;
 }
 

@@ -34,7 +34,9 @@ const bool GInitGameThread = (Queue(), true);
 std::atomic<uint64> GNextHandle{1};
 } // namespace
 
-FDelegateHandle::FDelegateHandle(EGenerateNewHandleType) : ID(GNextHandle.fetch_add(1)) {}
+FDelegateHandle::FDelegateHandle(EGenerateNewHandleType) : ID(GNextHandle.fetch_add(1))
+{
+}
 
 bool IsInGameThread()
 {
@@ -55,7 +57,8 @@ int32 UE::StandIn::PumpGameThreadTasks()
 		std::lock_guard<std::mutex> Guard(Queue().Mutex);
 		Batch.swap(Queue().Tasks);
 	}
-	for (auto& Task : Batch) Task();
+	for (auto& Task : Batch)
+		Task();
 	return (int32)Batch.size();
 }
 
@@ -141,12 +144,14 @@ void FTSTicker::Tick(float DeltaTime)
 		for (auto& E : Elements)
 		{
 			E->Elapsed += DeltaTime;
-			if (E->Elapsed >= E->Delay) Due.push_back(E);
+			if (E->Elapsed >= E->Delay)
+				Due.push_back(E);
 		}
 	}
 	for (auto& E : Due)
 	{
-		if (E->bRemoved) continue;
+		if (E->bRemoved)
+			continue;
 		const float Elapsed = (float)E->Elapsed;
 		E->Elapsed = 0;
 		if (!E->Delegate.Execute(Elapsed))

@@ -40,7 +40,10 @@ using TCHAR = char16_t;
 #define LINE_TERMINATOR TEXT("\n")
 #endif
 
-enum { INDEX_NONE = -1 };
+enum
+{
+	INDEX_NONE = -1
+};
 
 namespace ESearchCase
 {
@@ -68,20 +71,40 @@ enum EForceInit
 
 CORE_API void StandInAssertFailed(const char* Expr, const char* File, int Line, const char* Message);
 
-#define check(expr) \
-	do { if (!(expr)) ::StandInAssertFailed(#expr, __FILE__, __LINE__, ""); } while (0)
-#define checkf(expr, ...) \
-	do { if (!(expr)) ::StandInAssertFailed(#expr, __FILE__, __LINE__, "checkf"); } while (0)
+#define check(expr)                                                                                                                                            \
+	do                                                                                                                                                         \
+	{                                                                                                                                                          \
+		if (!(expr))                                                                                                                                           \
+			::StandInAssertFailed(#expr, __FILE__, __LINE__, "");                                                                                              \
+	} while (0)
+#define checkf(expr, ...)                                                                                                                                      \
+	do                                                                                                                                                         \
+	{                                                                                                                                                          \
+		if (!(expr))                                                                                                                                           \
+			::StandInAssertFailed(#expr, __FILE__, __LINE__, "checkf");                                                                                        \
+	} while (0)
 #define verify(expr) check(expr)
 #define checkNoEntry() ::StandInAssertFailed("checkNoEntry", __FILE__, __LINE__, "")
 #define ensure(expr) (!!(expr))
 #define ensureMsgf(expr, ...) (!!(expr))
 
-#define ENUM_CLASS_FLAGS(Enum) \
-	inline constexpr Enum operator|(Enum A, Enum B) { return (Enum)((std::underlying_type_t<Enum>)A | (std::underlying_type_t<Enum>)B); } \
-	inline constexpr Enum operator&(Enum A, Enum B) { return (Enum)((std::underlying_type_t<Enum>)A & (std::underlying_type_t<Enum>)B); } \
-	inline constexpr Enum& operator|=(Enum& A, Enum B) { return A = A | B; } \
-	inline constexpr bool operator!(Enum E) { return !(std::underlying_type_t<Enum>)E; }
+#define ENUM_CLASS_FLAGS(Enum)                                                                                                                                 \
+	inline constexpr Enum operator|(Enum A, Enum B)                                                                                                            \
+	{                                                                                                                                                          \
+		return (Enum)((std::underlying_type_t<Enum>)A | (std::underlying_type_t<Enum>)B);                                                                      \
+	}                                                                                                                                                          \
+	inline constexpr Enum operator&(Enum A, Enum B)                                                                                                            \
+	{                                                                                                                                                          \
+		return (Enum)((std::underlying_type_t<Enum>)A & (std::underlying_type_t<Enum>)B);                                                                      \
+	}                                                                                                                                                          \
+	inline constexpr Enum& operator|=(Enum& A, Enum B)                                                                                                         \
+	{                                                                                                                                                          \
+		return A = A | B;                                                                                                                                      \
+	}                                                                                                                                                          \
+	inline constexpr bool operator!(Enum E)                                                                                                                    \
+	{                                                                                                                                                          \
+		return !(std::underlying_type_t<Enum>)E;                                                                                                               \
+	}
 
 template <typename Enum>
 constexpr bool EnumHasAnyFlags(Enum Flags, Enum Contains)

@@ -26,14 +26,20 @@ std::atomic<int32> GLoadWarnings{0};
 
 UClass* UObjectRedirector::StaticClass()
 {
-	static UClass Class(TEXT("ObjectRedirector"), TEXT("/Script/CoreUObject"), UObject::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new UObjectRedirector(); }, {});
+	static UClass Class(TEXT("ObjectRedirector"),
+		TEXT("/Script/CoreUObject"),
+		UObject::StaticClass(),
+		CLASS_None,
+		TEXT(""),
+		[]() -> UObject* { return new UObjectRedirector(); },
+		{});
 	return &Class;
 }
 
 void UE::StandIn::RegisterAsset(UObject* Object)
 {
-	if (!Object) return;
+	if (!Object)
+		return;
 	Store().ByPath.Add(Object->GetPathName(), Object);
 	Store().Owned.emplace_back(Object);
 }
@@ -47,7 +53,8 @@ UObject* UE::StandIn::FindAsset(const FString& ObjectPath)
 TArray<UObject*> UE::StandIn::GetAllAssets()
 {
 	TArray<UObject*> Out;
-	for (const auto& Pair : Store().ByPath) Out.Add(Pair.Value);
+	for (const auto& Pair : Store().ByPath)
+		Out.Add(Pair.Value);
 	return Out;
 }
 
@@ -57,7 +64,10 @@ void UE::StandIn::ResetAssets()
 	Store().Owned.clear();
 }
 
-int32 UE::StandIn::GetLoadWarningCount() { return GLoadWarnings.load(); }
+int32 UE::StandIn::GetLoadWarningCount()
+{
+	return GLoadWarnings.load();
+}
 
 UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHAR*, uint32 LoadFlags, void*, bool, void*)
 {
@@ -71,10 +81,12 @@ UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHA
 	for (int32 Hop = 0; Hop < 8; ++Hop)
 	{
 		UObjectRedirector* Redirector = Cast<UObjectRedirector>(Object);
-		if (!Redirector) break;
+		if (!Redirector)
+			break;
 		Object = Redirector->DestinationObject;
 	}
-	if (Object && Class && Object->GetClass() && !Object->GetClass()->IsChildOf(Class)) Object = nullptr;
+	if (Object && Class && Object->GetClass() && !Object->GetClass()->IsChildOf(Class))
+		Object = nullptr;
 	if (!Object && (LoadFlags & (LOAD_NoWarn | LOAD_Quiet)) == 0)
 	{
 		++GLoadWarnings;
@@ -85,13 +97,15 @@ UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHA
 
 FAssetData::FAssetData(const UObject* Object)
 {
-	if (!Object) return;
+	if (!Object)
+		return;
 	const FString Package = Object->StandInGetPackageName();
 	PackageName = Package;
 	int32 Slash = INDEX_NONE;
 	PackagePath = Package.FindLastChar(TEXT('/'), Slash) ? FName(Package.Left(Slash)) : FName();
 	AssetName = Object->GetName();
-	if (Object->GetClass()) AssetClassPath = FTopLevelAssetPath(Object->GetClass()->GetPackageName(), Object->GetClass()->GetName());
+	if (Object->GetClass())
+		AssetClassPath = FTopLevelAssetPath(Object->GetClass()->GetPackageName(), Object->GetClass()->GetName());
 }
 
 UObject* FAssetData::GetAsset() const

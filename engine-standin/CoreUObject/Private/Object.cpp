@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-UClass::UClass(const TCHAR* InName, const TCHAR* InPackage, UClass* InSuper, uint32 InFlags, const TCHAR* InConfigName,
-	TFunction<UObject*()> InConstructor, TArray<FProperty> InProperties)
+UClass::UClass(const TCHAR* InName, const TCHAR* InPackage, UClass* InSuper, uint32 InFlags, const TCHAR* InConfigName, TFunction<UObject*()> InConstructor,
+	TArray<FProperty> InProperties)
 	: Name(InName), Package(InPackage), Super(InSuper), ClassFlags(InFlags), ConfigName(InConfigName), Constructor(MoveTemp(InConstructor)),
 	  Properties(MoveTemp(InProperties))
 {
@@ -18,7 +18,9 @@ UClass::UClass(const TCHAR* InName, const TCHAR* InPackage, UClass* InSuper, uin
 
 bool UClass::IsChildOf(const UClass* Other) const
 {
-	for (const UClass* C = this; C; C = C->Super) if (C == Other) return true;
+	for (const UClass* C = this; C; C = C->Super)
+		if (C == Other)
+			return true;
 	return false;
 }
 
@@ -26,14 +28,17 @@ const FProperty* UClass::FindPropertyByName(const FName& PropertyName) const
 {
 	for (const UClass* C = this; C; C = C->Super)
 	{
-		for (const FProperty& P : C->Properties) if (P.Name == PropertyName) return &P;
+		for (const FProperty& P : C->Properties)
+			if (P.Name == PropertyName)
+				return &P;
 	}
 	return nullptr;
 }
 
 UObject* UClass::CreateInstance()
 {
-	if (!Constructor) return nullptr;
+	if (!Constructor)
+		return nullptr;
 	UObject* Object = Constructor();
 	Object->StandInSetClass(this);
 	return Object;
@@ -43,11 +48,13 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded)
 {
 	static std::recursive_mutex Mutex;
 	std::lock_guard<std::recursive_mutex> Guard(Mutex);
-	if (!bDefaultObjectAvailable) return nullptr;
+	if (!bDefaultObjectAvailable)
+		return nullptr;
 	if (!DefaultObject && bCreateIfNeeded)
 	{
 		DefaultObject = CreateInstance();
-		if (DefaultObject) DefaultObject->LoadConfig();
+		if (DefaultObject)
+			DefaultObject->LoadConfig();
 	}
 	return DefaultObject;
 }
@@ -66,7 +73,8 @@ UClass* UObject::StaticClass()
 
 FString UObject::GetName() const
 {
-	if (!Name.IsEmpty()) return Name;
+	if (!Name.IsEmpty())
+		return Name;
 	return Class ? FString(TEXT("Default__")) + Class->GetName() : FString(TEXT("Object"));
 }
 
@@ -84,14 +92,16 @@ bool ImportInteger(const FString& Text, int32& OutValue)
 	const std::string Narrow = TCHAR_TO_UTF8(*Text.TrimStartAndEnd());
 	size_t Pos = 0;
 	const bool bNegative = Pos < Narrow.size() && Narrow[Pos] == '-';
-	if (Pos < Narrow.size() && (Narrow[Pos] == '-' || Narrow[Pos] == '+')) ++Pos;
+	if (Pos < Narrow.size() && (Narrow[Pos] == '-' || Narrow[Pos] == '+'))
+		++Pos;
 	int Base = 10;
 	if (Narrow.compare(Pos, 2, "0x") == 0 || Narrow.compare(Pos, 2, "0X") == 0)
 	{
 		Base = 16;
 		Pos += 2;
 	}
-	if (Pos >= Narrow.size() || !std::isxdigit((unsigned char)Narrow[Pos]) || (Base == 10 && !std::isdigit((unsigned char)Narrow[Pos]))) return false;
+	if (Pos >= Narrow.size() || !std::isxdigit((unsigned char)Narrow[Pos]) || (Base == 10 && !std::isdigit((unsigned char)Narrow[Pos])))
+		return false;
 	const long long Magnitude = std::strtoll(Narrow.c_str() + Pos, nullptr, Base);
 	const long long Value = bNegative ? -Magnitude : Magnitude;
 	OutValue = (int32)std::clamp<long long>(Value, INT32_MIN, INT32_MAX);
@@ -101,7 +111,8 @@ bool ImportInteger(const FString& Text, int32& OutValue)
 
 void UObject::LoadConfig()
 {
-	if (!Class || !Class->HasAnyClassFlags(CLASS_Config) || Class->GetConfigName().IsEmpty()) return;
+	if (!Class || !Class->HasAnyClassFlags(CLASS_Config) || Class->GetConfigName().IsEmpty())
+		return;
 	const FString Section = Class->GetPathName();
 	const FString& File = Class->GetConfigName().Equals(TEXT("Editor"), ESearchCase::IgnoreCase) ? GEditorIni : Class->GetConfigName();
 	for (const UClass* C = Class; C; C = C->GetSuperClass())
@@ -109,14 +120,25 @@ void UObject::LoadConfig()
 		for (const FProperty& P : C->GetProperties())
 		{
 			FString Text;
-			if (!P.bConfig || !GConfig->GetString(*Section, *P.GetName(), Text, File)) continue;
+			if (!P.bConfig || !GConfig->GetString(*Section, *P.GetName(), Text, File))
+				continue;
 			switch (P.Type)
 			{
-			case EStandInPropertyType::Int32: ImportInteger(Text, *P.ContainerPtrToValuePtr<int32>(this)); break;
-			case EStandInPropertyType::Bool: *P.ContainerPtrToValuePtr<bool>(this) = Text.ToBool(); break;
-			case EStandInPropertyType::Double: *P.ContainerPtrToValuePtr<double>(this) = FCString::Atod(*Text); break;
-			case EStandInPropertyType::Float: *P.ContainerPtrToValuePtr<float>(this) = (float)FCString::Atod(*Text); break;
-			case EStandInPropertyType::String: *P.ContainerPtrToValuePtr<FString>(this) = Text; break;
+				case EStandInPropertyType::Int32:
+					ImportInteger(Text, *P.ContainerPtrToValuePtr<int32>(this));
+					break;
+				case EStandInPropertyType::Bool:
+					*P.ContainerPtrToValuePtr<bool>(this) = Text.ToBool();
+					break;
+				case EStandInPropertyType::Double:
+					*P.ContainerPtrToValuePtr<double>(this) = FCString::Atod(*Text);
+					break;
+				case EStandInPropertyType::Float:
+					*P.ContainerPtrToValuePtr<float>(this) = (float)FCString::Atod(*Text);
+					break;
+				case EStandInPropertyType::String:
+					*P.ContainerPtrToValuePtr<FString>(this) = Text;
+					break;
 			}
 		}
 	}
@@ -159,7 +181,8 @@ UPackage* UObject::GetPackage() const
 void UClass::StandInSetPropertyPresent(const FProperty& Property, bool bPresent)
 {
 	Properties.RemoveAll([&Property](const FProperty& P) { return P.Name == Property.Name; });
-	if (bPresent) Properties.Add(Property);
+	if (bPresent)
+		Properties.Add(Property);
 }
 
 void UObject::PostEditChange()

@@ -12,16 +12,18 @@ namespace
 {
 std::atomic<bool> GStop{false};
 
-void OnSignal(int) { GStop = true; }
+void OnSignal(int)
+{
+	GStop = true;
+}
 
 void PrintUsage()
 {
-	std::printf(
-		"usage: corvantis-editor-host [--port N] [--project DIR] [--worker-delivery] [--no-autostart]\n"
-		"  --port N           serve MCP on 127.0.0.1:N (the plug-in's McpPort setting; 8001 by default)\n"
-		"  --project DIR      the project folder (default: the sample project)\n"
-		"  --worker-delivery  deliver HTTP requests on worker threads instead of the game thread\n"
-		"  --no-autostart     do not start the MCP server when the editor has loaded\n");
+	std::printf("usage: corvantis-editor-host [--port N] [--project DIR] [--worker-delivery] [--no-autostart]\n"
+				"  --port N           serve MCP on 127.0.0.1:N (the plug-in's McpPort setting; 8001 by default)\n"
+				"  --project DIR      the project folder (default: the sample project)\n"
+				"  --worker-delivery  deliver HTTP requests on worker threads instead of the game thread\n"
+				"  --no-autostart     do not start the MCP server when the editor has loaded\n");
 }
 } // namespace
 
@@ -36,7 +38,8 @@ int main(int Argc, char** Argv)
 	for (int I = 1; I < Argc; ++I)
 	{
 		const std::string Arg = Argv[I];
-		auto Next = [&]() -> const char* {
+		auto Next = [&]() -> const char*
+		{
 			if (I + 1 >= Argc)
 			{
 				std::fprintf(stderr, "%s needs a value\n", Arg.c_str());
@@ -54,9 +57,12 @@ int main(int Argc, char** Argv)
 			}
 			Options.CommandLine += Section + TEXT("McpPort=") + FString(Port.c_str()) + TEXT(" ");
 		}
-		else if (Arg == "--project") Options.ProjectDir = FString(Next());
-		else if (Arg == "--worker-delivery") Options.bWorkerDelivery = true;
-		else if (Arg == "--no-autostart") Options.CommandLine += Section + TEXT("bAutoStartServer=False ");
+		else if (Arg == "--project")
+			Options.ProjectDir = FString(Next());
+		else if (Arg == "--worker-delivery")
+			Options.bWorkerDelivery = true;
+		else if (Arg == "--no-autostart")
+			Options.CommandLine += Section + TEXT("bAutoStartServer=False ");
 		else if (Arg == "--help" || Arg == "-h")
 		{
 			PrintUsage();

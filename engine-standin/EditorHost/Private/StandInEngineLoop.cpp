@@ -60,7 +60,8 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 		for (const TSharedPtr<FJsonValue>& Entry : Plugin->GetArrayField(TEXT("Modules")))
 		{
 			const TSharedPtr<FJsonObject>& Module = Entry->AsObject();
-			if (!Module.IsValid()) continue;
+			if (!Module.IsValid())
+				continue;
 			const FString Name = Module->GetStringField(TEXT("Name"));
 			UE_LOG(LogInit, Log, TEXT("Loading module %s"), *Name);
 			if (!FModuleManager::Get().LoadModule(FName(Name)))
@@ -111,7 +112,8 @@ void FStandInEngineLoop::RunUntil(const std::atomic<bool>& bStop)
 
 void FStandInEngineLoop::Exit()
 {
-	if (bExited) return;
+	if (bExited)
+		return;
 	bExited = true;
 	FCoreDelegates::GetOnEnginePreExit().Broadcast();
 	FModuleManager::Get().UnloadModulesAtShutdown();

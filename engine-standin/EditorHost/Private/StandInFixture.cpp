@@ -46,7 +46,8 @@ std::vector<std::unique_ptr<UClass>>& BlueprintClasses()
 FVector ReadVector(const FJsonObject& Object, const TCHAR* Key, const FVector& Default)
 {
 	const FJsonArray* Array = nullptr;
-	if (!Object.TryGetArrayField(Key, Array) || Array->Num() != 3) return Default;
+	if (!Object.TryGetArrayField(Key, Array) || Array->Num() != 3)
+		return Default;
 	return FVector((*Array)[0]->AsNumber(), (*Array)[1]->AsNumber(), (*Array)[2]->AsNumber());
 }
 
@@ -107,7 +108,8 @@ UClass* MakeBlueprintClass(const FString& Name, const FString& Package, const FJ
 		for (const TSharedPtr<FJsonValue>& Value : *Components)
 		{
 			const TSharedPtr<FJsonObject> Part = Value->AsObject();
-			if (!Part.IsValid()) continue;
+			if (!Part.IsValid())
+				continue;
 			const FVector R = ReadVector(*Part, TEXT("rotation"), FVector::ZeroVector);
 			bool bCollides = true;
 			Part->TryGetBoolField(TEXT("collision"), bCollides);
@@ -125,28 +127,31 @@ UClass* MakeBlueprintClass(const FString& Name, const FString& Package, const FJ
 			Script->AddNode(Node, RootNode);
 		}
 	}
-	auto Class = std::make_unique<UClass>(*(Name + TEXT("_C")), *Package, AActor::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new AActor(); }, TArray<FProperty>());
-	Class->StandInSetConstructionScript([Script](UObject* Instance) {
-		AActor* Actor = Cast<AActor>(Instance);
-		if (!Actor) return;
-		for (const USCS_Node* Node : Script->GetAllNodes())
+	auto Class = std::make_unique<UClass>(
+		*(Name + TEXT("_C")), *Package, AActor::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new AActor(); }, TArray<FProperty>());
+	Class->StandInSetConstructionScript(
+		[Script](UObject* Instance)
 		{
-			if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Node->ComponentTemplate))
+			AActor* Actor = Cast<AActor>(Instance);
+			if (!Actor)
+				return;
+			for (const USCS_Node* Node : Script->GetAllNodes())
 			{
-				UStaticMeshComponent* Copy = Actor->StandInAddComponent<UStaticMeshComponent>(Mesh->GetName());
-				Copy->SetStaticMesh(Mesh->GetStaticMesh());
-				Copy->SetRelativeLocation(Mesh->GetRelativeLocation());
-				Copy->SetRelativeRotation(Mesh->GetRelativeRotation());
-				Copy->SetRelativeScale3D(Mesh->GetRelativeScale3D());
-				Copy->StandInSetCollisionEnabled(Mesh->IsCollisionEnabled());
+				if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Node->ComponentTemplate))
+				{
+					UStaticMeshComponent* Copy = Actor->StandInAddComponent<UStaticMeshComponent>(Mesh->GetName());
+					Copy->SetStaticMesh(Mesh->GetStaticMesh());
+					Copy->SetRelativeLocation(Mesh->GetRelativeLocation());
+					Copy->SetRelativeRotation(Mesh->GetRelativeRotation());
+					Copy->SetRelativeScale3D(Mesh->GetRelativeScale3D());
+					Copy->StandInSetCollisionEnabled(Mesh->IsCollisionEnabled());
+				}
+				else if (Node->ComponentTemplate)
+				{
+					Actor->StandInAddComponent<USceneComponent>(Node->ComponentTemplate->GetName());
+				}
 			}
-			else if (Node->ComponentTemplate)
-			{
-				Actor->StandInAddComponent<USceneComponent>(Node->ComponentTemplate->GetName());
-			}
-		}
-	});
+		});
 	BlueprintClasses().push_back(std::move(Class));
 	OutScript = Script;
 	return BlueprintClasses().back().get();
@@ -170,14 +175,19 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 		const FVector Size = ReadVector(Entry, TEXT("size"), FVector(100, 100, 100));
 		const FVector Half = Size * 0.5;
 		FVector Origin = ReadVector(Entry, TEXT("origin"), FVector::ZeroVector);
-		if (ReadString(Entry, TEXT("pivot")) == TEXT("bottom")) Origin = FVector(0, 0, Half.Z);
+		if (ReadString(Entry, TEXT("pivot")) == TEXT("bottom"))
+			Origin = FVector(0, 0, Half.Z);
 		Mesh->StandInSetBounds(FBoxSphereBounds(Origin, Half, std::sqrt(Half.X * Half.X + Half.Y * Half.Y + Half.Z * Half.Z)));
 		Object = Mesh;
 	}
-	else if (ClassName == TEXT("Material")) Object = UMaterial::StaticClass()->CreateInstance();
-	else if (ClassName == TEXT("MaterialInstanceConstant")) Object = UMaterialInstanceConstant::StaticClass()->CreateInstance();
-	else if (ClassName == TEXT("Texture2D")) Object = UTexture2D::StaticClass()->CreateInstance();
-	else if (ClassName == TEXT("World")) Object = UWorld::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("Material"))
+		Object = UMaterial::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("MaterialInstanceConstant"))
+		Object = UMaterialInstanceConstant::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("Texture2D"))
+		Object = UTexture2D::StaticClass()->CreateInstance();
+	else if (ClassName == TEXT("World"))
+		Object = UWorld::StaticClass()->CreateInstance();
 	else if (ClassName == TEXT("Blueprint"))
 	{
 		UBlueprint* Blueprint = Cast<UBlueprint>(UBlueprint::StaticClass()->CreateInstance());
@@ -200,16 +210,19 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 	Object->StandInSetName(Name);
 	Object->StandInSetPackageName(Package);
 	UE::StandIn::AddRegistryAsset(Object);
-	if (ReadBool(Entry, TEXT("refuse_placement"))) UE::StandIn::SetPlacementRefused(Object, true);
+	if (ReadBool(Entry, TEXT("refuse_placement")))
+		UE::StandIn::SetPlacementRefused(Object, true);
 	return true;
 }
 
 ULevel* FindOrAddLevel(UWorld* World, const FString& Name)
 {
-	if (Name.IsEmpty()) return World->PersistentLevel;
+	if (Name.IsEmpty())
+		return World->PersistentLevel;
 	for (ULevel* Level : World->GetLevels())
 	{
-		if (Level->GetName() == Name) return Level;
+		if (Level->GetName() == Name)
+			return Level;
 	}
 	return World->StandInAddLevel(Name);
 }
@@ -225,7 +238,8 @@ AActor* SpawnFixtureLandscape(UWorld* World, const FJsonObject& Entry, ULevel* L
 		const FString OwnerLabel = ReadString(Entry, TEXT("landscape"));
 		for (AActor* Actor : World->StandInGetActors())
 		{
-			if (ALandscape* Candidate = Cast<ALandscape>(Actor); Candidate && Candidate->GetActorLabel() == OwnerLabel) Owner = Candidate;
+			if (ALandscape* Candidate = Cast<ALandscape>(Actor); Candidate && Candidate->GetActorLabel() == OwnerLabel)
+				Owner = Candidate;
 		}
 		if (!Owner && !OwnerLabel.IsEmpty())
 		{
@@ -236,13 +250,17 @@ AActor* SpawnFixtureLandscape(UWorld* World, const FJsonObject& Entry, ULevel* L
 	FActorSpawnParameters Params;
 	Params.OverrideLevel = Level;
 	Params.Name = ObjectName.IsEmpty() ? FName() : FName(ObjectName);
-	ALandscapeProxy* Proxy = Cast<ALandscapeProxy>(World->SpawnActor(bProxy ? ALandscapeStreamingProxy::StaticClass() : ALandscape::StaticClass(), &Transform, Params));
-	if (!Proxy) return nullptr;
-	if (Owner) Cast<ALandscapeStreamingProxy>(Proxy)->SetLandscapeActor(Owner);
+	ALandscapeProxy* Proxy =
+		Cast<ALandscapeProxy>(World->SpawnActor(bProxy ? ALandscapeStreamingProxy::StaticClass() : ALandscape::StaticClass(), &Transform, Params));
+	if (!Proxy)
+		return nullptr;
+	if (Owner)
+		Cast<ALandscapeStreamingProxy>(Proxy)->SetLandscapeActor(Owner);
 	double Quads = 7, Height = 32768;
 	Entry.TryGetNumberField(TEXT("quads"), Quads);
 	Entry.TryGetNumberField(TEXT("height"), Height);
-	auto ReadPair = [&Entry](const TCHAR* Key, int32 Default, int32& OutX, int32& OutY) {
+	auto ReadPair = [&Entry](const TCHAR* Key, int32 Default, int32& OutX, int32& OutY)
+	{
 		const FJsonArray* Array = nullptr;
 		OutX = OutY = Default;
 		if (Entry.TryGetArrayField(Key, Array) && Array->Num() == 2)
@@ -258,14 +276,17 @@ AActor* SpawnFixtureLandscape(UWorld* World, const FJsonObject& Entry, ULevel* L
 	const int32 MaxX = MinX + Q * CountX, MaxY = MinY + Q * CountY;
 	TArray<uint16> Heights;
 	Heights.SetNum((MaxX - MinX + 1) * (MaxY - MinY + 1));
-	for (uint16& Sample : Heights) Sample = (uint16)Height;
+	for (uint16& Sample : Heights)
+		Sample = (uint16)Height;
 	TMap<FGuid, TArray<uint16>> Data;
 	Data.Add(FGuid(), Heights);
 	TMap<FGuid, TArray<FLandscapeImportLayerInfo>> Layers;
 	Layers.Add(FGuid(), {});
-	Proxy->Import(Owner ? Owner->GetLandscapeGuid() : FGuid::NewGuid(), MinX, MinY, MaxX, MaxY, 1, Q, Data, nullptr, Layers, ELandscapeImportAlphamapType::Additive);
+	Proxy->Import(
+		Owner ? Owner->GetLandscapeGuid() : FGuid::NewGuid(), MinX, MinY, MaxX, MaxY, 1, Q, Data, nullptr, Layers, ELandscapeImportAlphamapType::Additive);
 	const FString MaterialPath = ReadString(Entry, TEXT("material"));
-	if (!MaterialPath.IsEmpty()) Proxy->LandscapeMaterial = Cast<UMaterialInterface>(FindFixtureAsset(MaterialPath));
+	if (!MaterialPath.IsEmpty())
+		Proxy->LandscapeMaterial = Cast<UMaterialInterface>(FindFixtureAsset(MaterialPath));
 	return Proxy;
 }
 
@@ -290,9 +311,12 @@ AActor* SpawnFixtureActor(UWorld* World, const FJsonObject& Entry, ULevel* Level
 	}
 	const FString ClassName = ReadString(Entry, TEXT("class"));
 	UClass* Class = AActor::StaticClass();
-	if (ClassName == TEXT("StaticMeshActor")) Class = AStaticMeshActor::StaticClass();
-	else if (ClassName == TEXT("CameraActor")) Class = ACameraActor::StaticClass();
-	else if (ClassName == TEXT("Landscape") || ClassName == TEXT("LandscapeStreamingProxy")) return SpawnFixtureLandscape(World, Entry, Level, Transform, ObjectName, OutError);
+	if (ClassName == TEXT("StaticMeshActor"))
+		Class = AStaticMeshActor::StaticClass();
+	else if (ClassName == TEXT("CameraActor"))
+		Class = ACameraActor::StaticClass();
+	else if (ClassName == TEXT("Landscape") || ClassName == TEXT("LandscapeStreamingProxy"))
+		return SpawnFixtureLandscape(World, Entry, Level, Transform, ObjectName, OutError);
 	else if (!ClassName.IsEmpty() && ClassName != TEXT("Actor"))
 	{
 		OutError = FString::Printf(TEXT("actor class %s is unknown"), *ClassName);
@@ -328,22 +352,27 @@ bool AddActors(UWorld* World, const FJsonObject& Entry, FString& OutError)
 		AActor* Actor = SpawnFixtureActor(World, Entry, Level, Transform, ObjectName, OutError);
 		if (!Actor)
 		{
-			if (OutError.IsEmpty()) OutError = TEXT("an actor could not be spawned");
+			if (OutError.IsEmpty())
+				OutError = TEXT("an actor could not be spawned");
 			return false;
 		}
-		if (!Label.IsEmpty()) Actor->SetActorLabel(Count == 1 ? Label : FString::Printf(TEXT("%s_%d"), *Label, Index), false);
+		if (!Label.IsEmpty())
+			Actor->SetActorLabel(Count == 1 ? Label : FString::Printf(TEXT("%s_%d"), *Label, Index), false);
 		const FString Folder = ReadString(Entry, TEXT("folder"));
-		if (!Folder.IsEmpty()) Actor->SetFolderPath(FName(Folder));
+		if (!Folder.IsEmpty())
+			Actor->SetFolderPath(FName(Folder));
 		const FJsonArray* Tags = nullptr;
 		if (Entry.TryGetArrayField(TEXT("tags"), Tags))
 		{
-			for (const TSharedPtr<FJsonValue>& Tag : *Tags) Actor->Tags.Add(FName(Tag->AsString()));
+			for (const TSharedPtr<FJsonValue>& Tag : *Tags)
+				Actor->Tags.Add(FName(Tag->AsString()));
 		}
 		Actor->bHiddenEd = ReadBool(Entry, TEXT("hidden"));
 		Actor->SetIsTemporarilyHiddenInEditor(ReadBool(Entry, TEXT("hidden_temporary")));
 		Actor->bIsEditorPreviewActor = ReadBool(Entry, TEXT("preview"));
 		Actor->StandInSetRefuseDestroy(ReadBool(Entry, TEXT("refuse_destroy")));
-		if (ReadBool(Entry, TEXT("selected"))) GEditor->SelectActor(Actor, true, false, true);
+		if (ReadBool(Entry, TEXT("selected")))
+			GEditor->SelectActor(Actor, true, false, true);
 		if (Entry.HasField(TEXT("collision_box")))
 		{
 			const TSharedPtr<FJsonObject> Box = Entry.GetObjectField(TEXT("collision_box"));
@@ -369,18 +398,21 @@ bool UE::StandIn::LoadFixture(const FString& JsonText, FString& OutError)
 		return false;
 	}
 	const FString Map = ReadString(*Root, TEXT("map"));
-	if (!Map.IsEmpty()) World->StandInSetMapName(Map);
+	if (!Map.IsEmpty())
+		World->StandInSetMapName(Map);
 	const FJsonArray* Folders = nullptr;
 	if (Root->TryGetArrayField(TEXT("folders"), Folders))
 	{
-		for (const TSharedPtr<FJsonValue>& Folder : *Folders) UE::StandIn::AddRegistryFolder(Folder->AsString());
+		for (const TSharedPtr<FJsonValue>& Folder : *Folders)
+			UE::StandIn::AddRegistryFolder(Folder->AsString());
 	}
 	const FJsonArray* Assets = nullptr;
 	if (Root->TryGetArrayField(TEXT("assets"), Assets))
 	{
 		for (const TSharedPtr<FJsonValue>& Asset : *Assets)
 		{
-			if (!Asset->AsObject().IsValid() || !AddAsset(*Asset->AsObject(), OutError)) return false;
+			if (!Asset->AsObject().IsValid() || !AddAsset(*Asset->AsObject(), OutError))
+				return false;
 		}
 	}
 	const FJsonArray* Actors = nullptr;
@@ -388,10 +420,12 @@ bool UE::StandIn::LoadFixture(const FString& JsonText, FString& OutError)
 	{
 		for (const TSharedPtr<FJsonValue>& Actor : *Actors)
 		{
-			if (!Actor->AsObject().IsValid() || !AddActors(World, *Actor->AsObject(), OutError)) return false;
+			if (!Actor->AsObject().IsValid() || !AddActors(World, *Actor->AsObject(), OutError))
+				return false;
 		}
 	}
-	for (ULevel* Level : World->GetLevels()) Level->StandInSetDirty(false);
+	for (ULevel* Level : World->GetLevels())
+		Level->StandInSetDirty(false);
 	return true;
 }
 

@@ -15,12 +15,13 @@ FTransform USceneComponent::GetComponentTransform() const
 	const FTransform Relative(RelativeRotation, RelativeLocation, RelativeScale3D);
 	const AActor* Owner = GetOwner();
 	const USceneComponent* Root = Owner ? Owner->GetRootComponent() : nullptr;
-	if (!Root || Root == this) return Relative;
+	if (!Root || Root == this)
+		return Relative;
 	const FTransform Parent = Root->GetComponentTransform();
 	// Child rotations add to the root's angle by angle, which is exact for turns about Z, the
 	// only ones Blueprint parts use here.
-	const FRotator Rotation(Parent.Rotator().Pitch + RelativeRotation.Pitch, Parent.Rotator().Yaw + RelativeRotation.Yaw,
-		Parent.Rotator().Roll + RelativeRotation.Roll);
+	const FRotator Rotation(
+		Parent.Rotator().Pitch + RelativeRotation.Pitch, Parent.Rotator().Yaw + RelativeRotation.Yaw, Parent.Rotator().Roll + RelativeRotation.Roll);
 	const FVector Scale(Parent.GetScale3D().X * RelativeScale3D.X, Parent.GetScale3D().Y * RelativeScale3D.Y, Parent.GetScale3D().Z * RelativeScale3D.Z);
 	return FTransform(Rotation, Parent.TransformPosition(RelativeLocation), Scale);
 }
@@ -28,7 +29,8 @@ FTransform USceneComponent::GetComponentTransform() const
 FBox UPrimitiveComponent::StandInGetWorldBox() const
 {
 	const FBox Local = StandInGetLocalBox();
-	if (!Local.IsValid) return FBox();
+	if (!Local.IsValid)
+		return FBox();
 	const FTransform World = GetComponentTransform();
 	FBox Out;
 	for (int32 Corner = 0; Corner < 8; ++Corner)
@@ -49,49 +51,68 @@ AActor::~AActor() = default;
 
 void AActor::StandInAdoptComponent(UActorComponent* Component, const FString& Name)
 {
-	if (!Component) return;
+	if (!Component)
+		return;
 	Component->StandInSetOwner(this);
 	Component->StandInSetName(Name);
 	Component->StandInSetRegistered(Level != nullptr);
 	OwnedComponents.emplace_back(Component);
 	if (!RootComponent)
 	{
-		if (USceneComponent* Scene = Cast<USceneComponent>(Component)) RootComponent = Scene;
+		if (USceneComponent* Scene = Cast<USceneComponent>(Component))
+			RootComponent = Scene;
 	}
 }
 
 void AActor::StandInRegisterComponents()
 {
-	for (const auto& Component : OwnedComponents) Component->StandInSetRegistered(true);
+	for (const auto& Component : OwnedComponents)
+		Component->StandInSetRegistered(true);
 }
 
-FVector AActor::GetActorLocation() const { return RootComponent ? RootComponent->GetComponentLocation() : FVector::ZeroVector; }
-FRotator AActor::GetActorRotation() const { return RootComponent ? RootComponent->GetComponentRotation() : FRotator::ZeroRotator; }
-FVector AActor::GetActorScale3D() const { return RootComponent ? RootComponent->GetComponentScale() : FVector(1.0, 1.0, 1.0); }
-FTransform AActor::GetActorTransform() const { return RootComponent ? RootComponent->GetComponentTransform() : FTransform(); }
+FVector AActor::GetActorLocation() const
+{
+	return RootComponent ? RootComponent->GetComponentLocation() : FVector::ZeroVector;
+}
+FRotator AActor::GetActorRotation() const
+{
+	return RootComponent ? RootComponent->GetComponentRotation() : FRotator::ZeroRotator;
+}
+FVector AActor::GetActorScale3D() const
+{
+	return RootComponent ? RootComponent->GetComponentScale() : FVector(1.0, 1.0, 1.0);
+}
+FTransform AActor::GetActorTransform() const
+{
+	return RootComponent ? RootComponent->GetComponentTransform() : FTransform();
+}
 
 bool AActor::SetActorLocation(const FVector& NewLocation, bool, FHitResult*, ETeleportType)
 {
-	if (!RootComponent) return false;
+	if (!RootComponent)
+		return false;
 	RootComponent->SetRelativeLocation(NewLocation);
 	return true;
 }
 
 bool AActor::SetActorRotation(const FRotator& NewRotation, ETeleportType)
 {
-	if (!RootComponent) return false;
+	if (!RootComponent)
+		return false;
 	RootComponent->SetRelativeRotation(NewRotation);
 	return true;
 }
 
 void AActor::SetActorScale3D(const FVector& NewScale)
 {
-	if (RootComponent) RootComponent->SetRelativeScale3D(NewScale);
+	if (RootComponent)
+		RootComponent->SetRelativeScale3D(NewScale);
 }
 
 void AActor::SetActorTransform(const FTransform& NewTransform)
 {
-	if (!RootComponent) return;
+	if (!RootComponent)
+		return;
 	RootComponent->SetRelativeLocation(NewTransform.GetLocation());
 	RootComponent->SetRelativeRotation(NewTransform.Rotator());
 	RootComponent->SetRelativeScale3D(NewTransform.GetScale3D());
@@ -103,7 +124,8 @@ FBox AActor::GetComponentsBoundingBox(bool bNonColliding, bool) const
 	for (const auto& Component : OwnedComponents)
 	{
 		const UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(Component.get());
-		if (Primitive && Primitive->IsRegistered() && (bNonColliding || Primitive->IsCollisionEnabled())) Box += Primitive->StandInGetWorldBox();
+		if (Primitive && Primitive->IsRegistered() && (bNonColliding || Primitive->IsCollisionEnabled()))
+			Box += Primitive->StandInGetWorldBox();
 	}
 	return Box;
 }
@@ -117,7 +139,8 @@ bool AActor::StandInGetCollisionBox(FVector& OutMin, FVector& OutMax) const
 		return true;
 	}
 	const FBox Box = GetComponentsBoundingBox(false);
-	if (!Box.IsValid) return false;
+	if (!Box.IsValid)
+		return false;
 	OutMin = Box.Min;
 	OutMax = Box.Max;
 	return true;
@@ -125,10 +148,12 @@ bool AActor::StandInGetCollisionBox(FVector& OutMin, FVector& OutMax) const
 
 FString AActor::GetActorLabel(bool) const
 {
-	if (!ActorLabel.IsEmpty()) return ActorLabel;
+	if (!ActorLabel.IsEmpty())
+		return ActorLabel;
 	// The editor's default label comes from the class, without the compiled Blueprint suffix.
 	FString Default = GetClass() ? GetClass()->GetName() : FString(TEXT("Actor"));
-	if (Default.EndsWith(TEXT("_C"), ESearchCase::CaseSensitive)) Default = Default.LeftChop(2);
+	if (Default.EndsWith(TEXT("_C"), ESearchCase::CaseSensitive))
+		Default = Default.LeftChop(2);
 	return Default;
 }
 
@@ -137,15 +162,18 @@ void AActor::SetActorLabel(const FString& NewActorLabel, bool bMarkDirty)
 	// As the editor does: the text is trimmed, and a blank, "None" or over-long one leaves the label
 	// as it was.
 	const FString Trimmed = NewActorLabel.TrimStartAndEnd();
-	if (Trimmed.IsEmpty() || Trimmed.Equals(TEXT("None"), ESearchCase::IgnoreCase) || Trimmed.Len() > FName::MaxLength) return;
+	if (Trimmed.IsEmpty() || Trimmed.Equals(TEXT("None"), ESearchCase::IgnoreCase) || Trimmed.Len() > FName::MaxLength)
+		return;
 	ActorLabel = Trimmed;
-	if (bMarkDirty && Level) Level->Modify();
+	if (bMarkDirty && Level)
+		Level->Modify();
 }
 
 bool AActor::Modify(bool)
 {
 	UE::StandIn::RecordActorState(this);
-	if (Level) Level->Modify();
+	if (Level)
+		Level->Modify();
 	return true;
 }
 
@@ -167,7 +195,8 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 			C.Rotation = Scene->GetRelativeRotation();
 			C.Scale = Scene->GetRelativeScale3D();
 		}
-		if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Component.get())) C.Mesh = Mesh->GetStaticMesh();
+		if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Component.get()))
+			C.Mesh = Mesh->GetStaticMesh();
 		State->Components.Add(C);
 	}
 	for (TFieldIterator<FObjectPropertyBase> It(GetClass()); It; ++It)
@@ -194,11 +223,13 @@ void AActor::StandInApplyState(const FStandInActorState& State)
 			Scene->SetRelativeRotation(C.Rotation);
 			Scene->SetRelativeScale3D(C.Scale);
 		}
-		if (UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(OwnedComponents[(size_t)Index].get())) Mesh->SetStaticMesh(Cast<UStaticMesh>(C.Mesh));
+		if (UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(OwnedComponents[(size_t)Index].get()))
+			Mesh->SetStaticMesh(Cast<UStaticMesh>(C.Mesh));
 	}
 	for (const FStandInObjectPropertyState& Property : State.ObjectProperties)
 	{
-		if (FObjectPropertyBase* Reflected = CastField<FObjectPropertyBase>(GetClass() ? const_cast<FProperty*>(GetClass()->FindPropertyByName(Property.Name)) : nullptr))
+		if (FObjectPropertyBase* Reflected =
+				CastField<FObjectPropertyBase>(GetClass() ? const_cast<FProperty*>(GetClass()->FindPropertyByName(Property.Name)) : nullptr))
 		{
 			Reflected->SetObjectPropertyValue_InContainer(this, Property.Value);
 		}
@@ -208,13 +239,15 @@ void AActor::StandInApplyState(const FStandInActorState& State)
 AActor* AActor::StandInDuplicate() const
 {
 	AActor* Copy = GetClass() ? Cast<AActor>(GetClass()->CreateInstance()) : nullptr;
-	if (!Copy) return nullptr;
+	if (!Copy)
+		return nullptr;
 	// Components the class's constructor did not make (added after spawning) are copied too.
 	for (size_t Index = Copy->OwnedComponents.size(); Index < OwnedComponents.size(); ++Index)
 	{
 		const UActorComponent* Source = OwnedComponents[Index].get();
 		UActorComponent* Component = Source->GetClass() ? Cast<UActorComponent>(Source->GetClass()->CreateInstance()) : nullptr;
-		if (Component) Copy->StandInAdoptComponent(Component, Source->GetName());
+		if (Component)
+			Copy->StandInAdoptComponent(Component, Source->GetName());
 	}
 	Copy->StandInApplyState(*StandInCaptureState());
 	Copy->bHasCollision = bHasCollision;
@@ -226,18 +259,33 @@ AActor* AActor::StandInDuplicate() const
 FString AActor::StandInDescribe() const
 {
 	const auto State = StandInCaptureState();
-	FString Line = FString::Printf(TEXT("%s class=%s label=%s folder=%s hidden=%d/%d preview=%d tags="), *GetName(),
-		GetClass() ? *GetClass()->GetName() : TEXT("?"), *State->Label, *State->Folder.ToString(), State->bHiddenEd ? 1 : 0,
-		State->bHiddenEdTemporary ? 1 : 0, State->bIsEditorPreviewActor ? 1 : 0);
-	for (const FName& Tag : State->Tags) Line += Tag.ToString() + TEXT(",");
+	FString Line = FString::Printf(TEXT("%s class=%s label=%s folder=%s hidden=%d/%d preview=%d tags="),
+		*GetName(),
+		GetClass() ? *GetClass()->GetName() : TEXT("?"),
+		*State->Label,
+		*State->Folder.ToString(),
+		State->bHiddenEd ? 1 : 0,
+		State->bHiddenEdTemporary ? 1 : 0,
+		State->bIsEditorPreviewActor ? 1 : 0);
+	for (const FName& Tag : State->Tags)
+		Line += Tag.ToString() + TEXT(",");
 	for (const FStandInObjectPropertyState& Property : State->ObjectProperties)
 	{
 		Line += FString::Printf(TEXT(" %s=%s"), *Property.Name.ToString(), Property.Value ? *Property.Value->GetPathName() : TEXT("-"));
 	}
 	for (const FStandInComponentState& C : State->Components)
 	{
-		Line += FString::Printf(TEXT(" [%.17g %.17g %.17g | %.17g %.17g %.17g | %.17g %.17g %.17g | %s]"), C.Location.X, C.Location.Y, C.Location.Z,
-			C.Rotation.Pitch, C.Rotation.Yaw, C.Rotation.Roll, C.Scale.X, C.Scale.Y, C.Scale.Z, C.Mesh ? *C.Mesh->GetPathName() : TEXT("-"));
+		Line += FString::Printf(TEXT(" [%.17g %.17g %.17g | %.17g %.17g %.17g | %.17g %.17g %.17g | %s]"),
+			C.Location.X,
+			C.Location.Y,
+			C.Location.Z,
+			C.Rotation.Pitch,
+			C.Rotation.Yaw,
+			C.Rotation.Roll,
+			C.Scale.X,
+			C.Scale.Y,
+			C.Scale.Z,
+			C.Mesh ? *C.Mesh->GetPathName() : TEXT("-"));
 	}
 	return Line;
 }
@@ -245,7 +293,8 @@ FString AActor::StandInDescribe() const
 bool AActor::StandInTraceSegment(const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const
 {
 	FVector Min, Max;
-	if (!StandInGetCollisionBox(Min, Max)) return false;
+	if (!StandInGetCollisionBox(Min, Max))
+		return false;
 	// Slab test; the face of the last slab entered is the one hit.
 	const double Dir[3] = {End.X - Start.X, End.Y - Start.Y, End.Z - Start.Z};
 	const double From[3] = {Start.X, Start.Y, Start.Z};
@@ -257,28 +306,33 @@ bool AActor::StandInTraceSegment(const FVector& Start, const FVector& End, doubl
 	{
 		if (Dir[Axis] == 0.0)
 		{
-			if (From[Axis] < Lo[Axis] || From[Axis] > Hi[Axis]) return false;
+			if (From[Axis] < Lo[Axis] || From[Axis] > Hi[Axis])
+				return false;
 			continue;
 		}
 		double T0 = (Lo[Axis] - From[Axis]) / Dir[Axis];
 		double T1 = (Hi[Axis] - From[Axis]) / Dir[Axis];
-		if (T0 > T1) std::swap(T0, T1);
+		if (T0 > T1)
+			std::swap(T0, T1);
 		if (T0 > Enter)
 		{
 			Enter = T0;
 			EnterAxis = Axis;
 		}
 		Leave = std::min(Leave, T1);
-		if (Enter > Leave) return false;
+		if (Enter > Leave)
+			return false;
 	}
 	OutFraction = Enter;
 	double N[3] = {0.0, 0.0, 0.0};
-	if (EnterAxis >= 0) N[EnterAxis] = Dir[EnterAxis] > 0.0 ? -1.0 : 1.0;
+	if (EnterAxis >= 0)
+		N[EnterAxis] = Dir[EnterAxis] > 0.0 ? -1.0 : 1.0;
 	else
 	{
 		// Starting inside: the engine reports the direction opposite to the trace.
 		const double Length = std::sqrt(Dir[0] * Dir[0] + Dir[1] * Dir[1] + Dir[2] * Dir[2]);
-		for (int Axis = 0; Axis < 3; ++Axis) N[Axis] = Length > 0.0 ? -Dir[Axis] / Length : 0.0;
+		for (int Axis = 0; Axis < 3; ++Axis)
+			N[Axis] = Length > 0.0 ? -Dir[Axis] / Length : 0.0;
 	}
 	OutNormal = FVector(N[0], N[1], N[2]);
 	return true;

@@ -13,12 +13,11 @@
 #include "Modules/ModuleManager.h"
 #include "UObject/Class.h"
 
-#define STANDIN_ENGINE_CLASS(Type, ShortName, Super) \
-	UClass* Type::StaticClass() \
-	{ \
-		static UClass Class(TEXT(ShortName), TEXT("/Script/Engine"), Super::StaticClass(), CLASS_None, TEXT(""), \
-			[]() -> UObject* { return new Type(); }, {}); \
-		return &Class; \
+#define STANDIN_ENGINE_CLASS(Type, ShortName, Super)                                                                                                           \
+	UClass* Type::StaticClass()                                                                                                                                \
+	{                                                                                                                                                          \
+		static UClass Class(TEXT(ShortName), TEXT("/Script/Engine"), Super::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new Type(); }, {}); \
+		return &Class;                                                                                                                                         \
 	}
 
 STANDIN_ENGINE_CLASS(UActorComponent, "ActorComponent", UObject)

@@ -35,7 +35,8 @@ struct FTransaction
 	{
 		for (FActorRecord& Record : Records)
 		{
-			if (Record.Actor == Actor) return &Record;
+			if (Record.Actor == Actor)
+				return &Record;
 		}
 		return nullptr;
 	}
@@ -46,25 +47,31 @@ struct FTransaction
 		// index is the one the actor had at that moment.
 		if (bForward)
 		{
-			for (const FLevelEvent& Event : Events) Replay(Event, Event.bAdded);
+			for (const FLevelEvent& Event : Events)
+				Replay(Event, Event.bAdded);
 		}
 		else
 		{
-			for (auto It = Events.rbegin(); It != Events.rend(); ++It) Replay(*It, !It->bAdded);
+			for (auto It = Events.rbegin(); It != Events.rend(); ++It)
+				Replay(*It, !It->bAdded);
 		}
 		for (const FActorRecord& Record : Records)
 		{
 			const std::shared_ptr<FStandInActorState>& State = bForward ? Record.After : Record.Before;
-			if (State) Record.Actor->StandInApplyState(*State);
+			if (State)
+				Record.Actor->StandInApplyState(*State);
 		}
 	}
 
 	static void Replay(const FLevelEvent& Event, bool bInsert)
 	{
 		UWorld* World = Event.Actor->GetWorld();
-		if (!World) return;
-		if (bInsert) World->StandInInsertIntoLevel(Event.Actor, Event.Level, Event.Index);
-		else World->StandInRemoveFromLevel(Event.Actor);
+		if (!World)
+			return;
+		if (bInsert)
+			World->StandInInsertIntoLevel(Event.Actor, Event.Level, Event.Index);
+		else
+			World->StandInRemoveFromLevel(Event.Actor);
 	}
 };
 
@@ -85,15 +92,20 @@ FTransBuffer& Buffer()
 
 FActorRecord& Touch(FTransaction& Transaction, AActor* Actor, bool bCaptureBefore)
 {
-	if (FActorRecord* Existing = Transaction.Find(Actor)) return *Existing;
+	if (FActorRecord* Existing = Transaction.Find(Actor))
+		return *Existing;
 	FActorRecord Record;
 	Record.Actor = Actor;
-	if (bCaptureBefore) Record.Before = Actor->StandInCaptureState();
+	if (bCaptureBefore)
+		Record.Before = Actor->StandInCaptureState();
 	Transaction.Records.push_back(Record);
 	return Transaction.Records.back();
 }
 
-bool Recording() { return Buffer().Open && !Buffer().bApplying; }
+bool Recording()
+{
+	return Buffer().Open && !Buffer().bApplying;
+}
 } // namespace
 
 int32 UE::StandIn::BeginTransaction(const FText& Title)
@@ -110,10 +122,13 @@ int32 UE::StandIn::BeginTransaction(const FText& Title)
 void UE::StandIn::EndTransaction()
 {
 	FTransBuffer& B = Buffer();
-	if (B.Depth == 0 || --B.Depth > 0 || !B.Open) return;
+	if (B.Depth == 0 || --B.Depth > 0 || !B.Open)
+		return;
 	std::unique_ptr<FTransaction> Done = std::move(B.Open);
-	if (Done->Records.empty() && Done->Events.empty()) return;
-	for (FActorRecord& Record : Done->Records) Record.After = Record.Actor->StandInCaptureState();
+	if (Done->Records.empty() && Done->Events.empty())
+		return;
+	for (FActorRecord& Record : Done->Records)
+		Record.After = Record.Actor->StandInCaptureState();
 	B.Undo.push_back(std::move(Done));
 	B.Redo.clear();
 }
@@ -126,17 +141,22 @@ void UE::StandIn::CancelTransaction()
 	// The scope that opened it still ends it; nothing is left to keep by then.
 }
 
-bool UE::StandIn::IsTransactionOpen() { return Buffer().Open != nullptr; }
+bool UE::StandIn::IsTransactionOpen()
+{
+	return Buffer().Open != nullptr;
+}
 
 void UE::StandIn::RecordActorState(AActor* Actor)
 {
-	if (!Actor || !Recording()) return;
+	if (!Actor || !Recording())
+		return;
 	Touch(*Buffer().Open, Actor, true);
 }
 
 void UE::StandIn::RecordActorAdded(AActor* Actor)
 {
-	if (!Actor || !Recording() || !Actor->GetLevel()) return;
+	if (!Actor || !Recording() || !Actor->GetLevel())
+		return;
 	FTransaction& T = *Buffer().Open;
 	Touch(T, Actor, false);
 	T.Events.push_back(FLevelEvent{Actor, Actor->GetLevel(), Actor->GetLevel()->Actors.Num(), true});
@@ -144,7 +164,8 @@ void UE::StandIn::RecordActorAdded(AActor* Actor)
 
 void UE::StandIn::RecordActorRemoving(AActor* Actor)
 {
-	if (!Actor || !Recording() || !Actor->GetLevel()) return;
+	if (!Actor || !Recording() || !Actor->GetLevel())
+		return;
 	FTransaction& T = *Buffer().Open;
 	Touch(T, Actor, true);
 	T.Events.push_back(FLevelEvent{Actor, Actor->GetLevel(), Actor->GetLevel()->Actors.Find(Actor), false});
@@ -153,7 +174,8 @@ void UE::StandIn::RecordActorRemoving(AActor* Actor)
 bool UE::StandIn::UndoTransaction()
 {
 	FTransBuffer& B = Buffer();
-	if (B.Open || B.Undo.empty()) return false;
+	if (B.Open || B.Undo.empty())
+		return false;
 	std::unique_ptr<FTransaction> T = std::move(B.Undo.back());
 	B.Undo.pop_back();
 	B.bApplying = true;
@@ -166,7 +188,8 @@ bool UE::StandIn::UndoTransaction()
 bool UE::StandIn::RedoTransaction()
 {
 	FTransBuffer& B = Buffer();
-	if (B.Open || B.Redo.empty()) return false;
+	if (B.Open || B.Redo.empty())
+		return false;
 	std::unique_ptr<FTransaction> T = std::move(B.Redo.back());
 	B.Redo.pop_back();
 	B.bApplying = true;
@@ -176,13 +199,20 @@ bool UE::StandIn::RedoTransaction()
 	return true;
 }
 
-int32 UE::StandIn::GetUndoCount() { return (int32)Buffer().Undo.size(); }
-int32 UE::StandIn::GetRedoCount() { return (int32)Buffer().Redo.size(); }
+int32 UE::StandIn::GetUndoCount()
+{
+	return (int32)Buffer().Undo.size();
+}
+int32 UE::StandIn::GetRedoCount()
+{
+	return (int32)Buffer().Redo.size();
+}
 
 TArray<FString> UE::StandIn::GetUndoTitles()
 {
 	TArray<FString> Titles;
-	for (const auto& T : Buffer().Undo) Titles.Add(T->Title);
+	for (const auto& T : Buffer().Undo)
+		Titles.Add(T->Title);
 	return Titles;
 }
 

@@ -23,7 +23,8 @@ UWorld::~UWorld()
 	// The undo buffer would point at actors that are about to go.
 	UE::StandIn::ResetTransactions();
 	USelection& Selection = UE::StandIn::GetActorSelection();
-	for (const auto& Object : Owned) Selection.Deselect(Object.get());
+	for (const auto& Object : Owned)
+		Selection.Deselect(Object.get());
 }
 
 ULevel* UWorld::StandInAddLevel(const FString& Name)
@@ -46,16 +47,20 @@ FName UWorld::MakeUniqueActorName(UClass* Class)
 		bool bTaken = false;
 		for (ULevel* Level : Levels)
 		{
-			for (AActor* Actor : Level->Actors) bTaken = bTaken || Actor->GetName().Equals(Candidate, ESearchCase::IgnoreCase);
+			for (AActor* Actor : Level->Actors)
+				bTaken = bTaken || Actor->GetName().Equals(Candidate, ESearchCase::IgnoreCase);
 		}
-		if (!bTaken) return FName(Candidate);
+		if (!bTaken)
+			return FName(Candidate);
 	}
 }
 
 void UWorld::StandInAddActor(AActor* Actor, ULevel* Level, const FName& Name)
 {
-	if (!Actor) return;
-	if (!Level) Level = CurrentLevel;
+	if (!Actor)
+		return;
+	if (!Level)
+		Level = CurrentLevel;
 	Actor->StandInSetName((Name.IsNone() ? MakeUniqueActorName(Actor->GetClass()) : Name).ToString());
 	Actor->StandInSetWorld(this);
 	Actor->StandInSetLevel(Level);
@@ -67,8 +72,10 @@ void UWorld::StandInAddActor(AActor* Actor, ULevel* Level, const FName& Name)
 
 void UWorld::StandInSetSpawnRefused(UClass* Class, bool bRefused)
 {
-	if (bRefused) RefusedSpawns.AddUnique(Class);
-	else RefusedSpawns.Remove(Class);
+	if (bRefused)
+		RefusedSpawns.AddUnique(Class);
+	else
+		RefusedSpawns.Remove(Class);
 }
 
 AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotator* Rotation, const FActorSpawnParameters& SpawnParameters)
@@ -79,11 +86,14 @@ AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotato
 
 AActor* UWorld::SpawnActor(UClass* Class, const FTransform* Transform, const FActorSpawnParameters& SpawnParameters)
 {
-	if (!Class || !Class->IsChildOf(AActor::StaticClass()) || RefusedSpawns.Contains(Class)) return nullptr;
+	if (!Class || !Class->IsChildOf(AActor::StaticClass()) || RefusedSpawns.Contains(Class))
+		return nullptr;
 	AActor* Actor = Cast<AActor>(Class->CreateInstance());
-	if (!Actor) return nullptr;
+	if (!Actor)
+		return nullptr;
 	Class->StandInRunConstructionScript(Actor);
-	if (Transform) Actor->SetActorTransform(*Transform);
+	if (Transform)
+		Actor->SetActorTransform(*Transform);
 	StandInAddActor(Actor, SpawnParameters.OverrideLevel ? SpawnParameters.OverrideLevel : CurrentLevel, SpawnParameters.Name);
 	return Actor;
 }
@@ -97,9 +107,12 @@ AActor* UWorld::StandInSpawnActor(const FName& Folder)
 
 bool UWorld::EditorDestroyActor(AActor* Actor, bool bShouldModifyLevel)
 {
-	if (!Actor || Actor->GetWorld() != this || Actor->IsActorBeingDestroyed() || !Actor->GetLevel() || Actor->StandInRefusesDestroy()) return false;
-	if (!Actor->GetLevel()->Actors.Contains(Actor)) return false;
-	if (bShouldModifyLevel) Actor->GetLevel()->Modify();
+	if (!Actor || Actor->GetWorld() != this || Actor->IsActorBeingDestroyed() || !Actor->GetLevel() || Actor->StandInRefusesDestroy())
+		return false;
+	if (!Actor->GetLevel()->Actors.Contains(Actor))
+		return false;
+	if (bShouldModifyLevel)
+		Actor->GetLevel()->Modify();
 	UE::StandIn::RecordActorRemoving(Actor);
 	StandInRemoveFromLevel(Actor);
 	return true;
@@ -114,7 +127,8 @@ void UWorld::StandInInsertIntoLevel(AActor* Actor, ULevel* Level, int32 Index)
 
 void UWorld::StandInRemoveFromLevel(AActor* Actor)
 {
-	if (ULevel* Level = Actor->GetLevel()) Level->Actors.Remove(Actor);
+	if (ULevel* Level = Actor->GetLevel())
+		Level->Actors.Remove(Actor);
 	Actor->StandInSetBeingDestroyed(true);
 	UE::StandIn::GetActorSelection().Deselect(Actor);
 }
@@ -124,7 +138,8 @@ TArray<AActor*> UWorld::StandInGetActors() const
 	TArray<AActor*> Out;
 	for (ULevel* Level : Levels)
 	{
-		for (AActor* Actor : Level->Actors) Out.Add(Actor);
+		for (AActor* Actor : Level->Actors)
+			Out.Add(Actor);
 	}
 	return Out;
 }
@@ -135,12 +150,14 @@ FString UWorld::StandInDescribeLevels() const
 	for (ULevel* Level : Levels)
 	{
 		Out += TEXT("level ") + Level->GetName() + TEXT("\n");
-		for (AActor* Actor : Level->Actors) Out += TEXT("  ") + Actor->StandInDescribe() + TEXT("\n");
+		for (AActor* Actor : Level->Actors)
+			Out += TEXT("  ") + Actor->StandInDescribe() + TEXT("\n");
 	}
 	return Out;
 }
 
-bool UWorld::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel, const FCollisionQueryParams& Params) const
+bool UWorld::LineTraceSingleByChannel(
+	FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel, const FCollisionQueryParams& Params) const
 {
 	// Every actor's blocking shape is asked; the smallest entry fraction wins.
 	double BestT = 2.0;
@@ -150,7 +167,8 @@ bool UWorld::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, 
 	{
 		double T = 0.0;
 		FVector Normal;
-		if (Params.IgnoredActors.Contains(Actor) || !Actor->StandInTraceSegment(Start, End, T, Normal)) continue;
+		if (Params.IgnoredActors.Contains(Actor) || !Actor->StandInTraceSegment(Start, End, T, Normal))
+			continue;
 		if (T < BestT)
 		{
 			BestT = T;
@@ -159,7 +177,8 @@ bool UWorld::LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, 
 		}
 	}
 	OutHit = FHitResult();
-	if (!BestActor) return false;
+	if (!BestActor)
+		return false;
 	OutHit.bBlockingHit = true;
 	OutHit.Location = Start + (End - Start) * BestT;
 	OutHit.ImpactPoint = OutHit.Location;

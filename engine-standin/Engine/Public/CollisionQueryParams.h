@@ -14,9 +14,22 @@ struct FCollisionQueryParams
 	FCollisionQueryParams(FName InTraceTag, bool bInTraceComplex = false, const AActor* InIgnoreActor = nullptr)
 		: TraceTag(InTraceTag), bTraceComplex(bInTraceComplex)
 	{
-		if (InIgnoreActor) IgnoredActors.Add(InIgnoreActor);
+		if (InIgnoreActor)
+			IgnoredActors.Add(InIgnoreActor);
 	}
-	void AddIgnoredActor(const AActor* Actor) { if (Actor) IgnoredActors.Add(Actor); }
-	void AddIgnoredActors(const TArray<AActor*>& Actors) { for (AActor* Actor : Actors) AddIgnoredActor(Actor); }
-	void AddIgnoredActors(const TArray<const AActor*>& Actors) { for (const AActor* Actor : Actors) AddIgnoredActor(Actor); }
+	void AddIgnoredActor(const AActor* Actor)
+	{
+		if (Actor)
+			IgnoredActors.Add(Actor);
+	}
+	void AddIgnoredActors(const TArray<AActor*>& Actors)
+	{
+		for (AActor* Actor : Actors)
+			AddIgnoredActor(Actor);
+	}
+	void AddIgnoredActors(const TArray<const AActor*>& Actors)
+	{
+		for (const AActor* Actor : Actors)
+			AddIgnoredActor(Actor);
+	}
 };

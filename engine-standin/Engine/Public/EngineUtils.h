@@ -16,12 +16,17 @@ public:
 		{
 			for (AActor* Actor : Level->Actors)
 			{
-				if (Actor && !Actor->IsActorBeingDestroyed() && Cast<T>(Actor)) Actors.Add(Cast<T>(Actor));
+				if (Actor && !Actor->IsActorBeingDestroyed() && Cast<T>(Actor))
+					Actors.Add(Cast<T>(Actor));
 			}
 		}
 	}
 	explicit operator bool() const { return Index < Actors.Num(); }
-	TActorIterator& operator++() { ++Index; return *this; }
+	TActorIterator& operator++()
+	{
+		++Index;
+		return *this;
+	}
 	T* operator*() const { return Actors[Index]; }
 	T* operator->() const { return Actors[Index]; }
 

@@ -38,9 +38,11 @@ const std::size_t MaxBodyBytes = 64u * 1024 * 1024;
 int32 MaxOpenConnections()
 {
 	const int32 Set = GMaxConnections.load();
-	if (Set > 0) return Set;
+	if (Set > 0)
+		return Set;
 	rlimit Limit{};
-	if (getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY) return 1024;
+	if (getrlimit(RLIMIT_NOFILE, &Limit) != 0 || Limit.rlim_cur == RLIM_INFINITY)
+		return 1024;
 	return (int32)std::clamp<rlim_t>(Limit.rlim_cur / 2, 8, 1024);
 }
 
@@ -57,15 +59,20 @@ public:
 	{
 		TArray<uint8> Out;
 		const asio::ip::address A = Endpoint.address();
-		if (A.is_v4()) for (uint8 B : A.to_v4().to_bytes()) Out.Add(B);
-		else for (uint8 B : A.to_v6().to_bytes()) Out.Add(B);
+		if (A.is_v4())
+			for (uint8 B : A.to_v4().to_bytes())
+				Out.Add(B);
+		else
+			for (uint8 B : A.to_v6().to_bytes())
+				Out.Add(B);
 		return Out;
 	}
 	int32 GetPort() const override { return Endpoint.port(); }
 	FString ToString(bool bAppendPort) const override
 	{
 		std::string S = Endpoint.address().to_string();
-		if (bAppendPort) S = (Endpoint.address().is_v6() ? "[" + S + "]" : S) + ":" + std::to_string(Endpoint.port());
+		if (bAppendPort)
+			S = (Endpoint.address().is_v6() ? "[" + S + "]" : S) + ":" + std::to_string(Endpoint.port());
 		return FString(S.c_str());
 	}
 
@@ -81,7 +88,8 @@ public:
 		std::lock_guard<std::mutex> Guard(Mutex);
 		for (const FRoute& R : Routes)
 		{
-			if (R.Handle->Path.Equals(HttpPath.GetPath(), ESearchCase::CaseSensitive) && EnumHasAnyFlags(R.Handle->Verbs, HttpVerbs)) return nullptr;
+			if (R.Handle->Path.Equals(HttpPath.GetPath(), ESearchCase::CaseSensitive) && EnumHasAnyFlags(R.Handle->Verbs, HttpVerbs))
+				return nullptr;
 		}
 		FHttpRouteHandle Handle = MakeShared<FHttpRouteHandleInternal>();
 		Handle->Path = HttpPath.GetPath();
@@ -122,17 +130,27 @@ EHttpServerRequestVerbs ToVerb(http::verb V)
 {
 	switch (V)
 	{
-	case http::verb::get: return EHttpServerRequestVerbs::VERB_GET;
-	case http::verb::post: return EHttpServerRequestVerbs::VERB_POST;
-	case http::verb::put: return EHttpServerRequestVerbs::VERB_PUT;
-	case http::verb::patch: return EHttpServerRequestVerbs::VERB_PATCH;
-	case http::verb::delete_: return EHttpServerRequestVerbs::VERB_DELETE;
-	case http::verb::options: return EHttpServerRequestVerbs::VERB_OPTIONS;
-	default: return EHttpServerRequestVerbs::VERB_NONE;
+		case http::verb::get:
+			return EHttpServerRequestVerbs::VERB_GET;
+		case http::verb::post:
+			return EHttpServerRequestVerbs::VERB_POST;
+		case http::verb::put:
+			return EHttpServerRequestVerbs::VERB_PUT;
+		case http::verb::patch:
+			return EHttpServerRequestVerbs::VERB_PATCH;
+		case http::verb::delete_:
+			return EHttpServerRequestVerbs::VERB_DELETE;
+		case http::verb::options:
+			return EHttpServerRequestVerbs::VERB_OPTIONS;
+		default:
+			return EHttpServerRequestVerbs::VERB_NONE;
 	}
 }
 
-FString FromUtf8(beast::string_view S) { return FString(StandInFromUtf8(S.data(), (int32)S.size())); }
+FString FromUtf8(beast::string_view S)
+{
+	return FString(StandInFromUtf8(S.data(), (int32)S.size()));
+}
 
 class FConnection;
 
@@ -159,18 +177,23 @@ public:
 	{
 	}
 
-	void Start() { asio::post(Stream.get_executor(), [Self = shared_from_this()] { Self->Read(); }); }
+	void Start()
+	{
+		asio::post(Stream.get_executor(), [Self = shared_from_this()] { Self->Read(); });
+	}
 
 	bool IsIdle() const { return bIdle.load(); }
 	uint64 IdleSince() const { return IdleSequence.load(); }
 	void Close()
 	{
 		bIdle = false;
-		asio::post(Stream.get_executor(), [Self = shared_from_this()] {
-			beast::error_code Ignored;
-			Self->Stream.socket().shutdown(tcp::socket::shutdown_both, Ignored);
-			Self->Stream.socket().close(Ignored);
-		});
+		asio::post(Stream.get_executor(),
+			[Self = shared_from_this()]
+			{
+				beast::error_code Ignored;
+				Self->Stream.socket().shutdown(tcp::socket::shutdown_both, Ignored);
+				Self->Stream.socket().close(Ignored);
+			});
 	}
 
 private:
@@ -200,7 +223,8 @@ private:
 		const auto Length = Parser->content_length();
 		if (Length && *Length > MaxBodyBytes)
 		{
-			RefuseOnHeader(FHttpServerResponse::Error(EHttpServerResponseCodes::TooLarge, TEXT("request_too_large"), TEXT("The request body is larger than the server accepts.")));
+			RefuseOnHeader(FHttpServerResponse::Error(
+				EHttpServerResponseCodes::TooLarge, TEXT("request_too_large"), TEXT("The request body is larger than the server accepts.")));
 			return;
 		}
 		FHttpRequestHandler Ignored;
@@ -232,7 +256,8 @@ private:
 	void MarkIdle(bool bNowIdle)
 	{
 		static std::atomic<uint64> Sequence{0};
-		if (bNowIdle) IdleSequence = ++Sequence;
+		if (bNowIdle)
+			IdleSequence = ++Sequence;
 		bIdle = bNowIdle;
 	}
 
@@ -261,7 +286,8 @@ private:
 			for (const FString& P : Pairs)
 			{
 				FString K, V;
-				if (!P.Split(TEXT("="), &K, &V)) K = P;
+				if (!P.Split(TEXT("="), &K, &V))
+					K = P;
 				Request->QueryParams.Add(K, V);
 			}
 		}
@@ -272,23 +298,30 @@ private:
 		Request->Body = TArray<uint8>(Req.body().data(), (int32)Req.body().size());
 		beast::error_code EndpointEc;
 		const tcp::endpoint Peer = Stream.socket().remote_endpoint(EndpointEc);
-		if (!EndpointEc) Request->PeerAddress = MakeShared<FStandInInternetAddr>(Peer);
+		if (!EndpointEc)
+			Request->PeerAddress = MakeShared<FStandInInternetAddr>(Peer);
 
 		auto Completed = std::make_shared<std::atomic<bool>>(false);
 		// The callback keeps the connection open until the handler answers.
-		FHttpResultCallback OnComplete = [Self = shared_from_this(), Completed](TUniquePtr<FHttpServerResponse>&& Response) {
-			if (Completed->exchange(true)) return;
+		FHttpResultCallback OnComplete = [Self = shared_from_this(), Completed](TUniquePtr<FHttpServerResponse>&& Response)
+		{
+			if (Completed->exchange(true))
+				return;
 			Self->Respond(MoveTemp(Response));
 		};
 		// The route is looked up where the handler runs, as the editor does in its tick: a route
 		// unbound while the request waited is unknown by then.
-		auto Run = [Router = Router, Request, OnComplete, Completed]() {
+		auto Run = [Router = Router, Request, OnComplete, Completed]()
+		{
 			FHttpRequestHandler Handler;
 			const bool bHandled = Router->Find(Request->RelativePath.GetPath(), Request->Verb, Handler) && Handler.Execute(*Request, OnComplete);
-			if (!bHandled && !Completed->load()) OnComplete(UnknownRoute());
+			if (!bHandled && !Completed->load())
+				OnComplete(UnknownRoute());
 		};
-		if (GDelivery.load() == UE::StandIn::EHttpDelivery::GameThread) AsyncTask(ENamedThreads::GameThread, Run);
-		else asio::post(*Workers, Run);
+		if (GDelivery.load() == UE::StandIn::EHttpDelivery::GameThread)
+			AsyncTask(ENamedThreads::GameThread, Run);
+		else
+			asio::post(*Workers, Run);
 	}
 
 	static TUniquePtr<FHttpServerResponse> UnknownRoute()
@@ -309,21 +342,25 @@ private:
 		Res->result((unsigned)Response.Code);
 		for (const auto& Pair : Response.Headers)
 		{
-			for (const FString& Value : Pair.Value) Res->insert(TCHAR_TO_UTF8(*Pair.Key), TCHAR_TO_UTF8(*Value));
+			for (const FString& Value : Pair.Value)
+				Res->insert(TCHAR_TO_UTF8(*Pair.Key), TCHAR_TO_UTF8(*Value));
 		}
 		Res->body().assign(Response.Body.GetData(), Response.Body.GetData() + Response.Body.Num());
 		Res->keep_alive(bKeepAlive);
 		Res->prepare_payload();
 		// A client that stops reading the answer is dropped like an idle one.
 		Stream.expires_after(IdleTimeout());
-		http::async_write(Stream, *Res, [Self = shared_from_this(), Res](beast::error_code Ec, std::size_t) {
-			if (Ec || !Self->bKeepAlive)
+		http::async_write(Stream,
+			*Res,
+			[Self = shared_from_this(), Res](beast::error_code Ec, std::size_t)
 			{
-				Self->CloseNow();
-				return;
-			}
-			Self->Read();
-		});
+				if (Ec || !Self->bKeepAlive)
+				{
+					Self->CloseNow();
+					return;
+				}
+				Self->Read();
+			});
 	}
 
 	// Keeps the io_context alive while a queued request still holds this connection.
@@ -358,11 +395,13 @@ bool FConnections::CloseLongestIdle()
 				It = Open.erase(It);
 				continue;
 			}
-			if (Connection->IsIdle() && (!Oldest || Connection->IdleSince() < Oldest->IdleSince())) Oldest = Connection;
+			if (Connection->IsIdle() && (!Oldest || Connection->IdleSince() < Oldest->IdleSince()))
+				Oldest = Connection;
 			++It;
 		}
 	}
-	if (!Oldest) return false;
+	if (!Oldest)
+		return false;
 	Oldest->Close();
 	return true;
 }
@@ -383,25 +422,25 @@ struct FListener
 
 bool IsOutOfHandles(const beast::error_code& Ec)
 {
-	return Ec == asio::error::no_descriptors || Ec == asio::error::no_buffer_space || Ec == asio::error::no_memory ||
-		Ec.value() == ENFILE;
+	return Ec == asio::error::no_descriptors || Ec == asio::error::no_buffer_space || Ec == asio::error::no_memory || Ec.value() == ENFILE;
 }
 } // namespace
 
 class FHttpServerModuleImpl
 {
 public:
-	FHttpServerModuleImpl()
-		: Io(std::make_shared<asio::io_context>()), Work(asio::make_work_guard(*Io)), Workers(std::make_shared<asio::thread_pool>(8))
+	FHttpServerModuleImpl() : Io(std::make_shared<asio::io_context>()), Work(asio::make_work_guard(*Io)), Workers(std::make_shared<asio::thread_pool>(8))
 	{
-		for (int I = 0; I < 2; ++I) Threads.emplace_back([Io = Io] { Io->run(); });
+		for (int I = 0; I < 2; ++I)
+			Threads.emplace_back([Io = Io] { Io->run(); });
 	}
 
 	~FHttpServerModuleImpl()
 	{
 		Work.reset();
 		Io->stop();
-		for (std::thread& T : Threads) T.join();
+		for (std::thread& T : Threads)
+			T.join();
 		Workers->stop();
 		Workers->join();
 		std::lock_guard<std::mutex> Guard(Mutex);
@@ -417,7 +456,8 @@ public:
 		L.Port = Port;
 		if (bListenersEnabled && !L.Acceptor && !Bind(L) && bFailOnBindFailure)
 		{
-			if (bNew) Listeners.erase(Port);
+			if (bNew)
+				Listeners.erase(Port);
 			return nullptr;
 		}
 		return TSharedPtr<IHttpRouter>(std::static_pointer_cast<IHttpRouter>(L.Router));
@@ -429,7 +469,8 @@ public:
 		bListenersEnabled = true;
 		for (auto& [Port, L] : Listeners)
 		{
-			if (!L.Acceptor && !Bind(L)) UE_LOG(LogHttpServer, Error, TEXT("Could not bind to port %u"), Port);
+			if (!L.Acceptor && !Bind(L))
+				UE_LOG(LogHttpServer, Error, TEXT("Could not bind to port %u"), Port);
 		}
 	}
 
@@ -442,7 +483,12 @@ public:
 			if (L.Acceptor)
 			{
 				// Closed on the io thread, where its pending accept runs.
-				asio::post(*Io, [Acceptor = L.Acceptor] { beast::error_code Ec; Acceptor->close(Ec); });
+				asio::post(*Io,
+					[Acceptor = L.Acceptor]
+					{
+						beast::error_code Ec;
+						Acceptor->close(Ec);
+					});
 			}
 		}
 		Listeners.clear();
@@ -451,7 +497,9 @@ public:
 	bool HasPending()
 	{
 		std::lock_guard<std::mutex> Guard(Mutex);
-		for (auto& [Port, L] : Listeners) if (!L.Acceptor) return true;
+		for (auto& [Port, L] : Listeners)
+			if (!L.Acceptor)
+				return true;
 		return false;
 	}
 
@@ -460,7 +508,8 @@ public:
 private:
 	bool Bind(FListener& L)
 	{
-		if (L.Port > 65535) return false;
+		if (L.Port > 65535)
+			return false;
 		std::string Address;
 		{
 			std::lock_guard<std::mutex> AddressGuard(GAddressMutex);
@@ -469,11 +518,16 @@ private:
 		beast::error_code Ec;
 		auto Acceptor = std::make_shared<tcp::acceptor>(*Io);
 		const tcp::endpoint Endpoint(asio::ip::make_address(Address, Ec), (unsigned short)L.Port);
-		if (!Ec) Acceptor->open(Endpoint.protocol(), Ec);
-		if (!Ec) Acceptor->set_option(asio::socket_base::reuse_address(true), Ec);
-		if (!Ec) Acceptor->bind(Endpoint, Ec);
-		if (!Ec) Acceptor->listen(asio::socket_base::max_listen_connections, Ec);
-		if (Ec) return false;
+		if (!Ec)
+			Acceptor->open(Endpoint.protocol(), Ec);
+		if (!Ec)
+			Acceptor->set_option(asio::socket_base::reuse_address(true), Ec);
+		if (!Ec)
+			Acceptor->bind(Endpoint, Ec);
+		if (!Ec)
+			Acceptor->listen(asio::socket_base::max_listen_connections, Ec);
+		if (Ec)
+			return false;
 		L.Acceptor = Acceptor;
 		Accept(Acceptor, L.Router, std::chrono::milliseconds(0));
 		return true;
@@ -483,28 +537,35 @@ private:
 	// connection if it can and waits, longer each time, before the next try.
 	void Accept(std::shared_ptr<tcp::acceptor> Acceptor, std::shared_ptr<FRouter> Router, std::chrono::milliseconds Backoff)
 	{
-		Acceptor->async_accept(asio::make_strand(*Io), [this, Acceptor, Router, Backoff](beast::error_code Ec, tcp::socket Socket) {
-			if (Ec == asio::error::operation_aborted || !Acceptor->is_open()) return;
-			if (IsOutOfHandles(Ec))
+		Acceptor->async_accept(asio::make_strand(*Io),
+			[this, Acceptor, Router, Backoff](beast::error_code Ec, tcp::socket Socket)
 			{
-				Connections.CloseLongestIdle();
-				const std::chrono::milliseconds Next = std::min(std::max(Backoff * 2, std::chrono::milliseconds(10)), std::chrono::milliseconds(500));
-				auto Timer = std::make_shared<asio::steady_timer>(*Io, Next);
-				Timer->async_wait([this, Acceptor, Router, Next, Timer](beast::error_code) {
-					if (Acceptor->is_open()) Accept(Acceptor, Router, Next);
-				});
-				return;
-			}
-			if (!Ec)
-			{
-				Socket.set_option(tcp::no_delay(true), Ec);
-				if (Connections.Num() >= MaxOpenConnections()) Connections.CloseLongestIdle();
-				auto Connection = std::make_shared<FConnection>(Io, std::move(Socket), Router, Workers);
-				Connections.Add(Connection);
-				Connection->Start();
-			}
-			Accept(Acceptor, Router, std::chrono::milliseconds(0));
-		});
+				if (Ec == asio::error::operation_aborted || !Acceptor->is_open())
+					return;
+				if (IsOutOfHandles(Ec))
+				{
+					Connections.CloseLongestIdle();
+					const std::chrono::milliseconds Next = std::min(std::max(Backoff * 2, std::chrono::milliseconds(10)), std::chrono::milliseconds(500));
+					auto Timer = std::make_shared<asio::steady_timer>(*Io, Next);
+					Timer->async_wait(
+						[this, Acceptor, Router, Next, Timer](beast::error_code)
+						{
+							if (Acceptor->is_open())
+								Accept(Acceptor, Router, Next);
+						});
+					return;
+				}
+				if (!Ec)
+				{
+					Socket.set_option(tcp::no_delay(true), Ec);
+					if (Connections.Num() >= MaxOpenConnections())
+						Connections.CloseLongestIdle();
+					auto Connection = std::make_shared<FConnection>(Io, std::move(Socket), Router, Workers);
+					Connections.Add(Connection);
+					Connection->Start();
+				}
+				Accept(Acceptor, Router, std::chrono::milliseconds(0));
+			});
 	}
 
 	std::shared_ptr<asio::io_context> Io;
@@ -520,21 +581,45 @@ private:
 FHttpServerModule::FHttpServerModule() = default;
 FHttpServerModule::~FHttpServerModule() = default;
 
-void FHttpServerModule::StartupModule() { Impl = MakeUnique<FHttpServerModuleImpl>(); }
-void FHttpServerModule::ShutdownModule() { Impl.Reset(); }
+void FHttpServerModule::StartupModule()
+{
+	Impl = MakeUnique<FHttpServerModuleImpl>();
+}
+void FHttpServerModule::ShutdownModule()
+{
+	Impl.Reset();
+}
 
 TSharedPtr<IHttpRouter> FHttpServerModule::GetHttpRouter(uint32 Port, bool bFailOnBindFailure)
 {
 	return Impl->GetRouter(Port, bFailOnBindFailure);
 }
 
-void FHttpServerModule::StartAllListeners() { Impl->StartAll(); }
-void FHttpServerModule::StopAllListeners() { Impl->StopAll(); }
-bool FHttpServerModule::HasPendingListeners() const { return Impl->HasPending(); }
-int32 FHttpServerModule::StandInNumConnections() const { return Impl->NumConnections(); }
+void FHttpServerModule::StartAllListeners()
+{
+	Impl->StartAll();
+}
+void FHttpServerModule::StopAllListeners()
+{
+	Impl->StopAll();
+}
+bool FHttpServerModule::HasPendingListeners() const
+{
+	return Impl->HasPending();
+}
+int32 FHttpServerModule::StandInNumConnections() const
+{
+	return Impl->NumConnections();
+}
 
-void UE::StandIn::SetHttpRequestDelivery(EHttpDelivery Delivery) { GDelivery = Delivery; }
-UE::StandIn::EHttpDelivery UE::StandIn::GetHttpRequestDelivery() { return GDelivery.load(); }
+void UE::StandIn::SetHttpRequestDelivery(EHttpDelivery Delivery)
+{
+	GDelivery = Delivery;
+}
+UE::StandIn::EHttpDelivery UE::StandIn::GetHttpRequestDelivery()
+{
+	return GDelivery.load();
+}
 void UE::StandIn::SetHttpConnectionLimits(double IdleTimeoutSeconds, int32 MaxConnections)
 {
 	GIdleTimeoutSeconds = IdleTimeoutSeconds;

@@ -16,7 +16,8 @@ public:
 		if (Value.IsValid())
 		{
 			SkipBlanks();
-			if (Pos != Text.size()) Fail(TEXT("unexpected text after the value"));
+			if (Pos != Text.size())
+				Fail(TEXT("unexpected text after the value"));
 		}
 		if (!Error.IsEmpty())
 		{
@@ -31,38 +32,56 @@ private:
 
 	void Fail(const TCHAR* Why)
 	{
-		if (Error.IsEmpty()) Error = Why;
+		if (Error.IsEmpty())
+			Error = Why;
 	}
 	void SkipBlanks()
 	{
-		while (Pos < Text.size() && (Text[Pos] == u' ' || Text[Pos] == u'\t' || Text[Pos] == u'\r' || Text[Pos] == u'\n')) ++Pos;
+		while (Pos < Text.size() && (Text[Pos] == u' ' || Text[Pos] == u'\t' || Text[Pos] == u'\r' || Text[Pos] == u'\n'))
+			++Pos;
 	}
 	bool Literal(const char16_t* Word)
 	{
 		const size_t N = std::char_traits<char16_t>::length(Word);
-		if (Text.compare(Pos, N, Word) != 0) return false;
+		if (Text.compare(Pos, N, Word) != 0)
+			return false;
 		Pos += N;
 		return true;
 	}
 
 	TSharedPtr<FJsonValue> ParseValue(int32 Depth)
 	{
-		if (Depth > MaxDepth) { Fail(TEXT("nesting too deep")); return nullptr; }
+		if (Depth > MaxDepth)
+		{
+			Fail(TEXT("nesting too deep"));
+			return nullptr;
+		}
 		SkipBlanks();
-		if (Pos >= Text.size()) { Fail(TEXT("unexpected end")); return nullptr; }
+		if (Pos >= Text.size())
+		{
+			Fail(TEXT("unexpected end"));
+			return nullptr;
+		}
 		const char16_t C = Text[Pos];
-		if (C == u'{') return ParseObject(Depth);
-		if (C == u'[') return ParseArray(Depth);
+		if (C == u'{')
+			return ParseObject(Depth);
+		if (C == u'[')
+			return ParseArray(Depth);
 		if (C == u'"')
 		{
 			FString S;
-			if (!ParseString(S)) return nullptr;
+			if (!ParseString(S))
+				return nullptr;
 			return MakeShared<FJsonValueString>(S);
 		}
-		if (Literal(u"true")) return MakeShared<FJsonValueBoolean>(true);
-		if (Literal(u"false")) return MakeShared<FJsonValueBoolean>(false);
-		if (Literal(u"null")) return MakeShared<FJsonValueNull>();
-		if (C == u'-' || (C >= u'0' && C <= u'9')) return ParseNumber();
+		if (Literal(u"true"))
+			return MakeShared<FJsonValueBoolean>(true);
+		if (Literal(u"false"))
+			return MakeShared<FJsonValueBoolean>(false);
+		if (Literal(u"null"))
+			return MakeShared<FJsonValueNull>();
+		if (C == u'-' || (C >= u'0' && C <= u'9'))
+			return ParseNumber();
 		Fail(TEXT("unexpected character"));
 		return nullptr;
 	}
@@ -70,24 +89,41 @@ private:
 	TSharedPtr<FJsonValue> ParseNumber()
 	{
 		const size_t Start = Pos;
-		auto Digits = [&] {
+		auto Digits = [&]
+		{
 			const size_t From = Pos;
-			while (Pos < Text.size() && Text[Pos] >= u'0' && Text[Pos] <= u'9') ++Pos;
+			while (Pos < Text.size() && Text[Pos] >= u'0' && Text[Pos] <= u'9')
+				++Pos;
 			return Pos - From;
 		};
-		if (Text[Pos] == u'-') ++Pos;
-		if (Pos < Text.size() && Text[Pos] == u'0') ++Pos;
-		else if (Digits() == 0) { Fail(TEXT("bad number")); return nullptr; }
+		if (Text[Pos] == u'-')
+			++Pos;
+		if (Pos < Text.size() && Text[Pos] == u'0')
+			++Pos;
+		else if (Digits() == 0)
+		{
+			Fail(TEXT("bad number"));
+			return nullptr;
+		}
 		if (Pos < Text.size() && Text[Pos] == u'.')
 		{
 			++Pos;
-			if (Digits() == 0) { Fail(TEXT("bad number")); return nullptr; }
+			if (Digits() == 0)
+			{
+				Fail(TEXT("bad number"));
+				return nullptr;
+			}
 		}
 		if (Pos < Text.size() && (Text[Pos] == u'e' || Text[Pos] == u'E'))
 		{
 			++Pos;
-			if (Pos < Text.size() && (Text[Pos] == u'+' || Text[Pos] == u'-')) ++Pos;
-			if (Digits() == 0) { Fail(TEXT("bad number")); return nullptr; }
+			if (Pos < Text.size() && (Text[Pos] == u'+' || Text[Pos] == u'-'))
+				++Pos;
+			if (Digits() == 0)
+			{
+				Fail(TEXT("bad number"));
+				return nullptr;
+			}
 		}
 		const std::string Narrow = StandInToUtf8(Text.data() + Start, (int32)(Pos - Start));
 		return MakeShared<FJsonValueNumber>(std::strtod(Narrow.c_str(), nullptr));
@@ -95,16 +131,21 @@ private:
 
 	bool Hex4(uint32& Out)
 	{
-		if (Pos + 4 > Text.size()) return false;
+		if (Pos + 4 > Text.size())
+			return false;
 		Out = 0;
 		for (int I = 0; I < 4; ++I)
 		{
 			const char16_t H = Text[Pos++];
 			Out <<= 4;
-			if (H >= u'0' && H <= u'9') Out |= H - u'0';
-			else if (H >= u'a' && H <= u'f') Out |= H - u'a' + 10;
-			else if (H >= u'A' && H <= u'F') Out |= H - u'A' + 10;
-			else return false;
+			if (H >= u'0' && H <= u'9')
+				Out |= H - u'0';
+			else if (H >= u'a' && H <= u'f')
+				Out |= H - u'a' + 10;
+			else if (H >= u'A' && H <= u'F')
+				Out |= H - u'A' + 10;
+			else
+				return false;
 		}
 		return true;
 	}
@@ -115,31 +156,70 @@ private:
 		std::u16string S;
 		while (true)
 		{
-			if (Pos >= Text.size()) { Fail(TEXT("unterminated string")); return false; }
+			if (Pos >= Text.size())
+			{
+				Fail(TEXT("unterminated string"));
+				return false;
+			}
 			const char16_t C = Text[Pos++];
-			if (C == u'"') break;
-			if (C < 0x20) { Fail(TEXT("control character in string")); return false; }
-			if (C != u'\\') { S += C; continue; }
-			if (Pos >= Text.size()) { Fail(TEXT("unterminated string")); return false; }
+			if (C == u'"')
+				break;
+			if (C < 0x20)
+			{
+				Fail(TEXT("control character in string"));
+				return false;
+			}
+			if (C != u'\\')
+			{
+				S += C;
+				continue;
+			}
+			if (Pos >= Text.size())
+			{
+				Fail(TEXT("unterminated string"));
+				return false;
+			}
 			const char16_t E = Text[Pos++];
 			switch (E)
 			{
-			case u'"': S += u'"'; break;
-			case u'\\': S += u'\\'; break;
-			case u'/': S += u'/'; break;
-			case u'b': S += u'\b'; break;
-			case u'f': S += u'\f'; break;
-			case u'n': S += u'\n'; break;
-			case u'r': S += u'\r'; break;
-			case u't': S += u'\t'; break;
-			case u'u':
-			{
-				uint32 Code;
-				if (!Hex4(Code)) { Fail(TEXT("bad unicode escape")); return false; }
-				S += (char16_t)Code;
-				break;
-			}
-			default: Fail(TEXT("bad escape")); return false;
+				case u'"':
+					S += u'"';
+					break;
+				case u'\\':
+					S += u'\\';
+					break;
+				case u'/':
+					S += u'/';
+					break;
+				case u'b':
+					S += u'\b';
+					break;
+				case u'f':
+					S += u'\f';
+					break;
+				case u'n':
+					S += u'\n';
+					break;
+				case u'r':
+					S += u'\r';
+					break;
+				case u't':
+					S += u'\t';
+					break;
+				case u'u':
+				{
+					uint32 Code;
+					if (!Hex4(Code))
+					{
+						Fail(TEXT("bad unicode escape"));
+						return false;
+					}
+					S += (char16_t)Code;
+					break;
+				}
+				default:
+					Fail(TEXT("bad escape"));
+					return false;
 			}
 		}
 		Out = FString(MoveTemp(S));
@@ -151,15 +231,28 @@ private:
 		++Pos;
 		TArray<TSharedPtr<FJsonValue>> Items;
 		SkipBlanks();
-		if (Pos < Text.size() && Text[Pos] == u']') { ++Pos; return MakeShared<FJsonValueArray>(Items); }
+		if (Pos < Text.size() && Text[Pos] == u']')
+		{
+			++Pos;
+			return MakeShared<FJsonValueArray>(Items);
+		}
 		while (true)
 		{
 			TSharedPtr<FJsonValue> Item = ParseValue(Depth + 1);
-			if (!Item.IsValid()) return nullptr;
+			if (!Item.IsValid())
+				return nullptr;
 			Items.Add(Item);
 			SkipBlanks();
-			if (Pos < Text.size() && Text[Pos] == u',') { ++Pos; continue; }
-			if (Pos < Text.size() && Text[Pos] == u']') { ++Pos; break; }
+			if (Pos < Text.size() && Text[Pos] == u',')
+			{
+				++Pos;
+				continue;
+			}
+			if (Pos < Text.size() && Text[Pos] == u']')
+			{
+				++Pos;
+				break;
+			}
 			Fail(TEXT("expected , or ]"));
 			return nullptr;
 		}
@@ -171,22 +264,44 @@ private:
 		++Pos;
 		TSharedPtr<FJsonObject> Object = MakeShared<FJsonObject>();
 		SkipBlanks();
-		if (Pos < Text.size() && Text[Pos] == u'}') { ++Pos; return MakeShared<FJsonValueObject>(Object); }
+		if (Pos < Text.size() && Text[Pos] == u'}')
+		{
+			++Pos;
+			return MakeShared<FJsonValueObject>(Object);
+		}
 		while (true)
 		{
 			SkipBlanks();
-			if (Pos >= Text.size() || Text[Pos] != u'"') { Fail(TEXT("expected a member name")); return nullptr; }
+			if (Pos >= Text.size() || Text[Pos] != u'"')
+			{
+				Fail(TEXT("expected a member name"));
+				return nullptr;
+			}
 			FString Key;
-			if (!ParseString(Key)) return nullptr;
+			if (!ParseString(Key))
+				return nullptr;
 			SkipBlanks();
-			if (Pos >= Text.size() || Text[Pos] != u':') { Fail(TEXT("expected :")); return nullptr; }
+			if (Pos >= Text.size() || Text[Pos] != u':')
+			{
+				Fail(TEXT("expected :"));
+				return nullptr;
+			}
 			++Pos;
 			TSharedPtr<FJsonValue> Value = ParseValue(Depth + 1);
-			if (!Value.IsValid()) return nullptr;
+			if (!Value.IsValid())
+				return nullptr;
 			Object->SetField(Key, Value);
 			SkipBlanks();
-			if (Pos < Text.size() && Text[Pos] == u',') { ++Pos; continue; }
-			if (Pos < Text.size() && Text[Pos] == u'}') { ++Pos; break; }
+			if (Pos < Text.size() && Text[Pos] == u',')
+			{
+				++Pos;
+				continue;
+			}
+			if (Pos < Text.size() && Text[Pos] == u'}')
+			{
+				++Pos;
+				break;
+			}
 			Fail(TEXT("expected , or }"));
 			return nullptr;
 		}
@@ -200,19 +315,25 @@ private:
 
 void Newline(FString& Out, bool bPretty, int32 Indent)
 {
-	if (!bPretty) return;
+	if (!bPretty)
+		return;
 	Out += LINE_TERMINATOR;
-	for (int32 I = 0; I < Indent; ++I) Out.AppendChar(TEXT('\t'));
+	for (int32 I = 0; I < Indent; ++I)
+		Out.AppendChar(TEXT('\t'));
 }
 
 void WriteNumber(FString& Out, double D)
 {
 	char Buf[64];
 	// As the engine writes them, which is not JSON: a reader of the text fails on it.
-	if (std::isnan(D)) std::snprintf(Buf, sizeof(Buf), "nan");
-	else if (std::isinf(D)) std::snprintf(Buf, sizeof(Buf), D < 0 ? "-inf" : "inf");
-	else if (D == std::floor(D) && std::fabs(D) < 1e15) std::snprintf(Buf, sizeof(Buf), "%.0f", D == 0.0 ? 0.0 : D);
-	else std::snprintf(Buf, sizeof(Buf), "%.17g", D);
+	if (std::isnan(D))
+		std::snprintf(Buf, sizeof(Buf), "nan");
+	else if (std::isinf(D))
+		std::snprintf(Buf, sizeof(Buf), D < 0 ? "-inf" : "inf");
+	else if (D == std::floor(D) && std::fabs(D) < 1e15)
+		std::snprintf(Buf, sizeof(Buf), "%.0f", D == 0.0 ? 0.0 : D);
+	else
+		std::snprintf(Buf, sizeof(Buf), "%.17g", D);
 	Out += FString(Buf);
 }
 } // namespace
@@ -229,16 +350,32 @@ void UE::StandIn::Json::WriteString(FString& Out, const FString& Text)
 	{
 		switch (C)
 		{
-		case u'"': Out += TEXT("\\\""); break;
-		case u'\\': Out += TEXT("\\\\"); break;
-		case u'\n': Out += TEXT("\\n"); break;
-		case u'\r': Out += TEXT("\\r"); break;
-		case u'\t': Out += TEXT("\\t"); break;
-		case u'\b': Out += TEXT("\\b"); break;
-		case u'\f': Out += TEXT("\\f"); break;
-		default:
-			if (C < 0x20) Out += FString::Printf(TEXT("\\u%04x"), (int32)C);
-			else Out.AppendChar(C);
+			case u'"':
+				Out += TEXT("\\\"");
+				break;
+			case u'\\':
+				Out += TEXT("\\\\");
+				break;
+			case u'\n':
+				Out += TEXT("\\n");
+				break;
+			case u'\r':
+				Out += TEXT("\\r");
+				break;
+			case u'\t':
+				Out += TEXT("\\t");
+				break;
+			case u'\b':
+				Out += TEXT("\\b");
+				break;
+			case u'\f':
+				Out += TEXT("\\f");
+				break;
+			default:
+				if (C < 0x20)
+					Out += FString::Printf(TEXT("\\u%04x"), (int32)C);
+				else
+					Out.AppendChar(C);
 		}
 	}
 	Out.AppendChar(TEXT('"'));
@@ -253,44 +390,56 @@ void UE::StandIn::Json::WriteValue(FString& Out, const TSharedPtr<FJsonValue>& V
 	}
 	switch (Value->Type)
 	{
-	case EJson::String: WriteString(Out, Value->AsString()); break;
-	case EJson::Number: WriteNumber(Out, Value->AsNumber()); break;
-	case EJson::Boolean: Out += Value->AsBool() ? TEXT("true") : TEXT("false"); break;
-	case EJson::Array:
-	{
-		const TArray<TSharedPtr<FJsonValue>>& Items = Value->AsArray();
-		Out.AppendChar(TEXT('['));
-		for (int32 I = 0; I < Items.Num(); ++I)
+		case EJson::String:
+			WriteString(Out, Value->AsString());
+			break;
+		case EJson::Number:
+			WriteNumber(Out, Value->AsNumber());
+			break;
+		case EJson::Boolean:
+			Out += Value->AsBool() ? TEXT("true") : TEXT("false");
+			break;
+		case EJson::Array:
 		{
-			if (I) Out.AppendChar(TEXT(','));
-			Newline(Out, bPretty, Indent + 1);
-			WriteValue(Out, Items[I], bPretty, Indent + 1);
-		}
-		if (Items.Num()) Newline(Out, bPretty, Indent);
-		Out.AppendChar(TEXT(']'));
-		break;
-	}
-	case EJson::Object:
-	{
-		const TSharedPtr<FJsonObject>& Object = Value->AsObject();
-		Out.AppendChar(TEXT('{'));
-		bool bFirst = true;
-		if (Object.IsValid())
-		{
-			for (const auto& Pair : Object->Values)
+			const TArray<TSharedPtr<FJsonValue>>& Items = Value->AsArray();
+			Out.AppendChar(TEXT('['));
+			for (int32 I = 0; I < Items.Num(); ++I)
 			{
-				if (!bFirst) Out.AppendChar(TEXT(','));
-				bFirst = false;
+				if (I)
+					Out.AppendChar(TEXT(','));
 				Newline(Out, bPretty, Indent + 1);
-				WriteString(Out, Pair.Key);
-				Out += bPretty ? TEXT(": ") : TEXT(":");
-				WriteValue(Out, Pair.Value, bPretty, Indent + 1);
+				WriteValue(Out, Items[I], bPretty, Indent + 1);
 			}
+			if (Items.Num())
+				Newline(Out, bPretty, Indent);
+			Out.AppendChar(TEXT(']'));
+			break;
 		}
-		if (!bFirst) Newline(Out, bPretty, Indent);
-		Out.AppendChar(TEXT('}'));
-		break;
-	}
-	default: Out += TEXT("null"); break;
+		case EJson::Object:
+		{
+			const TSharedPtr<FJsonObject>& Object = Value->AsObject();
+			Out.AppendChar(TEXT('{'));
+			bool bFirst = true;
+			if (Object.IsValid())
+			{
+				for (const auto& Pair : Object->Values)
+				{
+					if (!bFirst)
+						Out.AppendChar(TEXT(','));
+					bFirst = false;
+					Newline(Out, bPretty, Indent + 1);
+					WriteString(Out, Pair.Key);
+					Out += bPretty ? TEXT(": ") : TEXT(":");
+					WriteValue(Out, Pair.Value, bPretty, Indent + 1);
+				}
+			}
+			if (!bFirst)
+				Newline(Out, bPretty, Indent);
+			Out.AppendChar(TEXT('}'));
+			break;
+		}
+		default:
+			Out += TEXT("null");
+			break;
 	}
 }

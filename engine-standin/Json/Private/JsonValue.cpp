@@ -21,11 +21,13 @@ const TSharedPtr<FJsonObject>& EmptyObject()
 template <typename IntType>
 bool RoundedInRange(double D, IntType& Out)
 {
-	if (!std::isfinite(D)) return false;
+	if (!std::isfinite(D))
+		return false;
 	const double R = D >= 0.0 ? std::floor(D + 0.5) : std::ceil(D - 0.5);
 	const double Lo = (double)std::numeric_limits<IntType>::min();
 	const double HiExclusive = std::ldexp(1.0, std::numeric_limits<IntType>::digits);
-	if (R < Lo || R >= HiExclusive) return false;
+	if (R < Lo || R >= HiExclusive)
+		return false;
 	Out = (IntType)R;
 	return true;
 }
@@ -34,7 +36,8 @@ bool RoundedInRange(double D, IntType& Out)
 bool FJsonValue::TryGetNumber(float& OutNumber) const
 {
 	double D;
-	if (!TryGetNumber(D)) return false;
+	if (!TryGetNumber(D))
+		return false;
 	OutNumber = (float)D;
 	return true;
 }
@@ -89,7 +92,8 @@ const TSharedPtr<FJsonObject>& FJsonValue::AsObject() const
 
 bool FJsonValueString::TryGetNumber(double& Out) const
 {
-	if (!Value.IsNumeric()) return false;
+	if (!Value.IsNumeric())
+		return false;
 	Out = FCString::Atod(*Value);
 	return true;
 }
@@ -107,11 +111,26 @@ static bool TryNumber(const FJsonObject& Obj, const FString& FieldName, T& Out)
 	return Field.IsValid() && Field->TryGetNumber(Out);
 }
 
-bool FJsonObject::TryGetNumberField(const FString& FieldName, double& Out) const { return TryNumber(*this, FieldName, Out); }
-bool FJsonObject::TryGetNumberField(const FString& FieldName, float& Out) const { return TryNumber(*this, FieldName, Out); }
-bool FJsonObject::TryGetNumberField(const FString& FieldName, int32& Out) const { return TryNumber(*this, FieldName, Out); }
-bool FJsonObject::TryGetNumberField(const FString& FieldName, uint32& Out) const { return TryNumber(*this, FieldName, Out); }
-bool FJsonObject::TryGetNumberField(const FString& FieldName, int64& Out) const { return TryNumber(*this, FieldName, Out); }
+bool FJsonObject::TryGetNumberField(const FString& FieldName, double& Out) const
+{
+	return TryNumber(*this, FieldName, Out);
+}
+bool FJsonObject::TryGetNumberField(const FString& FieldName, float& Out) const
+{
+	return TryNumber(*this, FieldName, Out);
+}
+bool FJsonObject::TryGetNumberField(const FString& FieldName, int32& Out) const
+{
+	return TryNumber(*this, FieldName, Out);
+}
+bool FJsonObject::TryGetNumberField(const FString& FieldName, uint32& Out) const
+{
+	return TryNumber(*this, FieldName, Out);
+}
+bool FJsonObject::TryGetNumberField(const FString& FieldName, int64& Out) const
+{
+	return TryNumber(*this, FieldName, Out);
+}
 
 void FJsonObject::SetNumberField(const FString& FieldName, double Number)
 {
@@ -183,6 +202,8 @@ bool FJsonObject::TryGetObjectField(const FString& FieldName, const TSharedPtr<F
 
 void FJsonObject::SetObjectField(const FString& FieldName, const TSharedPtr<FJsonObject>& JsonObject)
 {
-	if (JsonObject.IsValid()) Values.Add(FieldName, MakeShared<FJsonValueObject>(JsonObject));
-	else Values.Add(FieldName, MakeShared<FJsonValueNull>());
+	if (JsonObject.IsValid())
+		Values.Add(FieldName, MakeShared<FJsonValueObject>(JsonObject));
+	else
+		Values.Add(FieldName, MakeShared<FJsonValueNull>());
 }

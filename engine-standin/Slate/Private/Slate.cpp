@@ -4,7 +4,8 @@
 void SDockTab::Construct(const FArguments& InArgs)
 {
 	TabRole = InArgs._TabRole;
-	if (InArgs._Content.IsValid()) ChildSlot[InArgs._Content.ToSharedRef()];
+	if (InArgs._Content.IsValid())
+		ChildSlot[InArgs._Content.ToSharedRef()];
 }
 
 void SDockTab::RequestCloseTab()
@@ -46,7 +47,8 @@ TSharedPtr<SDockTab> FGlobalTabmanager::TryInvokeTab(const FTabId& TabId)
 	if (!Tab.IsValid())
 	{
 		const TSharedPtr<FTabSpawnerEntry> Spawner = Spawners.FindRef(TabId.TabType);
-		if (!Spawner.IsValid() || !Spawner->GetOnSpawnTab().IsBound()) return nullptr;
+		if (!Spawner.IsValid() || !Spawner->GetOnSpawnTab().IsBound())
+			return nullptr;
 		Tab = Spawner->GetOnSpawnTab().Execute(FSpawnTabArgs(TabId));
 		LiveTabs.Add(TabId.TabType, Tab);
 	}

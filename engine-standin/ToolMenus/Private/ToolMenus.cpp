@@ -36,13 +36,19 @@ public:
 
 UClass* UToolMenus::StaticClass()
 {
-	static UClass Class(TEXT("ToolMenus"), TEXT("/Script/ToolMenus"), UObject::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new UToolMenus(); }, {});
+	static UClass Class(
+		TEXT("ToolMenus"), TEXT("/Script/ToolMenus"), UObject::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new UToolMenus(); }, {});
 	return &Class;
 }
 
-UToolMenus* UToolMenus::Get() { return State().Instance; }
-bool UToolMenus::IsToolMenuUIEnabled() { return State().Instance != nullptr; }
+UToolMenus* UToolMenus::Get()
+{
+	return State().Instance;
+}
+bool UToolMenus::IsToolMenuUIEnabled()
+{
+	return State().Instance != nullptr;
+}
 
 FDelegateHandle UToolMenus::RegisterStartupCallback(const FSimpleMulticastDelegate::FDelegate& InDelegate)
 {
@@ -68,15 +74,25 @@ void UToolMenus::UnregisterOwner(FToolMenuOwner Owner)
 	State().Unregistered.Add(Owner);
 }
 
-FToolMenuOwner UToolMenus::GetCurrentOwnerForStandIn() { return State().CurrentOwner; }
+FToolMenuOwner UToolMenus::GetCurrentOwnerForStandIn()
+{
+	return State().CurrentOwner;
+}
 
-bool UToolMenus::StandInHasStartupCallbacks() { return StartupCallbacks().IsBound(); }
+bool UToolMenus::StandInHasStartupCallbacks()
+{
+	return StartupCallbacks().IsBound();
+}
 
-TArray<FToolMenuOwner> UToolMenus::StandInUnregisteredOwners() { return State().Unregistered; }
+TArray<FToolMenuOwner> UToolMenus::StandInUnregisteredOwners()
+{
+	return State().Unregistered;
+}
 
 void UToolMenus::StandInRunStartupCallbacks()
 {
-	if (!State().Instance || State().bReady) return;
+	if (!State().Instance || State().bReady)
+		return;
 	State().bReady = true;
 	StartupCallbacks().Broadcast();
 }

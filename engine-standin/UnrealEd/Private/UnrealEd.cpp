@@ -28,25 +28,28 @@ TArray<const UObject*>& RefusedPlacements()
 FString NextCopyLabel(const UWorld* World, const FString& Source)
 {
 	int32 DigitsStart = Source.Len();
-	while (DigitsStart > 0 && Source[DigitsStart - 1] >= TEXT('0') && Source[DigitsStart - 1] <= TEXT('9')) --DigitsStart;
+	while (DigitsStart > 0 && Source[DigitsStart - 1] >= TEXT('0') && Source[DigitsStart - 1] <= TEXT('9'))
+		--DigitsStart;
 	const FString Base = Source.Left(DigitsStart);
 	int32 Number = DigitsStart < Source.Len() ? FCString::Atoi(*Source.Mid(DigitsStart)) : 1;
 	for (;;)
 	{
 		const FString Candidate = FString::Printf(TEXT("%s%d"), *Base, ++Number);
 		bool bTaken = false;
-		for (AActor* Actor : World->StandInGetActors()) bTaken = bTaken || Actor->GetActorLabel().Equals(Candidate, ESearchCase::IgnoreCase);
-		if (!bTaken) return Candidate;
+		for (AActor* Actor : World->StandInGetActors())
+			bTaken = bTaken || Actor->GetActorLabel().Equals(Candidate, ESearchCase::IgnoreCase);
+		if (!bTaken)
+			return Candidate;
 	}
 }
 } // namespace
 
-#define STANDIN_UNREALED_CLASS(Type, ShortName, Super) \
-	UClass* Type::StaticClass() \
-	{ \
-		static UClass Class(TEXT(ShortName), TEXT("/Script/UnrealEd"), Super::StaticClass(), CLASS_None, TEXT(""), \
-			[]() -> UObject* { return new Type(); }, {}); \
-		return &Class; \
+#define STANDIN_UNREALED_CLASS(Type, ShortName, Super)                                                                                                         \
+	UClass* Type::StaticClass()                                                                                                                                \
+	{                                                                                                                                                          \
+		static UClass Class(                                                                                                                                   \
+			TEXT(ShortName), TEXT("/Script/UnrealEd"), Super::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new Type(); }, {});               \
+		return &Class;                                                                                                                                         \
 	}
 
 STANDIN_UNREALED_CLASS(UActorFactory, "ActorFactory", UObject)
@@ -60,18 +63,21 @@ UEditorEngine::UEditorEngine()
 
 UEditorEngine::~UEditorEngine()
 {
-	for (UActorFactory* Factory : ActorFactories) delete Factory;
+	for (UActorFactory* Factory : ActorFactories)
+		delete Factory;
 }
 
 void UEditorEngine::SelectActor(AActor* Actor, bool bInSelected, bool, bool bSelectEvenIfHidden, bool)
 {
-	if (!Actor) return;
+	if (!Actor)
+		return;
 	if (!bInSelected)
 	{
 		GetSelectedActors()->Deselect(Actor);
 		return;
 	}
-	if (Actor->IsHiddenEd() && !bSelectEvenIfHidden) return;
+	if (Actor->IsHiddenEd() && !bSelectEvenIfHidden)
+		return;
 	GetSelectedActors()->Select(Actor);
 }
 
@@ -90,43 +96,57 @@ void UEditorEngine::MoveViewportCamerasToActor(AActor& Actor, bool bActiveViewpo
 	const FVector Eye = Center + FVector(-2.0 * Radius, 0.0, Radius);
 	for (int32 Index = 0; Index < ViewportCameras.Num(); ++Index)
 	{
-		if (bActiveViewportOnly && Index > 0) break;
+		if (bActiveViewportOnly && Index > 0)
+			break;
 		ViewportCameras[Index].Location = Eye;
 		ViewportCameras[Index].Rotation = StandInOrientationOf(Center - Eye);
 	}
 }
 
-bool UEditorEngine::UndoTransaction(bool) { return UE::StandIn::UndoTransaction(); }
-bool UEditorEngine::RedoTransaction() { return UE::StandIn::RedoTransaction(); }
+bool UEditorEngine::UndoTransaction(bool)
+{
+	return UE::StandIn::UndoTransaction();
+}
+bool UEditorEngine::RedoTransaction()
+{
+	return UE::StandIn::RedoTransaction();
+}
 
 void UUnrealEdEngine::edactDuplicateSelected(ULevel* InLevel, bool bOffsetLocations)
 {
 	UWorld* World = InLevel ? InLevel->GetWorld() : nullptr;
-	if (!World) return;
+	if (!World)
+		return;
 	TArray<AActor*> Sources;
 	for (UObject* Object : *GetSelectedActors())
 	{
-		if (AActor* Actor = Cast<AActor>(Object)) Sources.Add(Actor);
+		if (AActor* Actor = Cast<AActor>(Object))
+			Sources.Add(Actor);
 	}
 	TArray<AActor*> Copies;
 	for (AActor* Source : Sources)
 	{
 		AActor* Copy = Source->StandInDuplicate();
-		if (!Copy) continue;
-		if (bOffsetLocations) Copy->SetActorLocation(Source->GetActorLocation() + FVector(GridSize, GridSize, 0.0));
+		if (!Copy)
+			continue;
+		if (bOffsetLocations)
+			Copy->SetActorLocation(Source->GetActorLocation() + FVector(GridSize, GridSize, 0.0));
 		Copy->SetActorLabel(NextCopyLabel(World, Source->GetActorLabel()), false);
 		World->StandInAddActor(Copy, InLevel);
 		Copies.Add(Copy);
 	}
 	SelectNone(true, true);
-	for (AActor* Copy : Copies) SelectActor(Copy, true, true, true);
+	for (AActor* Copy : Copies)
+		SelectActor(Copy, true, true, true);
 }
 
 AActor* UActorFactory::CreateActor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams)
 {
-	if (!Asset || !InLevel || RefusedPlacements().Contains(Asset)) return nullptr;
+	if (!Asset || !InLevel || RefusedPlacements().Contains(Asset))
+		return nullptr;
 	AActor* Actor = SpawnFor(Asset, InLevel, SpawnTransform, InSpawnParams);
-	if (Actor) Actor->SetActorLabel(Asset->GetName(), false);
+	if (Actor)
+		Actor->SetActorLabel(Asset->GetName(), false);
 	return Actor;
 }
 
@@ -138,11 +158,13 @@ bool UActorFactoryStaticMesh::CanCreateActorFrom(const FAssetData& AssetData, FT
 AActor* UActorFactoryStaticMesh::SpawnFor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams)
 {
 	UStaticMesh* Mesh = Cast<UStaticMesh>(Asset);
-	if (!Mesh) return nullptr;
+	if (!Mesh)
+		return nullptr;
 	FActorSpawnParameters Params = InSpawnParams;
 	Params.OverrideLevel = InLevel;
 	AStaticMeshActor* Actor = Cast<AStaticMeshActor>(InLevel->GetWorld()->SpawnActor(AStaticMeshActor::StaticClass(), &SpawnTransform, Params));
-	if (Actor) Actor->GetStaticMeshComponent()->SetStaticMesh(Mesh);
+	if (Actor)
+		Actor->GetStaticMeshComponent()->SetStaticMesh(Mesh);
 	return Actor;
 }
 
@@ -155,7 +177,8 @@ bool UActorFactoryBlueprint::CanCreateActorFrom(const FAssetData& AssetData, FTe
 AActor* UActorFactoryBlueprint::SpawnFor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams)
 {
 	const UBlueprint* Blueprint = Cast<UBlueprint>(Asset);
-	if (!Blueprint || !Blueprint->GeneratedClass) return nullptr;
+	if (!Blueprint || !Blueprint->GeneratedClass)
+		return nullptr;
 	FActorSpawnParameters Params = InSpawnParams;
 	Params.OverrideLevel = InLevel;
 	return InLevel->GetWorld()->SpawnActor(Blueprint->GeneratedClass, &SpawnTransform, Params);
@@ -163,13 +186,16 @@ AActor* UActorFactoryBlueprint::SpawnFor(UObject* Asset, ULevel* InLevel, const 
 
 void UE::StandIn::SetPlacementRefused(const UObject* Asset, bool bRefused)
 {
-	if (bRefused) RefusedPlacements().AddUnique(Asset);
-	else RefusedPlacements().Remove(Asset);
+	if (bRefused)
+		RefusedPlacements().AddUnique(Asset);
+	else
+		RefusedPlacements().Remove(Asset);
 }
 
 void UE::StandIn::StartEditor()
 {
-	if (GEditor) return;
+	if (GEditor)
+		return;
 	GUnrealEd = new UUnrealEdEngine();
 	GEditor = GUnrealEd;
 	GEditor->ActorFactories.Add(new UActorFactoryStaticMesh());
@@ -179,7 +205,8 @@ void UE::StandIn::StartEditor()
 
 void UE::StandIn::StopEditor()
 {
-	if (!GEditor) return;
+	if (!GEditor)
+		return;
 	GEditor->SelectNone(false, true);
 	UE::StandIn::ResetTransactions();
 	delete GEditor->GetEditorWorldContext().World();

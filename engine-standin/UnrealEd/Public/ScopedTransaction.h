@@ -9,7 +9,8 @@ class UNREALED_API FScopedTransaction
 public:
 	explicit FScopedTransaction(const FText& SessionName, bool bShouldActuallyTransact = true) : bActive(bShouldActuallyTransact)
 	{
-		if (bActive) UE::StandIn::BeginTransaction(SessionName);
+		if (bActive)
+			UE::StandIn::BeginTransaction(SessionName);
 	}
 	FScopedTransaction(const TCHAR* TransactionContext, const FText& SessionName, UObject* PrimaryObject, bool bShouldActuallyTransact = true)
 		: FScopedTransaction(SessionName, bShouldActuallyTransact)
@@ -17,7 +18,8 @@ public:
 	}
 	~FScopedTransaction()
 	{
-		if (bActive) UE::StandIn::EndTransaction();
+		if (bActive)
+			UE::StandIn::EndTransaction();
 	}
 	FScopedTransaction(const FScopedTransaction&) = delete;
 	FScopedTransaction& operator=(const FScopedTransaction&) = delete;
@@ -25,7 +27,8 @@ public:
 	// Puts back what was recorded so far; the scope's end then keeps no undo step.
 	void Cancel()
 	{
-		if (bActive) UE::StandIn::CancelTransaction();
+		if (bActive)
+			UE::StandIn::CancelTransaction();
 	}
 	bool IsOutstanding() const { return bActive && UE::StandIn::IsTransactionOpen(); }
 

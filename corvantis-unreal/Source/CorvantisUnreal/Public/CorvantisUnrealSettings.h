@@ -16,8 +16,8 @@ public:
 	virtual FName GetCategoryName() const override;
 	virtual FText GetSectionText() const override;
 
-	UPROPERTY(config, EditAnywhere, Category = "MCP", meta = (ClampMin = "1024", ClampMax = "65535",
-		ToolTip = "Loopback MCP HTTP port. Keep 8001 so it does not collide with local ai-backend on 8000."))
+	UPROPERTY(config, EditAnywhere, Category = "MCP",
+		meta = (ClampMin = "1024", ClampMax = "65535", ToolTip = "Loopback MCP HTTP port. Keep 8001 so it does not collide with local ai-backend on 8000."))
 	int32 McpPort = 8001;
 
 	UPROPERTY(config, EditAnywhere, Category = "MCP", meta = (ToolTip = "Start the MCP listener when the editor finishes loading."))
@@ -31,14 +31,19 @@ public:
 	bool bAllowDelete = true;
 
 	UPROPERTY(config, EditAnywhere, Category = "Safety",
-		meta = (ToolTip = "Allow execute_python from Norwenthal (needs the Python Editor Script Plugin). Corvantis Desktop\nasks before every script; turn this off to refuse scripts in this editor altogether."))
+		meta = (ToolTip =
+					"Allow execute_python from Norwenthal (needs the Python Editor Script Plugin). Corvantis Desktop\nasks before every script; turn this off to refuse scripts in this editor altogether."))
 	bool bAllowPython = true;
 
-	UPROPERTY(config, EditAnywhere, Category = "Safety", meta = (ClampMin = "1", ClampMax = "5000",
-		ToolTip = "Most actors a single spawn_actors / set_transforms / delete_actors call may touch.\nCalls run on the editor thread, so very large batches freeze the editor while they run."))
+	UPROPERTY(config, EditAnywhere, Category = "Safety",
+		meta = (ClampMin = "1", ClampMax = "5000",
+			ToolTip =
+				"Most actors a single spawn_actors / set_transforms / delete_actors call may touch.\nCalls run on the editor thread, so very large batches freeze the editor while they run."))
 	int32 MaxBatchItems = 1000;
 
-	UPROPERTY(config, EditAnywhere, Category = "Safety", meta = (ClampMin = "1", ClampMax = "100000",
-		ToolTip = "Most mesh instances one build_district or add_foliage call may add (trees, cars, and buildings\nwhen a district is too big to be one actor each). Instances are cheap; actors are not."))
+	UPROPERTY(config, EditAnywhere, Category = "Safety",
+		meta = (ClampMin = "1", ClampMax = "100000",
+			ToolTip =
+				"Most mesh instances one build_district or add_foliage call may add (trees, cars, and buildings\nwhen a district is too big to be one actor each). Instances are cheap; actors are not."))
 	int32 MaxInstances = 20000;
 };

@@ -11,6 +11,7 @@ namespace corvantis::account {
 Outcome read_auth_session(shell::AppHandle& app);
 Outcome write_auth_session(shell::AppHandle& app, const std::map<std::string, std::string>& entries);
 Outcome clear_auth_session(shell::AppHandle& app);
-Outcome save_local_report(shell::AppHandle& app, const std::string& file_name, const std::string& contents_base64);
+Outcome save_local_report(shell::AppHandle& app, const std::string& file_name,
+                          const std::string& contents_base64);
 
 }  // namespace corvantis::account

@@ -74,7 +74,6 @@ bool recursive(std::string_view t) {
   return false;
 }
 
-
 // ---- The shell reading -------------------------------------------------------------------------------
 
 // One word of a simple command after quote removal; opaque when part of it is only known once the shell
@@ -207,8 +206,10 @@ class ShellReader {
       if (!in_word) return;
       if (redirect && (*redirect == "<<" || *redirect == "<<-"))
         pending_.push_back({word.text, *redirect == "<<-", !word.quoted});
-      if (redirect) cmd.redirections.push_back({*redirect, std::move(word)});
-      else cmd.words.push_back(std::move(word));
+      if (redirect)
+        cmd.redirections.push_back({*redirect, std::move(word)});
+      else
+        cmd.words.push_back(std::move(word));
       redirect.reset();
       word = {};
       in_word = false;
@@ -310,8 +311,10 @@ class ShellReader {
           in_word = true;
           break;
         case '$':
-          if (dollar(word, false)) in_word = true;
-          else end_word();
+          if (dollar(word, false))
+            in_word = true;
+          else
+            end_word();
           break;
         default:
           word.text += c;
@@ -325,7 +328,8 @@ class ShellReader {
   void double_quoted(ShellWord& word) {
     while (i_ < s_.size() && s_[i_] != '"') {
       const char c = s_[i_];
-      if (c == '\\' && i_ + 1 < s_.size() && std::string_view("$`\"\\\n").find(s_[i_ + 1]) != std::string_view::npos) {
+      if (c == '\\' && i_ + 1 < s_.size() &&
+          std::string_view("$`\"\\\n").find(s_[i_ + 1]) != std::string_view::npos) {
         if (s_[i_ + 1] != '\n') word.text += s_[i_ + 1];
         i_ += 2;
       } else if (c == '`') {
@@ -415,7 +419,10 @@ class ShellReader {
       int n = 0;
       while (n < most && i_ < s_.size()) {
         const char d = s_[i_];
-        int v = d >= '0' && d <= '9' ? d - '0' : d >= 'a' && d <= 'f' ? d - 'a' + 10 : d >= 'A' && d <= 'F' ? d - 'A' + 10 : 99;
+        int v = d >= '0' && d <= '9'   ? d - '0'
+                : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                : d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                       : 99;
         if (v >= base) break;
         value = value * static_cast<unsigned long>(base) + static_cast<unsigned long>(v);
         ++i_;
@@ -431,18 +438,40 @@ class ShellReader {
       const char e = s_[i_ + 1];
       i_ += 2;
       switch (e) {
-        case 'a': word.text += '\a'; break;
-        case 'b': word.text += '\b'; break;
+        case 'a':
+          word.text += '\a';
+          break;
+        case 'b':
+          word.text += '\b';
+          break;
         case 'e':
-        case 'E': word.text += '\x1b'; break;
-        case 'f': word.text += '\f'; break;
-        case 'n': word.text += '\n'; break;
-        case 'r': word.text += '\r'; break;
-        case 't': word.text += '\t'; break;
-        case 'v': word.text += '\v'; break;
-        case 'x': word.text += static_cast<char>(digits(16, 2)); break;
-        case 'u': append_utf8(word.text, digits(16, 4)); break;
-        case 'U': append_utf8(word.text, digits(16, 8)); break;
+        case 'E':
+          word.text += '\x1b';
+          break;
+        case 'f':
+          word.text += '\f';
+          break;
+        case 'n':
+          word.text += '\n';
+          break;
+        case 'r':
+          word.text += '\r';
+          break;
+        case 't':
+          word.text += '\t';
+          break;
+        case 'v':
+          word.text += '\v';
+          break;
+        case 'x':
+          word.text += static_cast<char>(digits(16, 2));
+          break;
+        case 'u':
+          append_utf8(word.text, digits(16, 4));
+          break;
+        case 'U':
+          append_utf8(word.text, digits(16, 8));
+          break;
         case 'c':
           if (i_ < s_.size()) word.text += static_cast<char>(s_[i_++] & 0x1F);
           break;
@@ -500,9 +529,9 @@ std::optional<std::string> normalised_target(const ShellWord& word) {
 }
 
 bool is_system_folder(const std::string& path) {
-  static const std::array<std::string_view, 16> kFolders = {"/",     "/bin",  "/boot", "/dev",   "/etc",  "/home",
-                                                          "/lib",  "/lib32", "/lib64", "/libx32", "/proc", "/root",
-                                                          "/sbin", "/sys",  "/usr",  "/var"};
+  static const std::array<std::string_view, 16> kFolders = {
+      "/",      "/bin",    "/boot", "/dev",  "/etc",  "/home", "/lib", "/lib32",
+      "/lib64", "/libx32", "/proc", "/root", "/sbin", "/sys",  "/usr", "/var"};
   for (auto f : kFolders)
     if (path == f) return true;
   return false;
@@ -541,7 +570,8 @@ bool is_assignment(const std::string& word) {
 }
 
 // Skips a wrapper's options; `valued` lists its options that take the next word as their value.
-std::size_t skip_options(const std::vector<ShellWord>& words, std::size_t k, std::initializer_list<std::string_view> valued) {
+std::size_t skip_options(const std::vector<ShellWord>& words, std::size_t k,
+                         std::initializer_list<std::string_view> valued) {
   while (k < words.size() && words[k].text.size() > 1 && words[k].text[0] == '-') {
     const std::string& w = words[k].text;
     ++k;
@@ -575,7 +605,8 @@ std::optional<std::string> judge_rm(const std::vector<ShellWord>& words, std::si
     if (!options_done && w.size() > 1 && w[0] == '-' && !words[k].opaque) {
       if (rm_recursive_option(w))
         recursive_flag = true;
-      else if (w[1] != '-' && w.find_first_of("rR") != std::string::npos) recursive_flag = true;
+      else if (w[1] != '-' && w.find_first_of("rR") != std::string::npos)
+        recursive_flag = true;
       continue;
     }
     if (reason) continue;
@@ -598,7 +629,8 @@ std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std:
       k += k + 2 < words.size() && words[k + 2].text == "{" ? 2 : 1;
       continue;
     }
-    if (is_assignment(w) || std::find(kReserved.begin(), kReserved.end(), w) != kReserved.end() || w == "-p") {
+    if (is_assignment(w) || std::find(kReserved.begin(), kReserved.end(), w) != kReserved.end() ||
+        w == "-p") {
       ++k;
       continue;
     }
@@ -613,12 +645,14 @@ std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std:
     return false;
   };
   auto has_arg = [&](std::initializer_list<std::string_view> texts) {
-    return any_arg([&](const ShellWord& a) { return std::find(texts.begin(), texts.end(), a.text) != texts.end(); });
+    return any_arg(
+        [&](const ShellWord& a) { return std::find(texts.begin(), texts.end(), a.text) != texts.end(); });
   };
 
   // Wrappers that run the next word as a program.
   if (program == "sudo" || program == "doas")
-    return judge_words(words, skip_options(words, next, {"-u", "-g", "-h", "-p", "-C", "-D", "-r", "-t", "-U", "-T"}));
+    return judge_words(
+        words, skip_options(words, next, {"-u", "-g", "-h", "-p", "-C", "-D", "-r", "-t", "-U", "-T"}));
   if (program == "env") {
     std::size_t j = skip_options(words, next, {"-u", "-C", "-S"});
     while (j < words.size() && is_assignment(words[j].text)) ++j;
@@ -651,8 +685,10 @@ std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std:
   if (program == "chrt") return judge_words(words, skip_options(words, next, {"-T", "-P", "-D"}) + 1);
 
   if (program == "rm") return judge_rm(words, next);
-  if (program == "shutdown" || program == "reboot" || program == "poweroff" || program == "halt") return kShutdown;
-  if ((program == "systemctl" || program == "loginctl") && has_arg({"poweroff", "reboot", "halt", "kexec", "soft-reboot"}))
+  if (program == "shutdown" || program == "reboot" || program == "poweroff" || program == "halt")
+    return kShutdown;
+  if ((program == "systemctl" || program == "loginctl") &&
+      has_arg({"poweroff", "reboot", "halt", "kexec", "soft-reboot"}))
     return kShutdown;
   if (program == "systemctl" && has_arg({"isolate", "start", "restart"}) &&
       has_arg({"poweroff.target", "reboot.target", "halt.target", "kexec.target", "soft-reboot.target",
@@ -662,8 +698,8 @@ std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std:
   if (program.rfind("mkfs", 0) == 0 || program == "mke2fs" || program == "mkswap" || program == "wipefs" ||
       program == "blkdiscard" || program == "diskpart" || program == "bcdedit")
     return kDiskTool;
-  if ((program == "fdisk" || program == "sfdisk" || program == "cfdisk" || program == "parted" || program == "gdisk" ||
-       program == "sgdisk") &&
+  if ((program == "fdisk" || program == "sfdisk" || program == "cfdisk" || program == "parted" ||
+       program == "gdisk" || program == "sgdisk") &&
       !has_arg({"-l", "--list"}) && any_arg(is_disk_device))
     return kDiskTool;
   if (program == "dd" && any_arg([](const ShellWord& a) {
@@ -691,7 +727,8 @@ std::optional<std::string> shell_reading_reason(std::string_view command) {
 
 std::string nul_refusal(std::string_view what) {
   return std::string(what) +
-         " holds a NUL character, which would cut it short where the system reads it. Remove it and try again.";
+         " holds a NUL character, which would cut it short where the system reads it. Remove it and try "
+         "again.";
 }
 
 namespace {
@@ -714,7 +751,8 @@ TargetKind drive_or_profile_target(std::string_view t, std::string_view verb) {
     while (!target.empty() && (target.back() == '\'' || target.back() == '"')) target.remove_suffix(1);
     if (target.empty()) continue;
     std::string_view stem = target;
-    while (!stem.empty() && (stem.back() == '*' || stem.back() == '/' || stem.back() == '\\')) stem.remove_suffix(1);
+    while (!stem.empty() && (stem.back() == '*' || stem.back() == '/' || stem.back() == '\\'))
+      stem.remove_suffix(1);
     // "/", "/*", "\" are the root itself; a bare "*" is only what the current folder holds.
     if (stem.empty()) {
       if (target.find_first_of("/\\") != std::string_view::npos) return TargetKind::RootOrHome;
@@ -744,7 +782,7 @@ std::optional<std::string> blocked_command_reason(std::string_view command) {
   for (auto wipe : {"rm -rf / ", "rm -rf /* ", "rm -rf ~ ", ":(){"})
     if (contains(t, wipe)) return kWholeSystem;
   constexpr std::array<std::string_view, 7> verbs = {"remove-item ", " rd ", " rmdir ", " del ",
-                                                      " rm ",          " ri ", " erase "};
+                                                     " rm ",         " ri ", " erase "};
   for (auto verb : verbs) {
     const TargetKind kind = drive_or_profile_target(t, verb);
     if (kind == TargetKind::None) continue;

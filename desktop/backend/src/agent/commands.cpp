@@ -69,7 +69,9 @@ struct LaunchApp {
 struct FindFiles {
   std::string root, pattern;
   std::optional<std::uint64_t> max_results;
-  static FindFiles read(ArgReader& a) { return {a.text("root"), a.text("pattern"), a.optional_u64("maxResults")}; }
+  static FindFiles read(ArgReader& a) {
+    return {a.text("root"), a.text("pattern"), a.optional_u64("maxResults")};
+  }
   Outcome run(const Caller&) const { return find_files(root, pattern, max_results); }
 };
 
@@ -79,16 +81,20 @@ struct SearchText {
   std::optional<bool> case_sensitive;
   std::optional<std::uint64_t> max_results;
   static SearchText read(ArgReader& a) {
-    return {a.text("root"), a.text("query"), a.optional_text("filePattern"), a.optional_boolean("caseSensitive"),
-            a.optional_u64("maxResults")};
+    return {a.text("root"), a.text("query"), a.optional_text("filePattern"),
+            a.optional_boolean("caseSensitive"), a.optional_u64("maxResults")};
   }
-  Outcome run(const Caller&) const { return search_text(root, query, file_pattern, case_sensitive, max_results); }
+  Outcome run(const Caller&) const {
+    return search_text(root, query, file_pattern, case_sensitive, max_results);
+  }
 };
 
 struct ReadFileLines {
   std::string path;
   std::optional<std::uint64_t> offset, limit;
-  static ReadFileLines read(ArgReader& a) { return {a.text("path"), a.optional_u64("offset"), a.optional_u64("limit")}; }
+  static ReadFileLines read(ArgReader& a) {
+    return {a.text("path"), a.optional_u64("offset"), a.optional_u64("limit")};
+  }
   Outcome run(const Caller&) const { return read_file_lines(path, offset, limit); }
 };
 
@@ -105,7 +111,9 @@ struct ShellRun {
   std::string command;
   std::optional<std::string> cwd;
   std::optional<std::uint64_t> timeout_secs;
-  static ShellRun read(ArgReader& a) { return {a.text("command"), a.optional_text("cwd"), a.optional_u64("timeoutSecs")}; }
+  static ShellRun read(ArgReader& a) {
+    return {a.text("command"), a.optional_text("cwd"), a.optional_u64("timeoutSecs")};
+  }
   Outcome run(const Caller&) const { return shell_run(command, cwd, timeout_secs); }
 };
 

@@ -32,7 +32,8 @@ Outcome list_dir(const std::string& path) {
   const CheckedPath dir = resolve_existing_path(path);
   if (!dir.ok()) return Outcome::fail(dir.error);
   struct stat st;
-  if (::stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Outcome::fail("Path is not a directory");
+  if (::stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Outcome::fail("Path is not a directory");
 
   std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.path.c_str()), &::closedir);
   if (!listing) return Outcome::fail(os::error_text(errno));
@@ -53,7 +54,11 @@ Outcome list_dir(const std::string& path) {
     if (type == DT_REG || type == DT_UNKNOWN) {
       struct stat es;
       if (::fstatat(::dirfd(listing.get()), e->d_name, &es, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (type == DT_UNKNOWN) type = S_ISDIR(es.st_mode) ? DT_DIR : S_ISLNK(es.st_mode) ? DT_LNK : S_ISREG(es.st_mode) ? DT_REG : DT_UNKNOWN;
+        if (type == DT_UNKNOWN)
+          type = S_ISDIR(es.st_mode)   ? DT_DIR
+                 : S_ISLNK(es.st_mode) ? DT_LNK
+                 : S_ISREG(es.st_mode) ? DT_REG
+                                       : DT_UNKNOWN;
         if (type == DT_REG) size = static_cast<std::uint64_t>(es.st_size);
       }
     }
@@ -65,7 +70,8 @@ Outcome list_dir(const std::string& path) {
     entry["size_bytes"] = size;
     entries.push_back({std::move(key), std::move(entry)});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) { return a.key < b.key; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Listed& a, const Listed& b) { return a.key < b.key; });
   Json result = Json::array();
   for (auto& e : entries) result.push_back(std::move(e.entry));
   return Outcome::ok(std::move(result));
@@ -80,7 +86,8 @@ Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_byte
   if (!S_ISREG(st.st_mode)) return Outcome::fail("Path is not a file");
   const auto size = static_cast<std::uint64_t>(st.st_size);
   auto too_large = [limit](std::uint64_t n) {
-    return Outcome::fail("File too large (" + std::to_string(n) + " bytes, max " + std::to_string(limit) + ")");
+    return Outcome::fail("File too large (" + std::to_string(n) + " bytes, max " + std::to_string(limit) +
+                         ")");
   };
   if (size > limit) return too_large(size);
   fileops::ReadResult read = fileops::read_regular_file(file.path, limit);

@@ -139,7 +139,8 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
   } else if (errno != ENOENT) {
     return os::error_text(errno);
   }
-  // The rename needs only the folder's permission: the file's own must be asked for, as a write in place would.
+  // The rename needs only the folder's permission: the file's own must be asked for, as a write in place
+  // would.
   if (existed && ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
     return os::error_text(errno);
 

@@ -21,7 +21,8 @@ bool glob_match(std::u32string_view pattern, std::u32string_view text) {
   return match_tokens(tokenize(pattern), text);
 }
 
-bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name, std::string_view relative_path) {
+bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name,
+                       std::string_view relative_path) {
   const std::string subject = text::to_lower(pattern.has_slash ? relative_path : file_name);
   const auto toks = tokenize(pattern.chars);
   if (text::is_ascii(subject)) return match_tokens(toks, std::string_view(subject));

@@ -14,7 +14,8 @@ struct GlobPattern {
 };
 GlobPattern compile_glob(std::string_view text);
 // Tests the relative path when the pattern has a "/", else the file name; both lower-cased.
-bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name, std::string_view relative_path);
+bool glob_matches_path(const GlobPattern& pattern, std::string_view file_name,
+                       std::string_view relative_path);
 // Whole-text match in time proportional to pattern length times text length.
 bool glob_match(std::u32string_view pattern, std::u32string_view text);
 
@@ -58,7 +59,8 @@ bool match_tokens(const std::vector<Token>& toks, const Text& text) {
   cur[0] = 1;
   close_over_stars(toks, cur);
   for (std::size_t t = 0; t < text.size(); ++t) {
-    const auto c = static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Text::value_type>>(text[t]));
+    const auto c =
+        static_cast<char32_t>(static_cast<std::make_unsigned_t<typename Text::value_type>>(text[t]));
     std::fill(next.begin(), next.end(), 0);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {

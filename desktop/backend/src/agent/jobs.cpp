@@ -43,7 +43,8 @@ bool refresh_exit(BackgroundJob& job) {
 
 Json job_snapshot(BackgroundJob& job) {
   refresh_exit(job);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - job.started);
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - job.started);
   Json snapshot = Json::object();
   snapshot["handle"] = job.handle;
   snapshot["command"] = job.command;

@@ -23,8 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<std::string_view, 13> kAllowed = {"cargo",  "dir", "echo", "git",   "hostname", "node", "npm",
-                                                       "npx",    "py",  "python", "rustc", "where",   "whoami"};
+constexpr std::array<std::string_view, 13> kAllowed = {"cargo", "dir",   "echo",  "git", "hostname",
+                                                       "node",  "npm",   "npx",   "py",  "python",
+                                                       "rustc", "where", "whoami"};
 constexpr std::chrono::milliseconds kPollStep{50};
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
@@ -37,7 +38,9 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 // Programs that, started with no arguments, power the machine off or restart it.
 constexpr std::array<std::string_view, 4> kMachineStoppers = {"shutdown", "poweroff", "reboot", "halt"};
 
-std::string not_found(const std::string& name) { return "No encontré la app '" + name + "' instalada en este equipo."; }
+std::string not_found(const std::string& name) {
+  return "No encontré la app '" + name + "' instalada en este equipo.";
+}
 
 // A text collected from a pipe while the reader thread adds to it.
 struct Collected {
@@ -71,7 +74,8 @@ Outcome run_command(const std::string& command, const std::optional<std::string>
   const std::vector<std::string> words = split_white_space(trimmed);
   const std::string key = run_command_key(words.front());
   if (std::find(kAllowed.begin(), kAllowed.end(), key) == kAllowed.end())
-    return Outcome::fail("Command not allowed. First token must be one of: dir, git, npm, npx, node, python, cargo, ...");
+    return Outcome::fail(
+        "Command not allowed. First token must be one of: dir, git, npm, npx, node, python, cargo, ...");
 
   os::SpawnOptions options;
   options.stdin_null = false;  // the caller's input is left as it is
@@ -144,11 +148,13 @@ namespace {
 
 // The programs behind the built-in names, first one found on the search path wins. On Windows these
 // are "cmd /C start "" calc" (no console window), "mspaint", "notepad [file]" and "explorer <folder>".
-const std::vector<std::string> kCalculators = {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"};
+const std::vector<std::string> kCalculators = {"gnome-calculator", "kcalc", "galculator", "mate-calc",
+                                               "xcalc"};
 const std::vector<std::string> kPaintPrograms = {"kolourpaint", "pinta", "drawing", "gimp"};
-const std::vector<std::string> kTextEditors = {"gnome-text-editor", "gedit", "mousepad", "kate",
-                                               "xed",               "pluma", "featherpad"};
-const std::vector<std::string> kFileManagers = {"nautilus", "dolphin", "thunar", "nemo", "caja", "pcmanfm", "xdg-open"};
+const std::vector<std::string> kTextEditors = {
+    "gnome-text-editor", "gedit", "mousepad", "kate", "xed", "pluma", "featherpad"};
+const std::vector<std::string> kFileManagers = {"nautilus", "dolphin", "thunar",  "nemo",
+                                                "caja",     "pcmanfm", "xdg-open"};
 
 // The first candidate on the search path; else the first name, whose start then fails with the
 // system's "not found" text.
@@ -186,7 +192,9 @@ struct EntryNames {
   std::string name;   // the entry's Name, lower case
 };
 
-std::string lower_or_empty(const std::string& s) { return text::is_valid_utf8(s) ? text::to_lower(s) : std::string(); }
+std::string lower_or_empty(const std::string& s) {
+  return text::is_valid_utf8(s) ? text::to_lower(s) : std::string();
+}
 
 // Three passes, each in list order: a name equal to the key, then one starting with it, then one
 // containing it. An entry is known by its file stem and by the Name it shows in menus.
@@ -217,7 +225,8 @@ Outcome launch_app(const std::string& name, const std::optional<std::string>& ta
   return launch_app(system_launch_platform(), name, target);
 }
 
-Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name, const std::optional<std::string>& raw_target) {
+Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name,
+                   const std::optional<std::string>& raw_target) {
   const std::string name(text::trim(text::lossy_utf8(raw_name)));
   if (name.empty()) return Outcome::fail("launch_app requires an app name");
   const std::string key = text::to_lower(name);
@@ -240,7 +249,8 @@ Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name, 
       CheckedPath file = resolve_existing_path(*target);
       if (!file.ok()) return Outcome::fail(file.error);
       std::error_code ec;
-      if (!std::filesystem::is_regular_file(file.path, ec)) return Outcome::fail("notepad target must be a file");
+      if (!std::filesystem::is_regular_file(file.path, ec))
+        return Outcome::fail("notepad target must be a file");
       argv.push_back(file.path.string());
     }
     return start(argv);
@@ -250,7 +260,8 @@ Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name, 
     CheckedPath folder = resolve_existing_path(*target);
     if (!folder.ok()) return Outcome::fail(folder.error);
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder.path, ec)) return Outcome::fail("explorer target must be a directory");
+    if (!std::filesystem::is_directory(folder.path, ec))
+      return Outcome::fail("explorer target must be a directory");
     return start({pick_program(platform, kFileManagers), folder.path.string()});
   }
 

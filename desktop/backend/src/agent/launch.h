@@ -36,6 +36,7 @@ struct LaunchPlatform {
 LaunchPlatform system_launch_platform();
 
 Outcome launch_app(const std::string& name, const std::optional<std::string>& target);
-Outcome launch_app(const LaunchPlatform& platform, const std::string& name, const std::optional<std::string>& target);
+Outcome launch_app(const LaunchPlatform& platform, const std::string& name,
+                   const std::optional<std::string>& target);
 
 }  // namespace corvantis::agent

@@ -20,7 +20,9 @@ constexpr std::size_t kBinaryProbe = 4096;
 // Non-overlapping occurrences, left to right.
 std::size_t count_occurrences(std::string_view hay, std::string_view needle) {
   std::size_t n = 0;
-  for (std::size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size())) ++n;
+  for (std::size_t at = hay.find(needle); at != std::string_view::npos;
+       at = hay.find(needle, at + needle.size()))
+    ++n;
   return n;
 }
 
@@ -55,7 +57,8 @@ Outcome read_file_lines(const std::string& path, std::optional<std::uint64_t> of
     return Outcome::fail("File too large to read (" + std::to_string(size) +
                          " bytes, max 20971520). Use search_text to find the part you need.");
   };
-  if (static_cast<std::uint64_t>(st.st_size) > kReadLimit) return too_large(static_cast<std::uint64_t>(st.st_size));
+  if (static_cast<std::uint64_t>(st.st_size) > kReadLimit)
+    return too_large(static_cast<std::uint64_t>(st.st_size));
   fileops::ReadResult read = fileops::read_regular_file(file.path, kReadLimit);
   if (read.status == fileops::ReadStatus::TooLarge) return too_large(read.size);
   if (read.status == fileops::ReadStatus::NotRegular) return Outcome::fail("Path is not a file");
@@ -69,8 +72,8 @@ Outcome read_file_lines(const std::string& path, std::optional<std::uint64_t> of
   std::uint64_t first = offset.value_or(1);
   if (first == 0) first = 1;
   if (first > std::max<std::uint64_t>(total, 1))
-    return Outcome::fail("offset " + std::to_string(first) + " is past the end of the file (" + std::to_string(total) +
-                         " lines)");
+    return Outcome::fail("offset " + std::to_string(first) + " is past the end of the file (" +
+                         std::to_string(total) + " lines)");
   std::uint64_t count = limit.value_or(400);
   count = count == 0 ? 1 : std::min<std::uint64_t>(count, 2000);
 
@@ -104,12 +107,14 @@ Outcome edit_file(const std::string& path, const std::string& old_text, const st
   auto too_large = [](std::uint64_t size) {
     return Outcome::fail("File too large to edit (" + std::to_string(size) + " bytes, max 5242880)");
   };
-  if (static_cast<std::uint64_t>(st.st_size) > kEditLimit) return too_large(static_cast<std::uint64_t>(st.st_size));
+  if (static_cast<std::uint64_t>(st.st_size) > kEditLimit)
+    return too_large(static_cast<std::uint64_t>(st.st_size));
   fileops::ReadResult read = fileops::read_regular_file(file.path, kEditLimit);
   if (read.status == fileops::ReadStatus::TooLarge) return too_large(read.size);
   if (read.status == fileops::ReadStatus::NotRegular) return Outcome::fail("Path is not a file");
   if (read.status != fileops::ReadStatus::Ok) return Outcome::fail("Cannot read as text: " + read.error);
-  if (!text::is_valid_utf8(read.bytes)) return Outcome::fail("Cannot read as text: stream did not contain valid UTF-8");
+  if (!text::is_valid_utf8(read.bytes))
+    return Outcome::fail("Cannot read as text: stream did not contain valid UTF-8");
   const std::string& content = read.bytes;
 
   std::string from = old_text, to = new_text;
@@ -126,12 +131,14 @@ Outcome edit_file(const std::string& path, const std::string& old_text, const st
   }
   if (n == 0)
     return Outcome::fail(
-        "old_text was not found in the file. Read the file again and copy the text exactly, including spaces and line "
+        "old_text was not found in the file. Read the file again and copy the text exactly, including spaces "
+        "and line "
         "breaks.");
   const bool all = replace_all_flag.value_or(false);
   if (n >= 2 && !all)
-    return Outcome::fail("old_text appears " + std::to_string(n) +
-                         " times. Include more surrounding lines so it is unique, or set replace_all to true.");
+    return Outcome::fail(
+        "old_text appears " + std::to_string(n) +
+        " times. Include more surrounding lines so it is unique, or set replace_all to true.");
   const std::string updated = all ? replace_all(content, from, to) : replace_first(content, from, to);
   // Another writer's change since the read would be lost under the new content: it is refused instead.
   if (auto error = fileops::replace_file(file.path, updated, nullptr, &read)) return Outcome::fail(*error);

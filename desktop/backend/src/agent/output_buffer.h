@@ -28,7 +28,7 @@ class OutputBuffer {
  private:
   std::mutex mutex_;
   std::string head_;
-  std::vector<char> tail_;   // a ring once it is full
+  std::vector<char> tail_;      // a ring once it is full
   std::size_t tail_start_ = 0;  // index of the oldest byte when the ring is full
   std::uint64_t total_ = 0;
 };

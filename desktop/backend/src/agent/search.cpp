@@ -48,7 +48,8 @@ std::string shown_line(std::string_view line) {
 
 const char* find_bytes(const char* from, const char* end, std::string_view needle) {
   if (static_cast<std::size_t>(end - from) < needle.size()) return nullptr;
-  return static_cast<const char*>(::memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size()));
+  return static_cast<const char*>(
+      ::memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size()));
 }
 
 // Lines of `original` that contain the needle, found in `hay` (the same text, or its ASCII lower-casing:
@@ -74,8 +75,9 @@ void scan(std::string_view hay, std::string_view original, std::string_view need
     if (hit) {
       line_no += static_cast<std::uint64_t>(std::count(counted, line_start, '\n'));
       counted = line_start;
-      out.push_back({line_no, shown_line(original.substr(static_cast<std::size_t>(line_start - base),
-                                                         static_cast<std::size_t>(content_end - line_start)))});
+      out.push_back(
+          {line_no, shown_line(original.substr(static_cast<std::size_t>(line_start - base),
+                                               static_cast<std::size_t>(content_end - line_start)))});
     }
     if (!nl) return;
     pos = nl + 1;
@@ -89,7 +91,8 @@ struct Needle {
 
 // At most `cap` matching lines of one file (`name` in the open folder `dir_fd`, or a full path with
 // AT_FDCWD); nothing for files that are skipped. `buffer` is the caller's, reused from file to file.
-std::vector<Hit> search_file(int dir_fd, const char* name, const Needle& needle, std::size_t cap, std::string& buffer) {
+std::vector<Hit> search_file(int dir_fd, const char* name, const Needle& needle, std::size_t cap,
+                             std::string& buffer) {
   std::vector<Hit> hits;
   std::uint64_t size = 0;
   if (fileops::read_regular_file_at(dir_fd, name, kSearchFileLimit, buffer, size) != fileops::ReadStatus::Ok)
@@ -144,7 +147,8 @@ class ParallelSearch {
         if (filter && !glob_matches_path(*filter, f.name, f.relative_path)) return true;
         if (batch.folders.empty() || batch.folders.back().path != f.folder_path)
           batch.folders.push_back({f.folder, f.folder_fd, std::string(f.folder_path)});
-        batch.items.push_back({static_cast<std::uint32_t>(batch.folders.size() - 1), std::string(f.raw_name)});
+        batch.items.push_back(
+            {static_cast<std::uint32_t>(batch.folders.size() - 1), std::string(f.raw_name)});
         // Small batches while threads wait for work, larger ones once they are all busy.
         if (batch.items.size() >= kBatchFiles ||
             (batch.items.size() >= 4 && idle_.load(std::memory_order_relaxed) > 0))
@@ -167,7 +171,10 @@ class ParallelSearch {
       {
         std::unique_lock lock(mutex_);
         waiting_for_ = index;
-        done_.wait(lock, [&] { return (index < batches_.size() && batches_[index].ready) || (walk_done_ && index >= batches_.size()); });
+        done_.wait(lock, [&] {
+          return (index < batches_.size() && batches_[index].ready) ||
+                 (walk_done_ && index >= batches_.size());
+        });
         if (index >= batches_.size()) break;
         batch = &batches_[index];  // deque elements stay put; a ready batch is no longer written
       }
@@ -236,10 +243,12 @@ class ParallelSearch {
         if (folder.fd >= 0) {
           batch->hits[i] = search_file(folder.fd, item.name.c_str(), needle_, cap_, buffer);
         } else {
-          batch->hits[i] = search_file(AT_FDCWD, join_path(folder.path, item.name).c_str(), needle_, cap_, buffer);
+          batch->hits[i] =
+              search_file(AT_FDCWD, join_path(folder.path, item.name).c_str(), needle_, cap_, buffer);
         }
       }
-      for (BatchFolder& folder : batch->folders) folder.handle.reset();  // folders close as soon as they are done
+      for (BatchFolder& folder : batch->folders)
+        folder.handle.reset();  // folders close as soon as they are done
       std::lock_guard lock(mutex_);
       batch->ready = true;
       if (index == waiting_for_) done_.notify_one();  // only the result the reader waits for wakes it
@@ -260,12 +269,15 @@ class ParallelSearch {
 
 }  // namespace
 
-Outcome find_files(const std::string& root, const std::string& pattern, std::optional<std::uint64_t> max_results) {
+Outcome find_files(const std::string& root, const std::string& pattern,
+                   std::optional<std::uint64_t> max_results) {
   const CheckedPath base = validate_path(root);
   if (!base.ok()) return Outcome::fail(base.error);
   struct stat st;
-  if (::stat(base.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Outcome::fail("root is not a directory");
-  if (text::trim(pattern).empty()) return Outcome::fail("pattern is empty (e.g. *.py, **/test_*.ts, report*)");
+  if (::stat(base.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Outcome::fail("root is not a directory");
+  if (text::trim(pattern).empty())
+    return Outcome::fail("pattern is empty (e.g. *.py, **/test_*.ts, report*)");
   const GlobPattern glob = compile_glob(pattern);
   const std::uint64_t limit = clamp_limit(max_results, 100, 300);
 
@@ -297,14 +309,16 @@ Outcome find_files(const std::string& root, const std::string& pattern, std::opt
   result["root"] = display_path(base.path);
   result["files"] = std::move(files);
   result["truncated"] = cut_short || limit_hit;
-  result["note"] = cut_short ? std::string(kWalkCutNote)
-                   : limit_hit ? "More than " + std::to_string(limit) + " files match: narrow the pattern or the folder."
-                               : std::string();
+  result["note"] =
+      cut_short   ? std::string(kWalkCutNote)
+      : limit_hit ? "More than " + std::to_string(limit) + " files match: narrow the pattern or the folder."
+                  : std::string();
   return Outcome::ok(std::move(result));
 }
 
-Outcome search_text(const std::string& root, const std::string& query, const std::optional<std::string>& file_pattern,
-                    std::optional<bool> case_sensitive, std::optional<std::uint64_t> max_results) {
+Outcome search_text(const std::string& root, const std::string& query,
+                    const std::optional<std::string>& file_pattern, std::optional<bool> case_sensitive,
+                    std::optional<std::uint64_t> max_results) {
   const CheckedPath base = validate_path(root);
   if (!base.ok()) return Outcome::fail(base.error);
   if (query.empty()) return Outcome::fail("query is empty");
@@ -352,11 +366,11 @@ Outcome search_text(const std::string& root, const std::string& query, const std
   result["matches"] = std::move(matches);
   result["files_with_matches"] = files_with_matches;
   result["truncated"] = cut_short || limit_hit;
-  result["note"] = cut_short ? std::string(kWalkCutNote)
-                   : limit_hit ? "More than " + std::to_string(limit) + " lines match: narrow the query, the file_pattern or the folder."
+  result["note"] = cut_short   ? std::string(kWalkCutNote)
+                   : limit_hit ? "More than " + std::to_string(limit) +
+                                     " lines match: narrow the query, the file_pattern or the folder."
                                : std::string();
   return Outcome::ok(std::move(result));
 }
 
 }  // namespace corvantis::agent
-

@@ -150,8 +150,7 @@ Outcome shell_start(const std::string& command, const std::optional<std::string>
   if (!p.error.empty()) return Outcome::fail(p.error);
   JobTable& table = JobTable::instance();
   return table.locked([&](JobMap& jobs) -> Outcome {
-    if (table.closed())
-      return Outcome::fail("The program is closing: no background command can start now.");
+    if (table.closed()) return Outcome::fail("The program is closing: no background command can start now.");
     std::vector<std::string> ended;
     for (auto& [handle, job] : jobs)
       if (refresh_exit(*job)) ended.push_back(handle);

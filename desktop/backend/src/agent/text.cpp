@@ -84,7 +84,8 @@ std::string to_lower(std::string_view utf8) {
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     out.assign(static_cast<std::size_t>(n), '\0');
     status = U_ZERO_ERROR;
-    n = ucasemap_utf8ToLower(map.get(), out.data(), n, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+    n = ucasemap_utf8ToLower(map.get(), out.data(), n, utf8.data(), static_cast<int32_t>(utf8.size()),
+                             &status);
   }
   if (U_FAILURE(status)) return std::string(utf8);
   out.resize(static_cast<std::size_t>(n));
@@ -93,7 +94,8 @@ std::string to_lower(std::string_view utf8) {
 
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::string_view trim(std::string_view s) {

@@ -53,7 +53,8 @@ class UndoStoreLock {
   }
   class Held {
    public:
-    explicit Held(UndoStoreLock& owner) : owner_(owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    explicit Held(UndoStoreLock& owner)
+        : owner_(owner), lock_(owner.mutex_), exceptions_(std::uncaught_exceptions()) {}
     ~Held() {
       if (std::uncaught_exceptions() > exceptions_) owner_.poisoned_ = true;
     }
@@ -292,7 +293,8 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   const std::string backup = std::to_string(position) + ".bak";
   if (existed) {
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kCopyLimit) return Outcome::fail("File too large to keep a copy (" + std::to_string(size) + " bytes)");
+    if (size > kCopyLimit)
+      return Outcome::fail("File too large to keep a copy (" + std::to_string(size) + " bytes)");
     if (auto error = copy_whole(target, turn_dir / backup)) return Outcome::fail(*error);
   }
   entry.existed = existed;
@@ -326,8 +328,10 @@ Outcome undo_turn(shell::AppHandle&, const std::string& turn_id) {
   Json failed = Json::array();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const std::optional<std::string> error = restore_entry(turn_dir, *it);
-    if (error) failed.push_back(it->path + ": " + *error);
-    else ++restored;
+    if (error)
+      failed.push_back(it->path + ": " + *error);
+    else
+      ++restored;
   }
   if (failed.empty()) {
     std::error_code ignored;

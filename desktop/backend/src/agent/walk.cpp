@@ -16,9 +16,9 @@ namespace corvantis::agent {
 namespace {
 
 bool skip_listed(std::string_view name) {
-  static constexpr std::string_view kSkip[] = {".git",   "venv",   "dist",        ".venv",        ".next",
-                                               "build",  "target", ".cache",      "__pycache__",  "node_modules",
-                                               "$recycle.bin", "System Volume Information"};
+  static constexpr std::string_view kSkip[] = {
+      ".git",   "venv",   "dist",        ".venv",        ".next",        "build",
+      "target", ".cache", "__pycache__", "node_modules", "$recycle.bin", "System Volume Information"};
   for (std::string_view s : kSkip) {
     if (s.size() != name.size()) continue;
     bool same = true;
@@ -86,7 +86,10 @@ bool walk_directory(const fs::path& root, const std::function<bool(const WalkedF
       if (type == DT_UNKNOWN) {
         struct stat st;
         if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        type = S_ISDIR(st.st_mode)   ? DT_DIR
+               : S_ISLNK(st.st_mode) ? DT_LNK
+               : S_ISREG(st.st_mode) ? DT_REG
+                                     : DT_FIFO;
       }
       Entry entry{std::string(raw), text::lossy_utf8(raw), {}, type};
       entry.key = text::is_ascii(entry.name) ? text::ascii_lower(entry.name) : text::to_lower(entry.name);
@@ -104,7 +107,8 @@ bool walk_directory(const fs::path& root, const std::function<bool(const WalkedF
     } else {
       dir.reset();
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
     children.clear();
     for (const Entry& e : entries) {
       if (++counter > kWalkEntryLimit) return true;
@@ -115,7 +119,8 @@ bool walk_directory(const fs::path& root, const std::function<bool(const WalkedF
           children.push_back({join_path(folder.path, e.raw), std::move(relative), folder.depth + 1});
         continue;
       }
-      if (!visit(WalkedFile{folder.path, e.raw, e.name, relative, e.type == DT_REG, fd, handle})) return false;
+      if (!visit(WalkedFile{folder.path, e.raw, e.name, relative, e.type == DT_REG, fd, handle}))
+        return false;
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
   }

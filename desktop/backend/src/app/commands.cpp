@@ -61,7 +61,9 @@ struct SetKeepInTray {
   static SetKeepInTray read(ArgReader& a) {
     return {a.boolean("enabled"), a.text("openLabel"), a.text("quitLabel"), a.text("tooltip")};
   }
-  Outcome run(const Caller& c) const { return set_keep_in_tray(c.app, enabled, open_label, quit_label, tooltip); }
+  Outcome run(const Caller& c) const {
+    return set_keep_in_tray(c.app, enabled, open_label, quit_label, tooltip);
+  }
 };
 
 }  // namespace

@@ -14,7 +14,8 @@ std::optional<HudRegion> hud_region_of(const Json& v, std::string& reason) {
   std::int32_t values[5] = {};
   if (v.is_array()) {
     if (v.size() != 5)
-      return reason = "invalid length " + std::to_string(v.size()) + ", expected struct HudRegion with 5 elements",
+      return reason =
+                 "invalid length " + std::to_string(v.size()) + ", expected struct HudRegion with 5 elements",
              std::nullopt;
     for (std::size_t i = 0; i < 5; ++i) {
       auto n = i32_of(v[i], reason);

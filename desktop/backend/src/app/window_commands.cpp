@@ -109,7 +109,8 @@ Outcome set_window_hud_clip(shell::Window& window, const std::vector<HudRegion>&
 Outcome set_window_hud_frame(shell::Window& window, bool extend) {
   shell::WindowEffects* effects = nullptr;
   if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
-  if (auto extended = effects->extend_frame_into_client_area(0, 0, 0, 0); !extended) return fail(extended.error());
+  if (auto extended = effects->extend_frame_into_client_area(0, 0, 0, 0); !extended)
+    return fail(extended.error());
   effects->set_frame_attribute(kBorderColorAttribute, extend ? kColorNone : kColorDefault);
   effects->set_frame_attribute(kCornerPreferenceAttribute, extend ? kCornersSquare : kCornersDefault);
   return Outcome::ok();

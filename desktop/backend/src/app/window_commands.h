@@ -11,7 +11,8 @@
 
 namespace corvantis::app {
 
-Outcome set_window_vibrancy(shell::Window& window, const std::shared_ptr<WindowVibrancyState>& state, bool enabled);
+Outcome set_window_vibrancy(shell::Window& window, const std::shared_ptr<WindowVibrancyState>& state,
+                            bool enabled);
 Outcome set_window_orb_clip(shell::Window& window, bool enabled, std::uint32_t size);
 Outcome set_window_hud_clip(shell::Window& window, const std::vector<HudRegion>& regions);
 Outcome set_window_hud_frame(shell::Window& window, bool extend);

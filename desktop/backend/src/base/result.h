@@ -24,7 +24,9 @@ struct Error {
 
 // An error compares equal to a text when its text is that text: what the page would see.
 inline bool operator==(const Error& e, std::string_view text) { return e.text == text; }
-inline std::ostream& operator<<(std::ostream& out, const Error& e) { return out << e.text << " [" << e.code << "]"; }
+inline std::ostream& operator<<(std::ostream& out, const Error& e) {
+  return out << e.text << " [" << e.code << "]";
+}
 
 inline constexpr const char* kFailedCode = "failed";
 
@@ -45,9 +47,9 @@ class Result {
 
   Result() requires std::default_initializable<T> : state_(std::in_place_index<0>) {}
   template <typename U = T>
-    requires(std::constructible_from<T, U &&> && !std::same_as<std::remove_cvref_t<U>, Result> &&
-             !std::same_as<std::remove_cvref_t<U>, Failure>)
-  Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  requires(std::constructible_from<T, U&&> && !std::same_as<std::remove_cvref_t<U>, Result> &&
+           !std::same_as<std::remove_cvref_t<U>, Failure>) Result(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
   static Result ok(T value = T()) { return Result(std::move(value)); }

@@ -9,7 +9,8 @@ namespace {
 
 // An integer of the kind's range, or the reason it is not one. Integers too large for the parser's
 // integer types arrive as floating-point values without a fraction: those are out of range, not mistyped.
-std::optional<std::uint64_t> unsigned_in(const Json& v, std::uint64_t max, const char* expected, std::string& reason) {
+std::optional<std::uint64_t> unsigned_in(const Json& v, std::uint64_t max, const char* expected,
+                                         std::string& reason) {
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
     if (n > max) return reason = invalid_value(v, expected), std::nullopt;
@@ -17,12 +18,14 @@ std::optional<std::uint64_t> unsigned_in(const Json& v, std::uint64_t max, const
   }
   if (v.is_number_integer()) {
     auto n = v.get<std::int64_t>();
-    if (n < 0 || static_cast<std::uint64_t>(n) > max) return reason = invalid_value(v, expected), std::nullopt;
+    if (n < 0 || static_cast<std::uint64_t>(n) > max)
+      return reason = invalid_value(v, expected), std::nullopt;
     return static_cast<std::uint64_t>(n);
   }
   if (v.is_number_float()) {
     double d = v.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 9.2e18) return reason = invalid_value(v, expected), std::nullopt;
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 9.2e18)
+      return reason = invalid_value(v, expected), std::nullopt;
     return reason = invalid_type(v, expected), std::nullopt;
   }
   return reason = invalid_type(v, expected), std::nullopt;
@@ -53,17 +56,22 @@ std::optional<std::int32_t> i32_of(const Json& v, std::string& reason) {
   }
   if (v.is_number_float()) {
     double d = v.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 9.2e18) return reason = invalid_value(v, expected), std::nullopt;
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 9.2e18)
+      return reason = invalid_value(v, expected), std::nullopt;
   }
   return reason = invalid_type(v, expected), std::nullopt;
 }
 
 std::string describe_found(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
     case Json::value_t::number_float: {
       double d = v.get<double>();
       std::ostringstream out;
@@ -76,16 +84,21 @@ std::string describe_found(const Json& v) {
       out << d;
       return "floating point `" + out.str() + "`";
     }
-    case Json::value_t::string: return "string " + Json(v.get<std::string>()).dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "byte array";
+    case Json::value_t::string:
+      return "string " + Json(v.get<std::string>()).dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "byte array";
   }
 }
 
 const Json* ArgReader::find(const char* key) {
   if (bytes_payload_) {
-    fail(key, "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload");
+    fail(key, "command " + command_ + " expected a value for key " + key +
+                  " but the IPC call used a bytes payload");
     return nullptr;
   }
   if (!args_.is_object()) return nullptr;
@@ -94,7 +107,8 @@ const Json* ArgReader::find(const char* key) {
 }
 
 void ArgReader::fail(const char* key, const std::string& reason) {
-  if (error_.empty()) error_ = std::string("invalid args `") + key + "` for command `" + command_ + "`: " + reason;
+  if (error_.empty())
+    error_ = std::string("invalid args `") + key + "` for command `" + command_ + "`: " + reason;
 }
 
 bool ArgReader::missing_required(const char* key) {
@@ -165,7 +179,8 @@ std::map<std::string, std::string> ArgReader::text_map(const char* key) {
   if (!v->is_object()) return fail(key, invalid_type(*v, "a map")), std::map<std::string, std::string>();
   std::map<std::string, std::string> out;
   for (const auto& [k, value] : v->items()) {
-    if (!value.is_string()) return fail(key, invalid_type(value, "a string")), std::map<std::string, std::string>();
+    if (!value.is_string())
+      return fail(key, invalid_type(value, "a string")), std::map<std::string, std::string>();
     out[k] = value.get<std::string>();
   }
   return out;

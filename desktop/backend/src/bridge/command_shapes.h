@@ -24,8 +24,10 @@ struct Call {
 };
 
 inline void answer(const Call& call, const Outcome& outcome) {
-  if (outcome.is_ok()) call.reply->resolve(outcome.value());
-  else call.reply->reject(outcome.error().text);
+  if (outcome.is_ok())
+    call.reply->resolve(outcome.value());
+  else
+    call.reply->reject(outcome.error().text);
 }
 
 // Runs a body and answers once, whatever it does: a failure that escapes a body becomes an error text.

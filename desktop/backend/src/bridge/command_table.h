@@ -54,8 +54,10 @@ namespace detail {
 
 template <typename Cmd>
 Cmd read_command(ArgReader& args) {
-  if constexpr (requires { Cmd::read(args); }) return Cmd::read(args);
-  else return Cmd{};
+  if constexpr (requires { Cmd::read(args); })
+    return Cmd::read(args);
+  else
+    return Cmd{};
 }
 
 template <typename Cmd>

@@ -100,7 +100,8 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::u
   const std::uint8_t* next_in = data.data();
   std::size_t avail_out = out.size();
   std::uint8_t* next_out = out.data();
-  const auto result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+  const auto result =
+      BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
   // A stream that ends early, runs past the size, or has bytes after its end is not the file.
   if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0 || avail_out != 0) return std::nullopt;
   return out;

@@ -32,6 +32,7 @@ std::string asset_request_path(std::string_view request);
 // The whole Brotli stream decoded, or nothing when it is broken, truncated or followed by other bytes.
 std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::uint8_t> data);
 // The same for a stream whose decoded size is known; a stream of any other size counts as broken.
-std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::uint8_t> data, std::size_t decoded_size);
+std::optional<std::vector<std::uint8_t>> decompress_asset(std::span<const std::uint8_t> data,
+                                                          std::size_t decoded_size);
 
 }  // namespace corvantis

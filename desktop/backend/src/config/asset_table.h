@@ -14,7 +14,7 @@ namespace corvantis {
 struct EmbeddedAsset {
   std::string_view path;               // "/" + path relative to the build output folder, case-sensitive
   std::span<const std::uint8_t> data;  // the file as one Brotli stream
-  std::size_t decoded_size = 0;        // the file's own size: the answer is decoded into a buffer of it at once
+  std::size_t decoded_size = 0;  // the file's own size: the answer is decoded into a buffer of it at once
 };
 
 // Little-endian whatever the machine, so a table generated on one machine hashes the same on another.

@@ -58,7 +58,8 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
   std::string p = "default-src 'self'; script-src 'self'";
   for (const auto& h : script_hashes) p += " 'sha256-" + h + "'";
   // Pictures in answers come from any web host; the only frames are the design previews of answers.
-  p += "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http://127.0.0.1:* http://localhost:*; "
+  p += "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https: http://127.0.0.1:* "
+       "http://localhost:*; "
        "font-src 'self' data:; media-src 'self' blob:; worker-src 'self' blob:; "
        "frame-src";
   for (const auto& source : preview_frame_sources()) p += " " + source;

@@ -38,7 +38,8 @@ bool is_granted(std::string_view window_label, std::string_view command);
 
 // The refusal text for a call that is not granted, or nothing when the call may go on. A page that is not
 // one of the program's own gets every call refused.
-std::optional<std::string> check_access(std::string_view window_label, std::string_view command, bool local_page);
+std::optional<std::string> check_access(std::string_view window_label, std::string_view command,
+                                        bool local_page);
 
 std::string acl_refusal(std::string_view command);
 

@@ -21,14 +21,22 @@ inline Sequence sequence_at(std::string_view s, std::size_t i) {
   if (b < 0x80) return {1, 0, false};
   std::size_t need;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) need = 1;
-  else if (b == 0xE0) need = 2, lo = 0xA0;
-  else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) need = 2;
-  else if (b == 0xED) need = 2, hi = 0x9F;  // no surrogates
-  else if (b == 0xF0) need = 3, lo = 0x90;  // no overlong forms
-  else if (b >= 0xF1 && b <= 0xF3) need = 3;
-  else if (b == 0xF4) need = 3, hi = 0x8F;  // nothing above U+10FFFF
-  else return {0, 1, false};
+  if (b >= 0xC2 && b <= 0xDF)
+    need = 1;
+  else if (b == 0xE0)
+    need = 2, lo = 0xA0;
+  else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF)
+    need = 2;
+  else if (b == 0xED)
+    need = 2, hi = 0x9F;  // no surrogates
+  else if (b == 0xF0)
+    need = 3, lo = 0x90;  // no overlong forms
+  else if (b >= 0xF1 && b <= 0xF3)
+    need = 3;
+  else if (b == 0xF4)
+    need = 3, hi = 0x8F;  // nothing above U+10FFFF
+  else
+    return {0, 1, false};
   for (std::size_t k = 1; k <= need; ++k) {
     if (i + k >= s.size()) return {0, k, true};
     const auto c = static_cast<unsigned char>(s[i + k]);

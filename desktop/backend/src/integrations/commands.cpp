@@ -68,13 +68,16 @@ void add_commands(bridge::CommandTable& table) {
   table.add(blocking_command<McpHostRequest>("mcp_host_request", kAppCommands,
                                              bridge::JoinFailure::described("mcp-host request failed: ")));
   table.add(blocking_command<SetupBlenderBridge>("setup_blender_bridge", kAppCommands, "setup_failed"));
-  table.add(blocking_command<RevitScript<kSetupRevit, kInstall>>("setup_revit_bridge", kAppCommands, "setup_failed"));
-  table.add(blocking_command<RevitScript<kSetupRevit, kStatus>>("revit_bridge_status", kAppCommands, "setup_failed"));
+  table.add(blocking_command<RevitScript<kSetupRevit, kInstall>>("setup_revit_bridge", kAppCommands,
+                                                                 "setup_failed"));
+  table.add(blocking_command<RevitScript<kSetupRevit, kStatus>>("revit_bridge_status", kAppCommands,
+                                                                "setup_failed"));
   table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kStatus>>("revit_autodesk_status", kAppCommands,
-                                                                         "setup_failed"));
-  table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kInstall>>("install_revit_autodesk", kAppCommands,
-                                                                          "setup_failed"));
-  table.add(blocking_command<InstallUnrealPlugin>("install_unreal_plugin", kAppCommands, "unreal_copy_failed"));
+                                                                        "setup_failed"));
+  table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kInstall>>("install_revit_autodesk",
+                                                                         kAppCommands, "setup_failed"));
+  table.add(
+      blocking_command<InstallUnrealPlugin>("install_unreal_plugin", kAppCommands, "unreal_copy_failed"));
   table.add(blocking_command<BuildUnrealPlugin>("build_unreal_plugin", kAppCommands, "unreal_build_failed"));
 }
 

@@ -20,7 +20,9 @@ namespace corvantis::integrations {
 namespace {
 
 std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+  };
   while (!s.empty() && space(s.front())) s.remove_prefix(1);
   while (!s.empty() && space(s.back())) s.remove_suffix(1);
   return s;
@@ -50,7 +52,8 @@ std::optional<Utf8Fault> utf8_fault(std::string_view s, size_t from = 0) {
 
 std::string utf8_error_text(const Utf8Fault& fault) {
   if (fault.length == 0) return "incomplete utf-8 byte sequence from index " + std::to_string(fault.at);
-  return "invalid utf-8 sequence of " + std::to_string(fault.length) + " bytes from index " + std::to_string(fault.at);
+  return "invalid utf-8 sequence of " + std::to_string(fault.length) + " bytes from index " +
+         std::to_string(fault.at);
 }
 
 // An unsigned number with an optional leading "+", or the reason it is not one.
@@ -67,11 +70,14 @@ std::optional<uint64_t> parse_unsigned(std::string_view text, int base, std::str
     // A too-large number followed by a bad digit is a bad digit first.
     bool all_digits = !digits.empty();
     for (char c : digits) {
-      unsigned v = c >= '0' && c <= '9' ? unsigned(c - '0') : c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 10)
-                   : c >= 'A' && c <= 'Z' ? unsigned(c - 'A' + 10) : 99u;
+      unsigned v = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                   : c >= 'a' && c <= 'z' ? unsigned(c - 'a' + 10)
+                   : c >= 'A' && c <= 'Z' ? unsigned(c - 'A' + 10)
+                                          : 99u;
       if (v >= unsigned(base)) all_digits = false;
     }
-    if (error) *error = all_digits ? "number too large to fit in target type" : "invalid digit found in string";
+    if (error)
+      *error = all_digits ? "number too large to fit in target type" : "invalid digit found in string";
     return std::nullopt;
   }
   if (ec == std::errc::result_out_of_range) {
@@ -134,21 +140,23 @@ std::string mcp_host_request_bytes(int port, const std::string& token, const std
   std::string secret = token.empty() ? "" : std::string(kMcpHostTokenHeader) + ": " + token + "\r\n";
   std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   if (body && !body->empty())
-    return "POST " + path + " HTTP/1.1\r\n" + host + secret + "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n" + *body;
+    return "POST " + path + " HTTP/1.1\r\n" + host + secret +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body->size()) +
+           "\r\nConnection: close\r\n\r\n" + *body;
   return "GET " + path + " HTTP/1.1\r\n" + host + secret + "Connection: close\r\n\r\n";
 }
 
 Result<std::string> mcp_host_http_request(int port, const std::string& token, const std::string& path,
-                                    const std::optional<std::string>& body, std::chrono::milliseconds timeout) {
+                                          const std::optional<std::string>& body,
+                                          std::chrono::milliseconds timeout) {
   Socket sock{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   auto unreachable = [port](int code) {
-    return Result<std::string>(
-        fail("mcp-host unreachable on port " + std::to_string(port) + ": " + os::error_text(code), kUnreachable));
+    return Result<std::string>(fail(
+        "mcp-host unreachable on port " + std::to_string(port) + ": " + os::error_text(code), kUnreachable));
   };
   if (sock.fd < 0) return unreachable(errno);
   int rc;
@@ -186,7 +194,8 @@ Result<std::string> mcp_host_http_request(int port, const std::string& token, co
 
 Result<std::string> parse_mcp_host_response(std::string_view raw) {
   size_t mark = raw.find("\r\n\r\n");
-  if (mark == std::string_view::npos) return fail("invalid mcp-host HTTP response: " + utf8::lossy(raw), kBadResponse);
+  if (mark == std::string_view::npos)
+    return fail("invalid mcp-host HTTP response: " + utf8::lossy(raw), kBadResponse);
   std::string head = utf8::lossy(raw.substr(0, mark));
   std::string_view raw_body = raw.substr(mark + 4);
   std::string_view head_view = head;
@@ -197,11 +206,13 @@ Result<std::string> parse_mcp_host_response(std::string_view raw) {
   size_t start = 0;
   while (start <= head_view.size() && !body) {
     size_t end = head_view.find('\n', start);
-    std::string_view line = head_view.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view line =
+        head_view.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     size_t colon = line.find(':');
     if (colon != std::string_view::npos && lower(trim(line.substr(0, colon))) == "content-length") {
       if (auto length = parse_unsigned(trim(line.substr(colon + 1)), 10, nullptr))
-        body = std::string(raw_body.substr(0, static_cast<size_t>(std::min<uint64_t>(*length, raw_body.size()))));
+        body = std::string(
+            raw_body.substr(0, static_cast<size_t>(std::min<uint64_t>(*length, raw_body.size()))));
     }
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -215,7 +226,8 @@ Result<std::string> parse_mcp_host_response(std::string_view raw) {
       body = std::string(raw_body);
     }
   }
-  if (auto fault = utf8_fault(*body)) return fail("invalid utf-8 body: " + utf8_error_text(*fault), kBadResponse);
+  if (auto fault = utf8_fault(*body))
+    return fail("invalid utf-8 body: " + utf8_error_text(*fault), kBadResponse);
   if (status_line.find(" 200 ") != std::string::npos) return std::move(*body);
   return fail(body->empty() ? status_line : mcp_host_error_text(*body), kHostRefused);
 }
@@ -229,7 +241,8 @@ std::string mcp_host_error_text(const std::string& body) {
   return body;
 }
 
-Outcome mcp_host_request(shell::AppHandle& app, const std::string& path, const std::optional<std::string>& body) {
+Outcome mcp_host_request(shell::AppHandle& app, const std::string& path,
+                         const std::optional<std::string>& body) {
   if (std::string why = mcp_host_path_error(path); !why.empty()) return Outcome::fail(why);
   auto state = app.state().try_get<McpHostState>();
   int port = state ? state->port : kFallbackMcpHostPort;

@@ -14,7 +14,8 @@ namespace corvantis::integrations {
 
 Outcome get_mcp_host_port(shell::AppHandle& app);
 // A blocking job: one HTTP/1.1 request to the host on loopback.
-Outcome mcp_host_request(shell::AppHandle& app, const std::string& path, const std::optional<std::string>& body);
+Outcome mcp_host_request(shell::AppHandle& app, const std::string& path,
+                         const std::optional<std::string>& body);
 
 // An exchange's error codes: no connection, a host that answered with an error, an answer that does not
 // read; a failed read or write has the system's code.

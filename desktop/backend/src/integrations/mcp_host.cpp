@@ -54,7 +54,9 @@ std::string make_host_token() {
 
 }  // namespace
 
-McpHostFolders default_mcp_host_folders() { return {executable_dir(), config::local_data_dir(), config::log_dir()}; }
+McpHostFolders default_mcp_host_folders() {
+  return {executable_dir(), config::local_data_dir(), config::log_dir()};
+}
 
 std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem::path& resource_dir,
                                                            std::string_view relative) {
@@ -66,7 +68,8 @@ std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem
   return path;
 }
 
-std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolders& folders, std::string_view relative,
+std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolders& folders,
+                                                             std::string_view relative,
                                                              std::string_view copy_name) {
   auto source = resolve_resource_path(folders.resource_dir, relative);
   if (!source) return std::nullopt;
@@ -78,7 +81,8 @@ std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolder
   auto copy = dir / std::string(copy_name);
   // A copy still running from an earlier run cannot be replaced (text file busy): that one is used.
   if (std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing, ec))
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
+                                 ec);
   if (std::filesystem::exists(copy, ec)) return copy;
   return source;
 }
@@ -114,10 +118,12 @@ int pick_loopback_port() {
   return port;
 }
 
-void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const std::filesystem::path& log_dir) {
+void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where,
+                    const std::filesystem::path& log_dir) {
   std::error_code ec;
   if (where.script.empty() || !std::filesystem::exists(where.script, ec) || !where.script.has_parent_path()) {
-    std::fprintf(stderr, "mcp-host: server.mjs not found (run npm run prepare:mcp-bundle before release build)\n");
+    std::fprintf(stderr,
+                 "mcp-host: server.mjs not found (run npm run prepare:mcp-bundle before release build)\n");
     return;
   }
   std::string runtime = "node";
@@ -140,7 +146,8 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const s
   options.cwd = where.script.parent_path();
   options.parent_death_signal = SIGTERM;
   const std::filesystem::path logs = log_dir.empty() ? config::log_dir() : log_dir;
-  if (!logs.empty() && (std::filesystem::create_directories(logs, ec), !ec)) options.output_file = logs / kMcpHostLogName;
+  if (!logs.empty() && (std::filesystem::create_directories(logs, ec), !ec))
+    options.output_file = logs / kMcpHostLogName;
   Result<os::Child> child = os::spawn({runtime, where.script.string()}, options);
   if (!child) {
     std::fprintf(stderr, "mcp-host spawn failed: %s\n", child.error().text.c_str());
@@ -160,8 +167,8 @@ int mcp_host_port(shell::AppHandle& app) {
 }
 
 std::string mcp_host_shutdown_request(int port, const std::string& token) {
-  return "POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + kMcpHostTokenHeader + ": " +
-         token + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  return "POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + kMcpHostTokenHeader +
+         ": " + token + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 void shutdown_mcp_host(shell::AppHandle& app) {

@@ -43,7 +43,8 @@ std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem
                                                            std::string_view relative);
 // A shipped executable, run from a private copy under local data so that an update can replace the
 // shipped one while a copy runs; an older copy is used when the new one cannot be written.
-std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolders& folders, std::string_view relative,
+std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolders& folders,
+                                                             std::string_view relative,
                                                              std::string_view copy_name);
 
 struct McpHostLocation {
@@ -61,7 +62,8 @@ int pick_loopback_port();
 // Starts the host; never fails outwardly (problems are lines on standard error). Must run on the main
 // thread: the child is told to die with the thread that forked it.
 // The child's output is appended to "mcp-host.log" in log_dir (empty: the program's log folder).
-void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const std::filesystem::path& log_dir = {});
+void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where,
+                    const std::filesystem::path& log_dir = {});
 void start_mcp_host(shell::AppHandle& app);
 
 // The port requests go to: the running host's, else the fallback.

@@ -4,8 +4,8 @@
 
 namespace corvantis::os {
 
-CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOptions options, PipeReader::Sink out,
-                               PipeReader::Sink err) {
+CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOptions options,
+                               PipeReader::Sink out, PipeReader::Sink err) {
   CapturedProcess child;
   options.capture_output = true;
   Result<Child> spawned = spawn(argv, options);

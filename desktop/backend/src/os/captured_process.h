@@ -23,8 +23,8 @@ struct CapturedProcess {
 };
 
 // options.capture_output is forced on. On any failure nothing is left running.
-CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOptions options, PipeReader::Sink out,
-                               PipeReader::Sink err);
+CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOptions options,
+                               PipeReader::Sink out, PipeReader::Sink err);
 
 // How long output may still arrive once the child itself has ended or been killed; after that the rest
 // of its process group is killed, and after a further short wait the readers are stopped.

@@ -37,11 +37,21 @@ std::string unescape_value(const std::string& v) {
     }
     char c = v[++i];
     switch (c) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       default:
         out += '\\';
         out += c;
@@ -62,7 +72,8 @@ std::vector<std::filesystem::path> application_roots() {
   return roots;
 }
 
-void find_desktop_entries(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& found) {
+void find_desktop_entries(const std::filesystem::path& folder, int depth,
+                          std::vector<std::filesystem::path>& found) {
   if (depth > 5) return;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec), end;
@@ -101,12 +112,18 @@ std::optional<DesktopEntry> read_desktop_entry(const std::filesystem::path& file
     std::size_t vstart = eq + 1;
     while (vstart < line.size() && line[vstart] == ' ') ++vstart;
     std::string value = unescape_value(line.substr(vstart));
-    if (key == "Name") entry.name = value;
-    else if (key == "Exec") entry.exec = value;
-    else if (key == "Icon") entry.icon = value;
-    else if (key == "Type") entry.type = value;
-    else if (key == "Hidden") entry.hidden = value == "true";
-    else if (key == "NoDisplay") entry.no_display = value == "true";
+    if (key == "Name")
+      entry.name = value;
+    else if (key == "Exec")
+      entry.exec = value;
+    else if (key == "Icon")
+      entry.icon = value;
+    else if (key == "Type")
+      entry.type = value;
+    else if (key == "Hidden")
+      entry.hidden = value == "true";
+    else if (key == "NoDisplay")
+      entry.no_display = value == "true";
   }
   if (!seen_group) return std::nullopt;
   return entry;
@@ -202,10 +219,14 @@ std::vector<std::string> desktop_exec_argv(const DesktopEntry& entry, const std:
         continue;
       }
       char code = w.text[++k];
-      if (code == '%') out += '%';
-      else if (code == 'c') out += entry.name;
-      else if (code == 'k') out += file.string();
-      else dropped_file_code = true;  // %f %F %u %U and the deprecated ones: nothing to pass
+      if (code == '%')
+        out += '%';
+      else if (code == 'c')
+        out += entry.name;
+      else if (code == 'k')
+        out += file.string();
+      else
+        dropped_file_code = true;  // %f %F %u %U and the deprecated ones: nothing to pass
     }
     if (out.empty() && dropped_file_code) continue;
     argv.push_back(out);

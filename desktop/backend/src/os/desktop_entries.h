@@ -15,7 +15,8 @@ std::vector<std::filesystem::path> application_roots();
 
 // Appends every *.desktop file (extension in any ASCII case) below folder, depth first in name order,
 // following folder links, at most 5 levels below the depth-0 call. Unreadable folders are skipped.
-void find_desktop_entries(const std::filesystem::path& folder, int depth, std::vector<std::filesystem::path>& found);
+void find_desktop_entries(const std::filesystem::path& folder, int depth,
+                          std::vector<std::filesystem::path>& found);
 
 struct DesktopEntry {
   std::string name;  // the unlocalised Name of the [Desktop Entry] group

@@ -49,9 +49,12 @@ std::optional<std::filesystem::path> xdg_user_dir(const std::string& name) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
     value = value.substr(1, value.size() - 2);
     std::filesystem::path path;
-    if (value.rfind("$HOME", 0) == 0) path = home_dir().string() + value.substr(5);
-    else if (!value.empty() && value[0] == '/') path = value;
-    else return std::nullopt;
+    if (value.rfind("$HOME", 0) == 0)
+      path = home_dir().string() + value.substr(5);
+    else if (!value.empty() && value[0] == '/')
+      path = value;
+    else
+      return std::nullopt;
     auto same = [](std::filesystem::path a) {
       auto s = a.lexically_normal().string();
       while (s.size() > 1 && s.back() == '/') s.pop_back();

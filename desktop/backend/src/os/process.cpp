@@ -120,8 +120,10 @@ Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& op
     return fail(error_text(e), kOsError);
   }
   if (pid == 0) {
-    if (options.new_session) setsid();
-    else setpgid(0, 0);
+    if (options.new_session)
+      setsid();
+    else
+      setpgid(0, 0);
     if (options.parent_death_signal != 0) {
       prctl(PR_SET_PDEATHSIG, options.parent_death_signal);
       if (getppid() != parent) _exit(127);
@@ -176,7 +178,8 @@ Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& op
   return Child{pid, out_pipe[0], err_pipe_out[0]};
 }
 
-Result<void> spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd) {
+Result<void> spawn_detached(const std::vector<std::string>& argv,
+                            const std::optional<std::filesystem::path>& cwd) {
   SpawnOptions options;
   options.stdout_null = true;
   options.stderr_null = true;
@@ -232,7 +235,8 @@ void kill_tree(pid_t pid) {
   // Only for a child of ours not yet reaped: a reaped number may already belong to a stranger.
   std::vector<pid_t> descendants;
   siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) descendants = descendants_of(pid);
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+    descendants = descendants_of(pid);
   kill(-pid, SIGKILL);
   kill(pid, SIGKILL);
   for (pid_t d : descendants) kill(d, SIGKILL);

@@ -48,7 +48,8 @@ Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& op
 
 // Starts a program that lives on by itself (an application the user asked for): its own process group,
 // no pipes, standard streams on the null device, reaped in the background when it ends.
-Result<void> spawn_detached(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd = {});
+Result<void> spawn_detached(const std::vector<std::string>& argv,
+                            const std::optional<std::filesystem::path>& cwd = {});
 
 // True while the process has not exited; reaps it when it has.
 bool is_running(pid_t pid);

@@ -6,10 +6,18 @@ namespace {
 WindowConfig window_config_from_json(const std::string& label, const Json& o) {
   WindowConfig c;
   c.label = label;
-  auto str = [&](const char* k, std::string& v) { if (o.contains(k) && o[k].is_string()) v = o[k].get<std::string>(); };
-  auto num = [&](const char* k, int& v) { if (o.contains(k) && o[k].is_number()) v = o[k].get<int>(); };
-  auto opt = [&](const char* k, std::optional<int>& v) { if (o.contains(k) && o[k].is_number()) v = o[k].get<int>(); };
-  auto flag = [&](const char* k, bool& v) { if (o.contains(k) && o[k].is_boolean()) v = o[k].get<bool>(); };
+  auto str = [&](const char* k, std::string& v) {
+    if (o.contains(k) && o[k].is_string()) v = o[k].get<std::string>();
+  };
+  auto num = [&](const char* k, int& v) {
+    if (o.contains(k) && o[k].is_number()) v = o[k].get<int>();
+  };
+  auto opt = [&](const char* k, std::optional<int>& v) {
+    if (o.contains(k) && o[k].is_number()) v = o[k].get<int>();
+  };
+  auto flag = [&](const char* k, bool& v) {
+    if (o.contains(k) && o[k].is_boolean()) v = o[k].get<bool>();
+  };
   str("url", c.url);
   str("title", c.title);
   num("width", c.width);
@@ -47,17 +55,20 @@ bool shell_operation(AppHandle& app, const Invocation& inv, Responder& reply) {
   if (op == "shell:webview.list") {
     // Each window holds exactly one web view, under the window's label.
     Json views = Json::array();
-    for (const auto& label : app.window_labels()) views.push_back(Json{{"label", label}, {"windowLabel", label}});
+    for (const auto& label : app.window_labels())
+      views.push_back(Json{{"label", label}, {"windowLabel", label}});
     return reply.resolve(views), true;
   }
   if (op == "shell:event.emit") {
     if (!a.contains("event") || !a["event"].is_string()) return reply.reject("missing event name"), true;
     // Names under "shell:" belong to the shell's own notices; a page cannot forge them.
-    if (a["event"].get<std::string>().rfind("shell:", 0) == 0) return reply.reject("reserved event name"), true;
+    if (a["event"].get<std::string>().rfind("shell:", 0) == 0)
+      return reply.reject("reserved event name"), true;
     Json payload = a.contains("payload") ? a["payload"] : Json();
     std::string event = a["event"].get<std::string>();
     if (a.contains("target") && a["target"].is_string()) {
-      if (Window* w = app.get_window(a["target"].get<std::string>())) w->emit(event, payload, inv.window_label);
+      if (Window* w = app.get_window(a["target"].get<std::string>()))
+        w->emit(event, payload, inv.window_label);
     } else {
       app.emit_all(event, payload, inv.window_label);
     }
@@ -71,8 +82,10 @@ bool shell_operation(AppHandle& app, const Invocation& inv, Responder& reply) {
     return reply.resolve(nullptr), true;
   }
   static const std::pair<const char*, void (Window::*)()> window_ops[] = {
-      {"shell:window.show", &Window::show},   {"shell:window.hide", &Window::hide},
-      {"shell:window.focus", &Window::focus}, {"shell:window.close", &Window::close},
+      {"shell:window.show", &Window::show},
+      {"shell:window.hide", &Window::hide},
+      {"shell:window.focus", &Window::focus},
+      {"shell:window.close", &Window::close},
       {"shell:window.unminimize", &Window::unminimize},
   };
   auto number = [&](const char* k) { return a.contains(k) && a[k].is_number() ? a[k].get<int>() : 0; };
@@ -130,7 +143,8 @@ std::string url_origin(std::string_view url) {
 void route_call(AppHandle& app, const Context& context, const Builder::Parts& parts, Invocation inv,
                 std::shared_ptr<Responder> reply) {
   if (context.access) {
-    if (auto refusal = context.access(inv.window_label, inv.command, inv.local_page)) return reply->reject(*refusal);
+    if (auto refusal = context.access(inv.window_label, inv.command, inv.local_page))
+      return reply->reject(*refusal);
   } else if (!inv.local_page) {
     return reply->reject("Command " + inv.command + " not allowed by ACL");
   }
@@ -143,7 +157,8 @@ void route_call(AppHandle& app, const Context& context, const Builder::Parts& pa
     return reply->reject("unknown platform operation " + inv.command);
   }
   std::string name = inv.command;
-  if (!parts.handler || !parts.handler(app, std::move(inv), reply)) reply->reject("Command " + name + " not found");
+  if (!parts.handler || !parts.handler(app, std::move(inv), reply))
+    reply->reject("Command " + name + " not found");
 }
 
 }  // namespace corvantis::shell

@@ -50,11 +50,14 @@ class WindowRegions {
  public:
   using Region = void*;  // null: no region (creation failed, or "remove the outline" for set_window_region)
   virtual ~WindowRegions() = default;
-  virtual Region create_rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) = 0;
+  virtual Region create_rect(std::int32_t left, std::int32_t top, std::int32_t right,
+                             std::int32_t bottom) = 0;
   // Each corner is rounded by an ellipse `ellipse_width` x `ellipse_height`.
-  virtual Region create_round_rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                   std::int32_t ellipse_width, std::int32_t ellipse_height) = 0;
-  virtual Region create_ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) = 0;
+  virtual Region create_round_rect(std::int32_t left, std::int32_t top, std::int32_t right,
+                                   std::int32_t bottom, std::int32_t ellipse_width,
+                                   std::int32_t ellipse_height) = 0;
+  virtual Region create_ellipse(std::int32_t left, std::int32_t top, std::int32_t right,
+                                std::int32_t bottom) = 0;
   // dest = a | b (dest may be a or b). False on failure; the three regions stay their owners'.
   virtual bool combine_union(Region dest, Region a, Region b) = 0;
   virtual void destroy(Region region) = 0;

@@ -20,23 +20,48 @@ public:
 	bool IsEmpty() const { return Items.empty(); }
 	bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Num(); }
 
-	T& operator[](int32 Index) { check(IsValidIndex(Index)); return Items[(size_t)Index]; }
-	const T& operator[](int32 Index) const { check(IsValidIndex(Index)); return Items[(size_t)Index]; }
+	T& operator[](int32 Index)
+	{
+		check(IsValidIndex(Index));
+		return Items[(size_t)Index];
+	}
+	const T& operator[](int32 Index) const
+	{
+		check(IsValidIndex(Index));
+		return Items[(size_t)Index];
+	}
 	T& Last(int32 FromEnd = 0) { return (*this)[Num() - 1 - FromEnd]; }
 	const T& Last(int32 FromEnd = 0) const { return (*this)[Num() - 1 - FromEnd]; }
 	T* GetData() { return Items.data(); }
 	const T* GetData() const { return Items.data(); }
 
-	int32 Add(const T& Item) { Items.push_back(Item); return Num() - 1; }
-	int32 Add(T&& Item) { Items.push_back(MoveTemp(Item)); return Num() - 1; }
+	int32 Add(const T& Item)
+	{
+		Items.push_back(Item);
+		return Num() - 1;
+	}
+	int32 Add(T&& Item)
+	{
+		Items.push_back(MoveTemp(Item));
+		return Num() - 1;
+	}
 	template <typename... Args>
-	int32 Emplace(Args&&... InArgs) { Items.emplace_back(Forward<Args>(InArgs)...); return Num() - 1; }
+	int32 Emplace(Args&&... InArgs)
+	{
+		Items.emplace_back(Forward<Args>(InArgs)...);
+		return Num() - 1;
+	}
 	int32 AddUnique(const T& Item)
 	{
 		const int32 Found = Find(Item);
 		return Found != INDEX_NONE ? Found : Add(Item);
 	}
-	int32 AddDefaulted(int32 Count = 1) { const int32 First = Num(); Items.resize(Items.size() + (size_t)Count); return First; }
+	int32 AddDefaulted(int32 Count = 1)
+	{
+		const int32 First = Num();
+		Items.resize(Items.size() + (size_t)Count);
+		return First;
+	}
 	void Append(const TArray& Other) { Items.insert(Items.end(), Other.Items.begin(), Other.Items.end()); }
 	void Append(const T* Ptr, int32 Count) { Items.insert(Items.end(), Ptr, Ptr + Count); }
 	void Insert(const T& Item, int32 Index) { Items.insert(Items.begin() + Index, Item); }
@@ -54,8 +79,18 @@ public:
 		Items.erase(std::remove_if(Items.begin(), Items.end(), P), Items.end());
 		return (int32)(Before - Items.size());
 	}
-	T Pop() { T Item = MoveTemp(Items.back()); Items.pop_back(); return Item; }
-	void Empty(int32 Slack = 0) { Items.clear(); if (Slack > 0) Items.reserve((size_t)Slack); }
+	T Pop()
+	{
+		T Item = MoveTemp(Items.back());
+		Items.pop_back();
+		return Item;
+	}
+	void Empty(int32 Slack = 0)
+	{
+		Items.clear();
+		if (Slack > 0)
+			Items.reserve((size_t)Slack);
+	}
 	void Reset() { Items.clear(); }
 	void Reserve(int32 Count) { Items.reserve((size_t)Count); }
 	void SetNum(int32 Count) { Items.resize((size_t)Count); }
@@ -64,7 +99,8 @@ public:
 	{
 		for (size_t I = 0; I < Items.size(); ++I)
 		{
-			if (Items[I] == Item) return (int32)I;
+			if (Items[I] == Item)
+				return (int32)I;
 		}
 		return INDEX_NONE;
 	}
@@ -72,17 +108,24 @@ public:
 	template <typename Pred>
 	const T* FindByPredicate(Pred P) const
 	{
-		for (const T& Item : Items) if (P(Item)) return &Item;
+		for (const T& Item : Items)
+			if (P(Item))
+				return &Item;
 		return nullptr;
 	}
 	template <typename Pred>
 	T* FindByPredicate(Pred P)
 	{
-		for (T& Item : Items) if (P(Item)) return &Item;
+		for (T& Item : Items)
+			if (P(Item))
+				return &Item;
 		return nullptr;
 	}
 	template <typename Pred>
-	bool ContainsByPredicate(Pred P) const { return FindByPredicate(P) != nullptr; }
+	bool ContainsByPredicate(Pred P) const
+	{
+		return FindByPredicate(P) != nullptr;
+	}
 
 	// The engine's Sort is not stable. Equal elements come out here in the reverse of their first order,
 	// so that code relying on a stable order fails its tests; StableSort keeps it.
@@ -94,14 +137,18 @@ public:
 		for (auto First = Items.begin(); First != Items.end();)
 		{
 			auto Last = First + 1;
-			while (Last != Items.end() && !P(*First, *Last) && !P(*Last, *First)) ++Last;
+			while (Last != Items.end() && !P(*First, *Last) && !P(*Last, *First))
+				++Last;
 			std::reverse(First, Last);
 			First = Last;
 		}
 	}
 	void StableSort() { std::stable_sort(Items.begin(), Items.end()); }
 	template <typename Pred>
-	void StableSort(Pred P) { std::stable_sort(Items.begin(), Items.end(), P); }
+	void StableSort(Pred P)
+	{
+		std::stable_sort(Items.begin(), Items.end(), P);
+	}
 
 	bool operator==(const TArray& Other) const { return Items == Other.Items; }
 	bool operator!=(const TArray& Other) const { return !(*this == Other); }

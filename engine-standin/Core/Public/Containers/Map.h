@@ -28,7 +28,8 @@ public:
 	TMap() = default;
 	TMap(std::initializer_list<PairType> Init)
 	{
-		for (const PairType& P : Init) Add(P.Key, P.Value);
+		for (const PairType& P : Init)
+			Add(P.Key, P.Value);
 	}
 
 	int32 Num() const { return (int32)Pairs.size(); }
@@ -36,14 +37,24 @@ public:
 
 	V& Add(const K& Key, const V& Value)
 	{
-		if (PairType* Existing = FindPair(Key)) { Existing->Key = Key; Existing->Value = Value; return Existing->Value; }
+		if (PairType* Existing = FindPair(Key))
+		{
+			Existing->Key = Key;
+			Existing->Value = Value;
+			return Existing->Value;
+		}
 		Index.emplace(Key, Pairs.size());
 		Pairs.push_back(PairType{Key, Value});
 		return Pairs.back().Value;
 	}
 	V& Add(const K& Key, V&& Value)
 	{
-		if (PairType* Existing = FindPair(Key)) { Existing->Key = Key; Existing->Value = MoveTemp(Value); return Existing->Value; }
+		if (PairType* Existing = FindPair(Key))
+		{
+			Existing->Key = Key;
+			Existing->Value = MoveTemp(Value);
+			return Existing->Value;
+		}
 		Index.emplace(Key, Pairs.size());
 		Pairs.push_back(PairType{Key, MoveTemp(Value)});
 		return Pairs.back().Value;
@@ -52,7 +63,8 @@ public:
 	V& Emplace(const K& Key, V Value) { return Add(Key, MoveTemp(Value)); }
 	V& FindOrAdd(const K& Key)
 	{
-		if (V* Existing = Find(Key)) return *Existing;
+		if (V* Existing = Find(Key))
+			return *Existing;
 		return Add(Key, V());
 	}
 	V* Find(const K& Key)
@@ -75,8 +87,18 @@ public:
 		const V* Found = Find(Key);
 		return Found ? *Found : V();
 	}
-	V& FindChecked(const K& Key) { V* Found = Find(Key); check(Found); return *Found; }
-	const V& FindChecked(const K& Key) const { const V* Found = Find(Key); check(Found); return *Found; }
+	V& FindChecked(const K& Key)
+	{
+		V* Found = Find(Key);
+		check(Found);
+		return *Found;
+	}
+	const V& FindChecked(const K& Key) const
+	{
+		const V* Found = Find(Key);
+		check(Found);
+		return *Found;
+	}
 	bool Contains(const K& Key) const { return Index.find(Key) != Index.end(); }
 	V& operator[](const K& Key) { return FindChecked(Key); }
 	const V& operator[](const K& Key) const { return FindChecked(Key); }
@@ -84,25 +106,36 @@ public:
 	int32 Remove(const K& Key)
 	{
 		auto It = Index.find(Key);
-		if (It == Index.end()) return 0;
+		if (It == Index.end())
+			return 0;
 		Pairs.erase(Pairs.begin() + (std::ptrdiff_t)It->second);
 		Reindex();
 		return 1;
 	}
-	void Empty() { Pairs.clear(); Index.clear(); }
+	void Empty()
+	{
+		Pairs.clear();
+		Index.clear();
+	}
 	void Reset() { Empty(); }
 
 	TArray<K> GenerateKeyArray() const
 	{
 		TArray<K> Keys;
-		for (const PairType& P : Pairs) Keys.Add(P.Key);
+		for (const PairType& P : Pairs)
+			Keys.Add(P.Key);
 		return Keys;
 	}
-	int32 GetKeys(TArray<K>& OutKeys) const { OutKeys = GenerateKeyArray(); return OutKeys.Num(); }
+	int32 GetKeys(TArray<K>& OutKeys) const
+	{
+		OutKeys = GenerateKeyArray();
+		return OutKeys.Num();
+	}
 	TArray<V> GenerateValueArray() const
 	{
 		TArray<V> Values;
-		for (const PairType& P : Pairs) Values.Add(P.Value);
+		for (const PairType& P : Pairs)
+			Values.Add(P.Value);
 		return Values;
 	}
 
@@ -121,7 +154,8 @@ private:
 	void Reindex()
 	{
 		Index.clear();
-		for (size_t I = 0; I < Pairs.size(); ++I) Index.emplace(Pairs[I].Key, I);
+		for (size_t I = 0; I < Pairs.size(); ++I)
+			Index.emplace(Pairs[I].Key, I);
 	}
 
 	std::vector<PairType> Pairs;

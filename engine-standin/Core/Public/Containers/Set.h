@@ -12,15 +12,21 @@ class TSet
 {
 public:
 	TSet() = default;
-	TSet(std::initializer_list<T> Init) { for (const T& Item : Init) Add(Item); }
+	TSet(std::initializer_list<T> Init)
+	{
+		for (const T& Item : Init)
+			Add(Item);
+	}
 
 	int32 Num() const { return (int32)Items.size(); }
 	bool IsEmpty() const { return Items.empty(); }
 	void Add(const T& Item, bool* bIsAlreadyInSet = nullptr)
 	{
 		const bool bHad = Contains(Item);
-		if (bIsAlreadyInSet) *bIsAlreadyInSet = bHad;
-		if (bHad) return;
+		if (bIsAlreadyInSet)
+			*bIsAlreadyInSet = bHad;
+		if (bHad)
+			return;
 		Index.emplace(Item, Items.size());
 		Items.push_back(Item);
 	}
@@ -33,17 +39,24 @@ public:
 	int32 Remove(const T& Item)
 	{
 		auto It = Index.find(Item);
-		if (It == Index.end()) return 0;
+		if (It == Index.end())
+			return 0;
 		Items.erase(Items.begin() + (std::ptrdiff_t)It->second);
 		Index.clear();
-		for (size_t I = 0; I < Items.size(); ++I) Index.emplace(Items[I], I);
+		for (size_t I = 0; I < Items.size(); ++I)
+			Index.emplace(Items[I], I);
 		return 1;
 	}
-	void Empty() { Items.clear(); Index.clear(); }
+	void Empty()
+	{
+		Items.clear();
+		Index.clear();
+	}
 	TArray<T> Array() const
 	{
 		TArray<T> Out;
-		for (const T& Item : Items) Out.Add(Item);
+		for (const T& Item : Items)
+			Out.Add(Item);
 		return Out;
 	}
 

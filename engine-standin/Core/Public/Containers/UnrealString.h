@@ -25,19 +25,54 @@ public:
 	void Empty() { Data.clear(); }
 	void Reset() { Data.clear(); }
 	void Reserve(int32 Count) { Data.reserve((size_t)Count); }
-	TCHAR& operator[](int32 Index) { check(Index >= 0 && Index < Len()); return Data[(size_t)Index]; }
-	const TCHAR& operator[](int32 Index) const { check(Index >= 0 && Index < Len()); return Data[(size_t)Index]; }
+	TCHAR& operator[](int32 Index)
+	{
+		check(Index >= 0 && Index < Len());
+		return Data[(size_t)Index];
+	}
+	const TCHAR& operator[](int32 Index) const
+	{
+		check(Index >= 0 && Index < Len());
+		return Data[(size_t)Index];
+	}
 	bool IsValidIndex(int32 Index) const { return Index >= 0 && Index < Len(); }
 
-	FString& Append(const FString& Other) { Data += Other.Data; return *this; }
-	FString& Append(const TCHAR* Str) { Data += Str; return *this; }
-	FString& AppendChar(TCHAR C) { Data += C; return *this; }
+	FString& Append(const FString& Other)
+	{
+		Data += Other.Data;
+		return *this;
+	}
+	FString& Append(const TCHAR* Str)
+	{
+		Data += Str;
+		return *this;
+	}
+	FString& AppendChar(TCHAR C)
+	{
+		Data += C;
+		return *this;
+	}
 	FString& operator+=(const FString& Other) { return Append(Other); }
 	FString& operator+=(const TCHAR* Str) { return Append(Str); }
 	FString& operator+=(TCHAR C) { return AppendChar(C); }
-	friend FString operator+(const FString& A, const FString& B) { FString R(A); R += B; return R; }
-	friend FString operator+(const FString& A, const TCHAR* B) { FString R(A); R += B; return R; }
-	friend FString operator+(const TCHAR* A, const FString& B) { FString R(A); R += B; return R; }
+	friend FString operator+(const FString& A, const FString& B)
+	{
+		FString R(A);
+		R += B;
+		return R;
+	}
+	friend FString operator+(const FString& A, const TCHAR* B)
+	{
+		FString R(A);
+		R += B;
+		return R;
+	}
+	friend FString operator+(const TCHAR* A, const FString& B)
+	{
+		FString R(A);
+		R += B;
+		return R;
+	}
 
 	bool Equals(const FString& Other, ESearchCase::Type Case = ESearchCase::CaseSensitive) const;
 	int32 Compare(const FString& Other, ESearchCase::Type Case = ESearchCase::CaseSensitive) const;
@@ -49,14 +84,16 @@ public:
 
 	bool StartsWith(const FString& Prefix, ESearchCase::Type Case = ESearchCase::IgnoreCase) const;
 	bool EndsWith(const FString& Suffix, ESearchCase::Type Case = ESearchCase::IgnoreCase) const;
-	int32 Find(const FString& Sub, ESearchCase::Type Case = ESearchCase::IgnoreCase, ESearchDir::Type Dir = ESearchDir::FromStart, int32 StartPosition = INDEX_NONE) const;
+	int32 Find(const FString& Sub, ESearchCase::Type Case = ESearchCase::IgnoreCase, ESearchDir::Type Dir = ESearchDir::FromStart,
+		int32 StartPosition = INDEX_NONE) const;
 	bool Contains(const FString& Sub, ESearchCase::Type Case = ESearchCase::IgnoreCase, ESearchDir::Type Dir = ESearchDir::FromStart) const
 	{
 		return Find(Sub, Case, Dir) != INDEX_NONE;
 	}
 	bool FindChar(TCHAR C, int32& OutIndex) const;
 	bool FindLastChar(TCHAR C, int32& OutIndex) const;
-	bool Split(const FString& Delim, FString* Left, FString* Right, ESearchCase::Type Case = ESearchCase::IgnoreCase, ESearchDir::Type Dir = ESearchDir::FromStart) const;
+	bool Split(const FString& Delim, FString* Left, FString* Right, ESearchCase::Type Case = ESearchCase::IgnoreCase,
+		ESearchDir::Type Dir = ESearchDir::FromStart) const;
 
 	FString Left(int32 Count) const;
 	FString Right(int32 Count) const;
@@ -84,7 +121,12 @@ public:
 
 	static FString SanitizeFloat(double Value, int32 MinFractionalDigits = 1);
 	static FString FromInt(int32 Value);
-	static FString Chr(TCHAR C) { FString S; S.AppendChar(C); return S; }
+	static FString Chr(TCHAR C)
+	{
+		FString S;
+		S.AppendChar(C);
+		return S;
+	}
 	static FString Join(const TArray<FString>& Items, const TCHAR* Separator);
 
 	struct FFormatArg
@@ -104,14 +146,22 @@ private:
 	template <typename T>
 	static FFormatArg MakeArg(T V)
 	{
-		if constexpr (std::is_same_v<T, bool>) return FFormatArg{int64(V)};
-		else if constexpr (std::is_enum_v<T>) return FFormatArg{int64(V)};
-		else if constexpr (std::is_floating_point_v<T>) return FFormatArg{double(V)};
-		else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) return FFormatArg{int64(V)};
-		else if constexpr (std::is_integral_v<T>) return FFormatArg{uint64(V)};
-		else if constexpr (std::is_convertible_v<T, const TCHAR*>) return FFormatArg{(const TCHAR*)V};
-		else if constexpr (std::is_convertible_v<T, const ANSICHAR*>) return FFormatArg{(const ANSICHAR*)V};
-		else static_assert(sizeof(T) == 0, "Printf argument must be a number or a TCHAR string (pass *String)");
+		if constexpr (std::is_same_v<T, bool>)
+			return FFormatArg{int64(V)};
+		else if constexpr (std::is_enum_v<T>)
+			return FFormatArg{int64(V)};
+		else if constexpr (std::is_floating_point_v<T>)
+			return FFormatArg{double(V)};
+		else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+			return FFormatArg{int64(V)};
+		else if constexpr (std::is_integral_v<T>)
+			return FFormatArg{uint64(V)};
+		else if constexpr (std::is_convertible_v<T, const TCHAR*>)
+			return FFormatArg{(const TCHAR*)V};
+		else if constexpr (std::is_convertible_v<T, const ANSICHAR*>)
+			return FFormatArg{(const ANSICHAR*)V};
+		else
+			static_assert(sizeof(T) == 0, "Printf argument must be a number or a TCHAR string (pass *String)");
 	}
 	static FString PrintfImpl(const TCHAR* Format, const FFormatArg* Args, int32 NumArgs);
 
@@ -161,4 +211,7 @@ private:
 #define TCHAR_TO_ANSI(Str) TCHAR_TO_UTF8(Str)
 #define ANSI_TO_TCHAR(Str) UTF8_TO_TCHAR(Str)
 
-inline FString LexToString(int32 V) { return FString::FromInt(V); }
+inline FString LexToString(int32 V)
+{
+	return FString::FromInt(V);
+}

@@ -9,7 +9,10 @@
 class CORE_API FDelegateHandle
 {
 public:
-	enum EGenerateNewHandleType { GenerateNewHandle };
+	enum EGenerateNewHandleType
+	{
+		GenerateNewHandle
+	};
 	FDelegateHandle() = default;
 	explicit FDelegateHandle(EGenerateNewHandleType);
 	bool IsValid() const { return ID != 0; }
@@ -21,7 +24,8 @@ private:
 	uint64 ID = 0;
 };
 
-template <typename Signature> class TDelegate;
+template <typename Signature>
+class TDelegate;
 
 template <typename Ret, typename... Params>
 class TDelegate<Ret(Params...)>
@@ -50,9 +54,11 @@ public:
 	{
 		TDelegate D;
 		TWeakPtr<Class> Weak(Object);
-		D.Fn = [Weak, Method](Params... Args) -> Ret {
+		D.Fn = [Weak, Method](Params... Args) -> Ret
+		{
 			TSharedPtr<Class> Pinned = Weak.Pin();
-			if (!Pinned) return Ret();
+			if (!Pinned)
+				return Ret();
 			return (Pinned.Get()->*Method)(Forward<Params>(Args)...);
 		};
 		D.Object = &Object.Get();
@@ -72,14 +78,24 @@ public:
 		return D;
 	}
 	template <typename Class>
-	void BindRaw(Class* Object, Ret (Class::*Method)(Params...)) { *this = CreateRaw(Object, Method); }
+	void BindRaw(Class* Object, Ret (Class::*Method)(Params...))
+	{
+		*this = CreateRaw(Object, Method);
+	}
 	template <typename Functor>
-	void BindLambda(Functor&& F) { *this = CreateLambda(Forward<Functor>(F)); }
+	void BindLambda(Functor&& F)
+	{
+		*this = CreateLambda(Forward<Functor>(F));
+	}
 	void BindStatic(Ret (*F)(Params...)) { *this = CreateStatic(F); }
 
 	bool IsBound() const { return (bool)Fn; }
 	bool IsBoundToObject(const void* InObject) const { return InObject && Object == InObject; }
-	void Unbind() { Fn = nullptr; Object = nullptr; }
+	void Unbind()
+	{
+		Fn = nullptr;
+		Object = nullptr;
+	}
 	Ret Execute(Params... Args) const
 	{
 		check(Fn);
@@ -87,7 +103,8 @@ public:
 	}
 	bool ExecuteIfBound(Params... Args) const
 	{
-		if (!Fn) return false;
+		if (!Fn)
+			return false;
 		Fn(Forward<Params>(Args)...);
 		return true;
 	}
@@ -98,7 +115,8 @@ private:
 	const void* Object = nullptr;
 };
 
-template <typename Signature> class TMulticastDelegate;
+template <typename Signature>
+class TMulticastDelegate;
 
 template <typename... Params>
 class TMulticastDelegate<void(Params...)>
@@ -108,15 +126,22 @@ public:
 
 	FDelegateHandle Add(const FDelegate& Delegate)
 	{
-		if (!Delegate.IsBound()) return FDelegateHandle();
+		if (!Delegate.IsBound())
+			return FDelegateHandle();
 		FDelegateHandle Handle(FDelegateHandle::GenerateNewHandle);
 		Entries.Add(FEntry{Handle, Delegate});
 		return Handle;
 	}
 	template <typename Class>
-	FDelegateHandle AddRaw(Class* Object, void (Class::*Method)(Params...)) { return Add(FDelegate::CreateRaw(Object, Method)); }
+	FDelegateHandle AddRaw(Class* Object, void (Class::*Method)(Params...))
+	{
+		return Add(FDelegate::CreateRaw(Object, Method));
+	}
 	template <typename Functor>
-	FDelegateHandle AddLambda(Functor&& F) { return Add(FDelegate::CreateLambda(Forward<Functor>(F))); }
+	FDelegateHandle AddLambda(Functor&& F)
+	{
+		return Add(FDelegate::CreateLambda(Forward<Functor>(F)));
+	}
 	FDelegateHandle AddStatic(void (*F)(Params...)) { return Add(FDelegate::CreateStatic(F)); }
 
 	bool Remove(FDelegateHandle Handle)

@@ -7,7 +7,12 @@ class CORE_API FText
 {
 public:
 	FText() = default;
-	static FText FromString(const FString& S) { FText T; T.Source = S; return T; }
+	static FText FromString(const FString& S)
+	{
+		FText T;
+		T.Source = S;
+		return T;
+	}
 	static FText AsLocalizable(const TCHAR* Namespace, const TCHAR* Key, const TCHAR* SourceText)
 	{
 		FText T;

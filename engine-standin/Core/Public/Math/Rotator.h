@@ -22,8 +22,10 @@ struct FRotator
 	static double NormalizeAxis(double Angle)
 	{
 		Angle = std::fmod(Angle, 360.0);
-		if (Angle < 0.0) Angle += 360.0;
-		if (Angle > 180.0) Angle -= 360.0;
+		if (Angle < 0.0)
+			Angle += 360.0;
+		if (Angle > 180.0)
+			Angle -= 360.0;
 		return Angle;
 	}
 	FRotator GetNormalized() const { return FRotator(NormalizeAxis(Pitch), NormalizeAxis(Yaw), NormalizeAxis(Roll)); }
@@ -42,5 +44,11 @@ inline FRotator StandInOrientationOf(const FVector& V)
 	return FRotator(Pitch, Yaw, 0.0);
 }
 
-inline FRotator FVector::ToOrientationRotator() const { return StandInOrientationOf(*this); }
-inline FRotator FVector::Rotation() const { return StandInOrientationOf(*this); }
+inline FRotator FVector::ToOrientationRotator() const
+{
+	return StandInOrientationOf(*this);
+}
+inline FRotator FVector::Rotation() const
+{
+	return StandInOrientationOf(*this);
+}

@@ -31,10 +31,7 @@ struct FTransform
 		const FVector Local = FQuat(-Q.X, -Q.Y, -Q.Z, Q.W).RotateVector(P - Translation);
 		return FVector(Local.X / Scale3D.X, Local.Y / Scale3D.Y, Local.Z / Scale3D.Z);
 	}
-	FVector TransformVector(const FVector& V) const
-	{
-		return FQuat(Rotation).RotateVector(FVector(V.X * Scale3D.X, V.Y * Scale3D.Y, V.Z * Scale3D.Z));
-	}
+	FVector TransformVector(const FVector& V) const { return FQuat(Rotation).RotateVector(FVector(V.X * Scale3D.X, V.Y * Scale3D.Y, V.Z * Scale3D.Z)); }
 
 	static const FTransform Identity;
 

@@ -39,10 +39,14 @@ public:
 	FString ToString(EVersionComponent::Type LastComponent = EVersionComponent::Branch) const
 	{
 		FString Out = FString::Printf(TEXT("%d"), (int32)MajorVersion);
-		if (LastComponent >= EVersionComponent::Minor) Out += FString::Printf(TEXT(".%d"), (int32)MinorVersion);
-		if (LastComponent >= EVersionComponent::Patch) Out += FString::Printf(TEXT(".%d"), (int32)PatchVersion);
-		if (LastComponent >= EVersionComponent::Changelist) Out += FString::Printf(TEXT("-%d"), (int32)Changelist);
-		if (LastComponent >= EVersionComponent::Branch && !Branch.IsEmpty()) Out += TEXT("+") + Branch;
+		if (LastComponent >= EVersionComponent::Minor)
+			Out += FString::Printf(TEXT(".%d"), (int32)MinorVersion);
+		if (LastComponent >= EVersionComponent::Patch)
+			Out += FString::Printf(TEXT(".%d"), (int32)PatchVersion);
+		if (LastComponent >= EVersionComponent::Changelist)
+			Out += FString::Printf(TEXT("-%d"), (int32)Changelist);
+		if (LastComponent >= EVersionComponent::Branch && !Branch.IsEmpty())
+			Out += TEXT("+") + Branch;
 		return Out;
 	}
 

@@ -23,4 +23,7 @@ struct CORE_API FGuid
 	bool operator!=(const FGuid& O) const { return !(*this == O); }
 };
 
-inline uint32 GetTypeHash(const FGuid& Guid) { return Guid.A ^ (Guid.B * 31u) ^ (Guid.C * 961u) ^ (Guid.D * 29791u); }
+inline uint32 GetTypeHash(const FGuid& Guid)
+{
+	return Guid.A ^ (Guid.B * 31u) ^ (Guid.C * 961u) ^ (Guid.D * 29791u);
+}

@@ -30,7 +30,10 @@ public:
 		return static_cast<T&>(*Module);
 	}
 	template <typename T>
-	static T* LoadModulePtr(const FName& Name) { return static_cast<T*>(Get().LoadModule(Name)); }
+	static T* LoadModulePtr(const FName& Name)
+	{
+		return static_cast<T*>(Get().LoadModule(Name));
+	}
 	template <typename T>
 	static T& GetModuleChecked(const FName& Name)
 	{
@@ -39,7 +42,10 @@ public:
 		return static_cast<T&>(*Module);
 	}
 	template <typename T>
-	static T* GetModulePtr(const FName& Name) { return static_cast<T*>(Get().GetModule(Name)); }
+	static T* GetModulePtr(const FName& Name)
+	{
+		return static_cast<T*>(Get().GetModule(Name));
+	}
 
 	void RegisterStaticallyLinkedModule(const FName& Name, FInitializeModuleFunction Initializer);
 	void AddBinariesDirectory(const FString& Directory);
@@ -62,11 +68,15 @@ public:
 };
 
 #if IS_MONOLITHIC
-#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName) \
-	static FStaticallyLinkedModuleRegistrant<ModuleImplClass> ModuleRegistrant##ModuleName(TEXT(#ModuleName));
+#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName) static FStaticallyLinkedModuleRegistrant<ModuleImplClass> ModuleRegistrant##ModuleName(TEXT(#ModuleName));
 #else
-#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName) \
-	extern "C" DLLEXPORT IModuleInterface* InitializeModule() { return new ModuleImplClass(); } \
-	extern "C" DLLEXPORT void IMPLEMENT_MODULE_##ModuleName() {} \
+#define IMPLEMENT_MODULE(ModuleImplClass, ModuleName)                                                                                                          \
+	extern "C" DLLEXPORT IModuleInterface* InitializeModule()                                                                                                  \
+	{                                                                                                                                                          \
+		return new ModuleImplClass();                                                                                                                          \
+	}                                                                                                                                                          \
+	extern "C" DLLEXPORT void IMPLEMENT_MODULE_##ModuleName()                                                                                                  \
+	{                                                                                                                                                          \
+	}                                                                                                                                                          \
 	extern "C" DLLEXPORT const char ThisIsAnUnrealEngineModule = 1;
 #endif

@@ -4,9 +4,12 @@
 #include "Templates/TypeHash.h"
 #include <memory>
 
-template <typename T> class TSharedRef;
-template <typename T> class TSharedPtr;
-template <typename T> class TWeakPtr;
+template <typename T>
+class TSharedRef;
+template <typename T>
+class TSharedPtr;
+template <typename T>
+class TWeakPtr;
 
 template <typename T>
 struct TRawPtrProxy
@@ -15,7 +18,10 @@ struct TRawPtrProxy
 };
 
 template <typename T>
-TRawPtrProxy<T> MakeShareable(T* Object) { return TRawPtrProxy<T>{Object}; }
+TRawPtrProxy<T> MakeShareable(T* Object)
+{
+	return TRawPtrProxy<T>{Object};
+}
 
 template <typename T>
 class TSharedPtr
@@ -24,35 +30,57 @@ public:
 	TSharedPtr() = default;
 	TSharedPtr(std::nullptr_t) {}
 	template <typename U>
-	TSharedPtr(TRawPtrProxy<U> Proxy) : Ptr(Proxy.Object) {}
+	TSharedPtr(TRawPtrProxy<U> Proxy) : Ptr(Proxy.Object)
+	{
+	}
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TSharedPtr(const TSharedPtr<U>& Other) : Ptr(Other.Ptr) {}
+	TSharedPtr(const TSharedPtr<U>& Other) : Ptr(Other.Ptr)
+	{
+	}
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TSharedPtr(TSharedPtr<U>&& Other) : Ptr(MoveTemp(Other.Ptr)) {}
+	TSharedPtr(TSharedPtr<U>&& Other) : Ptr(MoveTemp(Other.Ptr))
+	{
+	}
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TSharedPtr(const TSharedRef<U>& Other) : Ptr(Other.Ptr) {}
+	TSharedPtr(const TSharedRef<U>& Other) : Ptr(Other.Ptr)
+	{
+	}
 	explicit TSharedPtr(std::shared_ptr<T> In) : Ptr(MoveTemp(In)) {}
 
 	bool IsValid() const { return Ptr != nullptr; }
 	explicit operator bool() const { return IsValid(); }
 	T* Get() const { return Ptr.get(); }
-	T* operator->() const { check(Ptr); return Ptr.get(); }
-	T& operator*() const { check(Ptr); return *Ptr; }
+	T* operator->() const
+	{
+		check(Ptr);
+		return Ptr.get();
+	}
+	T& operator*() const
+	{
+		check(Ptr);
+		return *Ptr;
+	}
 	void Reset() { Ptr.reset(); }
 	TSharedRef<T> ToSharedRef() const;
 	int32 GetSharedReferenceCount() const { return (int32)Ptr.use_count(); }
 
 	template <typename U>
-	bool operator==(const TSharedPtr<U>& Other) const { return Get() == Other.Get(); }
+	bool operator==(const TSharedPtr<U>& Other) const
+	{
+		return Get() == Other.Get();
+	}
 	bool operator==(std::nullptr_t) const { return !IsValid(); }
 	bool operator!=(std::nullptr_t) const { return IsValid(); }
 
 	const std::shared_ptr<T>& StandInStd() const { return Ptr; }
 
 private:
-	template <typename> friend class TSharedPtr;
-	template <typename> friend class TSharedRef;
-	template <typename> friend class TWeakPtr;
+	template <typename>
+	friend class TSharedPtr;
+	template <typename>
+	friend class TSharedRef;
+	template <typename>
+	friend class TWeakPtr;
 	std::shared_ptr<T> Ptr;
 };
 
@@ -62,9 +90,14 @@ class TSharedRef
 {
 public:
 	template <typename U>
-	TSharedRef(TRawPtrProxy<U> Proxy) : Ptr(Proxy.Object) { check(Ptr); }
+	TSharedRef(TRawPtrProxy<U> Proxy) : Ptr(Proxy.Object)
+	{
+		check(Ptr);
+	}
 	template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-	TSharedRef(const TSharedRef<U>& Other) : Ptr(Other.Ptr) {}
+	TSharedRef(const TSharedRef<U>& Other) : Ptr(Other.Ptr)
+	{
+	}
 	explicit TSharedRef(std::shared_ptr<T> In) : Ptr(MoveTemp(In)) { check(Ptr); }
 
 	T* operator->() const { return Ptr.get(); }
@@ -74,14 +107,20 @@ public:
 	bool IsValid() const { return true; }
 
 	template <typename U>
-	bool operator==(const TSharedRef<U>& Other) const { return Ptr.get() == Other.Ptr.get(); }
+	bool operator==(const TSharedRef<U>& Other) const
+	{
+		return Ptr.get() == Other.Ptr.get();
+	}
 
 	const std::shared_ptr<T>& StandInStd() const { return Ptr; }
 
 private:
-	template <typename> friend class TSharedPtr;
-	template <typename> friend class TSharedRef;
-	template <typename> friend class TWeakPtr;
+	template <typename>
+	friend class TSharedPtr;
+	template <typename>
+	friend class TSharedRef;
+	template <typename>
+	friend class TWeakPtr;
 	std::shared_ptr<T> Ptr;
 };
 
@@ -98,9 +137,13 @@ class TWeakPtr
 public:
 	TWeakPtr() = default;
 	template <typename U>
-	TWeakPtr(const TSharedPtr<U>& Shared) : Ptr(Shared.Ptr) {}
+	TWeakPtr(const TSharedPtr<U>& Shared) : Ptr(Shared.Ptr)
+	{
+	}
 	template <typename U>
-	TWeakPtr(const TSharedRef<U>& Shared) : Ptr(Shared.Ptr) {}
+	TWeakPtr(const TSharedRef<U>& Shared) : Ptr(Shared.Ptr)
+	{
+	}
 
 	TSharedPtr<T> Pin() const { return TSharedPtr<T>(Ptr.lock()); }
 	bool IsValid() const { return !Ptr.expired(); }
@@ -137,4 +180,7 @@ TSharedRef<To> StaticCastSharedRef(const TSharedRef<From>& In)
 }
 
 template <typename T>
-uint32 GetTypeHash(const TSharedPtr<T>& P) { return GetTypeHash((const void*)P.Get()); }
+uint32 GetTypeHash(const TSharedPtr<T>& P)
+{
+	return GetTypeHash((const void*)P.Get());
+}

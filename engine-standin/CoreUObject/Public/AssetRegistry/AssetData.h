@@ -2,7 +2,6 @@
 
 #include "UObject/UObjectGlobals.h"
 
-
 // What the asset registry knows of one asset without loading it.
 struct COREUOBJECT_API FAssetData
 {

@@ -35,7 +35,10 @@ struct COREUOBJECT_API FProperty
 	FString GetMetaData(const FName& Key) const { return MetaData.FindRef(Key); }
 	bool HasMetaData(const FName& Key) const { return MetaData.Contains(Key); }
 	template <typename T>
-	T* ContainerPtrToValuePtr(UObject* Object) const { return static_cast<T*>(Access(Object)); }
+	T* ContainerPtrToValuePtr(UObject* Object) const
+	{
+		return static_cast<T*>(Access(Object));
+	}
 };
 
 template <typename Class, typename Member>
@@ -68,8 +71,8 @@ private:
 class COREUOBJECT_API UClass
 {
 public:
-	UClass(const TCHAR* InName, const TCHAR* InPackage, UClass* InSuper, uint32 InFlags, const TCHAR* InConfigName,
-		TFunction<UObject*()> InConstructor, TArray<FProperty> InProperties);
+	UClass(const TCHAR* InName, const TCHAR* InPackage, UClass* InSuper, uint32 InFlags, const TCHAR* InConfigName, TFunction<UObject*()> InConstructor,
+		TArray<FProperty> InProperties);
 
 	FString GetName() const { return Name; }
 	// "/Script/<Module>.<Class>", the configuration section of a config class.
@@ -94,7 +97,8 @@ public:
 	void StandInSetConstructionScript(TFunction<void(UObject*)> Script) { ConstructionScript = MoveTemp(Script); }
 	void StandInRunConstructionScript(UObject* Instance) const
 	{
-		if (ConstructionScript) ConstructionScript(Instance);
+		if (ConstructionScript)
+			ConstructionScript(Instance);
 	}
 
 	// Lets tests see how readers behave when the default object cannot be had.
@@ -116,8 +120,17 @@ private:
 };
 
 template <typename T>
-const T* GetDefault() { return Cast<T>(T::StaticClass()->GetDefaultObject()); }
+const T* GetDefault()
+{
+	return Cast<T>(T::StaticClass()->GetDefaultObject());
+}
 template <typename T>
-T* GetMutableDefault() { return Cast<T>(T::StaticClass()->GetDefaultObject()); }
+T* GetMutableDefault()
+{
+	return Cast<T>(T::StaticClass()->GetDefaultObject());
+}
 template <typename T>
-T* NewObject() { return Cast<T>(T::StaticClass()->CreateInstance()); }
+T* NewObject()
+{
+	return Cast<T>(T::StaticClass()->CreateInstance());
+}

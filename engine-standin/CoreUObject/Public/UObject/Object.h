@@ -47,6 +47,12 @@ private:
 };
 
 template <typename T>
-T* Cast(UObject* Object) { return dynamic_cast<T*>(Object); }
+T* Cast(UObject* Object)
+{
+	return dynamic_cast<T*>(Object);
+}
 template <typename T>
-const T* Cast(const UObject* Object) { return dynamic_cast<const T*>(Object); }
+const T* Cast(const UObject* Object)
+{
+	return dynamic_cast<const T*>(Object);
+}

@@ -14,10 +14,11 @@ class UClass;
 #define UPROPERTY(...)
 #define UFUNCTION(...)
 #define UMETA(...)
-#define GENERATED_BODY() \
-public: \
-	static UClass* StaticClass(); \
+#define GENERATED_BODY()                                                                                                                                       \
+public:                                                                                                                                                        \
+	static UClass* StaticClass();                                                                                                                              \
+                                                                                                                                                               \
 private:
-#define GENERATED_UCLASS_BODY() \
-public: \
+#define GENERATED_UCLASS_BODY()                                                                                                                                \
+public:                                                                                                                                                        \
 	static UClass* StaticClass();

@@ -41,4 +41,7 @@ enum EObjectFlags : uint32
 	RF_Public = 1u << 0,
 	RF_Transactional = 1u << 3,
 };
-inline EObjectFlags operator|(EObjectFlags A, EObjectFlags B) { return EObjectFlags(uint32(A) | uint32(B)); }
+inline EObjectFlags operator|(EObjectFlags A, EObjectFlags B)
+{
+	return EObjectFlags(uint32(A) | uint32(B));
+}

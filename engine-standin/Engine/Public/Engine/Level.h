@@ -8,7 +8,11 @@ class ENGINE_API ULevel : public UObject
 public:
 	static UClass* StaticClass();
 	UWorld* GetWorld() const { return OwningWorld; }
-	bool Modify(bool bAlwaysMarkDirty = true) { bDirty = true; return true; }
+	bool Modify(bool bAlwaysMarkDirty = true)
+	{
+		bDirty = true;
+		return true;
+	}
 	bool StandInIsDirty() const { return bDirty; }
 	void StandInSetDirty(bool bValue) { bDirty = bValue; }
 

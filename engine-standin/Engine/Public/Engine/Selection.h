@@ -11,14 +11,20 @@ public:
 	int32 Num() const { return Selected.Num(); }
 	UObject* GetSelectedObject(int32 Index) const { return Selected.IsValidIndex(Index) ? Selected[Index] : nullptr; }
 	bool IsSelected(const UObject* Object) const { return Selected.Contains(const_cast<UObject*>(Object)); }
-	void Select(UObject* Object) { if (Object) Selected.AddUnique(Object); }
+	void Select(UObject* Object)
+	{
+		if (Object)
+			Selected.AddUnique(Object);
+	}
 	void Deselect(UObject* Object) { Selected.Remove(Object); }
 	void DeselectAll() { Selected.Reset(); }
 	template <typename T>
 	int32 CountSelections() const
 	{
 		int32 Count = 0;
-		for (UObject* Object : Selected) if (Cast<T>(Object)) ++Count;
+		for (UObject* Object : Selected)
+			if (Cast<T>(Object))
+				++Count;
 		return Count;
 	}
 	auto begin() const { return Selected.begin(); }
@@ -32,4 +38,4 @@ namespace UE::StandIn
 {
 // The one actor selection of the editor; actors that leave their level leave it too.
 ENGINE_API USelection& GetActorSelection();
-}
+} // namespace UE::StandIn

@@ -11,8 +11,10 @@ public:
 	void AddNode(USCS_Node* Node, USCS_Node* Parent)
 	{
 		AllNodes.Add(Node);
-		if (Parent) Parent->AddChildNode(Node);
-		else RootNodes.Add(Node);
+		if (Parent)
+			Parent->AddChildNode(Node);
+		else
+			RootNodes.Add(Node);
 	}
 
 private:

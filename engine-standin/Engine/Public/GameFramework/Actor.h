@@ -29,7 +29,8 @@ public:
 	{
 		for (const auto& Component : OwnedComponents)
 		{
-			if (T* Typed = Cast<T>(Component.get())) Out.Add(Typed);
+			if (T* Typed = Cast<T>(Component.get()))
+				Out.Add(Typed);
 		}
 	}
 	// Makes a component owned by this actor; the first scene component becomes the root.
@@ -49,8 +50,8 @@ public:
 	FRotator GetActorRotation() const;
 	FVector GetActorScale3D() const;
 	FTransform GetActorTransform() const;
-	bool SetActorLocation(const FVector& NewLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
-		ETeleportType Teleport = ETeleportType::None);
+	bool SetActorLocation(
+		const FVector& NewLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
 	bool SetActorRotation(const FRotator& NewRotation, ETeleportType Teleport = ETeleportType::None);
 	void SetActorScale3D(const FVector& NewScale);
 	void SetActorTransform(const FTransform& NewTransform);

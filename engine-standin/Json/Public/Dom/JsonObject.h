@@ -12,7 +12,8 @@ public:
 	TSharedPtr<FJsonValue> GetField(const FString& FieldName) const
 	{
 		const TSharedPtr<FJsonValue>* Field = Values.Find(FieldName);
-		if (Field && Field->IsValid() && (JsonType == EJson::None || (*Field)->Type == JsonType)) return *Field;
+		if (Field && Field->IsValid() && (JsonType == EJson::None || (*Field)->Type == JsonType))
+			return *Field;
 		return TSharedPtr<FJsonValue>(MakeShared<FJsonValueNull>());
 	}
 	TSharedPtr<FJsonValue> TryGetField(const FString& FieldName) const { return Values.FindRef(FieldName); }

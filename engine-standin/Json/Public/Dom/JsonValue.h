@@ -49,9 +49,17 @@ class JSON_API FJsonValueString : public FJsonValue
 {
 public:
 	explicit FJsonValueString(const FString& InValue) : Value(InValue) { Type = EJson::String; }
-	bool TryGetString(FString& Out) const override { Out = Value; return true; }
+	bool TryGetString(FString& Out) const override
+	{
+		Out = Value;
+		return true;
+	}
 	bool TryGetNumber(double& Out) const override;
-	bool TryGetBool(bool& Out) const override { Out = Value.ToBool(); return true; }
+	bool TryGetBool(bool& Out) const override
+	{
+		Out = Value.ToBool();
+		return true;
+	}
 
 private:
 	FString Value;
@@ -61,9 +69,21 @@ class JSON_API FJsonValueNumber : public FJsonValue
 {
 public:
 	explicit FJsonValueNumber(double InValue) : Value(InValue) { Type = EJson::Number; }
-	bool TryGetNumber(double& Out) const override { Out = Value; return true; }
-	bool TryGetString(FString& Out) const override { Out = FString::SanitizeFloat(Value, 0); return true; }
-	bool TryGetBool(bool& Out) const override { Out = Value != 0.0; return true; }
+	bool TryGetNumber(double& Out) const override
+	{
+		Out = Value;
+		return true;
+	}
+	bool TryGetString(FString& Out) const override
+	{
+		Out = FString::SanitizeFloat(Value, 0);
+		return true;
+	}
+	bool TryGetBool(bool& Out) const override
+	{
+		Out = Value != 0.0;
+		return true;
+	}
 
 private:
 	double Value;
@@ -73,9 +93,21 @@ class JSON_API FJsonValueBoolean : public FJsonValue
 {
 public:
 	explicit FJsonValueBoolean(bool InValue) : Value(InValue) { Type = EJson::Boolean; }
-	bool TryGetNumber(double& Out) const override { Out = Value ? 1.0 : 0.0; return true; }
-	bool TryGetString(FString& Out) const override { Out = Value ? TEXT("true") : TEXT("false"); return true; }
-	bool TryGetBool(bool& Out) const override { Out = Value; return true; }
+	bool TryGetNumber(double& Out) const override
+	{
+		Out = Value ? 1.0 : 0.0;
+		return true;
+	}
+	bool TryGetString(FString& Out) const override
+	{
+		Out = Value ? TEXT("true") : TEXT("false");
+		return true;
+	}
+	bool TryGetBool(bool& Out) const override
+	{
+		Out = Value;
+		return true;
+	}
 
 private:
 	bool Value;
@@ -85,7 +117,11 @@ class JSON_API FJsonValueArray : public FJsonValue
 {
 public:
 	explicit FJsonValueArray(const TArray<TSharedPtr<FJsonValue>>& InValue) : Value(InValue) { Type = EJson::Array; }
-	bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& Out) const override { Out = &Value; return true; }
+	bool TryGetArray(const TArray<TSharedPtr<FJsonValue>>*& Out) const override
+	{
+		Out = &Value;
+		return true;
+	}
 
 private:
 	TArray<TSharedPtr<FJsonValue>> Value;
@@ -95,7 +131,11 @@ class JSON_API FJsonValueObject : public FJsonValue
 {
 public:
 	explicit FJsonValueObject(TSharedPtr<FJsonObject> InValue) : Value(MoveTemp(InValue)) { Type = EJson::Object; }
-	bool TryGetObject(const TSharedPtr<FJsonObject>*& Out) const override { Out = &Value; return true; }
+	bool TryGetObject(const TSharedPtr<FJsonObject>*& Out) const override
+	{
+		Out = &Value;
+		return true;
+	}
 
 private:
 	TSharedPtr<FJsonObject> Value;

@@ -8,7 +8,7 @@ namespace UE::StandIn::Json
 {
 // Strict JSON text to a value; empty with an error text when the text is not one JSON value.
 JSON_API TSharedPtr<FJsonValue> Parse(const FString& Text, FString& OutError);
-}
+} // namespace UE::StandIn::Json
 
 class FJsonSerializer
 {
@@ -25,7 +25,8 @@ public:
 	static bool Deserialize(const TSharedRef<TJsonReader<CharType>>& Reader, TSharedPtr<FJsonObject>& OutObject)
 	{
 		TSharedPtr<FJsonValue> Value;
-		if (!Deserialize(Reader, Value) || Value->Type != EJson::Object) return false;
+		if (!Deserialize(Reader, Value) || Value->Type != EJson::Object)
+			return false;
 		OutObject = Value->AsObject();
 		return OutObject.IsValid();
 	}
@@ -33,7 +34,8 @@ public:
 	static bool Deserialize(const TSharedRef<TJsonReader<CharType>>& Reader, TArray<TSharedPtr<FJsonValue>>& OutArray)
 	{
 		TSharedPtr<FJsonValue> Value;
-		if (!Deserialize(Reader, Value) || Value->Type != EJson::Array) return false;
+		if (!Deserialize(Reader, Value) || Value->Type != EJson::Array)
+			return false;
 		OutArray = Value->AsArray();
 		return true;
 	}
@@ -51,7 +53,8 @@ public:
 		return bCloseWriter ? Writer->Close() : true;
 	}
 	template <typename CharType, typename PrintPolicy>
-	static bool Serialize(const TSharedPtr<FJsonValue>& Value, const FString& Identifier, const TSharedRef<TJsonWriter<CharType, PrintPolicy>>& Writer, bool bCloseWriter = true)
+	static bool Serialize(
+		const TSharedPtr<FJsonValue>& Value, const FString& Identifier, const TSharedRef<TJsonWriter<CharType, PrintPolicy>>& Writer, bool bCloseWriter = true)
 	{
 		Writer->WriteJsonValue(Value);
 		return bCloseWriter ? Writer->Close() : true;

@@ -8,7 +8,7 @@ namespace UE::StandIn::Json
 {
 JSON_API void WriteValue(FString& Out, const TSharedPtr<FJsonValue>& Value, bool bPretty, int32 Indent);
 JSON_API void WriteString(FString& Out, const FString& Text);
-}
+} // namespace UE::StandIn::Json
 
 template <typename CharType = TCHAR, typename PrintPolicy = TPrettyJsonPrintPolicy<CharType>>
 class TJsonWriter

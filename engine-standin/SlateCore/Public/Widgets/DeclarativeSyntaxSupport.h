@@ -39,32 +39,34 @@ TDecl<WidgetType, RequiredArgsType> MakeTDecl(const char* InType, const char* In
 	return TDecl<WidgetType, RequiredArgsType>{MoveTemp(InRequiredArgs)};
 }
 
-#define SNew(WidgetType, ...) MakeTDecl<WidgetType>(#WidgetType, __FILE__, __LINE__, RequiredArgs::MakeRequiredArgs(__VA_ARGS__)) <<= typename WidgetType::FArguments()
+#define SNew(WidgetType, ...)                                                                                                                                  \
+	MakeTDecl<WidgetType>(#WidgetType, __FILE__, __LINE__, RequiredArgs::MakeRequiredArgs(__VA_ARGS__)) <<= typename WidgetType::FArguments()
 
-#define SLATE_BEGIN_ARGS(WidgetType) \
-public: \
-	struct FArguments \
-	{ \
-		typedef FArguments WidgetArgsType; \
+#define SLATE_BEGIN_ARGS(WidgetType)                                                                                                                           \
+public:                                                                                                                                                        \
+	struct FArguments                                                                                                                                          \
+	{                                                                                                                                                          \
+		typedef FArguments WidgetArgsType;                                                                                                                     \
 		FArguments()
 
-#define SLATE_END_ARGS() \
-	};
+#define SLATE_END_ARGS()                                                                                                                                       \
+	}                                                                                                                                                          \
+	;
 
-#define SLATE_ARGUMENT(ArgType, ArgName) \
-	ArgType _##ArgName{}; \
-	WidgetArgsType& ArgName(ArgType InArg) \
-	{ \
-		_##ArgName = InArg; \
-		return *this; \
+#define SLATE_ARGUMENT(ArgType, ArgName)                                                                                                                       \
+	ArgType _##ArgName{};                                                                                                                                      \
+	WidgetArgsType& ArgName(ArgType InArg)                                                                                                                     \
+	{                                                                                                                                                          \
+		_##ArgName = InArg;                                                                                                                                    \
+		return *this;                                                                                                                                          \
 	}
 
 #define SLATE_ATTRIBUTE(ArgType, ArgName) SLATE_ARGUMENT(ArgType, ArgName)
 
-#define SLATE_DEFAULT_SLOT(DeclarationType, SlotName) \
-	TSharedPtr<SWidget> _##SlotName; \
-	DeclarationType& operator[](const TSharedRef<SWidget>& InChild) \
-	{ \
-		_##SlotName = InChild; \
-		return *this; \
+#define SLATE_DEFAULT_SLOT(DeclarationType, SlotName)                                                                                                          \
+	TSharedPtr<SWidget> _##SlotName;                                                                                                                           \
+	DeclarationType& operator[](const TSharedRef<SWidget>& InChild)                                                                                            \
+	{                                                                                                                                                          \
+		_##SlotName = InChild;                                                                                                                                 \
+		return *this;                                                                                                                                          \
 	}

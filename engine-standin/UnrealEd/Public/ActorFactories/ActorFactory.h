@@ -9,14 +9,11 @@ class UNREALED_API UActorFactory : public UObject
 public:
 	static UClass* StaticClass();
 	virtual bool CanCreateActorFrom(const FAssetData& AssetData, FText& OutErrorMsg) { return false; }
-	virtual AActor* CreateActor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform,
-		const FActorSpawnParameters& InSpawnParams = FActorSpawnParameters());
+	virtual AActor* CreateActor(
+		UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams = FActorSpawnParameters());
 
 protected:
-	virtual AActor* SpawnFor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams)
-	{
-		return nullptr;
-	}
+	virtual AActor* SpawnFor(UObject* Asset, ULevel* InLevel, const FTransform& SpawnTransform, const FActorSpawnParameters& InSpawnParams) { return nullptr; }
 };
 
 // Static meshes become static mesh actors.
@@ -45,4 +42,4 @@ namespace UE::StandIn
 {
 // Assets whose placement the editor refuses at spawn time although a factory accepts them.
 UNREALED_API void SetPlacementRefused(const UObject* Asset, bool bRefused);
-}
+} // namespace UE::StandIn

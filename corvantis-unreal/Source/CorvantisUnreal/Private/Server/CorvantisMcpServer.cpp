@@ -553,11 +553,13 @@ void FCorvantisMcpServer::HandleBatch(const TArray<TSharedPtr<FJsonValue>>& Batc
 
 FHttpRequestHandler MakeRouteHandler(const TWeakPtr<FCorvantisMcpServer>& Server)
 {
-	return FHttpRequestHandler::CreateLambda([Server](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete) {
-		// Kept alive until the request is answered, even when the module lets go of it meanwhile.
-		const TSharedPtr<FCorvantisMcpServer> Pinned = Server.Pin();
-		return Pinned.IsValid() && Pinned->HandleRequest(Request, OnComplete);
-	});
+	return FHttpRequestHandler::CreateLambda(
+		[Server](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+		{
+			// Kept alive until the request is answered, even when the module lets go of it meanwhile.
+			const TSharedPtr<FCorvantisMcpServer> Pinned = Server.Pin();
+			return Pinned.IsValid() && Pinned->HandleRequest(Request, OnComplete);
+		});
 }
 
 bool IsLoopbackRequest(const FHttpServerRequest& Request)

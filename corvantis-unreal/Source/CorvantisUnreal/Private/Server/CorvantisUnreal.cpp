@@ -122,11 +122,7 @@ void FCorvantisUnrealModule::OpenPanel()
 
 TSharedRef<SDockTab> FCorvantisUnrealModule::OnSpawnTab(const FSpawnTabArgs& Args)
 {
-	return SNew(SDockTab)
-		.TabRole(ETabRole::NomadTab)
-		[
-			SNew(SCorvantisPanel, Server.Get())
-		];
+	return SNew(SDockTab).TabRole(ETabRole::NomadTab)[SNew(SCorvantisPanel, Server.Get())];
 }
 
 void FCorvantisUnrealModule::RegisterMenus()

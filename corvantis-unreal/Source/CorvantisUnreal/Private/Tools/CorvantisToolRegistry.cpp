@@ -14,14 +14,14 @@ bool IsGateOpen(ECorvantisToolGate Gate)
 {
 	switch (Gate)
 	{
-	case ECorvantisToolGate::Duplicate:
-		return IsDuplicateAllowed();
-	case ECorvantisToolGate::Delete:
-		return IsDeleteAllowed();
-	case ECorvantisToolGate::Python:
-		return IsPythonAllowed();
-	default:
-		return true;
+		case ECorvantisToolGate::Duplicate:
+			return IsDuplicateAllowed();
+		case ECorvantisToolGate::Delete:
+			return IsDeleteAllowed();
+		case ECorvantisToolGate::Python:
+			return IsPythonAllowed();
+		default:
+			return true;
 	}
 }
 
@@ -29,7 +29,7 @@ bool IsGateOpen(ECorvantisToolGate Gate)
 FCorvantisToolResult GateRefusal(const FCorvantisToolDescriptor& Tool)
 {
 	const TCHAR* Format = Tool.Gate == ECorvantisToolGate::Python ? TEXT("%s is disabled in Project Settings > Plugins > Corvantis (Allow Python).")
-																   : TEXT("%s is disabled in Corvantis plugin settings.");
+																  : TEXT("%s is disabled in Corvantis plugin settings.");
 	return MakeToolError(CorvantisToolCode::Forbidden, FString::Printf(Format, *Tool.Name));
 }
 } // namespace
@@ -118,7 +118,8 @@ void RegisterBuiltInTools(FCorvantisToolRegistry& Registry)
 
 const FCorvantisToolRegistry& GetBuiltInTools()
 {
-	static const FCorvantisToolRegistry Registry = [] {
+	static const FCorvantisToolRegistry Registry = []
+	{
 		FCorvantisToolRegistry Built;
 		RegisterBuiltInTools(Built);
 		return Built;

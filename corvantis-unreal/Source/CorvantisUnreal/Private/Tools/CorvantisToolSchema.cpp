@@ -17,7 +17,10 @@ TSharedPtr<FJsonObject> ItemsOfType(const TCHAR* Type)
 	return Items;
 }
 
-TSharedPtr<FJsonValue> AsValue(const TSharedPtr<FJsonObject>& Object) { return MakeShared<FJsonValueObject>(Object); }
+TSharedPtr<FJsonValue> AsValue(const TSharedPtr<FJsonObject>& Object)
+{
+	return MakeShared<FJsonValueObject>(Object);
+}
 } // namespace
 
 TSharedPtr<FJsonValue> MakeToolEntry(const FString& Name, const FString& Description, const TSharedPtr<FJsonObject>& InputSchema)
@@ -56,9 +59,18 @@ TArray<TSharedPtr<FJsonValue>> MakeRequiredList(const TArray<FString>& Names)
 	return List;
 }
 
-TSharedPtr<FJsonValue> StringProp(const FString& Description) { return AsValue(TypedProp(TEXT("string"), Description)); }
-TSharedPtr<FJsonValue> NumberProp(const FString& Description) { return AsValue(TypedProp(TEXT("number"), Description)); }
-TSharedPtr<FJsonValue> BoolProp(const FString& Description) { return AsValue(TypedProp(TEXT("boolean"), Description)); }
+TSharedPtr<FJsonValue> StringProp(const FString& Description)
+{
+	return AsValue(TypedProp(TEXT("string"), Description));
+}
+TSharedPtr<FJsonValue> NumberProp(const FString& Description)
+{
+	return AsValue(TypedProp(TEXT("number"), Description));
+}
+TSharedPtr<FJsonValue> BoolProp(const FString& Description)
+{
+	return AsValue(TypedProp(TEXT("boolean"), Description));
+}
 
 TSharedPtr<FJsonValue> EnumProp(const FString& Description, const TArray<FString>& Allowed)
 {
@@ -125,8 +137,8 @@ void AddToolAnnotations(TArray<TSharedPtr<FJsonValue>>& Tools, const FString& To
 	}
 }
 
-void AddTool(TArray<TSharedPtr<FJsonValue>>& Tools, const FString& Name, const FString& Description, const FToolProperties& Properties,
-	const TArray<FString>& Required)
+void AddTool(
+	TArray<TSharedPtr<FJsonValue>>& Tools, const FString& Name, const FString& Description, const FToolProperties& Properties, const TArray<FString>& Required)
 {
 	Tools.Add(MakeToolEntry(Name, Description, MakeInputSchema(Properties, MakeRequiredList(Required))));
 }

@@ -30,4 +30,3 @@ void AddToolAnnotations(TArray<TSharedPtr<FJsonValue>>& Tools, const FString& To
 // Appends one tool entry built from a property set and its required names.
 void AddTool(TArray<TSharedPtr<FJsonValue>>& Tools, const FString& Name, const FString& Description, const FToolProperties& Properties,
 	const TArray<FString>& Required = {});
-

@@ -25,8 +25,8 @@ gboolean on_drop_signal(GtkWidget* widget, GdkDragContext* context, gint, gint, 
   return TRUE;
 }
 
-void on_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint, guint time,
-             gpointer user) {
+void on_data(GtkWidget* widget, GdkDragContext* context, gint x, gint y, GtkSelectionData* data, guint,
+             guint time, gpointer user) {
   if (!is_external_file_drag(context)) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   std::vector<std::string> paths;

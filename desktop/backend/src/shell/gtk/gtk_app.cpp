@@ -30,17 +30,19 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     for (auto& service : parts_.services) service->setup(*this);
     if (!context_.default_icon_rgba.empty() && context_.default_icon_size > 0) {
       int n = context_.default_icon_size;
-      GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 n, n, n * 4, nullptr, nullptr);
+      GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE,
+                                                 8, n, n, n * 4, nullptr, nullptr);
       gtk_window_set_default_icon(icon);
       g_object_unref(icon);
     }
     std::string data_dir = options_.web_data_dir.string();
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", (data_dir + "/cache").c_str(), nullptr);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                        (data_dir + "/cache").c_str(), nullptr);
     web_context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    webkit_web_context_register_uri_scheme(web_context_, kAssetScheme, &GtkApp::on_asset_request, this, nullptr);
+    webkit_web_context_register_uri_scheme(web_context_, kAssetScheme, &GtkApp::on_asset_request, this,
+                                           nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
@@ -92,7 +94,8 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     return labels;
   }
   Window* create_window(const WindowConfig& config) override {
-    auto window = std::make_unique<GtkWindowImpl>(*this, config, web_context_, options_.automation, page_scripts_);
+    auto window =
+        std::make_unique<GtkWindowImpl>(*this, config, web_context_, options_.automation, page_scripts_);
     Window* raw = window.get();
     windows_[config.label] = std::move(window);
     emit_all("shell:window-created", Json{{"label", config.label}}, config.label);
@@ -178,11 +181,13 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
       answer = AssetAnswer{500, {{"Content-Type", "text/plain; charset=utf-8"}}, {text.begin(), text.end()}};
     }
     auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+        body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
-    webkit_uri_scheme_response_set_status(response, answer.status, answer.status == 200 ? "OK" : "Internal Server Error");
+    webkit_uri_scheme_response_set_status(response, answer.status,
+                                          answer.status == 200 ? "OK" : "Internal Server Error");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (auto& [name, value] : answer.headers) {
       if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
@@ -201,7 +206,8 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, app->context_.identity.product_name.c_str());
     webkit_application_info_set_version(info, app->context_.identity.version_major,
-                                        app->context_.identity.version_minor, app->context_.identity.version_patch);
+                                        app->context_.identity.version_minor,
+                                        app->context_.identity.version_patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkApp::on_automation_create_view), self);

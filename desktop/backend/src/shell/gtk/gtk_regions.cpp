@@ -29,8 +29,8 @@ cairo_region_t* rect_region(std::int64_t l, std::int64_t t, std::int64_t r, std:
 
 // A rectangle whose corners are rounded by an ellipse ew x eh, as rows of rectangles (rows of equal width
 // merged).
-cairo_region_t* round_rect_region(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t ew,
-                                  std::int64_t eh) {
+cairo_region_t* round_rect_region(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b,
+                                  std::int64_t ew, std::int64_t eh) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   ew = std::min(std::abs(ew), r - l);
@@ -40,8 +40,10 @@ cairo_region_t* round_rect_region(std::int64_t l, std::int64_t t, std::int64_t r
   const double a = ew / 2.0, bb = eh / 2.0;
   auto inset_at = [&](std::int64_t y) -> std::int64_t {
     double yc = static_cast<double>(y) + 0.5, dy = 0;
-    if (yc < static_cast<double>(t) + bb) dy = static_cast<double>(t) + bb - yc;
-    else if (yc > static_cast<double>(b) - bb) dy = yc - (static_cast<double>(b) - bb);
+    if (yc < static_cast<double>(t) + bb)
+      dy = static_cast<double>(t) + bb - yc;
+    else if (yc > static_cast<double>(b) - bb)
+      dy = yc - (static_cast<double>(b) - bb);
     if (dy <= 0) return 0;
     double f = std::max(0.0, 1.0 - (dy / bb) * (dy / bb));
     return static_cast<std::int64_t>(std::llround(a - a * std::sqrt(f)));
@@ -51,7 +53,8 @@ cairo_region_t* round_rect_region(std::int64_t l, std::int64_t t, std::int64_t r
   auto flush = [&](std::int64_t y_stop) {
     int x0 = clip_coord(l + run_inset), x1 = clip_coord(r - run_inset);
     if (x1 > x0 && y_stop > run_start) {
-      cairo_rectangle_int_t rect{x0, static_cast<int>(run_start), x1 - x0, static_cast<int>(y_stop - run_start)};
+      cairo_rectangle_int_t rect{x0, static_cast<int>(run_start), x1 - x0,
+                                 static_cast<int>(y_stop - run_start)};
       cairo_region_union_rectangle(region, &rect);
     }
   };
@@ -110,11 +113,12 @@ class GtkRegions : public WindowRegions {
           cairo_rectangle_int_t rect;
           cairo_region_get_rectangle(r, i, &rect);
           rects.push_back({static_cast<short>(rect.x), static_cast<short>(rect.y),
-                           static_cast<unsigned short>(rect.width), static_cast<unsigned short>(rect.height)});
+                           static_cast<unsigned short>(rect.width),
+                           static_cast<unsigned short>(rect.height)});
         }
         for (int kind : {ShapeBounding, ShapeInput})
-          XShapeCombineRectangles(display, xid, kind, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
-                                  YXBanded);
+          XShapeCombineRectangles(display, xid, kind, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                  ShapeSet, YXBanded);
       } else {
         for (int kind : {ShapeBounding, ShapeInput}) XShapeCombineMask(display, xid, kind, 0, 0, 0, ShapeSet);
       }
@@ -149,6 +153,8 @@ class GtkRegions : public WindowRegions {
 
 }  // namespace
 
-std::unique_ptr<WindowRegions> make_window_regions(GtkWidget* window) { return std::make_unique<GtkRegions>(window); }
+std::unique_ptr<WindowRegions> make_window_regions(GtkWidget* window) {
+  return std::make_unique<GtkRegions>(window);
+}
 
 }  // namespace corvantis::shell::gtk

@@ -26,8 +26,8 @@ Result<void> add_tray_entry(AppHandle& app, const Context& context, TrayIconConf
   if (!entry->icon) return fail("could not make the tray icon");
   if (config.use_default_window_icon && !context.default_icon_rgba.empty() && context.default_icon_size > 0) {
     int n = context.default_icon_size;
-    GdkPixbuf* image = gdk_pixbuf_new_from_data(context.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, n, n,
-                                                n * 4, nullptr, nullptr);
+    GdkPixbuf* image = gdk_pixbuf_new_from_data(context.default_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                n, n, n * 4, nullptr, nullptr);
     gtk_status_icon_set_from_pixbuf(entry->icon, image);
     g_object_unref(image);
   }
@@ -54,7 +54,8 @@ TrayProbe probe_tray(AppHandle& app, std::string_view id) {
   gchar* tip = gtk_status_icon_get_tooltip_text(entry->icon);
   probe.tooltip = tip ? tip : "";
   g_free(tip);
-  for (auto& [widget, item_id] : entry->items) probe.items.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(widget)));
+  for (auto& [widget, item_id] : entry->items)
+    probe.items.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(widget)));
   probe.menu_visible = gtk_widget_get_mapped(entry->menu);
   probe.has_image = gtk_status_icon_get_storage_type(entry->icon) == GTK_IMAGE_PIXBUF;
   return probe;
@@ -64,7 +65,7 @@ bool press_tray_button(AppHandle& app, std::string_view id, int button, TrayPres
   auto* gtk = dynamic_cast<TrayHost*>(&app);
   auto* entry = gtk ? gtk->tray(id) : nullptr;
   if (!entry) return false;
-  GdkEventType type = press == TrayPress::Release ? GDK_BUTTON_RELEASE
+  GdkEventType type = press == TrayPress::Release  ? GDK_BUTTON_RELEASE
                       : press == TrayPress::Double ? GDK_2BUTTON_PRESS
                                                    : GDK_BUTTON_PRESS;
   GdkEvent* event = gdk_event_new(type);
@@ -72,8 +73,8 @@ bool press_tray_button(AppHandle& app, std::string_view id, int button, TrayPres
   event->button.time = GDK_CURRENT_TIME;
   gboolean handled = FALSE;
   GtkStatusIcon* icon = GTK_STATUS_ICON(g_object_ref(entry->icon));
-  g_signal_emit_by_name(icon, type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event", event,
-                        &handled);
+  g_signal_emit_by_name(icon, type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event",
+                        event, &handled);
   g_object_unref(icon);
   gdk_event_free(event);
   return true;

@@ -43,7 +43,7 @@ struct TrayEntry {
   }
 
   static TrayEvent::Button button_of(guint button) {
-    return button == 1 ? TrayEvent::Button::Left
+    return button == 1   ? TrayEvent::Button::Left
            : button == 3 ? TrayEvent::Button::Right
            : button == 2 ? TrayEvent::Button::Middle
                          : TrayEvent::Button::Other;

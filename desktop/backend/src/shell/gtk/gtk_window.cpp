@@ -39,8 +39,8 @@ void open_externally(const std::string& uri) {
 
 }  // namespace
 
-GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKitWebContext* context, bool automation,
-                             const std::vector<std::string>& page_scripts)
+GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKitWebContext* context,
+                             bool automation, const std::vector<std::string>& page_scripts)
     : app_(app), config_(config) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   regions_ = make_window_regions(window_);
@@ -81,10 +81,11 @@ GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKit
 
   content_ = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "corvantis", nullptr);
-  g_signal_connect(content_, "script-message-with-reply-received::corvantis", G_CALLBACK(&GtkWindowImpl::on_message),
-                   this);
+  g_signal_connect(content_, "script-message-with-reply-received::corvantis",
+                   G_CALLBACK(&GtkWindowImpl::on_message), this);
   // The top frame's message mark goes in first, so that every later script's calls carry it.
-  std::vector<std::string> scripts{top_frame_script("corvantis", frame_secret_), drag_region_script("corvantis")};
+  std::vector<std::string> scripts{top_frame_script("corvantis", frame_secret_),
+                                   drag_region_script("corvantis")};
   scripts.insert(scripts.end(), page_scripts.begin(), page_scripts.end());
   for (const auto& script : scripts) {
     WebKitUserScript* user_script =
@@ -93,8 +94,9 @@ GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKit
     webkit_user_content_manager_add_script(content_, user_script);
     webkit_user_script_unref(user_script);
   }
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
-                                       "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                       content_, "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                       nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -120,12 +122,15 @@ GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKit
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), this);
 
   std::string url = config.url;
-  if (url.find("://") == std::string::npos) url = std::string(kAssetOrigin) + "/" + (url.rfind('/', 0) == 0 ? url.substr(1) : url);
+  if (url.find("://") == std::string::npos)
+    url = std::string(kAssetOrigin) + "/" + (url.rfind('/', 0) == 0 ? url.substr(1) : url);
   webkit_web_view_load_uri(view_, url.c_str());
   if (config.maximized) gtk_window_maximize(w);
   if (config.fullscreen) gtk_window_fullscreen(w);
-  if (config.visible) gtk_widget_show_all(window_);
-  else gtk_widget_realize(window_);
+  if (config.visible)
+    gtk_widget_show_all(window_);
+  else
+    gtk_widget_realize(window_);
 }
 
 GtkWindowImpl::~GtkWindowImpl() {
@@ -161,8 +166,8 @@ void GtkWindowImpl::close() {
   gdk_event_free(event);
 }
 
-gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                   gpointer self) {
+gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value,
+                                   WebKitScriptMessageReply* reply, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   auto responder = make_script_reply(reply, jsc_value_get_context(value));
   // The sender is the window whose page sent the message, never a name inside the message; a page of
@@ -182,8 +187,8 @@ gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value, W
   return TRUE;
 }
 
-gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                         gpointer self) {
+gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   std::string uri;
   // WebKitGTK names the frame only once the answer arrives: a navigation's frame is unknown before that.
@@ -193,15 +198,16 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     frame = webkit_response_policy_decision_is_main_frame_main_resource(response) ? NavigatingFrame::Main
-                                                                                   : NavigatingFrame::Sub;
+                                                                                  : NavigatingFrame::Sub;
   } else {
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     user_gesture = webkit_navigation_action_is_user_gesture(action);
   }
-  NavigationVerdict verdict = decide_navigation(uri, frame, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                                                user_gesture, NavigationRules{kAssetOrigin, window->app_.frame_sources()});
+  NavigationVerdict verdict =
+      decide_navigation(uri, frame, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, user_gesture,
+                        NavigationRules{kAssetOrigin, window->app_.frame_sources()});
   if (verdict == NavigationVerdict::Proceed) return FALSE;
   webkit_policy_decision_ignore(decision);
   if (verdict == NavigationVerdict::RefuseAndOpenExternally) open_externally(uri);
@@ -212,10 +218,11 @@ gboolean GtkWindowImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 // (a mail link, an unreachable host) goes to the system's handler instead of an error page in the window;
 // one refused above was already handed over.
 gboolean GtkWindowImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
-  if (!uri || decide_navigation(uri, NavigatingFrame::Main, false, false, NavigationRules{kAssetOrigin, {}}) ==
-                  NavigationVerdict::Proceed)
+  if (!uri || decide_navigation(uri, NavigatingFrame::Main, false, false,
+                                NavigationRules{kAssetOrigin, {}}) == NavigationVerdict::Proceed)
     return FALSE;
-  bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  bool refused_here = g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
   if (!refused_here && !cancelled) open_externally(uri);
   return TRUE;
@@ -239,14 +246,16 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer self) {
 gboolean GtkWindowImpl::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   window->dispatch(WindowEventKind::Focused);
-  window->app_.emit_all("shell:window-focus-changed", Json{{"label", window->label()}, {"focused", true}}, window->label());
+  window->app_.emit_all("shell:window-focus-changed", Json{{"label", window->label()}, {"focused", true}},
+                        window->label());
   return FALSE;
 }
 
 gboolean GtkWindowImpl::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<GtkWindowImpl*>(self);
   window->dispatch(WindowEventKind::Unfocused);
-  window->app_.emit_all("shell:window-focus-changed", Json{{"label", window->label()}, {"focused", false}}, window->label());
+  window->app_.emit_all("shell:window-focus-changed", Json{{"label", window->label()}, {"focused", false}},
+                        window->label());
   return FALSE;
 }
 

@@ -70,11 +70,13 @@ class GtkWindowImpl : public Window {
   void on_event(std::function<void(const WindowEvent&)> handler) override { handler_ = std::move(handler); }
   void emit(std::string_view event, const Json& payload, std::string_view source) override {
     std::string script = event_script(event, payload, source);
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
   }
 
   std::optional<std::string> native_handle_error() const override {
-    if (destroyed_ || !gtk_widget_get_window(window_)) return std::string("the window's native handle is not available");
+    if (destroyed_ || !gtk_widget_get_window(window_))
+      return std::string("the window's native handle is not available");
     return std::nullopt;
   }
   WindowRegions* regions() override { return regions_.get(); }
@@ -92,8 +94,8 @@ class GtkWindowImpl : public Window {
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);

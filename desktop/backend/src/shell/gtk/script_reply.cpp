@@ -36,7 +36,8 @@ class ScriptReply : public Responder {
     try {
       text = value.dump();
     } catch (const Json::exception& e) {
-      return reject(e.what());  // a value with text that is not UTF-8 cannot travel: the call still gets its answer
+      return reject(
+          e.what());  // a value with text that is not UTF-8 cannot travel: the call still gets its answer
     }
     if (answered_.exchange(true)) return;
     auto* r = webkit_script_message_reply_ref(reply_);

@@ -262,7 +262,8 @@ Result<Manifest> read_manifest(const std::string& body) {
     if (!o["platforms"].is_object())
       return fail("the `platforms` field of the updater response is not an object");
     for (auto& [key, entry] : o["platforms"].items()) {
-      if (!entry.is_object()) return fail("the platform `" + key + "` of the updater response is not an object");
+      if (!entry.is_object())
+        return fail("the platform `" + key + "` of the updater response is not an object");
       Package p;
       if (auto e = read_package(entry, p)) return fail(*e);
       m.platforms[key] = p;
@@ -289,10 +290,12 @@ Result<Release> choose_package(const Manifest& m, const std::vector<std::string>
   }
   std::string tried;
   for (const auto& key : targets) tried += (tried.empty() ? "" : ", ") + key;
-  return fail("none of the platforms " + tried + " were found in the `platforms` object of the updater response");
+  return fail("none of the platforms " + tried +
+              " were found in the `platforms` object of the updater response");
 }
 
-Result<void> verify_signature(const std::string& data, const std::string& signature, const std::string& pubkey) {
+Result<void> verify_signature(const std::string& data, const std::string& signature,
+                              const std::string& pubkey) {
   if (sodium_init() < 0) return fail("the signature library could not start");
   auto key_file = decode_wrapped(pubkey);
   auto key_lines = key_file ? lines_of(*key_file) : std::vector<std::string>{};
@@ -403,7 +406,8 @@ Result<std::string> Updater::download(const Release& release, const Headers& pag
   auto answer = options_.http->get(release.url, headers);
   if (!answer) return fail(answer.error());
   HttpAnswer& ok = *answer;
-  if (!is_success(ok.status)) return fail("Download request failed with status: " + std::to_string(ok.status));
+  if (!is_success(ok.status))
+    return fail("Download request failed with status: " + std::to_string(ok.status));
   if (auto verified = verify_signature(ok.body, release.signature, options_.config.pubkey); !verified)
     return fail(verified.error());
   return std::move(ok.body);

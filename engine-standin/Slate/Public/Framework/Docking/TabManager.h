@@ -34,9 +34,21 @@ class SLATE_API FTabSpawnerEntry
 {
 public:
 	FTabSpawnerEntry(const FName& InTabType, const FOnSpawnTab& InOnSpawnTab) : TabType(InTabType), OnSpawnTab(InOnSpawnTab) {}
-	FTabSpawnerEntry& SetDisplayName(const FText& InName) { DisplayName = InName; return *this; }
-	FTabSpawnerEntry& SetTooltipText(const FText& InText) { TooltipText = InText; return *this; }
-	FTabSpawnerEntry& SetMenuType(ETabSpawnerMenuType::Type InType) { MenuType = InType; return *this; }
+	FTabSpawnerEntry& SetDisplayName(const FText& InName)
+	{
+		DisplayName = InName;
+		return *this;
+	}
+	FTabSpawnerEntry& SetTooltipText(const FText& InText)
+	{
+		TooltipText = InText;
+		return *this;
+	}
+	FTabSpawnerEntry& SetMenuType(ETabSpawnerMenuType::Type InType)
+	{
+		MenuType = InType;
+		return *this;
+	}
 	const FText& GetDisplayName() const { return DisplayName; }
 	ETabSpawnerMenuType::Type GetMenuType() const { return MenuType; }
 	const FOnSpawnTab& GetOnSpawnTab() const { return OnSpawnTab; }

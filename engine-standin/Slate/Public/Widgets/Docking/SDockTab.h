@@ -16,9 +16,9 @@ class SLATE_API SDockTab : public SCompoundWidget
 {
 public:
 	SLATE_BEGIN_ARGS(SDockTab) : _TabRole(ETabRole::PanelTab) {}
-		SLATE_DEFAULT_SLOT(FArguments, Content)
-		SLATE_ARGUMENT(ETabRole, TabRole)
-		SLATE_ARGUMENT(FText, Label)
+	SLATE_DEFAULT_SLOT(FArguments, Content)
+	SLATE_ARGUMENT(ETabRole, TabRole)
+	SLATE_ARGUMENT(FText, Label)
 	SLATE_END_ARGS()
 
 	void Construct(const FArguments& InArgs);

@@ -94,17 +94,27 @@ TArray<FKitPurpose> FindPurposes(const FKitRoleIndex& Index)
 	const int32 Props = Count(Index, {TEXT("prop"), TEXT("prop:street"), TEXT("prop:facade"), TEXT("prop:rooftop"), TEXT("prop:dressing")});
 
 	TArray<FKitPurpose> Purposes;
-	AddPurposeCandidate(Purposes, TEXT("city"),
-		(Facade >= 4 ? 0.6 : Facade >= 1 ? 0.3 : 0.0) + (Whole >= 1 ? 0.3 : 0.0) + (Road >= 1 ? 0.2 : 0.0),
+	AddPurposeCandidate(Purposes,
+		TEXT("city"),
+		(Facade >= 4          ? 0.6
+				: Facade >= 1 ? 0.3
+							  : 0.0) +
+			(Whole >= 1 ? 0.3 : 0.0) + (Road >= 1 ? 0.2 : 0.0),
 		FString::Printf(TEXT("%d facade pieces, %d whole buildings, %d road pieces"), Facade, Whole, Road));
-	AddPurposeCandidate(Purposes, TEXT("station"),
+	AddPurposeCandidate(Purposes,
+		TEXT("station"),
 		(Tracks >= 1 ? 0.5 : 0.0) + (Platforms >= 1 ? 0.25 : 0.0) + (OtherStructure >= 1 ? 0.2 : 0.0),
 		FString::Printf(TEXT("%d track, %d platform, %d pillar, canopy, stair or bridge pieces"), Tracks, Platforms, OtherStructure));
-	AddPurposeCandidate(Purposes, TEXT("nature"),
+	AddPurposeCandidate(Purposes,
+		TEXT("nature"),
 		(Trees >= 1 ? 0.5 : 0.0) + (Nature >= 1 ? 0.4 : 0.0) + (Trees + Nature >= 6 ? 0.1 : 0.0),
 		FString::Printf(TEXT("%d trees, %d bushes, rocks, grass or debris"), Trees, Nature));
-	AddPurposeCandidate(Purposes, TEXT("interior"),
-		(FloorsAndWalls >= 2 ? 0.5 : FloorsAndWalls == 1 ? 0.3 : 0.0) + (OtherInterior >= 1 ? 0.3 : 0.0),
+	AddPurposeCandidate(Purposes,
+		TEXT("interior"),
+		(FloorsAndWalls >= 2          ? 0.5
+				: FloorsAndWalls == 1 ? 0.3
+									  : 0.0) +
+			(OtherInterior >= 1 ? 0.3 : 0.0),
 		FString::Printf(TEXT("%d floor and wall pieces, %d doors, windows, ceilings or furniture"), FloorsAndWalls, OtherInterior));
 	AddPurposeCandidate(Purposes, TEXT("dressing"), Props >= 10 ? 0.6 : Props >= 4 ? 0.4 : 0.0, FString::Printf(TEXT("%d props"), Props));
 	// Stable: purposes of one score keep the order they are weighed in, as the summary line shows them.
@@ -192,12 +202,17 @@ TArray<TSharedPtr<FJsonValue>> MakeReview(const FKit& Kit, int32& OutTotal)
 	return Out;
 }
 
-TArray<TSharedPtr<FJsonValue>> MakeSummaryLines(const FKitRoleIndex& Index, const FFacadeSet& Set, const TArray<FString>& Missing,
-	int32 StackableCount, const TArray<FKitPurpose>& Purposes, int32 ExcludedTotal, int32 ReviewTotal)
+TArray<TSharedPtr<FJsonValue>> MakeSummaryLines(const FKitRoleIndex& Index, const FFacadeSet& Set, const TArray<FString>& Missing, int32 StackableCount,
+	const TArray<FKitPurpose>& Purposes, int32 ExcludedTotal, int32 ReviewTotal)
 {
 	TArray<FString> Lines;
-	const int32 FacadePieces = Count(Index, {TEXT("facade_module:wall"), TEXT("facade_module:window"), TEXT("facade_module:door"),
-		TEXT("facade_module:corner"), TEXT("facade_module:roof"), TEXT("facade_module:separator")});
+	const int32 FacadePieces = Count(Index,
+		{TEXT("facade_module:wall"),
+			TEXT("facade_module:window"),
+			TEXT("facade_module:door"),
+			TEXT("facade_module:corner"),
+			TEXT("facade_module:roof"),
+			TEXT("facade_module:separator")});
 	if (FacadePieces == 0)
 	{
 		Lines.Add(TEXT("No facade set: the buildings use whole buildings from the kit or Epic's facades."));
@@ -205,15 +220,25 @@ TArray<TSharedPtr<FJsonValue>> MakeSummaryLines(const FKitRoleIndex& Index, cons
 	else
 	{
 		const FString MissingText = Missing.IsEmpty() ? FString() : FString(TEXT("; missing ")) + FString::Join(Missing, TEXT(", "));
-		Lines.Add(FString::Printf(TEXT("Facade set: %d pieces from %s, storey %.0f cm, module %.0f cm%s."), FacadePieces,
-			Set.Folder.IsEmpty() ? TEXT("the kit") : *Set.Folder, Set.Storey, Set.Module, *MissingText));
+		Lines.Add(FString::Printf(TEXT("Facade set: %d pieces from %s, storey %.0f cm, module %.0f cm%s."),
+			FacadePieces,
+			Set.Folder.IsEmpty() ? TEXT("the kit") : *Set.Folder,
+			Set.Storey,
+			Set.Module,
+			*MissingText));
 	}
-	Lines.Add(FString::Printf(TEXT("Roads: %d lane, %d sidewalk, %d curb, %d marking pieces."), Count(Index, {TEXT("road_piece:lane")}),
-		Count(Index, {TEXT("road_piece:sidewalk")}), Count(Index, {TEXT("road_piece:curb")}),
+	Lines.Add(FString::Printf(TEXT("Roads: %d lane, %d sidewalk, %d curb, %d marking pieces."),
+		Count(Index, {TEXT("road_piece:lane")}),
+		Count(Index, {TEXT("road_piece:sidewalk")}),
+		Count(Index, {TEXT("road_piece:curb")}),
 		Count(Index, {TEXT("road_piece:marking"), TEXT("road_piece:divider")})));
 	Lines.Add(FString::Printf(TEXT("Buildings: %d whole, %d stackable. Props: %d street, %d rooftop, %d for facades. Trees: %d."),
-		Count(Index, {TEXT("building")}), StackableCount, Count(Index, {TEXT("prop:street")}), Count(Index, {TEXT("prop:rooftop")}),
-		Count(Index, {TEXT("prop:facade")}), Count(Index, {TEXT("tree")})));
+		Count(Index, {TEXT("building")}),
+		StackableCount,
+		Count(Index, {TEXT("prop:street")}),
+		Count(Index, {TEXT("prop:rooftop")}),
+		Count(Index, {TEXT("prop:facade")}),
+		Count(Index, {TEXT("tree")})));
 	TArray<FString> Ids;
 	for (const FKitPurpose& Purpose : Purposes)
 	{
@@ -281,7 +306,9 @@ TSharedPtr<FJsonObject> Analyze(FKit& Kit)
 	Buildings->SetArrayField(TEXT("stackable"), Stackable);
 	Document->SetObjectField(TEXT("buildings"), Buildings);
 
-	TSharedPtr<FJsonObject> Structure = MakeSection(Kit, Index, TEXT("structure:"),
+	TSharedPtr<FJsonObject> Structure = MakeSection(Kit,
+		Index,
+		TEXT("structure:"),
 		{TEXT("track"), TEXT("platform"), TEXT("edge"), TEXT("pillar"), TEXT("canopy"), TEXT("stair"), TEXT("bridge"), TEXT("floor"), TEXT("wall")});
 	Structure->SetField(TEXT("other"), Summary(Kit, Index, {TEXT("structure")}));
 	Document->SetObjectField(TEXT("structure"), Structure);
@@ -293,8 +320,8 @@ TSharedPtr<FJsonObject> Analyze(FKit& Kit)
 		Nature->SetArrayField(Key, MakeFamilySummary(Kit, Index, {FString(TEXT("nature:")) + Key}));
 	}
 	Document->SetObjectField(TEXT("nature"), Nature);
-	Document->SetObjectField(TEXT("interior"), MakeSection(Kit, Index, TEXT("interior:"),
-		{TEXT("floor"), TEXT("wall"), TEXT("door"), TEXT("window"), TEXT("ceiling"), TEXT("furniture")}));
+	Document->SetObjectField(TEXT("interior"),
+		MakeSection(Kit, Index, TEXT("interior:"), {TEXT("floor"), TEXT("wall"), TEXT("door"), TEXT("window"), TEXT("ceiling"), TEXT("furniture")}));
 
 	const TArray<FKitPurpose> Purposes = FindPurposes(Index);
 	TArray<TSharedPtr<FJsonValue>> PurposeValues;

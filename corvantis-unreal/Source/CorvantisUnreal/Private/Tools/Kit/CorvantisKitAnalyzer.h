@@ -82,8 +82,8 @@ FString MakeRoleString(const FString& Category, const FString& Part);
 
 // Family roles.
 EKitShape ClassifyKitShape(const FVector& Size, double StoreyGuess);
-void ClassifyFamilyRoles(FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories,
-	const TArray<FString>& IncomingParts, double StoreyGuess);
+void ClassifyFamilyRoles(
+	FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories, const TArray<FString>& IncomingParts, double StoreyGuess);
 FString GuessInteriorPart(const TArray<FString>& Tokens, const FVector& Size);
 FString GuessNaturePart(const TArray<FString>& Tokens);
 FString GuessStructureRole(const FString& Name, const FVector& Size);

@@ -143,8 +143,8 @@ FFacadeSet Choose(FKit& Kit)
 			Score += ClassifyFolderWords(Mesh.SubFolder) == EKitFolderHint::Facade ? 1.5 : 1.0;
 			PartsSeen.Add(Mesh.Part);
 		}
-		Score += (PartsSeen.Contains(TEXT("window")) ? 4.0 : 0.0) + (PartsSeen.Contains(TEXT("door")) ? 4.0 : 0.0)
-			+ (PartsSeen.Contains(TEXT("wall")) ? 2.0 : 0.0) + (PartsSeen.Contains(TEXT("corner")) ? 2.0 : 0.0);
+		Score += (PartsSeen.Contains(TEXT("window")) ? 4.0 : 0.0) + (PartsSeen.Contains(TEXT("door")) ? 4.0 : 0.0) +
+			(PartsSeen.Contains(TEXT("wall")) ? 2.0 : 0.0) + (PartsSeen.Contains(TEXT("corner")) ? 2.0 : 0.0);
 		if (Best.IsEmpty() || Score > BestScore)
 		{
 			Best = TArray<int32>(WallPieces.GetData() + Start, End - Start);

@@ -4,25 +4,58 @@ namespace CorvantisKitFamilyRoles
 {
 struct FRuleWords
 {
-	TArray<FString> Sky = {TEXT("sky"), TEXT("skysphere"), TEXT("skydome"), TEXT("skybox"), TEXT("horizon"), TEXT("backdrop"), TEXT("floorplane"),
-		TEXT("hdri"), TEXT("cielo")};
+	TArray<FString> Sky = {
+		TEXT("sky"), TEXT("skysphere"), TEXT("skydome"), TEXT("skybox"), TEXT("horizon"), TEXT("backdrop"), TEXT("floorplane"), TEXT("hdri"), TEXT("cielo")};
 	TArray<FString> Track = {TEXT("track"), TEXT("tracks"), TEXT("traintrack"), TEXT("traintracks"), TEXT("railway")};
-	TArray<FString> Railing = {TEXT("rail"), TEXT("railing"), TEXT("handrail"), TEXT("balustrade"), TEXT("banister"), TEXT("guardrail"),
-		TEXT("barandal"), TEXT("baranda")};
-	TArray<FString> Stair = {TEXT("stair"), TEXT("staircase"), TEXT("step"), TEXT("landing"), TEXT("escalator"), TEXT("elevator"), TEXT("lift"),
-		TEXT("escalera")};
+	TArray<FString> Railing = {
+		TEXT("rail"), TEXT("railing"), TEXT("handrail"), TEXT("balustrade"), TEXT("banister"), TEXT("guardrail"), TEXT("barandal"), TEXT("baranda")};
+	TArray<FString> Stair = {
+		TEXT("stair"), TEXT("staircase"), TEXT("step"), TEXT("landing"), TEXT("escalator"), TEXT("elevator"), TEXT("lift"), TEXT("escalera")};
 	TArray<FString> Ceiling = {TEXT("ceiling"), TEXT("techo"), TEXT("cielo")};
 	TArray<FString> Roof = {TEXT("roof")};
 	TArray<FString> Floor = {TEXT("floor"), TEXT("piso")};
-	TArray<FString> Furniture = {TEXT("chair"), TEXT("table"), TEXT("sofa"), TEXT("couch"), TEXT("bed"), TEXT("desk"), TEXT("shelf"), TEXT("shelves"),
-		TEXT("cabinet"), TEXT("wardrobe"), TEXT("stool"), TEXT("dresser"), TEXT("silla"), TEXT("mesa"), TEXT("cama"), TEXT("escritorio"),
+	TArray<FString> Furniture = {TEXT("chair"),
+		TEXT("table"),
+		TEXT("sofa"),
+		TEXT("couch"),
+		TEXT("bed"),
+		TEXT("desk"),
+		TEXT("shelf"),
+		TEXT("shelves"),
+		TEXT("cabinet"),
+		TEXT("wardrobe"),
+		TEXT("stool"),
+		TEXT("dresser"),
+		TEXT("silla"),
+		TEXT("mesa"),
+		TEXT("cama"),
+		TEXT("escritorio"),
 		TEXT("estante")};
-	TArray<FString> Decal = {TEXT("decal"), TEXT("manhole"), TEXT("patch"), TEXT("patchwork"), TEXT("tactile"), TEXT("puddle"), TEXT("stain"),
-		TEXT("crack"), TEXT("graffiti"), TEXT("dirt"), TEXT("leak")};
-	TArray<FString> RoadMarking = {TEXT("marking"), TEXT("line"), TEXT("crossing"), TEXT("crosswalk"), TEXT("zebra"), TEXT("roundabout"),
-		TEXT("crosshatch"), TEXT("arrow")};
-	TArray<FString> Sign = {TEXT("sign"), TEXT("signage"), TEXT("branded"), TEXT("billboard"), TEXT("poster"), TEXT("logo"), TEXT("banner"),
-		TEXT("advert"), TEXT("advertisement"), TEXT("letrero"), TEXT("anuncio"), TEXT("cartel")};
+	TArray<FString> Decal = {TEXT("decal"),
+		TEXT("manhole"),
+		TEXT("patch"),
+		TEXT("patchwork"),
+		TEXT("tactile"),
+		TEXT("puddle"),
+		TEXT("stain"),
+		TEXT("crack"),
+		TEXT("graffiti"),
+		TEXT("dirt"),
+		TEXT("leak")};
+	TArray<FString> RoadMarking = {
+		TEXT("marking"), TEXT("line"), TEXT("crossing"), TEXT("crosswalk"), TEXT("zebra"), TEXT("roundabout"), TEXT("crosshatch"), TEXT("arrow")};
+	TArray<FString> Sign = {TEXT("sign"),
+		TEXT("signage"),
+		TEXT("branded"),
+		TEXT("billboard"),
+		TEXT("poster"),
+		TEXT("logo"),
+		TEXT("banner"),
+		TEXT("advert"),
+		TEXT("advertisement"),
+		TEXT("letrero"),
+		TEXT("anuncio"),
+		TEXT("cartel")};
 	TArray<FString> Street = {TEXT("street"), TEXT("traffic"), TEXT("road"), TEXT("stop"), TEXT("calle")};
 	TArray<FString> Awning = {TEXT("awning"), TEXT("hood"), TEXT("canopy"), TEXT("balcony"), TEXT("toldo"), TEXT("marquesina"), TEXT("balcon")};
 	TArray<FString> Pipe = {TEXT("pipe"), TEXT("wire"), TEXT("wiring"), TEXT("cable"), TEXT("conduit"), TEXT("tubo")};
@@ -37,18 +70,41 @@ struct FRuleWords
 
 	// First table that matches wins.
 	TArray<TPair<FString, TArray<FString>>> NatureParts = {
-		{TEXT("rock"), {TEXT("rock"), TEXT("rocks"), TEXT("stone"), TEXT("stones"), TEXT("boulder"), TEXT("cliff"), TEXT("pebble"), TEXT("roca"), TEXT("piedra")}},
+		{TEXT("rock"),
+			{TEXT("rock"), TEXT("rocks"), TEXT("stone"), TEXT("stones"), TEXT("boulder"), TEXT("cliff"), TEXT("pebble"), TEXT("roca"), TEXT("piedra")}},
 		{TEXT("bush"), {TEXT("bush"), TEXT("bushes"), TEXT("shrub"), TEXT("hedge"), TEXT("fern"), TEXT("arbusto"), TEXT("helecho")}},
-		{TEXT("grass"), {TEXT("grass"), TEXT("flower"), TEXT("flowers"), TEXT("weed"), TEXT("clover"), TEXT("reed"), TEXT("pasto"), TEXT("flor"), TEXT("hierba")}},
+		{TEXT("grass"),
+			{TEXT("grass"), TEXT("flower"), TEXT("flowers"), TEXT("weed"), TEXT("clover"), TEXT("reed"), TEXT("pasto"), TEXT("flor"), TEXT("hierba")}},
 		{TEXT("cover"), {TEXT("moss"), TEXT("ivy"), TEXT("groundcover"), TEXT("cover"), TEXT("musgo")}},
-		{TEXT("debris"), {TEXT("log"), TEXT("stump"), TEXT("branch"), TEXT("twig"), TEXT("leaves"), TEXT("leaf"), TEXT("debris"), TEXT("tronco"), TEXT("rama"), TEXT("hojas")}},
+		{TEXT("debris"),
+			{TEXT("log"),
+				TEXT("stump"),
+				TEXT("branch"),
+				TEXT("twig"),
+				TEXT("leaves"),
+				TEXT("leaf"),
+				TEXT("debris"),
+				TEXT("tronco"),
+				TEXT("rama"),
+				TEXT("hojas")}},
 	};
 	TArray<TPair<FString, TArray<FString>>> StructureParts = {
 		{TEXT("track"), {TEXT("track"), TEXT("tracks"), TEXT("traintrack"), TEXT("traintracks"), TEXT("railway"), TEXT("rails"), TEXT("via"), TEXT("vias")}},
-		{TEXT("stair"), {TEXT("stair"), TEXT("stairs"), TEXT("staircase"), TEXT("step"), TEXT("steps"), TEXT("landing"), TEXT("escalator"), TEXT("elevator"),
-			TEXT("lift"), TEXT("ramp"), TEXT("escalera")}},
+		{TEXT("stair"),
+			{TEXT("stair"),
+				TEXT("stairs"),
+				TEXT("staircase"),
+				TEXT("step"),
+				TEXT("steps"),
+				TEXT("landing"),
+				TEXT("escalator"),
+				TEXT("elevator"),
+				TEXT("lift"),
+				TEXT("ramp"),
+				TEXT("escalera")}},
 		{TEXT("platform"), {TEXT("platform"), TEXT("anden")}},
-		{TEXT("edge"), {TEXT("railing"), TEXT("handrail"), TEXT("balustrade"), TEXT("guardrail"), TEXT("barrier"), TEXT("edge"), TEXT("barandal"), TEXT("baranda")}},
+		{TEXT("edge"),
+			{TEXT("railing"), TEXT("handrail"), TEXT("balustrade"), TEXT("guardrail"), TEXT("barrier"), TEXT("edge"), TEXT("barandal"), TEXT("baranda")}},
 		{TEXT("pillar"), {TEXT("pillar"), TEXT("column"), TEXT("support"), TEXT("post"), TEXT("pilar"), TEXT("columna")}},
 		{TEXT("canopy"), {TEXT("canopy"), TEXT("roof"), TEXT("shelter"), TEXT("structure"), TEXT("marquesina"), TEXT("cubierta")}},
 		{TEXT("bridge"), {TEXT("bridge"), TEXT("overpass"), TEXT("underpass"), TEXT("underside"), TEXT("beam"), TEXT("puente")}},
@@ -136,8 +192,10 @@ FFamilyRole ChooseRole(const FKit& Kit, const FKitFamily& Family, const FFamilyV
 
 	if (Hint == EKitFolderHint::Merged)
 	{
-		return Role(TEXT("excluded"), TEXT("architecture"),
-			FString::Printf(TEXT("merged level geometry in %s: one baked piece of a scene, not a reusable module"), *View.FolderText), 0.8);
+		return Role(TEXT("excluded"),
+			TEXT("architecture"),
+			FString::Printf(TEXT("merged level geometry in %s: one baked piece of a scene, not a reusable module"), *View.FolderText),
+			0.8);
 	}
 	if (Has(Words.Sky))
 	{
@@ -181,7 +239,9 @@ FFamilyRole ChooseRole(const FKit& Kit, const FKitFamily& Family, const FFamilyV
 	const FString NaturePart = GuessNaturePart(Tokens);
 	if (View.ModeCategory != TEXT("tree") && !NaturePart.IsEmpty() && HintIsOneOf(Hint, {EKitFolderHint::None, EKitFolderHint::Props, EKitFolderHint::Nature}))
 	{
-		return Role(TEXT("nature"), NaturePart, FString::Printf(TEXT("a natural piece (%s): for a forest or a park"), *NaturePart),
+		return Role(TEXT("nature"),
+			NaturePart,
+			FString::Printf(TEXT("a natural piece (%s): for a forest or a park"), *NaturePart),
 			Hint == EKitFolderHint::Nature ? 0.85 : 0.7);
 	}
 	if (Hint == EKitFolderHint::Decal || Has(Words.Decal))
@@ -268,8 +328,8 @@ FFamilyRole ChooseRole(const FKit& Kit, const FKitFamily& Family, const FFamilyV
 	return Role(TEXT("unknown"), FString(), TEXT("not recognised by name, folder or shape"), 0.3);
 }
 
-FFamilyView ViewFamily(const FKit& Kit, const FKitFamily& Family, const TArray<FString>& IncomingCategories, const TArray<FString>& IncomingParts,
-	double StoreyGuess)
+FFamilyView ViewFamily(
+	const FKit& Kit, const FKitFamily& Family, const TArray<FString>& IncomingCategories, const TArray<FString>& IncomingParts, double StoreyGuess)
 {
 	FFamilyView View;
 	TArray<FString> Categories;
@@ -298,8 +358,8 @@ FFamilyView ViewFamily(const FKit& Kit, const FKitFamily& Family, const TArray<F
 	View.bRoadOrTree = View.ModeCategory == TEXT("road_piece") || View.ModeCategory == TEXT("tree");
 	return View;
 }
-void ClassifyFamilies(FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories,
-	const TArray<FString>& IncomingParts, double StoreyGuess)
+void ClassifyFamilies(
+	FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories, const TArray<FString>& IncomingParts, double StoreyGuess)
 {
 	for (const FKitFamily& Family : Families)
 	{
@@ -361,8 +421,8 @@ EKitShape ClassifyKitShape(const FVector& Size, double StoreyGuess)
 	return EKitShape::Other;
 }
 
-void ClassifyFamilyRoles(FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories,
-	const TArray<FString>& IncomingParts, double StoreyGuess)
+void ClassifyFamilyRoles(
+	FKit& Kit, const TArray<FKitFamily>& Families, const TArray<FString>& IncomingCategories, const TArray<FString>& IncomingParts, double StoreyGuess)
 {
 	CorvantisKitFamilyRoles::ClassifyFamilies(Kit, Families, IncomingCategories, IncomingParts, StoreyGuess);
 }
@@ -427,7 +487,15 @@ FString GuessStructureRole(const FString& Name, const FVector& Size)
 
 const TArray<FString>& GetInteriorFolderWords()
 {
-	static const TArray<FString> Words = {TEXT("interior"), TEXT("interiors"), TEXT("room"), TEXT("rooms"), TEXT("interiores"), TEXT("habitacion"),
-		TEXT("cuarto"), TEXT("house"), TEXT("office"), TEXT("apartment")};
+	static const TArray<FString> Words = {TEXT("interior"),
+		TEXT("interiors"),
+		TEXT("room"),
+		TEXT("rooms"),
+		TEXT("interiores"),
+		TEXT("habitacion"),
+		TEXT("cuarto"),
+		TEXT("house"),
+		TEXT("office"),
+		TEXT("apartment")};
 	return Words;
 }

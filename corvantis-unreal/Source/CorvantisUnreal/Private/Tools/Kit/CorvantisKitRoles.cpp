@@ -12,22 +12,101 @@ namespace CorvantisKitRoles
 // The word tables of the first role guess, English and Spanish side by side.
 struct FGuessWords
 {
-	TArray<FString> Rooftop = {TEXT("ac"), TEXT("acunit"), TEXT("hvac"), TEXT("aircon"), TEXT("vent"), TEXT("antenna"), TEXT("antena"), TEXT("dish"),
-		TEXT("satellite"), TEXT("chimney"), TEXT("chimenea"), TEXT("duct"), TEXT("ducting"), TEXT("rooftop"), TEXT("watertank")};
-	TArray<FString> StreetProp = {TEXT("lamp"), TEXT("light"), TEXT("farola"), TEXT("streetlamp"), TEXT("streetlight"), TEXT("bench"), TEXT("banca"),
-		TEXT("banco"), TEXT("sign"), TEXT("letrero"), TEXT("hydrant"), TEXT("trash"), TEXT("basura"), TEXT("bin"), TEXT("fence"), TEXT("valla"),
-		TEXT("pole"), TEXT("poste"), TEXT("bollard"), TEXT("mailbox"), TEXT("kiosk")};
-	TArray<FString> StandsOnStreet = {TEXT("lamp"), TEXT("farola"), TEXT("streetlamp"), TEXT("streetlight"), TEXT("bench"), TEXT("banca"),
-		TEXT("banco"), TEXT("hydrant"), TEXT("trash"), TEXT("basura"), TEXT("bin"), TEXT("bollard"), TEXT("mailbox"), TEXT("kiosk"), TEXT("pole"),
+	TArray<FString> Rooftop = {TEXT("ac"),
+		TEXT("acunit"),
+		TEXT("hvac"),
+		TEXT("aircon"),
+		TEXT("vent"),
+		TEXT("antenna"),
+		TEXT("antena"),
+		TEXT("dish"),
+		TEXT("satellite"),
+		TEXT("chimney"),
+		TEXT("chimenea"),
+		TEXT("duct"),
+		TEXT("ducting"),
+		TEXT("rooftop"),
+		TEXT("watertank")};
+	TArray<FString> StreetProp = {TEXT("lamp"),
+		TEXT("light"),
+		TEXT("farola"),
+		TEXT("streetlamp"),
+		TEXT("streetlight"),
+		TEXT("bench"),
+		TEXT("banca"),
+		TEXT("banco"),
+		TEXT("sign"),
+		TEXT("letrero"),
+		TEXT("hydrant"),
+		TEXT("trash"),
+		TEXT("basura"),
+		TEXT("bin"),
+		TEXT("fence"),
+		TEXT("valla"),
+		TEXT("pole"),
+		TEXT("poste"),
+		TEXT("bollard"),
+		TEXT("mailbox"),
+		TEXT("kiosk")};
+	TArray<FString> StandsOnStreet = {TEXT("lamp"),
+		TEXT("farola"),
+		TEXT("streetlamp"),
+		TEXT("streetlight"),
+		TEXT("bench"),
+		TEXT("banca"),
+		TEXT("banco"),
+		TEXT("hydrant"),
+		TEXT("trash"),
+		TEXT("basura"),
+		TEXT("bin"),
+		TEXT("bollard"),
+		TEXT("mailbox"),
+		TEXT("kiosk"),
+		TEXT("pole"),
 		TEXT("poste")};
 	TArray<FString> SignOrLight = {TEXT("sign"), TEXT("light"), TEXT("letrero")};
 	TArray<FString> StreetWords = {TEXT("street"), TEXT("traffic"), TEXT("road"), TEXT("calle")};
-	TArray<FString> Tree = {TEXT("tree"), TEXT("arbol"), TEXT("fir"), TEXT("pine"), TEXT("pino"), TEXT("oak"), TEXT("roble"), TEXT("poplar"),
-		TEXT("birch"), TEXT("bush"), TEXT("arbusto"), TEXT("shrub"), TEXT("palm"), TEXT("foliage"), TEXT("veg"), TEXT("vegetation")};
-	TArray<FString> Road = {TEXT("road"), TEXT("street"), TEXT("calle"), TEXT("lane"), TEXT("carril"), TEXT("sidewalk"), TEXT("acera"), TEXT("curb"),
-		TEXT("kerb"), TEXT("bordillo"), TEXT("crosswalk"), TEXT("asphalt"), TEXT("pavement"), TEXT("marking"), TEXT("divider")};
-	TArray<FString> Ground = {TEXT("ground"), TEXT("floor"), TEXT("suelo"), TEXT("piso"), TEXT("plaza"), TEXT("tile"), TEXT("paving"),
-		TEXT("cobble"), TEXT("adoquin"), TEXT("baldosa")};
+	TArray<FString> Tree = {TEXT("tree"),
+		TEXT("arbol"),
+		TEXT("fir"),
+		TEXT("pine"),
+		TEXT("pino"),
+		TEXT("oak"),
+		TEXT("roble"),
+		TEXT("poplar"),
+		TEXT("birch"),
+		TEXT("bush"),
+		TEXT("arbusto"),
+		TEXT("shrub"),
+		TEXT("palm"),
+		TEXT("foliage"),
+		TEXT("veg"),
+		TEXT("vegetation")};
+	TArray<FString> Road = {TEXT("road"),
+		TEXT("street"),
+		TEXT("calle"),
+		TEXT("lane"),
+		TEXT("carril"),
+		TEXT("sidewalk"),
+		TEXT("acera"),
+		TEXT("curb"),
+		TEXT("kerb"),
+		TEXT("bordillo"),
+		TEXT("crosswalk"),
+		TEXT("asphalt"),
+		TEXT("pavement"),
+		TEXT("marking"),
+		TEXT("divider")};
+	TArray<FString> Ground = {TEXT("ground"),
+		TEXT("floor"),
+		TEXT("suelo"),
+		TEXT("piso"),
+		TEXT("plaza"),
+		TEXT("tile"),
+		TEXT("paving"),
+		TEXT("cobble"),
+		TEXT("adoquin"),
+		TEXT("baldosa")};
 	TArray<FString> Decal = {TEXT("decal"), TEXT("calcomania")};
 	TArray<FString> Vehicle = {TEXT("car"), TEXT("vehicle"), TEXT("coche"), TEXT("auto"), TEXT("prop")};
 	TArray<TPair<FString, TArray<FString>>> FacadeParts = {
@@ -38,8 +117,22 @@ struct FGuessWords
 		{TEXT("separator"), {TEXT("separator"), TEXT("ledge"), TEXT("slab")}},
 		{TEXT("wall"), {TEXT("wall"), TEXT("pared"), TEXT("muro"), TEXT("facade"), TEXT("fachada"), TEXT("panel"), TEXT("column")}},
 	};
-	TArray<FString> Building = {TEXT("bldg"), TEXT("building"), TEXT("edificio"), TEXT("house"), TEXT("warehouse"), TEXT("casa"), TEXT("tower"),
-		TEXT("torre"), TEXT("apartment"), TEXT("office"), TEXT("shop"), TEXT("tienda"), TEXT("store"), TEXT("skyscraper"), TEXT("home"), TEXT("cabin")};
+	TArray<FString> Building = {TEXT("bldg"),
+		TEXT("building"),
+		TEXT("edificio"),
+		TEXT("house"),
+		TEXT("warehouse"),
+		TEXT("casa"),
+		TEXT("tower"),
+		TEXT("torre"),
+		TEXT("apartment"),
+		TEXT("office"),
+		TEXT("shop"),
+		TEXT("tienda"),
+		TEXT("store"),
+		TEXT("skyscraper"),
+		TEXT("home"),
+		TEXT("cabin")};
 
 	// Road piece parts.
 	TArray<FString> RoadNoPart = {TEXT("diag"), TEXT("diagonal"), TEXT("corner"), TEXT("curve"), TEXT("roundabout")};
@@ -132,7 +225,8 @@ const TMap<FString, FString>& RoleAliases()
 
 const TSet<FString>& KnownRoleSet()
 {
-	static const TSet<FString> Known = [] {
+	static const TSet<FString> Known = []
+	{
 		TSet<FString> Set;
 		for (const FString& Role : GetKnownRoles())
 		{
@@ -180,16 +274,59 @@ bool IsWordOrPlural(const FString& Token, const FString& Word)
 
 const TArray<FString>& GetKnownRoles()
 {
-	static const TArray<FString> Roles = {TEXT("facade_module:wall"), TEXT("facade_module:window"), TEXT("facade_module:door"),
-		TEXT("facade_module:corner"), TEXT("facade_module:roof"), TEXT("facade_module:separator"), TEXT("facade_module:insert"), TEXT("building"),
-		TEXT("road_piece:lane"), TEXT("road_piece:sidewalk"), TEXT("road_piece:curb"), TEXT("road_piece:marking"), TEXT("road_piece:divider"),
-		TEXT("road_piece"), TEXT("prop:street"), TEXT("prop:rooftop"), TEXT("prop:facade"), TEXT("prop:attached"), TEXT("prop"), TEXT("ground"),
-		TEXT("tree"), TEXT("building_part:base"), TEXT("building_part:middle"), TEXT("building_part:top"), TEXT("structure"), TEXT("structure:track"),
-		TEXT("structure:platform"), TEXT("structure:edge"), TEXT("structure:pillar"), TEXT("structure:canopy"), TEXT("structure:stair"),
-		TEXT("structure:bridge"), TEXT("structure:floor"), TEXT("structure:wall"), TEXT("nature:bush"), TEXT("nature:rock"), TEXT("nature:grass"),
-		TEXT("nature:cover"), TEXT("nature:debris"), TEXT("interior:floor"), TEXT("interior:wall"), TEXT("interior:door"), TEXT("interior:window"),
-		TEXT("interior:ceiling"), TEXT("interior:furniture"), TEXT("prop:dressing"), TEXT("excluded:interior"), TEXT("excluded:architecture"),
-		TEXT("excluded:decal"), TEXT("excluded:environment"), TEXT("excluded:detail"), TEXT("excluded:manual"), TEXT("unknown")};
+	static const TArray<FString> Roles = {TEXT("facade_module:wall"),
+		TEXT("facade_module:window"),
+		TEXT("facade_module:door"),
+		TEXT("facade_module:corner"),
+		TEXT("facade_module:roof"),
+		TEXT("facade_module:separator"),
+		TEXT("facade_module:insert"),
+		TEXT("building"),
+		TEXT("road_piece:lane"),
+		TEXT("road_piece:sidewalk"),
+		TEXT("road_piece:curb"),
+		TEXT("road_piece:marking"),
+		TEXT("road_piece:divider"),
+		TEXT("road_piece"),
+		TEXT("prop:street"),
+		TEXT("prop:rooftop"),
+		TEXT("prop:facade"),
+		TEXT("prop:attached"),
+		TEXT("prop"),
+		TEXT("ground"),
+		TEXT("tree"),
+		TEXT("building_part:base"),
+		TEXT("building_part:middle"),
+		TEXT("building_part:top"),
+		TEXT("structure"),
+		TEXT("structure:track"),
+		TEXT("structure:platform"),
+		TEXT("structure:edge"),
+		TEXT("structure:pillar"),
+		TEXT("structure:canopy"),
+		TEXT("structure:stair"),
+		TEXT("structure:bridge"),
+		TEXT("structure:floor"),
+		TEXT("structure:wall"),
+		TEXT("nature:bush"),
+		TEXT("nature:rock"),
+		TEXT("nature:grass"),
+		TEXT("nature:cover"),
+		TEXT("nature:debris"),
+		TEXT("interior:floor"),
+		TEXT("interior:wall"),
+		TEXT("interior:door"),
+		TEXT("interior:window"),
+		TEXT("interior:ceiling"),
+		TEXT("interior:furniture"),
+		TEXT("prop:dressing"),
+		TEXT("excluded:interior"),
+		TEXT("excluded:architecture"),
+		TEXT("excluded:decal"),
+		TEXT("excluded:environment"),
+		TEXT("excluded:detail"),
+		TEXT("excluded:manual"),
+		TEXT("unknown")};
 	return Roles;
 }
 
@@ -337,8 +474,8 @@ void FKitMesh::GuessRoleFromWords()
 	if (W.TokensContainWord(Table.StreetProp))
 	{
 		Category = TEXT("prop");
-		const bool bStreetWord = W.TokensContainWord(Table.StandsOnStreet)
-			|| (W.TokensContainWord(Table.SignOrLight) && W.TokensContainWord(Table.StreetWords));
+		const bool bStreetWord =
+			W.TokensContainWord(Table.StandsOnStreet) || (W.TokensContainWord(Table.SignOrLight) && W.TokensContainWord(Table.StreetWords));
 		if (Z >= 80.0 && Short >= 5.0 && bStreetWord)
 		{
 			Part = TEXT("street");

@@ -284,7 +284,8 @@ FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 		else
 		{
 			FCorvantisToolResult Failure = Candidates.Num() < 2
-				? MakeToolError(CorvantisToolCode::NotFound, TEXT("The exact content path is not indexed. If candidates contains one matching path, retry with it."))
+				? MakeToolError(
+					  CorvantisToolCode::NotFound, TEXT("The exact content path is not indexed. If candidates contains one matching path, retry with it."))
 				: MakeToolError(CorvantisToolCode::AmbiguousPath, TEXT("Multiple content folders match. Ask which candidate to use."));
 			Failure.With(TEXT("path"), MakeShared<FJsonValueString>(Path));
 			TArray<TSharedPtr<FJsonValue>> CandidateValues;
@@ -311,10 +312,12 @@ FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 		}
 		Kept.Add(Data);
 	}
-	Kept.Sort([](const FAssetData& A, const FAssetData& B) {
-		const int32 ByName = A.AssetName.Compare(B.AssetName);
-		return ByName != 0 ? ByName < 0 : A.PackageName.Compare(B.PackageName) < 0;
-	});
+	Kept.Sort(
+		[](const FAssetData& A, const FAssetData& B)
+		{
+			const int32 ByName = A.AssetName.Compare(B.AssetName);
+			return ByName != 0 ? ByName < 0 : A.PackageName.Compare(B.PackageName) < 0;
+		});
 
 	TArray<TSharedPtr<FJsonValue>> Page;
 	for (int32 Index = Offset; Index < Kept.Num() && Page.Num() < Limit; ++Index)
@@ -399,7 +402,8 @@ FCorvantisToolResult HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Argum
 		// A point that is not a finite place in the world is named, not traced: its numbers could
 		// not even be written back as JSON.
 		FString Refusal;
-		if (ReadFiniteNumberArg(Point, TEXT("x"), 0.0, X, Refusal) && ReadFiniteNumberArg(Point, TEXT("y"), 0.0, Y, Refusal) && !IsInsideWorld(FVector(X, Y, 0.0)))
+		if (ReadFiniteNumberArg(Point, TEXT("x"), 0.0, X, Refusal) && ReadFiniteNumberArg(Point, TEXT("y"), 0.0, Y, Refusal) &&
+			!IsInsideWorld(FVector(X, Y, 0.0)))
 		{
 			Refusal = OutsideWorldError(TEXT("x, y"));
 		}
@@ -435,7 +439,9 @@ FCorvantisToolResult HandleGetGroundHeights(const TSharedPtr<FJsonObject>& Argum
 void RegisterAssetTools(FCorvantisToolRegistry& Registry)
 {
 	FToolProperties ListAssets;
-	ListAssets.Add(TEXT("path"), StringProp(TEXT("Full content path, e.g. /Game/Props, or the folder name as given by the user. A relative name can resolve to a nested or mounted content folder. Default /Game.")));
+	ListAssets.Add(TEXT("path"),
+		StringProp(TEXT(
+			"Full content path, e.g. /Game/Props, or the folder name as given by the user. A relative name can resolve to a nested or mounted content folder. Default /Game.")));
 	ListAssets.Add(TEXT("type"), StringProp(TEXT("Asset class: StaticMesh, Blueprint, Material, Texture2D... Empty = any.")));
 	ListAssets.Add(TEXT("name_contains"), StringProp(TEXT("Only assets whose name contains this text.")));
 	ListAssets.Add(TEXT("limit"), NumberProp(TEXT("Max results (default 100, max 500).")));
@@ -443,7 +449,8 @@ void RegisterAssetTools(FCorvantisToolRegistry& Registry)
 	ListAssets.Add(TEXT("recursive"), BoolProp(TEXT("Include subfolders. Default true.")));
 	Registry.Add({
 		.Name = TEXT("list_assets"),
-		.Description = TEXT("Find assets in a content folder. With a user-supplied short folder name, pass it as given to find nested folders. On a unique candidate, retry at that exact path. Ask the user to choose if multiple candidates match. Use the returned asset paths to spawn, then check placement with find_actors. /Engine/BasicShapes has built-in primitives."),
+		.Description = TEXT(
+			"Find assets in a content folder. With a user-supplied short folder name, pass it as given to find nested folders. On a unique candidate, retry at that exact path. Ask the user to choose if multiple candidates match. Use the returned asset paths to spawn, then check placement with find_actors. /Engine/BasicShapes has built-in primitives."),
 		.Properties = ListAssets,
 		.Handler = &HandleListAssets,
 	});
@@ -452,7 +459,8 @@ void RegisterAssetTools(FCorvantisToolRegistry& Registry)
 	DescribeAsset.Add(TEXT("asset"), StringProp(TEXT("Asset path from list_assets, e.g. /Engine/BasicShapes/Cube.Cube.")));
 	Registry.Add({
 		.Name = TEXT("describe_asset"),
-		.Description = TEXT("Size in centimetres (at scale 1) and pivot of an asset, and whether it can be placed. Use it to size and space things: a building footprint, how far apart to put copies. pivot_to_bottom_cm is how far the pivot sits above the lowest point."),
+		.Description = TEXT(
+			"Size in centimetres (at scale 1) and pivot of an asset, and whether it can be placed. Use it to size and space things: a building footprint, how far apart to put copies. pivot_to_bottom_cm is how far the pivot sits above the lowest point."),
 		.Properties = DescribeAsset,
 		.Required = {TEXT("asset")},
 		.Handler = &HandleDescribeAsset,

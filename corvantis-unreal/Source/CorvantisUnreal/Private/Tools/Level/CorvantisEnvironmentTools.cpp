@@ -16,7 +16,8 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 	Height.Add(TEXT("height_range_cm"), NumberProp(TEXT("heightmap: height from black to white in cm. Default 51200.")));
 
 	FToolProperties Landscape;
-	Landscape.Add(TEXT("size_m"), NumberProp(TEXT("Side length in metres (square). Default 504. Rounded to whole components; the result gives the exact size. Max 8160 at 1 m quads.")));
+	Landscape.Add(TEXT("size_m"),
+		NumberProp(TEXT("Side length in metres (square). Default 504. Rounded to whole components; the result gives the exact size. Max 8160 at 1 m quads.")));
 	Landscape.Add(TEXT("size_x_m"), NumberProp(TEXT("Length along X in metres (overrides size_m).")));
 	Landscape.Add(TEXT("size_y_m"), NumberProp(TEXT("Length along Y in metres (overrides size_m).")));
 	Landscape.Add(TEXT("components"), NumberProp(TEXT("Instead of size_m: components per side, 1 to 32.")));
@@ -28,13 +29,15 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 	Landscape.Add(TEXT("x"), NumberProp(TEXT("Centre X in cm. Default 0.")));
 	Landscape.Add(TEXT("y"), NumberProp(TEXT("Centre Y in cm. Default 0.")));
 	Landscape.Add(TEXT("z"), NumberProp(TEXT("Height of the lowest point in cm. Default 0.")));
-	Landscape.Add(TEXT("material"), StringProp(TEXT("Material or material instance path from list_assets (e.g. /Game/Environment_Set/M_Ground_1), or its unique name.")));
+	Landscape.Add(
+		TEXT("material"), StringProp(TEXT("Material or material instance path from list_assets (e.g. /Game/Environment_Set/M_Ground_1), or its unique name.")));
 	Landscape.Add(TEXT("height"), ObjectProp(TEXT("Terrain shape. Also accepts just the mode as a string."), Height));
 	Landscape.Add(TEXT("label"), StringProp(TEXT("Actor label. Default Landscape.")));
 	Landscape.Add(TEXT("folder"), StringProp(TEXT("Optional World Outliner folder.")));
 	Registry.Add({
 		.Name = TEXT("create_landscape"),
-		.Description = TEXT("Create a real Landscape actor (terrain, ground, the floor of a forest) in ONE call and ONE undo step: size in metres, centre, material, and height flat, noise (rolling hills, seeded) or from a heightmap file. Use this for any landscape/terrain request, never a scaled plane or cube. Returns the actor, its bounds in cm and the material applied."),
+		.Description = TEXT(
+			"Create a real Landscape actor (terrain, ground, the floor of a forest) in ONE call and ONE undo step: size in metres, centre, material, and height flat, noise (rolling hills, seeded) or from a heightmap file. Use this for any landscape/terrain request, never a scaled plane or cube. Returns the actor, its bounds in cm and the material applied."),
 		.Properties = Landscape,
 		.bLongRunning = true,
 		.Handler = HandleCreateLandscape,
@@ -52,7 +55,8 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 	});
 
 	FToolProperties Foliage;
-	Foliage.Add(TEXT("meshes"), StringArrayProp(TEXT("Static mesh paths (trees, bushes, rocks), e.g. /Game/Environment_Set/Fir_03. Each instance picks one at random (seeded).")));
+	Foliage.Add(TEXT("meshes"),
+		StringArrayProp(TEXT("Static mesh paths (trees, bushes, rocks), e.g. /Game/Environment_Set/Fir_03. Each instance picks one at random (seeded).")));
 	Foliage.Add(TEXT("landscape"), StringProp(TEXT("Landscape to grow on (label or id). Empty = the selected or only Landscape. Instances land on it only.")));
 	Foliage.Add(TEXT("x"), NumberProp(TEXT("Region centre X in cm. Omit x, y and size to cover the whole Landscape.")));
 	Foliage.Add(TEXT("y"), NumberProp(TEXT("Region centre Y in cm.")));
@@ -69,7 +73,8 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 	Foliage.Add(TEXT("z_offset_cm"), NumberProp(TEXT("Raise (+) or sink (-) each instance in cm. Default 0.")));
 	Registry.Add({
 		.Name = TEXT("add_foliage"),
-		.Description = TEXT("Plant foliage (a forest, trees, grass, bushes, rocks) as instanced foliage in ONE call and ONE undo step, snapped to the Landscape: static meshes, a region or the whole Landscape, density per 100 m2, random scale and yaw, seed. Thousands of instances, not actors; editable afterwards in Foliage mode. Returns the count per mesh."),
+		.Description = TEXT(
+			"Plant foliage (a forest, trees, grass, bushes, rocks) as instanced foliage in ONE call and ONE undo step, snapped to the Landscape: static meshes, a region or the whole Landscape, density per 100 m2, random scale and yaw, seed. Thousands of instances, not actors; editable afterwards in Foliage mode. Returns the count per mesh."),
 		.Properties = Foliage,
 		.Required = {TEXT("meshes")},
 		.bLongRunning = true,
@@ -79,7 +84,8 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 void RegisterLightingAndPythonTools(FCorvantisToolRegistry& Registry)
 {
 	FToolProperties Lighting;
-	Lighting.Add(TEXT("time_of_day"), EnumProp(TEXT("Preset for the sun and sky. Default noon."), {TEXT("morning"), TEXT("noon"), TEXT("sunset"), TEXT("night")}));
+	Lighting.Add(
+		TEXT("time_of_day"), EnumProp(TEXT("Preset for the sun and sky. Default noon."), {TEXT("morning"), TEXT("noon"), TEXT("sunset"), TEXT("night")}));
 	Lighting.Add(TEXT("sun_pitch"), NumberProp(TEXT("Sun elevation in degrees (5 = low, 90 = overhead). Overrides the preset.")));
 	Lighting.Add(TEXT("sun_yaw"), NumberProp(TEXT("Sun direction around Z in degrees. Default 35.")));
 	Lighting.Add(TEXT("sun_intensity"), NumberProp(TEXT("Sun intensity in lux (about 10 for daylight). Overrides the preset.")));
@@ -94,16 +100,20 @@ void RegisterLightingAndPythonTools(FCorvantisToolRegistry& Registry)
 	Lighting.Add(TEXT("folder"), StringProp(TEXT("World Outliner folder for new actors. Default Lighting.")));
 	Registry.Add({
 		.Name = TEXT("setup_lighting"),
-		.Description = TEXT("Light an outdoor level in ONE call and ONE undo step: sun (DirectionalLight as atmosphere sun), SkyLight with real-time capture, SkyAtmosphere, ExponentialHeightFog and VolumetricCloud, plus an optional PostProcessVolume. Use time_of_day for a preset and the other fields to tune it. Lights the level already has are updated, not duplicated. Returns what was created or updated."),
+		.Description = TEXT(
+			"Light an outdoor level in ONE call and ONE undo step: sun (DirectionalLight as atmosphere sun), SkyLight with real-time capture, SkyAtmosphere, ExponentialHeightFog and VolumetricCloud, plus an optional PostProcessVolume. Use time_of_day for a preset and the other fields to tune it. Lights the level already has are updated, not duplicated. Returns what was created or updated."),
 		.Properties = Lighting,
 	});
 
 	FToolProperties Python;
 	Python.Add(TEXT("code"), StringProp(TEXT("Python to run in the editor (import unreal). print() goes to output.")));
-	Python.Add(TEXT("mode"), EnumProp(TEXT("script (default): run statements. expression: evaluate one expression and return its value in result."), {TEXT("script"), TEXT("expression")}));
+	Python.Add(TEXT("mode"),
+		EnumProp(TEXT("script (default): run statements. expression: evaluate one expression and return its value in result."),
+			{TEXT("script"), TEXT("expression")}));
 	Registry.Add({
 		.Name = TEXT("execute_python"),
-		.Description = TEXT("Run Python in Unreal Editor through the Python Editor Script Plugin. Use it ONLY when no specific tool covers the task; prefer create_landscape, add_foliage, spawn_actors and the other tools. One undo step. Returns result, output (the log) and errors. The user is asked before every script."),
+		.Description = TEXT(
+			"Run Python in Unreal Editor through the Python Editor Script Plugin. Use it ONLY when no specific tool covers the task; prefer create_landscape, add_foliage, spawn_actors and the other tools. One undo step. Returns result, output (the log) and errors. The user is asked before every script."),
 		.Properties = Python,
 		.Required = {TEXT("code")},
 		.bLongRunning = true,

@@ -125,7 +125,8 @@ FCorvantisToolResult HandleDeleteActors(const TSharedPtr<FJsonObject>& Arguments
 	TSet<AActor*> Seen;
 	TArray<TSharedPtr<FJsonValue>> Errors;
 	int32 Missing = 0;
-	auto Collect = [&](AActor* Actor, int32 Entry) {
+	auto Collect = [&](AActor* Actor, int32 Entry)
+	{
 		bool bAlready = false;
 		Seen.Add(Actor, &bAlready);
 		if (!bAlready)
@@ -236,7 +237,8 @@ void RegisterFindTools(FCorvantisToolRegistry& Registry)
 	FindActors.Add(TEXT("offset"), NumberProp(TEXT("Skip this many results (paging).")));
 	Registry.Add({
 		.Name = TEXT("find_actors"),
-		.Description = TEXT("Search the level by label, class or folder with paging. Returns total plus a page of actors, each with a stable id usable in other tools."),
+		.Description =
+			TEXT("Search the level by label, class or folder with paging. Returns total plus a page of actors, each with a stable id usable in other tools."),
 		.Properties = FindActors,
 		.Handler = &HandleFindActors,
 	});
@@ -249,7 +251,8 @@ void RegisterDeleteTools(FCorvantisToolRegistry& Registry)
 	Delete.Add(TEXT("folder"), StringProp(TEXT("Delete every actor in this World Outliner folder (and subfolders), e.g. Corvantis.")));
 	Registry.Add({
 		.Name = TEXT("delete_actors"),
-		.Description = TEXT("Delete actors by label/id and/or by folder in ONE undo step (Ctrl+Z restores them). Use the folder to clear what spawn_actors made before rebuilding."),
+		.Description = TEXT(
+			"Delete actors by label/id and/or by folder in ONE undo step (Ctrl+Z restores them). Use the folder to clear what spawn_actors made before rebuilding."),
 		.Properties = Delete,
 		.Hint = ECorvantisToolHint::Destructive,
 		.bLongRunning = true,

@@ -34,7 +34,6 @@ void RedrawViewports()
 	}
 }
 
-
 FVector RootLocation(const AActor* Actor)
 {
 	const USceneComponent* Root = Actor->GetRootComponent();
@@ -145,8 +144,8 @@ FCorvantisToolResult HandleTranslateActor(const FString& ActorText, double Dx, d
 	{
 		return NotFound();
 	}
-	for (const TPair<const TCHAR*, double>& Move : {TPair<const TCHAR*, double>(TEXT("dx"), Dx), TPair<const TCHAR*, double>(TEXT("dy"), Dy),
-			 TPair<const TCHAR*, double>(TEXT("dz"), Dz)})
+	for (const TPair<const TCHAR*, double>& Move :
+		{TPair<const TCHAR*, double>(TEXT("dx"), Dx), TPair<const TCHAR*, double>(TEXT("dy"), Dy), TPair<const TCHAR*, double>(TEXT("dz"), Dz)})
 	{
 		if (!FMath::IsFinite(Move.Value))
 		{

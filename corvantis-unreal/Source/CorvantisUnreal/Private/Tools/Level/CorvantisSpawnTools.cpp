@@ -93,7 +93,8 @@ double LargestUnscaledSideCm(const AActor* Actor)
 	if (Box.IsValid)
 	{
 		const FVector Size = Box.GetSize();
-		for (const TPair<double, double>& Axis : {TPair<double, double>(Size.X, Scale.X), TPair<double, double>(Size.Y, Scale.Y), TPair<double, double>(Size.Z, Scale.Z)})
+		for (const TPair<double, double>& Axis :
+			{TPair<double, double>(Size.X, Scale.X), TPair<double, double>(Size.Y, Scale.Y), TPair<double, double>(Size.Z, Scale.Z)})
 		{
 			if (FMath::Abs(Axis.Value) > 1e-8)
 			{
@@ -129,9 +130,24 @@ bool CheckScaleFitsWorld(const TSharedPtr<FJsonObject>& Item, const TCHAR* Key, 
 bool CheckItemNumbers(const FSpawnPlan& Plan, FString& OutError)
 {
 	const TSharedPtr<FJsonObject>& Item = Plan.Item;
-	for (const TCHAR* Key : {TEXT("x"), TEXT("y"), TEXT("z"), TEXT("step_x"), TEXT("step_y"), TEXT("jitter"), TEXT("yaw"), TEXT("pitch"),
-			 TEXT("roll"), TEXT("yaw_snap"), TEXT("scale"), TEXT("sx"), TEXT("sy"), TEXT("sz"), TEXT("scale_min"), TEXT("scale_max"),
-			 TEXT("count_x"), TEXT("count_y")})
+	for (const TCHAR* Key : {TEXT("x"),
+			 TEXT("y"),
+			 TEXT("z"),
+			 TEXT("step_x"),
+			 TEXT("step_y"),
+			 TEXT("jitter"),
+			 TEXT("yaw"),
+			 TEXT("pitch"),
+			 TEXT("roll"),
+			 TEXT("yaw_snap"),
+			 TEXT("scale"),
+			 TEXT("sx"),
+			 TEXT("sy"),
+			 TEXT("sz"),
+			 TEXT("scale_min"),
+			 TEXT("scale_max"),
+			 TEXT("count_x"),
+			 TEXT("count_y")})
 	{
 		double Ignored = 0.0;
 		if (!ReadFiniteNumberArg(Item, Key, 0.0, Ignored, OutError))
@@ -519,7 +535,8 @@ FCorvantisToolResult HandleSetTransforms(const TSharedPtr<FJsonObject>& Argument
 		// Each member counts only when present as a number; absent ones leave that part unchanged.
 		// Every one is read before anything changes, so that a refused item leaves the actor as it was.
 		FString Refusal;
-		auto Number = [&Item, &Refusal](const TCHAR* Key, double& InOut) {
+		auto Number = [&Item, &Refusal](const TCHAR* Key, double& InOut)
+		{
 			if (!Refusal.IsEmpty() || !HasNumber(Item, Key))
 			{
 				return false;
@@ -624,10 +641,12 @@ void RegisterSpawnTools(FCorvantisToolRegistry& Registry)
 	SpawnItem.Add(TEXT("folder"), StringProp(TEXT("World Outliner folder to put them in. Default Corvantis.")));
 	FToolProperties Spawn;
 	Spawn.Add(TEXT("items"),
-		ObjectArrayProp(TEXT("What to place. Each item is one asset (or a list of assets) and may expand into a grid with count_x/count_y/step_x/step_y."), SpawnItem));
+		ObjectArrayProp(
+			TEXT("What to place. Each item is one asset (or a list of assets) and may expand into a grid with count_x/count_y/step_x/step_y."), SpawnItem));
 	Registry.Add({
 		.Name = TEXT("spawn_actors"),
-		.Description = TEXT("Place many actors in ONE call and ONE undo step. Describe rows, grids and variation with count_x/count_y/step_x/step_y, assets, jitter, yaw_snap, scale_min/scale_max and seed instead of listing every actor. Use ground=true to rest things on terrain. Build a whole district per call (roads, buildings, props as separate items), not one actor per call. Returns how many were created and their ids. Distances are centimetres."),
+		.Description = TEXT(
+			"Place many actors in ONE call and ONE undo step. Describe rows, grids and variation with count_x/count_y/step_x/step_y, assets, jitter, yaw_snap, scale_min/scale_max and seed instead of listing every actor. Use ground=true to rest things on terrain. Build a whole district per call (roads, buildings, props as separate items), not one actor per call. Returns how many were created and their ids. Distances are centimetres."),
 		.Properties = Spawn,
 		.Required = {TEXT("items")},
 		.bLongRunning = true,
