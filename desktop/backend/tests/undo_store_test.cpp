@@ -178,6 +178,11 @@ std::string as_ordinary_user(const std::function<std::string()>& fn) {
 // Putting a new copy in place by rename needs only the folder's permission; a read-only file must still be
 // refused, by the restore and the writing tools alike, as a write in place would be.
 TEST_F(UndoStore, AReadOnlyFileIsNeitherRestoredNorRewritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The forked child runs the tools as another user; under the sanitizer runtime such a child of a
+  // threaded test process was seen to hang on a lock held at the fork. The plain build runs it.
+  GTEST_SKIP() << "runs in the plain build only";
+#endif
   const std::string a = put("w/a.txt", "a before").string();
   snapshot("t4", a);
   put("w/a.txt", "a after");
