@@ -156,10 +156,12 @@ function labelCache(serverId: string): LabelCache {
   return entry;
 }
 
+// The object's own name: after the last "." of the last "/" segment. An actor's path
+// (/Game/Maps/Main.Main:PersistentLevel.Lamp_2) names its level before its own name, so the text
+// after the first "." would be "Main:PersistentLevel.Lamp_2", which nobody types.
 export function shortNameOf(path: string): string {
   const seg = path.slice(path.lastIndexOf("/") + 1);
-  const dot = seg.indexOf(".");
-  return dot >= 0 ? seg.slice(dot + 1) : seg;
+  return seg.slice(seg.lastIndexOf(".") + 1);
 }
 
 function cacheLabel(cache: Map<string, string>, path: string, label: string | null): void {
