@@ -1,6 +1,5 @@
-import fs from "node:fs";
-import path from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import golden from "../../../../engine-standin/tests/fixtures/tools-list.golden.json";
 import { clearServerTools, registerServerTools } from "../agent/mcpRegistry";
 import type { ClientAction } from "../chat/chatTypes";
 import {
@@ -145,7 +144,6 @@ describe("import", () => {
 
 describe("the editor tool mirror", () => {
   it("knows the plug-in's tools in its own list order, without pcg_job_status", () => {
-    const golden = JSON.parse(fs.readFileSync(path.resolve(__dirname, "../../../../engine-standin/tests/fixtures/tools-list.golden.json"), "utf8")) as { tools: { name: string }[] };
     expect(PLUGIN_TOOL_NAMES).toEqual(golden.tools.map((t) => t.name).filter((n) => n !== "pcg_job_status"));
   });
 
