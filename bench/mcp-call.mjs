@@ -3,17 +3,15 @@
 // direct /call from a loopback client to a second MCP host that this bench starts with its own token,
 // alternately in one run. The page code is the front end's own source, bundled here and run in the
 // program's window, since the built page does not export its modules.
-import crypto from "node:crypto";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { pathToFileURL } from "node:url";
 import { attach, median, sleep, PROGRAM, ROOT } from "./lib.mjs";
 import { freePort } from "../desktop/frontend/e2e/desktop-driver.mjs";
 import { SAMPLE_PROJECT, startEditor } from "../desktop/frontend/e2e/standin-editor.mjs";
+import { startHost } from "../desktop/resources/mcp-host/test/support.mjs";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const CALLS = Number(process.env.BENCH_CALLS ?? 200);
@@ -49,51 +47,16 @@ const [url, calls, done] = arguments;
   const t = performance.now();
   for (let i = 0; i < calls; i++) await callMcpTool("unreal-mcp", "ping_editor", {});
   done({ perCall: (performance.now() - t) / calls });
-})().catch((e) => done({ error: String(e && e.message || e) }));`;
+})().catch((e) => done({ failed: String(e && e.message || e) }));`;
 
-function post(port, token, pathName, body) {
-  const data = JSON.stringify(body);
-  return new Promise((resolve, reject) => {
-    // A fresh connection per request, as the program's own requests to its host are made.
-    const req = http.request(
-      { host: "127.0.0.1", port, path: pathName, method: "POST", agent: false, headers: { "content-type": "application/json", "content-length": Buffer.byteLength(data), "x-corvantis-host-token": token } },
-      (res) => {
-        let text = "";
-        res.setEncoding("utf8");
-        res.on("data", (c) => (text += c));
-        res.on("end", () => (res.statusCode === 200 ? resolve(JSON.parse(text)) : reject(new Error(`${res.statusCode} ${text}`))));
-      },
-    );
-    req.on("error", reject);
-    req.end(data);
-  });
-}
-
-async function startHost() {
-  const port = await freePort();
-  const token = crypto.randomBytes(32).toString("hex");
-  const child = spawn(process.execPath, [path.join(ROOT, "desktop/resources/mcp-host/server.mjs")], {
-    env: { ...process.env, MCP_HOST_PORT: String(port), MCP_HOST_TOKEN: token },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  await new Promise((resolve, reject) => {
-    let out = "";
-    child.stdout.on("data", (d) => {
-      out += d;
-      if (out.includes("mcp-host listening")) resolve();
-    });
-    child.once("exit", (code) => reject(new Error(`the second host exited with ${code}: ${out}`)));
-  });
-  child.stdout.resume();
-  return { port, token, stop: () => child.kill("SIGKILL") };
-}
-
+// Each request on a fresh connection, as the program's own requests to its host are made.
 async function direct(host, calls) {
-  for (let i = 0; i < 20; i++) await post(host.port, host.token, "/call", { serverId: "unreal-mcp", tool: "ping_editor", arguments: {} });
+  const ping = () => host.post("/call", { serverId: "unreal-mcp", tool: "ping_editor", arguments: {} });
+  for (let i = 0; i < 20; i++) await ping();
   const t = performance.now();
   for (let i = 0; i < calls; i++) {
-    const a = await post(host.port, host.token, "/call", { serverId: "unreal-mcp", tool: "ping_editor", arguments: {} });
-    if (a.ok !== true) throw new Error(a.error);
+    const a = await ping();
+    if (a?.ok !== true) throw new Error(a?.error ?? "no answer");
   }
   return (performance.now() - t) / calls;
 }
@@ -105,7 +68,7 @@ const host = await startHost();
 const data = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-"));
 let page;
 try {
-  const connected = await post(host.port, host.token, "/connect", { serverId: "unreal-mcp", transport: "http", url });
+  const connected = await host.post("/connect", { serverId: "unreal-mcp", transport: "http", url });
   if (connected.ok !== true) throw new Error(`the second host did not connect: ${connected.error}`);
   const bundle = await pageBundle();
   page = await attach([PROGRAM], { XDG_DATA_HOME: data });
@@ -120,10 +83,10 @@ try {
     let got;
     for (let i = 0; i < 100; i++) {
       got = await page.async(`${bundle}\n${PAGE_SCRIPT}`, [url, CALLS]);
-      if (!got.error || !/unreachable/.test(got.error)) break;
+      if (!got.failed || !/unreachable/.test(got.failed)) break;
       await sleep(100);
     }
-    if (got.error) throw new Error(got.error);
+    if (got.failed) throw new Error(got.failed);
     viaPage.push(got.perCall);
     viaHost.push(await direct(host, CALLS));
   }
@@ -136,7 +99,7 @@ try {
   if (p / d > GOAL) process.exitCode = 1;
 } finally {
   await page?.close();
-  host.stop();
+  await host.stop();
   await editor.stop();
   fs.rmSync(data, { recursive: true, force: true });
 }

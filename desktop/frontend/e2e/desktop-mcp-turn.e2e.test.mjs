@@ -5,15 +5,14 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
-import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { freePort, launch, PROGRAM } from "./desktop-driver.mjs";
+import { fill, portInUse, signIn, STANDIN_PORT as PORT } from "./signed-in.mjs";
 import { EDITOR, SAMPLE_PROJECT, startEditor } from "./standin-editor.mjs";
 
 const STANDIN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../service-standin/src/server.mjs");
-const PORT = 8787;
 const EMAIL = "mcp@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 const KIT_REQUIRED =
@@ -31,17 +30,6 @@ const SCENARIO = {
     u3: answer({ type: "token", content: " Placed the bench." }),
   },
 };
-
-function portInUse(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, "127.0.0.1");
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-  });
-}
 
 // The plug-in's own answer to a tool, asked straight over MCP (one JSON-RPC request, no session).
 async function askEditor(port, name, args = {}) {
@@ -68,29 +56,14 @@ test("a turn calls the plug-in's tools through the program's MCP host", { timeou
   let app;
   try {
     app = await launch({ dataHome });
-    const present = (selector) => app.run("arguments[1](!!document.querySelector(arguments[0]))", [selector]);
-    const fill = (selector, value) =>
-      app.run(
-        `const [sel, value, done] = arguments;
-         const el = document.querySelector(sel);
-         const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-         Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
-         el.dispatchEvent(new Event("input", { bubbles: true }));
-         done(true);`,
-        [selector, value],
-      );
-    await app.waitFor(() => present("input[type=email]"), "the sign-in form");
-    await fill("input[type=email]", EMAIL);
-    await fill("input[type=password]", PASSWORD);
-    await app.run("document.querySelector('.sign-in-submit').click(); arguments[0](true)");
-    await app.waitFor(() => present("textarea.composer-input"), "the composer");
+    await signIn(app, EMAIL, PASSWORD);
 
     // The plug-in's server as the set-up flow stores it (on this test's port).
     const server = { id: "unreal-mcp", display_name: "Unreal Editor", source: "verified", enabled: true, transport: { kind: "http", url: `http://127.0.0.1:${editorPort}/mcp` } };
     await app.run("localStorage.setItem('corvantis.mcp.servers', arguments[0]); arguments[1](true)", [JSON.stringify([server])]);
     const before = await askEditor(editorPort, "get_level_summary");
 
-    await fill("textarea.composer-input", "level summary please");
+    await fill(app, "textarea.composer-input", "level summary please");
     await app.run("document.querySelector('.composer-send').click(); arguments[0](true)");
 
     // Every prompt is answered with a click on its allow button, as a person would; its card and tool are noted.

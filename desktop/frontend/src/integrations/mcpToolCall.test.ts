@@ -5,7 +5,7 @@ import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { installFakeMcpHost, type FakeMcpHost, type HostRequest } from "./fakeMcpHost";
 import { saveMcpServers, setMcpServerListSource } from "./mcpServerList";
 import { isMcpSyncStale, markMcpSyncFreshState, resetMcpSyncState } from "./mcpSyncState";
-import { callMcpTool, clearLabelCaches, extractImages, isObjectPath, unwrapMcpResult, type ExtractedImage } from "./mcpToolCall";
+import { callMcpTool, clearLabelCaches, extractImages, guessImageMime, isObjectPath, unwrapMcpResult, type ExtractedImage } from "./mcpToolCall";
 
 const PNG = (n: number) => "iVBOR" + "A".repeat(n - 5);
 const JPEG = (n: number) => "/9j/" + "B".repeat(n - 4);
@@ -67,6 +67,16 @@ describe("extractImages", () => {
     expect(out.images.map((i) => i.mime)).toEqual(["image/gif", "image/avif"]);
     expect(run({ a: "Zm9v".repeat(1001) }).images).toEqual([]);
   });
+});
+
+it.each([
+  ["iVBORw0KGgo", "image/png"],
+  ["/9j/4AAQ", "image/jpeg"],
+  ["R0lGODlh", "image/gif"],
+  ["UklGRiQ", "image/webp"],
+  ["Qk0+AAAA", "image/png"],
+])("the media type of %j is guessed as %s", (data, mime) => {
+  expect(guessImageMime(data)).toBe(mime);
 });
 
 describe("unwrapMcpResult", () => {
