@@ -1,18 +1,8 @@
 // The real program signed in to the service stand-in through the page's own form, as a person would.
-import net from "node:net";
 
 export const STANDIN_PORT = 8787;
 
-export function portInUse(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, "127.0.0.1");
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-  });
-}
+export { accepts as portInUse } from "../../resources/mcp-host/test/support.mjs";
 
 // Typing goes through the page's own controls, as a person's keys would.
 export function fill(app, selector, value) {
