@@ -3,6 +3,7 @@
 // Headers and environments may hold secrets: nothing here prints them.
 
 import { invoke } from "../shell/bridge";
+import { isUnrealRoutedServer } from "./unrealServers";
 import { isPlainObject } from "./unrealToolMirror";
 
 export type McpTransport =
@@ -57,12 +58,12 @@ export function validateMcpUrl(text: string): string {
 }
 
 export function fixUnrealUrl(id: string, url: string): string {
-  if (id.toLowerCase().includes("unreal") && url.replace(/\/+$/, "") === LEGACY_UNREAL_MCP_URL) return UNREAL_MCP_URL;
+  if (isUnrealRoutedServer(id) && url.replace(/\/+$/, "") === LEGACY_UNREAL_MCP_URL) return UNREAL_MCP_URL;
   return url;
 }
 
 export function isRemoteHttpUrl(id: string, url: string): boolean {
-  if (id.toLowerCase().includes("unreal")) return false;
+  if (isUnrealRoutedServer(id)) return false;
   const parsed = parseUrl(url);
   return parsed !== null && !loopbackHost(parsed);
 }

@@ -7,6 +7,7 @@ import { findServerTool, serverTools, type ServerTool } from "../agent/mcpRegist
 import { mcpCallTool } from "./mcpHost";
 import { previewDataUrl } from "./imagePreview";
 import { checkUnrealToolCall } from "./unrealArgChecks";
+import { isUnrealRoutedServer } from "./unrealServers";
 import { assertMetaToolRegistered, isPlainObject, routeToolCall } from "./unrealToolMirror";
 
 type Args = Record<string, unknown>;
@@ -132,7 +133,7 @@ export function schemaTakesUnrealObject(schema: unknown, serverId: string): bool
   if ("refPath" in props) return true;
   if ("objectPath" in props && (required.includes("objectPath") || scriptTitle)) return true;
   if (scriptTitle) return "path" in props || "id" in props;
-  if (serverId.toLowerCase().includes("unreal")) return ("path" in props && required.includes("path")) || ("id" in props && required.includes("id"));
+  if (isUnrealRoutedServer(serverId)) return ("path" in props && required.includes("path")) || ("id" in props && required.includes("id"));
   return false;
 }
 

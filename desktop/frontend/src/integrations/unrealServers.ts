@@ -19,7 +19,7 @@ export function isUnrealAction(action: Pick<ClientAction, "tool" | "args">): boo
   return text.includes("unreal") || text.includes("epic-mcp") || text.includes("epic_mcp");
 }
 
-/** Calls to this server are routed to the plug-in's names and have their arguments checked first. */
+/** Ids naming "unreal": calls are routed to the plug-in's names and checked first, the old plug-in address is mended, and the server is never a remote one. */
 export function isUnrealRoutedServer(serverId: string): boolean {
   return serverId.toLowerCase().includes("unreal");
 }
