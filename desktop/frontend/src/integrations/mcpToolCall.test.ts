@@ -5,7 +5,7 @@ import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { installFakeMcpHost, type FakeMcpHost, type HostRequest } from "./fakeMcpHost";
 import { saveMcpServers, setMcpServerListSource } from "./mcpServerList";
 import { isMcpSyncStale, markMcpSyncFreshState, resetMcpSyncState } from "./mcpSyncState";
-import { callMcpTool, clearLabelCaches, extractImages, guessImageMime, isObjectPath, unwrapMcpResult, type ExtractedImage } from "./mcpToolCall";
+import { attachToolImages, callMcpTool, clearLabelCaches, extractImages, guessImageMime, isObjectPath, unwrapMcpResult, type ExtractedImage } from "./mcpToolCall";
 
 const PNG = (n: number) => "iVBOR" + "A".repeat(n - 5);
 const JPEG = (n: number) => "/9j/" + "B".repeat(n - 4);
@@ -77,6 +77,27 @@ it.each([
   ["Qk0+AAAA", "image/png"],
 ])("the media type of %j is guessed as %s", (data, mime) => {
   expect(guessImageMime(data)).toBe(mime);
+});
+
+describe("attachToolImages", () => {
+  it("returns a result without pictures unchanged", async () => {
+    const value = { label: "Cam", text: "x".repeat(5000) };
+    expect(await attachToolImages(value)).toBe(value);
+  });
+
+  it("adds the summary: captured, the labels found (1 to 80 characters, each once), the count past one", async () => {
+    const long = "L".repeat(81);
+    const value = { shots: [{ label: "Cam \"A\"", image: PNG(4001) }, { label: "Cam \"A\"", image: JPEG(4001) }, { label: "" }, { label: long }], ok: true };
+    // jsdom decodes no pictures, so there is no preview here (the browser test draws one).
+    expect(await attachToolImages(value)).toEqual({
+      shots: [{ label: 'Cam "A"', image: "[image: attached separately]" }, { label: 'Cam "A"', image: "[image: attached separately]" }, { label: "" }, { label: long }],
+      ok: true,
+      captured: true,
+      actors: ['Cam "A"'],
+      images: 2,
+    });
+    expect(await attachToolImages([PNG(4001)])).toEqual({ result: ["[image: attached separately]"], captured: true, actors: [] });
+  });
 });
 
 describe("unwrapMcpResult", () => {
