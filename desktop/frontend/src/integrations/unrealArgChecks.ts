@@ -112,8 +112,9 @@ function xyTogether(a: Args): string | null {
   return given(a.x) !== given(a.y) ? "x and y go together (cm), or neither: in front of the camera." : null;
 }
 
-function oneOf(key: string, v: unknown, allowed: readonly string[], message: string): string | null {
-  return typeof v === "string" && allowed.includes(v) ? null : message.replace("{}", gotText(v)).replace("{key}", key);
+/** Null when `v` is one of `allowed`; else `message` with the shown value in place of its "{}". */
+function oneOf(v: unknown, allowed: readonly string[], message: string): string | null {
+  return typeof v === "string" && allowed.includes(v) ? null : message.replace("{}", gotText(v));
 }
 
 function first(...checks: Check[]): string | null {
@@ -277,7 +278,8 @@ function buildPcgCity(a: Args): string | null {
       if (given(r.avenues) && typeof r.avenues !== "string" && !listOfTexts(r.avenues, (s) => s.trim() !== "")) {
         return `road_splines.avenues must be a tag name or a list of them (got ${gotText(r.avenues)}).`;
       }
-      return text(r, "streets")?.replace(/^/, "road_splines.") ?? text(r, "area")?.replace(/^/, "road_splines.") ?? null;
+      const bad = ["streets", "area"].find((k) => given(r[k]) && typeof r[k] !== "string");
+      return bad ? `road_splines.${bad} must be a string (got ${gotText(r[bad])}).` : null;
     },
     () => params(a, false),
   );
@@ -347,15 +349,15 @@ function companion(c: unknown, i: number): string | null {
   const finite = (v: unknown) => typeof v === "number" && Number.isFinite(v);
   return first(
     ...["host", "mesh"].map((k) => () => (nonBlank(c[k]) ? null : `${at}.${k} must be a mesh name of the kit (got ${gotText(c[k])}).`)),
-    () => (present(c, "kind") ? oneOf("kind", c.kind, ["insert", "attach", "assembly"], `${at}.kind must be insert, attach or assembly (got {}).`) : null),
+    () => (present(c, "kind") ? oneOf(c.kind, ["insert", "attach", "assembly"], `${at}.kind must be insert, attach or assembly (got {}).`) : null),
     () => {
       if (!present(c, "anchor")) return null;
       const an = c.anchor;
       if (!isPlainObject(an)) return `${at}.anchor must be { at, side, align, gap_cm } (got ${gotText(an)}).`;
       return first(
-        () => (present(an, "at") ? oneOf("at", an.at, ["bottom", "top", "center", "above", "below"], `${at}.anchor.at must be bottom, top, center, above or below (got {}).`) : null),
-        () => (present(an, "side") ? oneOf("side", an.side, ["front", "back", "inside"], `${at}.anchor.side must be front, back or inside (got {}).`) : null),
-        () => (present(an, "align") ? oneOf("align", an.align, ["center", "left", "right"], `${at}.anchor.align must be center, left or right (got {}).`) : null),
+        () => (present(an, "at") ? oneOf(an.at, ["bottom", "top", "center", "above", "below"], `${at}.anchor.at must be bottom, top, center, above or below (got {}).`) : null),
+        () => (present(an, "side") ? oneOf(an.side, ["front", "back", "inside"], `${at}.anchor.side must be front, back or inside (got {}).`) : null),
+        () => (present(an, "align") ? oneOf(an.align, ["center", "left", "right"], `${at}.anchor.align must be center, left or right (got {}).`) : null),
         () => (present(an, "gap_cm") && !finite(an.gap_cm) ? `${at}.anchor.gap_cm must be cm (got ${gotText(an.gap_cm)}).` : null),
         () => (present(c, "offset_cm") ? `${at}: pass anchor or offset_cm, not both.` : null),
       );
@@ -378,8 +380,8 @@ function street(v: unknown): string | null {
   for (const [name, rule] of Object.entries(v)) {
     if (!isPlainObject(rule)) return `street.${name} is ${gotText(rule)}, not { zone, at, spacing_cm, yaw }.`;
     const m = first(
-      () => (present(rule, "zone") ? oneOf("zone", rule.zone, ["curb", "building_line"], `street.${name}.zone must be curb or building_line (got {}).`) : null),
-      () => (present(rule, "at") ? oneOf("at", rule.at, ["corner", "run"], `street.${name}.at must be corner or run (got {}).`) : null),
+      () => (present(rule, "zone") ? oneOf(rule.zone, ["curb", "building_line"], `street.${name}.zone must be curb or building_line (got {}).`) : null),
+      () => (present(rule, "at") ? oneOf(rule.at, ["corner", "run"], `street.${name}.at must be corner or run (got {}).`) : null),
       () =>
         present(rule, "spacing_cm") && !(typeof rule.spacing_cm === "number" && Number.isFinite(rule.spacing_cm) && rule.spacing_cm >= 100)
           ? `street.${name}.spacing_cm must be at least 100 (got ${gotText(rule.spacing_cm)}).`
@@ -412,7 +414,7 @@ function setKitPlacement(a: Args): string | null {
     ...["examples", "examples_remove"].map((k) => () =>
       given(a[k]) && !listOfTexts(a[k], (s) => s.startsWith("/")) ? `${k} must list map package paths such as /Game/Kit/Maps/Demo (got ${gotText(a[k])}).` : null,
     ),
-    () => (present(a, "facade_front") ? oneOf("facade_front", a.facade_front, ["+X", "-X", "+Y", "-Y"], "facade_front must be +X, -X, +Y or -Y (got {}).") : null),
+    () => (present(a, "facade_front") ? oneOf(a.facade_front, ["+X", "-X", "+Y", "-Y"], "facade_front must be +X, -X, +Y or -Y (got {}).") : null),
     () =>
       !CHANGES.some((k) => says(a[k])) && a.reset !== true && !present(a, "facade_front")
         ? "nothing to change: pass companions, street, disable, enable, examples, facade_front or reset."
