@@ -71,7 +71,10 @@ export async function serveFolder(dir) {
 }
 
 // Source modules the tests load on their own, compiled from TypeScript on request.
-const SOURCE_MODULES = { "/__e2e/imageCrop.js": "src/account/imageCrop.ts" };
+const SOURCE_MODULES = {
+  "/__e2e/imageCrop.js": "src/account/imageCrop.ts",
+  "/__e2e/imagePreview.js": "src/integrations/imagePreview.ts",
+};
 
 export async function serveDist() {
   if (!fs.existsSync(path.join(DIST, "index.html"))) throw new Error(`build the front end first (npx vite build): ${DIST}`);

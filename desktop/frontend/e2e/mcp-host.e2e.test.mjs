@@ -3,39 +3,13 @@
 // stand-in editor over Streamable HTTP.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launch, freePort, sleep, PROGRAM, ROOT } from "./desktop-driver.mjs";
-import { stopChild } from "../../../engine-standin/e2e/teardown.mjs";
+import { EDITOR, startEditor } from "./standin-editor.mjs";
 
-const EDITOR = path.join(ROOT, "build/default/engine-standin/corvantis-editor-host");
 const HOST_PACKAGES = path.join(ROOT, "desktop/resources/mcp-host/node_modules/@modelcontextprotocol/sdk");
-
-function startEditor(port) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(EDITOR, ["--port", String(port)], { stdio: ["ignore", "pipe", "pipe"] });
-    let output = "";
-    const timer = setTimeout(() => {
-      stopChild(child);
-      reject(new Error(`the stand-in editor did not listen:\n${output}`));
-    }, 20000);
-    const onData = (chunk) => {
-      output += chunk;
-      if (output.includes(`listening on 127.0.0.1:${port}`)) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    };
-    child.stdout.on("data", onData);
-    child.stderr.on("data", onData);
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`the stand-in editor exited with ${code}:\n${output}`));
-    });
-  });
-}
 
 // The MCP host children of a process (the program also has its web view's processes), from /proc.
 function hostsOf(pid) {
@@ -72,7 +46,7 @@ test("the program's MCP host reaches the editor plug-in", { timeout: 120000 }, a
   const editor = await startEditor(editorPort);
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-mcp-e2e-"));
   const app = await launch({ dataHome }).catch(async (e) => {
-    await stopChild(editor);
+    await editor.stop();
     throw e;
   });
   try {
@@ -160,7 +134,7 @@ test("the program's MCP host reaches the editor plug-in", { timeout: 120000 }, a
     });
   } finally {
     await app.close();
-    await stopChild(editor);
+    await editor.stop();
     fs.rmSync(dataHome, { recursive: true, force: true });
   }
 });

@@ -4,7 +4,9 @@ import { getLocaleCode } from "../i18n/locale";
 import type { LocaleStrings } from "../i18n/types";
 import { useRun } from "../chat/chatHooks";
 import { agentSession } from "./agentSession";
+import { findMcpServer } from "./mcpServers";
 import { describePermissionRequest, resolvePermissionPrompt, type PermissionRequest } from "./permissionPrompt";
+import { mcpServerOfAction } from "./toolDispatch";
 
 export function PermissionModal({ t }: { t: LocaleStrings }) {
   const request = useRun((s) => s.pendingPermission) as PermissionRequest | null;
@@ -22,6 +24,7 @@ function PromptBox({ t, request }: { t: LocaleStrings; request: PermissionReques
       <h2 id="permission-title">{t.permissionTitle}</h2>
       <p>{t.permissionLead}</p>
       {request.decision.stale && <p className="permission-stale">{t.permissionStaleNotice}</p>}
+      <ServerCard t={t} serverId={mcpServerOfAction(request.action)} />
       <p className="permission-summary">{d.summary}</p>
       <p className={`permission-risk permission-risk--${d.risk}`}>{d.riskLabel}</p>
       {request.decision.showRemember && (
@@ -45,6 +48,20 @@ function PromptBox({ t, request }: { t: LocaleStrings; request: PermissionReques
           {t.permissionAllow}
         </button>
       </div>
+    </div>
+  );
+}
+
+/** The listed MCP server a call goes to: its name and whether it came from the catalogue. */
+function ServerCard({ t, serverId }: { t: LocaleStrings; serverId: string | null }) {
+  const server = findMcpServer(serverId);
+  if (!server) return null;
+  return (
+    <div className="permission-server">
+      <span className="permission-server-name">{server.display_name}</span>
+      <span className={`permission-server-badge permission-server-badge--${server.source}`}>
+        {server.source === "verified" ? t.permissionVerified : t.permissionCustom}
+      </span>
     </div>
   );
 }

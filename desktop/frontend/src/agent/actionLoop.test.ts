@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClientAction } from "../chat/chatTypes";
 import { en, es } from "../i18n/tables";
+import { installFakeMcpHost } from "../integrations/fakeMcpHost";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import type { ActivityEntry } from "./activity";
 import { createActionLoop, type ActionLoopDeps, type LoopTurn } from "./actionLoop";
@@ -229,10 +230,12 @@ describe("a batch of client actions", () => {
     ]);
   });
 
-  it("MCP calls answer that they are not available in this build", async () => {
+  it("MCP calls post the host's error", async () => {
+    const host = installFakeMcpHost(shell, () => ({ ok: false, error: "the scene is locked" }));
     const s = setup({ mode: "always" });
     await s.run([act("m", "mcp__blender_mcp__get_scene_info")]);
-    expect(s.posts).toEqual([["m", { error: "MCP tools are not available in this build" }]]);
+    host.uninstall();
+    expect(s.posts).toEqual([["m", { error: "the scene is locked" }]]);
   });
 
   it("spaces calls to a local MCP server 400 ms after a successful write only", async () => {
@@ -240,8 +243,10 @@ describe("a batch of client actions", () => {
     setMcpServerListSource(() => [{ id: "blender", transport: "http", url: "http://127.0.0.1:9876/mcp" }]);
     const slept: number[] = [];
     const s = setup({ mode: "always" });
-    // Calls fail in this build, so no write ever succeeds and nothing waits.
+    // The host refuses the calls, so no write ever succeeds and nothing waits.
+    const host = installFakeMcpHost(shell, () => ({ ok: false, error: "no scene" }));
     await s.run([act("m1", "mcp__blender__make_cube"), act("m2", "mcp__blender__get_scene")]);
+    host.uninstall();
     expect(slept).toEqual([]);
     expect(s.posts.map((p) => p[0])).toEqual(["m1", "m2"]);
   });

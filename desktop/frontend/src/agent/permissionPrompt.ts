@@ -216,5 +216,5 @@ export function describePermissionRequest(
 /** The display name of the action's MCP server, when the server list has it. */
 export function serverDisplayNameOf(action: ClientAction): string | null {
   const server = findMcpServer(mcpServerOfAction(action));
-  return server ? text(server.displayName) || server.id : null;
+  return server ? text(server.display_name) || server.id : null;
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClientAction } from "../chat/chatTypes";
 import { en, es } from "../i18n/tables";
+import { installFakeMcpHost } from "../integrations/fakeMcpHost";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { registerServerTools } from "./mcpServers";
 import {
@@ -313,10 +314,19 @@ describe("the undo handle", () => {
     expect(undoHandleFor(act("mcp__blender__make_cube"), null)).toBeNull();
   });
 
-  it("an MCP server with an undo tool offers it, and its call is refused in this build", async () => {
+  it("an MCP server with an undo tool offers it; an error result is a failed undo", async () => {
     registerServerTools("houdini", [{ name: "cook" }, { name: "Undo_Last" }]);
-    const handle = undoHandleFor(act("mcp__houdini__cook"), "Houdini")!;
-    expect(handle.label).toBe("Houdini");
-    await expect(handle.run()).rejects.toThrow("MCP tools are not available in this build");
+    let answer: unknown = { ok: true, result: { content: [{ type: "text", text: "undone" }] } };
+    const host = installFakeMcpHost(shell, () => answer);
+    try {
+      const handle = undoHandleFor(act("mcp__houdini__cook"), "Houdini")!;
+      expect(handle.label).toBe("Houdini");
+      await handle.run();
+      expect(host.to("/call").map((r) => r.body)).toEqual([{ serverId: "houdini", tool: "Undo_Last", arguments: {} }]);
+      answer = { ok: true, result: { isError: true, content: [{ type: "text", text: "nothing to undo" }] } };
+      await expect(handle.run()).rejects.toThrow("nothing to undo");
+    } finally {
+      host.uninstall();
+    }
   });
 });

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClientAction } from "../chat/chatTypes";
+import { installFakeMcpHost } from "../integrations/fakeMcpHost";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import {
   claimAction,
@@ -93,10 +94,18 @@ describe("the model tool to command mapping", () => {
     await expect(executeAgentTool("toString", {})).rejects.toThrow("Unknown tool: toString");
   });
 
-  it("MCP calls are refused plainly in this build", async () => {
-    await expect(executeAgentTool("mcp__blender_mcp__get_scene_info", {})).rejects.toThrow("MCP tools are not available in this build");
-    await expect(executeAgentTool("mcp_call", { server_id: "s", tool: "t" })).rejects.toThrow("MCP tools are not available in this build");
-    expect(shell.calls).toEqual([]);
+  it("MCP calls go to the MCP host with the server and tool their name or arguments give", async () => {
+    const host = installFakeMcpHost(shell, () => ({ ok: true, result: { scene: "Main" } }));
+    try {
+      expect(await executeAgentTool("mcp__blender_mcp__get_scene_info", { depth: 2 })).toEqual({ scene: "Main" });
+      expect(await executeAgentTool("mcp_call", { server_id: "s", tool: "t", arguments: '{"a":1}' })).toEqual({ scene: "Main" });
+      expect(host.to("/call").map((r) => r.body)).toEqual([
+        { serverId: "blender-mcp", tool: "get_scene_info", arguments: { depth: 2 } },
+        { serverId: "s", tool: "t", arguments: { a: 1 } },
+      ]);
+    } finally {
+      host.uninstall();
+    }
   });
 
   it.each([
@@ -218,8 +227,9 @@ describe("recipes", () => {
       throw new Error("no such file");
     });
     shell.commands.set("find_files", held("find"));
-    // The MCP client refuses in this build, so the Unreal steps fail at once; what matters is that each
-    // waits for the one before it, which a held local step shows through a spy on the order.
+    // The host refuses every call, so the Unreal steps fail at once; what matters is that each waits
+    // for the one before it, which a held local step shows through a spy on the order.
+    const host = installFakeMcpHost(shell, () => ({ ok: false, error: "the editor is busy" }));
     const recipe = {
       id: "loop_reads",
       steps: [
@@ -239,12 +249,13 @@ describe("recipes", () => {
     const out = await running;
     expect(progress).toEqual([[5, 5]]);
     expect(out.steps).toEqual([
-      { tool: "mcp__unreal_mcp__get_level", args: {}, error: "MCP tools are not available in this build" },
+      { tool: "mcp__unreal_mcp__get_level", args: {}, error: "the editor is busy" },
       { tool: "list_directory", args: { path: "/a" }, result: "list" },
       { tool: "read_local_file", args: { path: "/missing" }, error: "no such file" },
-      { tool: "mcp_call", args: { server_id: "epic-mcp", tool: "get_actors" }, error: "MCP tools are not available in this build" },
+      { tool: "mcp_call", args: { server_id: "epic-mcp", tool: "get_actors" }, error: "the editor is busy" },
       { tool: "find_files", args: { root: "/r" }, result: "find" },
     ]);
+    host.uninstall();
   });
 
   it("a step that never answers fails with its time-out text after 320 s", async () => {

@@ -3,8 +3,12 @@
 // result back unchanged, so back-end error texts reach the model word for word.
 
 import type { ClientAction, ToolRecipe } from "../chat/chatTypes";
+import { MCP_MODEL_CALL_TIMEOUT_MS, settleWithin } from "../integrations/mcpHost";
+import { callMcpTool } from "../integrations/mcpToolCall";
+import { isUnrealServer } from "../integrations/unrealServers";
 import { invoke } from "../shell/bridge";
-import { callMcpTool } from "./mcpServers";
+
+export { isUnrealServer, MCP_MODEL_CALL_TIMEOUT_MS };
 
 /** The local tool capabilities sent with every chat turn, in the order the service expects them. */
 export const localToolCapabilities: readonly string[] = Object.freeze([
@@ -24,7 +28,6 @@ export const localToolCapabilities: readonly string[] = Object.freeze([
 export const DEFAULT_ROUND_LIMIT = 6;
 export const MAX_ROUND_LIMIT = 128;
 export const LOCAL_MCP_WRITE_GAP_MS = 400;
-export const MCP_MODEL_CALL_TIMEOUT_MS = 310_000;
 export const RECIPE_STEP_TIMEOUT_MS = MCP_MODEL_CALL_TIMEOUT_MS + 10_000;
 const READ_FILE_MAX_BYTES = 512_000;
 
@@ -323,12 +326,6 @@ function stepServer(step: RecipeStep): string | null {
   return mcpServerOfAction({ tool: step.tool, args: step.args });
 }
 
-export function isUnrealServer(serverId: string | null): boolean {
-  if (!serverId) return false;
-  const id = serverId.toLowerCase();
-  return id === "unreal-mcp" || id === "epic-mcp" || id.includes("unreal") || id.includes("epic");
-}
-
 function stepLabel(step: RecipeStep): string {
   const inner = step.args?.tool;
   return typeof inner === "string" && inner ? inner : step.tool;
@@ -336,22 +333,7 @@ function stepLabel(step: RecipeStep): string {
 
 // The step itself is not cancelled: a tool call cannot be taken back once it left.
 function withStepTimeout<T>(step: RecipeStep, run: Promise<T>): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    const timer = setTimeout(
-      () => reject(new Error(`${stepLabel(step)}: timeout after ${Math.floor(RECIPE_STEP_TIMEOUT_MS / 1000)}s`)),
-      RECIPE_STEP_TIMEOUT_MS,
-    );
-    run.then(
-      (v) => {
-        clearTimeout(timer);
-        resolve(v);
-      },
-      (e) => {
-        clearTimeout(timer);
-        reject(e);
-      },
-    );
-  });
+  return settleWithin(run, RECIPE_STEP_TIMEOUT_MS, () => new Error(`${stepLabel(step)}: timeout after ${Math.floor(RECIPE_STEP_TIMEOUT_MS / 1000)}s`));
 }
 
 async function runStep(step: RecipeStep): Promise<RecipeEntry> {

@@ -3,9 +3,10 @@
 
 import type { ClientAction } from "../chat/chatTypes";
 import { invoke } from "../shell/bridge";
-import { callMcpTool, findUndoTool } from "./mcpServers";
+import { callMcpTool } from "../integrations/mcpToolCall";
+import { findUndoTool } from "./mcpRegistry";
 import { recordPermissionDecision } from "./permissions";
-import { readLocalFile, writeLocalFile, mcpServerOfAction } from "./toolDispatch";
+import { readLocalFile, writeLocalFile, mcpServerOfAction, toolResultError } from "./toolDispatch";
 
 export interface UndoHandle {
   label: string;
@@ -86,7 +87,14 @@ export function undoHandleFor(action: ClientAction, serverDisplayName: string | 
   if (!serverId) return null;
   const tool = findUndoTool(serverId);
   if (!tool) return null;
-  return { label: serverDisplayName || serverId, run: async () => void (await callMcpTool(serverId, tool, {})) };
+  return {
+    label: serverDisplayName || serverId,
+    run: async () => {
+      // A tool that answers with an error result did not undo anything: the offer reports the failure.
+      const failure = toolResultError(await callMcpTool(serverId, tool, {}));
+      if (failure !== null) throw new Error(failure);
+    },
+  };
 }
 
 /** Runs the handle; a success teaches the action's trust key that it was undone. */

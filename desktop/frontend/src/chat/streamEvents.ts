@@ -3,6 +3,7 @@
 import { cleanAnswerText } from "./answerText";
 import { StreamCutError, type ChatStreamEvent, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
 import { readSseStream } from "./sseStream";
+import { isUnrealAction } from "../integrations/unrealServers";
 import {
   asText,
   normalizeAgentStep,
@@ -104,12 +105,7 @@ export function handleStreamEvent(value: unknown, handlers: ChatStreamHandlers, 
   }
 }
 
-/** True when the text of tool and server id names the Unreal Editor (the plug-in or the editor's own server). */
-export function isUnrealAction(action: ClientAction): boolean {
-  const serverId = action.args && typeof action.args.server_id === "string" ? action.args.server_id : "";
-  const text = `${action.tool} ${serverId}`.toLowerCase();
-  return text.includes("unreal") || text.includes("epic-mcp") || text.includes("epic_mcp");
-}
+export { isUnrealAction };
 
 export async function dispatchClientActions(actions: ClientAction[], handlers: ChatStreamHandlers): Promise<void> {
   if (actions.length === 0) return;

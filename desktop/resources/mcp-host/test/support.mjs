@@ -23,7 +23,8 @@ export function freePort() {
   });
 }
 
-function accepts(port) {
+// Whether something listens on 127.0.0.1 at `port`.
+export function accepts(port) {
   return new Promise((resolve) => {
     const socket = net.connect(port, "127.0.0.1");
     socket.once("connect", () => {
