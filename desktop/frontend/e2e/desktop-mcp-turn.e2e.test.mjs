@@ -91,7 +91,12 @@ test("a turn calls the plug-in's tools through the program's MCP host", { timeou
       assert.equal(said.map, before.map);
       assert.equal(said.actor_count, before.actor_count);
       const log = fs.readFileSync(path.join(dataHome, "com.main.corvantis-desktop/logs/mcp-host.log"), "utf8");
-      assert.match(log, /unreal-mcp: connected over http/);
+      // A call before the connect (it found no session) and one after it show the probe and the retry.
+      const lines = log.split("\n");
+      const connected = lines.findIndex((l) => /unreal-mcp: connected over http/.test(l));
+      assert.ok(connected > 0, "the host connected to the editor");
+      assert.ok(lines.slice(0, connected).some((l) => /POST \/call /.test(l)), "a call came before the connect");
+      assert.ok(lines.slice(connected).some((l) => /POST \/call 200/.test(l)), "the call was made again after it");
     });
 
     await t.test("describe_kit without kit or folder is refused in the page and never reaches the editor", () => {

@@ -147,7 +147,7 @@ describe("the editor tool mirror", () => {
     expect(PLUGIN_TOOL_NAMES).toEqual(golden.tools.map((t) => t.name).filter((n) => n !== "pcg_job_status"));
   });
 
-  it("routes the Part's examples", () => {
+  it("routes plug-in, editor-toolset and epic-mcp calls", () => {
     registerServerTools("unreal-mcp", [{ name: "ping_editor" }, { name: "spawn_actors" }]);
     expect(routeToolCall("unreal-mcp", "call_tool", { tool_name: "SpawnActors", arguments: { n: 2 } })).toEqual({ tool: "spawn_actors", arguments: { n: 2 } });
     registerServerTools("unreal-editor", [{ name: "list_toolsets" }, { name: "describe_toolset" }, { name: "call_tool" }]);

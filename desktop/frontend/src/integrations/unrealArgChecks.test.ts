@@ -145,6 +145,8 @@ table("set_kit_placement", [
   [{ kit: "K", companions: [] }, null],
   [{ kit: "K", reset: false, disable: null }, "nothing to change: pass companions, street, disable, enable, examples, facade_front or reset."],
   [{ kit: "K", facade_front: null }, "facade_front must be +X, -X, +Y or -Y (got null)."],
+  // A "$" pattern in the refused value is shown as written, not read as a replacement pattern.
+  [{ kit: "K", facade_front: "$'" }, "facade_front must be +X, -X, +Y or -Y (got \"$'\")."],
   [{ kit: "K", facade_front: "+X" }, null],
   [{ kit: "K", companions: {} }, "companions must be a list of { host, mesh, kind, offset_cm, yaw, p, tiers } (got {})."],
   [{ kit: "K", companions: [3] }, "companions[0] is 3, not { host, mesh, ... }."],

@@ -114,7 +114,7 @@ function xyTogether(a: Args): string | null {
 
 /** Null when `v` is one of `allowed`; else `message` with the shown value in place of its "{}". */
 function oneOf(v: unknown, allowed: readonly string[], message: string): string | null {
-  return typeof v === "string" && allowed.includes(v) ? null : message.replace("{}", gotText(v));
+  return typeof v === "string" && allowed.includes(v) ? null : message.replace("{}", () => gotText(v));
 }
 
 function first(...checks: Check[]): string | null {
