@@ -2,8 +2,8 @@
 // the real client refuses every call in this build, so nothing would ever succeed or overlap.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClientAction } from "../chat/chatTypes";
-import { en } from "../i18n/tables";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
+import { loopDeps } from "../test/loopDeps";
 import { createActionLoop, type LoopTurn } from "./actionLoop";
 import { runToolRecipe } from "./toolDispatch";
 
@@ -73,15 +73,7 @@ function loop() {
     setPollWaiting: () => {},
     setPermissionRequest: () => {},
   };
-  const run = createActionLoop({
-    mode: () => "always",
-    voiceActive: () => false,
-    workspaceRoot: () => null,
-    foldCase: async () => false,
-    strings: () => en,
-    lang: () => "en",
-    offerUndo: () => {},
-  });
+  const run = createActionLoop(loopDeps("always"));
   return { run: (actions: ClientAction[]) => run(turn, actions), posts, stop: () => ctrl.abort() };
 }
 

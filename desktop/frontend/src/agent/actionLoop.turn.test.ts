@@ -6,6 +6,7 @@ import { configureChatProtocol, resetChatProtocol } from "../chat/chatDeps";
 import { TurnDriver, type TurnDriverDeps } from "../chat/turnDriver";
 import { en } from "../i18n/tables";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
+import { loopDeps } from "../test/loopDeps";
 import { createActionLoop } from "./actionLoop";
 
 const sse = (...events: unknown[]) => new Response(events.map((e) => `data: ${JSON.stringify(e)}\n\n`).join("") + "data: [DONE]\n\n", { status: 200 });
@@ -45,15 +46,7 @@ function screenWith(answers: (() => Response | Promise<Response>)[], tokens: str
       return next();
     }),
   );
-  const loop = createActionLoop({
-    mode: () => "manual",
-    voiceActive: () => false,
-    workspaceRoot: () => null,
-    foldCase: async () => false,
-    strings: () => en,
-    lang: () => "en",
-    offerUndo: () => {},
-  });
+  const loop = createActionLoop(loopDeps("manual"));
   const deps = {
     getAccessToken: async () => ({ token: tokens.shift() ?? "none", status: "ok" }),
     sendChatMessage,
