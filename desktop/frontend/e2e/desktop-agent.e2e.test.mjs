@@ -39,6 +39,9 @@ function makeFixture(parent) {
 }
 
 const stream = (...events) => ({ events: [...events, "[DONE]"] });
+// Round 1's answers come late, so that two posts arriving close together show the reads ran side by side.
+const ROUND1_ANSWER_DELAY_MS = 1_500;
+const late = (answer) => ({ ...answer, delay_ms: ROUND1_ANSWER_DELAY_MS });
 const token = (content) => ({ type: "token", content });
 const action = (action_id, tool, args) => ({ type: "client_action_required", action_id, tool, args });
 
@@ -47,8 +50,8 @@ function writeScenarios(dir, fixture) {
     match: ["tidy the city project"],
     chat: stream(token("Looking at the project."), action("a-list", "list_directory", { path: fixture }), action("a-read", "read_local_file", { path: path.join(fixture, "readme.md") })),
     tool_results: {
-      "a-list": [stream(token(" Listed it."))],
-      "a-read": [stream(token(" Read it."), action("w-write", "write_local_file", { path: path.join(fixture, "readme.md"), content: NEW_README }))],
+      "a-list": [late(stream(token(" Listed it.")))],
+      "a-read": [late(stream(token(" Read it."), action("w-write", "write_local_file", { path: path.join(fixture, "readme.md"), content: NEW_README })))],
       "w-write": [stream(token(" Wrote it."), action("g-status", "run_shell", { command: "git status", cwd: fixture }))],
       "g-status": [stream(token(" All done: the readme names the park."))],
     },
@@ -92,7 +95,12 @@ test("the program runs three rounds of tool calls with one permission prompt, un
   const listedBefore = dirEntries(fixture);
 
   const { startStandin } = await import(STANDIN);
-  const standin = await startStandin({ port: PORT, tokens: {}, accounts: { [EMAIL]: PASSWORD }, scenarioDir });
+  const arrived = new Map();
+  const log = (line) => {
+    const m = /^tool-result \S+\/(\S+) /.exec(line);
+    if (m && !arrived.has(m[1])) arrived.set(m[1], Date.now());
+  };
+  const standin = await startStandin({ port: PORT, tokens: {}, accounts: { [EMAIL]: PASSWORD }, scenarioDir, log });
   const posts = standin.state.toolResultPosts;
   const dataHome = path.join(work, "data");
   fs.mkdirSync(dataHome);
@@ -107,6 +115,8 @@ test("the program runs three rounds of tool calls with one permission prompt, un
     // Round 2's write asks; by then both reads of round 1 were run and answered without a prompt.
     await app.waitFor(() => query(app, "!!document.querySelector('.permission-modal')"), "the permission prompt");
     assert.deepEqual(posts.map((p) => p.action_id).sort(), ["a-list", "a-read"]);
+    const apart = Math.abs(arrived.get("a-list") - arrived.get("a-read"));
+    assert.ok(apart < ROUND1_ANSWER_DELAY_MS, `the two reads were posted ${apart} ms apart: one waited for the other's answer`);
     assert.equal(await query(app, "document.querySelector('.permission-summary').textContent"), "Run an action on your PC.");
     assert.equal(await query(app, "document.querySelector('.permission-modal pre').textContent"), path.join(fixture, "readme.md"));
     assert.equal(fs.readFileSync(path.join(fixture, "readme.md"), "utf8"), README);
