@@ -8,10 +8,10 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, findXWindow, screenshotWindow, sleep, PROGRAM } from "./desktop-driver.mjs";
-import { fill, portInUse, signIn, STANDIN_PORT as PORT } from "./signed-in.mjs";
+import { launch, fillField, portInUse, findXWindow, screenshotWindow, signIn, sleep, PROGRAM } from "./desktop-driver.mjs";
 
 const STANDIN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../service-standin/src/server.mjs");
+const PORT = 8787;
 const EMAIL = "desktop@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 
@@ -29,7 +29,7 @@ test("the desktop program completes one scripted turn through its own window", {
   try {
     await signIn(app, EMAIL, PASSWORD);
 
-    await fill(app, "textarea.composer-input", "Hello from the desktop window");
+    await fillField(app, "textarea.composer-input", "Hello from the desktop window");
     await app.run("document.querySelector('.composer-send').click(); arguments[0](true)");
     const answer = await app.waitFor(async () => {
       const texts = await app.run("arguments[0]([...document.querySelectorAll('.bubble-assistant')].map((b) => b.textContent))");

@@ -22,6 +22,17 @@ export function freePort() {
   });
 }
 
+export function portInUse(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function waitFor(fn, what, timeoutMs = 20000) {
@@ -108,6 +119,35 @@ export async function attach(executable, env) {
     },
   };
   return app;
+}
+
+// Types into a field through the page's own controls, as a person's keys would.
+export function fillField(app, selector, value) {
+  return app.run(
+    `const [sel, value, done] = arguments;
+     const el = document.querySelector(sel);
+     const proto = el.tagName === "TEXTAREA" ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     done(true);`,
+    [selector, value],
+  );
+}
+
+/** Signs in through the page's form and waits for the composer. */
+export async function signIn(app, email, password) {
+  await app.waitFor(async () => (await app.run("arguments[0](!!document.querySelector('input[type=email]'))")) === true, "the sign-in form");
+  await fillField(app, "input[type=email]", email);
+  await fillField(app, "input[type=password]", password);
+  await app.run("document.querySelector('.sign-in-submit').click(); arguments[0](true)");
+  await app.waitFor(async () => (await app.run("arguments[0](!!document.querySelector('textarea.composer-input'))")) === true, "the composer");
+}
+
+/** Clicks the element that `selector` finds through WebDriver's own element click, as a pointer would. */
+export async function clickElement(app, selector) {
+  const found = await app.wd("POST", "/element", { using: "css selector", value: selector });
+  const id = found["element-6066-11e4-a52f-4f735466cecf"] ?? Object.values(found)[0];
+  await app.wd("POST", `/element/${id}/click`, {});
 }
 
 // The top-level X window whose title is exactly the given one: [id, width, height].

@@ -8,9 +8,10 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { freePort, launch, PROGRAM } from "./desktop-driver.mjs";
-import { fill, portInUse, signIn, STANDIN_PORT as PORT } from "./signed-in.mjs";
+import { fillField as fill, freePort, launch, portInUse, signIn, PROGRAM } from "./desktop-driver.mjs";
 import { EDITOR, SAMPLE_PROJECT, startEditor } from "./standin-editor.mjs";
+
+const PORT = 8787;
 
 const STANDIN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../service-standin/src/server.mjs");
 const EMAIL = "mcp@corvantis.test";

@@ -448,5 +448,7 @@ export function needsLocalMcpSpacing(action: ClientAction, isLocalServer: boolea
 }
 
 export function isLocalMcpWrite(action: ClientAction, isLocalServer: boolean): boolean {
-  return needsLocalMcpSpacing(action, isLocalServer) && classifyToolName(innerToolName(action)) === "write";
+  // The verb is read from the server's own tool name: an "mcp__server__tool" name read whole starts
+  // with "mcp", so every call, reads included, would count as a write and space the next one.
+  return needsLocalMcpSpacing(action, isLocalServer) && classifyToolName(mcpToolOfAction(action) ?? innerToolName(action)) === "write";
 }

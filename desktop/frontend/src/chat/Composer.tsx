@@ -1,7 +1,8 @@
 // The composer under the chat: text (Enter sends, Shift+Enter breaks the line), attached files,
-// the one-shot image and task modes, agent mode, and send or stop.
+// the one-shot image and task modes, agent mode with its permission mode, and send or stop.
 import { Bot, ImagePlus, ListTodo, Paperclip, Send, Square, X } from "lucide-react";
 import { useRef } from "react";
+import { AgentPermissionMode } from "../agent/PermissionModeMenu";
 import type { LocaleStrings } from "../i18n/types";
 import { useChatCores, useComposer, useRun } from "./chatHooks";
 
@@ -95,6 +96,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
         >
           <Bot size={16} aria-hidden="true" />
         </button>
+        {agentMode && <AgentPermissionMode t={t} />}
         <span className="composer-spacer" />
         {showStop ? (
           <button type="button" className="glass-btn composer-stop" onClick={() => runs.stopRun()}>

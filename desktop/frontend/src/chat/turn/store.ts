@@ -19,6 +19,10 @@ export class Store<S extends object> {
   };
 
   protected set(patch: Partial<S>): void {
+    // A patch that changes nothing (the same status line again, say) wakes no listener: every
+    // change of the turn state re-renders the window's part that reads the whole of it.
+    const keys = Object.keys(patch) as (keyof S)[];
+    if (keys.every((k) => Object.is(this.state[k], patch[k]))) return;
     this.state = { ...this.state, ...patch };
     for (const listener of [...this.listeners]) listener();
   }

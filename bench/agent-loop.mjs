@@ -1,0 +1,118 @@
+// Rounds of the client-action loop in the real window: the service stand-in asks for one list_directory
+// per round (read, so it runs unasked in every mode), 30 rounds in a row; a round is the time between
+// two result posts arriving at the stand-in. The reference, in the same page and the same run, is
+// the bare work of a round: one `list_dir` through the bridge and one result POST whose answer stream
+// is read to its end. Alternating runs; medians.
+import crypto from "node:crypto";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { performance } from "node:perf_hooks";
+import { fillField, launch, portInUse, signIn, waitFor } from "../desktop/frontend/e2e/desktop-driver.mjs";
+import { median, ROOT } from "./lib.mjs";
+
+const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+const ROUNDS = 30;
+const PORT = 8787;
+const EMAIL = "bench@corvantis.test";
+const PASSWORD = crypto.randomBytes(12).toString("base64url");
+
+const listing = (id, dir) => ({ type: "client_action_required", action_id: id, tool: "list_directory", args: { path: dir }, round_limit: ROUNDS + 10 });
+const stream = (...events) => ({ events: [...events, "[DONE]"] });
+
+// Two kinds of round: answers that carry only the next action (the loop's own work), and answers that
+// also carry a line of text (the loop plus the chat showing the growing answer).
+const KINDS = ["plain", "text"];
+
+function writeScenarios(dir, folder) {
+  for (let run = 0; run < RUNS; run++) {
+    for (const kind of KINDS) {
+      const id = (n) => `${kind}${run}-r${n}`;
+      const say = (text) => (kind === "text" ? [{ type: "token", content: text }] : []);
+      const results = {};
+      for (let n = 1; n < ROUNDS; n++) results[id(n)] = [stream(...say(` Round ${n} listed.`), listing(id(n + 1), folder))];
+      results[id(ROUNDS)] = [stream({ type: "token", content: " Done." })];
+      const scenario = { match: [`bench-${kind}-${run}`], chat: stream({ type: "token", content: "Listing." }, listing(id(1), folder)), tool_results: results };
+      fs.writeFileSync(path.join(dir, `bench-${kind}-${run}.json`), JSON.stringify(scenario));
+    }
+  }
+  // The reference's posts get the same kind of answer: the next action.
+  fs.writeFileSync(path.join(dir, "bench-ref.json"), JSON.stringify({ chat: stream(), tool_results: { "*": [stream(listing("ref-next", folder))] } }));
+}
+
+// In the page: list_dir through the bridge, then the result POST and its whole answer, ROUNDS times.
+const REFERENCE = `
+const [base, token, folder, rounds, done] = arguments;
+const h = window.webkit.messageHandlers.corvantis;
+(async () => {
+  const times = [];
+  for (let i = 0; i < rounds + 3; i++) {
+    const t = performance.now();
+    const listed = JSON.parse(await h.postMessage(JSON.stringify({ cmd: "list_dir", args: { path: folder } })));
+    const r = await fetch(base + "/api/chat/tool-result", {
+      method: "POST",
+      headers: { "content-type": "application/json", authorization: "Bearer " + token, "x-standin-scenario": "bench-ref" },
+      body: JSON.stringify({ session_id: "bench-ref", action_id: "ref-" + i + "-" + Math.random(), result: listed }),
+    });
+    await r.text();
+    if (i >= 3) times.push(performance.now() - t);
+  }
+  done({ perRound: times.reduce((a, b) => a + b, 0) / times.length });
+})().catch((e) => done({ error: String(e) }));`;
+
+async function main() {
+  if (await portInUse(PORT)) throw new Error(`127.0.0.1:${PORT} is taken; the page's service address must be free for the stand-in`);
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-agent-"));
+  const folder = path.join(work, "city");
+  fs.mkdirSync(folder);
+  for (let i = 0; i < 20; i++) fs.writeFileSync(path.join(folder, `piece-${i}.txt`), "x".repeat(i * 10));
+  const scenarioDir = path.join(work, "scenarios");
+  fs.mkdirSync(scenarioDir);
+  writeScenarios(scenarioDir, folder);
+
+  const arrivals = [];
+  const { startStandin } = await import(path.join(ROOT, "service-standin/src/server.mjs"));
+  const standin = await startStandin({
+    port: PORT,
+    accounts: { [EMAIL]: PASSWORD },
+    tokens: { "bench-token": "bench" },
+    scenarioDir,
+    log: (line) => line.startsWith("tool-result ") && arrivals.push(performance.now()),
+  });
+  const dataHome = path.join(work, "data");
+  fs.mkdirSync(dataHome);
+  const app = await launch({ dataHome });
+  const ours = { plain: [], text: [] };
+  const bare = [];
+  try {
+    await signIn(app, EMAIL, PASSWORD);
+    for (let run = 0; run < RUNS; run++) {
+      for (const kind of KINDS) {
+        arrivals.length = 0;
+        // Each turn in a chat of its own, so that the answers shown before do not weigh on it.
+        await app.run("document.querySelector('.chat-sidebar > button').click(); arguments[0](true)");
+        await fillField(app, "textarea.composer-input", `bench-${kind}-${run}`);
+        await app.run("document.querySelector('.composer-send').click(); arguments[0](true)");
+        await waitFor(() => arrivals.length >= ROUNDS, `${ROUNDS} result posts`, 120_000);
+        ours[kind].push((arrivals[ROUNDS - 1] - arrivals[0]) / (ROUNDS - 1));
+        await waitFor(async () => (await app.run("arguments[0](!document.querySelector('.composer-stop'))")) === true, "the end of the turn", 30_000);
+      }
+      const r = await app.run(REFERENCE, [standin.url, "bench-token", folder, ROUNDS]);
+      if (r.error) throw new Error(r.error);
+      bare.push(r.perRound);
+    }
+  } finally {
+    await app.close();
+    await standin.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  const b = median(bare);
+  const runs = (xs) => xs.map((x) => x.toFixed(2)).join(", ");
+  console.log(`client-action loop, ${ROUNDS} sequential rounds of one list_directory, median of ${RUNS} alternating runs`);
+  console.log(`corvantis    ${median(ours.plain).toFixed(2)} ms per round   (answers without text; runs: ${runs(ours.plain)})`);
+  console.log(`  with text  ${median(ours.text).toFixed(2)} ms per round   (each answer adds a line to the shown answer; runs: ${runs(ours.text)})`);
+  console.log(`bare         ${b.toFixed(2)} ms per round   (list_dir invoke + tool-result POST; runs: ${runs(bare)})`);
+  console.log(`ratio        ${(median(ours.plain) / b).toFixed(2)}x   with text ${(median(ours.text) / b).toFixed(2)}x   (goal: <= 1.3x)`);
+}
+
+await main();
