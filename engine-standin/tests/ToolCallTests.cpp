@@ -126,7 +126,11 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"set_transforms",
 		"delete_actors",
 		"create_landscape",
-		"set_landscape_material"};
+		"set_landscape_material",
+		"classify_assets",
+		"analyze_kit",
+		"describe_kit",
+		"set_kit_roles"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

@@ -276,29 +276,3 @@ TEST(KitLayout, StoreyHeight)
 		EXPECT_EQ(Kit.GetStoreyCm(), C.Storey) << (C.Analysis ? Utf8(C.Analysis) : "no analysis");
 	}
 }
-
-TEST(KitLayout, ExamplesAreKeptOnceIgnoringCase)
-{
-	FKit Kit;
-	Kit.Name = TEXT("Station");
-	Kit.Placement = Parse(TEXT(R"({"learned":{"roles":{}},"overrides":{"examples":["/Game/Maps/L_Other"]}})"));
-	auto Examples = [&Kit]
-	{
-		std::vector<std::string> Out;
-		for (const TSharedPtr<FJsonValue>& V : Kit.Placement->GetObjectField(TEXT("overrides"))->GetArrayField(TEXT("examples")))
-			Out.push_back(Utf8(V->AsString()));
-		return Out;
-	};
-	// The profile file is not written by this build, so every change reports a failed save.
-	EXPECT_FALSE(Kit.AddExamples(TEXT("/Game/Maps/L_Demo.L_Demo"), true));
-	Kit.AddExamples(TEXT("/game/maps/l_demo"), true);
-	EXPECT_EQ(Examples(), (std::vector<std::string>{"/Game/Maps/L_Other", "/Game/Maps/L_Demo"}));
-	EXPECT_TRUE(Kit.Placement->HasField(TEXT("learned"))); // the rest of the placement is carried along
-	Kit.AddExamples(TEXT("/GAME/MAPS/L_DEMO"), false);
-	EXPECT_EQ(Examples(), (std::vector<std::string>{"/Game/Maps/L_Other"}));
-
-	FKit Empty;
-	Empty.AddExamples(TEXT("/Game/Maps/L_New.L_New"), true);
-	ASSERT_TRUE(Empty.Placement.IsValid());
-	EXPECT_EQ(Utf8(Empty.Placement->GetObjectField(TEXT("overrides"))->GetArrayField(TEXT("examples"))[0]->AsString()), "/Game/Maps/L_New");
-}

@@ -8,14 +8,10 @@ class FStandInAssetRegistry : public IAssetRegistry
 public:
 	bool GetAssetsByPath(FName PackagePath, TArray<FAssetData>& OutAssetData, bool bRecursive, bool) const override
 	{
-		const FString Path = PackagePath.ToString();
 		for (const FAssetData& Data : Assets)
 		{
-			const FString AssetPath = Data.PackagePath.ToString();
-			if (AssetPath.Equals(Path, ESearchCase::IgnoreCase) || (bRecursive && AssetPath.StartsWith(Path + TEXT("/"), ESearchCase::IgnoreCase)))
-			{
+			if (IsInFolder(Data, PackagePath.ToString(), bRecursive))
 				OutAssetData.Add(Data);
-			}
 		}
 		return true;
 	}
@@ -23,18 +19,43 @@ public:
 	{
 		for (const FAssetData& Data : Assets)
 		{
-			// The registry knows the class hierarchy; here the asset's own class chain stands for it.
-			const UObject* Object = UE::StandIn::FindAsset(Data.GetObjectPathString());
-			for (const UClass* Class = Object ? Object->GetClass() : nullptr; Class; Class = bSearchSubClasses ? Class->GetSuperClass() : nullptr)
-			{
-				if (Class->GetClassPathName() == ClassPathName)
-				{
-					OutAssetData.Add(Data);
-					break;
-				}
-			}
+			if (IsOfClass(Data, ClassPathName, bSearchSubClasses))
+				OutAssetData.Add(Data);
 		}
 		return true;
+	}
+	bool GetAssets(const FARFilter& Filter, TArray<FAssetData>& OutAssetData) const override
+	{
+		for (const FAssetData& Data : Assets)
+		{
+			bool bPathFits = Filter.PackagePaths.Num() == 0;
+			for (const FName& Path : Filter.PackagePaths)
+				bPathFits = bPathFits || IsInFolder(Data, Path.ToString(), Filter.bRecursivePaths);
+			bool bClassFits = Filter.ClassPaths.Num() == 0;
+			for (const FTopLevelAssetPath& ClassPath : Filter.ClassPaths)
+				bClassFits = bClassFits || IsOfClass(Data, ClassPath, Filter.bRecursiveClasses);
+			if (bPathFits && bClassFits)
+				OutAssetData.Add(Data);
+		}
+		return true;
+	}
+	static bool IsInFolder(const FAssetData& Data, const FString& Path, bool bRecursive)
+	{
+		const FString AssetPath = Data.PackagePath.ToString();
+		return AssetPath.Equals(Path, ESearchCase::IgnoreCase) || (bRecursive && AssetPath.StartsWith(Path + TEXT("/"), ESearchCase::IgnoreCase));
+	}
+	static bool IsOfClass(const FAssetData& Data, const FTopLevelAssetPath& ClassPathName, bool bSubClasses)
+	{
+		if (!bSubClasses)
+			return Data.AssetClassPath == ClassPathName;
+		// The registry knows the class hierarchy; here the asset's own class chain stands for it.
+		const UObject* Object = UE::StandIn::FindAsset(Data.GetObjectPathString());
+		for (const UClass* Class = Object ? Object->GetClass() : nullptr; Class; Class = Class->GetSuperClass())
+		{
+			if (Class->GetClassPathName() == ClassPathName)
+				return true;
+		}
+		return false;
 	}
 	void GetAllCachedPaths(TArray<FString>& OutPathList) const override
 	{
@@ -82,6 +103,16 @@ void UE::StandIn::AddRegistryAsset(UObject* Object)
 	const FAssetData Data(Object);
 	Registry().Assets.Add(Data);
 	Registry().AddFolder(Data.PackagePath.ToString());
+}
+
+void UE::StandIn::SetRegistryAssetTags(const UObject* Object, const TMap<FString, FString>& Tags)
+{
+	const FAssetData Wanted(Object);
+	for (FAssetData& Data : Registry().Assets)
+	{
+		if (Data.PackageName == Wanted.PackageName && Data.AssetName == Wanted.AssetName)
+			Data.TagsAndValues = Tags;
+	}
 }
 
 void UE::StandIn::AddRegistryFolder(const FString& Path)

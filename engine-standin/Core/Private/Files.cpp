@@ -3,14 +3,18 @@
 #include "Misc/FileHelper.h"
 #include "Math/UnrealMathUtility.h"
 #include "Misc/Paths.h"
+#include "Logging/LogMacros.h"
 
 #include <filesystem>
 #include <sys/stat.h>
 #include <time.h>
 #include <fstream>
 #include <mutex>
+#include <atomic>
 
 namespace fs = std::filesystem;
+
+DEFINE_LOG_CATEGORY_STATIC(LogFileManager, Log, All);
 
 namespace
 {
@@ -22,6 +26,39 @@ FString FromPath(const fs::path& P)
 {
 	return FString(P.generic_string().c_str());
 }
+std::atomic<bool> GFileMovesFail{false};
+
+bool IsReadOnly(const fs::path& P)
+{
+	struct stat Info;
+	return ::stat(P.c_str(), &Info) == 0 && (Info.st_mode & S_IWUSR) == 0;
+}
+
+// "*" any run of characters, "?" one character; ASCII letters compare ignoring case.
+bool MatchesWildcard(const FString& Name, int32 N, const FString& Pattern, int32 P)
+{
+	while (P < Pattern.Len())
+	{
+		const TCHAR W = Pattern[P];
+		if (W == TEXT('*'))
+		{
+			for (int32 Skip = N; Skip <= Name.Len(); ++Skip)
+			{
+				if (MatchesWildcard(Name, Skip, Pattern, P + 1))
+					return true;
+			}
+			return false;
+		}
+		if (N >= Name.Len())
+			return false;
+		if (W != TEXT('?') && FChar::ToLower(W) != FChar::ToLower(Name[N]))
+			return false;
+		++N;
+		++P;
+	}
+	return N == Name.Len();
+}
+
 std::mutex& ProjectMutex()
 {
 	static std::mutex M;
@@ -109,6 +146,25 @@ FString FPaths::GetExtension(const FString& Path, bool bIncludeDot)
 	return Clean.Mid(bIncludeDot ? Dot : Dot + 1);
 }
 
+FString FPaths::MakeValidFileName(const FString& InString, TCHAR ReplacementChar)
+{
+	static const FString Invalid(TEXT("\\/:*?\"<>|"));
+	FString Out;
+	for (int32 Index = 0; Index < InString.Len(); ++Index)
+	{
+		const TCHAR C = InString[Index];
+		int32 Ignored = INDEX_NONE;
+		if (Invalid.FindChar(C, Ignored))
+		{
+			if (ReplacementChar != 0)
+				Out += FString::Chr(ReplacementChar);
+			continue;
+		}
+		Out += FString::Chr(C);
+	}
+	return Out;
+}
+
 FString FPaths::ConvertRelativePathToFull(const FString& Path)
 {
 	std::error_code Ec;
@@ -136,6 +192,10 @@ void FPaths::AppendPart(FString& Out, const FString& Part)
 
 bool FFileHelper::LoadFileToArray(TArray<uint8>& Result, const TCHAR* Filename)
 {
+	// A folder opens as a stream here but is no file to the engine.
+	std::error_code Ec;
+	if (fs::is_directory(ToPath(Filename), Ec))
+		return false;
 	std::ifstream In(ToPath(Filename), std::ios::binary);
 	if (!In)
 		return false;
@@ -249,17 +309,76 @@ int64 IFileManager::FileSize(const TCHAR* Filename)
 	return Ec ? -1 : (int64)N;
 }
 
-bool IFileManager::Delete(const TCHAR* Filename)
+bool IFileManager::Delete(const TCHAR* Filename, bool bRequireExists, bool bEvenReadOnly, bool bQuiet)
 {
 	std::error_code Ec;
-	return fs::remove(ToPath(Filename), Ec);
+	const fs::path P = ToPath(Filename);
+	if (!fs::exists(fs::symlink_status(P, Ec)))
+		return !bRequireExists;
+	if (fs::is_directory(P, Ec))
+	{
+		if (!bQuiet)
+			UE_LOG(LogFileManager, Warning, TEXT("Error deleting file: %s (it is a folder)"), Filename);
+		return false;
+	}
+	if (IsReadOnly(P))
+	{
+		if (!bEvenReadOnly)
+		{
+			if (!bQuiet)
+				UE_LOG(LogFileManager, Warning, TEXT("Error deleting file: %s (read-only)"), Filename);
+			return false;
+		}
+		fs::permissions(P, fs::perms::owner_write, fs::perm_options::add, Ec);
+	}
+	if (!fs::remove(P, Ec) || Ec)
+	{
+		if (!bQuiet)
+			UE_LOG(LogFileManager, Warning, TEXT("Error deleting file: %s"), Filename);
+		return false;
+	}
+	return true;
 }
 
-bool IFileManager::Move(const TCHAR* Dest, const TCHAR* Src)
+bool IFileManager::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool bEvenIfReadOnly, bool, bool)
 {
+	if (GFileMovesFail.load())
+		return false;
 	std::error_code Ec;
-	fs::rename(ToPath(Src), ToPath(Dest), Ec);
+	const fs::path To = ToPath(Dest);
+	const fs::path From = ToPath(Src);
+	if (!fs::exists(fs::symlink_status(From, Ec)))
+		return false;
+	if (fs::exists(fs::symlink_status(To, Ec)))
+	{
+		if (!bReplace || fs::is_directory(To, Ec) || (IsReadOnly(To) && !bEvenIfReadOnly))
+			return false;
+	}
+	if (To.has_parent_path())
+		fs::create_directories(To.parent_path(), Ec);
+	fs::rename(From, To, Ec);
 	return !Ec;
+}
+
+void IFileManager::FindFiles(TArray<FString>& FoundFiles, const TCHAR* Filename, bool bFiles, bool bDirectories)
+{
+	const FString Spec(Filename);
+	const FString Pattern = FPaths::GetCleanFilename(Spec);
+	std::error_code Ec;
+	for (const fs::directory_entry& Entry : fs::directory_iterator(ToPath(FPaths::GetPath(Spec)), Ec))
+	{
+		const bool bDirectory = Entry.is_directory(Ec);
+		if (bDirectory ? !bDirectories : !bFiles)
+			continue;
+		const FString Name(Entry.path().filename().string().c_str());
+		if (MatchesWildcard(Name, 0, Pattern, 0))
+			FoundFiles.Add(Name);
+	}
+}
+
+void UE::StandIn::SetFileMovesFail(bool bFail)
+{
+	GFileMovesFail.store(bFail);
 }
 
 FFileStatData IFileManager::GetStatData(const TCHAR* FilenameOrDirectory)

@@ -106,6 +106,7 @@ FAssetData::FAssetData(const UObject* Object)
 	AssetName = Object->GetName();
 	if (Object->GetClass())
 		AssetClassPath = FTopLevelAssetPath(Object->GetClass()->GetPackageName(), Object->GetClass()->GetName());
+	Object->StandInGetAssetRegistryTags(TagsAndValues);
 }
 
 UObject* FAssetData::GetAsset() const

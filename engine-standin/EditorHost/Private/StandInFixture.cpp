@@ -210,6 +210,14 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 	Object->StandInSetName(Name);
 	Object->StandInSetPackageName(Package);
 	UE::StandIn::AddRegistryAsset(Object);
+	const TSharedPtr<FJsonObject>* Tags = nullptr;
+	if (Entry.TryGetObjectField(TEXT("tags"), Tags))
+	{
+		TMap<FString, FString> Values;
+		for (const auto& Pair : (*Tags)->Values)
+			Values.Add(Pair.Key, Pair.Value->AsString());
+		UE::StandIn::SetRegistryAssetTags(Object, Values);
+	}
 	if (ReadBool(Entry, TEXT("refuse_placement")))
 		UE::StandIn::SetPlacementRefused(Object, true);
 	return true;

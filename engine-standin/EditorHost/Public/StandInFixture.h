@@ -17,6 +17,8 @@
 //               {"class": "Landscape", "label": "Terrain", "quads": 7, "components": [2, 2], "height": 32768,
 //                "material": "/Game/M/M_Stone", "scale": [100, 100, 100]},
 //               {"class": "LandscapeStreamingProxy", "landscape": "Terrain", "section": [14, 0], "components": [1, 1]}, ...]}
+// An asset's "tags" {"ApproxSize": "400x20x300"} replace the registry tags it would be saved with
+// (a static mesh's "ApproxSize" from its size); {} leaves it none.
 // Mesh "pivot" is "center" (the default), "bottom", or an "origin" [x, y, z] of the bounds.
 // Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World.
 namespace UE::StandIn

@@ -30,6 +30,7 @@ struct FMath
 	static bool IsFinite(double A) { return std::isfinite(A); }
 	static bool IsNaN(double A) { return std::isnan(A); }
 	static double FloorToDouble(double F) { return std::floor(F); }
+	static int32 RoundToInt(double F) { return (int32)std::floor(F + 0.5); }
 	// Gradient noise over the plane: 0 on every integer lattice point, within [-1, 1] between them.
 	static CORE_API float PerlinNoise2D(const FVector2D& Location);
 };

@@ -17,6 +17,9 @@ public:
 	static FString GetPath(const FString& Path);
 	static FString GetBaseFilename(const FString& Path);
 	static FString GetExtension(const FString& Path, bool bIncludeDot = false);
+	// The text without the characters no file name may hold (\\ / : * ? " < > |), each replaced by
+	// ReplacementChar, or dropped when it is 0. Blanks, "+" and "." stay.
+	static FString MakeValidFileName(const FString& InString, TCHAR ReplacementChar = 0);
 	static FString ConvertRelativePathToFull(const FString& Path);
 	// Path joined to BasePath when it is relative, made absolute, with "." and ".." collapsed.
 	static FString ConvertRelativePathToFull(const FString& BasePath, const FString& Path);

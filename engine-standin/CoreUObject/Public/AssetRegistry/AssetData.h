@@ -9,6 +9,8 @@ struct COREUOBJECT_API FAssetData
 	FName PackagePath;
 	FName AssetName;
 	FTopLevelAssetPath AssetClassPath;
+	// The asset's registry tags, as saved with it; tag names ignore case.
+	TMap<FString, FString> TagsAndValues;
 
 	FAssetData() = default;
 	// The registry data of a loaded object.
@@ -19,5 +21,14 @@ struct COREUOBJECT_API FAssetData
 	FString GetObjectPathString() const { return PackageName.ToString() + TEXT(".") + AssetName.ToString(); }
 	bool IsTopLevelAsset() const { return true; }
 	UObject* GetAsset() const;
+	// The tag's value as text; false when the asset has no such tag.
+	bool GetTagValue(FName Tag, FString& OutValue) const
+	{
+		const FString* Found = TagsAndValues.Find(Tag.ToString());
+		if (!Found)
+			return false;
+		OutValue = *Found;
+		return true;
+	}
 	bool IsRedirector() const { return AssetClassPath.GetAssetName() == FName(TEXT("ObjectRedirector")); }
 };

@@ -27,4 +27,11 @@ public:
 		int32 LastSlash = INDEX_NONE;
 		return InLongPackageName.FindLastChar(TEXT('/'), LastSlash) ? InLongPackageName.Left(LastSlash) : InLongPackageName;
 	}
+
+	// The last segment of a long package name: "/Game/Maps/Town" -> "Town".
+	static FString GetShortName(const FString& LongName)
+	{
+		int32 LastSlash = INDEX_NONE;
+		return LongName.FindLastChar(TEXT('/'), LastSlash) ? LongName.Mid(LastSlash + 1) : LongName;
+	}
 };

@@ -35,6 +35,8 @@ public:
 	virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent) {}
 	// Announces a change of the object as a whole.
 	virtual void PostEditChange();
+	// The tags the asset registry keeps for the asset when it is saved (tag name -> value text).
+	virtual void StandInGetAssetRegistryTags(TMap<FString, FString>& OutTags) const {}
 
 	void StandInSetClass(UClass* InClass) { Class = InClass; }
 	void StandInSetName(const FString& InName) { Name = InName; }

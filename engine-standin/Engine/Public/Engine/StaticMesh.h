@@ -11,6 +11,12 @@ public:
 	FBoxSphereBounds GetBounds() const { return Bounds; }
 	FBox GetBoundingBox() const { return Bounds.GetBox(); }
 	void StandInSetBounds(const FBoxSphereBounds& InBounds) { Bounds = InBounds; }
+	// "ApproxSize": the three extents as whole numbers joined by "x".
+	void StandInGetAssetRegistryTags(TMap<FString, FString>& OutTags) const override
+	{
+		const FVector Size = Bounds.BoxExtent * 2.0;
+		OutTags.Add(TEXT("ApproxSize"), FString::Printf(TEXT("%dx%dx%d"), FMath::RoundToInt(Size.X), FMath::RoundToInt(Size.Y), FMath::RoundToInt(Size.Z)));
+	}
 
 private:
 	FBoxSphereBounds Bounds;

@@ -59,17 +59,16 @@ double FKit::GetStoreyCm() const
 bool FKit::AddExamples(const FString& LevelPath, bool bAdd)
 {
 	const FString Package = FPackageName::ObjectPathToPackageName(LevelPath);
-	TSharedPtr<FJsonObject> NewPlacement = Placement.IsValid() ? Placement : MakeShared<FJsonObject>();
-	TSharedPtr<FJsonObject> Overrides = ObjectMember(NewPlacement, TEXT("overrides"));
-	if (!Overrides.IsValid())
+	// A fresh copy: kits copied from this one share its placement and keep their list.
+	TSharedPtr<FJsonObject> NewPlacement = MakeShared<FJsonObject>();
+	if (Placement.IsValid())
 	{
-		Overrides = MakeShared<FJsonObject>();
-		NewPlacement->SetObjectField(TEXT("overrides"), Overrides);
+		NewPlacement->Values = Placement->Values;
 	}
 
 	TArray<TSharedPtr<FJsonValue>> Examples;
 	const TArray<TSharedPtr<FJsonValue>>* Existing = nullptr;
-	if (Overrides->TryGetArrayField(TEXT("examples"), Existing) && Existing)
+	if (NewPlacement->TryGetArrayField(TEXT("examples"), Existing) && Existing)
 	{
 		Examples = *Existing;
 	}
@@ -89,7 +88,71 @@ bool FKit::AddExamples(const FString& LevelPath, bool bAdd)
 	{
 		Examples.Add(MakeShared<FJsonValueString>(Package));
 	}
-	Overrides->SetArrayField(TEXT("examples"), Examples);
+	NewPlacement->SetArrayField(TEXT("examples"), Examples);
 	Placement = NewPlacement;
 	return SaveKitProfile(*this);
+}
+
+FString DescribePlacementStatus(const FKit& Kit)
+{
+	const TSharedPtr<FJsonObject> Learned = ObjectMember(Kit.Placement, TEXT("learned"));
+	if (!Learned.IsValid())
+	{
+		// Counting the kit's example Blueprints and maps needs the example discovery of the layout
+		// learner, which this build does not have; a guessed count would mislead.
+		return TEXT("not learned: learn_kit_layout is not available in this build of the plug-in.");
+	}
+	const TSharedPtr<FJsonObject> Overrides = ObjectMember(Kit.Placement, TEXT("overrides"));
+	auto ArrayLength = [](const TSharedPtr<FJsonObject>& Object, const TCHAR* Name)
+	{
+		const TArray<TSharedPtr<FJsonValue>>* Array = nullptr;
+		return Object.IsValid() && Object->TryGetArrayField(Name, Array) && Array ? Array->Num() : 0;
+	};
+
+	int32 Rules = 0;
+	const TArray<TSharedPtr<FJsonValue>>* Hosts = nullptr;
+	if (Learned->TryGetArrayField(TEXT("hosts"), Hosts) && Hosts)
+	{
+		for (const TSharedPtr<FJsonValue>& Host : *Hosts)
+		{
+			const TSharedPtr<FJsonObject>* HostObject = nullptr;
+			if (Host.IsValid() && Host->TryGetObject(HostObject) && HostObject)
+			{
+				Rules += ArrayLength(*HostObject, TEXT("sets"));
+			}
+		}
+	}
+	const int32 Hand = ArrayLength(Overrides, TEXT("companions")) + ArrayLength(Overrides, TEXT("taught"));
+	const TSharedPtr<FJsonObject> Street = ObjectMember(Overrides, TEXT("street"));
+	const int32 StreetRules = Street.IsValid() ? Street->Values.Num() : 0;
+	auto HandSuffix = [](int32 Count) { return Count >= 1 ? FString::Printf(TEXT(", plus %d taught or set by hand"), Count) : FString(); };
+
+	bool bProposals = false;
+	if (Learned->TryGetBoolField(TEXT("proposals"), bProposals) && bProposals)
+	{
+		return FString::Printf(
+			TEXT(
+				"no example of the kit shows where pieces go: %d rules proposed from names and shapes%s. build_kit_sample shows them on a sample to check; the user can correct it there or say where things go."),
+			Rules,
+			*HandSuffix(Hand));
+	}
+
+	TArray<FString> Sources;
+	const TArray<TSharedPtr<FJsonValue>>* SourceList = nullptr;
+	if (Learned->TryGetArrayField(TEXT("sources"), SourceList) && SourceList)
+	{
+		for (const TSharedPtr<FJsonValue>& Source : *SourceList)
+		{
+			const TSharedPtr<FJsonObject>* SourceObject = nullptr;
+			bool bUsed = false;
+			FString Package;
+			if (Source.IsValid() && Source->TryGetObject(SourceObject) && SourceObject && (*SourceObject)->TryGetBoolField(TEXT("used"), bUsed) && bUsed &&
+				(*SourceObject)->TryGetStringField(TEXT("package"), Package))
+			{
+				Sources.Add(FPackageName::GetShortName(Package));
+			}
+		}
+	}
+	const FString SourceText = Sources.Num() > 0 ? FString::Join(Sources, TEXT(", ")) : FString(TEXT("no example (default rules by kind only)"));
+	return FString::Printf(TEXT("learned %d placement rules from %s%s."), Rules, *SourceText, *HandSuffix(Hand + StreetRules));
 }

@@ -1,7 +1,8 @@
-// The kit tools, declared ahead of their handlers: until those are part of the build they answer
-// "unavailable". Each tool words its kit arguments (kit, folder, folders) in its own way, so the
-// property texts are not shared between them.
+// The kit tools. Those whose handlers are not part of this build yet answer "unavailable". Each
+// tool words its kit arguments (kit, folder, folders) in its own way, so the property texts are not
+// shared between them.
 #include "Tools/CorvantisToolRegistry.h"
+#include "Tools/Kit/CorvantisKitTools.h"
 
 void RegisterKitTools(FCorvantisToolRegistry& Registry)
 {
@@ -16,6 +17,7 @@ void RegisterKitTools(FCorvantisToolRegistry& Registry)
 			"Read one or more folders of models (any library) for a city, and save them as a kit profile (Norwenthal/Kits in the project folder). Returns the kit kind, kit_name, each group of static meshes by role (facade_module wall/window/door/corner/roof, building, road_piece lane/sidewalk/curb/marking/divider, prop street/rooftop, ground, tree, unknown) with counts, example names and sizes, which city layers (buildings, roads, sidewalks, rooftops, ground, street_props, trees) the kit fills or leaves to Epic's pieces, and the other assets by class. Answer the user in plain words from it."),
 		.Properties = Classify,
 		.bLongRunning = true,
+		.Handler = &HandleClassifyAssets,
 	});
 
 	FToolProperties Analyze;
@@ -29,6 +31,7 @@ void RegisterKitTools(FCorvantisToolRegistry& Registry)
 		.Properties = Analyze,
 		.Hint = ECorvantisToolHint::ReadOnly,
 		.bLongRunning = true,
+		.Handler = &HandleAnalyzeKit,
 	});
 
 	FToolProperties Sheet;
@@ -56,6 +59,7 @@ void RegisterKitTools(FCorvantisToolRegistry& Registry)
 			"A saved kit profile, read only: the roles of its meshes (the ones set by hand too), by city layer the pieces it has or the role it lacks, and the roles set_kit_roles accepts."),
 		.Properties = Describe,
 		.bLongRunning = true,
+		.Handler = &HandleDescribeKit,
 	});
 
 	FToolProperties Roles;
@@ -71,6 +75,7 @@ void RegisterKitTools(FCorvantisToolRegistry& Registry)
 			"Give meshes of a kit the role they really have, when a name misleads (an AC unit read as a wall, a pavement not seen as a sidewalk). Only to fix a wrong role: never to leave out pieces the user did not ask to leave out (ignore is the user's call). Saved in the kit profile: every later build_pcg_city with the kit uses it. Returns the new groups and layers, and any rejected mesh or role."),
 		.Properties = Roles,
 		.bLongRunning = true,
+		.Handler = &HandleSetKitRoles,
 	});
 
 	FToolProperties Learn;

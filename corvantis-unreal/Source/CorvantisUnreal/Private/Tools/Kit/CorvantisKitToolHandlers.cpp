@@ -1,0 +1,224 @@
+#include "Tools/Kit/CorvantisKitTools.h"
+
+#include "Tools/CorvantisToolArgs.h"
+#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitLayout.h"
+#include "Tools/Kit/CorvantisKitManifest.h"
+#include "Tools/Kit/CorvantisKitRoles.h"
+#include "Tools/Kit/CorvantisKitScan.h"
+#include "Dom/JsonValue.h"
+
+namespace
+{
+// "folder" (a list or one text), then the entries of "folders" not in it yet, ignoring case.
+TArray<FString> ReadKitFolders(const TSharedPtr<FJsonObject>& Args)
+{
+	TArray<FString> Folders = GetStringListArg(Args, TEXT("folder"));
+	for (const FString& Folder : GetStringListArg(Args, TEXT("folders")))
+	{
+		if (!Folders.ContainsByPredicate([&Folder](const FString& Known) { return Known.Equals(Folder, ESearchCase::IgnoreCase); }))
+		{
+			Folders.Add(Folder);
+		}
+	}
+	return Folders;
+}
+
+// The kit the arguments name, without the city set-up's fall-back; false with OutError (empty when
+// the arguments name no kit at all).
+bool ScanOrLoadNamedKit(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError)
+{
+	const TArray<FString> Folders = ReadKitFolders(Args);
+	const FString Name = GetStringArg(Args, TEXT("kit"));
+	if (Folders.Num() > 0)
+	{
+		return ScanKitFolders(Folders, Name, OutKit, OutError);
+	}
+	if (!Name.IsEmpty())
+	{
+		return LoadKit(Name, OutKit, OutError);
+	}
+	OutError.Empty();
+	return false;
+}
+
+// classify_assets and describe_kit: the kit the arguments name (no fall-back to the active kit),
+// its manifest with "details" as asked, and its city layers; false with the tool's failure.
+bool DescribeNamedKit(
+	const TSharedPtr<FJsonObject>& Args, const TCHAR* NoKitText, FKit& OutKit, TSharedPtr<FJsonObject>& OutResult, FCorvantisToolResult& OutFailure)
+{
+	FString Error;
+	if (!ScanOrLoadNamedKit(Args, OutKit, Error))
+	{
+		OutFailure = MakeToolError(CorvantisToolCode::NotFound, Error.IsEmpty() ? FString(NoKitText) : Error);
+		return false;
+	}
+	bool bDetails = false;
+	Args->TryGetBoolField(TEXT("details"), bDetails);
+	OutResult = BuildKitManifest(OutKit, bDetails);
+	OutResult->SetObjectField(TEXT("layers"), DescribeKitLayers(OutKit, FString()));
+	return true;
+}
+
+double GetReviewTotal(const FKit& Kit)
+{
+	double Total = 0.0;
+	if (Kit.Analysis.IsValid())
+	{
+		Kit.Analysis->TryGetNumberField(TEXT("review_total"), Total);
+	}
+	return Total;
+}
+
+// The asset name of an object path: no folder, nothing from the last "." on.
+FString GetMeshBaseName(const FString& Path)
+{
+	FString Name = Path;
+	int32 Index = INDEX_NONE;
+	if (Name.FindLastChar(TEXT('/'), Index))
+	{
+		Name = Name.Mid(Index + 1);
+	}
+	if (Name.FindLastChar(TEXT('.'), Index))
+	{
+		Name = Name.Left(Index);
+	}
+	return Name;
+}
+} // namespace
+
+bool ResolveKitArgs(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError)
+{
+	if (ScanOrLoadNamedKit(Args, OutKit, OutError))
+	{
+		return true;
+	}
+	if (!OutError.IsEmpty())
+	{
+		return false;
+	}
+	const FCitySetup Setup = LoadCitySetup();
+	if (!Setup.Kit.IsEmpty())
+	{
+		return LoadKit(Setup.Kit, OutKit, OutError);
+	}
+	OutError = TEXT("Pass folder (e.g. /Game/MyKit), folders or kit; no kit is active in the Corvantis panel.");
+	return false;
+}
+
+FCorvantisToolResult HandleClassifyAssets(const TSharedPtr<FJsonObject>& Args)
+{
+	FKit Kit;
+	TSharedPtr<FJsonObject> Result;
+	FCorvantisToolResult Failure;
+	if (!DescribeNamedKit(Args, TEXT("Pass folder (e.g. /Game/MyKit), folders, or kit."), Kit, Result, Failure))
+	{
+		return Failure;
+	}
+	Result->SetStringField(TEXT("next"),
+		Kit.Kind.Equals(TEXT("none"), ESearchCase::IgnoreCase)
+			? TEXT("Nothing here builds a city: no facade pieces, buildings or trees. set_kit_roles can give meshes a role.")
+			: TEXT("Build with it: build_pcg_city with kit (this kit_name) or assets_folder, in one call. A wrong role: set_kit_roles."));
+	Result->SetStringField(TEXT("answer"),
+		TEXT(
+			"Tell the user in plain words: the kit kind, each group with its count and a few example names, which city layers the kit fills and which keep Epic's pieces (and the role missing), the other assets, and what is not recognised."));
+	return MarkToolOk(Result);
+}
+
+FCorvantisToolResult HandleAnalyzeKit(const TSharedPtr<FJsonObject>& Args)
+{
+	FKit Kit;
+	FString Error;
+	if (!ResolveKitArgs(Args, Kit, Error))
+	{
+		return MakeToolError(CorvantisToolCode::NotFound, Error);
+	}
+	TSharedPtr<FJsonObject> Result = BuildKitManifest(Kit, false);
+	Result->RemoveField(TEXT("groups"));
+	if (Kit.Analysis.IsValid())
+	{
+		Result->SetObjectField(TEXT("manifest"), Kit.Analysis);
+	}
+	Result->SetObjectField(TEXT("layers"), DescribeKitLayers(Kit, FString()));
+	Result->SetStringField(TEXT("placement_status"), DescribePlacementStatus(Kit));
+	FString Next = GetReviewTotal(Kit) > 0.0
+		? TEXT(
+			  "Some families are doubtful (manifest.review). kit_contact_sheet (no families: one picture of each doubtful family) shows them; decide each from the picture, its size and folder, and set them with set_kit_roles { family: role } in one call (exclude when it is not for a city). What you cannot tell from the picture stays for the user: say so.")
+		: TEXT("The kit is understood: build_pcg_city uses it (the active kit, or kit with this kit_name).");
+	if (!Kit.Placement.IsValid() || !Kit.Placement->HasField(TEXT("learned")))
+	{
+		Next = TEXT("First learn_kit_layout (once per kit): it learns where each piece goes from the kit's own Blueprints and maps. ") + Next;
+	}
+	Result->SetStringField(TEXT("next"), Next);
+	Result->SetStringField(TEXT("answer"),
+		TEXT(
+			"Tell the user in plain words how the kit was understood: the facade set (storey height and module, its walls, windows, doors, and what is missing), roads and sidewalks, buildings (whole and stackable), props and trees, what was set aside and why (manifest.excluded), and what still needs their eye."));
+	return MarkToolOk(Result);
+}
+
+FCorvantisToolResult HandleDescribeKit(const TSharedPtr<FJsonObject>& Args)
+{
+	FKit Kit;
+	TSharedPtr<FJsonObject> Result;
+	FCorvantisToolResult Failure;
+	if (!DescribeNamedKit(Args, TEXT("Pass kit (a profile name from classify_assets) or folder."), Kit, Result, Failure))
+	{
+		return Failure;
+	}
+	TArray<TSharedPtr<FJsonValue>> Available;
+	for (const FString& Role : GetKnownRoles())
+	{
+		Available.Add(MakeShared<FJsonValueString>(Role));
+	}
+	Result->SetArrayField(TEXT("roles_available"), Available);
+	TSharedPtr<FJsonObject> ByHand = MakeShared<FJsonObject>();
+	for (const auto& Pair : Kit.HandRoles)
+	{
+		ByHand->SetStringField(GetMeshBaseName(Pair.Key), Pair.Value);
+	}
+	Result->SetObjectField(TEXT("roles_set_by_hand_list"), ByHand);
+	return MarkToolOk(Result);
+}
+
+FCorvantisToolResult HandleSetKitRoles(const TSharedPtr<FJsonObject>& Args)
+{
+	bool bReset = false;
+	Args->TryGetBoolField(TEXT("reset"), bReset);
+	const TSharedPtr<FJsonObject>* RolesField = nullptr;
+	TSharedPtr<FJsonObject> Roles;
+	if (Args->TryGetObjectField(TEXT("roles"), RolesField) && RolesField->IsValid())
+	{
+		Roles = *RolesField;
+	}
+	else if (!bReset)
+	{
+		return MakeToolError(
+			CorvantisToolCode::BadArgs, TEXT("roles is required: { mesh name: role }, e.g. { \"SM_ACUnit\": \"prop:rooftop\" }; or reset true."));
+	}
+
+	FString KitName = GetStringArg(Args, TEXT("kit"));
+	const FString Folder = GetStringArg(Args, TEXT("folder"));
+	if (KitName.IsEmpty() && !Folder.IsEmpty())
+	{
+		KitName = MakeKitNameFromFolders({Folder});
+	}
+	if (KitName.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::NotFound, TEXT("kit is required (kit_name from classify_assets)."));
+	}
+
+	FKit Kit;
+	TArray<TSharedPtr<FJsonValue>> Rejected;
+	FString Error;
+	if (!SetKitRoles(KitName, Roles, bReset, Kit, Rejected, Error))
+	{
+		return MakeToolError(CorvantisToolCode::NotFound, Error);
+	}
+	TSharedPtr<FJsonObject> Result = BuildKitManifest(Kit, false);
+	Result->SetObjectField(TEXT("layers"), DescribeKitLayers(Kit, FString()));
+	Result->SetNumberField(TEXT("set"), Roles.IsValid() ? Roles->Values.Num() - Rejected.Num() : 0);
+	Result->SetBoolField(TEXT("reset"), bReset);
+	Result->SetArrayField(TEXT("rejected"), Rejected);
+	Result->SetStringField(TEXT("next"), TEXT("Saved in the kit profile: every build_pcg_city with this kit uses it. Rebuild the city to see it."));
+	return MarkToolOk(Result);
+}

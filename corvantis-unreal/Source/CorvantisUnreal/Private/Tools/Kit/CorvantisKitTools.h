@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Tools/CorvantisToolResult.h"
+#include "Tools/Kit/CorvantisKit.h"
+
+// How kit tools find their kit: "folder" and "folders" scanned (named by "kit" when given), else the
+// profile "kit", else the active kit of the city set-up.
+bool ResolveKitArgs(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError);
+
+FCorvantisToolResult HandleClassifyAssets(const TSharedPtr<FJsonObject>& Args);
+FCorvantisToolResult HandleAnalyzeKit(const TSharedPtr<FJsonObject>& Args);
+FCorvantisToolResult HandleDescribeKit(const TSharedPtr<FJsonObject>& Args);
+FCorvantisToolResult HandleSetKitRoles(const TSharedPtr<FJsonObject>& Args);

@@ -1,0 +1,75 @@
+// Starts the stand-in editor host on a fresh project holding a fixture, and connects the official MCP client.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { fileURLToPath } from 'node:url';
+import { dirname, join, resolve } from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { closeClient, stopChild } from './teardown.mjs';
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const hostBinary = resolve(root, 'build/default/engine-standin/corvantis-editor-host');
+
+function freePort() {
+  return new Promise((done, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// fixture: what the project's StandInFixture.json holds, as an object or as its text.
+export async function startEditor(fixture, settings = '', projectName = 'E2E') {
+  const project = mkdtempSync(join(tmpdir(), 'corvantis-e2e-'));
+  writeFileSync(join(project, `${projectName}.uproject`), '{"FileVersion": 3}\n');
+  writeFileSync(join(project, 'StandInFixture.json'), typeof fixture === 'string' ? fixture : JSON.stringify(fixture));
+  mkdirSync(join(project, 'Config'));
+  writeFileSync(join(project, 'Config', 'DefaultEditor.ini'), `[/Script/CorvantisUnreal.CorvantisUnrealSettings]\n${settings}`);
+  const port = await freePort();
+  const child = spawn(hostBinary, ['--port', String(port), '--project', project], { stdio: ['ignore', 'pipe', 'pipe'] });
+  await new Promise((done, reject) => {
+    let output = '';
+    const timer = setTimeout(() => {
+      stopChild(child);
+      reject(new Error(`host did not start:\n${output}`));
+    }, 15000);
+    const onExit = (code) => reject(new Error(`host exited with ${code}:\n${output}`));
+    // Once listening the output is no longer watched, so no listener of the stop is ever removed.
+    const onData = (chunk) => {
+      output += chunk;
+      if (output.includes(`listening on 127.0.0.1:${port}/mcp`)) {
+        clearTimeout(timer);
+        child.off('exit', onExit);
+        child.stdout.off('data', onData).resume();
+        child.stderr.off('data', onData).resume();
+        done();
+      }
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', onExit);
+  });
+  const client = new Client({ name: 'corvantis-e2e', version: '0.1.0' });
+  const stop = async () => {
+    await closeClient(client);
+    await stopChild(child);
+    rmSync(project, { recursive: true, force: true });
+  };
+  try {
+    await client.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`)));
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+  // The tool's own result object, and whether the client was told it is an error.
+  const call = async (name, args = {}) => {
+    const answer = await client.callTool({ name, arguments: args });
+    return { ...answer.structuredContent, isError: answer.isError };
+  };
+  return { call, stop, project };
+}
