@@ -38,6 +38,12 @@ export function directModelLabel(id: string): string | null {
   return DIRECT_MODELS.find((m) => m.id === id)?.label ?? null;
 }
 
+/** The agent button's text while a direct model is chosen and agent mode is off; null otherwise. */
+export function directAgentButtonLabel(agentMode: boolean): string | null {
+  const model = agentMode ? null : readDirectModel();
+  return model ? `Claude · ${directModelLabel(model)}` : null;
+}
+
 /** Chooses a direct model (the caller turns agent mode off). */
 export function chooseDirectModel(id: DirectModelId): void {
   if (!isDirectModelEnabled()) return;
@@ -48,7 +54,7 @@ export function chooseDirectModel(id: DirectModelId): void {
   }
 }
 
-/** Agent mode turned on, or a model tier chosen, ends the direct choice. */
+/** Agent mode turned on (the composer does it), or a model tier chosen, ends the direct choice. */
 export function clearDirectModel(): void {
   try {
     storage()?.removeItem(MODEL_KEY);

@@ -1,6 +1,6 @@
 // The direct mode in the chat screen's turns: with the build switch off (this build) nothing of it runs;
 // with a direct model chosen, the turn goes to the direct answer instead of the service.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
 import { defaultTurnDeps } from "../chatServices";
@@ -117,4 +117,32 @@ it("reads the direct effort with the agent effort's rules", () => {
     else localStorage.setItem("corvantis.claude.effort", stored);
     expect(readDirectEffort(), String(stored)).toBe(effort);
   }
+});
+
+describe("the stored direct model with the switch on", () => {
+  it("is kept for the four ids only, labels the agent button, and goes when agent mode comes on", async () => {
+    vi.resetModules();
+    vi.doMock("../buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => true }));
+    const model = await import("./directModel");
+    const { ComposerCore } = await import("../turn/composerCore");
+    localStorage.setItem("corvantis.chat.claudeModel", "claude-opus-4");
+    expect(model.readDirectModel()).toBeNull();
+    model.chooseDirectModel("claude-haiku-5-5");
+    expect(model.readDirectModel()).toBe("claude-haiku-5-5");
+    expect(model.directAgentButtonLabel(false)).toBe("Claude · Haiku 5.5");
+    expect(model.directAgentButtonLabel(true)).toBeNull();
+    const composer = new ComposerCore({
+      activeChatId: () => "c",
+      busy: () => false,
+      readyForQueue: () => true,
+      sendTurn: async () => true,
+      lastSentText: () => "",
+    });
+    composer.setAgentMode(false);
+    expect(model.readDirectModel()).toBe("claude-haiku-5-5");
+    composer.setAgentMode(true);
+    expect(model.readDirectModel()).toBeNull();
+    composer.dispose();
+    vi.doUnmock("../buildConfig");
+  });
 });
