@@ -124,10 +124,10 @@ TEST_F(AuthSession, ReaderIsStrictButLeavesOtherVersionsAlone) {
   put_file("{\"entries\":{},\"v\":1,\"other\":[1]}  \n");
   EXPECT_EQ(read(), Json::object());
 
-  for (const std::string& bad : std::vector<std::string>{"{\"v\":1}", "{\"entries\":{}}", "{\"v\":256,\"entries\":{}}",
-                                "{\"v\":-1,\"entries\":{}}", "{\"v\":1.5,\"entries\":{}}",
-                                "{\"v\":1,\"entries\":{\"" + kPrefix + "k\":5}}",
-                                "{\"v\":1,\"entries\":{}} x", "{\"v\":1,\"entries\":[]}", "[]", ""}) {
+  for (const std::string& bad : std::vector<std::string>{
+           "{\"v\":1}", "{\"entries\":{}}", "{\"v\":256,\"entries\":{}}", "{\"v\":-1,\"entries\":{}}",
+           "{\"v\":1.5,\"entries\":{}}", "{\"v\":1,\"entries\":{\"" + kPrefix + "k\":5}}",
+           "{\"v\":1,\"entries\":{}} x", "{\"v\":1,\"entries\":[]}", "[]", ""}) {
     put_file(bad);
     const std::string error = error_text("read_auth_session", Json::object());
     EXPECT_EQ(error.rfind("invalid auth session file: ", 0), 0u) << bad << " -> " << error;
@@ -142,9 +142,8 @@ TEST_F(AuthSession, MissingFileOrFolderReadsEmpty) {
 
 TEST_F(AuthSession, FailedTemporaryWriteLeavesTheFileAsItWas) {
   write({{kPrefix + "k", "first"}});
-  corvantis::agent::fileops::set_fault_hook([](std::string_view step, const fs::path&) {
-    return step == "write" ? EIO : 0;
-  });
+  corvantis::agent::fileops::set_fault_hook(
+      [](std::string_view step, const fs::path&) { return step == "write" ? EIO : 0; });
   EXPECT_EQ(error_text("write_auth_session", {{"entries", {{kPrefix + "k", "second"}}}}),
             corvantis::os::error_text(EIO));
   corvantis::agent::fileops::set_fault_hook(nullptr);
@@ -153,9 +152,8 @@ TEST_F(AuthSession, FailedTemporaryWriteLeavesTheFileAsItWas) {
 }
 
 TEST_F(AuthSession, FailedRenameFallsBackToAPrivateWriteInPlace) {
-  corvantis::agent::fileops::set_fault_hook([](std::string_view step, const fs::path&) {
-    return step == "rename" ? EXDEV : 0;
-  });
+  corvantis::agent::fileops::set_fault_hook(
+      [](std::string_view step, const fs::path&) { return step == "rename" ? EXDEV : 0; });
   ::umask(022);
   EXPECT_TRUE(write({{kPrefix + "k", "direct"}}).is_null());
   EXPECT_EQ(read(), Json({{kPrefix + "k", "direct"}}));

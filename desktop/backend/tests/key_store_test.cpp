@@ -48,9 +48,12 @@ TEST_F(KeyStore, KeyRules) {
   const std::string max(512, 'k');
   EXPECT_TRUE(ok_value("claude_key_set", {{"key", max}}).is_null());
   EXPECT_EQ(stored(), max);
-  for (const std::string bad : {std::string(513, 'k'), std::string(), std::string(" \t\n"), std::string("sk ab"),
-                                std::string("sk\u00a0ab"), std::string("sk\u0085ab"), std::string("sk\u3000ab"),
-                                std::string("sk\x01" "ab"), std::string("sk\u009fab"), std::string("sk\x7f")}) {
+  for (const std::string bad :
+       {std::string(513, 'k'), std::string(), std::string(" \t\n"), std::string("sk ab"),
+        std::string("sk\u00a0ab"), std::string("sk\u0085ab"), std::string("sk\u3000ab"),
+        std::string("sk\x01"
+                    "ab"),
+        std::string("sk\u009fab"), std::string("sk\x7f")}) {
     EXPECT_EQ(error_text("claude_key_set", {{"key", bad}}), "invalid key") << bad;
   }
   EXPECT_EQ(stored(), max);  // a refused key changes nothing
@@ -87,7 +90,8 @@ TEST_F(KeyStore, StoreFailuresHaveTheirTexts) {
 
 // The real store: runs only where a Secret Service answers (./dev test starts one under dbus-run-session).
 TEST(SecretServiceStore, RoundTripsBytesAndTellsNotFoundApart) {
-  if (!std::getenv("CORVANTIS_SECRET_SERVICE_TESTS")) GTEST_SKIP() << "no Secret Service session for this run";
+  if (!std::getenv("CORVANTIS_SECRET_SERVICE_TESTS"))
+    GTEST_SKIP() << "no Secret Service session for this run";
   corvantis::os::set_credential_store(nullptr);
   auto store = corvantis::os::credential_store();
   const std::string target = "Corvantis/test-" + std::to_string(::getpid());

@@ -68,7 +68,8 @@ TEST_F(WriteBytes, ChecksThePathBeforeTheContents) {
       {str("x.bin"), "QQ==\n", "Invalid base64: invalid symbol 10, offset 4"},
       {str("x.bin"), "QU\xc3\xa9=", "Invalid base64: invalid symbol 195, offset 2"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_text("write_bytes", args(c.path, c.b64)), c.error) << c.path << " " << c.b64;
+  for (const auto& c : cases)
+    EXPECT_EQ(error_text("write_bytes", args(c.path, c.b64)), c.error) << c.path << " " << c.b64;
   EXPECT_FALSE(fs::exists(path("x.bin")));
 }
 
@@ -84,9 +85,8 @@ TEST_F(WriteBytes, LimitIsTwentyMillionDecodedBytes) {
 
 TEST_F(WriteBytes, FailedWriteKeepsTheOldFileWhole) {
   put("keep.bin", "old bytes");
-  corvantis::agent::fileops::set_fault_hook([](std::string_view step, const fs::path&) {
-    return step == "write" ? ENOSPC : 0;
-  });
+  corvantis::agent::fileops::set_fault_hook(
+      [](std::string_view step, const fs::path&) { return step == "write" ? ENOSPC : 0; });
   EXPECT_EQ(error_text("write_bytes", args(str("keep.bin"), base64_encode("new and longer bytes"))),
             corvantis::os::error_text(ENOSPC));
   EXPECT_EQ(slurp(path("keep.bin")), "old bytes");
@@ -108,7 +108,8 @@ TEST_F(WriteBytes, KeepsModeWritesThroughLinksAndRefusesReadOnlyFiles) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes a read-only file anyway";
   put("ro.bin", "ro");
   fs::permissions(path("ro.bin"), fs::perms(0444));
-  EXPECT_EQ(error_text("write_bytes", args(str("ro.bin"), base64_encode("no"))), "Permission denied (os error 13)");
+  EXPECT_EQ(error_text("write_bytes", args(str("ro.bin"), base64_encode("no"))),
+            "Permission denied (os error 13)");
   EXPECT_EQ(slurp(path("ro.bin")), "ro");
 }
 

@@ -42,11 +42,12 @@ class SecretServiceStore : public CredentialStore {
 
   Result<void> write(std::string_view target, std::string_view user, std::string_view secret) override {
     const std::string t(target), u(user), label = "Corvantis: " + t;
-    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
+    SecretValue* value =
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                              value, nullptr, &error, "target", t.c_str(), "user",
-                                                              u.c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
+                                          &error, "target", t.c_str(), "user", u.c_str(), nullptr);
     secret_value_unref(value);
     if (!stored || error) return store_failure(error);
     return {};
@@ -55,8 +56,8 @@ class SecretServiceStore : public CredentialStore {
   Result<bool> remove(std::string_view target, std::string_view user) override {
     const std::string t(target), u(user);
     GError* error = nullptr;
-    const gboolean removed =
-        secret_password_clear_sync(schema(), nullptr, &error, "target", t.c_str(), "user", u.c_str(), nullptr);
+    const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "target", t.c_str(),
+                                                        "user", u.c_str(), nullptr);
     if (error) return store_failure(error);
     return removed != FALSE;
   }
@@ -83,7 +84,8 @@ void wipe_secret(std::string& secret) {
   secret.clear();
 }
 
-Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view target, std::string_view user) {
+Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view target,
+                                                               std::string_view user) {
   std::lock_guard lock(mutex_);
   if (!error_.empty()) return fail(error_, kStoreError);
   auto it = secrets_.find({std::string(target), std::string(user)});
@@ -91,7 +93,8 @@ Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view 
   return std::optional<std::string>(it->second);
 }
 
-Result<void> MemoryCredentialStore::write(std::string_view target, std::string_view user, std::string_view secret) {
+Result<void> MemoryCredentialStore::write(std::string_view target, std::string_view user,
+                                          std::string_view secret) {
   std::lock_guard lock(mutex_);
   if (!error_.empty()) return fail(error_, kStoreError);
   std::string& slot = secrets_[{std::string(target), std::string(user)}];
