@@ -52,6 +52,8 @@ TEST_F(LocalReport, CleansTheName) {
       {". . ..md", "Report.md"},
       {".DOCX", "Report.docx"},
       {"con.md", "_con.md"},
+      {"../../escape.md", "escape.md"},  // a name never leads out of the reports folder
+      {"..\\up\\x.md", "up x.md"},
       {"LpT9.md", "_LpT9.md"},
       {"COM0.md", "COM0.md"},
       {"CONSOLE.md", "CONSOLE.md"},
