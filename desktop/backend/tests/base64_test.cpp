@@ -27,3 +27,35 @@ TEST(Base64, RefusesEveryByteOutsideTheAlphabet) {
   EXPECT_EQ(base64_decode(std::string("aGVs\0G8=", 8)), std::nullopt);
   EXPECT_EQ(base64_decode("aGVs-G8="), std::nullopt);
 }
+
+// The checked decoder names the first fault; offsets count bytes of the text as given, skipped ones too.
+TEST(Base64, CheckedDecoderNamesTheFault) {
+  using corvantis::shell::base64_decode_checked;
+  struct Case {
+    std::string text;
+    const char* skipped;
+    std::string error;  // empty: decodes to `bytes`
+    std::string bytes;
+  } cases[] = {
+      {"aGVsbG8=", nullptr, "", "hello"},
+      {"aGVsbA==", nullptr, "", "hell"},
+      {"aGVs\nbG8=", "\n", "", "hello"},
+      {"aGVs\nbG8*", "\n", "invalid symbol 42, offset 8", ""},
+      {"aGVsbG8", nullptr, "invalid length", ""},
+      {"aGVsbG9=", nullptr, "invalid last symbol 57, offset 6", ""},
+      {"aGVsbB==", nullptr, "invalid last symbol 66, offset 5", ""},
+      {"aGVs====", nullptr, "invalid padding", ""},
+      {"aGV=bG8=", nullptr, "invalid symbol 98, offset 4", ""},
+      {"aGVs\xc3\xa9G8=", nullptr, "invalid symbol 195, offset 4", ""},
+  };
+  for (const auto& c : cases) {
+    auto decoded = base64_decode_checked(c.text, c.skipped);
+    if (c.error.empty()) {
+      ASSERT_TRUE(decoded.has_value()) << c.text << ": " << decoded.error();
+      EXPECT_EQ(*decoded, c.bytes);
+    } else {
+      EXPECT_EQ(decoded.error().text, c.error) << c.text;
+      EXPECT_EQ(base64_decode(c.text, c.skipped), std::nullopt) << c.text;
+    }
+  }
+}

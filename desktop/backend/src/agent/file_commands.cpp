@@ -98,7 +98,8 @@ Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_byte
   return Outcome::ok(std::move(read.bytes));
 }
 
-Outcome write_file(const std::string& path, const std::string& content) {
+Outcome write_checked_file(const std::string& path, const std::function<Result<std::string>()>& content,
+                           std::uint64_t max_bytes) {
   const std::string trimmed(text::trim(path));
   if (trimmed.empty()) return Outcome::fail("Empty path");
   struct stat st;
@@ -109,19 +110,27 @@ Outcome write_file(const std::string& path, const std::string& content) {
   while (named.size() > 1 && named.back() == '/') named.remove_suffix(1);
   const fs::path parent = fs::path(named).parent_path();
   if (!parent.empty() && stat_path(parent, st) != 0)
-    return Outcome::fail("Parent directory does not exist: " + parent.string());
-  if (content.size() > kWriteLimit)
-    return Outcome::fail("Content too large (" + std::to_string(content.size()) + " bytes, max 512000)");
+    return Outcome::fail("Parent directory does not exist: " + display_path(parent));
+  Result<std::string> bytes = content();
+  if (!bytes) return fail(bytes.error());
+  if (bytes->size() > max_bytes)
+    return Outcome::fail("Content too large (" + std::to_string(bytes->size()) + " bytes, max " +
+                         std::to_string(max_bytes) + ")");
   // A name with a trailing "/" can only be a folder, and this one is not.
   if (named.size() != trimmed.size()) return Outcome::fail(os::error_text(EISDIR));
   // The path reported is the file written, even when a link on the way was changed since.
   fs::path written;
-  if (auto error = fileops::replace_file(target, content, &written)) return Outcome::fail(*error);
+  if (auto error = fileops::replace_file(target, *bytes, &written)) return Outcome::fail(*error);
   const CheckedPath canonical = canonical_path(written);
   Json result = Json::object();
   result["path"] = canonical.ok() ? display_path(canonical.path) : text::lossy_utf8(trimmed);
-  result["bytes_written"] = static_cast<std::uint64_t>(content.size());
+  result["bytes_written"] = static_cast<std::uint64_t>(bytes->size());
   return Outcome::ok(std::move(result));
+}
+
+Outcome write_file(const std::string& path, const std::string& content) {
+  return write_checked_file(
+      path, [&content]() -> Result<std::string> { return content; }, kWriteLimit);
 }
 
 Outcome open_path(shell::AppHandle&, const std::string& path, const std::optional<std::string>& app_name) {

@@ -87,6 +87,17 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Truncates and writes the file itself, never through a link.
+int write_in_place(int dir_fd, const std::string& name, std::string_view bytes, std::optional<mode_t> mode) {
+  ScopedFd file(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                         mode.value_or(0666)));
+  if (file.get() < 0) return errno;
+  if (mode && ::fchmod(file.get(), *mode) != 0) return errno;
+  if (int err = write_all(file.get(), bytes)) return err;
+  if (::fsync(file.get()) != 0) return errno;
+  return file.reset() != 0 ? errno : 0;
+}
+
 }  // namespace
 
 void set_fault_hook(FaultHook hook) {
@@ -112,9 +123,10 @@ std::optional<fs::path> link_chain_end(fs::path path) {
 }
 
 std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes, fs::path* written,
-                                        const ReadResult* unchanged_since) {
+                                        const ReadResult* unchanged_since, const ReplaceOptions& options) {
   if (os::holds_nul(given.native())) return os::error_text(EINVAL);
-  const std::optional<fs::path> end = link_chain_end(given);
+  const std::optional<fs::path> end =
+      options.no_links ? std::optional<fs::path>(given) : link_chain_end(given);
   if (!end) return os::error_text(ELOOP);
   const fs::path& target = *end;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -148,7 +160,8 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
   ScopedFd file;
   for (int attempt = 0; attempt < 16 && file.get() < 0; ++attempt) {
     temp = temp_name();
-    file.reset(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    file.reset(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        options.mode.value_or(0666)));
     if (file.get() < 0 && errno != EEXIST) return os::error_text(errno);
   }
   if (file.get() < 0) return os::error_text(EEXIST);
@@ -162,7 +175,9 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
     discard_temp();
     return os::error_text(err);
   };
-  if (existed) {
+  if (options.mode) {
+    if (::fchmod(fd, *options.mode) != 0) return fail(errno);
+  } else if (existed) {
     if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
     // Only a privileged process may give a file away; others keep their own ownership.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
@@ -174,12 +189,18 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
   if (int err = write_all(fd, bytes)) return fail(err);
   if (::fsync(fd) != 0) return fail(errno);
   if (file.reset() != 0) return fail(errno);
-  if (int err = injected_fault("rename", target)) return fail(err);
+  int renamed = injected_fault("rename", target);
+  if (renamed != 0 && !options.write_in_place_if_rename_fails) return fail(renamed);
   if (unchanged_since && !still_the_file_read(dir_fd, name, *unchanged_since)) {
     discard_temp();
     return std::string(kChangedMeanwhile);
   }
-  if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) return fail(errno);
+  if (renamed == 0 && ::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) renamed = errno;
+  if (renamed != 0) {
+    if (!options.write_in_place_if_rename_fails) return fail(renamed);
+    discard_temp();
+    if (int err = write_in_place(dir_fd, name, bytes, options.mode)) return os::error_text(err);
+  }
   if (written) *written = folder_of(dir_fd, folder) / name;
   return std::nullopt;
 }

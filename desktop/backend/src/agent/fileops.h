@@ -28,6 +28,18 @@ inline constexpr const char* kChangedMeanwhile =
 
 struct ReadResult;
 
+// How replace_file treats a file that holds something private (the sign-in session, say).
+struct ReplaceOptions {
+  // The file's mode, new or existing, set exactly (no umask); unset: a new file gets 0666 less the umask
+  // and an existing one keeps its own.
+  std::optional<mode_t> mode;
+  // A link at the target is refused with ELOOP's text instead of being written through.
+  bool no_links = false;
+  // When the rename fails, the bytes are written into the target in place (with the same mode), and the
+  // temporary file is removed either way.
+  bool write_in_place_if_rename_fails = false;
+};
+
 // Empty on success, else the system's error text; on failure the target is as it was and no temporary
 // file is left. `written`, when given, receives the path of the file actually written (its folder's path
 // as the system reports it, and its name). With `unchanged_since` (a read of the target), the rename
@@ -36,7 +48,8 @@ struct ReadResult;
 // after its chain was followed is refused with ELOOP's text, as opening it without following links is.
 std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes,
                                         std::filesystem::path* written = nullptr,
-                                        const ReadResult* unchanged_since = nullptr);
+                                        const ReadResult* unchanged_since = nullptr,
+                                        const ReplaceOptions& options = {});
 
 // The file a chain of links ends at (the path itself when it is no link; a dangling link gives the
 // missing file it names); nothing for a loop of links.

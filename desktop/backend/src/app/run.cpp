@@ -13,6 +13,7 @@
 #include "bridge/dispatch.h"
 #include "config/app_config.h"
 #include "integrations/mcp_host.h"
+#include "os/private_dir.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/services/services.h"
 
@@ -59,6 +60,10 @@ StartupSteps default_steps() {
   StartupSteps steps;
   steps.build_context = build_context;
   steps.build_app = [](shell::Builder::Parts parts, shell::Context context) {
+    // The web view keeps the sign-in tokens in its local storage inside this folder: it is the user's
+    // alone before the web context creates anything in it.
+    (void)os::make_private_dir(config::app_data_dir());
+    (void)os::make_private_dir(config::local_data_dir());
     shell::gtk::GtkOptions options;
     options.web_data_dir = config::local_data_dir() / "webview";
     // A WebDriver session that launched the program names its inspector server here.

@@ -2,6 +2,7 @@
 
 #include "chat/client_context.h"
 #include "chat/key_store.h"
+#include "os/credential_store.h"
 
 namespace corvantis::chat {
 namespace {
@@ -24,6 +25,7 @@ struct ClaudeKeyGet {
 
 struct ClaudeKeySet {
   std::string key;
+  ~ClaudeKeySet() { os::wipe_secret(key); }
   static ClaudeKeySet read(bridge::ArgReader& a) { return {a.text("key")}; }
   Outcome run(const Caller&) const { return claude_key_set(key); }
 };

@@ -66,6 +66,10 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
   p += "; object-src 'none'; base-uri 'none'; "
        "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
   if (auto origin = url_origin(service_base_url)) p += " " + *origin;
+#if CORVANTIS_DIRECT_MODEL
+  // The direct mode's turns and key checks go from the page straight to the Messages API.
+  p += " https://api.anthropic.com";
+#endif
   return p;
 }
 

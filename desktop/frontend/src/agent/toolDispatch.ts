@@ -77,6 +77,14 @@ export function errorText(error: unknown, fallback: string): string {
 export const listLocalDir = (path: string) => invoke<unknown[]>("list_dir", { path });
 export const readLocalFile = (path: string, maxBytes = READ_FILE_MAX_BYTES) => invoke<string>("read_file", { path, maxBytes });
 export const writeLocalFile = (path: string, content: string) => invoke<unknown>("write_file", { path, content });
+/** Saves downloaded bytes (a generated image, a document export) where the user chose. */
+export function writeLocalBytes(path: string, bytes: Uint8Array): Promise<unknown> {
+  // String.fromCharCode takes its arguments on the stack: the binary text is built in slices.
+  let binary = "";
+  for (let at = 0; at < bytes.length; at += 32768) binary += String.fromCharCode(...bytes.subarray(at, at + 32768));
+  const contentsBase64 = btoa(binary);
+  return invoke<unknown>("write_bytes", { path, contentsBase64, contents_base64: contentsBase64 });
+}
 export const runLocalCommand = (command: string, cwd?: string | null) =>
   invoke<unknown>("run_command", { command, cwd: cwd ?? null, timeoutSecs: 30 });
 export const openLocalPath = (path: string, app?: string | null) => invoke<void>("open_path", { path, app: app ?? null });

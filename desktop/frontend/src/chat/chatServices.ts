@@ -4,6 +4,7 @@ import { agentActionLoop } from "../agent/agentSession";
 import { getAccessToken, readAccountEmail } from "../account/session";
 import { parseAttachments } from "./attachments";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
+import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
 import {
   createBackgroundAgentClient,
   fetchImageAttachment,
@@ -44,6 +45,8 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   parseAttachments,
   runClientActions: agentActionLoop,
   accountEmail: readAccountEmail,
+  directTurn: directTurnChoice,
+  streamDirectAnswer: runDirectTurn,
 };
 
 export const defaultChatServices: ChatServices = {

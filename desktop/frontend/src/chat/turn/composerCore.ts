@@ -3,6 +3,7 @@
 // agent-required notice and its resend.
 
 import type { ChatImage } from "../chatTypes";
+import { clearDirectModel } from "../direct/directModel";
 import { Store } from "./store";
 
 export interface ToolSwitches {
@@ -109,6 +110,8 @@ export class ComposerCore extends Store<ComposerState> {
   }
 
   setAgentMode(on: boolean): void {
+    // Agent turns go to the service: a direct model chosen before is let go.
+    if (on) clearDirectModel();
     this.set({ agentMode: on });
   }
 

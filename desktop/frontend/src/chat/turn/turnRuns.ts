@@ -98,6 +98,10 @@ export interface TurnRunsDeps {
   strings(): LocaleStrings;
   /** The background model chosen in the account; "default" when none. */
   backgroundModel?(): string;
+  /** The direct model's turn for this message: only with the direct mode on and a direct model chosen. */
+  directTurn?(): DirectTurnChoice | null;
+  /** Streams a direct answer; a failure's message is the text the answer bubble shows. */
+  streamDirectAnswer?(p: DirectTurnParams): Promise<string>;
   /** The client-action loop; without one every action is answered as not available here. */
   runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   newId?(): string;
@@ -109,6 +113,21 @@ export interface TurnPeers {
   session: SessionCore;
   composer: ComposerCore;
   tasks: TaskPolling;
+}
+
+export interface DirectTurnChoice {
+  model: string;
+  effort: "low" | "medium" | "high" | "xhigh" | "max";
+  locale: string;
+}
+
+export interface DirectTurnParams extends DirectTurnChoice {
+  signal: AbortSignal;
+  onToken(text: string): void;
+  messages: ChatMessage[];
+  text: string;
+  images: ChatImage[];
+  fileText: string;
 }
 
 export function newUuid(): string {
@@ -340,7 +359,7 @@ export class TurnRuns extends Store<RunState> {
     if (!text) return false;
     if (this.inFlight) return false;
     if (!options.fromVoice && this.state.busy) return false;
-    // The direct mode is switched off in this build.
+    const direct = options.resume ? null : (this.deps.directTurn?.() ?? null);
     this.lastSent = text;
     const token = await this.session.getTokenOrReauth(true);
     if (!token) {
@@ -359,7 +378,7 @@ export class TurnRuns extends Store<RunState> {
     this.storedResults.delete(chatId);
     if (this.composer.getState().tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
     if (imageMode && !options.resume) return this.runImageTurn(text, chatId, token, options);
-    return this.runChatTurn(text, chatId, token, options);
+    return this.runChatTurn(text, chatId, token, options, direct);
   }
 
   private async runTaskTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
@@ -425,7 +444,7 @@ export class TurnRuns extends Store<RunState> {
     return true;
   }
 
-  private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions): Promise<boolean> {
+  private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions, direct: DirectTurnChoice | null = null): Promise<boolean> {
     const t = this.t();
     this.unboundSendChat = chatId;
     const images: ChatImage[] = [];
@@ -464,7 +483,11 @@ export class TurnRuns extends Store<RunState> {
       statusText: agentTurn ? t.workingOnTask : null,
     });
     this.composer.setAgentRequired(false);
-    this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
+    let history: ChatMessage[] = [];
+    this.updateRunMessages((m) => {
+      history = m;
+      return [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }];
+    });
     this.abort?.abort();
     const abort = (this.abort = new AbortController());
     // Workspaces come with the project sidebar; this screen has none yet.
@@ -489,6 +512,12 @@ export class TurnRuns extends Store<RunState> {
       handlers: this.firstStreamHandlers(gen, chatId, abort.signal),
     });
     try {
+      if (direct && this.deps.streamDirectAnswer) {
+        const handlers = this.firstStreamHandlers(gen, chatId, abort.signal);
+        await this.deps.streamDirectAnswer({ ...direct, signal: abort.signal, onToken: (piece) => handlers.onToken?.(piece), messages: history, text, images, fileText: fileContext });
+        if (gen === this.generation) this.flushAnswerText();
+        return true;
+      }
       try {
         await this.deps.sendChatMessage(params(firstToken));
       } catch (err) {

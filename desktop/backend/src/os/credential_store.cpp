@@ -1,0 +1,121 @@
+#include "os/credential_store.h"
+
+#include <libsecret/secret.h>
+#include <sodium.h>
+
+namespace corvantis::os {
+namespace {
+
+constexpr const char* kStoreError = "credential-store";
+
+// The attributes a secret is found by; the schema's name keeps the program's secrets apart from others'.
+const SecretSchema* schema() {
+  static const SecretSchema s = {"com.main.corvantis-desktop.Credential",
+                                 SECRET_SCHEMA_NONE,
+                                 {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+  return &s;
+}
+
+Failure store_failure(GError* error) {
+  std::string text = error && error->message ? error->message : "the secret service did not answer";
+  if (error) g_error_free(error);
+  return fail(std::move(text), kStoreError);
+}
+
+class SecretServiceStore : public CredentialStore {
+ public:
+  Result<std::optional<std::string>> read(std::string_view target, std::string_view user) override {
+    const std::string t(target), u(user);
+    GError* error = nullptr;
+    SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "target", t.c_str(),
+                                                            "user", u.c_str(), nullptr);
+    if (error) return store_failure(error);
+    if (!value) return std::optional<std::string>();
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    std::optional<std::string> secret(std::in_place, bytes, length);
+    secret_value_unref(value);  // libsecret keeps its copy in memory it wipes on release
+    return secret;
+  }
+
+  Result<void> write(std::string_view target, std::string_view user, std::string_view secret) override {
+    const std::string t(target), u(user), label = "Corvantis: " + t;
+    SecretValue* value =
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
+    GError* error = nullptr;
+    const gboolean stored =
+        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
+                                          &error, "target", t.c_str(), "user", u.c_str(), nullptr);
+    secret_value_unref(value);
+    if (!stored || error) return store_failure(error);
+    return {};
+  }
+
+  Result<bool> remove(std::string_view target, std::string_view user) override {
+    const std::string t(target), u(user);
+    GError* error = nullptr;
+    const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "target", t.c_str(),
+                                                        "user", u.c_str(), nullptr);
+    if (error) return store_failure(error);
+    return removed != FALSE;
+  }
+};
+
+std::mutex g_mutex;
+std::shared_ptr<CredentialStore> g_installed;
+
+}  // namespace
+
+std::shared_ptr<CredentialStore> credential_store() {
+  std::lock_guard lock(g_mutex);
+  if (!g_installed) g_installed = std::make_shared<SecretServiceStore>();
+  return g_installed;
+}
+
+void set_credential_store(std::shared_ptr<CredentialStore> store) {
+  std::lock_guard lock(g_mutex);
+  g_installed = std::move(store);
+}
+
+void wipe_secret(std::string& secret) {
+  if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
+  secret.clear();
+}
+
+Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view target,
+                                                               std::string_view user) {
+  std::lock_guard lock(mutex_);
+  if (!error_.empty()) return fail(error_, kStoreError);
+  auto it = secrets_.find({std::string(target), std::string(user)});
+  if (it == secrets_.end()) return std::optional<std::string>();
+  return std::optional<std::string>(it->second);
+}
+
+Result<void> MemoryCredentialStore::write(std::string_view target, std::string_view user,
+                                          std::string_view secret) {
+  std::lock_guard lock(mutex_);
+  if (!error_.empty()) return fail(error_, kStoreError);
+  std::string& slot = secrets_[{std::string(target), std::string(user)}];
+  wipe_secret(slot);
+  slot.assign(secret);
+  return {};
+}
+
+Result<bool> MemoryCredentialStore::remove(std::string_view target, std::string_view user) {
+  std::lock_guard lock(mutex_);
+  if (!error_.empty()) return fail(error_, kStoreError);
+  auto it = secrets_.find({std::string(target), std::string(user)});
+  if (it == secrets_.end()) return false;
+  wipe_secret(it->second);
+  secrets_.erase(it);
+  return true;
+}
+
+void MemoryCredentialStore::fail_with(std::string error) {
+  std::lock_guard lock(mutex_);
+  error_ = std::move(error);
+}
+
+}  // namespace corvantis::os

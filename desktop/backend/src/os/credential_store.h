@@ -1,0 +1,54 @@
+#pragma once
+// Secrets kept by the system for this user: the Secret Service (libsecret) here, the generic credentials
+// of the Windows credential store there. A secret is found by a target name and a user name; its bytes are
+// whatever was written (a stored secret need not be valid UTF-8). The process-wide store can be replaced,
+// so tests keep secrets in memory.
+//
+// Whoever holds a secret's bytes wipes them when done (wipe_secret): no copy outlives its use.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/result.h"
+
+namespace corvantis::os {
+
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  // The secret, or nothing when none is stored under the names; an error only when the store failed.
+  virtual Result<std::optional<std::string>> read(std::string_view target, std::string_view user) = 0;
+  // Stores or replaces the secret.
+  virtual Result<void> write(std::string_view target, std::string_view user, std::string_view secret) = 0;
+  // True when a secret was removed, false when there was none.
+  virtual Result<bool> remove(std::string_view target, std::string_view user) = 0;
+};
+
+// The store in use: the system's unless one was installed.
+std::shared_ptr<CredentialStore> credential_store();
+// Installs a store for the whole process; nullptr puts the system's back.
+void set_credential_store(std::shared_ptr<CredentialStore> store);
+
+// Overwrites the bytes with zeros (in a way the compiler keeps) and empties the text.
+void wipe_secret(std::string& secret);
+
+// Secrets in memory, for tests; `fail_with` makes every call fail with that text (empty: succeed).
+class MemoryCredentialStore : public CredentialStore {
+ public:
+  Result<std::optional<std::string>> read(std::string_view target, std::string_view user) override;
+  Result<void> write(std::string_view target, std::string_view user, std::string_view secret) override;
+  Result<bool> remove(std::string_view target, std::string_view user) override;
+  void fail_with(std::string error);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string> secrets_;
+  std::string error_;
+};
+
+}  // namespace corvantis::os

@@ -1,0 +1,116 @@
+// The provider key commands against an in-memory credential store, and the Secret Service store itself
+// when a session bus with a keyring is there (CI runs it under dbus-run-session with gnome-keyring).
+#include <cstdlib>
+
+#include "agent_test_support.h"
+#include "os/credential_store.h"
+
+using corvantis::Json;
+using corvantis::os::CredentialStore;
+using corvantis::os::MemoryCredentialStore;
+using namespace corvantis::testing_support;
+
+namespace {
+
+constexpr const char* kTarget = "Corvantis/anthropic-api-key";
+constexpr const char* kUser = "anthropic";
+
+class KeyStore : public ::testing::Test {
+ protected:
+  void SetUp() override { corvantis::os::set_credential_store(store_); }
+  void TearDown() override { corvantis::os::set_credential_store(nullptr); }
+  std::optional<std::string> stored() {
+    auto r = store_->read(kTarget, kUser);
+    EXPECT_TRUE(r.has_value());
+    return r ? *r : std::nullopt;
+  }
+  static Json none() { return Json::object(); }
+  std::shared_ptr<MemoryCredentialStore> store_ = std::make_shared<MemoryCredentialStore>();
+};
+
+TEST_F(KeyStore, SavesTheTrimmedKeyAndReadsItBack) {
+  EXPECT_EQ(ok_value("claude_key_status", none()), false);
+  EXPECT_TRUE(ok_value("claude_key_get", none()).is_null());
+  EXPECT_TRUE(ok_value("claude_key_hint", none()).is_null());
+
+  EXPECT_TRUE(ok_value("claude_key_set", {{"key", " \tsk-test-key-1234\n"}}).is_null());
+  EXPECT_EQ(stored(), "sk-test-key-1234");
+  EXPECT_EQ(ok_value("claude_key_status", none()), true);
+  EXPECT_EQ(ok_value("claude_key_get", none()), "sk-test-key-1234");
+  EXPECT_EQ(ok_value("claude_key_hint", none()), "1234");
+
+  EXPECT_TRUE(ok_value("claude_key_clear", none()).is_null());
+  EXPECT_EQ(stored(), std::nullopt);
+  EXPECT_TRUE(ok_value("claude_key_clear", none()).is_null());  // nothing to remove is fine
+}
+
+TEST_F(KeyStore, KeyRules) {
+  const std::string max(512, 'k');
+  EXPECT_TRUE(ok_value("claude_key_set", {{"key", max}}).is_null());
+  EXPECT_EQ(stored(), max);
+  for (const std::string bad :
+       {std::string(513, 'k'), std::string(), std::string(" \t\n"), std::string("sk ab"),
+        std::string("sk\u00a0ab"), std::string("sk\u0085ab"), std::string("sk\u3000ab"),
+        std::string("sk\x01"
+                    "ab"),
+        std::string("sk\u009fab"), std::string("sk\x7f")}) {
+    EXPECT_EQ(error_text("claude_key_set", {{"key", bad}}), "invalid key") << bad;
+  }
+  EXPECT_EQ(stored(), max);  // a refused key changes nothing
+  EXPECT_FALSE(call_tool("claude_key_set", none()).ok);
+}
+
+TEST_F(KeyStore, HintIsTheLastFourCharacters) {
+  for (const auto& [key, hint] : std::vector<std::pair<std::string, std::string>>{
+           {"abc", "abc"}, {"abcd", "abcd"}, {"sk-\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9"}}) {
+    ok_value("claude_key_set", {{"key", key}});
+    EXPECT_EQ(ok_value("claude_key_hint", none()), hint);
+  }
+}
+
+TEST_F(KeyStore, SecretThatIsNotTextCountsAsNoKey) {
+  for (const std::string secret : {std::string("sk-\xff\xfe"), std::string()}) {
+    ASSERT_TRUE(store_->write(kTarget, kUser, secret).has_value());
+    EXPECT_EQ(ok_value("claude_key_status", none()), false);
+    EXPECT_TRUE(ok_value("claude_key_get", none()).is_null());
+    EXPECT_TRUE(ok_value("claude_key_hint", none()).is_null());
+  }
+}
+
+TEST_F(KeyStore, StoreFailuresHaveTheirTexts) {
+  store_->fail_with("the keyring is locked");
+  EXPECT_EQ(error_text("claude_key_status", none()), "could not read the saved key");
+  EXPECT_EQ(error_text("claude_key_get", none()), "could not read the saved key");
+  EXPECT_EQ(error_text("claude_key_hint", none()), "could not read the saved key");
+  EXPECT_EQ(error_text("claude_key_set", {{"key", "sk-ok"}}), "could not save the key");
+  EXPECT_EQ(error_text("claude_key_clear", none()), "could not remove the key");
+  // The key rules come first.
+  EXPECT_EQ(error_text("claude_key_set", {{"key", "sk no"}}), "invalid key");
+}
+
+// The real store: runs only where a Secret Service answers (./dev test starts one under dbus-run-session).
+TEST(SecretServiceStore, RoundTripsBytesAndTellsNotFoundApart) {
+  if (!std::getenv("CORVANTIS_SECRET_SERVICE_TESTS"))
+    GTEST_SKIP() << "no Secret Service session for this run";
+  corvantis::os::set_credential_store(nullptr);
+  auto store = corvantis::os::credential_store();
+  const std::string target = "Corvantis/test-" + std::to_string(::getpid());
+  ASSERT_TRUE(store->remove(target, "tester").has_value());
+  auto missing = store->read(target, "tester");
+  ASSERT_TRUE(missing.has_value()) << missing.error();
+  EXPECT_EQ(*missing, std::nullopt);
+
+  const std::string secret("sk-\xff\x00z", 5);
+  auto written = store->write(target, "tester", secret);
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(store->read(target, "tester").value(), secret);
+  EXPECT_EQ(store->read(target, "someone-else").value(), std::nullopt);
+  ASSERT_TRUE(store->write(target, "tester", "second").has_value());
+  EXPECT_EQ(store->read(target, "tester").value(), "second");
+
+  EXPECT_EQ(store->remove(target, "tester").value(), true);
+  EXPECT_EQ(store->remove(target, "tester").value(), false);
+  EXPECT_EQ(store->read(target, "tester").value(), std::nullopt);
+}
+
+}  // namespace
