@@ -21,32 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Collected {
-  std::mutex mutex;
-  std::string text;
-  os::PipeReader::Sink sink() {
-    return [this](const char* d, std::size_t n) {
-      std::lock_guard lock(mutex);
-      text.append(d, n);
-    };
-  }
-  std::string get() {
-    std::lock_guard lock(mutex);
-    return text;
-  }
-};
-
-// The first line the child writes: the helper's "tree" mode prints its own child's number.
-DWORD first_number(Collected& out) {
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string text = out.get();
-    if (text.find('\n') != std::string::npos) return static_cast<DWORD>(std::stoul(text));
-    std::this_thread::sleep_for(20ms);
-  }
-  return 0;
-}
-
 class RecordingSpawner {
  public:
   RecordingSpawner() {
@@ -150,7 +124,7 @@ TEST(WinDirLine, ListsAFolderThroughCmd) {
   HANDLE f = CreateFileW((folder + L"\\marker-file.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                          nullptr);
   CloseHandle(f);
-  Collected out, err;
+  test::Collected out, err;
   os::CapturedProcess child =
       os::start_captured({"dir", "/b", os::win::to_utf8(folder)}, {}, out.sink(), err.sink());
   ASSERT_GT(child.pid, 0) << child.error;
@@ -162,7 +136,7 @@ TEST(WinDirLine, ListsAFolderThroughCmd) {
 }
 
 TEST(WinSpawn, CapturesBothStreamsAndTheExitCode) {
-  Collected out, err;
+  test::Collected out, err;
   os::CapturedProcess child = os::start_captured(
       {test::helper_path(), "exit", "7", "h\xc3\xa9llo w\xc3\xb6rld"}, {}, out.sink(), err.sink());
   ASSERT_GT(child.pid, 0) << child.error;
@@ -195,13 +169,13 @@ TEST(WinSpawn, TheHasItEndedQuestionAnswersOnceEnded) {
 }
 
 TEST(WinJobObject, ClosingAKillOnCloseJobEndsTheWholeTree) {
-  Collected out, err;
+  test::Collected out, err;
   os::SpawnOptions options;
   options.parent_death_signal = 1;  // the kill-on-close job
   os::CapturedProcess child =
       os::start_captured({test::helper_path(), "tree", "60000"}, options, out.sink(), err.sink());
   ASSERT_GT(child.pid, 0) << child.error;
-  DWORD grandchild = first_number(out);
+  DWORD grandchild = test::first_number(out);
   ASSERT_NE(grandchild, 0u);
   ASSERT_FALSE(test::ends_within(grandchild, 200ms));
   ASSERT_TRUE(os::win::close_job(child.pid));
@@ -212,11 +186,11 @@ TEST(WinJobObject, ClosingAKillOnCloseJobEndsTheWholeTree) {
 }
 
 TEST(WinJobObject, KillTreeEndsTheChildAndWhatItStarted) {
-  Collected out, err;
+  test::Collected out, err;
   os::CapturedProcess child =
       os::start_captured({test::helper_path(), "tree", "60000"}, {}, out.sink(), err.sink());
   ASSERT_GT(child.pid, 0) << child.error;
-  DWORD grandchild = first_number(out);
+  DWORD grandchild = test::first_number(out);
   ASSERT_NE(grandchild, 0u);
   os::kill_tree(child.pid);
   EXPECT_EQ(os::wait_exit(child.pid, 10s), 1);
@@ -226,11 +200,11 @@ TEST(WinJobObject, KillTreeEndsTheChildAndWhatItStarted) {
 
 TEST(WinPipeReader, StopsWhileAGrandchildStillHoldsThePipe) {
   // The child ends at once; the grandchild it leaves behind keeps the pipe's write end for a minute.
-  Collected out, err;
+  test::Collected out, err;
   os::CapturedProcess child =
       os::start_captured({test::helper_path(), "tree", "0", "60000"}, {}, out.sink(), err.sink());
   ASSERT_GT(child.pid, 0) << child.error;
-  DWORD grandchild = first_number(out);
+  DWORD grandchild = test::first_number(out);
   ASSERT_EQ(os::wait_exit(child.pid, 10s), 0);
   auto started = std::chrono::steady_clock::now();
   os::collect_output(child);

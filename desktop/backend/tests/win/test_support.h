@@ -3,7 +3,11 @@
 #include <windows.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include "os/pipe_reader.h"
 
 #include "os/win/wide.h"
 
@@ -24,6 +28,33 @@ inline bool ends_within(DWORD pid, std::chrono::milliseconds limit) {
   bool ended = WaitForSingleObject(h, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0;
   CloseHandle(h);
   return ended;
+}
+
+// A sink for a child's stream, read while the child still writes.
+struct Collected {
+  std::mutex mutex;
+  std::string text;
+  os::PipeReader::Sink sink() {
+    return [this](const char* d, std::size_t n) {
+      std::lock_guard lock(mutex);
+      text.append(d, n);
+    };
+  }
+  std::string get() {
+    std::lock_guard lock(mutex);
+    return text;
+  }
+};
+
+// The first line the child writes: the helper's "tree" mode prints its own child's number.
+inline DWORD first_number(Collected& out) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string text = out.get();
+    if (text.find('\n') != std::string::npos) return static_cast<DWORD>(std::stoul(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
 }
 
 }  // namespace corvantis::test

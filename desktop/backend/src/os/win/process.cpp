@@ -242,6 +242,30 @@ bool close_job(pid_t pid) {
   return true;
 }
 
+std::vector<DWORD> job_members(pid_t pid) {
+  std::lock_guard lock(table_mutex());
+  auto it = table().find(pid);
+  if (it == table().end() || !it->second.job) return {};
+  // Room for a good many members; a job holding more is read again with room for all of them.
+  std::vector<char> storage(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 256 * sizeof(ULONG_PTR));
+  for (;;) {
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(storage.data());
+    if (!QueryInformationJobObject(it->second.job, JobObjectBasicProcessIdList, list,
+                                   static_cast<DWORD>(storage.size()), nullptr) &&
+        GetLastError() != ERROR_MORE_DATA)
+      return {};
+    if (list->NumberOfAssignedProcesses > list->NumberOfProcessIdsInList) {
+      storage.resize(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
+                     list->NumberOfAssignedProcesses * 2 * sizeof(ULONG_PTR));
+      continue;
+    }
+    std::vector<DWORD> members;
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
+      members.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
+    return members;
+  }
+}
+
 }  // namespace win
 
 std::string find_on_path(const std::string& name) { return win::to_utf8(search_program(win::to_wide(name))); }

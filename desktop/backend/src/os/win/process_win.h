@@ -41,4 +41,11 @@ void set_create_process_hook(CreateProcessHook hook);
 // for a kill-on-close child that ends the child and everything it started. False when we hold none.
 bool close_job(pid_t pid);
 
+// The processes still running in the job of a child we started; empty when we hold no job for it.
+std::vector<DWORD> job_members(pid_t pid);
+
+// The image names of "tasklist /FO CSV /NH" output: lower-cased, the first column of each line with its
+// quotes and one trailing ".exe" taken off.
+std::vector<std::string> tasklist_image_names(const std::string& output);
+
 }  // namespace corvantis::os::win
