@@ -41,8 +41,9 @@ fs::path known(REFKNOWNFOLDERID id) {
 struct Scratch {
   fs::path root;
   Scratch() {
-    root = fs::temp_directory_path() / ("corvantis-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                        std::to_string(GetTickCount64()));
+    static int count = 0;
+    root = fs::temp_directory_path() /
+           ("corvantis-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count));
     fs::create_directories(root);
   }
   ~Scratch() {
