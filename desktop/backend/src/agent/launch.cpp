@@ -79,6 +79,8 @@ Outcome run_command(const std::string& command, const std::optional<std::string>
 
   os::SpawnOptions options;
   options.stdin_null = false;  // the caller's input is left as it is
+  // Unlike the agent's shell, run_command hides nothing: a console program shows its own console window.
+  options.console_window = true;
   if (cwd) {
     std::string folder(text::trim(text::lossy_utf8(*cwd)));
     if (!folder.empty()) {

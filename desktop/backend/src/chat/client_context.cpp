@@ -2,8 +2,6 @@
 
 #include <unicode/unistr.h>
 
-#include <cstdlib>
-
 #include "os/known_folders.h"
 
 namespace corvantis::chat {
@@ -31,11 +29,7 @@ FolderProvider system_folders() {
   };
   p.desktop = [] { return os::xdg_user_dir("DESKTOP"); };
   p.downloads = [] { return os::xdg_user_dir("DOWNLOAD"); };
-  p.env = [](const char* name) -> std::optional<std::string> {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-  };
+  p.env = [](const char* name) { return os::environment_text(name); };
   return p;
 }
 

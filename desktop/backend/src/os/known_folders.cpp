@@ -66,4 +66,10 @@ std::optional<std::filesystem::path> xdg_user_dir(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<std::string> environment_text(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
 }  // namespace corvantis::os

@@ -1,6 +1,6 @@
 #pragma once
 // Per-user folders. On Linux these are the XDG base folders; the Windows build maps the same calls to
-// the roaming and local application-data known folders.
+// the shell's known folders (profile, roaming application data, Desktop, Downloads, ...).
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +15,12 @@ std::filesystem::path xdg_config_home();  // $XDG_CONFIG_HOME or ~/.config
 
 // A user folder from user-dirs.dirs ("DESKTOP", "DOWNLOAD", "DOCUMENTS", ...), or nothing when it is
 // not configured or points at the home folder itself (the XDG way of saying "disabled").
+// Windows: the known folder of that name (FOLDERID_Desktop, FOLDERID_Downloads, ...), nothing when the
+// shell gives no path.
 std::optional<std::filesystem::path> xdg_user_dir(const std::string& name);
+
+// An environment variable's value as UTF-8, nothing when it is unset. (Windows keeps the environment in
+// UTF-16: a value that is not valid Unicode counts as unset there.)
+std::optional<std::string> environment_text(const std::string& name);
 
 }  // namespace corvantis::os

@@ -19,6 +19,8 @@ class Opener {
   virtual std::string open_path(const std::string& path, const std::optional<std::string>& app) = 0;
 };
 
+// The system's own opener (GIO's default handlers on Linux, the shell's on Windows).
+std::shared_ptr<Opener> system_opener();
 // The opener in use: the system's unless one was installed.
 std::shared_ptr<Opener> current_opener();
 // Installs an opener for the whole process; nullptr puts the system's back.

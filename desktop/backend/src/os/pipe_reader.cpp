@@ -58,11 +58,6 @@ void PipeReader::run() {
   cv_.notify_all();
 }
 
-bool PipeReader::wait_until(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(mutex_);
-  return cv_.wait_until(lock, deadline, [this] { return done_; });
-}
-
 void PipeReader::cancel() {
   std::uint64_t one = 1;
   ssize_t ignored = write(wake_fd_, &one, sizeof one);

@@ -27,7 +27,10 @@ class PipeReader {
   ~PipeReader();  // cancels and joins
 
   // True once the thread has stopped reading (end of stream, error or cancel).
-  bool wait_until(std::chrono::steady_clock::time_point deadline);
+  bool wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_until(lock, deadline, [this] { return done_; });
+  }
   void cancel();
 
  private:

@@ -35,6 +35,9 @@ struct SpawnOptions {
   int parent_death_signal = 0;
   // A session of its own instead of only a process group: it outlives the terminal we were started from.
   bool new_session = false;
+  // Windows: the child gets a console window of its own (an application the user sees); every other
+  // child is started without one. Nothing on Linux, where consoles are not made per process.
+  bool console_window = false;
 };
 
 struct Child {

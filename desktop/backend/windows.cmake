@@ -1,0 +1,49 @@
+# The Windows forms of the platform layer (src/os/win, src/shell/win32) and their tests, cross-built by
+# the "windows" preset. Each tests/win/*_test.cpp is one test program; ctest runs it under wine64 with a
+# wine prefix of its own inside the build folder, made once by the fixture below and stopped at the end.
+set(BACKEND ${CMAKE_CURRENT_LIST_DIR})
+
+# GoogleTest from the source Debian ships (the googletest package), built with this compiler.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+# The JSON library is header-only: its headers alone, never the host's whole include folder.
+set(HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${HOST_HEADERS})
+file(CREATE_LINK /usr/include/nlohmann ${HOST_HEADERS}/nlohmann SYMBOLIC)
+
+file(GLOB WIN_SOURCES CONFIGURE_DEPENDS ${BACKEND}/src/os/win/*.cpp ${BACKEND}/src/shell/win32/*.cpp)
+# Shared platform code that only needs the forms above.
+set(SHARED_OS_SOURCES ${BACKEND}/src/os/captured_process.cpp ${BACKEND}/src/os/opener_common.cpp)
+add_library(corvantis_win STATIC ${WIN_SOURCES} ${SHARED_OS_SOURCES})
+target_include_directories(corvantis_win PUBLIC ${BACKEND}/src)
+target_include_directories(corvantis_win SYSTEM PUBLIC ${HOST_HEADERS})
+# Wide-character Windows calls throughout; Windows 10 is the oldest system the program runs on.
+target_compile_definitions(corvantis_win PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+target_link_libraries(corvantis_win PUBLIC shell32 ole32 uuid dwmapi gdi32 user32 advapi32)
+
+set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(WINE_ENV "WINEPREFIX=${WINE_PREFIX}" "WINEDEBUG=-all" "WINEARCH=win64" "WINEDLLOVERRIDES=mscoree,mshtml=")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+
+add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-run.sh --prefix)
+add_test(NAME wine_stop COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-run.sh --stop)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 240)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 60)
+
+# The test programs and their helper (a child that starts children, prints, sleeps) sit side by side.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_executable(win_test_helper ${BACKEND}/tests/win/helper.cpp)
+target_link_libraries(win_test_helper PRIVATE shell32)
+
+file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${BACKEND}/tests/win/*_test.cpp)
+foreach(test_source ${WIN_TESTS})
+  get_filename_component(name ${test_source} NAME_WE)
+  add_executable(win_${name} ${test_source})
+  target_include_directories(win_${name} PRIVATE ${BACKEND}/tests/win)
+  target_link_libraries(win_${name} PRIVATE corvantis_win GTest::gtest_main GTest::gmock)
+  add_dependencies(win_${name} win_test_helper)
+  add_test(NAME win_${name} COMMAND win_${name})
+  set_tests_properties(win_${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 120)
+endforeach()
