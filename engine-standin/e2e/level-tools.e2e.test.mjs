@@ -1,88 +1,10 @@
 // The level tools through the official MCP client, against the stand-in editor host with a fixture level.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { fileURLToPath } from 'node:url';
-import { dirname, join, resolve } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { closeClient, stopChild } from './teardown.mjs';
+import { existsSync } from 'node:fs';
+import { hostBinary, startEditor } from './standin-editor.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const hostBinary = resolve(root, 'build/default/engine-standin/corvantis-editor-host');
-const fixture = resolve(root, 'engine-standin/tests/fixtures/level-fixture.json');
 const NOT_FOUND = 'No actor matched that label (or nothing is selected).';
-
-function freePort() {
-  return new Promise((done, reject) => {
-    const server = createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-// A project folder with the fixture level and, when given, plug-in settings.
-function makeProject(settings = '') {
-  const dir = mkdtempSync(join(tmpdir(), 'corvantis-level-'));
-  writeFileSync(join(dir, 'LevelTest.uproject'), '{"FileVersion": 3}\n');
-  copyFileSync(fixture, join(dir, 'StandInFixture.json'));
-  mkdirSync(join(dir, 'Config'));
-  writeFileSync(join(dir, 'Config', 'DefaultEditor.ini'), `[/Script/CorvantisUnreal.CorvantisUnrealSettings]\n${settings}`);
-  return dir;
-}
-
-async function startEditor(settings) {
-  const project = makeProject(settings);
-  const port = await freePort();
-  const child = spawn(hostBinary, ['--port', String(port), '--project', project], { stdio: ['ignore', 'pipe', 'pipe'] });
-  await new Promise((done, reject) => {
-    let output = '';
-    const timer = setTimeout(() => {
-      stopChild(child);
-      reject(new Error(`host did not start:\n${output}`));
-    }, 15000);
-    const onExit = (code) => reject(new Error(`host exited with ${code}:\n${output}`));
-    // Once listening, the output is no longer watched: the host's lines on its way out once cleared every
-    // exit listener here, the stop's too, and the stop then waited for an exit nobody heard.
-    const onData = (chunk) => {
-      output += chunk;
-      if (output.includes(`listening on 127.0.0.1:${port}/mcp`)) {
-        clearTimeout(timer);
-        child.off('exit', onExit);
-        child.stdout.off('data', onData).resume();
-        child.stderr.off('data', onData).resume();
-        done();
-      }
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', onData);
-    child.on('exit', onExit);
-  });
-  const client = new Client({ name: 'corvantis-level-e2e', version: '0.1.0' });
-  const stop = async () => {
-    await closeClient(client);
-    await stopChild(child);
-    rmSync(project, { recursive: true, force: true });
-  };
-  try {
-    await client.connect(new StreamableHTTPClientTransport(new URL(`http://127.0.0.1:${port}/mcp`)));
-  } catch (e) {
-    await stop();
-    throw e;
-  }
-  // The tool's own result object, and whether the client was told it is an error.
-  const call = async (name, args = {}) => {
-    const answer = await client.callTool({ name, arguments: args });
-    return { ...answer.structuredContent, isError: answer.isError };
-  };
-  return { call, stop };
-}
 
 const xyz = (x, y, z) => ({ x, y, z });
 const near = (actual, expected, what) => assert.ok(Math.abs(actual - expected) < 1e-6, `${what}: ${actual} vs ${expected}`);

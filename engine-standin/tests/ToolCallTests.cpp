@@ -126,7 +126,10 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"set_transforms",
 		"delete_actors",
 		"create_landscape",
-		"set_landscape_material"};
+		"set_landscape_material",
+		"add_foliage",
+		"setup_lighting",
+		"execute_python"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

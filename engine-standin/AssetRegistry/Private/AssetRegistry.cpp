@@ -84,6 +84,15 @@ void UE::StandIn::AddRegistryAsset(UObject* Object)
 	Registry().AddFolder(Data.PackagePath.ToString());
 }
 
+void FAssetRegistryModule::AssetCreated(UObject* NewAsset)
+{
+	if (!NewAsset)
+		return;
+	const FAssetData Data(NewAsset);
+	Registry().Assets.Add(Data);
+	Registry().AddFolder(Data.PackagePath.ToString());
+}
+
 void UE::StandIn::AddRegistryFolder(const FString& Path)
 {
 	Registry().AddFolder(Path);

@@ -35,6 +35,12 @@ public:
 	virtual void PostEditChangeProperty(FPropertyChangedEvent& PropertyChangedEvent) {}
 	// Announces a change of the object as a whole.
 	virtual void PostEditChange();
+	// Marks the object's package as changed since it was saved; false for objects outside packages.
+	bool MarkPackageDirty() const;
+
+	EObjectFlags GetFlags() const { return ObjectFlags; }
+	bool HasAnyFlags(EObjectFlags Flags) const { return (ObjectFlags & Flags) != 0; }
+	void SetFlags(EObjectFlags Flags) { ObjectFlags = ObjectFlags | Flags; }
 
 	void StandInSetClass(UClass* InClass) { Class = InClass; }
 	void StandInSetName(const FString& InName) { Name = InName; }
@@ -44,6 +50,7 @@ private:
 	UClass* Class = nullptr;
 	FString Name;
 	FString PackageName;
+	EObjectFlags ObjectFlags = RF_NoFlags;
 };
 
 template <typename T>
