@@ -172,9 +172,9 @@ test('lists resources and prompts', async () => {
 });
 
 test('a listed tool whose handler is not in this build answers a tool error, not a protocol error', async () => {
-  const result = await client.callTool({ name: 'setup_lighting', arguments: {} });
+  const result = await client.callTool({ name: 'regenerate_pcg', arguments: {} });
   assert.equal(result.isError, true);
-  const expected = { ok: false, code: 'unavailable', message: 'setup_lighting is not available in this build of the plug-in.' };
+  const expected = { ok: false, code: 'unavailable', message: 'regenerate_pcg is not available in this build of the plug-in.' };
   assert.deepEqual(result.structuredContent, expected);
   assert.deepEqual(result.content, [{ type: 'text', text: JSON.stringify(expected) }]);
 });

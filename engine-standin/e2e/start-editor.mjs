@@ -23,15 +23,16 @@ function freePort() {
   });
 }
 
-// fixture: what the project's StandInFixture.json holds, as an object or as its text.
-export async function startEditor(fixture, settings = '', projectName = 'E2E') {
+// fixture: what the project's StandInFixture.json holds, as an object or as its text; hostArgs: more
+// command-line options of the host.
+export async function startEditor(fixture, settings = '', projectName = 'E2E', hostArgs = []) {
   const project = mkdtempSync(join(tmpdir(), 'corvantis-e2e-'));
   writeFileSync(join(project, `${projectName}.uproject`), '{"FileVersion": 3}\n');
   writeFileSync(join(project, 'StandInFixture.json'), typeof fixture === 'string' ? fixture : JSON.stringify(fixture));
   mkdirSync(join(project, 'Config'));
   writeFileSync(join(project, 'Config', 'DefaultEditor.ini'), `[/Script/CorvantisUnreal.CorvantisUnrealSettings]\n${settings}`);
   const port = await freePort();
-  const child = spawn(hostBinary, ['--port', String(port), '--project', project], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(hostBinary, ['--port', String(port), '--project', project, ...hostArgs], { stdio: ['ignore', 'pipe', 'pipe'] });
   await new Promise((done, reject) => {
     let output = '';
     const timer = setTimeout(() => {

@@ -85,21 +85,6 @@ json Error(const char* Code, const std::string& Message)
 	return json{{"ok", false}, {"code", Code}, {"message", Message}};
 }
 const char* NotFoundText = "No actor matched that label (or nothing is selected).";
-
-// The generator exactly as the engine defines it, written here from that definition.
-struct FReferenceStream
-{
-	uint32_t State;
-	explicit FReferenceStream(int32_t Seed) : State((uint32_t)Seed) {}
-	float Draw()
-	{
-		State = State * 196314165u + 907633515u;
-		const uint32_t Bits = 0x3F800000u | (State >> 9);
-		float F;
-		std::memcpy(&F, &Bits, 4);
-		return F - 1.0f;
-	}
-};
 } // namespace
 
 TEST(LabelAllocator, NumbersAroundTakenLabelsAndSharesCountersAcrossLetterCase)

@@ -345,10 +345,10 @@ TEST_F(McpEndpoint, NotificationsAreNeverExecuted)
 	ASSERT_EQ(Request.Status, 200);
 	const json Result = json::parse(Request.Body)["result"];
 	EXPECT_EQ(Result["isError"], true);
-	EXPECT_EQ(Result["structuredContent"]["code"], "unavailable");
-	EXPECT_EQ(Result["structuredContent"]["message"], "add_foliage is not available in this build of the plug-in.");
+	EXPECT_EQ(Result["structuredContent"]["code"], "bad_args");
+	EXPECT_EQ(Result["structuredContent"]["message"], "meshes is required: one or more static mesh paths from list_assets.");
 	EXPECT_EQ(json::parse(Result["content"][0]["text"].get<std::string>()), Result["structuredContent"]);
-	EXPECT_TRUE(LogHas(TEXT("add_foliage failed: add_foliage is not available in this build of the plug-in.")));
+	EXPECT_TRUE(LogHas(TEXT("add_foliage failed: meshes is required: one or more static mesh paths from list_assets.")));
 }
 
 TEST_F(McpEndpoint, InitializedNotificationLogsTheClient)

@@ -2,6 +2,8 @@
 // projects and a capture of the engine log.
 #pragma once
 
+#include <cstring>
+
 // Boost before the engine headers (their check() macro clashes with Boost's functions).
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -181,4 +183,18 @@ T WhileTicking(const std::function<void(double)>& Tick, std::function<T()> Work)
 	}
 	return Result.get();
 }
+// The generator exactly as the engine defines it, written here from that definition.
+struct FReferenceStream
+{
+	uint32_t State;
+	explicit FReferenceStream(int32_t Seed) : State((uint32_t)Seed) {}
+	float Draw()
+	{
+		State = State * 196314165u + 907633515u;
+		const uint32_t Bits = 0x3F800000u | (State >> 9);
+		float F;
+		std::memcpy(&F, &Bits, 4);
+		return F - 1.0f;
+	}
+};
 } // namespace TestSupport

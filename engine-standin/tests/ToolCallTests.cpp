@@ -130,7 +130,10 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"classify_assets",
 		"analyze_kit",
 		"describe_kit",
-		"set_kit_roles"};
+		"set_kit_roles",
+		"add_foliage",
+		"setup_lighting",
+		"execute_python"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

@@ -23,6 +23,9 @@ public class CorvantisUnreal : ModuleRules
 			"HTTPServer",
 			"Json",
 			"Landscape",
+			"Foliage",
+			"AssetRegistry",
+			"PythonScriptPlugin",
 			"ImageWrapper",
 		});
 	}

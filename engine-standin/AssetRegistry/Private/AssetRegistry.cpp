@@ -115,6 +115,15 @@ void UE::StandIn::SetRegistryAssetTags(const UObject* Object, const TMap<FString
 	}
 }
 
+void FAssetRegistryModule::AssetCreated(UObject* NewAsset)
+{
+	if (!NewAsset)
+		return;
+	const FAssetData Data(NewAsset);
+	Registry().Assets.Add(Data);
+	Registry().AddFolder(Data.PackagePath.ToString());
+}
+
 void UE::StandIn::AddRegistryFolder(const FString& Path)
 {
 	Registry().AddFolder(Path);

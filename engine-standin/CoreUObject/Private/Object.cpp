@@ -2,6 +2,7 @@
 #include "UObject/Class.h"
 #include "Misc/ConfigCacheIni.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectGlobals.h"
 
 #include <algorithm>
 #include <cctype>
@@ -156,16 +157,57 @@ UClass* UPackage::StaticClass()
 	return &Class;
 }
 
+namespace
+{
+UPackage* FindOrMakePackage(const FString& Name);
+}
+
+UPackage* CreatePackage(const TCHAR* PackageName)
+{
+	const FString Name = PackageName ? FString(PackageName) : FString();
+	[[maybe_unused]] const FName CheckedLength(Name);
+	if (!Name.StartsWith(TEXT("/")) || Name.EndsWith(TEXT("/")) || Name.Contains(TEXT(".")) || Name.Contains(TEXT("//")))
+		return nullptr;
+	return FindOrMakePackage(Name);
+}
+
+bool UObject::MarkPackageDirty() const
+{
+	if (PackageName.IsEmpty())
+		return false;
+	GetPackage()->SetDirtyFlag(true);
+	return true;
+}
+
+void UE::StandIn::PlaceNewObject(UObject* Object, UObject* Outer, const FName& Name, EObjectFlags Flags)
+{
+	check(Object);
+	Object->StandInSetName(Name.ToString());
+	Object->SetFlags(Flags);
+	if (const UPackage* Package = dynamic_cast<const UPackage*>(Outer))
+	{
+		Object->StandInSetPackageName(Package->GetName());
+		checkf(!UE::StandIn::FindAsset(Object->GetPathName()), TEXT("Cannot replace existing object %s"), *Object->GetPathName());
+		UE::StandIn::RegisterAsset(Object);
+	}
+}
+
 UPackage* UObject::GetPackage() const
 {
 	if (const UPackage* Self = dynamic_cast<const UPackage*>(this))
 	{
 		return const_cast<UPackage*>(Self);
 	}
+	return FindOrMakePackage(PackageName.IsEmpty() ? FString(TEXT("/Engine/Transient")) : PackageName);
+}
+
+namespace
+{
+UPackage* FindOrMakePackage(const FString& Name)
+{
 	// Packages are unique by name and live until the process ends, as loaded packages do in the editor.
 	static std::mutex Mutex;
 	static TMap<FString, UPackage*>* Packages = new TMap<FString, UPackage*>();
-	const FString Name = PackageName.IsEmpty() ? FString(TEXT("/Engine/Transient")) : PackageName;
 	std::lock_guard<std::mutex> Guard(Mutex);
 	if (UPackage** Found = Packages->Find(Name))
 	{
@@ -177,6 +219,7 @@ UPackage* UObject::GetPackage() const
 	Packages->Add(Name, Package);
 	return Package;
 }
+} // namespace
 
 void UClass::StandInSetPropertyPresent(const FProperty& Property, bool bPresent)
 {

@@ -57,6 +57,27 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 			OutError = FString::Printf(TEXT("Could not read the plug-in descriptor %s"), *Descriptor);
 			return false;
 		}
+		// The plug-ins it depends on load first; each stand-in engine plug-in is one module of its name.
+		const TArray<TSharedPtr<FJsonValue>>* Dependencies = nullptr;
+		if (Plugin->TryGetArrayField(TEXT("Plugins"), Dependencies))
+		{
+			for (const TSharedPtr<FJsonValue>& Entry : *Dependencies)
+			{
+				const TSharedPtr<FJsonObject>& Dependency = Entry->AsObject();
+				bool bEnabled = false;
+				if (!Dependency.IsValid() || !Dependency->TryGetBoolField(TEXT("Enabled"), bEnabled) || !bEnabled)
+					continue;
+				const FString Name = Dependency->GetStringField(TEXT("Name"));
+				if (Options.DisabledPlugins.Contains(Name) || FModuleManager::Get().IsModuleLoaded(FName(Name)))
+					continue;
+				UE_LOG(LogInit, Log, TEXT("Loading plug-in %s"), *Name);
+				if (!FModuleManager::Get().LoadModule(FName(Name)))
+				{
+					OutError = FString::Printf(TEXT("Could not load plug-in %s: %s"), *Name, *FModuleManager::Get().StandInLastLoadError());
+					return false;
+				}
+			}
+		}
 		for (const TSharedPtr<FJsonValue>& Entry : Plugin->GetArrayField(TEXT("Modules")))
 		{
 			const TSharedPtr<FJsonObject>& Module = Entry->AsObject();

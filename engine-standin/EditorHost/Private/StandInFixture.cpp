@@ -385,6 +385,9 @@ bool AddActors(UWorld* World, const FJsonObject& Entry, FString& OutError)
 		{
 			const TSharedPtr<FJsonObject> Box = Entry.GetObjectField(TEXT("collision_box"));
 			Actor->StandInSetCollisionBox(ReadVector(*Box, TEXT("min"), FVector::ZeroVector), ReadVector(*Box, TEXT("max"), FVector::ZeroVector));
+			double SlopeDeg = 0.0;
+			if (Box->TryGetNumberField(TEXT("slope_deg"), SlopeDeg))
+				Actor->StandInSetCollisionSlope(SlopeDeg);
 		}
 	}
 	return true;

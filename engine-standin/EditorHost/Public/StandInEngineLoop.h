@@ -12,6 +12,8 @@ struct FStandInEngineOptions
 	TArray<FString> BinariesDirs;
 	// Extra command-line text, such as "-ini:Editor:[Section]:Key=Value".
 	FString CommandLine;
+	// Plug-ins named in a descriptor's "Plugins" that this editor does not load, as if absent.
+	TArray<FString> DisabledPlugins;
 	bool bWorkerDelivery = false;
 };
 

@@ -1,6 +1,8 @@
 #include "GameFramework/Actor.h"
 
+#include "CollisionQueryParams.h"
 #include "Components/StaticMeshComponent.h"
+#include "Engine/HitResult.h"
 #include "Engine/Level.h"
 #include "Engine/StaticMesh.h"
 #include "StandIn/EditorTransactions.h"
@@ -194,6 +196,7 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 			C.Location = Scene->GetRelativeLocation();
 			C.Rotation = Scene->GetRelativeRotation();
 			C.Scale = Scene->GetRelativeScale3D();
+			C.Mobility = Scene->Mobility;
 		}
 		if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Component.get()))
 			C.Mesh = Mesh->GetStaticMesh();
@@ -203,6 +206,7 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 	{
 		State->ObjectProperties.Add(FStandInObjectPropertyState{It->Name, It->GetObjectPropertyValue_InContainer(this)});
 	}
+	State->Extra = StandInCaptureExtra();
 	return State;
 }
 
@@ -222,6 +226,7 @@ void AActor::StandInApplyState(const FStandInActorState& State)
 			Scene->SetRelativeLocation(C.Location);
 			Scene->SetRelativeRotation(C.Rotation);
 			Scene->SetRelativeScale3D(C.Scale);
+			Scene->SetMobility(C.Mobility);
 		}
 		if (UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(OwnedComponents[(size_t)Index].get()))
 			Mesh->SetStaticMesh(Cast<UStaticMesh>(C.Mesh));
@@ -234,6 +239,7 @@ void AActor::StandInApplyState(const FStandInActorState& State)
 			Reflected->SetObjectPropertyValue_InContainer(this, Property.Value);
 		}
 	}
+	StandInApplyExtra(State.Extra);
 }
 
 AActor* AActor::StandInDuplicate() const
@@ -253,6 +259,8 @@ AActor* AActor::StandInDuplicate() const
 	Copy->bHasCollision = bHasCollision;
 	Copy->BoxMin = BoxMin;
 	Copy->BoxMax = BoxMax;
+	Copy->bCollisionPlane = bCollisionPlane;
+	Copy->CollisionSlopeDeg = CollisionSlopeDeg;
 	return Copy;
 }
 
@@ -275,7 +283,7 @@ FString AActor::StandInDescribe() const
 	}
 	for (const FStandInComponentState& C : State->Components)
 	{
-		Line += FString::Printf(TEXT(" [%.17g %.17g %.17g | %.17g %.17g %.17g | %.17g %.17g %.17g | %s]"),
+		Line += FString::Printf(TEXT(" [%.17g %.17g %.17g | %.17g %.17g %.17g | %.17g %.17g %.17g | %s | m%d]"),
 			C.Location.X,
 			C.Location.Y,
 			C.Location.Z,
@@ -285,9 +293,44 @@ FString AActor::StandInDescribe() const
 			C.Scale.X,
 			C.Scale.Y,
 			C.Scale.Z,
-			C.Mesh ? *C.Mesh->GetPathName() : TEXT("-"));
+			C.Mesh ? *C.Mesh->GetPathName() : TEXT("-"),
+			(int32)C.Mobility);
 	}
-	return Line;
+	return Line + StandInDescribeExtra();
+}
+
+bool AActor::ActorLineTraceSingle(FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel, const FCollisionQueryParams&) const
+{
+	OutHit = FHitResult();
+	double T = 0.0;
+	FVector Normal;
+	if (!StandInTraceSegment(Start, End, T, Normal))
+		return false;
+	OutHit = FHitResult::StandInBlockingHit(Start, End, T, Normal, this);
+	return true;
+}
+
+bool AActor::TraceCollisionPlane(
+	const FVector& Min, const FVector& Max, const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const
+{
+	// The plane n . p = n . c through the box's centre c, n = (-sin a, 0, cos a).
+	const double Radians = CollisionSlopeDeg * 3.14159265358979323846 / 180.0;
+	const FVector Normal(-std::sin(Radians), 0.0, std::cos(Radians));
+	const FVector Centre = (Min + Max) * 0.5;
+	auto Dot = [](const FVector& A, const FVector& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; };
+	const FVector Dir = End - Start;
+	const double Denominator = Dot(Normal, Dir);
+	if (Denominator == 0.0)
+		return false;
+	const double T = (Dot(Normal, Centre) - Dot(Normal, Start)) / Denominator;
+	if (T < 0.0 || T > 1.0)
+		return false;
+	const FVector Hit = Start + Dir * T;
+	if (Hit.X < Min.X || Hit.X > Max.X || Hit.Y < Min.Y || Hit.Y > Max.Y)
+		return false;
+	OutFraction = T;
+	OutNormal = Denominator < 0.0 ? Normal : Normal * -1.0;
+	return true;
 }
 
 bool AActor::StandInTraceSegment(const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const
@@ -295,6 +338,8 @@ bool AActor::StandInTraceSegment(const FVector& Start, const FVector& End, doubl
 	FVector Min, Max;
 	if (!StandInGetCollisionBox(Min, Max))
 		return false;
+	if (bCollisionPlane)
+		return TraceCollisionPlane(Min, Max, Start, End, OutFraction, OutNormal);
 	// Slab test; the face of the last slab entered is the one hit.
 	const double Dir[3] = {End.X - Start.X, End.Y - Start.Y, End.Z - Start.Z};
 	const double From[3] = {Start.X, Start.Y, Start.Z};

@@ -179,11 +179,6 @@ bool UWorld::LineTraceSingleByChannel(
 	OutHit = FHitResult();
 	if (!BestActor)
 		return false;
-	OutHit.bBlockingHit = true;
-	OutHit.Location = Start + (End - Start) * BestT;
-	OutHit.ImpactPoint = OutHit.Location;
-	OutHit.Normal = BestNormal;
-	OutHit.ImpactNormal = BestNormal;
-	OutHit.HitActor = const_cast<AActor*>(BestActor);
+	OutHit = FHitResult::StandInBlockingHit(Start, End, BestT, BestNormal, BestActor);
 	return true;
 }

@@ -7,4 +7,6 @@ class ASSETREGISTRY_API FAssetRegistryModule : public IModuleInterface
 {
 public:
 	IAssetRegistry& Get() const;
+	// Tells the registry of an asset made in the editor (not yet saved).
+	static void AssetCreated(UObject* NewAsset);
 };

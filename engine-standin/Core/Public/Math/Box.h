@@ -37,6 +37,8 @@ struct FBox
 		}
 		return *this;
 	}
+	// Inside or on the faces.
+	bool IsInsideOrOn(const FVector& P) const { return P.X >= Min.X && P.X <= Max.X && P.Y >= Min.Y && P.Y <= Max.Y && P.Z >= Min.Z && P.Z <= Max.Z; }
 	FVector GetSize() const { return Max - Min; }
 	FVector GetCenter() const { return (Min + Max) * 0.5; }
 	FVector GetExtent() const { return (Max - Min) * 0.5; }

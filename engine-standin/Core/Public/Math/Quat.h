@@ -51,6 +51,15 @@ struct FQuat
 		return R;
 	}
 
+	// The rotation Other followed by this one.
+	FQuat operator*(const FQuat& Q) const
+	{
+		return FQuat(W * Q.X + X * Q.W + Y * Q.Z - Z * Q.Y,
+			W * Q.Y - X * Q.Z + Y * Q.W + Z * Q.X,
+			W * Q.Z + X * Q.Y - Y * Q.X + Z * Q.W,
+			W * Q.W - X * Q.X - Y * Q.Y - Z * Q.Z);
+	}
+
 	// Rotates a vector: v' = v + 2w(q x v) + 2 q x (q x v).
 	FVector RotateVector(const FVector& V) const
 	{

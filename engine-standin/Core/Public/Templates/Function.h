@@ -7,3 +7,5 @@ template <typename Signature>
 using TFunction = std::function<Signature>;
 template <typename Signature>
 using TUniqueFunction = std::function<Signature>;
+template <typename Signature>
+using TFunctionRef = std::function<Signature>;

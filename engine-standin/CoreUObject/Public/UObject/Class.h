@@ -134,3 +134,19 @@ T* NewObject()
 {
 	return Cast<T>(T::StaticClass()->CreateInstance());
 }
+
+namespace UE::StandIn
+{
+// Names a new object and, inside a package, makes it an asset of that package that loads by path.
+COREUOBJECT_API void PlaceNewObject(UObject* Object, UObject* Outer, const FName& Name, EObjectFlags Flags);
+} // namespace UE::StandIn
+
+// A new object named Name inside Outer. As in the engine, making a second object of one name in
+// the same package is a fatal error.
+template <typename T>
+T* NewObject(UObject* Outer, const FName& Name, EObjectFlags Flags = RF_NoFlags)
+{
+	T* Object = Cast<T>(T::StaticClass()->CreateInstance());
+	UE::StandIn::PlaceNewObject(Object, Outer, Name, Flags);
+	return Object;
+}

@@ -37,6 +37,12 @@ public:
 	virtual void PostEditChange();
 	// The tags the asset registry keeps for the asset when it is saved (tag name -> value text).
 	virtual void StandInGetAssetRegistryTags(TMap<FString, FString>& OutTags) const {}
+	// Marks the object's package as changed since it was saved; false for objects outside packages.
+	bool MarkPackageDirty() const;
+
+	EObjectFlags GetFlags() const { return ObjectFlags; }
+	bool HasAnyFlags(EObjectFlags Flags) const { return (ObjectFlags & Flags) != 0; }
+	void SetFlags(EObjectFlags Flags) { ObjectFlags = ObjectFlags | Flags; }
 
 	void StandInSetClass(UClass* InClass) { Class = InClass; }
 	void StandInSetName(const FString& InName) { Name = InName; }
@@ -46,6 +52,7 @@ private:
 	UClass* Class = nullptr;
 	FString Name;
 	FString PackageName;
+	EObjectFlags ObjectFlags = RF_NoFlags;
 };
 
 template <typename T>

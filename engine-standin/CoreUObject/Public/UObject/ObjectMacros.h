@@ -6,6 +6,18 @@
 
 class UClass;
 
+enum EObjectFlags : uint32
+{
+	RF_NoFlags = 0,
+	RF_Public = 1u << 0,
+	RF_Standalone = 1u << 1,
+	RF_Transactional = 1u << 3,
+};
+inline EObjectFlags operator|(EObjectFlags A, EObjectFlags B)
+{
+	return EObjectFlags(uint32(A) | uint32(B));
+}
+
 // The header tool does not run here: the reflection markers expand to nothing, and GENERATED_BODY
 // declares the accessor whose data is registered by hand for the classes that need it.
 #define UCLASS(...)

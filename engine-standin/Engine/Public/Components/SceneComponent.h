@@ -16,6 +16,9 @@ public:
 	void SetRelativeRotation(const FRotator& R) { RelativeRotation = R; }
 	void SetRelativeScale3D(const FVector& S) { RelativeScale3D = S; }
 
+	EComponentMobility::Type Mobility = EComponentMobility::Static;
+	void SetMobility(EComponentMobility::Type NewMobility) { Mobility = NewMobility; }
+
 	FTransform GetComponentTransform() const;
 	FVector GetComponentLocation() const { return GetComponentTransform().GetLocation(); }
 	// Read back through a quaternion, as the engine's component-to-world transform gives it.

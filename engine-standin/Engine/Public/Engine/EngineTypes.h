@@ -35,13 +35,12 @@ enum class ESpawnActorCollisionHandlingMethod : uint8
 	DontSpawnIfColliding,
 };
 
-enum EObjectFlags : uint32
+namespace EComponentMobility
 {
-	RF_NoFlags = 0,
-	RF_Public = 1u << 0,
-	RF_Transactional = 1u << 3,
+enum Type : uint8
+{
+	Static,
+	Stationary,
+	Movable,
 };
-inline EObjectFlags operator|(EObjectFlags A, EObjectFlags B)
-{
-	return EObjectFlags(uint32(A) | uint32(B));
-}
+} // namespace EComponentMobility

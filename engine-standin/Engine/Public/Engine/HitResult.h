@@ -16,4 +16,17 @@ struct FHitResult
 	AActor* HitActor = nullptr;
 
 	AActor* GetActor() const { return HitActor; }
+
+	// A blocking hit at fraction T of the segment on Actor's surface with that unit normal.
+	static FHitResult StandInBlockingHit(const FVector& Start, const FVector& End, double T, const FVector& SurfaceNormal, const AActor* Actor)
+	{
+		FHitResult Hit;
+		Hit.bBlockingHit = true;
+		Hit.Location = Start + (End - Start) * T;
+		Hit.ImpactPoint = Hit.Location;
+		Hit.Normal = SurfaceNormal;
+		Hit.ImpactNormal = SurfaceNormal;
+		Hit.HitActor = const_cast<AActor*>(Actor);
+		return Hit;
+	}
 };

@@ -9,6 +9,7 @@
 
 class ULevel;
 class UWorld;
+struct FCollisionQueryParams;
 struct FHitResult;
 struct FStandInActorState;
 
@@ -58,6 +59,10 @@ public:
 	// The box around the actor's primitive components in the world.
 	FBox GetComponentsBoundingBox(bool bNonColliding = false, bool bIncludeFromChildActors = false) const;
 
+	// The first blocking hit of the segment against this actor alone.
+	bool ActorLineTraceSingle(
+		FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel TraceChannel, const FCollisionQueryParams& Params) const;
+
 	// Editor data
 	FString GetActorLabel(bool bCreateIfNone = true) const;
 	void SetActorLabel(const FString& NewActorLabel, bool bMarkDirty = true);
@@ -87,6 +92,13 @@ public:
 		bHasCollision = true;
 	}
 	bool StandInGetCollisionBox(FVector& OutMin, FVector& OutMax) const;
+	// Makes the blocking shape a plane inside the collision box's X and Y: through the box's centre,
+	// rising by SlopeDeg along +X, so that ground of an exact slope can be traced.
+	void StandInSetCollisionSlope(double SlopeDeg)
+	{
+		CollisionSlopeDeg = SlopeDeg;
+		bCollisionPlane = true;
+	}
 	// Where the segment first meets the actor's blocking collision: the fraction along it (0 at
 	// Start) and the surface's unit normal. Actors with other shapes than boxes override this.
 	virtual bool StandInTraceSegment(const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const;
@@ -104,8 +116,15 @@ public:
 	AActor* StandInDuplicate() const;
 	// One line listing everything the state holds, for comparing levels.
 	FString StandInDescribe() const;
+	// What a class keeps beyond components and editor data (a foliage actor's instances, a light's
+	// settings), captured and put back by transactions with the rest of the state.
+	virtual std::shared_ptr<const void> StandInCaptureExtra() const { return nullptr; }
+	virtual void StandInApplyExtra(const std::shared_ptr<const void>& Extra) {}
+	virtual FString StandInDescribeExtra() const { return FString(); }
 
 private:
+	bool TraceCollisionPlane(const FVector& Min, const FVector& Max, const FVector& Start, const FVector& End, double& OutFraction, FVector& OutNormal) const;
+
 	USceneComponent* RootComponent = nullptr;
 	std::vector<std::unique_ptr<UActorComponent>> OwnedComponents;
 	FString ActorLabel;
@@ -118,6 +137,8 @@ private:
 	FVector BoxMin;
 	FVector BoxMax;
 	bool bHasCollision = false;
+	bool bCollisionPlane = false;
+	double CollisionSlopeDeg = 0.0;
 };
 
 struct FStandInComponentState
@@ -126,6 +147,7 @@ struct FStandInComponentState
 	FRotator Rotation;
 	FVector Scale;
 	UObject* Mesh = nullptr;
+	EComponentMobility::Type Mobility = EComponentMobility::Static;
 };
 
 // A reflected object reference of the actor's class and the object it pointed at.
@@ -145,4 +167,5 @@ struct FStandInActorState
 	bool bIsEditorPreviewActor = false;
 	TArray<FStandInComponentState> Components;
 	TArray<FStandInObjectPropertyState> ObjectProperties;
+	std::shared_ptr<const void> Extra;
 };

@@ -1,8 +1,10 @@
-// The terrain, lighting and Python tools. Those whose handlers are not part of the build yet answer
-// "unavailable". The texts are read by the assistant and carry the defaults and
+// The terrain, foliage, lighting and Python tools. The texts are read by the assistant and carry the defaults and
 // limits that the handlers will apply.
 #include "Tools/CorvantisToolRegistry.h"
+#include "Tools/Level/CorvantisFoliageTools.h"
 #include "Tools/Level/CorvantisLandscapeTools.h"
+#include "Tools/Level/CorvantisLightingTools.h"
+#include "Tools/Level/CorvantisPythonTools.h"
 
 void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 {
@@ -78,6 +80,7 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 		.Properties = Foliage,
 		.Required = {TEXT("meshes")},
 		.bLongRunning = true,
+		.Handler = HandleAddFoliage,
 	});
 }
 
@@ -103,6 +106,7 @@ void RegisterLightingAndPythonTools(FCorvantisToolRegistry& Registry)
 		.Description = TEXT(
 			"Light an outdoor level in ONE call and ONE undo step: sun (DirectionalLight as atmosphere sun), SkyLight with real-time capture, SkyAtmosphere, ExponentialHeightFog and VolumetricCloud, plus an optional PostProcessVolume. Use time_of_day for a preset and the other fields to tune it. Lights the level already has are updated, not duplicated. Returns what was created or updated."),
 		.Properties = Lighting,
+		.Handler = HandleSetupLighting,
 	});
 
 	FToolProperties Python;
@@ -118,5 +122,6 @@ void RegisterLightingAndPythonTools(FCorvantisToolRegistry& Registry)
 		.Required = {TEXT("code")},
 		.bLongRunning = true,
 		.Gate = ECorvantisToolGate::Python,
+		.Handler = HandleExecutePython,
 	});
 }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Engine/Light.h"
+
+class ENGINE_API ADirectionalLight : public ALight
+{
+public:
+	static UClass* StaticClass();
+	ADirectionalLight();
+};
