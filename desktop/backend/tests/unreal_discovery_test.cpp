@@ -73,11 +73,13 @@ TEST_F(UnrealDiscovery, AVersionAssociationTriesLauncherThenRegistryThenProgramF
   rec.env["ProgramData"] = str("data");
   rec.env["ProgramFiles"] = str("pf");
   put("data/Epic/UnrealEngineLauncher/LauncherInstalled.dat", R"({"InstallationList": [
-    {"AppName": "UE_5.8", "InstallLocation": ")" + str("launcher-broken") + R"("},
+    {"AppName": "UE_5.8", "InstallLocation": ")" + str("launcher-broken") +
+                                                                  R"("},
     {"AppName": "ue_5.8", "InstallLocation": "/wrong-case"},
     7,
     {"AppName": "UE_5.7", "InstallLocation": "/other"},
-    {"AppName": "UE_5.8", "InstallLocation": ")" + str("launcher-good") + R"("}]})");
+    {"AppName": "UE_5.8", "InstallLocation": ")" + str("launcher-good") +
+                                                                  R"("}]})");
   rec.registry[{"HKLM\\SOFTWARE\\EpicGames\\Unreal Engine\\5.8", "InstalledDirectory"}] = str("reg");
   auto l = rec.lookups();
   EXPECT_EQ(engine_candidates(project, "5.8", l),
@@ -116,7 +118,8 @@ TEST_F(UnrealDiscovery, ALauncherListThatIsMissingOrBrokenAddsNothing) {
 TEST_F(UnrealDiscovery, AnEmptyAssociationFindsTheEngineAboveTheProject) {
   FakeRecords rec;
   make_engine("UE", "B7");
-  for (const char* uproject : {R"({"EngineAssociation": ""})", "{}", "not json", R"({"EngineAssociation": 5.8})"}) {
+  for (const char* uproject :
+       {R"({"EngineAssociation": ""})", "{}", "not json", R"({"EngineAssociation": 5.8})"}) {
     auto project = put("UE/Projects/Game/Game.uproject", uproject);
     auto found = resolve_unreal_engine(project, rec.lookups());
     ASSERT_TRUE(found) << uproject;
@@ -137,13 +140,14 @@ TEST_F(UnrealDiscovery, BuildVersionNeedsTwoWholeNumbers) {
     const char* version;
     const char* want;  // empty: the candidate fails
   };
-  for (auto [version, want] : std::vector<Case>{{R"({"MajorVersion": 5, "MinorVersion": 8})", "5.8"},
-                                                {R"({"MajorVersion": 5, "MinorVersion": 12, "X": 1})", "5.12"},
-                                                {R"({"MajorVersion": 5, "MinorVersion": 8.0})", ""},
-                                                {R"({"MajorVersion": 5, "MinorVersion": "8"})", ""},
-                                                {R"({"MajorVersion": -5, "MinorVersion": 8})", ""},
-                                                {R"({"MajorVersion": 5})", ""},
-                                                {"5.8", ""}}) {
+  for (auto [version, want] :
+       std::vector<Case>{{R"({"MajorVersion": 5, "MinorVersion": 8})", "5.8"},
+                         {R"({"MajorVersion": 5, "MinorVersion": 12, "X": 1})", "5.12"},
+                         {R"({"MajorVersion": 5, "MinorVersion": 8.0})", ""},
+                         {R"({"MajorVersion": 5, "MinorVersion": "8"})", ""},
+                         {R"({"MajorVersion": -5, "MinorVersion": 8})", ""},
+                         {R"({"MajorVersion": 5})", ""},
+                         {"5.8", ""}}) {
     put("UE/Engine/Build/Build.version", version);
     auto found = resolve_unreal_engine(project, rec.lookups());
     if (*want)
@@ -159,7 +163,8 @@ TEST(UnrealRegistry, TheFirstStringValueLineWins) {
     std::optional<std::string> want;
   };
   for (const auto& c : std::vector<Case>{
-           {"\r\nHKEY_LOCAL_MACHINE\\SOFTWARE\\EpicGames\\Unreal Engine\\5.8\r\n    InstalledDirectory    REG_SZ    "
+           {"\r\nHKEY_LOCAL_MACHINE\\SOFTWARE\\EpicGames\\Unreal Engine\\5.8\r\n    InstalledDirectory    "
+            "REG_SZ    "
             "C:\\Program Files\\Epic Games\\UE_5.8\r\n\r\n",
             "C:\\Program Files\\Epic Games\\UE_5.8"},
            {"  InstalledDirectory REG_EXPAND_SZ %ProgramFiles%\\UE  \n", "%ProgramFiles%\\UE"},

@@ -62,9 +62,9 @@ exit "$code"
 class UnrealScratch : public ScratchDir {
  protected:
   // An engine root with Build.version and, as asked, a BuildId, an installed-build marker and a build tool.
-  std::filesystem::path make_engine(const std::string& relative, const std::string& build_id = "",
-                                    bool installed = false, bool build_tool = true,
-                                    const std::string& version = R"({"MajorVersion": 5, "MinorVersion": 8})") {
+  std::filesystem::path make_engine(
+      const std::string& relative, const std::string& build_id = "", bool installed = false,
+      bool build_tool = true, const std::string& version = R"({"MajorVersion": 5, "MinorVersion": 8})") {
     auto root = path(relative);
     put(relative + "/Engine/Build/Build.version", version);
     if (!build_id.empty())

@@ -20,7 +20,9 @@ std::string_view file_name(std::string_view path) {
 EngineLookups system_engine_lookups() {
   EngineLookups l;
   // Linux has no registry; the Windows build asks "reg query" here.
-  l.registry = [](const std::string&, const std::string&) -> std::optional<std::string> { return std::nullopt; };
+  l.registry = [](const std::string&, const std::string&) -> std::optional<std::string> {
+    return std::nullopt;
+  };
   l.env = [](const std::string& name) -> std::optional<std::string> {
     const char* v = std::getenv(name.c_str());
     if (!v) return std::nullopt;

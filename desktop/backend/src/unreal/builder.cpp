@@ -189,8 +189,9 @@ Result<Json> build_unreal_plugin(const std::string& project_path, const BuildSet
   BuildLineHandler handler;
   handler.emit = settings.emit;
   bool started = false;
-  int status = run_build_tool(runuat_argv(tool.string(), descriptor.string(), package.string(), engine->installed),
-                              handler, settings.log_path, started);
+  int status =
+      run_build_tool(runuat_argv(tool.string(), descriptor.string(), package.string(), engine->installed),
+                     handler, settings.log_path, started);
   Result<Json> result = unreal_fail(kBuildFailed);
   fs::path built = package / "Binaries" / os::unreal::kBinariesFolder;
   if (started && status == 0 && fs::is_regular_file(built / "UnrealEditor.modules", ec)) {

@@ -54,7 +54,8 @@ std::optional<std::string> engine_version(const fs::path& root) {
 }
 
 std::string separators(std::string s, char sep) {
-  std::replace_if(s.begin(), s.end(), [](char c) { return c == '/' || c == '\\'; }, sep);
+  std::replace_if(
+      s.begin(), s.end(), [](char c) { return c == '/' || c == '\\'; }, sep);
   return s;
 }
 
@@ -128,11 +129,14 @@ std::vector<fs::path> engine_candidates(const fs::path& project_file, const std:
     std::string app = "UE_" + association;
     auto program_data = lookups.env("ProgramData").value_or(os::unreal::kDefaultProgramData);
     if (!program_data.empty()) {
-      auto list = read_json_file(fs::path(program_data) / "Epic" / "UnrealEngineLauncher" / "LauncherInstalled.dat");
+      auto list =
+          read_json_file(fs::path(program_data) / "Epic" / "UnrealEngineLauncher" / "LauncherInstalled.dat");
       if (list && list->is_object() && list->contains("InstallationList"))
-        for (auto& where : launcher_install_location((*list)["InstallationList"], app)) out.emplace_back(where);
+        for (auto& where : launcher_install_location((*list)["InstallationList"], app))
+          out.emplace_back(where);
     }
-    if (auto dir = lookups.registry("HKLM\\SOFTWARE\\EpicGames\\Unreal Engine\\" + association, "InstalledDirectory"))
+    if (auto dir = lookups.registry("HKLM\\SOFTWARE\\EpicGames\\Unreal Engine\\" + association,
+                                    "InstalledDirectory"))
       out.emplace_back(*dir);
     if (auto pf = lookups.env("ProgramFiles")) out.push_back(fs::path(*pf) / "Epic Games" / app);
     return out;

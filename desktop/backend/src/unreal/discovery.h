@@ -50,7 +50,8 @@ std::optional<std::string> parse_reg_query_output(std::string_view output, std::
 // True when one of the editors' command lines names the project file, written with either separator.
 bool command_lines_name_project(const std::vector<std::string>& command_lines,
                                 const std::filesystem::path& project_file);
-bool is_unreal_editor_running(const std::filesystem::path& project_file, const os::unreal::EngineLookups& lookups);
+bool is_unreal_editor_running(const std::filesystem::path& project_file,
+                              const os::unreal::EngineLookups& lookups);
 
 // A whole file's bytes; nothing when it cannot be read.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);

@@ -122,7 +122,8 @@ std::string project_name_of(const fs::path& project_file) {
 }  // namespace
 
 Result<fs::path> locate_unreal_plugin_source(const PluginShipment& where) {
-  if (auto p = integrations::resolve_resource_path(where.resource_dir, "resources/unreal-plugin/CorvantisUnreal.uplugin"))
+  if (auto p = integrations::resolve_resource_path(where.resource_dir,
+                                                   "resources/unreal-plugin/CorvantisUnreal.uplugin"))
     return p->parent_path();
   if (where.dev_source_dir) {
     auto dev = *where.dev_source_dir / ".." / ".." / "corvantis-unreal";
@@ -132,7 +133,8 @@ Result<fs::path> locate_unreal_plugin_source(const PluginShipment& where) {
 }
 
 std::optional<fs::path> locate_unreal_plugin_binaries(const PluginShipment& where) {
-  if (auto p = integrations::resolve_resource_path(where.resource_dir, "resources/unreal-plugin-bin")) return p;
+  if (auto p = integrations::resolve_resource_path(where.resource_dir, "resources/unreal-plugin-bin"))
+    return p;
   if (where.dev_source_dir) {
     auto dev = *where.dev_source_dir / "resources" / "unreal-plugin-bin";
     std::error_code ec;

@@ -38,7 +38,8 @@ std::optional<std::filesystem::path> locate_unreal_plugin_binaries(const PluginS
 
 bool should_skip_copy_dir(std::string_view name);
 Result<void> copy_plugin_tree(const std::filesystem::path& from, const std::filesystem::path& to);
-Result<void> copy_plugin_binaries(const std::filesystem::path& from, const std::filesystem::path& plugin_folder);
+Result<void> copy_plugin_binaries(const std::filesystem::path& from,
+                                  const std::filesystem::path& plugin_folder);
 std::optional<std::string> plugin_source_hash(const std::filesystem::path& sources);
 
 std::vector<std::string> enabled_plugin_names(const Json& plugins);

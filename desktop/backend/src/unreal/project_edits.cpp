@@ -28,7 +28,9 @@ std::optional<Json> parse(std::string_view s) {
   return j;
 }
 
-std::string newline_of(std::string_view s) { return s.find("\r\n") != std::string_view::npos ? "\r\n" : "\n"; }
+std::string newline_of(std::string_view s) {
+  return s.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+}
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -85,7 +87,8 @@ std::optional<size_t> locate_entry(std::string_view t, std::string_view name) {
 }
 
 std::string entry_text(std::string_view name, const std::string& nl) {
-  return "\t\t{" + nl + "\t\t\t\"Name\": \"" + std::string(name) + "\"," + nl + "\t\t\t\"Enabled\": true" + nl + "\t\t}";
+  return "\t\t{" + nl + "\t\t\t\"Name\": \"" + std::string(name) + "\"," + nl + "\t\t\t\"Enabled\": true" +
+         nl + "\t\t}";
 }
 
 // The text without the legacy entry, or with it renamed when the plug-in is not listed yet.
@@ -116,7 +119,8 @@ std::string mend_legacy_entry(const std::string& t) {
 
 // Switches the element's own "Enabled": false to true. Kept only when the document then differs from the
 // old one in exactly that value, so a "false" of another member is never taken for it.
-std::optional<std::string> enable_entry(const std::string& t, const Json& doc, size_t index, std::string_view name) {
+std::optional<std::string> enable_entry(const std::string& t, const Json& doc, size_t index,
+                                        std::string_view name) {
   auto p = locate_entry(t, name);
   if (!p) return std::nullopt;
   auto end = t.find('}', *p);
@@ -150,7 +154,8 @@ std::optional<std::string> add_entry(const std::string& t, std::string_view name
   if (last == std::string::npos) return std::nullopt;
   auto head = rtrim_ws(std::string_view(t).substr(0, last));
   std::string separator = ends_with(head, "{") ? "" : ",";
-  return std::string(head) + separator + nl + "\t\"Plugins\": [" + nl + entry + nl + "\t]" + nl + t.substr(last);
+  return std::string(head) + separator + nl + "\t\"Plugins\": [" + nl + entry + nl + "\t]" + nl +
+         t.substr(last);
 }
 
 // The index of the element named `name` (ASCII case ignored) in a non-empty "Plugins" array.
@@ -201,7 +206,8 @@ bool is_read_only(const fs::path& path) {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
-Result<PluginEntriesEdit> insert_plugin_entries(std::string_view original, const std::vector<std::string>& names) {
+Result<PluginEntriesEdit> insert_plugin_entries(std::string_view original,
+                                                const std::vector<std::string>& names) {
   std::string t = mend_legacy_entry(std::string(original));
   std::vector<bool> enabled(names.size(), false);
   for (size_t k = names.size(); k-- > 0;) {
@@ -241,7 +247,8 @@ Result<ProjectPluginsOutcome> update_project_plugins(const fs::path& project_fil
     return out;
   }
   make_backup(project_file, read.bytes);
-  if (fileops::replace_file(project_file, edit->text, nullptr, &read)) return unreal_fail(kProjectWriteFailed);
+  if (fileops::replace_file(project_file, edit->text, nullptr, &read))
+    return unreal_fail(kProjectWriteFailed);
   out.changed = true;
   out.enabled = std::move(edit->enabled);
   return out;
@@ -267,8 +274,8 @@ EditorSettingsEdit edit_editor_settings(std::string_view before) {
   if (header == lines.size()) {
     std::string head(rtrim_ws(before));
     if (!head.empty()) head += nl + nl;
-    out.text = head + kSettingsSection + nl + "bAutoStartServer=True" + nl + "ServerPortNumber=" +
-               std::to_string(kDefaultEditorMcpPort) + nl;
+    out.text = head + kSettingsSection + nl + "bAutoStartServer=True" + nl +
+               "ServerPortNumber=" + std::to_string(kDefaultEditorMcpPort) + nl;
     return out;
   }
   size_t end = header + 1;

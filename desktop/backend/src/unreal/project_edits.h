@@ -17,7 +17,8 @@ inline constexpr const char* kPluginName = "CorvantisUnreal";
 inline constexpr const char* kLegacyPluginName = "Corvantis";
 inline constexpr const char* kBackupExtension = ".uproject.corvantis-backup";
 inline constexpr const char* kSettingsFile = "DefaultEditorPerProjectUserSettings.ini";
-inline constexpr const char* kSettingsSection = "[/Script/ModelContextProtocolEngine.ModelContextProtocolSettings]";
+inline constexpr const char* kSettingsSection =
+    "[/Script/ModelContextProtocolEngine.ModelContextProtocolSettings]";
 inline constexpr std::uint32_t kDefaultEditorMcpPort = 8123;
 
 inline constexpr const char* kProjectInvalid = "unreal_project_invalid";
