@@ -30,42 +30,65 @@ TEST(UnrealProjectText, EditsAreByteExact) {
        "\t\t{\n\t\t\t\"Name\": \"PCG\",\n\t\t\t\"Enabled\": true\n\t\t},\n"
        "\t\t{\n\t\t\t\"Name\": \"ModelContextProtocol\",\n\t\t\t\"Enabled\": true\n\t\t}\n\t]\n}\n",
        kRequired, kRequired},
-      {"empty object", "{}", "{\n\t\"Plugins\": [\n\t\t{\n\t\t\t\"Name\": \"CorvantisUnreal\",\n\t\t\t\"Enabled\": true\n\t\t}\n\t]\n}",
-       {"CorvantisUnreal"}, {"CorvantisUnreal"}},
-      {"empty Plugins array", "{\r\n\t\"Plugins\": [  ]\r\n}",
-       "{\r\n\t\"Plugins\": [\r\n\t\t{\r\n\t\t\t\"Name\": \"CorvantisUnreal\",\r\n\t\t\t\"Enabled\": true\r\n\t\t},\r\n"
+      {"empty object",
+       "{}",
+       "{\n\t\"Plugins\": [\n\t\t{\n\t\t\t\"Name\": \"CorvantisUnreal\",\n\t\t\t\"Enabled\": "
+       "true\n\t\t}\n\t]\n}",
+       {"CorvantisUnreal"},
+       {"CorvantisUnreal"}},
+      {"empty Plugins array",
+       "{\r\n\t\"Plugins\": [  ]\r\n}",
+       "{\r\n\t\"Plugins\": [\r\n\t\t{\r\n\t\t\t\"Name\": \"CorvantisUnreal\",\r\n\t\t\t\"Enabled\": "
+       "true\r\n\t\t},\r\n"
        "\t\t{\r\n\t\t\t\"Name\": \"PCG\",\r\n\t\t\t\"Enabled\": true\r\n\t\t}\r\n\t]\r\n}",
-       {"CorvantisUnreal", "PCG"}, {"CorvantisUnreal", "PCG"}},
+       {"CorvantisUnreal", "PCG"},
+       {"CorvantisUnreal", "PCG"}},
       {"disabled entry switched on, unknown members kept",
-       "{\n  \"Unknown\": {\"x\": [1, 2]},\n  \"Plugins\": [\n    {\"Name\": \"corvantisunreal\", \"Enabled\": false, "
+       "{\n  \"Unknown\": {\"x\": [1, 2]},\n  \"Plugins\": [\n    {\"Name\": \"corvantisunreal\", "
+       "\"Enabled\": false, "
        "\"MarketplaceURL\": \"u\"}\n  ]\n}",
-       "{\n  \"Unknown\": {\"x\": [1, 2]},\n  \"Plugins\": [\n    {\"Name\": \"corvantisunreal\", \"Enabled\": true, "
+       "{\n  \"Unknown\": {\"x\": [1, 2]},\n  \"Plugins\": [\n    {\"Name\": \"corvantisunreal\", "
+       "\"Enabled\": true, "
        "\"MarketplaceURL\": \"u\"}\n  ]\n}",
-       {"CorvantisUnreal"}, {"CorvantisUnreal"}},
+       {"CorvantisUnreal"},
+       {"CorvantisUnreal"}},
       {"another member's false is not the flag",
        "{\"Plugins\": [{\"Name\": \"CorvantisUnreal\", \"Optional\": false, \"Enabled\": false}]}",
        "{\"Plugins\": [{\"Name\": \"CorvantisUnreal\", \"Optional\": false, \"Enabled\": true}]}",
-       {"CorvantisUnreal"}, {"CorvantisUnreal"}},
+       {"CorvantisUnreal"},
+       {"CorvantisUnreal"}},
       {"Enabled before Name stays disabled",
        "{\"Plugins\": [{\"Enabled\": false, \"Name\": \"CorvantisUnreal\"}]}",
-       "{\"Plugins\": [{\"Enabled\": false, \"Name\": \"CorvantisUnreal\"}]}", {"CorvantisUnreal"}, {}},
+       "{\"Plugins\": [{\"Enabled\": false, \"Name\": \"CorvantisUnreal\"}]}",
+       {"CorvantisUnreal"},
+       {}},
       {"already enabled: nothing changes",
        "{\"Plugins\": [{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}]}",
-       "{\"Plugins\": [{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}]}", {"CorvantisUnreal"}, {}},
+       "{\"Plugins\": [{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}]}",
+       {"CorvantisUnreal"},
+       {}},
       {"legacy name renamed, not added again",
        "{\"Plugins\": [{\"Name\": \"Corvantis\", \"Enabled\": true}]}",
-       "{\"Plugins\": [{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}]}", {"CorvantisUnreal"}, {}},
+       "{\"Plugins\": [{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}]}",
+       {"CorvantisUnreal"},
+       {}},
       {"legacy removed with the comma after it",
        "{\"Plugins\": [\n\t{\"Name\": \"Corvantis\", \"Enabled\": true},\n\t{\"Name\": \"CorvantisUnreal\", "
        "\"Enabled\": true}\n]}",
-       "{\"Plugins\": [\n\t{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}\n]}", {"CorvantisUnreal"}, {}},
+       "{\"Plugins\": [\n\t{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}\n]}",
+       {"CorvantisUnreal"},
+       {}},
       {"legacy removed with the comma before it",
        "{\"Plugins\": [\n\t{\"Name\": \"CorvantisUnreal\", \"Enabled\": true},\n\t{\"Name\": \"Corvantis\", "
        "\"Enabled\": true}\n]}",
-       "{\"Plugins\": [\n\t{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}\n]}", {"CorvantisUnreal"}, {}},
-      {"a name that would break the JSON is dropped", "{\"Plugins\": []}",
+       "{\"Plugins\": [\n\t{\"Name\": \"CorvantisUnreal\", \"Enabled\": true}\n]}",
+       {"CorvantisUnreal"},
+       {}},
+      {"a name that would break the JSON is dropped",
+       "{\"Plugins\": []}",
        "{\"Plugins\": [\n\t\t{\n\t\t\t\"Name\": \"CorvantisUnreal\",\n\t\t\t\"Enabled\": true\n\t\t}\n\t]}",
-       {"CorvantisUnreal", "Bad\"Name"}, {"CorvantisUnreal"}},
+       {"CorvantisUnreal", "Bad\"Name"},
+       {"CorvantisUnreal"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,7 +97,8 @@ TEST(UnrealProjectText, EditsAreByteExact) {
     EXPECT_EQ(edit->text, c.after);
     EXPECT_EQ(edit->enabled, c.enabled);
   }
-  EXPECT_EQ(insert_plugin_entries("{\"Plugins\": [", {"CorvantisUnreal"}).error().text, "unreal_project_invalid");
+  EXPECT_EQ(insert_plugin_entries("{\"Plugins\": [", {"CorvantisUnreal"}).error().text,
+            "unreal_project_invalid");
 }
 
 class UnrealProjectEdits : public testing_support::ScratchDir {
@@ -120,13 +144,16 @@ TEST_F(UnrealProjectEdits, RewritesWithABackupMadeOnceAndKeepsReadOnlyFiles) {
 
 TEST_F(UnrealProjectEdits, FailuresLeaveTheUsersFileAsItWas) {
   auto broken = put("B/Game.uproject", "{\"Plugins\": [");
-  EXPECT_EQ(unreal::update_project_plugins(broken, {"CorvantisUnreal"}).error().text, "unreal_project_invalid");
+  EXPECT_EQ(unreal::update_project_plugins(broken, {"CorvantisUnreal"}).error().text,
+            "unreal_project_invalid");
   EXPECT_EQ(slurp(broken), "{\"Plugins\": [");
-  EXPECT_EQ(unreal::update_project_plugins(path("none.uproject"), {"X"}).error().text, "unreal_project_missing");
+  EXPECT_EQ(unreal::update_project_plugins(path("none.uproject"), {"X"}).error().text,
+            "unreal_project_missing");
 
   const std::string text = "{}";
   auto project = put("P/Game.uproject", text);
-  agent::fileops::set_fault_hook([](std::string_view step, const fs::path&) { return step == "rename" ? EIO : 0; });
+  agent::fileops::set_fault_hook(
+      [](std::string_view step, const fs::path&) { return step == "rename" ? EIO : 0; });
   EXPECT_EQ(unreal::update_project_plugins(project, {"CorvantisUnreal"}).error().text,
             "unreal_project_write_failed");
   EXPECT_EQ(slurp(project), text);
@@ -147,9 +174,13 @@ TEST(UnrealEditorSettings, EditsAreByteExact) {
   const std::vector<Case> cases = {
       {"missing file", "", kHeader + "\nbAutoStartServer=True\nServerPortNumber=8123\n", false, 8123},
       {"other sections kept, CRLF", "[A]\r\nx=1\r\n\r\n",
-       "[A]\r\nx=1\r\n\r\n" + kHeader + "\r\nbAutoStartServer=True\r\nServerPortNumber=8123\r\n", false, 8123},
-      {"port kept", "[/script/modelcontextprotocolengine.modelcontextprotocolsettings]\nServerPortNumber=9001\n[B]\ny=2",
-       "[/script/modelcontextprotocolengine.modelcontextprotocolsettings]\nbAutoStartServer=True\nServerPortNumber=9001\n[B]\ny=2",
+       "[A]\r\nx=1\r\n\r\n" + kHeader + "\r\nbAutoStartServer=True\r\nServerPortNumber=8123\r\n", false,
+       8123},
+      {"port kept",
+       "[/script/modelcontextprotocolengine.modelcontextprotocolsettings]\nServerPortNumber=9001\n[B]\ny=2",
+       "[/script/"
+       "modelcontextprotocolengine.modelcontextprotocolsettings]\nbAutoStartServer=True\nServerPortNumber="
+       "9001\n[B]\ny=2",
        false, 9001},
       {"unreadable port kept as written", kHeader + "\nServerPortNumber=abc\nbAutoStartServer=False\n",
        kHeader + "\nServerPortNumber=abc\nbAutoStartServer=True\n", false, 8123},
@@ -193,7 +224,8 @@ TEST_F(UnrealProjectEdits, SettingsFileWrittenOrLeftAlone) {
   EXPECT_EQ(slurp(wide), utf16);
 
   put("F/Config/DefaultEditorPerProjectUserSettings.ini", "[A]\n");
-  agent::fileops::set_fault_hook([](std::string_view step, const fs::path&) { return step == "write" ? ENOSPC : 0; });
+  agent::fileops::set_fault_hook(
+      [](std::string_view step, const fs::path&) { return step == "write" ? ENOSPC : 0; });
   EXPECT_EQ(unreal::configure_editor_mcp_server(path("F")).error().text, "unreal_config_write_failed");
   EXPECT_EQ(slurp(path("F/Config/DefaultEditorPerProjectUserSettings.ini")), "[A]\n");
 }
