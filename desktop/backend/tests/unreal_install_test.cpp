@@ -30,7 +30,8 @@ class UnrealInstall : public testing_support::UnrealScratch {
     engine_ = make_engine("UE", "BUILD-1", true);
     put("UE/Engine/Plugins/PCG/PCG.uplugin", "{}");
     put("UE/Engine/Plugins/Experimental/Deep/ModelContextProtocol/ModelContextProtocol.uplugin", "{}");
-    project_ = make_project("UE/Projects/Game/Game.uproject", "{\n\t\"FileVersion\": 3,\n\t\"EngineAssociation\": \"\"\n}\n");
+    project_ = make_project("UE/Projects/Game/Game.uproject",
+                            "{\n\t\"FileVersion\": 3,\n\t\"EngineAssociation\": \"\"\n}\n");
     sources_ = path("ship/unreal-plugin");
     put("ship/unreal-plugin/CorvantisUnreal.uplugin",
         R"({"Plugins": [{"Name": "PCG", "Enabled": true}, {"Name": "modelcontextprotocol"},
@@ -47,7 +48,8 @@ class UnrealInstall : public testing_support::UnrealScratch {
     UnrealScratch::TearDown();
   }
   Result<Json> install(const std::optional<fs::path>& bins = std::nullopt) {
-    return unreal::install_unreal_plugin(path("UE/Projects/Game").string(), sources_, bins, records_.lookups());
+    return unreal::install_unreal_plugin(path("UE/Projects/Game").string(), sources_, bins,
+                                         records_.lookups());
   }
   // Binaries made for the engine from these sources, as packaging makes them.
   fs::path ship_binaries(const std::string& build_id, const std::string& source_hash) {
@@ -86,10 +88,11 @@ TEST_F(UnrealInstall, FirstInstallCopiesEnablesAndReportsEveryKeyInOrder) {
   ASSERT_TRUE(r) << r.error();
   std::vector<std::string> keys;
   for (auto& [k, v] : r->items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"projectPath", "projectName", "pluginPath", "url", "alreadyInstalled",
-                                            "needsBuild", "engineVersion", "engineFound", "uprojectChanged",
-                                            "uprojectReadOnly", "epicAutoStart", "epicReadOnly", "epicPort",
-                                            "epicUrl", "filesChanged", "pluginsEnabled", "pluginsMissing"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"projectPath", "projectName", "pluginPath", "url", "alreadyInstalled",
+                                      "needsBuild", "engineVersion", "engineFound", "uprojectChanged",
+                                      "uprojectReadOnly", "epicAutoStart", "epicReadOnly", "epicPort",
+                                      "epicUrl", "filesChanged", "pluginsEnabled", "pluginsMissing"}));
   auto plugin = path("UE/Projects/Game/Plugins/Corvantis");
   auto settings = path("UE/Projects/Game/Config/DefaultEditorPerProjectUserSettings.ini");
   EXPECT_EQ(*r, (Json{{"projectPath", project_.string()},
@@ -123,7 +126,8 @@ TEST_F(UnrealInstall, FirstInstallCopiesEnablesAndReportsEveryKeyInOrder) {
   EXPECT_EQ((*again)["filesChanged"], Json::array());
   EXPECT_FALSE(fs::exists(plugin / "Extra.txt"));
   std::vector<std::string> plugins_folder;
-  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins"))) plugins_folder.push_back(e.path().filename());
+  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins")))
+    plugins_folder.push_back(e.path().filename());
   EXPECT_EQ(plugins_folder, std::vector<std::string>{"Corvantis"});
 }
 
@@ -154,8 +158,7 @@ TEST_F(UnrealInstall, ShippedBinariesOnlyForTheSameEngineAndSources) {
                                          {"other engine build", "BUILD-1", "BUILD-2", hash, false},
                                          {"engine without BuildId", "", "", hash, false}}) {
     SCOPED_TRACE(c.name);
-    if (c.engine_id.empty())
-      fs::remove(path("UE/Engine/Binaries/Linux/UnrealEditor.modules"));
+    if (c.engine_id.empty()) fs::remove(path("UE/Engine/Binaries/Linux/UnrealEditor.modules"));
     auto r = install(ship_binaries(c.bins_id, c.source_hash));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ((*r)["needsBuild"], !c.used);
@@ -168,12 +171,14 @@ TEST_F(UnrealInstall, ShippedBinariesOnlyForTheSameEngineAndSources) {
 TEST_F(UnrealInstall, AFailedCopyLeavesTheOldPluginAndNoTemporaryFolder) {
   ASSERT_TRUE(install());
   put("UE/Projects/Game/Plugins/Corvantis/Extra.txt", "old copy");
-  agent::fileops::set_fault_hook(
-      [](std::string_view step, const fs::path& p) { return step == "copy" && p.filename() == "Module.h" ? EIO : 0; });
+  agent::fileops::set_fault_hook([](std::string_view step, const fs::path& p) {
+    return step == "copy" && p.filename() == "Module.h" ? EIO : 0;
+  });
   EXPECT_EQ(install().error().text, "unreal_copy_failed");
   EXPECT_EQ(slurp(path("UE/Projects/Game/Plugins/Corvantis/Extra.txt")), "old copy");
   std::vector<std::string> plugins_folder;
-  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins"))) plugins_folder.push_back(e.path().filename());
+  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins")))
+    plugins_folder.push_back(e.path().filename());
   EXPECT_EQ(plugins_folder, std::vector<std::string>{"Corvantis"});
 }
 
@@ -191,12 +196,14 @@ TEST_F(UnrealInstall, RefusalsAndConditionsThatAreNoFailure) {
   EXPECT_EQ(install().error().text, "unreal_running");
   EXPECT_FALSE(fs::exists(path("UE/Projects/Game/Plugins")));
   records_.editors.clear();
-  EXPECT_EQ(unreal::install_unreal_plugin(path("nowhere").string(), sources_, {}, records_.lookups()).error().text,
-            "unreal_project_missing");
-  EXPECT_EQ(unreal::install_unreal_plugin(path("UE/Projects/Game").string(), path("ship"), {}, records_.lookups())
-                .error()
-                .text,
-            "unreal_plugin_missing");
+  EXPECT_EQ(
+      unreal::install_unreal_plugin(path("nowhere").string(), sources_, {}, records_.lookups()).error().text,
+      "unreal_project_missing");
+  EXPECT_EQ(
+      unreal::install_unreal_plugin(path("UE/Projects/Game").string(), path("ship"), {}, records_.lookups())
+          .error()
+          .text,
+      "unreal_plugin_missing");
 
   // No engine: only the plug-in itself is enabled and nothing is reported missing.
   auto lone = make_project("Lone/Game.uproject", "{}");
@@ -216,7 +223,8 @@ TEST_F(UnrealInstall, ShippedMaterialIsFoundBesideTheProgramOrInDevelopmentBuild
   EXPECT_EQ(unreal::locate_unreal_plugin_source(release).error().text, "unreal_plugin_missing");
   EXPECT_FALSE(unreal::locate_unreal_plugin_binaries(release));
   EXPECT_EQ(*unreal::locate_unreal_plugin_source(development), path("dev/corvantis-unreal"));
-  EXPECT_EQ(*unreal::locate_unreal_plugin_binaries(development), path("dev/desktop/backend/resources/unreal-plugin-bin"));
+  EXPECT_EQ(*unreal::locate_unreal_plugin_binaries(development),
+            path("dev/desktop/backend/resources/unreal-plugin-bin"));
   put("app/resources/unreal-plugin/CorvantisUnreal.uplugin", "{}");
   EXPECT_EQ(*unreal::locate_unreal_plugin_source(development), path("app/resources/unreal-plugin"));
 }
