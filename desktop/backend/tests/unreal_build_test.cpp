@@ -18,26 +18,26 @@ TEST(UnrealBuildCommand, WindowsCommandLineAndArgumentVector) {
             "\"C:\\UE\\RunUAT.bat\" BuildPlugin \"-Plugin=D:\\P\\x.uplugin\" \"-Package=C:\\T\\Package\" "
             "-TargetPlatforms=Win64 -Rocket");
   for (const char* bad : {"D:\\100%\\x.uplugin", "D:\\a\"b\\x.uplugin"})
-    EXPECT_EQ(unreal::runuat_command_line("C:\\RunUAT.bat", bad, "C:\\T", false).error().text, "unreal_build_failed");
+    EXPECT_EQ(unreal::runuat_command_line("C:\\RunUAT.bat", bad, "C:\\T", false).error().text,
+              "unreal_build_failed");
   EXPECT_EQ(unreal::runuat_argv("/UE/RunUAT.sh", "/P/My Game/x.uplugin", "/T/Package", true),
             (std::vector<std::string>{"/UE/RunUAT.sh", "BuildPlugin", "-Plugin=/P/My Game/x.uplugin",
                                       "-Package=/T/Package", "-TargetPlatforms=Linux", "-Rocket"}));
 }
 
 TEST(UnrealBuildLines, ErrorsAndToolchainProblemsAreRecognised) {
-  EXPECT_EQ(unreal::shorten_build_error(
-                "   D:\\Work\\P\\Plugins\\Corvantis\\Source\\X\\Private\\Foo.cpp(12): error C2065: 'x': undeclared identifier"),
-            "Foo.cpp(12): error C2065: 'x': undeclared identifier");
+  EXPECT_EQ(
+      unreal::shorten_build_error("   D:\\Work\\P\\Plugins\\Corvantis\\Source\\X\\Private\\Foo.cpp(12): "
+                                  "error C2065: 'x': undeclared identifier"),
+      "Foo.cpp(12): error C2065: 'x': undeclared identifier");
   EXPECT_EQ(unreal::shorten_build_error(" /src/a.h(3): error: bad "), "a.h(3): error: bad");
   std::string linker = "error LNK2019: ";
   for (int i = 0; i < 300; ++i) linker += "é";
   auto cut = unreal::shorten_build_error(linker);
   EXPECT_EQ(cut.rfind("error LNK2019: ", 0), 0u);
   EXPECT_EQ(cut.size(), 15u + (240u - 15u) * 2);
-  for (auto [line, error] : std::vector<std::pair<const char*, bool>>{{"x.cpp(1): ERROR C1: y", true},
-                                                                      {"error lnk1104", true},
-                                                                      {"terror", false},
-                                                                      {"no errors", false}})
+  for (auto [line, error] : std::vector<std::pair<const char*, bool>>{
+           {"x.cpp(1): ERROR C1: y", true}, {"error lnk1104", true}, {"terror", false}, {"no errors", false}})
     EXPECT_EQ(unreal::is_build_error_line(line), error) << line;
   EXPECT_TRUE(unreal::is_toolchain_error("Visual Studio 2022 must be installed"));
   EXPECT_TRUE(unreal::is_toolchain_error("ERROR: MSVC toolchain not found"));
@@ -71,7 +71,9 @@ class UnrealBuild : public testing_support::UnrealScratch {
 
 TEST_F(UnrealBuild, SuccessCopiesTheBinariesAndRemovesTheTemporaryFolder) {
   put("cache/" + unreal::build_temp_folder("").string() + "/leftover.txt", "old");
-  scenario("out [1/2] Compile Module.cpp\nerr warning: on the error stream\nout [2/2] Link\npackage 77-abc\nexit 0\n");
+  scenario(
+      "out [1/2] Compile Module.cpp\nerr warning: on the error stream\nout [2/2] Link\npackage 77-abc\nexit "
+      "0\n");
   auto r = build();
   ASSERT_TRUE(r) << r.error();
   auto plugin = path("UE/Projects/Game/Plugins/Corvantis");
@@ -80,11 +82,12 @@ TEST_F(UnrealBuild, SuccessCopiesTheBinariesAndRemovesTheTemporaryFolder) {
                       {"engineVersion", "5.8"},
                       {"buildId", "77-abc"}}));
   ASSERT_GE(events_.size(), 2u);
-  EXPECT_EQ(events_[0], "args: BuildPlugin -Plugin=" + (plugin / "CorvantisUnreal.uplugin").string() + " -Package=" +
-                            (unreal::build_temp_folder(path("cache")) / "Package").string() +
+  EXPECT_EQ(events_[0], "args: BuildPlugin -Plugin=" + (plugin / "CorvantisUnreal.uplugin").string() +
+                            " -Package=" + (unreal::build_temp_folder(path("cache")) / "Package").string() +
                             " -TargetPlatforms=Linux -Rocket");
   EXPECT_EQ(events_[1], "leftover: no");
-  EXPECT_EQ(played(), (std::vector<std::string>{"[1/2] Compile Module.cpp", "[2/2] Link", "warning: on the error stream"}));
+  EXPECT_EQ(played(), (std::vector<std::string>{"[1/2] Compile Module.cpp", "[2/2] Link",
+                                                "warning: on the error stream"}));
   std::string log;
   for (auto& e : events_) log += e + "\n";
   EXPECT_EQ(slurp(*settings_.log_path), log);
@@ -99,17 +102,21 @@ TEST_F(UnrealBuild, FailuresNameTheToolchainOrTheFirstError) {
     const char* name;
     std::string scenario, error;
   };
-  const std::string foo = "out    D:\\\\Work\\\\P\\\\Plugins\\\\Corvantis\\\\Source\\\\X\\\\Private\\\\Foo.cpp(12): error C2065: 'x': undeclared identifier\n";
+  const std::string foo =
+      "out    D:\\\\Work\\\\P\\\\Plugins\\\\Corvantis\\\\Source\\\\X\\\\Private\\\\Foo.cpp(12): error C2065: "
+      "'x': undeclared identifier\n";
   for (const auto& c : std::vector<Case>{
            {"toolchain beats a later error", "out Visual Studio 2022 must be installed\n" + foo + "exit 6\n",
             "unreal_toolchain_missing"},
            {"first error, shortened", foo + "out x.cpp(1): error C1: later\nexit 6\n",
             "unreal_build_failed: Foo.cpp(12): error C2065: 'x': undeclared identifier"},
            {"nothing recognised", "out all fine\nexit 1\n", "unreal_build_failed"},
-           {"exit 0 without a manifest", "out b.cpp(2): error C3: y\nexit 0\n", "unreal_build_failed: b.cpp(2): error C3: y"},
+           {"exit 0 without a manifest", "out b.cpp(2): error C3: y\nexit 0\n",
+            "unreal_build_failed: b.cpp(2): error C3: y"},
            {"an error only on the error stream", "err fatal: /s/z.h(9): error: q\nexit 2\n",
             "unreal_build_failed: z.h(9): error: q"},
-           {"after a line that is not UTF-8", "out caf\\351 latin-1\nout after\nout c.cpp(3): error C4: w\nexit 1\n",
+           {"after a line that is not UTF-8",
+            "out caf\\351 latin-1\nout after\nout c.cpp(3): error C4: w\nexit 1\n",
             "unreal_build_failed: c.cpp(3): error C4: w"},
        }) {
     SCOPED_TRACE(c.name);
@@ -120,7 +127,8 @@ TEST_F(UnrealBuild, FailuresNameTheToolchainOrTheFirstError) {
     EXPECT_FALSE(fs::exists(unreal::build_temp_folder(path("cache"))));
     EXPECT_FALSE(fs::exists(path("UE/Projects/Game/Plugins/Corvantis/Binaries")));
   }
-  EXPECT_EQ(played(), (std::vector<std::string>{"caf\xEF\xBF\xBD latin-1", "after", "c.cpp(3): error C4: w"}));
+  EXPECT_EQ(played(),
+            (std::vector<std::string>{"caf\xEF\xBF\xBD latin-1", "after", "c.cpp(3): error C4: w"}));
 }
 
 TEST_F(UnrealBuild, TheLogHoldsTheLastBuildAndIsOptional) {
