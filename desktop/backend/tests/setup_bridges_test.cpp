@@ -21,7 +21,8 @@ class SetupBridges : public testing_support::ScratchDir {
     return f;
   }
   void script(const std::string& where, const std::string& name, const std::string& body) {
-    put(where + "/resources/bridges/" + name, "#!/bin/bash\necho \"$*\" > \"$(dirname \"$0\")/ran\"\n" + body);
+    put(where + "/resources/bridges/" + name,
+        "#!/bin/bash\necho \"$*\" > \"$(dirname \"$0\")/ran\"\n" + body);
   }
 };
 
@@ -74,10 +75,12 @@ TEST_F(SetupBridges, ShippedLinuxScriptsSayTheBridgesAreWindowsOnly) {
   ASSERT_TRUE(fs::exists(shipped.shipped.resource_dir / "resources/bridges/setup-revit.sh"));
   EXPECT_EQ(integrations::run_setup_script(shipped, "setup-revit.ps1", {"-Action", "install"}).error().text,
             "revit_windows_only");
-  EXPECT_EQ(integrations::run_setup_script(shipped, "setup-revit-autodesk.ps1", {"-Action", "status"}).error().text,
-            "revit_windows_only");
+  EXPECT_EQ(
+      integrations::run_setup_script(shipped, "setup-revit-autodesk.ps1", {"-Action", "status"}).error().text,
+      "revit_windows_only");
   put("addon.zip", "");
-  EXPECT_EQ(integrations::run_setup_script(shipped, "setup-blender.ps1", {"-Action", "install", "-AddonZip", str("addon.zip")})
+  EXPECT_EQ(integrations::run_setup_script(shipped, "setup-blender.ps1",
+                                           {"-Action", "install", "-AddonZip", str("addon.zip")})
                 .error()
                 .text,
             "blender_windows_only");
@@ -87,7 +90,8 @@ TEST_F(SetupBridges, BundledRuntimeListsWhatIsShipped) {
   auto f = folders().shipped;
   fs::create_directories(path("app/resources/mcp-servers/blender-mcp"));
   EXPECT_EQ(*integrations::bundled_mcp_runtime(f),
-            (Json{{"uv_command", nullptr}, {"server_dirs", {{"blender", str("app/resources/mcp-servers/blender-mcp")}}}}));
+            (Json{{"uv_command", nullptr},
+                  {"server_dirs", {{"blender", str("app/resources/mcp-servers/blender-mcp")}}}}));
 
   put("app/resources/uv/uv", "runner v1");
   auto r = integrations::bundled_mcp_runtime(f);

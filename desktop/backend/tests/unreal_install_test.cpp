@@ -229,5 +229,19 @@ TEST_F(UnrealInstall, ShippedMaterialIsFoundBesideTheProgramOrInDevelopmentBuild
   EXPECT_EQ(*unreal::locate_unreal_plugin_source(development), path("app/resources/unreal-plugin"));
 }
 
+TEST_F(UnrealInstall, TheCommandInstallsTheRepositorysPluginSources) {
+  // A development build takes the plug-in's sources from the source tree it was built from.
+  auto r = testing_support::call_tool("install_unreal_plugin",
+                                      Json{{"projectPath", path("UE/Projects/Game").string()}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value["engineFound"], true);
+  EXPECT_EQ(r.value["pluginsEnabled"][0], "CorvantisUnreal");
+  EXPECT_TRUE(fs::is_regular_file(path("UE/Projects/Game/Plugins/Corvantis/CorvantisUnreal.uplugin")));
+  EXPECT_TRUE(fs::is_directory(path("UE/Projects/Game/Plugins/Corvantis/Source")));
+  auto missing =
+      testing_support::call_tool("build_unreal_plugin", Json{{"projectPath", path("nowhere").string()}});
+  EXPECT_EQ(missing.error, "unreal_project_missing");
+}
+
 }  // namespace
 }  // namespace corvantis

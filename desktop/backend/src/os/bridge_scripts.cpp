@@ -7,14 +7,17 @@ std::string bridge_script_resource(std::string_view ps1_name) {
   return "resources/" + std::string(ps1_name);
 #else
   std::string name(ps1_name);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ps1") == 0) name.replace(name.size() - 4, 4, ".sh");
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ps1") == 0)
+    name.replace(name.size() - 4, 4, ".sh");
   return "resources/bridges/" + name;
 #endif
 }
 
-std::vector<std::string> bridge_script_argv(const std::filesystem::path& script, const std::vector<std::string>& args) {
+std::vector<std::string> bridge_script_argv(const std::filesystem::path& script,
+                                            const std::vector<std::string>& args) {
 #ifdef _WIN32
-  std::vector<std::string> argv{"powershell", "-NoProfile", "-ExecutionPolicy", "Bypass", "-File", script.string()};
+  std::vector<std::string> argv{"powershell", "-NoProfile", "-ExecutionPolicy",
+                                "Bypass",     "-File",      script.string()};
 #else
   std::vector<std::string> argv{"/bin/bash", script.string()};
 #endif
