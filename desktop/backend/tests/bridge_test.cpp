@@ -328,8 +328,9 @@ TEST(Dispatcher, UnknownNamesAreNotHandledAndMatchingIsExact) {
 TEST(Dispatcher, CommandsWithoutArgumentsIgnoreWhateverTheyAreGiven) {
   auto a = dispatch("get_client_context", Json::array({1, 2}));
   EXPECT_TRUE(a.ok) << a.error;
+  // The body runs (no argument error): beside the test program no set-up script is shipped.
   auto b = dispatch("setup_revit_bridge", "not an object");
-  EXPECT_EQ(b.error, "setup_revit_bridge is not available in this build");
+  EXPECT_EQ(b.error, "setup_failed");
 }
 
 TEST(CommandShapes, AThrowingBodyIsAnsweredOnceWithAnErrorText) {

@@ -7,6 +7,7 @@
 #include "chat/commands.h"
 #include "integrations/commands.h"
 #include "rich/commands.h"
+#include "unreal/commands.h"
 
 namespace corvantis::bridge {
 
@@ -19,6 +20,7 @@ const std::vector<CommandRow>& command_rows() {
     chat::add_commands(table);
     account::add_commands(table);
     integrations::add_commands(table);
+    unreal::add_commands(table);
     app::add_commands(table);
     return table.rows();
   }();

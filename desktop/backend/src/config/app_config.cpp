@@ -1,5 +1,7 @@
 #include "config/app_config.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <stdexcept>
 
@@ -48,5 +50,12 @@ shell::WindowConfig main_window_config() {
 std::filesystem::path app_data_dir() { return os::xdg_data_home() / kIdentifier; }
 std::filesystem::path local_data_dir() { return os::xdg_data_home() / kIdentifier; }
 std::filesystem::path log_dir() { return local_data_dir() / "logs"; }
+std::filesystem::path cache_dir() {
+  auto dir = os::xdg_cache_home() / kIdentifier;
+  std::error_code ec;
+  std::filesystem::create_directories(dir.parent_path(), ec);
+  ::mkdir(dir.c_str(), 0700);
+  return dir;
+}
 
 }  // namespace corvantis::config

@@ -21,6 +21,8 @@ shell::WindowConfig main_window_config();
 std::filesystem::path app_data_dir();    // per-user application data, named after the identifier
 std::filesystem::path local_data_dir();  // per-user local data, named after the identifier
 std::filesystem::path log_dir();         // local data / logs
+// Per-user cache, named after the identifier; made private to the user (0700) when it is made here.
+std::filesystem::path cache_dir();
 
 // The default window icon: 32 x 32 pixels, 8-bit RGBA.
 const std::vector<std::uint8_t>& default_icon_rgba();

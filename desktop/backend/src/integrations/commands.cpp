@@ -1,10 +1,9 @@
 // The integrations' commands: the MCP host's port and runtime on the window thread; requests to the host,
-// bridge set-ups and the editor plug-in's install and build on the blocking pool.
+// and bridge set-ups on the blocking pool.
 #include "integrations/commands.h"
 
 #include "integrations/mcp_client.h"
 #include "integrations/setup_bridges.h"
-#include "integrations/unreal_plugin.h"
 
 namespace corvantis::integrations {
 namespace {
@@ -45,18 +44,6 @@ struct RevitScript {
 constexpr char kSetupRevit[] = "setup-revit.ps1", kSetupRevitAutodesk[] = "setup-revit-autodesk.ps1";
 constexpr char kInstall[] = "install", kStatus[] = "status";
 
-struct InstallUnrealPlugin {
-  std::string project_path;
-  static InstallUnrealPlugin read(ArgReader& a) { return {a.text("projectPath")}; }
-  Outcome run(const Caller& c) const { return install_unreal_plugin(c.app, project_path); }
-};
-
-struct BuildUnrealPlugin {
-  std::string project_path;
-  static BuildUnrealPlugin read(ArgReader& a) { return {a.text("projectPath")}; }
-  Outcome run(const Caller& c) const { return build_unreal_plugin(c.app, project_path); }
-};
-
 }  // namespace
 
 void add_commands(bridge::CommandTable& table) {
@@ -76,9 +63,6 @@ void add_commands(bridge::CommandTable& table) {
                                                                         "setup_failed"));
   table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kInstall>>("install_revit_autodesk",
                                                                          kAppCommands, "setup_failed"));
-  table.add(
-      blocking_command<InstallUnrealPlugin>("install_unreal_plugin", kAppCommands, "unreal_copy_failed"));
-  table.add(blocking_command<BuildUnrealPlugin>("build_unreal_plugin", kAppCommands, "unreal_build_failed"));
 }
 
 }  // namespace corvantis::integrations

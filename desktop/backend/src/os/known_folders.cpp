@@ -35,6 +35,11 @@ std::filesystem::path xdg_runtime_dir() {
   return fallback;
 }
 
+std::filesystem::path xdg_cache_home() {
+  if (auto d = absolute_env("XDG_CACHE_HOME"); !d.empty()) return d;
+  return home_dir() / ".cache";
+}
+
 std::filesystem::path xdg_config_home() {
   if (auto d = absolute_env("XDG_CONFIG_HOME"); !d.empty()) return d;
   return home_dir() / ".config";

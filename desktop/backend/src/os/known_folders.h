@@ -12,6 +12,7 @@ std::filesystem::path home_dir();
 std::filesystem::path xdg_data_home();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path xdg_runtime_dir();  // $XDG_RUNTIME_DIR or a private folder under /tmp
 std::filesystem::path xdg_config_home();  // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path xdg_cache_home();   // $XDG_CACHE_HOME or ~/.cache
 
 // A user folder from user-dirs.dirs ("DESKTOP", "DOWNLOAD", "DOCUMENTS", ...), or nothing when it is
 // not configured or points at the home folder itself (the XDG way of saying "disabled").

@@ -55,6 +55,10 @@ std::vector<ProcessInfo> list_processes(const std::filesystem::path& proc_root) 
     if (!parse_stat(read_all(it->path() / "stat"), info)) continue;
     std::string cmdline = read_all(it->path() / "cmdline");
     info.argv0 = cmdline.substr(0, cmdline.find('\0'));
+    while (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
+    for (char& c : cmdline)
+      if (c == '\0') c = ' ';
+    info.command_line = std::move(cmdline);
     out.push_back(std::move(info));
   }
   return out;

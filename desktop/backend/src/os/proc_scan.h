@@ -14,9 +14,10 @@ struct ProcessInfo {
   pid_t pid = 0;
   pid_t ppid = 0;
   pid_t pgid = 0;
-  char state = '?';   // the state letter of /proc/<pid>/stat ('Z' for a zombie)
-  std::string comm;   // the kernel's short name (at most 15 bytes)
-  std::string argv0;  // the first word of the command line, as the process set it (may be empty)
+  char state = '?';          // the state letter of /proc/<pid>/stat ('Z' for a zombie)
+  std::string comm;          // the kernel's short name (at most 15 bytes)
+  std::string argv0;         // the first word of the command line, as the process set it (may be empty)
+  std::string command_line;  // every word of the command line, joined by single spaces
 };
 
 // Every process whose entry could be read; processes that vanish during the scan are skipped.

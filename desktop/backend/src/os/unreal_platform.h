@@ -1,0 +1,41 @@
+#pragma once
+// What differs between the platforms when the program finds an engine and builds the plug-in with it:
+// the folder names, file names and tools the engine uses on each, and the records only Windows keeps
+// (the registry, the launcher's list of installed engines, the process query for running editors).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvantis::os::unreal {
+
+#ifdef _WIN32
+inline constexpr const char* kBinariesFolder = "Win64";
+inline constexpr const char* kLibraryExtension = "dll";
+inline constexpr const char* kBuildTool = "RunUAT.bat";
+inline constexpr const char* kTargetPlatform = "Win64";
+inline constexpr const char* kDefaultProgramData = "C:\\ProgramData";
+#else
+inline constexpr const char* kBinariesFolder = "Linux";
+inline constexpr const char* kLibraryExtension = "so";
+inline constexpr const char* kBuildTool = "RunUAT.sh";
+inline constexpr const char* kTargetPlatform = "Linux";
+// No launcher keeps a list of installed engines here unless ProgramData names one.
+inline constexpr const char* kDefaultProgramData = "";
+#endif
+
+// The outside records engine discovery reads, injectable so that tests hand in fakes.
+struct EngineLookups {
+  // A registry value (key, value name); nothing when absent or when the platform has no registry.
+  std::function<std::optional<std::string>(const std::string& key, const std::string& name)> registry;
+  // An environment variable; nothing when unset.
+  std::function<std::optional<std::string>(const std::string& name)> env;
+  // The command lines of the running editor processes.
+  std::function<std::vector<std::string>()> editor_command_lines;
+};
+
+// The lookups of this machine.
+EngineLookups system_engine_lookups();
+
+}  // namespace corvantis::os::unreal

@@ -1,0 +1,333 @@
+#include "unreal/installer.h"
+
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "agent/fileops.h"
+#include "agent/text.h"
+#include "integrations/mcp_host.h"
+#include "os/error_text.h"
+#include "unreal/project_edits.h"
+
+namespace corvantis::unreal {
+namespace fs = std::filesystem;
+namespace text = agent::text;
+
+namespace {
+
+bool is_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+bool extension_is(const fs::path& p, std::string_view ext) {
+  auto e = p.extension().native();
+  return e.size() == ext.size() + 1 && text::ascii_lower(e.substr(1)) == ext;
+}
+
+// A copy of one file over whatever file is at the destination.
+bool copy_one(const fs::path& from, const fs::path& to) {
+  if (agent::fileops::injected_fault("copy", to)) return false;
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+void list_plugin_sources(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (should_skip_copy_dir(name)) continue;
+    std::error_code sec;
+    auto st = it->symlink_status(sec);
+    if (sec || fs::is_symlink(st)) continue;
+    std::string relative = prefix + "/" + name;
+    if (fs::is_directory(st))
+      list_plugin_sources(it->path(), relative, out);
+    else if (fs::is_regular_file(st))
+      out.push_back(relative);
+  }
+}
+
+// Removes a path without following links: a link is removed itself, its target untouched.
+void remove_tree(const fs::path& p) {
+  std::error_code ec;
+  fs::remove_all(p, ec);
+}
+
+struct PluginSwap {
+  fs::path target, staging, retired;
+};
+
+PluginSwap swap_paths(const fs::path& plugin_folder) {
+  auto parent = plugin_folder.parent_path();
+  std::string tag = std::to_string(::getpid());
+  return {plugin_folder, parent / ("." + std::string(kPluginFolderName) + ".installing-" + tag),
+          parent / ("." + std::string(kPluginFolderName) + ".old-" + tag)};
+}
+
+// Puts the finished copy in place of the old folder. The old folder is moved aside first (a running
+// editor that holds it stops this, leaving it as it was), then removed once the new one is in place.
+Result<void> swap_in(const PluginSwap& s) {
+  std::error_code ec;
+  bool had_old = fs::exists(fs::symlink_status(s.target, ec));
+  if (had_old) {
+    remove_tree(s.retired);
+    fs::rename(s.target, s.retired, ec);
+    if (ec) return unreal_fail(kUnrealRunning);
+  }
+  fs::rename(s.staging, s.target, ec);
+  if (ec) {
+    std::error_code back;
+    if (had_old) fs::rename(s.retired, s.target, back);
+    return unreal_fail(kCopyFailed);
+  }
+  if (had_old) remove_tree(s.retired);
+  return {};
+}
+
+bool binaries_match(const fs::path& bins, const fs::path& sources, const UnrealEngineInstall& engine) {
+  if (engine.build_id.empty()) return false;
+  auto id = read_build_id(bins / "UnrealEditor.modules");
+  if (!id || *id != engine.build_id) return false;
+  auto build = read_text_file(bins / "build.json");
+  if (!build) return false;
+  Json j = Json::parse(*build, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("sourceHash") || !j["sourceHash"].is_string())
+    return false;
+  auto hash = plugin_source_hash(sources);
+  return hash && *hash == j["sourceHash"].get<std::string>();
+}
+
+std::vector<std::string> descriptor_dependencies(const fs::path& sources) {
+  auto bytes = read_text_file(sources / kDescriptorName);
+  if (!bytes) return {};
+  Json j = Json::parse(*bytes, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("Plugins") || !j["Plugins"].is_array()) return {};
+  return enabled_plugin_names(j["Plugins"]);
+}
+
+std::string project_name_of(const fs::path& project_file) {
+  auto stem = project_file.filename();
+  if (!stem.has_extension()) return "Unreal";
+  auto name = stem.stem().native();
+  if (name.empty() || !text::is_valid_utf8(name)) return "Unreal";
+  return name;
+}
+
+}  // namespace
+
+Result<fs::path> locate_unreal_plugin_source(const PluginShipment& where) {
+  if (auto p = integrations::resolve_resource_path(where.resource_dir,
+                                                   "resources/unreal-plugin/CorvantisUnreal.uplugin"))
+    return p->parent_path();
+  if (where.dev_source_dir) {
+    auto dev = *where.dev_source_dir / ".." / ".." / "corvantis-unreal";
+    if (is_file(dev / kDescriptorName)) return dev.lexically_normal();
+  }
+  return unreal_fail(kPluginMissing);
+}
+
+std::optional<fs::path> locate_unreal_plugin_binaries(const PluginShipment& where) {
+  if (auto p = integrations::resolve_resource_path(where.resource_dir, "resources/unreal-plugin-bin"))
+    return p;
+  if (where.dev_source_dir) {
+    auto dev = *where.dev_source_dir / "resources" / "unreal-plugin-bin";
+    std::error_code ec;
+    if (fs::is_directory(dev, ec)) return dev;
+  }
+  return std::nullopt;
+}
+
+bool should_skip_copy_dir(std::string_view name) {
+  for (std::string_view skip : {".vs", ".git", "Saved", ".idea", "Binaries", "Intermediate"})
+    if (name == skip) return true;
+  return false;
+}
+
+Result<void> copy_plugin_tree(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  if (ec) return unreal_fail(kCopyFailed);
+  fs::directory_iterator it(from, ec), end;
+  if (ec) return unreal_fail(kCopyFailed);
+  for (; !ec && it != end; it.increment(ec)) {
+    auto name = it->path().filename();
+    if (should_skip_copy_dir(name.string())) continue;
+    std::error_code sec;
+    auto st = it->symlink_status(sec);
+    if (sec || fs::is_symlink(st)) continue;
+    if (fs::is_directory(st)) {
+      if (auto r = copy_plugin_tree(it->path(), to / name); !r) return r;
+    } else if (!copy_one(it->path(), to / name)) {
+      return unreal_fail(kCopyFailed);
+    }
+  }
+  return {};
+}
+
+Result<void> copy_plugin_binaries(const fs::path& from, const fs::path& plugin_folder) {
+  auto dest = plugin_folder / "Binaries" / os::unreal::kBinariesFolder;
+  std::error_code ec;
+  fs::create_directories(dest, ec);
+  if (ec) return unreal_fail(kCopyFailed);
+  fs::directory_iterator it(from, ec), end;
+  if (ec) return unreal_fail(kCopyFailed);
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    if (!it->is_regular_file(sec)) continue;
+    auto name = it->path().filename();
+    if (name != "UnrealEditor.modules" && !extension_is(name, os::unreal::kLibraryExtension)) continue;
+    if (!copy_one(it->path(), dest / name)) return unreal_fail(kCopyFailed);
+  }
+  if (!is_file(dest / "UnrealEditor.modules")) return unreal_fail(kCopyFailed);
+  return {};
+}
+
+std::optional<std::string> plugin_source_hash(const fs::path& sources) {
+  std::vector<std::string> files{kDescriptorName};
+  list_plugin_sources(sources / "Source", "Source", files);
+  std::sort(files.begin(), files.end());
+  crypto_hash_sha256_state state;
+  crypto_hash_sha256_init(&state);
+  auto feed = [&state](std::string_view bytes) {
+    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  for (const auto& rel : files) {
+    auto bytes = read_text_file(sources / rel);
+    if (!bytes) return std::nullopt;
+    feed(rel + "\n" + std::to_string(bytes->size()) + "\n");
+    feed(*bytes);
+  }
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&state, digest);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+std::vector<std::string> enabled_plugin_names(const Json& plugins) {
+  std::vector<std::string> out;
+  for (const auto& e : plugins) {
+    if (!e.is_object()) continue;
+    auto enabled = e.find("Enabled");
+    if (enabled != e.end() && enabled->is_boolean() && !enabled->get<bool>()) continue;
+    auto name = e.find("Name");
+    if (name != e.end() && name->is_string()) out.push_back(name->get<std::string>());
+  }
+  return out;
+}
+
+void scan_plugin_names(const fs::path& folder, int depth, std::set<std::string>& names) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) return;
+  std::vector<fs::path> folders;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code sec;
+    auto st = it->symlink_status(sec);
+    if (sec || fs::is_symlink(st)) continue;
+    if (fs::is_directory(st)) {
+      folders.push_back(it->path());
+      continue;
+    }
+    auto name = it->path().filename();
+    if (!extension_is(name, "uplugin")) continue;
+    auto stem = name.stem().native();
+    if (!text::is_valid_utf8(stem)) continue;
+    names.insert(text::ascii_lower(stem));
+    return;
+  }
+  if (depth <= 0) return;
+  for (const auto& f : folders) scan_plugin_names(f, depth - 1, names);
+}
+
+Result<Json> install_plugin_into_project(const fs::path& sources, const std::optional<fs::path>& binaries,
+                                         const fs::path& project_file,
+                                         const std::optional<UnrealEngineInstall>& engine,
+                                         const os::unreal::EngineLookups& lookups) {
+  if (!is_file(sources / kDescriptorName)) return unreal_fail(kPluginMissing);
+  if (is_unreal_editor_running(project_file, lookups)) return unreal_fail(kUnrealRunning);
+  fs::path project = project_file.parent_path();
+  if (project.empty()) return unreal_fail(kProjectMissing);
+  fs::path plugin_folder = project / "Plugins" / kPluginFolderName;
+  bool already_installed = is_file(plugin_folder / kDescriptorName);
+
+  // The new copy is finished beside the old one and swapped in whole, so a failed copy leaves the old
+  // plug-in as it was.
+  auto swap = swap_paths(plugin_folder);
+  remove_tree(swap.staging);
+  bool needs_build = true;
+  auto copied = copy_plugin_tree(sources, swap.staging);
+  if (copied && engine && binaries) {
+    auto bins = *binaries / engine->version;
+    if (binaries_match(bins, sources, *engine)) {
+      copied = copy_plugin_binaries(bins, swap.staging);
+      needs_build = !copied;
+    }
+  }
+  if (copied) copied = swap_in(swap);
+  if (!copied) {
+    remove_tree(swap.staging);
+    return fail(copied.error());
+  }
+
+  std::vector<std::string> found, missing;
+  if (engine) {
+    std::set<std::string> present;
+    scan_plugin_names(engine->root / "Engine" / "Plugins", kEnginePluginScanDepth, present);
+    scan_plugin_names(project / "Plugins", kProjectPluginScanDepth, present);
+    for (auto& name : descriptor_dependencies(sources))
+      (present.count(text::ascii_lower(name)) ? found : missing).push_back(name);
+  }
+  std::vector<std::string> required{kPluginName};
+  required.insert(required.end(), found.begin(), found.end());
+
+  auto plugins = update_project_plugins(project_file, required);
+  if (!plugins) return fail(plugins.error());
+  auto settings = configure_editor_mcp_server(project);
+  if (!settings) return fail(settings.error());
+
+  Json files = Json::array();
+  if (plugins->changed) files.push_back(path_text(project_file));
+  if (settings->written) files.push_back(path_text(*settings->written));
+  Json result;
+  result["projectPath"] = path_text(project_file);
+  result["projectName"] = project_name_of(project_file);
+  result["pluginPath"] = path_text(plugin_folder);
+  result["url"] = kPluginUrl;
+  result["alreadyInstalled"] = already_installed;
+  result["needsBuild"] = needs_build;
+  result["engineVersion"] = engine ? Json(engine->version) : Json(nullptr);
+  result["engineFound"] = engine.has_value();
+  result["uprojectChanged"] = plugins->changed;
+  result["uprojectReadOnly"] = plugins->read_only;
+  result["epicAutoStart"] = settings->auto_start;
+  result["epicReadOnly"] = settings->read_only;
+  result["epicPort"] = settings->port;
+  result["epicUrl"] = "http://127.0.0.1:" + std::to_string(settings->port) + "/mcp";
+  result["filesChanged"] = std::move(files);
+  result["pluginsEnabled"] = plugins->enabled;
+  result["pluginsMissing"] = missing;
+  return result;
+}
+
+Result<Json> install_unreal_plugin(const std::string& project_path, const fs::path& sources,
+                                   const std::optional<fs::path>& binaries,
+                                   const os::unreal::EngineLookups& lookups) {
+  auto project_file = find_uproject(project_path);
+  if (!project_file) return fail(project_file.error());
+  fs::path absolute = fs::absolute(*project_file).lexically_normal();
+  auto engine = resolve_unreal_engine(absolute, lookups);
+  return install_plugin_into_project(sources, binaries, absolute, engine, lookups);
+}
+
+}  // namespace corvantis::unreal

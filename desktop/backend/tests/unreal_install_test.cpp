@@ -1,0 +1,247 @@
+// Putting the plug-in into a fixture project inside a fake engine.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "agent/fileops.h"
+#include "unreal/installer.h"
+#include "unreal_test_support.h"
+
+namespace corvantis {
+namespace {
+namespace fs = std::filesystem;
+using testing_support::FakeRecords;
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+class UnrealInstall : public testing_support::UnrealScratch {
+ protected:
+  void SetUp() override {
+    UnrealScratch::SetUp();
+    engine_ = make_engine("UE", "BUILD-1", true);
+    put("UE/Engine/Plugins/PCG/PCG.uplugin", "{}");
+    put("UE/Engine/Plugins/Experimental/Deep/ModelContextProtocol/ModelContextProtocol.uplugin", "{}");
+    project_ = make_project("UE/Projects/Game/Game.uproject",
+                            "{\n\t\"FileVersion\": 3,\n\t\"EngineAssociation\": \"\"\n}\n");
+    sources_ = path("ship/unreal-plugin");
+    put("ship/unreal-plugin/CorvantisUnreal.uplugin",
+        R"({"Plugins": [{"Name": "PCG", "Enabled": true}, {"Name": "modelcontextprotocol"},
+                         {"Name": "Off", "Enabled": false}, {"Name": "NotAnywhere"}]})");
+    put("ship/unreal-plugin/Source/CorvantisUnreal/Private/Module.cpp", "int x;\n");
+    put("ship/unreal-plugin/Source/CorvantisUnreal/Public/Module.h", "#pragma once\n");
+    put("ship/unreal-plugin/Source/CorvantisUnreal/Binaries/junk.o", "o");
+    put("ship/unreal-plugin/Source/Saved", "a file named Saved");
+    put("ship/unreal-plugin/.git/config", "x");
+    put("ship/unreal-plugin/Intermediate/x.txt", "x");
+  }
+  void TearDown() override {
+    agent::fileops::set_fault_hook(nullptr);
+    UnrealScratch::TearDown();
+  }
+  Result<Json> install(const std::optional<fs::path>& bins = std::nullopt) {
+    return unreal::install_unreal_plugin(path("UE/Projects/Game").string(), sources_, bins,
+                                         records_.lookups());
+  }
+  // Binaries made for the engine from these sources, as packaging makes them.
+  fs::path ship_binaries(const std::string& build_id, const std::string& source_hash) {
+    put("ship/bin/5.8/UnrealEditor.modules", R"({"BuildId": ")" + build_id + "\"}");
+    put("ship/bin/5.8/libUnrealEditor-CorvantisUnreal.so", "lib");
+    put("ship/bin/5.8/libUnrealEditor-CorvantisUnreal.debug", "sym");
+    put("ship/bin/5.8/build.json", R"({"sourceHash": ")" + source_hash + "\"}");
+    return path("ship/bin");
+  }
+  std::string python_hash() {
+    return run("python3 - '" + sources_.string() + R"(' <<'EOF'
+import hashlib, os, sys
+root = sys.argv[1]
+skip = {".vs", ".git", "Saved", ".idea", "Binaries", "Intermediate"}
+files = ["CorvantisUnreal.uplugin"]
+for d, dirs, names in os.walk(os.path.join(root, "Source")):
+    dirs[:] = [x for x in dirs if x not in skip and not os.path.islink(os.path.join(d, x))]
+    for n in names:
+        p = os.path.join(d, n)
+        if n in skip or os.path.islink(p) or not os.path.isfile(p): continue
+        files.append(os.path.relpath(p, root).replace(os.sep, "/"))
+h = hashlib.sha256()
+for rel in sorted(files, key=lambda s: s.encode()):
+    data = open(os.path.join(root, rel), "rb").read()
+    h.update(f"{rel}\n{len(data)}\n".encode() + data)
+sys.stdout.write(h.hexdigest())
+EOF)");
+  }
+
+  FakeRecords records_;
+  fs::path engine_, project_, sources_;
+};
+
+TEST_F(UnrealInstall, FirstInstallCopiesEnablesAndReportsEveryKeyInOrder) {
+  auto r = install();
+  ASSERT_TRUE(r) << r.error();
+  std::vector<std::string> keys;
+  for (auto& [k, v] : r->items()) keys.push_back(k);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"projectPath", "projectName", "pluginPath", "url", "alreadyInstalled",
+                                      "needsBuild", "engineVersion", "engineFound", "uprojectChanged",
+                                      "uprojectReadOnly", "epicAutoStart", "epicReadOnly", "epicPort",
+                                      "epicUrl", "filesChanged", "pluginsEnabled", "pluginsMissing"}));
+  auto plugin = path("UE/Projects/Game/Plugins/Corvantis");
+  auto settings = path("UE/Projects/Game/Config/DefaultEditorPerProjectUserSettings.ini");
+  EXPECT_EQ(*r, (Json{{"projectPath", project_.string()},
+                      {"projectName", "Game"},
+                      {"pluginPath", plugin.string()},
+                      {"url", "http://127.0.0.1:8001/mcp"},
+                      {"alreadyInstalled", false},
+                      {"needsBuild", true},
+                      {"engineVersion", "5.8"},
+                      {"engineFound", true},
+                      {"uprojectChanged", true},
+                      {"uprojectReadOnly", false},
+                      {"epicAutoStart", true},
+                      {"epicReadOnly", false},
+                      {"epicPort", 8123},
+                      {"epicUrl", "http://127.0.0.1:8123/mcp"},
+                      {"filesChanged", {project_.string(), settings.string()}},
+                      {"pluginsEnabled", {"CorvantisUnreal", "PCG", "modelcontextprotocol"}},
+                      {"pluginsMissing", {"NotAnywhere"}}}));
+  EXPECT_TRUE(fs::is_regular_file(plugin / "Source/CorvantisUnreal/Private/Module.cpp"));
+  for (const char* skipped : {"Source/CorvantisUnreal/Binaries", "Source/Saved", ".git", "Intermediate"})
+    EXPECT_FALSE(fs::exists(plugin / skipped)) << skipped;
+  EXPECT_TRUE(fs::exists(path("UE/Projects/Game/Game.uproject.corvantis-backup")));
+
+  // Again: the old copy (with a file the user added) is replaced, the project file stays as it is.
+  put("UE/Projects/Game/Plugins/Corvantis/Extra.txt", "mine");
+  auto again = install();
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE((*again)["alreadyInstalled"]);
+  EXPECT_FALSE((*again)["uprojectChanged"]);
+  EXPECT_EQ((*again)["filesChanged"], Json::array());
+  EXPECT_FALSE(fs::exists(plugin / "Extra.txt"));
+  std::vector<std::string> plugins_folder;
+  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins")))
+    plugins_folder.push_back(e.path().filename());
+  EXPECT_EQ(plugins_folder, std::vector<std::string>{"Corvantis"});
+}
+
+TEST_F(UnrealInstall, SourceHashMatchesAnIndependentComputation) {
+  auto ours = unreal::plugin_source_hash(sources_);
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(ours->size(), 64u);
+  EXPECT_EQ(*ours, python_hash());
+  put("ship/unreal-plugin/Source/CorvantisUnreal/Private/Module.cpp", "int y;\n");
+  EXPECT_NE(unreal::plugin_source_hash(sources_), ours);
+}
+
+TEST_F(UnrealInstall, ShippedBinariesOnlyForTheSameEngineAndSources) {
+  auto hash = *unreal::plugin_source_hash(sources_);
+  std::string upper = hash;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'f') {
+      c = static_cast<char>(c - 32);
+      break;
+    }
+  struct Case {
+    const char* name;
+    std::string engine_id, bins_id, source_hash;
+    bool used;
+  };
+  for (const auto& c : std::vector<Case>{{"match", "BUILD-1", "BUILD-1", hash, true},
+                                         {"hash differs in case", "BUILD-1", "BUILD-1", upper, false},
+                                         {"other engine build", "BUILD-1", "BUILD-2", hash, false},
+                                         {"engine without BuildId", "", "", hash, false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.engine_id.empty()) fs::remove(path("UE/Engine/Binaries/Linux/UnrealEditor.modules"));
+    auto r = install(ship_binaries(c.bins_id, c.source_hash));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ((*r)["needsBuild"], !c.used);
+    auto bins = path("UE/Projects/Game/Plugins/Corvantis/Binaries/Linux");
+    EXPECT_EQ(fs::exists(bins / "libUnrealEditor-CorvantisUnreal.so"), c.used);
+    EXPECT_FALSE(fs::exists(bins / "libUnrealEditor-CorvantisUnreal.debug"));
+  }
+}
+
+TEST_F(UnrealInstall, AFailedCopyLeavesTheOldPluginAndNoTemporaryFolder) {
+  ASSERT_TRUE(install());
+  put("UE/Projects/Game/Plugins/Corvantis/Extra.txt", "old copy");
+  agent::fileops::set_fault_hook([](std::string_view step, const fs::path& p) {
+    return step == "copy" && p.filename() == "Module.h" ? EIO : 0;
+  });
+  EXPECT_EQ(install().error().text, "unreal_copy_failed");
+  EXPECT_EQ(slurp(path("UE/Projects/Game/Plugins/Corvantis/Extra.txt")), "old copy");
+  std::vector<std::string> plugins_folder;
+  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins")))
+    plugins_folder.push_back(e.path().filename());
+  EXPECT_EQ(plugins_folder, std::vector<std::string>{"Corvantis"});
+}
+
+TEST_F(UnrealInstall, ALinkAtThePluginFolderIsReplacedAndItsTargetKept) {
+  put("elsewhere/keep.txt", "keep");
+  fs::create_directories(path("UE/Projects/Game/Plugins"));
+  fs::create_directory_symlink(path("elsewhere"), path("UE/Projects/Game/Plugins/Corvantis"));
+  ASSERT_TRUE(install());
+  EXPECT_FALSE(fs::is_symlink(path("UE/Projects/Game/Plugins/Corvantis")));
+  EXPECT_EQ(slurp(path("elsewhere/keep.txt")), "keep");
+}
+
+TEST_F(UnrealInstall, RefusalsAndConditionsThatAreNoFailure) {
+  records_.editors = {"UnrealEditor " + project_.string()};
+  EXPECT_EQ(install().error().text, "unreal_running");
+  EXPECT_FALSE(fs::exists(path("UE/Projects/Game/Plugins")));
+  records_.editors.clear();
+  EXPECT_EQ(
+      unreal::install_unreal_plugin(path("nowhere").string(), sources_, {}, records_.lookups()).error().text,
+      "unreal_project_missing");
+  EXPECT_EQ(
+      unreal::install_unreal_plugin(path("UE/Projects/Game").string(), path("ship"), {}, records_.lookups())
+          .error()
+          .text,
+      "unreal_plugin_missing");
+
+  // No engine: only the plug-in itself is enabled and nothing is reported missing.
+  auto lone = make_project("Lone/Game.uproject", "{}");
+  auto r = unreal::install_unreal_plugin(lone.string(), sources_, {}, records_.lookups());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["engineFound"], false);
+  EXPECT_EQ((*r)["engineVersion"], nullptr);
+  EXPECT_EQ((*r)["pluginsEnabled"], Json::array({"CorvantisUnreal"}));
+  EXPECT_EQ((*r)["pluginsMissing"], Json::array());
+}
+
+TEST_F(UnrealInstall, ShippedMaterialIsFoundBesideTheProgramOrInDevelopmentBuildsOnly) {
+  put("dev/desktop/backend/resources/unreal-plugin-bin/5.8/x", "");
+  put("dev/corvantis-unreal/CorvantisUnreal.uplugin", "{}");
+  unreal::PluginShipment release{path("app"), std::nullopt};
+  unreal::PluginShipment development{path("app"), path("dev/desktop/backend")};
+  EXPECT_EQ(unreal::locate_unreal_plugin_source(release).error().text, "unreal_plugin_missing");
+  EXPECT_FALSE(unreal::locate_unreal_plugin_binaries(release));
+  EXPECT_EQ(*unreal::locate_unreal_plugin_source(development), path("dev/corvantis-unreal"));
+  EXPECT_EQ(*unreal::locate_unreal_plugin_binaries(development),
+            path("dev/desktop/backend/resources/unreal-plugin-bin"));
+  put("app/resources/unreal-plugin/CorvantisUnreal.uplugin", "{}");
+  EXPECT_EQ(*unreal::locate_unreal_plugin_source(development), path("app/resources/unreal-plugin"));
+}
+
+TEST_F(UnrealInstall, TheCommandInstallsTheRepositorysPluginSources) {
+  // A development build takes the plug-in's sources from the source tree it was built from.
+  auto r = testing_support::call_tool("install_unreal_plugin",
+                                      Json{{"projectPath", path("UE/Projects/Game").string()}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value["engineFound"], true);
+  EXPECT_EQ(r.value["pluginsEnabled"][0], "CorvantisUnreal");
+  EXPECT_TRUE(fs::is_regular_file(path("UE/Projects/Game/Plugins/Corvantis/CorvantisUnreal.uplugin")));
+  EXPECT_TRUE(fs::is_directory(path("UE/Projects/Game/Plugins/Corvantis/Source")));
+  auto missing =
+      testing_support::call_tool("build_unreal_plugin", Json{{"projectPath", path("nowhere").string()}});
+  EXPECT_EQ(missing.error, "unreal_project_missing");
+}
+
+}  // namespace
+}  // namespace corvantis

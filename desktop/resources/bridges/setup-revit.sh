@@ -1,0 +1,4 @@
+#!/bin/bash
+# The bridge this sets up exists only on Windows; the page tells the user so from the code below.
+printf '{"code":"revit_windows_only"}\n'
+exit 1
