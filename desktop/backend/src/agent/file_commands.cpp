@@ -116,7 +116,8 @@ Outcome write_file(const std::string& path, const std::string& content) {
   if (named.size() != trimmed.size()) return Outcome::fail(os::error_text(EISDIR));
   // The path reported is the file written, even when a link on the way was changed since.
   fs::path written;
-  if (auto error = fileops::replace_file(target, content, &written)) return Outcome::fail(*error);
+  if (auto replaced = fileops::replace_file(target, content, &written); !replaced)
+    return fail(replaced.error());
   const CheckedPath canonical = canonical_path(written);
   Json result = Json::object();
   result["path"] = canonical.ok() ? display_path(canonical.path) : text::lossy_utf8(trimmed);

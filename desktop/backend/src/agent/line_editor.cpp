@@ -141,7 +141,8 @@ Outcome edit_file(const std::string& path, const std::string& old_text, const st
         " times. Include more surrounding lines so it is unique, or set replace_all to true.");
   const std::string updated = all ? replace_all(content, from, to) : replace_first(content, from, to);
   // Another writer's change since the read would be lost under the new content: it is refused instead.
-  if (auto error = fileops::replace_file(file.path, updated, nullptr, &read)) return Outcome::fail(*error);
+  if (auto replaced = fileops::replace_file(file.path, updated, nullptr, &read); !replaced)
+    return fail(replaced.error());
 
   Json result = Json::object();
   result["path"] = display_path(file.path);
