@@ -1,8 +1,6 @@
 #include "agent/undo_store.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +15,7 @@
 #include "agent/paths.h"
 #include "agent/text.h"
 #include "config/app_config.h"
+#include "os/files.h"
 #include "os/system_text.h"
 
 namespace fs = std::filesystem;
@@ -164,15 +163,8 @@ void prune_undo_turns(const fs::path& root) {
     struct timespec written;
   };
   std::vector<Turn> turns;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(root.c_str()), &::closedir);
-  if (!dir) return;
-  while (const dirent* e = ::readdir(dir.get())) {
-    const std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::fstatat(::dirfd(dir.get()), e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
-    turns.push_back({root / std::string(name), st.st_mtim});
-  }
+  for (const os::FolderEntry& folder : os::list_folders(root))
+    turns.push_back({root / folder.name, folder.modified});
   if (turns.size() <= kKeptTurns) return;
   std::stable_sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) {
     if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec > b.written.tv_sec;
@@ -196,13 +188,12 @@ Result<void> copy_whole(const fs::path& from, const fs::path& to) {
 // Removes what is at the path itself (a link is removed, never followed).
 Result<void> remove_entry(const std::string& path) {
   if (int injected = fileops::injected_fault("remove", path)) return os::system_failure(injected);
-  if (::unlink(path.c_str()) != 0) return os::system_failure(errno);
-  return {};
+  return os::remove_entry(path);
 }
 
 bool is_kind(const std::string& path, mode_t type) {
   struct stat st;
-  return !os::holds_nul(path) && ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+  return os::lstat_path(path, st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
 // The link as the snapshot found it, put back where the turn removed or replaced it.
@@ -214,8 +205,7 @@ Result<void> restore_link(const Entry& e) {
   }
   if (is_kind(e.path, S_IFLNK) || is_kind(e.path, S_IFREG))
     if (auto done = remove_entry(e.path); !done) return done;
-  if (::symlink(e.link.c_str(), e.path.c_str()) != 0) return os::system_failure(errno);
-  return {};
+  return os::make_link(e.link, e.path);
 }
 
 // Puts back exactly what the snapshot found: nothing, a file, or a link (with the content of the file it
@@ -274,7 +264,7 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   Entry entry;
   entry.path = target;
   struct stat here;
-  const bool found = !os::holds_nul(target) && ::lstat(target.c_str(), &here) == 0;
+  const bool found = os::lstat_path(target, here) == 0;
   entry.kind = !found                  ? Kind::Missing
                : S_ISLNK(here.st_mode) ? Kind::Link
                : S_ISREG(here.st_mode) ? Kind::File

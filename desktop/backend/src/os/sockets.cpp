@@ -146,7 +146,9 @@ Result<Fd> connect_local(const std::filesystem::path& path) {
   return fd;
 }
 
-Fd accept_local(int listener) { return Fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)); }
+Fd accept_local(int listener) {
+  return Fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+}
 
 bool peer_is_same_user(int fd) {
   ucred cred{};
