@@ -6,7 +6,7 @@ import os from "node:os";
 import path from "node:path";
 import { attach, median, sleep, PROGRAM, BARE, DIST } from "./lib.mjs";
 
-const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const RUNS = Number(process.env.BENCH_RUNS ?? 7);
 const CALLS = 4000;
 
 const SCRIPT = `
@@ -49,18 +49,36 @@ async function measure(argv) {
   }
 }
 
+// Pairs in alternating order after one dropped warm-up pair, and the goal judged on the median of the
+// pairs' own ratios: on a shared machine the load moves between pairs far more than within one.
 const ours = [], bare = [];
-for (let i = 0; i < RUNS; i++) {
-  ours.push(await measure([PROGRAM]));
-  bare.push(await measure([BARE, DIST]));
+for (let i = -1; i < RUNS; i++) {
+  let o, b;
+  if (i % 2 === 0) {
+    o = await measure([PROGRAM]);
+    b = await measure([BARE, DIST]);
+  } else {
+    b = await measure([BARE, DIST]);
+    o = await measure([PROGRAM]);
+  }
+  if (i < 0) continue;
+  ours.push(o);
+  bare.push(b);
 }
 const m = (xs, k) => median(xs.map((x) => x[k]));
+const pairs = (f) => ours.map((o, i) => f(o, bare[i]));
+const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
+const latency = pairs((o, b) => o.p50 / b.p50);
+const slower = pairs((o, b) => b.perSec / o.perSec);
 const row = (name, xs) =>
   `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s`;
-console.log(`bridge round trip, ${CALLS} calls (latency per call over batches of 20), median of ${RUNS} alternating runs`);
+console.log(
+  `bridge round trip, ${CALLS} calls (latency per call over batches of 20), ${RUNS} pairs in alternating order (load ${os.loadavg()[0].toFixed(1)})`,
+);
 console.log(row("corvantis", ours));
 console.log(row("bare echo", bare));
+console.log(`pairs        p50 ${spread(latency)}x   throughput ${spread(slower)}x slower`);
 console.log(
-  `ratio        p50 ${(m(ours, "p50") / m(bare, "p50")).toFixed(2)}x   throughput ${(m(bare, "perSec") / m(ours, "perSec")).toFixed(2)}x slower` +
-    "   (goal: p50 <= 1 ms, >= 5000 calls/s, <= 1.3x the bare echo)",
+  `ratio        p50 ${median(latency).toFixed(2)}x   throughput ${median(slower).toFixed(2)}x slower` +
+    "   (median of the pairs; goal: p50 <= 1 ms, >= 5000 calls/s, <= 1.3x the bare echo)",
 );

@@ -5,7 +5,7 @@ import os from "node:os";
 import path from "node:path";
 import { attach, median, sleep, PROGRAM, BARE, DIST } from "./lib.mjs";
 
-const RUNS = Number(process.env.BENCH_RUNS ?? 7);
+const RUNS = Number(process.env.BENCH_RUNS ?? 11);
 
 function treePids(root) {
   const children = new Map();
@@ -56,18 +56,36 @@ async function measure(argv, env) {
 }
 
 
+// Each pair measures both in the same moment of the machine's load, alternating which goes first so that
+// neither always meets the warmer file cache; one pair is run first and dropped, so the first run's cold
+// reads count for neither. The goal is judged on the median of the pairs' own ratios, which a load that
+// changes between pairs moves far less than a ratio of the two medians.
 const program = [], bare = [];
-for (let i = 0; i < RUNS; i++) {
+for (let i = -1; i < RUNS; i++) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-"));
-  program.push(await measure([PROGRAM], { XDG_DATA_HOME: data }));
-  bare.push(await measure([BARE, DIST], { XDG_DATA_HOME: data }));
+  const ours = () => measure([PROGRAM], { XDG_DATA_HOME: data });
+  const theirs = () => measure([BARE, DIST], { XDG_DATA_HOME: data });
+  let p, b;
+  if (i % 2 === 0) {
+    p = await ours();
+    b = await theirs();
+  } else {
+    b = await theirs();
+    p = await ours();
+  }
   fs.rmSync(data, { recursive: true, force: true });
+  if (i < 0) continue;
+  program.push(p);
+  bare.push(b);
 }
 const row = (name, xs) =>
   `${name.padEnd(12)} first paint ${median(xs.map((x) => x.ms)).toFixed(0).padStart(5)} ms   peak RSS ${median(xs.map((x) => x.rssMiB)).toFixed(1).padStart(7)} MiB`;
-console.log(`startup, median of ${RUNS} alternating runs`);
+const pairRatios = (key) => program.map((p, i) => p[key] / bare[i][key]);
+console.log(`startup, ${RUNS} pairs in alternating order after one dropped warm-up pair (load ${os.loadavg()[0].toFixed(1)})`);
 console.log(row("corvantis", program));
 console.log(row("bare webview", bare));
-const t = median(program.map((x) => x.ms)) / median(bare.map((x) => x.ms));
-const m = median(program.map((x) => x.rssMiB)) / median(bare.map((x) => x.rssMiB));
-console.log(`ratio        first paint ${t.toFixed(2)}x   peak RSS ${m.toFixed(2)}x   (goal: 1.2x or less on both)`);
+const t = median(pairRatios("ms"));
+const m = median(pairRatios("rssMiB"));
+const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
+console.log(`pairs        first paint ${spread(pairRatios("ms"))}x   peak RSS ${spread(pairRatios("rssMiB"))}x`);
+console.log(`ratio        first paint ${t.toFixed(2)}x   peak RSS ${m.toFixed(2)}x   (median of the pairs; goal: 1.2x or less on both)`);

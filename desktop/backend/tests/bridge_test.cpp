@@ -152,9 +152,9 @@ TEST(Grants, PlatformOperationsFollowTheWindowCapabilities) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.op);
-    EXPECT_EQ(!config::check_access("main", r.op, true), r.main);
-    EXPECT_EQ(!config::check_access("orb", r.op, true), r.orb);
-    EXPECT_EQ(config::check_access("orb", r.op, false),
+    EXPECT_EQ(config::check_access("main", r.op, true).has_value(), r.main);
+    EXPECT_EQ(config::check_access("orb", r.op, true).has_value(), r.orb);
+    EXPECT_EQ(config::check_access("orb", r.op, false).error(),
               "Command " + std::string(r.op) + " not allowed by ACL");
   }
 }

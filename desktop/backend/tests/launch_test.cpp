@@ -181,7 +181,7 @@ class LaunchApp : public ::testing::Test {
     platform_.running_images = [this] { return running_; };
     platform_.start = [this](const std::vector<std::string>& argv) {
       started_.push_back(argv);
-      return start_error_;
+      return start_error_.empty() ? Result<void>() : fail(start_error_, "os");
     };
     platform_.find_program = [this](const std::string& name) {
       for (const auto& p : on_path_)

@@ -28,8 +28,8 @@ testing_support::Answer call_from_page(shell::AppHandle& app, const std::string&
   auto reply = std::make_shared<RecordingResponder>();
   shell::Invocation inv;
   inv.window_label = "main";
-  if (auto error = shell::parse_call(text, inv))
-    reply->reject(*error);
+  if (auto parsed = shell::parse_call(text, inv); !parsed)
+    reply->reject(parsed.error().text);
   else
     shell::route_call(app, context, parts, std::move(inv), reply);
   auto answer = reply->wait();

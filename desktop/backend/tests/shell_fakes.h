@@ -116,7 +116,10 @@ class FakeWindow : public shell::Window {
   void emit(std::string_view event, const Json& payload, std::string_view) override {
     events.emplace_back(std::string(event), payload);
   }
-  std::optional<std::string> native_handle_error() const override { return handle_error; }
+  Result<void> native_handle_ready() const override {
+    if (handle_error) return fail(*handle_error, shell::kNoNativeHandleCode);
+    return {};
+  }
   shell::WindowRegions* regions() override { return &fake_regions; }
   shell::WindowEffects* effects() override { return &fake_effects; }
 

@@ -101,7 +101,7 @@ TEST(SingleInstance, AStaleSocketWithoutALockIsReplaced) {
     return shell::hand_over(paths, {{"/opt/corvantis", "x"}, "/"});
   });
   spin_until([&] { return !got.empty(); });
-  EXPECT_EQ(sent.get(), std::nullopt);
+  EXPECT_TRUE(sent.get().has_value());
   ASSERT_EQ(got.size(), 1u);
 }
 
@@ -123,7 +123,7 @@ TEST(SingleInstance, HandOverDeliversTheArgumentListAndFolderInOrderEachTime) {
     auto sent = std::async(std::launch::async, [&] { return shell::hand_over(paths, launch); });
     std::size_t before = got.size();
     spin_until([&] { return got.size() > before; });
-    EXPECT_EQ(sent.get(), std::nullopt);
+    EXPECT_TRUE(sent.get().has_value());
   }
   ASSERT_EQ(got.size(), launches.size());
   for (std::size_t i = 0; i < launches.size(); ++i) {
@@ -168,7 +168,7 @@ TEST(SingleInstance, ASecondLaunchIsShownAndOnlyAWellFormedLinkReachesThePages) 
       return shell::hand_over(paths, {{program, c.arg}, "/"});
     });
     spin_until([&] { return launches > before; });
-    EXPECT_EQ(sent.get(), std::nullopt) << c.name;
+    EXPECT_TRUE(sent.get().has_value()) << c.name;
     EXPECT_TRUE(main->visible) << c.name;
     EXPECT_EQ(main->events, c.events) << c.name;
   }
@@ -199,15 +199,15 @@ TEST(SingleInstance, GarbageAndSilentPeersAreDroppedAndTheServerGoesOn) {
   }
   auto sent = std::async(std::launch::async, [&] { return shell::hand_over(paths, {{"p"}, "/"}); });
   spin_until([&] { return !got.empty(); });
-  EXPECT_EQ(sent.get(), std::nullopt);
+  EXPECT_TRUE(sent.get().has_value());
   EXPECT_EQ(got.size(), 1u);
 }
 
 TEST(SingleInstance, NoListenerWithinThePatienceIsAnError) {
   auto paths = shell::instance_paths(fresh_dir("none"), "id");
-  auto error = shell::hand_over(paths, {{"p"}, "/"}, std::chrono::milliseconds(200));
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->rfind("cannot reach the running instance: ", 0), 0u) << *error;
+  auto handed = shell::hand_over(paths, {{"p"}, "/"}, std::chrono::milliseconds(200));
+  ASSERT_FALSE(handed.has_value());
+  EXPECT_EQ(handed.error().text.rfind("cannot reach the running instance: ", 0), 0u) << handed.error();
 }
 
 TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
@@ -254,7 +254,7 @@ TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
   if (sender == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
     auto failed = shell::hand_over(paths, {{"p"}, "/"}, std::chrono::milliseconds(1500));
-    _exit(failed && *failed == "the instance socket belongs to another user" ? 0 : 1);
+    _exit(!failed && failed.error() == "the instance socket belongs to another user" ? 0 : 1);
   }
   ended = 0;
   for (int i = 0; i < 500 && ended == 0; ++i) {
@@ -269,10 +269,10 @@ TEST(SingleInstance, AnotherUsersLaunchIsNotTakenOver) {
 
 TEST(SingleInstance, TheFolderMustBeThisUsersAlone) {
   auto dir = fresh_dir("folder");
-  EXPECT_EQ(shell::private_folder_problem(dir), std::nullopt);
+  EXPECT_TRUE(os::check_private_folder(dir).has_value());
   chmod(dir.c_str(), 0777);
-  EXPECT_EQ(shell::private_folder_problem(dir), dir.string() + " is writable by other users");
-  EXPECT_TRUE(shell::private_folder_problem(dir / "missing").has_value());
+  EXPECT_EQ(os::check_private_folder(dir).error(), dir.string() + " is writable by other users");
+  EXPECT_FALSE(os::check_private_folder(dir / "missing").has_value());
 }
 
 TEST(SingleInstance, OwnLaunchReadsThisProcessesArguments) {

@@ -430,11 +430,11 @@ TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
             "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
   for (const char* ok : {"https://h/p", "http://127.0.0.1:9/p", "http://127.8.9.10/p", "http://localhost/p",
                          "http://LOCALHOST/p", "http://[::1]:8/p"})
-    EXPECT_EQ(shell::refused_update_address(ok), std::nullopt) << ok;
+    EXPECT_TRUE(shell::check_update_address(ok).has_value()) << ok;
   // Names that only look like the loopback range resolve wherever their owner likes.
   for (const char* look_alike : {"http://127.evil.example/p", "http://127.0.0.1.nip.io/p", "http://127./p",
                                  "http://localhost.example/p", "http://[::2]/p", "http://128.0.0.1/p"})
-    EXPECT_EQ(shell::refused_update_address(look_alike),
+    EXPECT_EQ(shell::check_update_address(look_alike).error(),
               "refusing to fetch an update over http (only https is allowed): " + std::string(look_alike))
         << look_alike;
   EXPECT_TRUE(installer->started.empty());

@@ -201,7 +201,7 @@ TEST(GtkShapes, OutlinesBecomeXShapesAndEmptyRemovesThem) {
   builder.setup([&](shell::AppHandle& h) {
     h.post([&] {
       shell::Window* w = h.get_window("orb");
-      EXPECT_FALSE(w->native_handle_error().has_value());
+      EXPECT_TRUE(w->native_handle_ready().has_value());
       // Run with GDK_SCALE set, the window must really be scaled for the extents below to mean anything.
       if (const char* scale = std::getenv("GDK_SCALE")) {
         int found = 0;

@@ -108,8 +108,8 @@ Outcome write_auth_session(shell::AppHandle& app, const AuthEntries& given) {
   const std::string doc =
       "{\"v\":1,\"entries\":" + members.dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
   if (doc.size() > kMaxFileBytes) return Outcome::fail("auth session is too large");
-  if (auto error = agent::fileops::replace_file(*path, doc, nullptr, nullptr, kPrivateFile))
-    return Outcome::fail(*error, os::kOsError);
+  if (auto replaced = agent::fileops::replace_file(*path, doc, nullptr, nullptr, kPrivateFile); !replaced)
+    return Outcome::fail(replaced.error().text, os::kOsError);
   return Outcome::ok();
 }
 

@@ -32,7 +32,7 @@ Outcome list_dir(const std::string& path) {
   const CheckedPath dir = resolve_existing_path(path);
   if (!dir.ok()) return Outcome::fail(dir.error);
   struct stat st;
-  if (::stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (os::stat_path(dir.path, st) != 0 || !S_ISDIR(st.st_mode))
     return Outcome::fail("Path is not a directory");
 
   std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.path.c_str()), &::closedir);
@@ -82,7 +82,7 @@ Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_byte
   const CheckedPath file = resolve_existing_path(path);
   if (!file.ok()) return Outcome::fail(file.error);
   struct stat st;
-  if (::stat(file.path.c_str(), &st) != 0) return Outcome::fail(os::error_text(errno));
+  if (os::stat_path(file.path, st) != 0) return Outcome::fail(os::error_text(errno));
   if (!S_ISREG(st.st_mode)) return Outcome::fail("Path is not a file");
   const auto size = static_cast<std::uint64_t>(st.st_size);
   auto too_large = [limit](std::uint64_t n) {
@@ -120,7 +120,8 @@ Outcome write_checked_file(const std::string& path, const std::function<Result<s
   if (named.size() != trimmed.size()) return Outcome::fail(os::error_text(EISDIR));
   // The path reported is the file written, even when a link on the way was changed since.
   fs::path written;
-  if (auto error = fileops::replace_file(target, *bytes, &written)) return Outcome::fail(*error);
+  if (auto replaced = fileops::replace_file(target, *bytes, &written); !replaced)
+    return Outcome::fail(replaced.error().text, replaced.error().code);
   const CheckedPath canonical = canonical_path(written);
   Json result = Json::object();
   result["path"] = canonical.ok() ? display_path(canonical.path) : text::lossy_utf8(trimmed);

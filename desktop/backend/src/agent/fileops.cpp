@@ -122,21 +122,21 @@ std::optional<fs::path> link_chain_end(fs::path path) {
   return std::nullopt;
 }
 
-std::optional<std::string> replace_file(const fs::path& given, std::string_view bytes, fs::path* written,
-                                        const ReadResult* unchanged_since, const ReplaceOptions& options) {
-  if (os::holds_nul(given.native())) return os::error_text(EINVAL);
+Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::path* written,
+                          const ReadResult* unchanged_since, const ReplaceOptions& options) {
+  if (os::holds_nul(given.native())) return os::system_failure(EINVAL);
   const std::optional<fs::path> end =
       options.no_links ? std::optional<fs::path>(given) : link_chain_end(given);
-  if (!end) return os::error_text(ELOOP);
+  if (!end) return os::system_failure(ELOOP);
   const fs::path& target = *end;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return os::error_text(EISDIR);
-  if (int err = injected_fault("resolved", target)) return os::error_text(err);
+  if (name.empty() || name == "." || name == "..") return os::system_failure(EISDIR);
+  if (int err = injected_fault("resolved", target)) return os::system_failure(err);
 
   const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const int dir_fd = dir.get();
-  if (dir_fd < 0) return os::error_text(errno);
+  if (dir_fd < 0) return os::system_failure(errno);
   struct stat old {};
   bool existed = false;
   if (::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -147,14 +147,14 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
                         : S_ISDIR(old.st_mode) ? EISDIR
                         : S_ISLNK(old.st_mode) ? ELOOP
                                                : EINVAL;
-    if (refused) return os::error_text(refused);
+    if (refused) return os::system_failure(refused);
   } else if (errno != ENOENT) {
-    return os::error_text(errno);
+    return os::system_failure(errno);
   }
   // The rename needs only the folder's permission: the file's own must be asked for, as a write in place
   // would.
   if (existed && ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-    return os::error_text(errno);
+    return os::system_failure(errno);
 
   std::string temp;
   ScopedFd file;
@@ -162,47 +162,47 @@ std::optional<std::string> replace_file(const fs::path& given, std::string_view 
     temp = temp_name();
     file.reset(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         options.mode.value_or(0666)));
-    if (file.get() < 0 && errno != EEXIST) return os::error_text(errno);
+    if (file.get() < 0 && errno != EEXIST) return os::system_failure(errno);
   }
-  if (file.get() < 0) return os::error_text(EEXIST);
+  if (file.get() < 0) return os::system_failure(EEXIST);
   const int fd = file.get();
 
   auto discard_temp = [&] {
     file.reset();
     ::unlinkat(dir_fd, temp.c_str(), 0);
   };
-  auto fail = [&](int err) -> std::optional<std::string> {
+  auto failed = [&](int err) {
     discard_temp();
-    return os::error_text(err);
+    return os::system_failure(err);
   };
   if (options.mode) {
-    if (::fchmod(fd, *options.mode) != 0) return fail(errno);
+    if (::fchmod(fd, *options.mode) != 0) return failed(errno);
   } else if (existed) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(errno);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return failed(errno);
     // Only a privileged process may give a file away; others keep their own ownership.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
   }
   if (int err = injected_fault("write", target)) {
     (void)write_all(fd, bytes.substr(0, bytes.size() / 2));
-    return fail(err);
+    return failed(err);
   }
-  if (int err = write_all(fd, bytes)) return fail(err);
-  if (::fsync(fd) != 0) return fail(errno);
-  if (file.reset() != 0) return fail(errno);
+  if (int err = write_all(fd, bytes)) return failed(err);
+  if (::fsync(fd) != 0) return failed(errno);
+  if (file.reset() != 0) return failed(errno);
   int renamed = injected_fault("rename", target);
-  if (renamed != 0 && !options.write_in_place_if_rename_fails) return fail(renamed);
+  if (renamed != 0 && !options.write_in_place_if_rename_fails) return failed(renamed);
   if (unchanged_since && !still_the_file_read(dir_fd, name, *unchanged_since)) {
     discard_temp();
-    return std::string(kChangedMeanwhile);
+    return fail(kChangedMeanwhile, kChangedMeanwhileCode);
   }
   if (renamed == 0 && ::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) renamed = errno;
   if (renamed != 0) {
-    if (!options.write_in_place_if_rename_fails) return fail(renamed);
+    if (!options.write_in_place_if_rename_fails) return failed(renamed);
     discard_temp();
-    if (int err = write_in_place(dir_fd, name, bytes, options.mode)) return os::error_text(err);
+    if (int err = write_in_place(dir_fd, name, bytes, options.mode)) return os::system_failure(err);
   }
   if (written) *written = folder_of(dir_fd, folder) / name;
-  return std::nullopt;
+  return {};
 }
 
 ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,

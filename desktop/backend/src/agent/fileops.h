@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace corvantis::agent::fileops {
 
 // The refusal of a replacement whose target is no longer the file that was read.
@@ -40,16 +42,16 @@ struct ReplaceOptions {
   bool write_in_place_if_rename_fails = false;
 };
 
-// Empty on success, else the system's error text; on failure the target is as it was and no temporary
+// Fails with the system's error text (code "os"); on failure the target is as it was and no temporary
 // file is left. `written`, when given, receives the path of the file actually written (its folder's path
 // as the system reports it, and its name). With `unchanged_since` (a read of the target), the rename
 // happens only while the target is still the file read: the same device, inode, size, modification and
-// change times, and the same content; otherwise the answer is kChangedMeanwhile. A link put at the target
+// change times, and the same content; otherwise the answer is kChangedMeanwhile (code "changed"). A link put at the target
 // after its chain was followed is refused with ELOOP's text, as opening it without following links is.
-std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes,
-                                        std::filesystem::path* written = nullptr,
-                                        const ReadResult* unchanged_since = nullptr,
-                                        const ReplaceOptions& options = {});
+inline constexpr const char* kChangedMeanwhileCode = "changed";
+Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                          std::filesystem::path* written = nullptr, const ReadResult* unchanged_since = nullptr,
+                          const ReplaceOptions& options = {});
 
 // The file a chain of links ends at (the path itself when it is no link; a dangling link gives the
 // missing file it names); nothing for a loop of links.

@@ -218,7 +218,7 @@ LaunchPlatform system_launch_platform() {
   LaunchPlatform p;
   p.entry_roots = [] { return os::application_roots(); };
   p.running_images = [] { return os::running_image_names(); };
-  p.start = [](const std::vector<std::string>& argv) { return os::spawn_detached(argv).error().text; };
+  p.start = [](const std::vector<std::string>& argv) { return os::spawn_detached(argv); };
   p.find_program = [](const std::string& name) { return os::find_on_path(name); };
   return p;
 }
@@ -239,8 +239,7 @@ Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name,
   }
 
   auto start = [&](const std::vector<std::string>& argv) -> Outcome {
-    std::string error = platform.start(argv);
-    if (!error.empty()) return Outcome::fail(error);
+    if (auto started = platform.start(argv); !started) return fail(started.error());
     return Outcome::ok(launch_result(key, false));
   };
   if (key == "calc" || key == "calculator") return start({pick_program(platform, kCalculators)});
@@ -278,8 +277,7 @@ Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name,
     const os::ApplicationEntry& app = apps[*chosen];
     std::vector<std::string> argv = os::desktop_exec_argv(app.entry, app.file);
     if (argv.empty()) return Outcome::fail(os::error_text(ENOEXEC));
-    std::string error = platform.start(argv);
-    if (!error.empty()) return Outcome::fail(error);
+    if (auto started = platform.start(argv); !started) return fail(started.error());
     return Outcome::ok(launch_result(key, already_running));
   }
 
@@ -293,8 +291,7 @@ Outcome launch_app(const LaunchPlatform& platform, const std::string& raw_name,
   std::string program = platform.find_program(name);
   if (program.empty() && key != name) program = platform.find_program(key);
   if (program.empty()) return Outcome::fail(not_found(name));
-  std::string error = platform.start({program});
-  if (!error.empty()) return Outcome::fail(error);
+  if (auto started = platform.start({program}); !started) return fail(started.error());
   return Outcome::ok(launch_result(key, already_running));
 }
 

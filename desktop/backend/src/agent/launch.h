@@ -27,8 +27,8 @@ struct LaunchPlatform {
   std::function<std::vector<std::filesystem::path>()> entry_roots;
   // Image names of the running processes.
   std::function<std::vector<std::string>()> running_images;
-  // Starts a program that lives on by itself; the system's error text, or empty on success.
-  std::function<std::string(const std::vector<std::string>& argv)> start;
+  // Starts a program that lives on by itself; fails with the system's error text.
+  std::function<Result<void>(const std::vector<std::string>& argv)> start;
   // The full path of a program on the search path, or empty.
   std::function<std::string(const std::string& name)> find_program;
 };

@@ -51,7 +51,7 @@ Outcome read_file_lines(const std::string& path, std::optional<std::uint64_t> of
   const CheckedPath file = validate_path(path);
   if (!file.ok()) return Outcome::fail(file.error);
   struct stat st;
-  if (::stat(file.path.c_str(), &st) != 0) return Outcome::fail(os::error_text(errno));
+  if (os::stat_path(file.path, st) != 0) return Outcome::fail(os::error_text(errno));
   if (!S_ISREG(st.st_mode)) return Outcome::fail("Path is not a file");
   auto too_large = [](std::uint64_t size) {
     return Outcome::fail("File too large to read (" + std::to_string(size) +
@@ -100,7 +100,7 @@ Outcome edit_file(const std::string& path, const std::string& old_text, const st
   const CheckedPath file = validate_path(path);
   if (!file.ok()) return Outcome::fail(file.error);
   struct stat st;
-  if (::stat(file.path.c_str(), &st) != 0) return Outcome::fail(os::error_text(errno));
+  if (os::stat_path(file.path, st) != 0) return Outcome::fail(os::error_text(errno));
   if (!S_ISREG(st.st_mode)) return Outcome::fail("Path is not a file");
   if (old_text.empty()) return Outcome::fail("old_text is empty. To create a file use write_local_file.");
   if (old_text == new_text) return Outcome::fail("old_text and new_text are identical: nothing to change.");
@@ -141,7 +141,8 @@ Outcome edit_file(const std::string& path, const std::string& old_text, const st
         " times. Include more surrounding lines so it is unique, or set replace_all to true.");
   const std::string updated = all ? replace_all(content, from, to) : replace_first(content, from, to);
   // Another writer's change since the read would be lost under the new content: it is refused instead.
-  if (auto error = fileops::replace_file(file.path, updated, nullptr, &read)) return Outcome::fail(*error);
+  if (auto replaced = fileops::replace_file(file.path, updated, nullptr, &read); !replaced)
+    return fail(replaced.error());
 
   Json result = Json::object();
   result["path"] = display_path(file.path);

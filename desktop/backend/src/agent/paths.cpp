@@ -13,14 +13,6 @@
 
 namespace corvantis::agent {
 
-int stat_path(const std::filesystem::path& path, struct stat& st) {
-  if (os::holds_nul(path.native())) {
-    errno = EINVAL;
-    return -1;
-  }
-  return ::stat(path.c_str(), &st);
-}
-
 CheckedPath canonical_path(const std::filesystem::path& path) {
   if (os::holds_nul(path.native())) return {{}, os::error_text(EINVAL)};
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);

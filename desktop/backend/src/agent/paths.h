@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "os/error_text.h"
+#include "os/files.h"
 
 namespace corvantis::agent {
 
@@ -33,6 +34,6 @@ CheckedPath validate_path(const std::string& text);
 std::string display_path(const std::filesystem::path& path);
 
 // stat() that fails with EINVAL for a path holding a NUL (os::holds_nul), which names no file.
-int stat_path(const std::filesystem::path& path, struct stat& st);
+using os::stat_path;
 
 }  // namespace corvantis::agent

@@ -274,7 +274,7 @@ Outcome find_files(const std::string& root, const std::string& pattern,
   const CheckedPath base = validate_path(root);
   if (!base.ok()) return Outcome::fail(base.error);
   struct stat st;
-  if (::stat(base.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (os::stat_path(base.path, st) != 0 || !S_ISDIR(st.st_mode))
     return Outcome::fail("root is not a directory");
   if (text::trim(pattern).empty())
     return Outcome::fail("pattern is empty (e.g. *.py, **/test_*.ts, report*)");
@@ -297,7 +297,7 @@ Outcome find_files(const std::string& root, const std::string& pattern,
     struct stat fst;
     // Only regular files are queried; a FIFO, socket or device is listed with size 0.
     const std::string full = f.full_path();
-    if (f.regular && ::stat(full.c_str(), &fst) == 0) size = static_cast<std::uint64_t>(fst.st_size);
+    if (f.regular && os::stat_path(full, fst) == 0) size = static_cast<std::uint64_t>(fst.st_size);
     Json found = Json::object();
     found["path"] = display_path(full);
     found["size_bytes"] = size;
@@ -350,7 +350,7 @@ Outcome search_text(const std::string& root, const std::string& query,
 
   bool cut_short = false;
   struct stat st;
-  if (::stat(base.path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+  if (os::stat_path(base.path, st) == 0 && !S_ISDIR(st.st_mode)) {
     std::string buffer;
     std::vector<Hit> hits = search_file(AT_FDCWD, base.path.c_str(), needle, limit + 1, buffer);
     take(display_path(base.path), hits);

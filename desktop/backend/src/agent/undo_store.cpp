@@ -1,8 +1,6 @@
 #include "agent/undo_store.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +15,7 @@
 #include "agent/paths.h"
 #include "agent/text.h"
 #include "config/app_config.h"
+#include "os/files.h"
 #include "os/system_text.h"
 
 namespace fs = std::filesystem;
@@ -140,7 +139,7 @@ std::vector<Entry> read_undo_manifest(const fs::path& turn_dir) {
   return entries;
 }
 
-std::optional<std::string> write_undo_manifest(const fs::path& turn_dir, const std::vector<Entry>& entries) {
+Result<void> write_undo_manifest(const fs::path& turn_dir, const std::vector<Entry>& entries) {
   Json doc = Json::array();
   for (const Entry& e : entries) {
     Json item = Json::object();
@@ -164,15 +163,8 @@ void prune_undo_turns(const fs::path& root) {
     struct timespec written;
   };
   std::vector<Turn> turns;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(root.c_str()), &::closedir);
-  if (!dir) return;
-  while (const dirent* e = ::readdir(dir.get())) {
-    const std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::fstatat(::dirfd(dir.get()), e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) continue;
-    turns.push_back({root / std::string(name), st.st_mtim});
-  }
+  for (const os::FolderEntry& folder : os::list_folders(root))
+    turns.push_back({root / folder.name, folder.modified});
   if (turns.size() <= kKeptTurns) return;
   std::stable_sort(turns.begin(), turns.end(), [](const Turn& a, const Turn& b) {
     if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec > b.written.tv_sec;
@@ -185,66 +177,64 @@ void prune_undo_turns(const fs::path& root) {
 }
 
 // Copies a file whole into place through a temporary file (the copy is at most 20 MiB).
-std::optional<std::string> copy_whole(const fs::path& from, const fs::path& to) {
+Result<void> copy_whole(const fs::path& from, const fs::path& to) {
   fileops::ReadResult read = fileops::read_regular_file(from, kCopyLimit);
-  if (read.status == fileops::ReadStatus::NotRegular) return os::error_text(EINVAL);
-  if (read.status == fileops::ReadStatus::TooLarge) return os::error_text(EFBIG);
-  if (read.status != fileops::ReadStatus::Ok) return read.error;
+  if (read.status == fileops::ReadStatus::NotRegular) return os::system_failure(EINVAL);
+  if (read.status == fileops::ReadStatus::TooLarge) return os::system_failure(EFBIG);
+  if (read.status != fileops::ReadStatus::Ok) return fail(read.error, os::kOsError);
   return fileops::replace_file(to, read.bytes);
 }
 
 // Removes what is at the path itself (a link is removed, never followed).
-std::optional<std::string> remove_entry(const std::string& path) {
-  if (int injected = fileops::injected_fault("remove", path)) return os::error_text(injected);
-  if (::unlink(path.c_str()) != 0) return os::error_text(errno);
-  return std::nullopt;
+Result<void> remove_entry(const std::string& path) {
+  if (int injected = fileops::injected_fault("remove", path)) return os::system_failure(injected);
+  return os::remove_entry(path);
 }
 
 bool is_kind(const std::string& path, mode_t type) {
   struct stat st;
-  return !os::holds_nul(path) && ::lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+  return os::lstat_path(path, st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
 // The link as the snapshot found it, put back where the turn removed or replaced it.
-std::optional<std::string> restore_link(const Entry& e) {
-  if (os::holds_nul(e.path) || os::holds_nul(e.link)) return os::error_text(EINVAL);
+Result<void> restore_link(const Entry& e) {
+  if (os::holds_nul(e.path) || os::holds_nul(e.link)) return os::system_failure(EINVAL);
   if (is_kind(e.path, S_IFLNK)) {
     std::error_code ec;
-    if (fs::read_symlink(e.path, ec).native() == e.link && !ec) return std::nullopt;
+    if (fs::read_symlink(e.path, ec).native() == e.link && !ec) return {};
   }
   if (is_kind(e.path, S_IFLNK) || is_kind(e.path, S_IFREG))
-    if (auto error = remove_entry(e.path)) return error;
-  if (::symlink(e.link.c_str(), e.path.c_str()) != 0) return os::error_text(errno);
-  return std::nullopt;
+    if (auto done = remove_entry(e.path); !done) return done;
+  return os::make_link(e.link, e.path);
 }
 
 // Puts back exactly what the snapshot found: nothing, a file, or a link (with the content of the file it
 // named, or without the file the turn made through it when it named none). Nothing is followed into a
 // file the snapshot did not see.
-std::optional<std::string> restore_entry(const fs::path& turn_dir, const Entry& e) {
+Result<void> restore_entry(const fs::path& turn_dir, const Entry& e) {
   switch (e.kind) {
     case Kind::Legacy:
       if (e.existed) return copy_whole(turn_dir / e.backup, e.path);
       [[fallthrough]];
     case Kind::Missing:
       // A link the turn put here is left alone: what it names was never the turn's to remove.
-      return is_kind(e.path, S_IFREG) ? remove_entry(e.path) : std::nullopt;
+      return is_kind(e.path, S_IFREG) ? remove_entry(e.path) : Result<void>();
     case Kind::File:
       // A link that took the file's place goes; the content goes back to the path, not to what the link
       // named.
       if (is_kind(e.path, S_IFLNK))
-        if (auto error = remove_entry(e.path)) return error;
+        if (auto done = remove_entry(e.path); !done) return done;
       return copy_whole(turn_dir / e.backup, e.path);
     case Kind::Link:
-      if (auto error = restore_link(e)) return error;
+      if (auto done = restore_link(e); !done) return done;
       if (e.existed) return copy_whole(turn_dir / e.backup, e.path);
       // The link was dangling: a file at its end is the turn's, while the link still names it.
       if (e.link_end && fileops::link_chain_end(e.path) == fs::path(*e.link_end) &&
           is_kind(*e.link_end, S_IFREG))
         return remove_entry(*e.link_end);
-      return std::nullopt;
+      return {};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -274,7 +264,7 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
   Entry entry;
   entry.path = target;
   struct stat here;
-  const bool found = !os::holds_nul(target) && ::lstat(target.c_str(), &here) == 0;
+  const bool found = os::lstat_path(target, here) == 0;
   entry.kind = !found                  ? Kind::Missing
                : S_ISLNK(here.st_mode) ? Kind::Link
                : S_ISREG(here.st_mode) ? Kind::File
@@ -295,12 +285,12 @@ Outcome undo_snapshot(shell::AppHandle&, const std::string& turn_id, const std::
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > kCopyLimit)
       return Outcome::fail("File too large to keep a copy (" + std::to_string(size) + " bytes)");
-    if (auto error = copy_whole(target, turn_dir / backup)) return Outcome::fail(*error);
+    if (auto copied = copy_whole(target, turn_dir / backup); !copied) return fail(copied.error());
   }
   entry.existed = existed;
   entry.backup = backup;
   entries.push_back(std::move(entry));
-  if (auto error = write_undo_manifest(turn_dir, entries)) return Outcome::fail(*error);
+  if (auto written = write_undo_manifest(turn_dir, entries); !written) return fail(written.error());
   prune_undo_turns(root.path);
   return Outcome::ok(static_cast<std::uint64_t>(entries.size()));
 }
@@ -327,9 +317,8 @@ Outcome undo_turn(shell::AppHandle&, const std::string& turn_id) {
   std::uint64_t restored = 0;
   Json failed = Json::array();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    const std::optional<std::string> error = restore_entry(turn_dir, *it);
-    if (error)
-      failed.push_back(it->path + ": " + *error);
+    if (const Result<void> restored_entry = restore_entry(turn_dir, *it); !restored_entry)
+      failed.push_back(it->path + ": " + restored_entry.error().text);
     else
       ++restored;
   }

@@ -19,18 +19,16 @@ std::int32_t saturating_add(std::int32_t a, std::int32_t b) {
 }
 
 // The calling window's region calls, or the shell's error text.
-std::optional<std::string> regions_of(shell::Window& window, shell::WindowRegions*& out) {
-  if (auto error = window.native_handle_error()) return error;
-  out = window.regions();
-  if (!out) return std::string("the window has no native handle");
-  return std::nullopt;
+Result<shell::WindowRegions*> regions_of(shell::Window& window) {
+  if (auto ready = window.native_handle_ready(); !ready) return fail(ready.error());
+  if (shell::WindowRegions* regions = window.regions()) return regions;
+  return fail(shell::kNoNativeHandle, shell::kNoNativeHandleCode);
 }
 
-std::optional<std::string> effects_of(shell::Window& window, shell::WindowEffects*& out) {
-  if (auto error = window.native_handle_error()) return error;
-  out = window.effects();
-  if (!out) return std::string("the window has no native handle");
-  return std::nullopt;
+Result<shell::WindowEffects*> effects_of(shell::Window& window) {
+  if (auto ready = window.native_handle_ready(); !ready) return fail(ready.error());
+  if (shell::WindowEffects* effects = window.effects()) return effects;
+  return fail(shell::kNoNativeHandle, shell::kNoNativeHandleCode);
 }
 
 // Frame attributes of the system's window manager, by their numbers there.
@@ -46,17 +44,19 @@ Outcome set_window_vibrancy(shell::Window& window, const std::shared_ptr<WindowV
   // The flag is stored first and stays, whatever the backdrop call does: the main window's next focus
   // follows it.
   state->set(enabled);
-  shell::WindowEffects* effects = nullptr;
-  if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
-  auto done = enabled ? effects->apply_acrylic(kAcrylicTint.r, kAcrylicTint.g, kAcrylicTint.b, kAcrylicTint.a)
-                      : effects->clear_acrylic();
+  Result<shell::WindowEffects*> effects = effects_of(window);
+  if (!effects) return fail(effects.error());
+  auto done = enabled
+                  ? (*effects)->apply_acrylic(kAcrylicTint.r, kAcrylicTint.g, kAcrylicTint.b, kAcrylicTint.a)
+                  : (*effects)->clear_acrylic();
   if (!done) return fail(done.error());
   return Outcome::ok();
 }
 
 Outcome set_window_orb_clip(shell::Window& window, bool enabled, std::uint32_t size) {
-  shell::WindowRegions* regions = nullptr;
-  if (auto error = regions_of(window, regions)) return Outcome::fail(*error);
+  Result<shell::WindowRegions*> found = regions_of(window);
+  if (!found) return fail(found.error());
+  shell::WindowRegions* regions = *found;
   if (!enabled) {
     regions->set_window_region(nullptr);
     return Outcome::ok();
@@ -76,8 +76,9 @@ Outcome set_window_orb_clip(shell::Window& window, bool enabled, std::uint32_t s
 }
 
 Outcome set_window_hud_clip(shell::Window& window, const std::vector<HudRegion>& records) {
-  shell::WindowRegions* regions = nullptr;
-  if (auto error = regions_of(window, regions)) return Outcome::fail(*error);
+  Result<shell::WindowRegions*> found = regions_of(window);
+  if (!found) return fail(found.error());
+  shell::WindowRegions* regions = *found;
   if (records.empty()) {
     regions->set_window_region(nullptr);
     return Outcome::ok();
@@ -107,12 +108,12 @@ Outcome set_window_hud_clip(shell::Window& window, const std::vector<HudRegion>&
 }
 
 Outcome set_window_hud_frame(shell::Window& window, bool extend) {
-  shell::WindowEffects* effects = nullptr;
-  if (auto error = effects_of(window, effects)) return Outcome::fail(*error);
-  if (auto extended = effects->extend_frame_into_client_area(0, 0, 0, 0); !extended)
+  Result<shell::WindowEffects*> effects = effects_of(window);
+  if (!effects) return fail(effects.error());
+  if (auto extended = (*effects)->extend_frame_into_client_area(0, 0, 0, 0); !extended)
     return fail(extended.error());
-  effects->set_frame_attribute(kBorderColorAttribute, extend ? kColorNone : kColorDefault);
-  effects->set_frame_attribute(kCornerPreferenceAttribute, extend ? kCornersSquare : kCornersDefault);
+  (*effects)->set_frame_attribute(kBorderColorAttribute, extend ? kColorNone : kColorDefault);
+  (*effects)->set_frame_attribute(kCornerPreferenceAttribute, extend ? kCornersSquare : kCornersDefault);
   return Outcome::ok();
 }
 

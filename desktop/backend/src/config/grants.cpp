@@ -213,11 +213,10 @@ std::string acl_refusal(std::string_view command) {
   return "Command " + std::string(command) + " not allowed by ACL";
 }
 
-std::optional<std::string> check_access(std::string_view window_label, std::string_view command,
-                                        bool local_page) {
-  if (local_page && command == kUncheckedInternal) return std::nullopt;
-  if (local_page && is_granted(window_label, command)) return std::nullopt;
-  return acl_refusal(command);
+Result<void> check_access(std::string_view window_label, std::string_view command, bool local_page) {
+  if (local_page && command == kUncheckedInternal) return {};
+  if (local_page && is_granted(window_label, command)) return {};
+  return fail(acl_refusal(command), kNotAllowedCode);
 }
 
 bool url_allowed_to_open(std::string_view url) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace corvantis::config {
 
 struct PermissionSet {
@@ -36,12 +38,12 @@ std::vector<std::string> granted_names();
 // True when a page of the given window, served from the program's own origin, may call the command.
 bool is_granted(std::string_view window_label, std::string_view command);
 
-// The refusal text for a call that is not granted, or nothing when the call may go on. A page that is not
-// one of the program's own gets every call refused.
-std::optional<std::string> check_access(std::string_view window_label, std::string_view command,
-                                        bool local_page);
+// Fails with the refusal text for a call that is not granted. A page that is not one of the program's own
+// gets every call refused.
+Result<void> check_access(std::string_view window_label, std::string_view command, bool local_page);
 
 std::string acl_refusal(std::string_view command);
+inline constexpr const char* kNotAllowedCode = "not_allowed";
 
 // Opener scope: what the main window may open as a URL.
 bool url_allowed_to_open(std::string_view url);

@@ -1,12 +1,5 @@
 #include "integrations/mcp_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +7,7 @@
 #include "config/utf8.h"
 #include "integrations/mcp_host.h"
 #include "os/error_text.h"
+#include "os/sockets.h"
 #include "shell/json.h"
 
 namespace corvantis::integrations {
@@ -116,14 +110,6 @@ Decoded decode_chunked(std::string_view raw) {
   }
   return {true, std::move(body)};
 }
-
-// Closes the socket on every path out.
-struct Socket {
-  int fd;
-  ~Socket() {
-    if (fd >= 0) close(fd);
-  }
-};
 }  // namespace
 
 Outcome get_mcp_host_port(shell::AppHandle& app) { return Outcome::ok(mcp_host_port(app)); }
@@ -149,47 +135,15 @@ std::string mcp_host_request_bytes(int port, const std::string& token, const std
 Result<std::string> mcp_host_http_request(int port, const std::string& token, const std::string& path,
                                           const std::optional<std::string>& body,
                                           std::chrono::milliseconds timeout) {
-  Socket sock{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  auto unreachable = [port](int code) {
-    return Result<std::string>(fail(
-        "mcp-host unreachable on port " + std::to_string(port) + ": " + os::error_text(code), kUnreachable));
-  };
-  if (sock.fd < 0) return unreachable(errno);
-  int rc;
-  do {
-    rc = connect(sock.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return unreachable(errno);
-
-  auto ms = timeout.count();
-  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-  setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(sock.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-
-  std::string request = mcp_host_request_bytes(port, token, path, body);
-  size_t sent = 0;
-  while (sent < request.size()) {
-    ssize_t n = send(sock.fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("mcp-host write failed: " + os::error_text(errno), os::kOsError);
-    if (n == 0) return fail("mcp-host write failed: failed to write whole buffer", os::kOsError);
-    sent += static_cast<size_t>(n);
-  }
-
-  std::string raw;
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = recv(sock.fd, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("mcp-host read failed: " + os::error_text(errno), os::kOsError);
-    if (n == 0) break;
-    raw.append(buffer, static_cast<size_t>(n));
-  }
-  return parse_mcp_host_response(raw);
+  Result<os::Fd> sock = os::connect_loopback(port, timeout);
+  if (!sock)
+    return fail("mcp-host unreachable on port " + std::to_string(port) + ": " + sock.error().text,
+                kUnreachable);
+  if (auto sent = os::send_all(sock->get(), mcp_host_request_bytes(port, token, path, body)); !sent)
+    return fail("mcp-host write failed: " + sent.error().text, os::kOsError);
+  Result<std::string> raw = os::receive_to_end(sock->get());
+  if (!raw) return fail("mcp-host read failed: " + raw.error().text, os::kOsError);
+  return parse_mcp_host_response(*raw);
 }
 
 Result<std::string> parse_mcp_host_response(std::string_view raw) {

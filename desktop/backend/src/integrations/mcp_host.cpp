@@ -1,21 +1,15 @@
 #include "integrations/mcp_host.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/random.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 #include <utility>
 
 #include "config/app_config.h"
 #include "os/process.h"
+#include "os/random.h"
+#include "os/sockets.h"
 
 namespace corvantis::integrations {
 namespace {
@@ -25,24 +19,10 @@ std::filesystem::path executable_dir() {
   return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
-sockaddr_in loopback(int port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return addr;
-}
-
 // 32 random bytes as hex: the secret the host demands on every request of this run.
-std::string make_host_token() {
+Result<std::string> make_host_token() {
   unsigned char bytes[32];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    got += static_cast<size_t>(n);
-  }
+  if (auto filled = os::random_bytes(bytes, sizeof bytes); !filled) return fail(filled.error());
   static const char* digits = "0123456789abcdef";
   std::string token;
   for (unsigned char b : bytes) {
@@ -105,18 +85,7 @@ void start_mcp_host(shell::AppHandle& app) {
   start_mcp_host(app, locate_mcp_host(folders), folders.log_dir);
 }
 
-int pick_loopback_port() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return kFallbackMcpHostPort;
-  sockaddr_in addr = loopback(0);
-  socklen_t len = sizeof addr;
-  int port = kFallbackMcpHostPort;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
-}
+int pick_loopback_port() { return os::free_loopback_port().value_or(kFallbackMcpHostPort); }
 
 void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where,
                     const std::filesystem::path& log_dir) {
@@ -129,10 +98,10 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where,
   std::string runtime = "node";
   if (!where.runtime.empty() && std::filesystem::exists(where.runtime, ec)) runtime = where.runtime.string();
   int port = pick_loopback_port();
-  std::string token = make_host_token();
-  if (token.empty()) {
+  Result<std::string> token = make_host_token();
+  if (!token) {
     // Without a secret the host would refuse every request; better no host than an open one.
-    std::fprintf(stderr, "mcp-host spawn failed: %s\n", os::error_text(errno ? errno : EIO).c_str());
+    std::fprintf(stderr, "mcp-host spawn failed: %s\n", token.error().text.c_str());
     return;
   }
   // Its own process group (so a kill reaches its servers too), stdin inherited, stdout and stderr appended
@@ -140,7 +109,7 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where,
   // ending its whole group, which takes the stdio servers it started with it; a SIGKILL would leave them
   // running under init.
   os::SpawnOptions options;
-  options.extra_env = {{"MCP_HOST_PORT", std::to_string(port)}, {"MCP_HOST_TOKEN", token}};
+  options.extra_env = {{"MCP_HOST_PORT", std::to_string(port)}, {"MCP_HOST_TOKEN", *token}};
   options.stdin_null = false;
   options.stdout_null = options.stderr_null = true;
   options.cwd = where.script.parent_path();
@@ -155,7 +124,7 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where,
   }
   auto state = std::make_shared<McpHostState>();
   state->port = port;
-  state->token = std::move(token);
+  state->token = std::move(*token);
   state->child = child->pid;
   app.state().manage<McpHostState>(state);
   std::fprintf(stderr, "mcp-host started on port %d\n", port);
@@ -174,24 +143,8 @@ std::string mcp_host_shutdown_request(int port, const std::string& token) {
 void shutdown_mcp_host(shell::AppHandle& app) {
   auto state = app.state().try_get<McpHostState>();
   if (!state) return;
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0) {
-    sockaddr_in addr = loopback(state->port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      timeval tv{0, 500 * 1000};
-      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-      std::string request = mcp_host_shutdown_request(state->port, state->token);
-      size_t sent = 0;
-      while (sent < request.size()) {
-        ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-      }
-    }
-    close(fd);
-  }
+  if (Result<os::Fd> fd = os::connect_loopback(state->port, std::chrono::milliseconds(500)))
+    (void)os::send_all(fd->get(), mcp_host_shutdown_request(state->port, state->token));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   pid_t child;
   {

@@ -22,8 +22,8 @@ using AssetServer = std::function<AssetAnswer(std::string_view path_and_query, s
 
 // Decides whether a page of the window may call the named command or platform operation; returns the
 // refusal text. `local_page` is false for a page that is not one of the program's own.
-using AccessCheck = std::function<std::optional<std::string>(std::string_view window_label,
-                                                             std::string_view command, bool local_page)>;
+using AccessCheck =
+    std::function<Result<void>(std::string_view window_label, std::string_view command, bool local_page)>;
 
 // Everything that is generated from the configuration: built once, on the start-up thread.
 struct Context {

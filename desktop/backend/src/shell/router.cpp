@@ -121,16 +121,17 @@ bool shell_operation(AppHandle& app, const Invocation& inv, Responder& reply) {
 
 }  // namespace
 
-std::optional<std::string> parse_call(std::string_view text, Invocation& out) {
+Result<void> parse_call(std::string_view text, Invocation& out) {
   Json msg = Json::parse(text, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object()) return "malformed call";
-  if (!msg.contains("cmd") || !msg["cmd"].is_string()) return "malformed call: no command name";
+  if (msg.is_discarded() || !msg.is_object()) return fail("malformed call", kMalformedCallCode);
+  if (!msg.contains("cmd") || !msg["cmd"].is_string())
+    return fail("malformed call: no command name", kMalformedCallCode);
   out.command = msg["cmd"].get<std::string>();
   // Arguments of any JSON kind travel on: the access check comes first, and a reader finds no key in
   // anything but an object.
   out.args = msg.contains("args") ? msg["args"] : Json::object();
   if (out.args.is_null()) out.args = Json::object();
-  return std::nullopt;
+  return {};
 }
 
 std::string url_origin(std::string_view url) {
@@ -143,8 +144,8 @@ std::string url_origin(std::string_view url) {
 void route_call(AppHandle& app, const Context& context, const Builder::Parts& parts, Invocation inv,
                 std::shared_ptr<Responder> reply) {
   if (context.access) {
-    if (auto refusal = context.access(inv.window_label, inv.command, inv.local_page))
-      return reply->reject(*refusal);
+    if (auto allowed = context.access(inv.window_label, inv.command, inv.local_page); !allowed)
+      return reply->reject(allowed.error().text);
   } else if (!inv.local_page) {
     return reply->reject("Command " + inv.command + " not allowed by ACL");
   }

@@ -11,8 +11,9 @@ namespace corvantis::shell {
 void route_call(AppHandle& app, const Context& context, const Builder::Parts& parts, Invocation inv,
                 std::shared_ptr<Responder> reply);
 
-// Parses the page's message text: {"cmd": name, "args": {...}}. Returns an error text when malformed.
-std::optional<std::string> parse_call(std::string_view text, Invocation& out);
+// Parses the page's message text: {"cmd": name, "args": {...}}. Fails with "malformed_call" when it is not.
+inline constexpr const char* kMalformedCallCode = "malformed_call";
+Result<void> parse_call(std::string_view text, Invocation& out);
 
 // The origin of a URL ("scheme://host[:port]"), empty when it has none.
 std::string url_origin(std::string_view url);

@@ -85,6 +85,9 @@ struct WindowEvent {
   bool* prevent_close = nullptr;
 };
 
+inline constexpr const char* kNoNativeHandle = "the window has no native handle";
+inline constexpr const char* kNoNativeHandleCode = "no_native_handle";
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -106,9 +109,9 @@ class Window {
   // Delivers an event to this window's page.
   virtual void emit(std::string_view event, const Json& payload, std::string_view source) = 0;
 
-  // The shell's error text when the window has no native handle (not realised yet, or already gone);
-  // nothing when it has one. The region and effect calls below need one.
-  virtual std::optional<std::string> native_handle_error() const { return "the window has no native handle"; }
+  // Fails with the shell's text when the window has no native handle (not realised yet, or already gone).
+  // The region and effect calls below need one.
+  virtual Result<void> native_handle_ready() const { return fail(kNoNativeHandle, kNoNativeHandleCode); }
   virtual WindowRegions* regions() { return nullptr; }
   virtual WindowEffects* effects() { return nullptr; }
   // The backend's answer to a window or web-view platform operation aimed at this window ("shell:window.*",

@@ -247,7 +247,7 @@ Result<ProjectPluginsOutcome> update_project_plugins(const fs::path& project_fil
     return out;
   }
   make_backup(project_file, read.bytes);
-  if (fileops::replace_file(project_file, edit->text, nullptr, &read))
+  if (!fileops::replace_file(project_file, edit->text, nullptr, &read))
     return unreal_fail(kProjectWriteFailed);
   out.changed = true;
   out.enabled = std::move(edit->enabled);
@@ -343,7 +343,7 @@ Result<EditorMcpSettingsOutcome> configure_editor_mcp_server(const fs::path& pro
     return out;
   }
   fs::create_directories(config, ec);
-  if (ec || fileops::replace_file(file, edit.text)) return unreal_fail(kConfigWriteFailed);
+  if (ec || !fileops::replace_file(file, edit.text)) return unreal_fail(kConfigWriteFailed);
   out.auto_start = true;
   out.written = file;
   return out;

@@ -149,7 +149,7 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     Invocation inv;
     inv.window_label = label;
     inv.local_page = local_page;
-    if (auto error = parse_call(text, inv)) return reply->reject(*error);
+    if (auto parsed = parse_call(text, inv); !parsed) return reply->reject(parsed.error().text);
     route_call(*this, context_, parts_, std::move(inv), std::move(reply));
   }
   std::span<const std::string> frame_sources() const override { return context_.frame_sources; }

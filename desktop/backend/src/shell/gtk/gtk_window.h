@@ -74,10 +74,10 @@ class GtkWindowImpl : public Window {
                                         nullptr);
   }
 
-  std::optional<std::string> native_handle_error() const override {
+  Result<void> native_handle_ready() const override {
     if (destroyed_ || !gtk_widget_get_window(window_))
-      return std::string("the window's native handle is not available");
-    return std::nullopt;
+      return fail("the window's native handle is not available", kNoNativeHandleCode);
+    return {};
   }
   WindowRegions* regions() override { return regions_.get(); }
   WindowEffects* effects() override { return &effects_; }

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+#include "os/sockets.h"
+
 namespace corvantis::shell {
 
 struct HandOver {
@@ -24,9 +27,6 @@ struct InstancePaths {
   std::filesystem::path lock, socket;
 };
 InstancePaths instance_paths(const std::filesystem::path& runtime_dir, const std::string& identifier);
-
-// Nothing when the folder is ours alone (owned by this user, no write access for others), else why not.
-std::optional<std::string> private_folder_problem(const std::filesystem::path& dir);
 
 // The first instance: owns the lock and the listening socket until it is destroyed.
 class InstanceServer {
@@ -52,17 +52,17 @@ class InstanceServer {
   void finish(Connection* c, bool deliver);
 
   InstancePaths paths_;
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
+  os::Fd lock_;
+  os::Fd listener_;
   unsigned watch_ = 0;
   Callback callback_;
   std::vector<Connection*> connections_;
 };
 
 // A later launch: sends the hand-over and waits for the first instance to take it. Retries while the
-// first instance is still starting (lock held, socket not yet listening). Returns the error text.
-std::optional<std::string> hand_over(const InstancePaths& paths, const HandOver& what,
-                                     std::chrono::milliseconds patience = std::chrono::seconds(5));
+// first instance is still starting (lock held, socket not yet listening).
+Result<void> hand_over(const InstancePaths& paths, const HandOver& what,
+                       std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 // This process's own argument list and working folder.
 HandOver own_launch();

@@ -18,8 +18,8 @@ class SingleInstance : public NamedService {
   void setup(AppHandle& app) override {
     std::filesystem::path dir = os::xdg_runtime_dir();
     // The socket carries sign-in links: it lives only in a folder no other user can write to.
-    if (auto problem = private_folder_problem(dir)) {
-      std::fprintf(stderr, "single instance is off: %s\n", problem->c_str());
+    if (auto folder = os::check_private_folder(dir); !folder) {
+      std::fprintf(stderr, "single instance is off: %s\n", folder.error().text.c_str());
       return;
     }
     InstancePaths paths = instance_paths(dir, app.identity().identifier);
@@ -36,11 +36,12 @@ class SingleInstance : public NamedService {
       return;
     }
     // Another instance runs: it gets this launch, and this process ends before it opens any window.
-    auto failed = hand_over(paths, own_launch());
-    if (failed)
-      std::fprintf(stderr, "could not hand this launch to the running instance: %s\n", failed->c_str());
+    Result<void> handed = hand_over(paths, own_launch());
+    if (!handed)
+      std::fprintf(stderr, "could not hand this launch to the running instance: %s\n",
+                   handed.error().text.c_str());
     std::fflush(nullptr);
-    _exit(failed ? 1 : 0);
+    _exit(handed ? 0 : 1);
   }
 
  private:

@@ -90,13 +90,12 @@ std::string text_field(const Json& o, const char* key) {
   return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : "";
 }
 
-std::optional<std::string> read_package(const Json& o, Package& out) {
+Result<Package> read_package(const Json& o) {
   if (!o.contains("url") || !o["url"].is_string())
-    return "the `url` field was not set on the updater response";
+    return fail("the `url` field was not set on the updater response");
   if (!o.contains("signature") || !o["signature"].is_string())
-    return "the `signature` field was not set on the updater response";
-  out = {o["url"].get<std::string>(), o["signature"].get<std::string>()};
-  return std::nullopt;
+    return fail("the `signature` field was not set on the updater response");
+  return Package{o["url"].get<std::string>(), o["signature"].get<std::string>()};
 }
 
 bool is_success(long status) { return status >= 200 && status < 300; }
@@ -228,13 +227,13 @@ std::optional<int> compare_versions(const std::string& a, const std::string& b) 
   return cmp(x->pre.size(), y->pre.size());
 }
 
-std::optional<std::string> refused_update_address(const std::string& url) {
+Result<void> check_update_address(const std::string& url) {
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  if (!uri) return "not a valid update address: " + url;
+  if (!uri) return fail("not a valid update address: " + url, kRefusedAddress);
   std::string scheme = g_uri_get_scheme(uri);
   std::string host = g_uri_get_host(uri) ? lower(g_uri_get_host(uri)) : "";
   g_uri_unref(uri);
-  if (scheme == "https") return std::nullopt;
+  if (scheme == "https") return {};
   // Only a name that cannot be anything else: "localhost" or an address literal of the loopback range.
   // A host name that merely starts like one ("127.0.0.1.example") is resolved elsewhere.
   bool loopback = host == "localhost";
@@ -242,8 +241,9 @@ std::optional<std::string> refused_update_address(const std::string& url) {
     loopback = g_inet_address_get_is_loopback(address);
     g_object_unref(address);
   }
-  if (scheme == "http" && loopback) return std::nullopt;
-  return "refusing to fetch an update over " + scheme + " (only https is allowed): " + url;
+  if (scheme == "http" && loopback) return {};
+  return fail("refusing to fetch an update over " + scheme + " (only https is allowed): " + url,
+              kRefusedAddress);
 }
 
 Result<Manifest> read_manifest(const std::string& body) {
@@ -264,14 +264,14 @@ Result<Manifest> read_manifest(const std::string& body) {
     for (auto& [key, entry] : o["platforms"].items()) {
       if (!entry.is_object())
         return fail("the platform `" + key + "` of the updater response is not an object");
-      Package p;
-      if (auto e = read_package(entry, p)) return fail(*e);
-      m.platforms[key] = p;
+      Result<Package> p = read_package(entry);
+      if (!p) return fail(p.error());
+      m.platforms[key] = std::move(*p);
     }
   } else {
-    Package p;
-    if (auto e = read_package(o, p)) return fail(*e);
-    m.platforms[""] = p;
+    Result<Package> p = read_package(o);
+    if (!p) return fail(p.error());
+    m.platforms[""] = std::move(*p);
   }
   return m;
 }
@@ -364,8 +364,8 @@ Result<std::optional<Release>> Updater::check(const Headers& page_headers) const
   std::optional<std::string> remembered;
   std::optional<Manifest> found;
   for (const auto& endpoint : options_.config.endpoints) {
-    if (auto refused = refused_update_address(endpoint)) {
-      remembered = refused;
+    if (auto allowed = check_update_address(endpoint); !allowed) {
+      remembered = allowed.error().text;
       continue;
     }
     auto answer = options_.http->get(endpoint, headers);
@@ -400,7 +400,7 @@ Result<std::optional<Release>> Updater::check(const Headers& page_headers) const
 }
 
 Result<std::string> Updater::download(const Release& release, const Headers& page_headers) const {
-  if (auto refused = refused_update_address(release.url)) return fail(*refused);
+  if (auto allowed = check_update_address(release.url); !allowed) return fail(allowed.error());
   Headers headers = {{"Accept", "application/octet-stream"}};
   headers.insert(headers.end(), page_headers.begin(), page_headers.end());
   auto answer = options_.http->get(release.url, headers);

@@ -62,8 +62,10 @@ std::vector<std::string> default_update_targets();
 // Semantic-version order: -1, 0 or 1; nothing when either text is not a semantic version.
 std::optional<int> compare_versions(const std::string& a, const std::string& b);
 
-// Nothing when the address may be fetched: https, or plain http to a loopback test server.
-std::optional<std::string> refused_update_address(const std::string& url);
+// Passes when the address may be fetched: https, or plain http to a loopback test server; else fails with
+// "refused_address" and the reason.
+inline constexpr const char* kRefusedAddress = "refused_address";
+Result<void> check_update_address(const std::string& url);
 
 struct Package {
   std::string url, signature;

@@ -8,6 +8,8 @@
 namespace corvantis::shell {
 namespace {
 
+constexpr const char* kBadArguments = "bad_arguments";
+
 // Offered releases and verified downloads, shared with the threads that fetch them.
 struct UpdaterState {
   explicit UpdaterState(UpdaterOptions o) : updater(std::move(o)) {}
@@ -44,8 +46,9 @@ class UpdaterService : public NamedService {
          install = op == "shell:updater.install", both = op == "shell:updater.download_and_install";
     if (!check && !download && !install && !both) return false;
     if (!state_) return reply->reject("the update service is not set up"), true;
-    Headers headers;
-    if (auto bad = read_headers(inv.args, headers)) return reply->reject(*bad), true;
+    Result<Headers> read = read_headers(inv.args);
+    if (!read) return reply->reject(read.error().text), true;
+    Headers headers = std::move(*read);
     auto state = state_;
     if (check) {
       std::thread([state, headers, reply] {
@@ -107,18 +110,19 @@ class UpdaterService : public NamedService {
 
  private:
   // Request headers the page adds: text names and values, without line breaks that would forge others.
-  static std::optional<std::string> read_headers(const Json& args, Headers& out) {
-    if (!args.contains("headers") || args["headers"].is_null()) return std::nullopt;
-    if (!args["headers"].is_object()) return std::string("headers must be an object of texts");
+  static Result<Headers> read_headers(const Json& args) {
+    Headers out;
+    if (!args.contains("headers") || args["headers"].is_null()) return out;
+    if (!args["headers"].is_object()) return fail("headers must be an object of texts", kBadArguments);
     for (auto& [name, value] : args["headers"].items()) {
-      if (!value.is_string()) return "the header " + name + " must be a text";
+      if (!value.is_string()) return fail("the header " + name + " must be a text", kBadArguments);
       std::string v = value.get<std::string>();
       if (name.empty() || name.find_first_of("\r\n:") != std::string::npos ||
           v.find_first_of("\r\n") != std::string::npos)
-        return "the header " + name + " is not a valid header";
+        return fail("the header " + name + " is not a valid header", kBadArguments);
       out.emplace_back(name, v);
     }
-    return std::nullopt;
+    return out;
   }
 
   std::optional<UpdaterOptions> options_;
