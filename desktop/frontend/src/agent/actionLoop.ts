@@ -9,7 +9,7 @@ import type { LocaleStrings } from "../i18n/locale";
 import type { ActivityEntry } from "./activity";
 import { isLocalMcpServer } from "./mcpServers";
 import { askToolPermission, PROMPT_TIMED_OUT, serverDisplayNameOf, USER_DENIED, type PromptAnswer } from "./permissionPrompt";
-import { decideToolPermission, type PermissionDecision, type PermissionMode } from "./permissions";
+import { decideToolPermission, stepAction, type PermissionDecision, type PermissionMode } from "./permissions";
 import {
   actionKey,
   claimAction,
@@ -138,7 +138,8 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
     if (claimAction(key, action.poll === true, mem.registry) !== "send") return;
     const t = deps.strings();
     const { rooted, decision } = await decide(action, turn);
-    const chain = isChainRecipe(rooted.recipe);
+    // A recipe without steps runs the action's own tool, which is then asked like any other.
+    const chain = hasRecipeSteps(rooted.recipe) && isChainRecipe(rooted.recipe);
     const answer = chain ? "allow" : await ask(rooted, decision, turn);
     if (!turn.isLive()) {
       settleAction(key, mem.registry, "drop");
@@ -150,7 +151,6 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
       outcome = { error: answer === "timeout" ? PROMPT_TIMED_OUT : USER_DENIED };
     } else {
       turn.setStatus?.(t.statusRunningAction);
-      if (action.poll !== true) activity(turn, rooted, "running");
       const serverId = mcpServerOfAction(rooted);
       const local = isLocalMcpServer(serverId);
       if (needsLocalMcpSpacing(rooted, local) && mem.lastLocalMcpWrite > 0) {
@@ -163,6 +163,8 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
           }
         }
       }
+      // After the spacing, so a call dropped while it waited leaves no running entry behind.
+      if (action.poll !== true) activity(turn, rooted, "running");
       if (!chain && (rooted.tool === "write_local_file" || rooted.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
         await snapshotBeforeWrite(rooted.args?.path);
       }
@@ -208,18 +210,18 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
   // Each step of a chained recipe is decided as an action of its own.
   const stepGate = async (recipeAction: ClientAction, step: RecipeStep, turn: LoopTurn): Promise<StepAnswer> => {
     if (!turn.isLive()) return "stop";
-    const stepAction: ClientAction = { ...recipeAction, tool: step.tool, args: step.args ?? {}, recipe: undefined, poll: false, granted: false };
-    const decision = decideToolPermission(stepAction, {
+    const action = stepAction(recipeAction, step);
+    const decision = decideToolPermission(action, {
       mode: deps.mode(),
       voiceActive: deps.voiceActive(),
       projectRoot: deps.workspaceRoot(turn.chatId),
       foldCase: await deps.foldCase().catch(() => false),
     });
-    const answer = await ask(stepAction, decision, turn);
+    const answer = await ask(action, decision, turn);
     if (!turn.isLive()) return "stop";
     if (answer !== "allow") return "denied";
     if ((step.tool === "write_local_file" || step.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
-      await snapshotBeforeWrite(stepAction.args?.path);
+      await snapshotBeforeWrite(action.args?.path);
     }
     turn.setStatus?.(deps.strings().statusRunningAction);
     return "ok";
