@@ -33,7 +33,7 @@ import {
   type RecipeStep,
   type StepAnswer,
 } from "./toolDispatch";
-import { snapshotBeforeWrite, startUndoTurn, undoHandleFor, type UndoHandle } from "./undo";
+import { snapshotBeforeWrite, undoHandleFor, type UndoHandle } from "./undo";
 
 export const POLL_WAIT_MAX_MS = 20_000;
 export const ROUND_LIMIT_ERROR = "Tool round limit reached";
@@ -47,10 +47,8 @@ export interface ActionLoopDeps {
   foldCase(): Promise<boolean>;
   strings(): LocaleStrings;
   lang(): "en" | "es";
-  /** The undo offer of the last change, with the trust key an undo teaches. */
-  offerUndo(handle: UndoHandle, trustKey: string): void;
-  /** A new turn began: the offers of the last one go. */
-  onNewTurn?(): void;
+  /** The undo offer of the last change, with the trust key an undo teaches and the chat it was made in. */
+  offerUndo(handle: UndoHandle, trustKey: string, chatId: string): void;
   now?(): number;
   sleep?(ms: number, signal: AbortSignal): Promise<void>;
 }
@@ -87,12 +85,11 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
   const now = () => (deps.now ?? Date.now)();
   const sleep = deps.sleep ?? sleepFor;
 
-  // A run generation is one turn: its counters start afresh, and so does its undo.
+  // A run generation is one turn: its counters start afresh. The undo turn is the turn driver's: it
+  // starts with each user turn and new chat, batches or not.
   const memoryFor = (turn: ActionTurn): TurnMemory => {
     if (!memory || memory.generation !== turn.generation) {
       memory = { generation: turn.generation, rounds: 0, registry: newActionRegistry(), lastLocalMcpWrite: 0 };
-      startUndoTurn();
-      deps.onNewTurn?.();
     }
     return memory;
   };
@@ -190,7 +187,7 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
           if (isLocalMcpWrite(rooted, local)) mem.lastLocalMcpWrite = now();
           if (!chain && decision.actionClass.risk !== "read" && decision.actionClass.reversibility !== "irreversible") {
             const handle = undoHandleFor(rooted, serverDisplayNameOf(rooted));
-            if (handle) deps.offerUndo(handle, decision.trustKey);
+            if (handle) deps.offerUndo(handle, decision.trustKey, turn.chatId);
           }
         }
         outcome = { result };
