@@ -2,14 +2,13 @@
 // loop and the chat protocol over a stubbed fetch, and the offer as the screen shows it.
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { postToolResult, sendChatMessage } from "../chat/chatApi";
 import { ChatCoresProvider } from "../chat/chatHooks";
 import { configureChatProtocol, resetChatProtocol } from "../chat/chatDeps";
 import { defaultTurnDeps } from "../chat/chatServices";
-import { TurnDriver, type TurnDriverDeps } from "../chat/turnDriver";
+import { TurnDriver } from "../chat/turnDriver";
 import { en } from "../i18n/tables";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
-import { loopDeps } from "../test/loopDeps";
+import { loopDeps, protocolTurnDeps } from "../test/loopDeps";
 import { createActionLoop } from "./actionLoop";
 import { agentSession } from "./agentSession";
 import { UndoOffer } from "./PermissionModal";
@@ -49,24 +48,12 @@ function screen() {
   let n = 0;
   const loop = createActionLoop(loopDeps("always", { offerUndo: (h, key, chatId) => agentSession.offerUndo(h, key, chatId) }));
   const driver = new TurnDriver(
-    {
-      getAccessToken: async () => ({ token: "tok", status: "ok" }),
-      sendChatMessage,
-      postToolResult,
-      cancelToolResult: async () => {},
-      closeChatTask: async () => {},
-      listConversations: async () => [],
-      loadMessages: async () => [],
-      parseAttachments: async () => ({ text: "", images: [] }),
-      notify: () => {},
-      strings: () => en,
-      accountEmail: () => "ana@example.test",
+    protocolTurnDeps(loop, {
       newId: () => `chat-${++n}`,
-      runClientActions: loop,
       // The page's own hooks of a turn's start and a new chat.
       onTurnStart: defaultTurnDeps.onTurnStart,
       onNewChat: defaultTurnDeps.onNewChat,
-    } as unknown as TurnDriverDeps,
+    }),
     { token: "tok" },
   );
   const view = render(
