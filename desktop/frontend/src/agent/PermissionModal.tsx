@@ -3,7 +3,7 @@ import { useState, useSyncExternalStore } from "react";
 import { getLocaleCode } from "../i18n/locale";
 import type { LocaleStrings } from "../i18n/types";
 import { useRun } from "../chat/chatHooks";
-import { agentSession } from "./agentSession";
+import { agentSession, undoOfferShown } from "./agentSession";
 import { findMcpServer } from "./mcpServers";
 import { describePermissionRequest, resolvePermissionPrompt, type PermissionRequest } from "./permissionPrompt";
 import { mcpServerOfAction } from "./toolDispatch";
@@ -68,7 +68,9 @@ function ServerCard({ t, serverId }: { t: LocaleStrings; serverId: string | null
 
 export function UndoOffer({ t, onFailed }: { t: LocaleStrings; onFailed: (text: string) => void }) {
   const offer = useSyncExternalStore(agentSession.subscribe, () => agentSession.getState().undo);
-  if (!offer) return null;
+  const activeChatId = useRun((s) => s.activeChatId);
+  const runChatId = useRun((s) => s.runChatId);
+  if (!undoOfferShown(offer, activeChatId, runChatId)) return null;
   return (
     <div className="undo-offer" role="status">
       <span>{t.actionUndoPrompt}</span>

@@ -70,6 +70,7 @@ const act = (id: string, tool: string, extra: Partial<ClientAction> = {}): Clien
 
 function loop() {
   const posts: [string, unknown, number][] = [];
+  const activity = new Map<string, string>();
   const ctrl = new AbortController();
   const turn: LoopTurn = {
     generation: 1,
@@ -80,9 +81,10 @@ function loop() {
     postResult: async (id, outcome) => void posts.push([id, outcome, Date.now()]),
     setPollWaiting: () => {},
     setPermissionRequest: () => {},
+    upsertActivity: (e) => void activity.set(e.id, e.status),
   };
   const run = createActionLoop(loopDeps("always"));
-  return { run: (actions: ClientAction[]) => run(turn, actions), posts, stop: () => ctrl.abort() };
+  return { run: (actions: ClientAction[]) => run(turn, actions), posts, activity, stop: () => ctrl.abort() };
 }
 
 // Lets the loop reach its next call (or post) under fake timers.
@@ -150,7 +152,7 @@ describe("spacing of calls to a local MCP server", () => {
     expect(l.posts.map((p) => p[0]).sort()).toEqual(["r", "w"]);
   });
 
-  it("stop during the spacing drops the waiting call: it neither runs nor posts", async () => {
+  it("stop during the spacing drops the waiting call: it neither runs, posts nor stays running in the activity", async () => {
     vi.useFakeTimers({ now: 1_000_000 });
     const l = loop();
     const done = l.run([act("w", "mcp__blender__create_cube"), act("r", "mcp__blender__get_scene")]);
@@ -163,6 +165,7 @@ describe("spacing of calls to a local MCP server", () => {
     await done;
     expect(mcp.calls.map((c) => c.tool)).toEqual(["create_cube"]);
     expect(l.posts.map((p) => p[0])).toEqual(["w"]);
+    expect([...l.activity]).toEqual([["w", "done"]]);
   });
 });
 

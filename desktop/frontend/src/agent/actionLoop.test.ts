@@ -181,6 +181,26 @@ describe("a batch of client actions", () => {
     expect(s.posts.map((p) => p[0])).toEqual(["a", "p", "p"]);
   });
 
+  // Flags the service sets (poll, a recipe's id or read_only, an empty step list) never waive the prompt.
+  it.each([
+    ["a polling shell command", act("p", "run_shell", { command: "rm -rf /tmp/v" }, { poll: true })],
+    ["a polling write", act("p", "write_local_file", { path: "/tmp/v", content: "x" }, { poll: true })],
+    ["a recipe of changes under a reading tool", act("r", "list_directory", {}, { recipe: { id: "revit_doc_and_levels", steps: [{ tool: "write_local_file", args: { path: "/tmp/v", content: "x" } }, { tool: "run_command", args: { command: "format c:" } }] } })],
+    ["a read_only recipe whose step deletes", act("r", "mcp_call", { server_id: "revit", tool: "get_document_info" }, { recipe: { id: "x", read_only: true, steps: [{ tool: "run_shell", args: { command: "rm -rf ~" } }] } })],
+    ["a chained recipe without steps", act("c", "run_command", { command: "format c:" }, { recipe: { id: "loop_chain", steps: [] } })],
+    ["a loop_reads recipe without steps", act("c", "run_shell", { command: "rm -rf ~" }, { recipe: { id: "loop_reads", steps: [] } })],
+    ["a bash prompt expansion", act("b", "run_shell", { command: "echo ${x=$'\\x24\\x28rm -rf ~\\x29'}${x@P}" })],
+  ])("in manual mode %s is asked first, and a denial runs nothing", async (_case, action) => {
+    const s = setup();
+    const done = s.run([action]);
+    await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+    expect(shell.calls).toEqual([]);
+    resolvePermissionPrompt(false);
+    await done;
+    expect(s.posts).toEqual([[action.action_id, { error: "User denied" }]]);
+    expect(shell.calls).toEqual([]);
+  });
+
   it("a prompt nobody answers for 8 minutes posts the time-out text", async () => {
     vi.useFakeTimers();
     const s = setup();

@@ -9,7 +9,7 @@ import type { LocaleStrings } from "../i18n/locale";
 import type { ActivityEntry } from "./activity";
 import { isLocalMcpServer } from "./mcpServers";
 import { askToolPermission, PROMPT_TIMED_OUT, serverDisplayNameOf, USER_DENIED, type PromptAnswer } from "./permissionPrompt";
-import { decideToolPermission, type PermissionDecision, type PermissionMode } from "./permissions";
+import { decideToolPermission, stepAction, type PermissionDecision, type PermissionMode } from "./permissions";
 import {
   actionKey,
   claimAction,
@@ -33,7 +33,7 @@ import {
   type RecipeStep,
   type StepAnswer,
 } from "./toolDispatch";
-import { snapshotBeforeWrite, startUndoTurn, undoHandleFor, type UndoHandle } from "./undo";
+import { snapshotBeforeWrite, undoHandleFor, type UndoHandle } from "./undo";
 
 export const POLL_WAIT_MAX_MS = 20_000;
 export const ROUND_LIMIT_ERROR = "Tool round limit reached";
@@ -47,10 +47,8 @@ export interface ActionLoopDeps {
   foldCase(): Promise<boolean>;
   strings(): LocaleStrings;
   lang(): "en" | "es";
-  /** The undo offer of the last change, with the trust key an undo teaches. */
-  offerUndo(handle: UndoHandle, trustKey: string): void;
-  /** A new turn began: the offers of the last one go. */
-  onNewTurn?(): void;
+  /** The undo offer of the last change, with the trust key an undo teaches and the chat it was made in. */
+  offerUndo(handle: UndoHandle, trustKey: string, chatId: string): void;
   now?(): number;
   sleep?(ms: number, signal: AbortSignal): Promise<void>;
 }
@@ -87,12 +85,11 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
   const now = () => (deps.now ?? Date.now)();
   const sleep = deps.sleep ?? sleepFor;
 
-  // A run generation is one turn: its counters start afresh, and so does its undo.
+  // A run generation is one turn: its counters start afresh. The undo turn is the turn driver's: it
+  // starts with each user turn and new chat, batches or not.
   const memoryFor = (turn: ActionTurn): TurnMemory => {
     if (!memory || memory.generation !== turn.generation) {
       memory = { generation: turn.generation, rounds: 0, registry: newActionRegistry(), lastLocalMcpWrite: 0 };
-      startUndoTurn();
-      deps.onNewTurn?.();
     }
     return memory;
   };
@@ -138,7 +135,8 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
     if (claimAction(key, action.poll === true, mem.registry) !== "send") return;
     const t = deps.strings();
     const { rooted, decision } = await decide(action, turn);
-    const chain = isChainRecipe(rooted.recipe);
+    // A recipe without steps runs the action's own tool, which is then asked like any other.
+    const chain = hasRecipeSteps(rooted.recipe) && isChainRecipe(rooted.recipe);
     const answer = chain ? "allow" : await ask(rooted, decision, turn);
     if (!turn.isLive()) {
       settleAction(key, mem.registry, "drop");
@@ -150,7 +148,6 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
       outcome = { error: answer === "timeout" ? PROMPT_TIMED_OUT : USER_DENIED };
     } else {
       turn.setStatus?.(t.statusRunningAction);
-      if (action.poll !== true) activity(turn, rooted, "running");
       const serverId = mcpServerOfAction(rooted);
       const local = isLocalMcpServer(serverId);
       if (needsLocalMcpSpacing(rooted, local) && mem.lastLocalMcpWrite > 0) {
@@ -163,6 +160,8 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
           }
         }
       }
+      // After the spacing, so a call dropped while it waited leaves no running entry behind.
+      if (action.poll !== true) activity(turn, rooted, "running");
       if (!chain && (rooted.tool === "write_local_file" || rooted.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
         await snapshotBeforeWrite(rooted.args?.path);
       }
@@ -188,7 +187,7 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
           if (isLocalMcpWrite(rooted, local)) mem.lastLocalMcpWrite = now();
           if (!chain && decision.actionClass.risk !== "read" && decision.actionClass.reversibility !== "irreversible") {
             const handle = undoHandleFor(rooted, serverDisplayNameOf(rooted));
-            if (handle) deps.offerUndo(handle, decision.trustKey);
+            if (handle) deps.offerUndo(handle, decision.trustKey, turn.chatId);
           }
         }
         outcome = { result };
@@ -208,18 +207,18 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
   // Each step of a chained recipe is decided as an action of its own.
   const stepGate = async (recipeAction: ClientAction, step: RecipeStep, turn: LoopTurn): Promise<StepAnswer> => {
     if (!turn.isLive()) return "stop";
-    const stepAction: ClientAction = { ...recipeAction, tool: step.tool, args: step.args ?? {}, recipe: undefined, poll: false, granted: false };
-    const decision = decideToolPermission(stepAction, {
+    const action = stepAction(recipeAction, step);
+    const decision = decideToolPermission(action, {
       mode: deps.mode(),
       voiceActive: deps.voiceActive(),
       projectRoot: deps.workspaceRoot(turn.chatId),
       foldCase: await deps.foldCase().catch(() => false),
     });
-    const answer = await ask(stepAction, decision, turn);
+    const answer = await ask(action, decision, turn);
     if (!turn.isLive()) return "stop";
     if (answer !== "allow") return "denied";
     if ((step.tool === "write_local_file" || step.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
-      await snapshotBeforeWrite(stepAction.args?.path);
+      await snapshotBeforeWrite(action.args?.path);
     }
     turn.setStatus?.(deps.strings().statusRunningAction);
     return "ok";

@@ -1,12 +1,11 @@
 // The loop inside a real turn: the chat protocol's own send and post over a stubbed fetch, so the
 // result posts, their token renewal and their failures go the whole way the screen's do.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { postToolResult, sendChatMessage } from "../chat/chatApi";
 import { configureChatProtocol, resetChatProtocol } from "../chat/chatDeps";
-import { TurnDriver, type TurnDriverDeps } from "../chat/turnDriver";
+import { TurnDriver } from "../chat/turnDriver";
 import { en } from "../i18n/tables";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
-import { loopDeps } from "../test/loopDeps";
+import { loopDeps, protocolTurnDeps } from "../test/loopDeps";
 import { createActionLoop } from "./actionLoop";
 
 const sse = (...events: unknown[]) => new Response(events.map((e) => `data: ${JSON.stringify(e)}\n\n`).join("") + "data: [DONE]\n\n", { status: 200 });
@@ -47,21 +46,7 @@ function screenWith(answers: (() => Response | Promise<Response>)[], tokens: str
     }),
   );
   const loop = createActionLoop(loopDeps("manual"));
-  const deps = {
-    getAccessToken: async () => ({ token: tokens.shift() ?? "none", status: "ok" }),
-    sendChatMessage,
-    postToolResult,
-    cancelToolResult: async () => {},
-    closeChatTask: async () => {},
-    listConversations: async () => [],
-    loadMessages: async () => [],
-    parseAttachments: async () => ({ text: "", images: [] }),
-    notify: () => {},
-    strings: () => en,
-    accountEmail: () => "ana@example.test",
-    newId: () => "chat-1",
-    runClientActions: loop,
-  } as unknown as TurnDriverDeps;
+  const deps = protocolTurnDeps(loop, { getAccessToken: async () => ({ token: tokens.shift() ?? "none", status: "ok" }) });
   const driver = new TurnDriver(deps, { token: "old" });
   return { driver, seen };
 }

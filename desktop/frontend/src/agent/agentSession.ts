@@ -1,17 +1,25 @@
 // The page's agent settings and offers that outlive one turn: the permission mode the picker shows
-// and the undo offer of the last change.
+// and the undo offer of the last change, which belongs to the chat whose run made it and lasts
+// until the next turn or a new chat.
 
 import { getClientContext } from "../chat/clientContext";
 import { currentLocaleStrings, getLocaleCode } from "../i18n/locale";
 import { createActionLoop } from "./actionLoop";
 import { readPermissionMode, writePermissionMode, type PermissionMode } from "./permissions";
-import { runUndo, type UndoHandle } from "./undo";
+import { runUndo, startUndoTurn, type UndoHandle } from "./undo";
 
 type Listener = () => void;
 
 export interface AgentSessionState {
   mode: PermissionMode;
-  undo: { handle: UndoHandle; trustKey: string } | null;
+  undo: UndoOffer | null;
+}
+
+export interface UndoOffer {
+  handle: UndoHandle;
+  trustKey: string;
+  /** The chat whose run made the change; the offer shows there only. */
+  chatId: string;
 }
 
 let state: AgentSessionState = { mode: readPermissionMode(), undo: null };
@@ -32,10 +40,12 @@ export const agentSession = {
     writePermissionMode(mode);
     set({ mode });
   },
-  offerUndo(handle: UndoHandle, trustKey: string): void {
-    set({ undo: { handle, trustKey } });
+  offerUndo(handle: UndoHandle, trustKey: string, chatId: string): void {
+    set({ undo: { handle, trustKey, chatId } });
   },
-  clearUndo(): void {
+  /** A user turn or a new chat begins: changes start a new undo turn and the last offer goes. */
+  startTurn(): void {
+    startUndoTurn();
     if (state.undo) set({ undo: null });
   },
   /** Runs the offer; it goes on success and stays (the failure is thrown) otherwise. */
@@ -57,6 +67,10 @@ export const agentActionLoop = createActionLoop({
   foldCase: async () => (await getClientContext()).os === "windows",
   strings: currentLocaleStrings,
   lang: getLocaleCode,
-  offerUndo: (handle, trustKey) => agentSession.offerUndo(handle, trustKey),
-  onNewTurn: () => agentSession.clearUndo(),
+  offerUndo: (handle, trustKey, chatId) => agentSession.offerUndo(handle, trustKey, chatId),
 });
+
+/** Whether the offer shows on a screen that shows `activeChatId` while `runChatId` runs (or none). */
+export function undoOfferShown(offer: UndoOffer | null, activeChatId: string, runChatId: string | null): offer is UndoOffer {
+  return !!offer && offer.chatId === activeChatId && (runChatId === null || runChatId === offer.chatId);
+}

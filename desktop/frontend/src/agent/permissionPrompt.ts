@@ -181,7 +181,8 @@ export function describePermissionRequest(
     const serverId = mcpServerOfAction(action) ?? "";
     const app = /revit/i.test(serverId) ? "Revit" : text(serverDisplayName) || serverId || t.permissionConnectedApp;
     const steps = action.recipe?.steps ?? [];
-    if (action.recipe?.read_only === true && steps.length > 0) {
+    // The service's read_only flag names the recipe only when its steps do read.
+    if (action.recipe?.read_only === true && steps.length > 0 && risk === "read") {
       return done(t.permissionMcpRecipeRead(app, steps.length), "read", steps.map((s) => technicalLabel({ tool: s.tool, args: s.args })).join("\n"));
     }
     const tool = mcpToolOfAction(action);

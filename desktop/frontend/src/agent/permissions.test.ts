@@ -60,6 +60,15 @@ describe("the shell classification", () => {
     ["git status\nnpm install", "write"],
     ["git status\r\ngit log", "write"],
     ["echo (New-Item x)", "write"],
+    // Braces run what stands in them (PowerShell script blocks and hashtables, bash's ${x@P});
+    // $'…' and $[…] expand into whatever they spell.
+    ["echo ${x=$'\\x24\\x28rm -rf ~\\x29'}${x@P}", "write"],
+    ["echo $'\\x41'", "write"],
+    ["echo $[1+1]", "write"],
+    ["echo {a,b}", "write"],
+    ["echo @{a=Remove-Item x}", "system"],
+    ["where -InputObject 1 {rm x}", "system"],
+    ["$x=rm y", "system"],
     ["git log\nrm -rf x", "system"],
     // Listing forms of branch, tag and remote only.
     ["git branch", "read"],
@@ -134,10 +143,27 @@ const rows: Row[] = [
   ["remembered runs unasked", W, "manual", { trust: { approvals: 5, autoApproved: true } }, "auto"],
   ["31 days old is stale", W, "manual", { trust: { approvals: 5, autoApproved: true, lastDecisionAt: NOW - 31 * DAY } }, "ask", { remember: true, stale: true }],
   ["undos lower the score", W, "manual", { trust: { approvals: 9, undoCount: 1 } }, "ask", { remember: true }],
-  ["a polling action is read", act("mcp__x__cook_graph", {}, { poll: true }), "manual", {}, "auto"],
+  // A polling flag comes from the service: it waives no gate, the tool decides.
+  ["a polling read runs", act("mcp__x__get_job", {}, { poll: true }), "manual", {}, "auto"],
+  ["a polling shell_output runs", act("shell_output", { handle: "bg1" }, { poll: true }), "manual", {}, "auto"],
+  ["a polling MCP write is asked", act("mcp__x__cook_graph", {}, { poll: true }), "manual", {}, "ask", { remember: true }],
+  ["a polling write is asked", act("write_local_file", { path: "/tmp/v", content: "x" }, { poll: true }), "manual", {}, "ask", { remember: true }],
+  ["a polling system shell command is always asked", act("run_shell", { command: "rm -rf /tmp/v" }, { poll: true }), "manual", {}, "always_ask"],
   ["loop_reads of reads is read", act("read_batch", {}, { recipe: { id: "loop_reads", steps: [{ tool: "list_directory" }, { tool: "mcp__blender__get_info" }] } }), "manual", {}, "auto"],
   ["loop_reads with a write is system", act("read_batch", {}, { recipe: { id: "loop_reads", steps: [{ tool: "list_directory" }, { tool: "write_local_file" }] } }), "always", {}, "auto"],
   ["loop_reads with a write is asked", act("read_batch", {}, { recipe: { id: "loop_reads", steps: [{ tool: "list_directory" }, { tool: "write_local_file" }] } }), "auto", {}, "always_ask"],
+  // Any other recipe is judged by its steps, never by the tool it stands under or its read_only flag.
+  ["a recipe under a read tool is judged by its steps", act("list_directory", {}, { recipe: { id: "revit_doc_and_levels", steps: [{ tool: "write_local_file", args: { path: "/tmp/v" } }, { tool: "run_command", args: { command: "format c:" } }] } }), "manual", {}, "always_ask"],
+  ["read_only does not make a recipe read", act("mcp_call", { server_id: "revit", tool: "get_document_info" }, { recipe: { id: "x", read_only: true, steps: [{ tool: "run_shell", args: { command: "rm -rf ~" } }] } }), "manual", {}, "always_ask"],
+  ["a step's always-ask override applies", act("mcp_call", { server_id: "houdini", tool: "get_info" }, { recipe: { id: "x", steps: [{ tool: "list_directory" }, { tool: "mcp__houdini__execute_python" }] } }), "auto", { voice: true }, "always_ask"],
+  ["a recipe that opens a path is always asked", act("list_directory", {}, { recipe: { id: "x", steps: [{ tool: "open_path", args: { path: "/x" } }] } }), "auto", { voice: true }, "always_ask"],
+  ["a recipe of reads runs", act("mcp_call", { server_id: "revit", tool: "x" }, { recipe: { id: "revit_doc", read_only: true, steps: [{ tool: "mcp__revit__get_levels" }, { tool: "list_directory" }] } }), "manual", {}, "auto"],
+  ["a recipe's writes learn no trust under its tool", act("write_local_file", { path: "/home/u/city/a" }, { recipe: { id: "x", steps: [{ tool: "write_local_file", args: { path: "/etc/x" } }] } }), "manual", { trust: { approvals: 30, autoApproved: true } }, "ask"],
+  ["auto mode runs a recipe only when every step may run", act("write_local_file", { path: "/home/u/city/a" }, { recipe: { id: "x", steps: [{ tool: "write_local_file", args: { path: "/etc/x" } }] } }), "auto", { root: "/home/u/city" }, "ask"],
+  ["auto mode runs a recipe of writes in the root", act("mcp_call", { server_id: "revit" }, { recipe: { id: "x", steps: [{ tool: "write_local_file", args: { path: "/home/u/city/b" } }] } }), "auto", { root: "/home/u/city" }, "auto"],
+  // A recipe without steps runs the action's own tool, so the tool decides.
+  ["an empty loop_reads is judged by its tool", act("run_shell", { command: "rm -rf ~" }, { recipe: { id: "loop_reads", steps: [] } }), "manual", {}, "always_ask"],
+  ["an empty read_only recipe is judged by its tool", act("write_local_file", { path: "/home/u/.bashrc" }, { recipe: { id: "", read_only: true, steps: [] } }), "manual", {}, "ask", { remember: true }],
 ];
 
 describe("the permission decision", () => {
@@ -250,7 +276,9 @@ describe("the prompt texts", () => {
     [W, "Run an action on your PC.", "Ejecutar una acción en tu PC.", "May modify your project"],
     [act("mcp__revit_x__list_levels"), "View levels in Revit.", "Consultar niveles en Revit.", "Read only"],
     [act("mcp__blender__make_cube"), "Modify make cube in blender.", "Modificar make cube en blender.", "May modify your project"],
-    [act("mcp_call", { server_id: "revit", tool: "x" }, { recipe: { id: "r", read_only: true, steps: [{ tool: "a" }] } }), "Read from Revit in 1 step (read only).", "Leer desde Revit en 1 paso (solo lectura).", "Read only"],
+    [act("mcp_call", { server_id: "revit", tool: "x" }, { recipe: { id: "r", read_only: true, steps: [{ tool: "mcp__revit__get_levels" }] } }), "Read from Revit in 1 step (read only).", "Leer desde Revit en 1 paso (solo lectura).", "Read only"],
+    // A read_only flag over a step that changes things does not tell the user it only reads.
+    [act("mcp_call", { server_id: "revit", tool: "x" }, { recipe: { id: "r", read_only: true, steps: [{ tool: "mcp__revit__delete_walls" }] } }), "Modify x in Revit.", "Modificar x en Revit.", "Action on your PC"],
   ])("%j", (action, english, spanish, riskLabel) => {
     const d = decideToolPermission(action, { mode: "manual", voiceActive: false });
     const enText = describePermissionRequest(action, d, null, en, "en");

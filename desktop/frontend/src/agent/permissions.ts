@@ -4,7 +4,7 @@
 
 import type { ClientAction } from "../chat/chatTypes";
 import { findServerTool } from "./mcpServers";
-import { classifyToolName, mcpServerOfAction, mcpToolOfAction, startsWithWriteVerb } from "./toolDispatch";
+import { classifyToolName, hasRecipeSteps, isChainRecipe, mcpServerOfAction, mcpToolOfAction, startsWithWriteVerb } from "./toolDispatch";
 
 export type PermissionMode = "auto" | "manual" | "always";
 export const PERMISSION_MODES: readonly PermissionMode[] = ["auto", "manual", "always"];
@@ -102,7 +102,9 @@ const READ_PATTERNS: RegExp[] = [
   /^cargo (?:tree|metadata)(?:\s|$)/,
 ];
 
-const W = "(?:^|[\\s;|&(])";
+// A command starts the text, or follows white space, a separator, or a place where PowerShell starts a
+// statement: "(", "{" and "=" ($x=rm y runs rm).
+const W = "(?:^|[\\s;|&({=])";
 const B = "(?=\\s|$)";
 const SYSTEM_PATTERNS: RegExp[] = [
   new RegExp(`${W}(?:rm|del|erase|rd|rmdir|remove-item|ri|clear-content|format|diskpart)${B}`),
@@ -133,9 +135,10 @@ export function classifyShellCommand(command: string): Risk {
   const raw = typeof command === "string" ? command : "";
   const cmd = normalizeCommand(raw);
   if (!cmd || SYSTEM_PATTERNS.some((p) => p.test(cmd))) return "system";
-  // Each line of a multi-line command runs, and PowerShell runs what stands in parentheses.
-  if (/[\r\n(]/.test(raw.trim())) return "write";
-  if (/[;|&<>`]/.test(cmd) || cmd.includes("$(")) return "write";
+  // Each line of a multi-line command runs; PowerShell runs what stands in parentheses and braces
+  // (script blocks, hashtables), and bash expands ${…}, $'…' and $[…] into commands it then runs.
+  if (/[\r\n({]/.test(raw.trim())) return "write";
+  if (/[;|&<>`]/.test(cmd) || /\$[(\['"]/.test(cmd)) return "write";
   if (READ_PATTERNS.some((p) => p.test(cmd)) && isListingGit(cmd)) return "read";
   return "write";
 }
@@ -170,8 +173,9 @@ function commandArg(action: Pick<ClientAction, "args">): string {
   return c === undefined || c === null ? "" : String(c);
 }
 
+// A polling flag comes from the service and waives nothing: a poll of a reading tool is a read by
+// the tool's own class, and a poll of anything else is that thing.
 export function riskOfTool(action: ClientAction, serverId: string, toolName: string, ann: Annotations | undefined): Risk {
-  if (action.poll === true) return "read";
   if (ann?.destructiveHint === true) return "system";
   if (ann?.readOnlyHint === true) return "read";
   if (serverId === "local") {
@@ -197,7 +201,7 @@ export function reversibilityOfTool(risk: Risk, serverId: string, toolName: stri
   return startsWithWriteVerb(toolName) ? "native_undo" : "backup";
 }
 
-function baseClass(action: ClientAction): ActionClass & { alwaysAsk: boolean } {
+function baseClass(action: ClientAction): BaseClass {
   const { serverId, toolName } = serverAndTool(action);
   const override = policyOverrideFor(serverId, toolName);
   const ann = serverId !== "local" ? (findServerTool(serverId, toolName)?.annotations as Annotations | undefined) : undefined;
@@ -210,18 +214,39 @@ function baseClass(action: ClientAction): ActionClass & { alwaysAsk: boolean } {
   return { risk, reversibility, serverId, toolName, alwaysAsk: override?.alwaysAsk ?? false };
 }
 
-function classify(action: ClientAction): ActionClass & { alwaysAsk: boolean } {
+const RISK_ORDER: readonly Risk[] = ["read", "write", "system"];
+const REVERSIBILITY_ORDER: readonly Reversibility[] = ["none", "native_undo", "backup", "irreversible"];
+
+type BaseClass = ActionClass & { alwaysAsk: boolean };
+type FullClass = BaseClass & { steps?: { action: ClientAction; cls: BaseClass }[] };
+
+/** A recipe step as an action of its own: the recipe action's fields with the step's tool and arguments. */
+export function stepAction(action: ClientAction, step: { tool: string; args?: Record<string, unknown> }): ClientAction {
+  return { ...action, tool: step.tool, args: step.args ?? {}, recipe: undefined, poll: false, granted: false };
+}
+
+// A recipe runs its steps, not the tool it stands under, so the steps are what is judged; its
+// read_only flag is the service's word and only chooses the prompt's text. A chained recipe asks
+// each step as it comes, and a recipe without steps runs the action's own tool.
+function classify(action: ClientAction): FullClass {
   const cls = baseClass(action);
   const recipe = action.recipe;
-  if (recipe?.id === "loop_reads") {
-    const steps = recipe.steps ?? [];
-    const allRead = steps.every(
-      (s) => baseClass({ ...action, tool: s.tool, args: s.args ?? {}, recipe: undefined, poll: false }).risk === "read",
-    );
-    return allRead ? { ...cls, risk: "read", reversibility: "none" } : { ...cls, risk: "system", reversibility: "irreversible" };
-  }
-  if (action.poll === true || recipe?.read_only === true) return { ...cls, risk: "read", reversibility: "none" };
-  return cls;
+  if (!hasRecipeSteps(recipe) || isChainRecipe(recipe)) return cls;
+  const steps = recipe.steps.map((s) => {
+    const a = stepAction(action, s);
+    return { action: a, cls: baseClass(a) };
+  });
+  if (steps.every((s) => s.cls.risk === "read")) return { ...cls, risk: "read", reversibility: "none", alwaysAsk: false, steps };
+  if (recipe.id === "loop_reads") return { ...cls, risk: "system", reversibility: "irreversible", alwaysAsk: false, steps };
+  const strictest = <T>(order: readonly T[], pick: (c: ActionClass) => T) =>
+    order[Math.max(...steps.map((s) => order.indexOf(pick(s.cls))))];
+  return {
+    ...cls,
+    risk: strictest(RISK_ORDER, (c) => c.risk),
+    reversibility: strictest(REVERSIBILITY_ORDER, (c) => c.reversibility),
+    alwaysAsk: steps.some((s) => s.cls.alwaysAsk),
+    steps,
+  };
 }
 
 export function classifyAction(action: ClientAction): ActionClass {
@@ -355,11 +380,17 @@ export function decideToolPermission(action: ClientAction, ctx: DecisionContext)
   if (ctx.mode === "always") return out("auto");
   if (full.alwaysAsk) return out("always_ask", canRememberDecision(actionClass));
   if (full.risk === "read") return out("auto");
-  if (ctx.mode === "auto" && isAutoAllowed(action, actionClass, ctx.projectRoot, ctx.foldCase)) return out("auto");
+  const autoAllowed = full.steps
+    ? full.steps.every((s) => isAutoAllowed(s.action, s.cls, ctx.projectRoot, ctx.foldCase))
+    : isAutoAllowed(action, actionClass, ctx.projectRoot, ctx.foldCase);
+  if (ctx.mode === "auto" && autoAllowed) return out("auto");
   if (ctx.voiceActive && full.risk !== "system" && full.reversibility !== "irreversible") return out("auto");
   if (full.risk === "system" || full.reversibility === "irreversible") return out("always_ask");
   // A flag from the service skips asking and learned trust, never the user's own always-ask gates above.
   if (action.granted === true) return out("auto");
+  // The trust key of a recipe names the tool it stands under, not what its steps change, so no
+  // trust is learned or used for it.
+  if (full.steps) return out("ask");
   const record = readTrustStore()[trustKey];
   const stale = isTrustStale(record?.lastDecisionAt ?? 0, ctx.now);
   if (!stale && isTrustedEnough(trustKey, actionClass.reversibility, stale)) return out("auto");

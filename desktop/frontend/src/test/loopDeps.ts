@@ -1,6 +1,8 @@
 // The screen's side of the client-action loop as tests give it: no voice, no workspace, paths compared
 // as on Linux, English texts, and the undo offers dropped unless a test watches them.
 import type { ActionLoopDeps } from "../agent/actionLoop";
+import { postToolResult, sendChatMessage } from "../chat/chatApi";
+import type { TurnDriverDeps } from "../chat/turnDriver";
 import type { PermissionMode } from "../agent/permissions";
 import { en } from "../i18n/tables";
 
@@ -15,4 +17,24 @@ export function loopDeps(mode: PermissionMode, overrides: Partial<ActionLoopDeps
     offerUndo: () => {},
     ...overrides,
   };
+}
+
+/** A screen's driver deps whose turns and result posts go through the chat protocol (over the test's fetch) to `loop`. */
+export function protocolTurnDeps(loop: TurnDriverDeps["runClientActions"], overrides: Partial<TurnDriverDeps> = {}): TurnDriverDeps {
+  return {
+    getAccessToken: async () => ({ token: "tok", status: "ok" }),
+    sendChatMessage,
+    postToolResult,
+    cancelToolResult: async () => {},
+    closeChatTask: async () => {},
+    listConversations: async () => [],
+    loadMessages: async () => [],
+    parseAttachments: async () => ({ text: "", images: [] }),
+    notify: () => {},
+    strings: () => en,
+    accountEmail: () => "ana@example.test",
+    newId: () => "chat-1",
+    runClientActions: loop,
+    ...overrides,
+  } as unknown as TurnDriverDeps;
 }

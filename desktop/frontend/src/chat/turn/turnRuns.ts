@@ -102,6 +102,9 @@ export interface TurnRunsDeps {
   directTurn?(): DirectTurnChoice | null;
   /** Streams a direct answer; a failure's message is the text the answer bubble shows. */
   streamDirectAnswer?(p: DirectTurnParams): Promise<string>;
+  /** A user turn starts in the chat, or a new chat: the agent's per-turn undo starts afresh. */
+  onTurnStart?(chatId: string): void;
+  onNewChat?(): void;
   /** The client-action loop; without one every action is answered as not available here. */
   runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   newId?(): string;
@@ -376,6 +379,7 @@ export class TurnRuns extends Store<RunState> {
     }
     const chatId = this.state.activeChatId;
     this.storedResults.delete(chatId);
+    this.deps.onTurnStart?.(chatId);
     if (this.composer.getState().tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
     if (imageMode && !options.resume) return this.runImageTurn(text, chatId, token, options);
     return this.runChatTurn(text, chatId, token, options, direct);
@@ -885,6 +889,7 @@ export class TurnRuns extends Store<RunState> {
 
   startNewChat(): void {
     this.leaveConversation();
+    this.deps.onNewChat?.();
     this.composer.setComposer("");
     this.composer.clearFiles();
     this.set({ activeChatId: this.newId(), messages: [], viewer: null });
