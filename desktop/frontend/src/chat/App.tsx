@@ -7,7 +7,7 @@ import { ChatCoresProvider, useCoreSlice } from "./chatHooks";
 import { defaultChatServices, type ChatServices } from "./chatServices";
 import type { ScreenProps } from "./screens/screen";
 import { TitleBar } from "./TitleBar";
-import { selectTaskAwaitingApproval, useChatCore, useChatCoreView, type ChatScreenCore } from "./useChatCore";
+import { selectTaskAwaitingApproval, useChatCore, useChatCoreView, useWholeTurnWhile, type ChatScreenCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
 import "./app.css";
 
@@ -30,12 +30,15 @@ const SCREENS: readonly Screen[] = [
 
 const MemoTitleBar = memo(TitleBar);
 
-// The orb reads the whole chat state, so its bridge lives in this small part of the window: it renders
-// again on every streamed piece, and only the title bar's button under it, when its props change.
+// The orb reads the whole chat state, so its bridge lives in this small part of the window. While the orb
+// shows, it renders again on every change of the turn (streamed pieces included) to publish it; without
+// the orb, only the sign-in and the page's own state render it.
 const OrbTitleBar = memo(function OrbTitleBar({ t, screen }: { t: LocaleStrings; screen: ChatScreenCore }) {
   const core = useChatCoreView(screen);
+  const signedIn = useCoreSlice(screen.cores.session, (s) => s.token !== null);
   const orb = useOrbBridge(core, t);
-  return <MemoTitleBar t={t} orbMode={orb.orbMode} signedIn={core.signedIn} onToggleOrb={orb.toggleOrbMode} />;
+  useWholeTurnWhile(screen, orb.orbMode);
+  return <MemoTitleBar t={t} orbMode={orb.orbMode} signedIn={signedIn} onToggleOrb={orb.toggleOrbMode} />;
 });
 
 export function App({ services = defaultChatServices }: { services?: ChatServices }) {

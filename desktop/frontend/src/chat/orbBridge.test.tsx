@@ -11,7 +11,17 @@ import type { ChatCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
 
 // The sidebar and the composer, counted: a commit of either (its own or its parent's) is a render.
-const renders = vi.hoisted(() => ({ sidebar: 0, composer: 0, cores: [] as string[][] }));
+const renders = vi.hoisted(() => ({ sidebar: 0, composer: 0, orbBridge: 0, cores: [] as string[][] }));
+vi.mock("./useOrbBridge", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./useOrbBridge")>();
+  return {
+    ...real,
+    useOrbBridge: (...args: Parameters<typeof real.useOrbBridge>) => {
+      renders.orbBridge++;
+      return real.useOrbBridge(...args);
+    },
+  };
+});
 vi.mock("./screens/ChatSidebar", async (importOriginal) => {
   const real = await importOriginal<typeof import("./screens/ChatSidebar")>();
   const { createElement, Profiler } = await import("react");
@@ -498,6 +508,37 @@ describe("rendering while an answer streams in", () => {
     // The orb still follows the turn.
     expect(lastState().bubble).toMatchObject({ title: "tell me a story", working: true });
     expect(renders.cores.at(-1)).toEqual(["composer", "runs", "session", "tasks"]);
+  });
+});
+
+describe("the orb bridge while the orb is closed", () => {
+  it("renders for no change of the turn, and a reopened orb gets the turn as it is now", async () => {
+    const engine = fakeEngine();
+    await renderApp(engine, ["main", "orb"]);
+    await command({ type: "send", text: "list the level" });
+    await screen.findByText("list the level");
+    act(() => shell.destroy("orb"));
+    await settle();
+    expect(orbButton()).toHaveAccessibleName("Show orb");
+
+    const before = renders.orbBridge;
+    for (let i = 0; i < 10; i++) {
+      act(() => engine.turns[0].sink.answerText(`piece${i} `));
+      act(() => engine.turns[0].sink.setStatus(`step ${i}`));
+      act(() => engine.turns[0].sink.setWaiting(i % 2 === 0));
+      await settle();
+    }
+    expect(await screen.findByText(/piece0 .*piece9/)).toBeInTheDocument();
+    expect(renders.orbBridge - before).toBe(0);
+
+    act(() => shell.open("orb"));
+    await settle();
+    await command({ type: "ready" });
+    expect(lastState().bubble).toMatchObject({ title: "list the level", working: true, fallback: "step 9", waiting: false });
+    // Open again, the orb follows each change.
+    act(() => engine.turns[0].sink.setStatus("step 10"));
+    await settle();
+    expect(lastState().bubble).toMatchObject({ fallback: "step 10" });
   });
 });
 

@@ -4,7 +4,7 @@
 // bridge reads. Nothing here subscribes the window's root to the turns: the screen's components
 // read their slices through the hooks of chatHooks, so a streamed piece renders only what shows it.
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { ActivityEntry } from "../agent/activity";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import { currentLocaleStrings } from "../i18n/locale";
@@ -221,38 +221,44 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
 }
 
 /**
- * The whole chat state as one view, for the orb bridge: the component that calls it renders again on
- * every change of any core, streamed pieces included, so it must stay small and render little.
+ * The whole chat state as one view, for the orb bridge. Its turn fields read the driver when they are
+ * read, so the view is the same object for the screen's life and holding it renders nothing again: the
+ * component that wants to follow the turn subscribes for itself (`useWholeTurnWhile`), and only while
+ * it must.
  */
 export function useChatCoreView(screen: ChatScreenCore): ChatCore {
-  const { driver, cores: _cores, signedInWith: _signedInWith, signOut: _signOut, ...page } = screen;
-  const turn = useSyncExternalStore(driver.subscribe, driver.getState, driver.getState);
-  // Read live: these move between renders.
-  const inFlight = useMemo(() => ({ get current() { return driver.isInFlight; } }) as React.RefObject<boolean>, [driver]);
-  const lastTextAt = useMemo(() => ({ get current() { return driver.lastTextTime; } }) as React.RefObject<number>, [driver]);
-  const taskAwaitingApproval = useMemo(() => findTaskAwaitingApproval(turn.messages as { taskCard?: TaskCard | null }[]), [turn.messages]);
-  return {
-    ...page,
-    accessToken: turn.token,
-    signedIn: turn.token !== null,
-    busy: turn.busy,
-    inFlight,
-    tools: turn.tools,
-    travelEnabled: TRAVEL_MODE_OFFERED,
-    mapEnabled: MAP_MODE_OFFERED,
-    conversations: turn.conversations,
-    openChatId: turn.activeChatId,
-    runChatId: turn.runChatId,
-    messages: turn.messages,
-    activity: turn.activity,
-    statusText: turn.statusText,
-    turnStartedAt: turn.turnStartedAt,
-    lastTextAt,
-    pollWaiting: turn.pollWaiting,
-    pendingPermission: turn.pendingPermission,
-    taskAwaitingApproval,
-    composerDraft: turn.composer,
-  };
+  return useMemo(() => {
+    const { driver, cores: _cores, signedInWith: _signedInWith, signOut: _signOut, ...page } = screen;
+    const turn = () => driver.getState();
+    return {
+      ...page,
+      get accessToken() { return turn().token; },
+      get signedIn() { return turn().token !== null; },
+      get busy() { return turn().busy; },
+      inFlight: { get current() { return driver.isInFlight; } } as React.RefObject<boolean>,
+      get tools() { return turn().tools; },
+      travelEnabled: TRAVEL_MODE_OFFERED,
+      mapEnabled: MAP_MODE_OFFERED,
+      get conversations() { return turn().conversations; },
+      get openChatId() { return turn().activeChatId; },
+      get runChatId() { return turn().runChatId; },
+      get messages() { return turn().messages; },
+      get activity() { return turn().activity; },
+      get statusText() { return turn().statusText; },
+      get turnStartedAt() { return turn().turnStartedAt; },
+      lastTextAt: { get current() { return driver.lastTextTime; } } as React.RefObject<number>,
+      get pollWaiting() { return turn().pollWaiting; },
+      get pendingPermission() { return turn().pendingPermission; },
+      get taskAwaitingApproval() { return findTaskAwaitingApproval(turn().messages as { taskCard?: TaskCard | null }[]); },
+      get composerDraft() { return turn().composer; },
+    };
+  }, [screen]);
+}
+
+/** Renders the calling component on every change of any core, but only while `on` holds. */
+export function useWholeTurnWhile(screen: ChatScreenCore, on: boolean): void {
+  const { driver } = screen;
+  useCoreSlice(driver, (state) => (on ? state : null));
 }
 
 /** The id of the background task that waits for the user's approval, read once per message list. */

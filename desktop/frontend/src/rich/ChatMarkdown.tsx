@@ -4,7 +4,7 @@
 import "katex/dist/katex.min.css";
 import "./chatMarkdown.css";
 import { Link2 } from "lucide-react";
-import { useMemo, type CSSProperties, type MouseEvent, type ReactNode } from "react";
+import { Fragment, memo, useMemo, type CSSProperties, type MouseEvent, type ReactNode } from "react";
 import Markdown, { type Components, type Options } from "react-markdown";
 import rehypeKatex from "rehype-katex";
 import remarkBreaks from "remark-breaks";
@@ -16,6 +16,7 @@ import { ChatCodeBlock } from "./ChatCodeBlock";
 import { CHAT_THEMES, type ChatTone } from "./chatThemes";
 import { fenceCodeRuns } from "./codeDetection";
 import { McpPreviewCard } from "./McpPreviewCard";
+import { splitMarkdownBlocks } from "./markdownBlocks";
 import { isWebAddress, openExternal } from "./openExternal";
 import { extractPreviewCards } from "./previewCards";
 import { SourceLinkPill } from "./SourceLinkPill";
@@ -104,7 +105,18 @@ function buildComponents(tone: ChatTone, sources: ChatSources, variant: ChatVari
   };
 }
 
-export function ChatMarkdown({ content, variant = "assistant", tone = "light", math = true, sources = false, streaming = false }: ChatMarkdownProps) {
+type Plugins = ReturnType<typeof pluginsFor>;
+
+// A block whose text did not change is not parsed again.
+const MarkdownBlock = memo(function MarkdownBlock({ text, plugins, components }: { text: string; plugins: Plugins; components: Components }) {
+  return (
+    <Markdown remarkPlugins={plugins.remark} rehypePlugins={plugins.rehype} components={components}>
+      {text}
+    </Markdown>
+  );
+});
+
+export const ChatMarkdown = memo(function ChatMarkdown({ content, variant = "assistant", tone = "light", math = true, sources = false, streaming = false }: ChatMarkdownProps) {
   const { code } = useLocale();
   const prepared = useMemo(() => prepareMessageText(content, variant, math), [content, variant, math]);
   const cards = useMemo(
@@ -117,12 +129,17 @@ export function ChatMarkdown({ content, variant = "assistant", tone = "light", m
   const components = useMemo(() => buildComponents(tone, sources, variant), [tone, sources, variant]);
   const plugins = useMemo(() => pluginsFor(variant, math), [variant, math]);
   const style = useMemo(() => paletteStyle(tone), [tone]);
+  const blocks = useMemo(() => splitMarkdownBlocks(prepared, math && variant === "assistant"), [prepared, math, variant]);
 
   return (
     <div className={`chat-markdown chat-markdown--${tone} chat-markdown--${variant}`} style={style}>
-      <Markdown remarkPlugins={plugins.remark} rehypePlugins={plugins.rehype} components={components}>
-        {prepared}
-      </Markdown>
+      {blocks.map((text, i) => (
+        // The parser puts a line break between top-level blocks; so do the joins.
+        <Fragment key={i}>
+          {i > 0 && "\n"}
+          <MarkdownBlock text={text} plugins={plugins} components={components} />
+        </Fragment>
+      ))}
       {cards.length > 0 && (
         <div className="chat-preview-cards">
           {cards.map((card) => (
@@ -132,7 +149,7 @@ export function ChatMarkdown({ content, variant = "assistant", tone = "light", m
       )}
     </div>
   );
-}
+});
 
 function paletteStyle(tone: ChatTone): CSSProperties {
   const p = CHAT_THEMES[tone];
