@@ -65,12 +65,14 @@ struct ReadResult {
   std::uint64_t size = 0;  // the size the file reported
   struct stat info {};     // the metadata of the file read, taken from the open file
 };
-ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+// With `follow_links` false a link at the path is not opened: the read fails with ELOOP's text.
+ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                             bool follow_links = true);
 // The same for `name` in the open folder `dir_fd` (or AT_FDCWD), into `bytes`, whose storage a caller
 // reading many files reuses; `size` and `error` as in ReadResult.
 ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
                                 std::uint64_t& size, std::string* error = nullptr,
-                                struct stat* info = nullptr);
+                                struct stat* info = nullptr, bool follow_links = true);
 
 // Steps a test can make fail: "resolved" (the chain of links was followed), "write" (after half of the
 // bytes), "rename", "remove". The hook runs at the step itself, so a test may also change the file system
