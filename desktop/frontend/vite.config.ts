@@ -5,6 +5,8 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   plugins: [react()],
   clearScreen: false,
+  // The direct mode's build switch reaches the page as import.meta.env.CORVANTIS_DIRECT_MODEL.
+  envPrefix: ["VITE_", "CORVANTIS_DIRECT_MODEL"],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",

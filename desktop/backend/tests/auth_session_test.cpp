@@ -19,6 +19,8 @@ class AuthSession : public ScratchDir {
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
+    saved_umask_ = ::umask(022);
+    ::umask(saved_umask_);
     const char* old = std::getenv("XDG_DATA_HOME");
     saved_ = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("XDG_DATA_HOME", str("data").c_str(), 1);
@@ -26,6 +28,7 @@ class AuthSession : public ScratchDir {
   void TearDown() override {
     saved_ ? ::setenv("XDG_DATA_HOME", saved_->c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
     corvantis::agent::fileops::set_fault_hook(nullptr);
+    ::umask(saved_umask_);
     ScratchDir::TearDown();
   }
   fs::path folder() const { return path("data/com.main.corvantis-desktop"); }
@@ -37,6 +40,7 @@ class AuthSession : public ScratchDir {
     return ::lstat(p.c_str(), &st) == 0 ? std::to_string(st.st_mode & 07777) : "missing";
   }
   std::optional<std::string> saved_;
+  mode_t saved_umask_ = 022;
 };
 
 TEST_F(AuthSession, WritesCompactVersionOneAndReadsItBack) {
@@ -167,6 +171,12 @@ TEST_F(AuthSession, LinkInTheFilesPlaceIsNotFollowed) {
   fs::create_symlink(path("elsewhere.txt"), file());
   EXPECT_FALSE(call_tool("write_auth_session", {{"entries", {{kPrefix + "k", "v"}}}}).ok);
   EXPECT_EQ(slurp(path("elsewhere.txt")), "not a session");
+  // Nor is a session read through a link, even one naming a well-formed session file.
+  put("planted.json", "{\"v\":1,\"entries\":{\"" + kPrefix + "k\":\"planted\"}}");
+  fs::remove(file());
+  fs::create_symlink(path("planted.json"), file());
+  EXPECT_EQ(read(), Json::object());
+  EXPECT_TRUE(fs::is_symlink(file()));
 }
 
 TEST_F(AuthSession, EntriesMustBeAnObjectOfTexts) {

@@ -1,9 +1,14 @@
 // The provider key commands against an in-memory credential store, and the Secret Service store itself
 // when a session bus with a keyring is there (CI runs it under dbus-run-session with gnome-keyring).
+#include <algorithm>
 #include <cstdlib>
 
 #include "agent_test_support.h"
+#include "bridge/args.h"
+#include "bridge/command_shapes.h"
+#include "bridge/dispatch.h"
 #include "os/credential_store.h"
+#include "shell/router.h"
 
 using corvantis::Json;
 using corvantis::os::CredentialStore;
@@ -89,6 +94,49 @@ TEST_F(KeyStore, StoreFailuresHaveTheirTexts) {
 }
 
 // The real store: runs only where a Secret Service answers (./dev test starts one under dbus-run-session).
+bool all_zero(const char* bytes, std::size_t n) {
+  return std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
+}
+
+// The key travels in the page's call text, the parsed arguments and the answer: each copy the program
+// holds is overwritten once used, and only for the commands marked as carrying it.
+TEST(KeyCopies, CallTextArgumentsAndAnswerAreWiped) {
+  using corvantis::bridge::command_carries_secret;
+  EXPECT_TRUE(command_carries_secret("claude_key_set"));
+  EXPECT_TRUE(command_carries_secret("claude_key_get"));
+  EXPECT_FALSE(command_carries_secret("claude_key_status"));
+  EXPECT_FALSE(command_carries_secret("write_file"));
+
+  std::string text = R"({"cmd":"claude_key_set","args":{"key":"sk-ant-api03-secret"}})";
+  const char* text_bytes = text.data();
+  const std::size_t text_size = text.size();
+  corvantis::shell::Invocation inv;
+  ASSERT_TRUE(corvantis::shell::parse_call(text, inv, command_carries_secret).has_value());
+  EXPECT_TRUE(inv.carries_secret);
+  EXPECT_TRUE(text.empty());
+  EXPECT_TRUE(all_zero(text_bytes, text_size));
+  EXPECT_EQ(inv.args["key"], "sk-ant-api03-secret");
+
+  std::string other = R"({"cmd":"claude_key_status"})";
+  corvantis::shell::Invocation plain;
+  ASSERT_TRUE(corvantis::shell::parse_call(other, plain, command_carries_secret).has_value());
+  EXPECT_FALSE(plain.carries_secret);
+  EXPECT_EQ(other, R"({"cmd":"claude_key_status"})");
+
+  // A short key sits inside the text object itself, and moving it out copies its bytes: those go too.
+  Json args = {{"key", "sk-short"}};
+  const std::string& held = args["key"].get_ref<const std::string&>();
+  const char* held_bytes = held.data();
+  corvantis::bridge::ArgReader reader("claude_key_set", args);
+  EXPECT_EQ(reader.secret_text("key"), "sk-short");
+  EXPECT_EQ(args["key"], "");
+  EXPECT_TRUE(all_zero(held_bytes, held.capacity()));
+
+  Json answer = {{"a", "sk-one"}, {"b", {"sk-two", 3}}};
+  corvantis::bridge::wipe_texts(answer);
+  EXPECT_EQ(answer, Json({{"a", ""}, {"b", {"", 3}}}));
+}
+
 TEST(SecretServiceStore, RoundTripsBytesAndTellsNotFoundApart) {
   if (!std::getenv("CORVANTIS_SECRET_SERVICE_TESTS"))
     GTEST_SKIP() << "no Secret Service session for this run";

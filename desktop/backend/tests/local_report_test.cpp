@@ -2,7 +2,9 @@
 // report that never replaces or follows what is already in the folder.
 #include <unistd.h>
 
+#include "agent/fileops.h"
 #include "agent_test_support.h"
+#include "os/error_text.h"
 #include "shell/services/base64.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,7 @@ class LocalReport : public ScratchDir {
     put("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
   }
   void TearDown() override {
+    corvantis::agent::fileops::set_fault_hook(nullptr);
     for (auto& [name, v] : saved_) v ? ::setenv(name, v->c_str(), 1) : ::unsetenv(name);
     ScratchDir::TearDown();
   }
@@ -113,6 +116,54 @@ TEST_F(LocalReport, LinkAtTheNameIsNeitherFollowedNorReplaced) {
   EXPECT_EQ(slurp(path("victim.md")), "keep");
   EXPECT_FALSE(fs::exists(path("nowhere.md")));
   EXPECT_TRUE(fs::is_symlink(reports() / "Link.md"));
+}
+
+// File systems without the no-replace rename (and some without hard links, FUSE and network mounts
+// among them) still get the report whole, under a free name, with nothing else left in the folder.
+TEST_F(LocalReport, SavesWhereTheNoReplaceRenameOrLinksAreMissing) {
+  struct Case {
+    const char* name;
+    int rename_err;
+    int link_err;
+  } cases[] = {
+      {"Rename EINVAL", EINVAL, 0},       {"Rename ENOSYS", ENOSYS, 0},
+      {"No links EPERM", EINVAL, EPERM},  {"No links ENOSYS", ENOSYS, ENOSYS},
+      {"No links EINVAL", EPERM, EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> steps;
+    corvantis::agent::fileops::set_fault_hook([&](std::string_view step, const fs::path&) {
+      steps.emplace_back(step);
+      if (step == "rename-no-replace") return c.rename_err;
+      return step == "link" ? c.link_err : 0;
+    });
+    const std::string file = std::string(c.name) + ".md";
+    EXPECT_EQ(saved(file), file);
+    EXPECT_EQ(steps, (std::vector<std::string>{"rename-no-replace", "link"}));
+    EXPECT_EQ(saved(file), std::string(c.name) + " (2).md");  // and still never over the first
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(reports()), fs::directory_iterator()), 10);
+}
+
+TEST_F(LocalReport, FreshWriteFallbackNeitherFollowsNorReplacesALinkPlantedMeanwhile) {
+  fs::create_directories(reports());
+  put("victim.md", "keep");
+  corvantis::agent::fileops::set_fault_hook([&](std::string_view step, const fs::path& target) {
+    if (step == "link" && target.filename() == "Late.md") fs::create_symlink(path("victim.md"), target);
+    return step == "link" ? EPERM : step == "rename-no-replace" ? EINVAL : 0;
+  });
+  EXPECT_EQ(saved("Late.md"), "Late (2).md");
+  EXPECT_EQ(slurp(path("victim.md")), "keep");
+  EXPECT_TRUE(fs::is_symlink(reports() / "Late.md"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(reports()), fs::directory_iterator()), 2);
+}
+
+TEST_F(LocalReport, FailureOtherThanAMissingOperationIsReportedAndLeavesNothing) {
+  corvantis::agent::fileops::set_fault_hook(
+      [](std::string_view step, const fs::path&) { return step == "rename-no-replace" ? EIO : 0; });
+  EXPECT_EQ(error_text("save_local_report", args("x.md")), corvantis::os::error_text(EIO));
+  EXPECT_EQ(std::distance(fs::directory_iterator(reports()), fs::directory_iterator()), 0);
 }
 
 TEST_F(LocalReport, FallsBackToHomeWithoutADocumentsFolder) {

@@ -63,9 +63,10 @@ AuthEntries sanitize_auth_entries(const AuthEntries& entries) {
 Outcome read_auth_session(shell::AppHandle&) {
   Result<fs::path> path = auth_session_path();
   if (!path) return fail(path.error());
+  // A link is no session file: the write refuses to go through one, so the read does not either.
   struct stat st;
-  if (::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Outcome::ok(Json::object());
-  agent::fileops::ReadResult read = agent::fileops::read_regular_file(*path, kMaxFileBytes);
+  if (::lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Outcome::ok(Json::object());
+  agent::fileops::ReadResult read = agent::fileops::read_regular_file(*path, kMaxFileBytes, false);
   if (read.status == agent::fileops::ReadStatus::TooLarge)
     return Outcome::fail("auth session file is too large");
   if (read.status == agent::fileops::ReadStatus::NotRegular) return Outcome::ok(Json::object());
@@ -187,16 +188,8 @@ std::string report_name(const std::string& stem, const std::string& ext, int n) 
   return n == 1 ? stem + "." + ext : stem + " (" + std::to_string(n) + ")." + ext;
 }
 
-// Moves `from` to `to` in the folder unless something (a file, a folder, a link) is there already.
-int rename_no_replace(int dir_fd, const std::string& from, const std::string& to) {
-  if (::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link is never made over an existing name either.
-  if (::linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) return errno;
-  ::unlinkat(dir_fd, from.c_str(), 0);
-  return 0;
-}
-
+// Writes a file that must not exist yet: never over anything, never through a link. Returns the errno;
+// a file made and then left half-written is removed.
 int write_new_file(int dir_fd, const std::string& name, std::string_view bytes) {
   const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
@@ -208,6 +201,30 @@ int write_new_file(int dir_fd, const std::string& name, std::string_view bytes) 
   }
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) ::unlinkat(dir_fd, name.c_str(), 0);
+  return err;
+}
+
+// Whether a failure says the file system lacks the operation rather than that it went wrong.
+bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == EPERM || err == EOPNOTSUPP; }
+
+// Puts the temporary file's bytes at `to` in the folder unless something (a file, a folder, a link) is
+// there already, which gives EEXIST. The temporary file is gone afterwards when this succeeds.
+int move_no_replace(int dir_fd, const std::string& from, const std::string& to, std::string_view bytes,
+                    const fs::path& folder) {
+  int err = agent::fileops::injected_fault("rename-no-replace", folder / to);
+  if (err == 0 && ::renameat2(dir_fd, from.c_str(), dir_fd, to.c_str(), RENAME_NOREPLACE) != 0) err = errno;
+  if (!unsupported(err)) return err;
+  // A file system without the flag: a hard link is never made over an existing name either.
+  err = agent::fileops::injected_fault("link", folder / to);
+  if (err == 0 && ::linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) err = errno;
+  if (err == 0 || !unsupported(err)) {
+    if (err == 0) ::unlinkat(dir_fd, from.c_str(), 0);
+    return err;
+  }
+  // Nor links (FUSE and network mounts): the bytes are written afresh under the name, made exclusively.
+  err = write_new_file(dir_fd, to, bytes);
+  if (err == 0) ::unlinkat(dir_fd, from.c_str(), 0);
   return err;
 }
 
@@ -275,13 +292,10 @@ Outcome save_local_report(shell::AppHandle&, const std::string& file_name,
 
   // The bytes reach a report's name only whole, and never over something that is there already.
   std::string temp = temp_report_name();
-  if (int err = write_new_file(dir_fd, temp, *bytes)) {
-    ::unlinkat(dir_fd, temp.c_str(), 0);
-    return os_failure(err);
-  }
+  if (int err = write_new_file(dir_fd, temp, *bytes)) return os_failure(err);
   for (; n <= kMaxReportNumber; n = n == 1 ? 2 : n + 1) {
     const std::string chosen = report_name(stem, ext, n);
-    const int err = rename_no_replace(dir_fd, temp, chosen);
+    const int err = move_no_replace(dir_fd, temp, chosen, *bytes, *folder);
     if (err == 0) return Outcome::ok(Json(agent::display_path(*folder / chosen)));
     if (err != EEXIST) {
       ::unlinkat(dir_fd, temp.c_str(), 0);

@@ -206,7 +206,8 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
 }
 
 ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
-                                std::uint64_t& size, std::string* error, struct stat* info) {
+                                std::uint64_t& size, std::string* error, struct stat* info,
+                                bool follow_links) {
   bytes.clear();
   size = 0;
   auto failed = [&](int err) {
@@ -214,7 +215,8 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
     bytes.clear();
     return ReadStatus::Failed;
   };
-  const int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd =
+      ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW));
   if (fd < 0) return failed(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -263,13 +265,14 @@ ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_
   return ReadStatus::Ok;
 }
 
-ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes) {
+ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes, bool follow_links) {
   ReadResult r;
   if (os::holds_nul(path.native())) {
     r.error = os::error_text(EINVAL);
     return r;
   }
-  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error, &r.info);
+  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error, &r.info,
+                                  follow_links);
   return r;
 }
 

@@ -46,12 +46,13 @@ struct ReplaceOptions {
 // file is left. `written`, when given, receives the path of the file actually written (its folder's path
 // as the system reports it, and its name). With `unchanged_since` (a read of the target), the rename
 // happens only while the target is still the file read: the same device, inode, size, modification and
-// change times, and the same content; otherwise the answer is kChangedMeanwhile (code "changed"). A link put at the target
-// after its chain was followed is refused with ELOOP's text, as opening it without following links is.
+// change times, and the same content; otherwise the answer is kChangedMeanwhile (code "changed"). A link put
+// at the target after its chain was followed is refused with ELOOP's text, as opening it without following
+// links is.
 inline constexpr const char* kChangedMeanwhileCode = "changed";
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
-                          std::filesystem::path* written = nullptr, const ReadResult* unchanged_since = nullptr,
-                          const ReplaceOptions& options = {});
+                          std::filesystem::path* written = nullptr,
+                          const ReadResult* unchanged_since = nullptr, const ReplaceOptions& options = {});
 
 // The file a chain of links ends at (the path itself when it is no link; a dangling link gives the
 // missing file it names); nothing for a loop of links.
@@ -67,12 +68,14 @@ struct ReadResult {
   std::uint64_t size = 0;  // the size the file reported
   struct stat info {};     // the metadata of the file read, taken from the open file
 };
-ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+// With `follow_links` false a link at the path is not opened: the read fails with ELOOP's text.
+ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                             bool follow_links = true);
 // The same for `name` in the open folder `dir_fd` (or AT_FDCWD), into `bytes`, whose storage a caller
 // reading many files reuses; `size` and `error` as in ReadResult.
 ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
                                 std::uint64_t& size, std::string* error = nullptr,
-                                struct stat* info = nullptr);
+                                struct stat* info = nullptr, bool follow_links = true);
 
 // Steps a test can make fail: "resolved" (the chain of links was followed), "write" (after half of the
 // bytes), "rename", "remove". The hook runs at the step itself, so a test may also change the file system

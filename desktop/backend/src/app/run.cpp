@@ -85,6 +85,7 @@ int run_with(const StartupSteps& steps) {
       .service(shell::dialog_service())
       .service(shell::deep_link_service());
   builder.invoke_handler(bridge::dispatch_command);
+  builder.secret_calls(bridge::command_carries_secret);
   builder.manage(std::make_shared<WindowVibrancyState>(true));
   builder.manage(std::make_shared<KeepInTray>(false));
   builder.setup([steps](shell::AppHandle& app) {

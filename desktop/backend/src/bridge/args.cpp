@@ -4,6 +4,8 @@
 #include <limits>
 #include <sstream>
 
+#include "os/credential_store.h"
+
 namespace corvantis::bridge {
 namespace {
 
@@ -95,7 +97,7 @@ std::string describe_found(const Json& v) {
   }
 }
 
-const Json* ArgReader::find(const char* key) {
+Json* ArgReader::find(const char* key) {
   if (bytes_payload_) {
     fail(key, "command " + command_ + " expected a value for key " + key +
                   " but the IPC call used a bytes payload");
@@ -123,6 +125,18 @@ std::string ArgReader::text(const char* key) {
   if (!v) return missing_required(key), std::string();
   if (!v->is_string()) return fail(key, invalid_type(*v, "a string")), std::string();
   return v->get<std::string>();
+}
+
+std::string ArgReader::secret_text(const char* key) {
+  if (failed()) return {};
+  Json* v = find(key);
+  if (failed()) return {};
+  if (!v) return missing_required(key), std::string();
+  if (!v->is_string()) return fail(key, invalid_type(*v, "a string")), std::string();
+  std::string& held = v->get_ref<std::string&>();
+  std::string out = std::move(held);
+  os::wipe_secret(held);  // a short text moves by copy and leaves its bytes behind
+  return out;
 }
 
 std::optional<std::string> ArgReader::optional_text(const char* key) {

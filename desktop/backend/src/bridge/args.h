@@ -14,11 +14,14 @@ namespace corvantis::bridge {
 
 class ArgReader {
  public:
-  ArgReader(std::string_view command, const Json& args, bool bytes_payload = false)
+  ArgReader(std::string_view command, Json& args, bool bytes_payload = false)
       : command_(command), args_(args), bytes_payload_(bytes_payload) {}
 
   std::string text(const char* key);
   std::optional<std::string> optional_text(const char* key);
+  // A required text that is a secret (a key, a password): moved out of the arguments, and whatever the
+  // arguments still hold of it overwritten with zeros. The caller wipes the returned text when done.
+  std::string secret_text(const char* key);
   bool boolean(const char* key);
   std::optional<bool> optional_boolean(const char* key);
   std::uint32_t u32(const char* key);
@@ -44,12 +47,12 @@ class ArgReader {
 
  private:
   // The value under the key, or nullptr when missing; sets the error for a bytes payload.
-  const Json* find(const char* key);
+  Json* find(const char* key);
   void fail(const char* key, const std::string& reason);
   bool missing_required(const char* key);
 
   std::string command_;
-  const Json& args_;
+  Json& args_;
   bool bytes_payload_;
   std::string error_;
 };

@@ -23,6 +23,9 @@ struct Call {
   std::shared_ptr<shell::Responder> reply;
 };
 
+// Overwrites every text inside the value with zeros.
+void wipe_texts(Json& value);
+
 inline void answer(const Call& call, const Outcome& outcome) {
   if (outcome.is_ok())
     call.reply->resolve(outcome.value());
@@ -34,7 +37,10 @@ inline void answer(const Call& call, const Outcome& outcome) {
 template <typename Body>
 void run_and_answer(const Call& call, Body&& body) {
   try {
-    answer(call, body());
+    Outcome outcome = body();
+    answer(call, outcome);
+    // The page has its answer: the program's copy of a secret in it goes.
+    if (call.inv.carries_secret && outcome.is_ok()) wipe_texts(outcome.value());
   } catch (const std::exception& e) {
     call.reply->reject(call.inv.command + " failed: " + e.what());
   } catch (...) {

@@ -39,7 +39,15 @@ struct CommandRow {
   Shape shape;
   Runner run;
   JoinFailure failed_job{""};  // blocking pool: the page's text for a job that ended abnormally
+  // The call or its answer holds a secret (the provider key): the shell wipes the call's text once read,
+  // and the answer's text once handed to the page.
+  bool carries_secret = false;
 };
+
+inline CommandRow carrying_secret(CommandRow row) {
+  row.carries_secret = true;
+  return row;
+}
 
 class CommandTable {
  public:

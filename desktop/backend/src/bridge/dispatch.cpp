@@ -6,6 +6,7 @@
 #include "bridge/command_table.h"
 #include "chat/commands.h"
 #include "integrations/commands.h"
+#include "os/credential_store.h"
 #include "rich/commands.h"
 #include "unreal/commands.h"
 
@@ -31,6 +32,18 @@ std::vector<std::string> command_names() {
   std::vector<std::string> names;
   for (const auto& row : command_rows()) names.emplace_back(row.name);
   return names;
+}
+
+void wipe_texts(Json& value) {
+  if (value.is_string()) return os::wipe_secret(value.get_ref<std::string&>());
+  if (value.is_structured())
+    for (Json& member : value) wipe_texts(member);
+}
+
+bool command_carries_secret(std::string_view name) {
+  for (const auto& row : command_rows())
+    if (row.name == name) return row.carries_secret;
+  return false;
 }
 
 bool dispatch_command(shell::AppHandle& app, shell::Invocation inv, std::shared_ptr<shell::Responder> reply) {

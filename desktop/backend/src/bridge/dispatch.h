@@ -11,6 +11,9 @@ namespace corvantis::bridge {
 // false, without answering, for a name that is not one of the program's commands.
 bool dispatch_command(shell::AppHandle& app, shell::Invocation inv, std::shared_ptr<shell::Responder> reply);
 
+// Whether the named command's call or answer holds a secret (its row is marked so).
+bool command_carries_secret(std::string_view name);
+
 // The program's own command names.
 std::vector<std::string> command_names();
 

@@ -26,7 +26,7 @@ struct ClaudeKeyGet {
 struct ClaudeKeySet {
   std::string key;
   ~ClaudeKeySet() { os::wipe_secret(key); }
-  static ClaudeKeySet read(bridge::ArgReader& a) { return {a.text("key")}; }
+  static ClaudeKeySet read(bridge::ArgReader& a) { return {a.secret_text("key")}; }
   Outcome run(const Caller&) const { return claude_key_set(key); }
 };
 
@@ -44,8 +44,8 @@ void add_commands(bridge::CommandTable& table) {
   using bridge::window_command;
   table.add(window_command<GetClientContext>("get_client_context", kAppCommands));
   table.add(window_command<ClaudeKeyStatus>("claude_key_status", kAppCommands));
-  table.add(window_command<ClaudeKeyGet>("claude_key_get", kAppCommands));
-  table.add(window_command<ClaudeKeySet>("claude_key_set", kAppCommands));
+  table.add(bridge::carrying_secret(window_command<ClaudeKeyGet>("claude_key_get", kAppCommands)));
+  table.add(bridge::carrying_secret(window_command<ClaudeKeySet>("claude_key_set", kAppCommands)));
   table.add(window_command<ClaudeKeyClear>("claude_key_clear", kAppCommands));
   table.add(window_command<ClaudeKeyHint>("claude_key_hint", kAppCommands));
 }

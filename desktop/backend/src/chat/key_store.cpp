@@ -60,7 +60,8 @@ Outcome claude_key_get() {
   Result<bool> found = read_key(key);
   if (!found) return fail(found.error());
   if (!*found) return Outcome::ok(nullptr);
-  return Outcome::ok(Json(key.bytes));
+  // Moved into the answer, whose copy the dispatcher wipes once the page has it.
+  return Outcome::ok(Json(std::move(key.bytes)));
 }
 
 Outcome claude_key_set(const std::string& given) {

@@ -80,7 +80,9 @@ void set_credential_store(std::shared_ptr<CredentialStore> store) {
 }
 
 void wipe_secret(std::string& secret) {
-  if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
+  // The whole buffer, not only the text: a text moved from or shortened leaves its old bytes past its end.
+  secret.resize(secret.capacity());
+  sodium_memzero(secret.data(), secret.size());
   secret.clear();
 }
 

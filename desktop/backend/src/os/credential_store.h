@@ -34,7 +34,7 @@ std::shared_ptr<CredentialStore> credential_store();
 // Installs a store for the whole process; nullptr puts the system's back.
 void set_credential_store(std::shared_ptr<CredentialStore> store);
 
-// Overwrites the bytes with zeros (in a way the compiler keeps) and empties the text.
+// Overwrites the text's whole buffer with zeros (in a way the compiler keeps) and empties the text.
 void wipe_secret(std::string& secret);
 
 // Secrets in memory, for tests; `fail_with` makes every call fail with that text (empty: succeed).

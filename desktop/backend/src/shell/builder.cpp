@@ -8,6 +8,11 @@ Builder& Builder::service(std::unique_ptr<Service> service) {
   return *this;
 }
 
+Builder& Builder::secret_calls(SecretCalls secret_calls) {
+  secret_calls_ = std::move(secret_calls);
+  return *this;
+}
+
 Builder& Builder::invoke_handler(CommandHandler handler) {
   log_.push_back("invoke-handler");
   handler_ = std::move(handler);
@@ -21,7 +26,8 @@ Builder& Builder::setup(std::function<void(AppHandle&)> hook) {
 }
 
 Builder::Parts Builder::take() {
-  Parts parts{std::move(services_), std::move(handler_), state_, std::move(setup_), log_};
+  Parts parts{
+      std::move(services_), std::move(handler_), std::move(secret_calls_), state_, std::move(setup_), log_};
   state_ = std::make_shared<StateRegistry>();
   return parts;
 }

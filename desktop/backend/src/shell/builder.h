@@ -41,6 +41,7 @@ class Builder {
  public:
   Builder& service(std::unique_ptr<Service> service);
   Builder& invoke_handler(CommandHandler handler);
+  Builder& secret_calls(SecretCalls secret_calls);
   template <typename T>
   Builder& manage(std::shared_ptr<T> value) {
     state_->manage<T>(std::move(value));
@@ -55,6 +56,7 @@ class Builder {
   struct Parts {
     std::vector<std::unique_ptr<Service>> services;
     CommandHandler handler;
+    SecretCalls secret_calls;
     std::shared_ptr<StateRegistry> state;
     std::function<void(AppHandle&)> setup;
     std::vector<std::string> log;
@@ -64,6 +66,7 @@ class Builder {
  private:
   std::vector<std::unique_ptr<Service>> services_;
   CommandHandler handler_;
+  SecretCalls secret_calls_;
   std::shared_ptr<StateRegistry> state_ = std::make_shared<StateRegistry>();
   std::function<void(AppHandle&)> setup_;
   std::vector<std::string> log_;

@@ -1,5 +1,7 @@
 #include "shell/router.h"
 
+#include "os/credential_store.h"
+
 namespace corvantis::shell {
 namespace {
 
@@ -129,9 +131,19 @@ Result<void> parse_call(std::string_view text, Invocation& out) {
   out.command = msg["cmd"].get<std::string>();
   // Arguments of any JSON kind travel on: the access check comes first, and a reader finds no key in
   // anything but an object.
-  out.args = msg.contains("args") ? msg["args"] : Json::object();
+  // Moved, not copied: a secret among the arguments then has one copy, which its command wipes.
+  out.args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
   if (out.args.is_null()) out.args = Json::object();
   return {};
+}
+
+Result<void> parse_call(std::string& text, Invocation& out, const SecretCalls& secret_calls) {
+  Result<void> parsed = parse_call(std::string_view(text), out);
+  if (parsed && secret_calls && secret_calls(out.command)) {
+    out.carries_secret = true;
+    os::wipe_secret(text);
+  }
+  return parsed;
 }
 
 std::string url_origin(std::string_view url) {

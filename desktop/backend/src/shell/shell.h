@@ -160,17 +160,22 @@ class Responder {
   virtual ~Responder() = default;
   virtual void resolve(const Json& value) = 0;
   virtual void reject(const std::string& error) = 0;
+  // The answer will hold a secret: its text is wiped once handed to the page.
+  virtual void carry_secret() {}
 };
 
 struct Invocation {
   std::string command;
   std::string window_label;
   Json args;
-  bool local_page = true;  // the call came from a page of the program's own origin
+  bool local_page = true;       // the call came from a page of the program's own origin
+  bool carries_secret = false;  // the command is one whose call or answer holds a secret
 };
 
 // Returns false, without answering, when it does not know the command.
 using CommandHandler = std::function<bool(AppHandle&, Invocation, std::shared_ptr<Responder>)>;
+// Whether a command's call or answer holds a secret, so the shell wipes its texts.
+using SecretCalls = std::function<bool(std::string_view command)>;
 
 class AppHandle {
  public:

@@ -144,13 +144,17 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
   }
 
   // Called by windows.
-  void handle_call(const std::string& label, const std::string& text, bool local_page,
+  bool handle_call(const std::string& label, std::string& text, bool local_page,
                    std::shared_ptr<Responder> reply) override {
     Invocation inv;
     inv.window_label = label;
     inv.local_page = local_page;
-    if (auto parsed = parse_call(text, inv); !parsed) return reply->reject(parsed.error().text);
+    if (auto parsed = parse_call(text, inv, parts_.secret_calls); !parsed)
+      return reply->reject(parsed.error().text), false;
+    const bool secret = inv.carries_secret;
+    if (secret) reply->carry_secret();
     route_call(*this, context_, parts_, std::move(inv), std::move(reply));
+    return secret;
   }
   std::span<const std::string> frame_sources() const override { return context_.frame_sources; }
   void window_destroyed(const std::string& label) override {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sodium.h>
+
 #include "shell/drag_regions.h"
 #include "shell/gtk/drop_handler.h"
 #include "shell/gtk/gtk_app.h"
@@ -180,10 +182,12 @@ gboolean GtkWindowImpl::on_message(WebKitUserContentManager*, JSCValue* value,
   }
   char* text = jsc_value_to_string(value);
   std::string message(text ? text : "");
-  g_free(text);
   // Only the top frame may call: a sub-frame's message lacks the window's mark and is refused.
   local_page = take_top_frame_mark(message, window->frame_secret_) && local_page;
-  window->app_.handle_call(window->config_.label, message, local_page, std::move(responder));
+  const bool secret =
+      window->app_.handle_call(window->config_.label, message, local_page, std::move(responder));
+  if (secret && text) sodium_memzero(text, std::strlen(text));
+  g_free(text);
   return TRUE;
 }
 

@@ -20,7 +20,8 @@ namespace corvantis::shell::gtk {
 // What a window asks of the application that owns it.
 class WindowHost {
  public:
-  virtual void handle_call(const std::string& label, const std::string& text, bool local_page,
+  // Answers a page's call; true when the call carried a secret, whose text is then wiped.
+  virtual bool handle_call(const std::string& label, std::string& text, bool local_page,
                            std::shared_ptr<Responder> reply) = 0;
   virtual void window_destroyed(const std::string& label) = 0;
   // The frame-src source expressions the pages' sub-frames may load.

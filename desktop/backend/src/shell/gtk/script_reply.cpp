@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "os/credential_store.h"
+
 namespace corvantis::shell::gtk {
 namespace {
 
@@ -42,14 +44,16 @@ class ScriptReply : public Responder {
     if (answered_.exchange(true)) return;
     auto* r = webkit_script_message_reply_ref(reply_);
     auto* c = JSC_CONTEXT(g_object_ref(ctx_));
-    run_on_main([r, c, text = std::move(text)] {
+    run_on_main([r, c, text = std::move(text), secret = secret_.load()]() mutable {
       JSCValue* v = jsc_value_new_string(c, text.c_str());
       webkit_script_message_reply_return_value(r, v);
       g_object_unref(v);
       webkit_script_message_reply_unref(r);
       g_object_unref(c);
+      if (secret) os::wipe_secret(text);
     });
   }
+  void carry_secret() override { secret_ = true; }
   void reject(const std::string& error) override {
     if (answered_.exchange(true)) return;
     auto* r = webkit_script_message_reply_ref(reply_);
@@ -63,6 +67,7 @@ class ScriptReply : public Responder {
   WebKitScriptMessageReply* reply_;
   JSCContext* ctx_;
   std::atomic<bool> answered_{false};
+  std::atomic<bool> secret_{false};
 };
 
 }  // namespace

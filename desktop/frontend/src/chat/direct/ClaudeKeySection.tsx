@@ -2,6 +2,7 @@
 // mode switched on; the account hub places it.
 
 import { useEffect, useState } from "react";
+import { useLocale } from "../../i18n/locale";
 import { invoke } from "../../shell/bridge";
 import { isDirectModelEnabled } from "../buildConfig";
 import { claudeKeyHint, clearClaudeKey, saveClaudeKey, useClaudeKeyPresent } from "./claudeKey";
@@ -9,8 +10,8 @@ import {
   API_KEY_PREFIX,
   checkKeyForm,
   KEY_PAGE_URL,
-  KEY_TEXTS as T,
   keyFormNotice,
+  keyTexts,
   storeFailureText,
   verificationFailureText,
   verifyKey,
@@ -24,6 +25,7 @@ export function ClaudeKeySection() {
 }
 
 function KeySection() {
+  const T = keyTexts(useLocale().locale);
   const present = useClaudeKeyPresent();
   const [hint, setHint] = useState<string | null>(null);
   const [typed, setTyped] = useState("");

@@ -7,9 +7,12 @@ import type { ChatImage } from "../chatTypes";
 import type { ChatMessage } from "../turn/turnRuns";
 import { CLAUDE_KEY_CHANGED, claudeKeyHint, claudeKeyStatus, clearClaudeKey, getClaudeKey, saveClaudeKey } from "./claudeKey";
 import { ClaudeKeySection } from "./ClaudeKeySection";
-import { ClaudeDirectError, DIRECT_ERROR_TEXTS, directFailureText, setDirectApiBaseUrl, streamDirectAnswer, type DirectAnswerParams } from "./directAnswer";
+import { ClaudeDirectError, directErrorText, directFailureText, setDirectApiBaseUrl, streamDirectAnswer, type DirectAnswerParams } from "./directAnswer";
 import { runDirectTurn } from "./directTurn";
-import { checkKeyForm, KEY_TEXTS } from "./keyCheck";
+import { checkKeyForm, keyTexts } from "./keyCheck";
+import { LOCALES, setLocaleCode } from "../../i18n/locale";
+
+const KEY_TEXTS = keyTexts();
 
 vi.mock("../buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => true }));
 
@@ -180,7 +183,7 @@ describe("a direct turn's failures", () => {
     expect(err).toBeInstanceOf(ClaudeDirectError);
     expect(err).toMatchObject({ name: "ClaudeDirectError", kind: "no_key", message: "no_key" });
     expect(seen).toHaveLength(0);
-    await expect(runDirectTurn(turn())).rejects.toThrow(DIRECT_ERROR_TEXTS.no_key);
+    await expect(runDirectTurn(turn())).rejects.toThrow(directErrorText("no_key"));
   });
 
   it("a refusal is the refused kind", async () => {
@@ -216,6 +219,21 @@ describe("a direct turn's failures", () => {
     const err = await runDirectTurn(turn({ signal: stop.signal })).catch((e) => e);
     expect(err.message).not.toMatch(/Claude|Anthropic/);
     expect(directFailureText(new Error("x"))).toBe("Claude could not answer. Try again.");
+  });
+});
+
+describe("texts in the page's language", () => {
+  afterEach(() => setLocaleCode("en"));
+
+  it("a failed turn and the key section speak Spanish when the page does", async () => {
+    setLocaleCode("es");
+    expect(directFailureText(new ClaudeDirectError("no_key"))).toBe(
+      "No hay ninguna API key de Anthropic guardada. Añádela en Cuenta → Configuraciones.",
+    );
+    expect(directFailureText(new Error("x"))).toBe("Claude no pudo responder. Inténtalo de nuevo.");
+    render(<ClaudeKeySection />);
+    expect(await screen.findByRole("heading", { name: keyTexts(LOCALES.es).title })).toBeInTheDocument();
+    expect(keyTexts(LOCALES.es).saved).toBe("Key verificada y guardada.");
   });
 });
 
@@ -290,7 +308,7 @@ describe("the settings section", () => {
   it.each([
     [apiError(401, "authentication_error", "invalid x-api-key"), KEY_TEXTS.rejected],
     [apiError(403, "permission_error", "off"), KEY_TEXTS.blocked],
-    [apiError(429, "rate_limit_error", "slow"), DIRECT_ERROR_TEXTS.rate_limited],
+    [apiError(429, "rate_limit_error", "slow"), directErrorText("rate_limited")],
     [apiError(404, "not_found_error", "no models here"), "Anthropic did not accept the key (HTTP 404): no models here"],
     [
       ((res: ServerResponse) => {

@@ -2,6 +2,7 @@
 // user's own key, without tools. Failures come out as one of the kinds below, with its text.
 
 import Anthropic from "@anthropic-ai/sdk";
+import { currentLocaleStrings, type LocaleStrings } from "../../i18n/locale";
 import type { ChatImage } from "../chatTypes";
 import type { ChatMessage } from "../turn/turnRuns";
 import { getClaudeKey } from "./claudeKey";
@@ -26,18 +27,23 @@ export type DirectErrorKind =
   | "too_large"
   | "failed";
 
-export const DIRECT_ERROR_TEXTS: Record<DirectErrorKind, string> = {
-  no_key: "No Anthropic API key is saved. Add one in Account → Configurations.",
-  invalid_key: "Anthropic rejected your API key. Check it in Account → Configurations.",
-  no_permission: "Your Anthropic key cannot use this model.",
-  no_credit: "Your Anthropic account has no credit left.",
-  rate_limited: "Your Anthropic key hit its rate limit. Try again in a moment.",
-  overloaded: "Claude is busy right now. Try again in a moment.",
-  offline: "Could not reach Anthropic. Check your connection.",
-  refused: "Claude declined to answer this request.",
-  too_large: "This message is too large for Claude. Try fewer or smaller attachments.",
-  failed: "Claude could not answer. Try again.",
-};
+const ERROR_TEXT_KEYS = {
+  no_key: "claudeErrNoKey",
+  invalid_key: "claudeErrInvalidKey",
+  no_permission: "claudeErrNoPermission",
+  no_credit: "claudeErrNoCredit",
+  rate_limited: "claudeErrRateLimited",
+  overloaded: "claudeErrOverloaded",
+  offline: "claudeErrOffline",
+  refused: "claudeErrRefused",
+  too_large: "claudeErrTooLarge",
+  failed: "claudeErrFailed",
+} as const satisfies Record<DirectErrorKind, keyof LocaleStrings>;
+
+/** A failure kind's text in the page's language. */
+export function directErrorText(kind: DirectErrorKind, locale: LocaleStrings = currentLocaleStrings()): string {
+  return locale[ERROR_TEXT_KEYS[kind]];
+}
 
 /** The direct mode's own refusals: no key saved, or the model declined. */
 export class ClaudeDirectError extends Error {
@@ -102,7 +108,7 @@ function cutApiMessage(message: string): string {
 /** The answer bubble's text for a failed direct turn. */
 export function directFailureText(err: unknown): string {
   const kind = directErrorKind(err);
-  const text = DIRECT_ERROR_TEXTS[kind];
+  const text = directErrorText(kind);
   if (kind !== "failed") return text;
   const message = err instanceof Anthropic.APIError ? apiFailure(err).message : undefined;
   return message && message.trim() ? `${text} (${cutApiMessage(message)})` : text;

@@ -1,7 +1,8 @@
 // The settings section's checks of a typed key: its form first (nothing malformed reaches the back end),
 // then a question to Anthropic's API with it.
 
-import { apiFailure, DIRECT_ERROR_TEXTS, directClient, directErrorKind, logDirectFailure } from "./directAnswer";
+import { currentLocaleStrings, type LocaleStrings } from "../../i18n/locale";
+import { apiFailure, directClient, directErrorKind, directErrorText, logDirectFailure } from "./directAnswer";
 
 // The vendor's published prefixes.
 export const API_KEY_PREFIX = "sk-ant-api03-";
@@ -9,37 +10,40 @@ const OAUTH_PREFIX = "sk-ant-oat";
 const ADMIN_PREFIX = "sk-ant-admin";
 export const KEY_PAGE_URL = "https://console.anthropic.com/settings/keys";
 
-export const KEY_TEXTS = {
-  title: "Claude with your API key",
-  models: "Anthropic · Fable 5.2 · Opus 5.5 · Sonnet 5.5 · Haiku 5.5",
-  connected: "Connected",
-  notConnected: "Not connected",
-  lead: "Use Claude models in Agent with your own Anthropic API key.",
-  stored: "Encrypted in Windows Credential Manager on this computer.",
-  direct: "Requests go from this computer straight to Anthropic's API, never through Corvantis servers.",
-  billing: "Usage is billed to your Anthropic account.",
-  verified: "Verified with Anthropic",
-  replace: "Replace",
-  remove: "Remove",
-  removeQuestion: "Claude models will disappear from Agent.",
-  cancel: "Cancel",
-  confirmRemove: "Yes, remove key",
-  showKey: "Show key",
-  hideKey: "Hide key",
-  saveKey: "Save key",
-  checking: "Checking…",
-  createKey: "Create a key in the Anthropic Console",
-  oauthToken: "This is an Anthropic sign-in token, not an API key. Paste a regular API key (sk-ant-api…).",
-  adminKey: "This is an Anthropic admin key. Paste a regular API key (sk-ant-api…).",
-  notAKey: "This does not look like an Anthropic API key.",
-  saved: "Key verified and saved.",
-  removed: "Key removed.",
-  storeFailed: "The key could not be saved on this computer.",
-  rejected: "Anthropic rejected this key (401): it does not exist, was revoked, or was not copied whole. Copy it again from the Console.",
-  blocked: "Anthropic blocked this key (403). Check that its organization and workspace are active.",
-  notAccepted: "Anthropic did not accept the key",
-  checkLater: "Anthropic could not check the key right now. Try again.",
-} as const;
+// The section's texts in the page's language.
+export function keyTexts(locale: LocaleStrings = currentLocaleStrings()) {
+  return {
+    title: locale.claudeKeyTitle,
+    models: locale.claudeKeyModels,
+    connected: locale.claudeKeyConnected,
+    notConnected: locale.claudeKeyNotConnected,
+    lead: locale.claudeKeyLead,
+    stored: locale.claudeKeyTrustStorage,
+    direct: locale.claudeKeyTrustDirect,
+    billing: locale.claudeKeyTrustBilling,
+    verified: locale.claudeKeyVerified,
+    replace: locale.claudeKeyReplace,
+    remove: locale.claudeKeyRemove,
+    removeQuestion: locale.claudeKeyRemoveAsk,
+    cancel: locale.claudeKeyCancel,
+    confirmRemove: locale.claudeKeyRemoveConfirm,
+    showKey: locale.claudeKeyShow,
+    hideKey: locale.claudeKeyHide,
+    saveKey: locale.claudeKeySave,
+    checking: locale.claudeKeyValidating,
+    createKey: locale.claudeKeyGetOne,
+    oauthToken: locale.claudeKeyOauth,
+    adminKey: locale.claudeKeyAdmin,
+    notAKey: locale.claudeKeyShape,
+    saved: locale.claudeKeySaved,
+    removed: locale.claudeKeyRemoved,
+    storeFailed: locale.claudeKeyStoreFailed,
+    rejected: locale.claudeKeyRejected,
+    blocked: locale.claudeKeyForbidden,
+    notAccepted: locale.claudeKeyAnthropicSaid,
+    checkLater: locale.claudeKeyCheckFailed,
+  };
+}
 
 export type KeyForm = "ok" | "oauth" | "admin" | "not_key";
 
@@ -53,15 +57,17 @@ export function checkKeyForm(typed: string): KeyForm {
 }
 
 export function keyFormNotice(form: Exclude<KeyForm, "ok">): string {
-  return form === "oauth" ? KEY_TEXTS.oauthToken : form === "admin" ? KEY_TEXTS.adminKey : KEY_TEXTS.notAKey;
+  const T = keyTexts();
+  return form === "oauth" ? T.oauthToken : form === "admin" ? T.adminKey : T.notAKey;
 }
 
 /** The notice for a key Anthropic would not take. */
 export function verificationFailureText(err: unknown): string {
+  const KEY_TEXTS = keyTexts();
   const kind = directErrorKind(err);
   if (kind === "invalid_key") return KEY_TEXTS.rejected;
   if (kind === "no_permission") return KEY_TEXTS.blocked;
-  if (kind === "no_credit" || kind === "rate_limited" || kind === "overloaded" || kind === "offline") return DIRECT_ERROR_TEXTS[kind];
+  if (kind === "no_credit" || kind === "rate_limited" || kind === "overloaded" || kind === "offline") return directErrorText(kind);
   const { status, message } = apiFailure(err);
   const known = typeof message === "string" && message.trim() !== "";
   if (status !== undefined && known) return `${KEY_TEXTS.notAccepted} (HTTP ${status}): ${message.trim()}`;
@@ -83,5 +89,6 @@ export async function verifyKey(key: string): Promise<void> {
 export function storeFailureText(err: unknown): string {
   const raw = err instanceof Error ? err.message : typeof err === "string" ? err : "";
   const text = Array.from(raw.trim()).slice(0, 200).join("");
-  return text ? `${KEY_TEXTS.storeFailed} (${text})` : KEY_TEXTS.storeFailed;
+  const failed = keyTexts().storeFailed;
+  return text ? `${failed} (${text})` : failed;
 }
