@@ -8,8 +8,10 @@
 #include "Tools/Kit/CorvantisKitManifest.h"
 #include "Tools/Kit/CorvantisKitProfile.h"
 #include "Tools/Kit/CorvantisKitScan.h"
+#include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "HAL/FileManager.h"
+#include "Modules/ModuleManager.h"
 #include "StandInFixture.h"
 
 #include <set>
@@ -199,6 +201,19 @@ TEST_F(KitFiles, ScanFoldersSizesSubFoldersAndOtherAssets)
 	const json Manifest = KitTest::ToJson(BuildKitManifest(Kit, false));
 	EXPECT_EQ(Keys(Manifest["other_assets"]), (std::vector<std::string>{"Material", "Texture2D"}));
 	EXPECT_TRUE(fs::exists(ProfileFile("Kit+KitB")));
+
+	// The registry the scan asks refuses a filter that names nothing, rather than listing everything.
+	const IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	FARFilter Empty;
+	Empty.bRecursivePaths = true;
+	Empty.bRecursiveClasses = true;
+	TArray<FAssetData> Found;
+	EXPECT_FALSE(Registry.GetAssets(Empty, Found));
+	EXPECT_EQ(Found.Num(), 0);
+	FARFilter Materials;
+	Materials.ClassPaths.Add(FTopLevelAssetPath(TEXT("/Script/Engine"), TEXT("Material")));
+	EXPECT_TRUE(Registry.GetAssets(Materials, Found));
+	EXPECT_EQ(Found.Num(), 5);
 }
 
 TEST_F(KitFiles, ScanFailuresWriteNoProfile)
