@@ -8,8 +8,10 @@
 #include "Tools/Kit/CorvantisKitManifest.h"
 #include "Tools/Kit/CorvantisKitProfile.h"
 #include "Tools/Kit/CorvantisKitScan.h"
+#include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "HAL/FileManager.h"
+#include "Modules/ModuleManager.h"
 #include "StandInFixture.h"
 
 #include <set>
@@ -59,7 +61,7 @@ protected:
 	void SetUp() override { StartEditor("[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n"); }
 	void TearDown() override
 	{
-		UE::StandIn::SetFileMovesFail(false);
+		UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::None);
 		FPluginTest::TearDown();
 	}
 
@@ -199,6 +201,19 @@ TEST_F(KitFiles, ScanFoldersSizesSubFoldersAndOtherAssets)
 	const json Manifest = KitTest::ToJson(BuildKitManifest(Kit, false));
 	EXPECT_EQ(Keys(Manifest["other_assets"]), (std::vector<std::string>{"Material", "Texture2D"}));
 	EXPECT_TRUE(fs::exists(ProfileFile("Kit+KitB")));
+
+	// The registry the scan asks refuses a filter that names nothing, rather than listing everything.
+	const IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(TEXT("AssetRegistry")).Get();
+	FARFilter Empty;
+	Empty.bRecursivePaths = true;
+	Empty.bRecursiveClasses = true;
+	TArray<FAssetData> Found;
+	EXPECT_FALSE(Registry.GetAssets(Empty, Found));
+	EXPECT_EQ(Found.Num(), 0);
+	FARFilter Materials;
+	Materials.ClassPaths.Add(FTopLevelAssetPath(TEXT("/Script/Engine"), TEXT("Material")));
+	EXPECT_TRUE(Registry.GetAssets(Materials, Found));
+	EXPECT_EQ(Found.Num(), 5);
 }
 
 TEST_F(KitFiles, ScanFailuresWriteNoProfile)
@@ -345,9 +360,9 @@ TEST_F(KitFiles, ProfileReadingEdges)
 	EXPECT_TRUE(LoadKitProfile(TEXT("Locked"), Folders, Roles, nullptr));
 	EXPECT_FALSE(fs::exists(ProjectPath("Content/Norwenthal/Kits/Locked.json")));
 	WriteBytes(ProjectPath("Content/Norwenthal/Kits/Stuck.json"), Legacy);
-	UE::StandIn::SetFileMovesFail(true);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::FailsUntouched);
 	EXPECT_FALSE(LoadKitProfile(TEXT("Stuck"), Folders, Roles, nullptr));
-	UE::StandIn::SetFileMovesFail(false);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::None);
 	EXPECT_EQ(ReadBytes(ProjectPath("Content/Norwenthal/Kits/Stuck.json")), Legacy);
 	EXPECT_FALSE(fs::exists(ProfileFile("Stuck")));
 }
@@ -378,13 +393,13 @@ TEST_F(KitFiles, TornProfilesAreKeptAsideAndFailedWritesLeaveTheOldFile)
 	ASSERT_TRUE(SaveCitySetup(Setup));
 	const std::string OldProfile = ReadBytes(ProfileFile("My_Kit"));
 	const std::string OldSetup = ReadBytes(ProjectPath("Norwenthal/CitySetup.json"));
-	UE::StandIn::SetFileMovesFail(true);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::FailsUntouched);
 	FKit Changed = Kit;
 	Changed.HandRoles.Add(TEXT("/Game/Town/SM_Tree_Oak.SM_Tree_Oak"), TEXT("prop"));
 	EXPECT_FALSE(SaveKitProfile(Changed));
 	Setup.Style = TEXT("medieval");
 	EXPECT_FALSE(SaveCitySetup(Setup));
-	UE::StandIn::SetFileMovesFail(false);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::None);
 	EXPECT_EQ(ReadBytes(ProfileFile("My_Kit")), OldProfile);
 	EXPECT_EQ(ReadBytes(ProjectPath("Norwenthal/CitySetup.json")), OldSetup);
 	std::set<std::string> Left;
@@ -400,6 +415,91 @@ TEST_F(KitFiles, TornProfilesAreKeptAsideAndFailedWritesLeaveTheOldFile)
 	Blocked.Name = TEXT("Blocked");
 	EXPECT_FALSE(SaveKitProfile(Blocked));
 	EXPECT_TRUE(fs::is_directory(ProfileFile("Blocked")));
+}
+
+// The engine's file manager replaces a file by deleting it and then renaming, and a save may fail or
+// the editor stop at any of its moves: the next load still reads the old file, or the new one once
+// the save said it was written, and the kit stays listed once.
+TEST_F(KitFiles, SavesSurviveMovesThatDeleteTheOldFileFirst)
+{
+	using UE::StandIn::EFileMoveFault;
+	LoadTown();
+	const FKit Kit = Scan({"/Game/Town"}, "My Kit");
+	FKit Changed = Kit;
+	Changed.HandRoles.Add(TEXT("/Game/Town/SM_Tree_Oak.SM_Tree_Oak"), TEXT("prop"));
+	FCitySetup Setup;
+	Setup.Kit = TEXT("My_Kit");
+	FCitySetup Medieval = Setup;
+	Medieval.Style = TEXT("medieval");
+	const fs::path SetupFile = ProjectPath("Norwenthal/CitySetup.json");
+	struct FCase
+	{
+		EFileMoveFault Fault;
+		int32 AllowedMoves;
+		bool bStaleSetAside; // a ".bak" left beside the whole file by an earlier stop
+	};
+	for (const FCase& Case : {FCase{EFileMoveFault::FailsAfterDeletingDest, 0, false},
+			 FCase{EFileMoveFault::FailsAfterDeletingDest, 0, true},
+			 FCase{EFileMoveFault::FailsAfterDeletingDest, 1, false},
+			 FCase{EFileMoveFault::FailsAfterDeletingDest, 1, true},
+			 FCase{EFileMoveFault::StopsAfterDeletingDest, 0, false},
+			 FCase{EFileMoveFault::StopsAfterDeletingDest, 1, false},
+			 FCase{EFileMoveFault::StopsAfterDeletingDest, 1, true},
+			 FCase{EFileMoveFault::StopsAfterDeletingDest, 2, false},
+			 FCase{EFileMoveFault::FailsUntouched, 1, false}})
+	{
+		SCOPED_TRACE(testing::Message() << "fault " << (int)Case.Fault << " after " << Case.AllowedMoves << " moves, stale .bak " << Case.bStaleSetAside);
+		fs::remove_all(ProjectPath("Norwenthal"));
+		ASSERT_TRUE(SaveKitProfile(Kit));
+		ASSERT_TRUE(SaveCitySetup(Setup));
+		if (Case.bStaleSetAside)
+		{
+			WriteBytes(ProfileFile("My_Kit").string() + ".bak", R"({"folders":["/Game/Stale"]})");
+			WriteBytes(SetupFile.string() + ".bak", R"({"kit":"Stale"})");
+		}
+		UE::StandIn::SetFileMoveFault(Case.Fault, Case.AllowedMoves);
+		const bool bProfileSaved = SaveKitProfile(Changed);
+		UE::StandIn::SetFileMoveFault(Case.Fault, Case.AllowedMoves);
+		const bool bSetupSaved = SaveCitySetup(Medieval);
+		UE::StandIn::SetFileMoveFault(EFileMoveFault::None);
+
+		TArray<FString> Folders;
+		TMap<FString, FString> Roles;
+		EXPECT_TRUE(LoadKitProfile(TEXT("My_Kit"), Folders, Roles, nullptr));
+		EXPECT_EQ(KitTest::Strings(Folders), (std::vector<std::string>{"/Game/Town"}));
+		EXPECT_EQ(Roles.Contains(TEXT("/Game/Town/SM_Tree_Oak.SM_Tree_Oak")), bProfileSaved);
+		const FCitySetup Loaded = LoadCitySetup();
+		EXPECT_EQ(Utf8(Loaded.Kit), "My_Kit");
+		EXPECT_EQ(Utf8(Loaded.Style), bSetupSaved ? "medieval" : "");
+		EXPECT_EQ(KitTest::Strings(ListKitProfiles()), (std::vector<std::string>{"My_Kit"}));
+
+		// The next save puts both files in place and leaves nothing set aside.
+		ASSERT_TRUE(SaveKitProfile(Changed));
+		ASSERT_TRUE(SaveCitySetup(Medieval));
+		EXPECT_TRUE(ProfileJson("My_Kit")["roles"].contains("/Game/Town/SM_Tree_Oak.SM_Tree_Oak"));
+		EXPECT_EQ(json::parse(ReadBytes(SetupFile))["style"], "medieval");
+		EXPECT_FALSE(fs::exists(ProfileFile("My_Kit").string() + ".bak"));
+		EXPECT_FALSE(fs::exists(SetupFile.string() + ".bak"));
+	}
+
+	// A profile only set aside is the project's: an old-location copy neither replaces it nor moves.
+	fs::remove_all(ProjectPath("Norwenthal"));
+	WriteBytes(ProfileFile("Aside").string() + ".bak", R"({"folders":["/Game/Town"]})");
+	WriteBytes(ProjectPath("Content/Norwenthal/Kits/Aside.json"), R"({"folders":["/Game/Elsewhere"]})");
+	TArray<FString> Folders;
+	TMap<FString, FString> Roles;
+	ASSERT_TRUE(LoadKitProfile(TEXT("Aside"), Folders, Roles, nullptr));
+	EXPECT_EQ(KitTest::Strings(Folders), (std::vector<std::string>{"/Game/Town"}));
+	EXPECT_TRUE(fs::exists(ProjectPath("Content/Norwenthal/Kits/Aside.json")));
+	EXPECT_FALSE(fs::exists(ProfileFile("Aside")));
+
+	// A read-only profile is not replaced.
+	ASSERT_TRUE(SaveKitProfile(Kit));
+	const std::string Held = ReadBytes(ProfileFile("My_Kit"));
+	fs::permissions(ProfileFile("My_Kit"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+	EXPECT_FALSE(SaveKitProfile(Changed));
+	EXPECT_EQ(ReadBytes(ProfileFile("My_Kit")), Held);
+	EXPECT_EQ(KitTest::Strings(ListKitProfiles()), (std::vector<std::string>{"Aside", "My_Kit"}));
 }
 
 TEST_F(KitFiles, ExamplesAreSavedInThePlacementAndOldOnesMoveThere)
@@ -589,10 +689,10 @@ TEST_F(KitFiles, HandRolesAreStoredPerMeshAndRescanned)
 	EXPECT_FALSE(Set("{}"));
 	EXPECT_EQ(Utf8(Error), "roles is empty: pass { mesh name: role }, or reset true to clear the roles set by hand.");
 	EXPECT_EQ(ProfileJson("Town")["roles"], json::parse(Before)["roles"]);
-	UE::StandIn::SetFileMovesFail(true);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::FailsUntouched);
 	const std::string Held = ReadBytes(File);
 	EXPECT_FALSE(Set(R"({"SM_Tree_Oak":"prop"})"));
-	UE::StandIn::SetFileMovesFail(false);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::None);
 	EXPECT_EQ(Utf8(Error), "Could not write the kit profile Norwenthal/Kits/Town.json: the roles were not changed.");
 	EXPECT_EQ(ReadBytes(File), Held);
 	ASSERT_TRUE(Set("", true));
@@ -810,9 +910,9 @@ TEST_F(KitFiles, KitToolsResolveTheirKitAndAnswer)
 
 	// A profile that cannot be written: the new text, the file unchanged.
 	const std::string Held = ReadBytes(ProfileFile("Town"));
-	UE::StandIn::SetFileMovesFail(true);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::FailsUntouched);
 	Set = Call("set_kit_roles", {{"kit", "Town"}, {"roles", {{"SM_Tree_Oak", "prop"}}}});
-	UE::StandIn::SetFileMovesFail(false);
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::None);
 	EXPECT_EQ(Set,
 		json::parse(R"({"ok":false,"code":"not_found","message":"Could not write the kit profile Norwenthal/Kits/Town.json: the roles were not changed."})"));
 	EXPECT_EQ(ReadBytes(ProfileFile("Town")), Held);

@@ -26,6 +26,8 @@ public:
 	}
 	bool GetAssets(const FARFilter& Filter, TArray<FAssetData>& OutAssetData) const override
 	{
+		if (Filter.IsEmpty())
+			return false;
 		for (const FAssetData& Data : Assets)
 		{
 			bool bPathFits = Filter.PackagePaths.Num() == 0;

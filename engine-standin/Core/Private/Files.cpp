@@ -26,7 +26,10 @@ FString FromPath(const fs::path& P)
 {
 	return FString(P.generic_string().c_str());
 }
-std::atomic<bool> GFileMovesFail{false};
+std::atomic<UE::StandIn::EFileMoveFault> GMoveFault{UE::StandIn::EFileMoveFault::None};
+std::atomic<int32> GAllowedMoves{0};
+// Set once a fault has stopped the editor: the disk keeps what was done until then.
+std::atomic<bool> GStopped{false};
 
 bool IsReadOnly(const fs::path& P)
 {
@@ -215,6 +218,8 @@ bool FFileHelper::LoadFileToString(FString& Result, const TCHAR* Filename)
 
 bool FFileHelper::SaveArrayToFile(const TArray<uint8>& Array, const TCHAR* Filename)
 {
+	if (GStopped.load())
+		return false;
 	std::error_code Ec;
 	const fs::path P = ToPath(Filename);
 	if (P.has_parent_path())
@@ -311,6 +316,8 @@ int64 IFileManager::FileSize(const TCHAR* Filename)
 
 bool IFileManager::Delete(const TCHAR* Filename, bool bRequireExists, bool bEvenReadOnly, bool bQuiet)
 {
+	if (GStopped.load())
+		return false;
 	std::error_code Ec;
 	const fs::path P = ToPath(Filename);
 	if (!fs::exists(fs::symlink_status(P, Ec)))
@@ -342,7 +349,12 @@ bool IFileManager::Delete(const TCHAR* Filename, bool bRequireExists, bool bEven
 
 bool IFileManager::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool bEvenIfReadOnly, bool, bool)
 {
-	if (GFileMovesFail.load())
+	using UE::StandIn::EFileMoveFault;
+	if (GStopped.load())
+		return false;
+	const EFileMoveFault Fault = GMoveFault.load();
+	const bool bFaulty = Fault != EFileMoveFault::None && GAllowedMoves.fetch_sub(1) <= 0;
+	if (bFaulty && Fault == EFileMoveFault::FailsUntouched)
 		return false;
 	std::error_code Ec;
 	const fs::path To = ToPath(Dest);
@@ -353,6 +365,14 @@ bool IFileManager::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool
 	{
 		if (!bReplace || fs::is_directory(To, Ec) || (IsReadOnly(To) && !bEvenIfReadOnly))
 			return false;
+		// The old file goes before the rename, not in one step with it.
+		if (!fs::remove(To, Ec) || Ec)
+			return false;
+	}
+	if (bFaulty)
+	{
+		GStopped.store(Fault == EFileMoveFault::StopsAfterDeletingDest);
+		return false;
 	}
 	if (To.has_parent_path())
 		fs::create_directories(To.parent_path(), Ec);
@@ -376,9 +396,11 @@ void IFileManager::FindFiles(TArray<FString>& FoundFiles, const TCHAR* Filename,
 	}
 }
 
-void UE::StandIn::SetFileMovesFail(bool bFail)
+void UE::StandIn::SetFileMoveFault(EFileMoveFault Fault, int32 AllowedMoves)
 {
-	GFileMovesFail.store(bFail);
+	GAllowedMoves.store(AllowedMoves);
+	GMoveFault.store(Fault);
+	GStopped.store(false);
 }
 
 FFileStatData IFileManager::GetStatData(const TCHAR* FilenameOrDirectory)

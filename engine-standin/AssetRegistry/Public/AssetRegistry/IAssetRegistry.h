@@ -16,7 +16,8 @@ public:
 	virtual bool GetAssetsByPath(FName PackagePath, TArray<FAssetData>& OutAssetData, bool bRecursive = false, bool bIncludeOnlyOnDiskAssets = false) const = 0;
 	// The assets of a class (and of its subclasses when asked), in the registry's order.
 	virtual bool GetAssetsByClass(FTopLevelAssetPath ClassPathName, TArray<FAssetData>& OutAssetData, bool bSearchSubClasses = false) const = 0;
-	// The assets the filter lets through, in the registry's order; an empty filter lets every asset through.
+	// The assets the filter lets through, in the registry's order. An empty filter (no package path
+	// and no class; the recursion flags alone do not count) is refused: false and nothing added.
 	virtual bool GetAssets(const FARFilter& Filter, TArray<FAssetData>& OutAssetData) const = 0;
 	// Every content folder the registry knows, under every mount point.
 	virtual void GetAllCachedPaths(TArray<FString>& OutPathList) const = 0;

@@ -31,7 +31,8 @@ public:
 	// bRequireExists a missing file is a failure too.
 	bool Delete(const TCHAR* Filename, bool bRequireExists = false, bool bEvenReadOnly = false, bool bQuiet = false);
 	// Renames Src to Dest, making Dest's folders. An existing Dest is replaced only with bReplace, and
-	// a read-only one only with bEvenIfReadOnly.
+	// a read-only one only with bEvenIfReadOnly; like the engine's, it is deleted first and the rename
+	// follows, so a rename that fails after that leaves no Dest at all.
 	bool Move(
 		const TCHAR* Dest, const TCHAR* Src, bool bReplace = true, bool bEvenIfReadOnly = false, bool bAttributes = false, bool bDoNotRetryOrError = false);
 	// The clean names (no folder) of the files or folders matching Filename's last part, where "*"
@@ -41,7 +42,20 @@ public:
 
 namespace UE::StandIn
 {
-// Test hook: while set, every IFileManager::Move fails and changes nothing, as when a disk fills up
-// or another program holds the file.
-CORE_API void SetFileMovesFail(bool bFail);
+enum class EFileMoveFault : uint8
+{
+	None,
+	// The move fails and changes nothing, as when a disk fills up or another program holds the file.
+	FailsUntouched,
+	// A move that replaces a file deletes it and then fails to rename; one that replaces nothing
+	// fails untouched.
+	FailsAfterDeletingDest,
+	// As FailsAfterDeletingDest, and the editor stops right there: from then on no move, delete or
+	// file write changes anything, until the next SetFileMoveFault.
+	StopsAfterDeletingDest,
+};
+
+// Test hook: the next AllowedMoves calls of IFileManager::Move go through, every later one meets
+// Fault, until it is set to None.
+CORE_API void SetFileMoveFault(EFileMoveFault Fault, int32 AllowedMoves = 0);
 } // namespace UE::StandIn

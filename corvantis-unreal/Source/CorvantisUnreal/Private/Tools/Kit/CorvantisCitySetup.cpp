@@ -33,7 +33,7 @@ FString GetCitySetupPath()
 FCitySetup LoadCitySetup()
 {
 	FCitySetup Setup;
-	const TSharedPtr<FJsonObject> File = ReadJsonObjectFile(GetCitySetupPath());
+	const TSharedPtr<FJsonObject> File = ReadSavedJsonObjectFile(GetCitySetupPath());
 	if (!File.IsValid())
 	{
 		return Setup;
@@ -108,8 +108,20 @@ bool SetKitFromProfile(const FString& ProfileName, FString& OutError)
 
 TArray<FString> ListKitProfiles()
 {
+	const FString Folder = FPaths::Combine(FPaths::ProjectDir(), TEXT("Norwenthal"), TEXT("Kits"));
 	TArray<FString> Files;
-	IFileManager::Get().FindFiles(Files, *FPaths::Combine(FPaths::ProjectDir(), TEXT("Norwenthal"), TEXT("Kits"), TEXT("*.json")), true, false);
+	IFileManager::Get().FindFiles(Files, *FPaths::Combine(Folder, TEXT("*.json")), true, false);
+	// A profile whose save stopped after setting it aside is still a kit.
+	TArray<FString> SetAside;
+	IFileManager::Get().FindFiles(SetAside, *FPaths::Combine(Folder, TEXT("*.json.bak")), true, false);
+	for (const FString& File : SetAside)
+	{
+		const FString Profile = FPaths::GetBaseFilename(File); // drops ".bak" only
+		if (!Files.ContainsByPredicate([&Profile](const FString& Known) { return Known.Equals(Profile, ESearchCase::CaseSensitive); }))
+		{
+			Files.Add(Profile);
+		}
+	}
 	TArray<FString> Names;
 	for (const FString& File : Files)
 	{

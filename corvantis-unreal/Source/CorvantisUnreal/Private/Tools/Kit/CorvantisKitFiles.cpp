@@ -31,21 +31,56 @@ TSharedPtr<FJsonObject> ReadJsonObjectFile(const FString& Path)
 	return Object;
 }
 
+FString GetSetAsideFilePath(const FString& Path)
+{
+	return Path + TEXT(".bak");
+}
+
+FString FindSavedFile(const FString& Path)
+{
+	if (FPaths::FileExists(Path))
+	{
+		return Path;
+	}
+	const FString SetAside = GetSetAsideFilePath(Path);
+	return FPaths::FileExists(SetAside) ? SetAside : FString();
+}
+
+TSharedPtr<FJsonObject> ReadSavedJsonObjectFile(const FString& Path)
+{
+	const FString Saved = FindSavedFile(Path);
+	return Saved.IsEmpty() ? nullptr : ReadJsonObjectFile(Saved);
+}
+
 bool SaveTextFileAtomically(const FString& Path, const FString& Text)
 {
 	// The temporary name never ends in ".json", so a listing of profiles cannot take it for one.
 	const FString Temp = FPaths::Combine(FPaths::GetPath(Path), FString::Printf(TEXT(".corvantis-%s.tmp"), *FGuid::NewGuid().ToString()));
+	const FString SetAside = GetSetAsideFilePath(Path);
 	IFileManager& Files = IFileManager::Get();
 	if (!FFileHelper::SaveStringToFile(Text, *Temp, FFileHelper::EEncodingOptions::ForceUTF8WithoutBOM))
 	{
 		Files.Delete(*Temp, false, true, true);
 		return false;
 	}
-	if (!Files.Move(*Path, *Temp, true, false))
+	const bool bHadFile = FPaths::FileExists(Path);
+	// A read-only file is the user's to keep; a stale ".bak" beside a whole file may be replaced.
+	const bool bSetAside = bHadFile && !Files.GetStatData(*Path).bIsReadOnly && Files.Move(*SetAside, *Path, true, false);
+	if ((bHadFile && !bSetAside) || !Files.Move(*Path, *Temp, false, false))
 	{
-		Files.Delete(*Temp, false, true, true);
+		if (bSetAside)
+		{
+			Files.Move(*Path, *SetAside, false, false);
+		}
+		// The new text goes only when the old one is back in place or nothing was set aside; else
+		// both stay for whoever looks.
+		if (FPaths::FileExists(Path) || !bSetAside)
+		{
+			Files.Delete(*Temp, false, true, true);
+		}
 		return false;
 	}
+	Files.Delete(*SetAside, false, true, true);
 	return true;
 }
 

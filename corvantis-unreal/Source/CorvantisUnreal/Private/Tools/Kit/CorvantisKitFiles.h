@@ -12,8 +12,20 @@ FString WriteJsonFileText(const TSharedRef<FJsonObject>& Object);
 // The file's JSON object; null when it is missing, cannot be read or holds anything else.
 TSharedPtr<FJsonObject> ReadJsonObjectFile(const FString& Path);
 
-// Writes Text (UTF-8, no byte-order mark) to a temporary file beside Path, then renames it over
-// Path, so an interrupted or failed write leaves the old file whole. False when nothing was replaced.
+// Where a save keeps the old file while the new one is moved in: "<file>.bak".
+FString GetSetAsideFilePath(const FString& Path);
+
+// The file that holds what was last saved at Path: Path itself, or, when a save stopped after
+// setting the old file aside, its "<file>.bak". Empty when there is neither.
+FString FindSavedFile(const FString& Path);
+
+// ReadJsonObjectFile of FindSavedFile: the one way the plug-in reads a JSON file of the user's.
+TSharedPtr<FJsonObject> ReadSavedJsonObjectFile(const FString& Path);
+
+// Writes Text (UTF-8, no byte-order mark) to a temporary file beside Path and moves it in. The
+// engine's file manager replaces a file by deleting it before the rename, so the old file is first
+// moved aside to "<file>.bak" and deleted only once the new one is in place: whenever the save fails
+// or stops, Path or its ".bak" still holds the old text whole. False when Path was not replaced.
 bool SaveTextFileAtomically(const FString& Path, const FString& Text);
 
 // Before a file that is not a JSON object is replaced, it is kept as "<file>.unreadable" (then

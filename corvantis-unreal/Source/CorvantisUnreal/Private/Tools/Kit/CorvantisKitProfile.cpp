@@ -17,7 +17,7 @@ const TCHAR* const ProfileNote = TEXT(
 void MoveLegacyProfile(const FString& NewPath, const FString& OldPath)
 {
 	FString Text;
-	if (FPaths::FileExists(NewPath) || !FPaths::FileExists(OldPath) || !FFileHelper::LoadFileToString(Text, *OldPath))
+	if (!FindSavedFile(NewPath).IsEmpty() || !FPaths::FileExists(OldPath) || !FFileHelper::LoadFileToString(Text, *OldPath))
 	{
 		return;
 	}
@@ -81,7 +81,7 @@ bool LoadKitProfile(const FString& KitName, TArray<FString>& OutFolders, TMap<FS
 {
 	const FString Path = GetKitProfilePath(KitName);
 	MoveLegacyProfile(Path, GetLegacyKitProfilePath(KitName));
-	const TSharedPtr<FJsonObject> Profile = ReadJsonObjectFile(Path);
+	const TSharedPtr<FJsonObject> Profile = ReadSavedJsonObjectFile(Path);
 	if (!Profile.IsValid())
 	{
 		return false;
