@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "agent/fileops.h"
 #include "unreal/installer.h"
@@ -188,6 +189,23 @@ TEST_F(UnrealInstall, ALinkAtThePluginFolderIsReplacedAndItsTargetKept) {
   fs::create_directory_symlink(path("elsewhere"), path("UE/Projects/Game/Plugins/Corvantis"));
   ASSERT_TRUE(install());
   EXPECT_FALSE(fs::is_symlink(path("UE/Projects/Game/Plugins/Corvantis")));
+  EXPECT_EQ(slurp(path("elsewhere/keep.txt")), "keep");
+}
+
+TEST_F(UnrealInstall, LeftoversOfAnInterruptedInstallGoWithoutFollowingLinks) {
+  ASSERT_TRUE(install());
+  put("UE/Projects/Game/Plugins/.Corvantis.installing-1/CorvantisUnreal.uplugin", "{}");
+  put("UE/Projects/Game/Plugins/.Corvantis.old-2/CorvantisUnreal.uplugin", "{}");
+  put("UE/Projects/Game/Plugins/.Corvantis.old-3/Source/X.cpp", "x");
+  put("elsewhere/keep.txt", "keep");
+  fs::create_directory_symlink(path("elsewhere"), path("UE/Projects/Game/Plugins/.Corvantis.old-4"));
+  put("UE/Projects/Game/Plugins/.Corvantis.notes", "not ours to remove");
+  put("UE/Projects/Game/Plugins/Other/Other.uplugin", "{}");
+  ASSERT_TRUE(install());
+  std::set<std::string> plugins_folder;
+  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins")))
+    plugins_folder.insert(e.path().filename());
+  EXPECT_EQ(plugins_folder, (std::set<std::string>{"Corvantis", ".Corvantis.notes", "Other"}));
   EXPECT_EQ(slurp(path("elsewhere/keep.txt")), "keep");
 }
 
