@@ -6,6 +6,7 @@
 #include <set>
 
 #include "agent/fileops.h"
+#include "integrations/dev_fallback.h"
 #include "unreal/installer.h"
 #include "unreal_test_support.h"
 
@@ -248,9 +249,14 @@ TEST_F(UnrealInstall, ShippedMaterialIsFoundBesideTheProgramOrInDevelopmentBuild
 }
 
 TEST_F(UnrealInstall, TheCommandInstallsTheRepositorysPluginSources) {
-  // A development build takes the plug-in's sources from the source tree it was built from.
+  // A development build takes the plug-in's sources from the source tree it was built from; any other
+  // build has nothing beside the test program to take them from.
   auto r = testing_support::call_tool("install_unreal_plugin",
                                       Json{{"projectPath", path("UE/Projects/Game").string()}});
+  if (!integrations::development_source_dir()) {
+    EXPECT_EQ(r.error, "unreal_plugin_missing");
+    GTEST_SKIP() << "configured without CORVANTIS_DEVELOPMENT_FALLBACKS";
+  }
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["engineFound"], true);
   EXPECT_EQ(r.value["pluginsEnabled"][0], "CorvantisUnreal");
