@@ -147,6 +147,15 @@ TEST_F(UnrealBuild, TheLogHoldsTheLastBuildAndIsOptional) {
   EXPECT_EQ(played(), std::vector<std::string>{"still streamed"});
 }
 
+TEST_F(UnrealBuild, AToolThatClosesItsOutputEarlyIsWaitedFor) {
+  // Longer than the grace given to output after a tool ends, so an early end of the waiting shows.
+  scenario("out starting\nclose-out\nsleep 1.5\nerr still working\npackage 9-late\nexit 0\n");
+  auto r = build();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["buildId"], "9-late");
+  EXPECT_EQ(played(), (std::vector<std::string>{"starting", "still working"}));
+}
+
 TEST_F(UnrealBuild, RefusesBeforeStartingAnything) {
   records_.editors = {"UnrealEditor " + project_.string()};
   EXPECT_EQ(build().error().text, "unreal_running");

@@ -1,7 +1,10 @@
 // Finding the project file, the engine it opens with, and a running editor that holds it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <future>
 #include <thread>
 
 #include "os/process.h"
@@ -131,6 +134,37 @@ TEST_F(UnrealDiscovery, AnEmptyAssociationFindsTheEngineAboveTheProject) {
   ASSERT_GE(candidates.size(), 4u);
   EXPECT_EQ(candidates[0], path("UE/Projects/Game"));
   EXPECT_EQ(candidates.back(), fs::path("/"));
+}
+
+TEST_F(UnrealDiscovery, AFifoAboveTheProjectIsPassedOver) {
+  FakeRecords rec;
+  make_engine("UE", "B7");
+  auto project = put("UE/Projects/Game/Game.uproject", "{}");
+  fs::create_directories(path("UE/Projects/Engine/Build"));
+  auto fifo = path("UE/Projects/Engine/Build/Build.version");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto search = std::async(std::launch::async, [&] { return resolve_unreal_engine(project, rec.lookups()); });
+  if (search.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // A writer lets a reader stuck in the FIFO go, so the test ends either way.
+    int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    search.wait();
+    FAIL() << "the search waited on a FIFO";
+  }
+  auto found = search.get();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->root, path("UE"));
+  EXPECT_EQ(found->build_id, "B7");
+}
+
+TEST_F(UnrealDiscovery, FilesThatAreNoRegularFilesOrTooLargeAreNotRead) {
+  put("big", std::string(unreal::kMaxTextFileBytes + 1, 'x'));
+  put("small", "x");
+  fs::create_symlink("/dev/zero", path("zero"));
+  fs::create_symlink(path("small"), path("link"));
+  EXPECT_FALSE(unreal::read_text_file(path("big")));
+  EXPECT_FALSE(unreal::read_text_file(path("zero")));
+  EXPECT_EQ(unreal::read_text_file(path("link")), "x");
 }
 
 TEST_F(UnrealDiscovery, BuildVersionNeedsTwoWholeNumbers) {

@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "agent/fileops.h"
+#include "integrations/dev_fallback.h"
 #include "unreal/installer.h"
 #include "unreal_test_support.h"
 
@@ -191,6 +193,23 @@ TEST_F(UnrealInstall, ALinkAtThePluginFolderIsReplacedAndItsTargetKept) {
   EXPECT_EQ(slurp(path("elsewhere/keep.txt")), "keep");
 }
 
+TEST_F(UnrealInstall, LeftoversOfAnInterruptedInstallGoWithoutFollowingLinks) {
+  ASSERT_TRUE(install());
+  put("UE/Projects/Game/Plugins/.Corvantis.installing-1/CorvantisUnreal.uplugin", "{}");
+  put("UE/Projects/Game/Plugins/.Corvantis.old-2/CorvantisUnreal.uplugin", "{}");
+  put("UE/Projects/Game/Plugins/.Corvantis.old-3/Source/X.cpp", "x");
+  put("elsewhere/keep.txt", "keep");
+  fs::create_directory_symlink(path("elsewhere"), path("UE/Projects/Game/Plugins/.Corvantis.old-4"));
+  put("UE/Projects/Game/Plugins/.Corvantis.notes", "not ours to remove");
+  put("UE/Projects/Game/Plugins/Other/Other.uplugin", "{}");
+  ASSERT_TRUE(install());
+  std::set<std::string> plugins_folder;
+  for (auto& e : fs::directory_iterator(path("UE/Projects/Game/Plugins")))
+    plugins_folder.insert(e.path().filename());
+  EXPECT_EQ(plugins_folder, (std::set<std::string>{"Corvantis", ".Corvantis.notes", "Other"}));
+  EXPECT_EQ(slurp(path("elsewhere/keep.txt")), "keep");
+}
+
 TEST_F(UnrealInstall, RefusalsAndConditionsThatAreNoFailure) {
   records_.editors = {"UnrealEditor " + project_.string()};
   EXPECT_EQ(install().error().text, "unreal_running");
@@ -230,9 +249,14 @@ TEST_F(UnrealInstall, ShippedMaterialIsFoundBesideTheProgramOrInDevelopmentBuild
 }
 
 TEST_F(UnrealInstall, TheCommandInstallsTheRepositorysPluginSources) {
-  // A development build takes the plug-in's sources from the source tree it was built from.
+  // A development build takes the plug-in's sources from the source tree it was built from; any other
+  // build has nothing beside the test program to take them from.
   auto r = testing_support::call_tool("install_unreal_plugin",
                                       Json{{"projectPath", path("UE/Projects/Game").string()}});
+  if (!integrations::development_source_dir()) {
+    EXPECT_EQ(r.error, "unreal_plugin_missing");
+    GTEST_SKIP() << "configured without CORVANTIS_DEVELOPMENT_FALLBACKS";
+  }
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["engineFound"], true);
   EXPECT_EQ(r.value["pluginsEnabled"][0], "CorvantisUnreal");

@@ -35,7 +35,8 @@ struct FakeRecords {
 
 // A build tool that plays a scenario file beside it: "out <printf format>" and "err <printf format>"
 // print a line on that stream, "package <BuildId>" leaves built binaries in the package folder, "exit <n>"
-// ends with that code. It also reports its arguments and whether a leftover file survived.
+// ends with that code, "close-out" closes the output stream, "sleep <seconds>" waits. It also reports its
+// arguments and whether a leftover file survived.
 inline constexpr const char* kFakeRunUat = R"sh(#!/bin/bash
 here="$(dirname "$0")"
 pkg=""
@@ -54,6 +55,8 @@ while IFS= read -r line || [ -n "$line" ]; do
       printf 'built' > "$pkg/Binaries/Linux/libUnrealEditor-CorvantisUnreal.so"
       printf 'symbols' > "$pkg/Binaries/Linux/libUnrealEditor-CorvantisUnreal.debug" ;;
     exit) code="$rest" ;;
+    close-out) exec 1>&- ;;
+    sleep) sleep "$rest" ;;
   esac
 done < "$here/scenario"
 exit "$code"

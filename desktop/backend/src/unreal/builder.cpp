@@ -87,8 +87,8 @@ int run_build_tool(const std::vector<std::string>& argv, BuildLineHandler& handl
       inbox.cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return !inbox.out.empty(); });
     }
     out.feed(take_out(), handle);
-    if (child.out_reader->wait_until(std::chrono::steady_clock::now())) break;
-    // Something the tool left running may hold its output open after it ended.
+    // The tool's own end decides, not its output's: a tool may close its output and keep working,
+    // and something it left running may hold the output open after it ended (collect_output bounds that).
     auto ended = os::peek_exit(child.pid);
     if (!ended || ended->has_value()) break;
   }

@@ -1,9 +1,8 @@
 #include "unreal/discovery.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "agent/fileops.h"
 #include "agent/text.h"
 
 namespace corvantis::unreal {
@@ -61,13 +60,10 @@ std::string separators(std::string s, char sep) {
 
 }  // namespace
 
-std::optional<std::string> read_text_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+std::optional<std::string> read_text_file(const fs::path& path, std::uint64_t max_bytes) {
+  auto read = agent::fileops::read_regular_file(path, max_bytes);
+  if (read.status != agent::fileops::ReadStatus::Ok) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 std::string path_text(const fs::path& path) { return text::lossy_utf8(path.native()); }

@@ -2,6 +2,7 @@
 // Finding a user's project file, the engine it opens with, and whether an editor has it open. Plain
 // blocking functions without state; the outside records they read come through os::unreal::EngineLookups.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,8 +54,12 @@ bool command_lines_name_project(const std::vector<std::string>& command_lines,
 bool is_unreal_editor_running(const std::filesystem::path& project_file,
                               const os::unreal::EngineLookups& lookups);
 
-// A whole file's bytes; nothing when it cannot be read.
-std::optional<std::string> read_text_file(const std::filesystem::path& path);
+// Files found by walking up from a project may be anything someone put there: only a regular file of
+// bounded size is read, and it is opened without blocking, so a FIFO or a device never holds us up.
+inline constexpr std::uint64_t kMaxTextFileBytes = 8u << 20;
+// A whole regular file's bytes; nothing when it cannot be read, is no regular file or is larger.
+std::optional<std::string> read_text_file(const std::filesystem::path& path,
+                                          std::uint64_t max_bytes = kMaxTextFileBytes);
 // The path as text, with what is not valid UTF-8 replaced.
 std::string path_text(const std::filesystem::path& path);
 

@@ -63,11 +63,28 @@ struct PluginSwap {
   fs::path target, staging, retired;
 };
 
+const std::string kStagingPrefix = "." + std::string(kPluginFolderName) + ".installing-";
+const std::string kRetiredPrefix = "." + std::string(kPluginFolderName) + ".old-";
+
 PluginSwap swap_paths(const fs::path& plugin_folder) {
   auto parent = plugin_folder.parent_path();
   std::string tag = std::to_string(::getpid());
-  return {plugin_folder, parent / ("." + std::string(kPluginFolderName) + ".installing-" + tag),
-          parent / ("." + std::string(kPluginFolderName) + ".old-" + tag)};
+  return {plugin_folder, parent / (kStagingPrefix + tag), parent / (kRetiredPrefix + tag)};
+}
+
+// An install that was cut short (a crash, a power loss) leaves its staging or retired folder behind,
+// each a whole plug-in with its descriptor, which the editor's plug-in scan would find as extra copies.
+// They go before anything new is made, whichever process made them.
+void remove_swap_leftovers(const fs::path& plugins) {
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  fs::directory_iterator it(plugins, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.rfind(kStagingPrefix, 0) == 0 || name.rfind(kRetiredPrefix, 0) == 0)
+      leftovers.push_back(it->path());
+  }
+  for (const auto& p : leftovers) remove_tree(p);
 }
 
 // Puts the finished copy in place of the old folder. The old folder is moved aside first (a running
@@ -264,7 +281,7 @@ Result<Json> install_plugin_into_project(const fs::path& sources, const std::opt
   // The new copy is finished beside the old one and swapped in whole, so a failed copy leaves the old
   // plug-in as it was.
   auto swap = swap_paths(plugin_folder);
-  remove_tree(swap.staging);
+  remove_swap_leftovers(plugin_folder.parent_path());
   bool needs_build = true;
   auto copied = copy_plugin_tree(sources, swap.staging);
   if (copied && engine && binaries) {

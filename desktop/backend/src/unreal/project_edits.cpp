@@ -43,12 +43,34 @@ bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// The position of the top-level object's "Plugins" key: a key of that object (a string followed by a
+// colon, at depth one, outside every string), never a string value or a member of a nested object.
+std::optional<size_t> top_level_plugins_key(std::string_view t) {
+  int depth = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    } else if (c == '"') {
+      size_t start = i;
+      for (++i; i < t.size() && t[i] != '"'; ++i)
+        if (t[i] == '\\') ++i;
+      if (depth != 1 || t.substr(start, i + 1 - start) != kPluginsKey) continue;
+      auto colon = t.find_first_not_of(" \t\r\n", i + 1);
+      if (colon != std::string_view::npos && t[colon] == ':') return start;
+    }
+  }
+  return std::nullopt;
+}
+
 // The position of the "[" of the "Plugins" array and of its matching "]".
 std::optional<std::pair<size_t, size_t>> plugins_array(std::string_view t) {
-  auto key = t.find(kPluginsKey);
-  if (key == std::string_view::npos) return std::nullopt;
-  auto open = t.find('[', key + kPluginsKey.size());
-  if (open == std::string_view::npos) return std::nullopt;
+  auto key = top_level_plugins_key(t);
+  if (!key) return std::nullopt;
+  auto open = t.find_first_not_of(" \t\r\n:", *key + kPluginsKey.size());
+  if (open == std::string_view::npos || t[open] != '[') return std::nullopt;
   int depth = 0;
   bool in_string = false;
   for (size_t i = open; i < t.size(); ++i) {
@@ -139,12 +161,13 @@ std::optional<std::string> enable_entry(const std::string& t, const Json& doc, s
   return result;
 }
 
-std::optional<std::string> add_entry(const std::string& t, std::string_view name) {
+std::optional<std::string> insert_entry_text(const std::string& t, std::string_view name) {
   std::string nl = newline_of(t);
   std::string entry = entry_text(name, nl);
-  if (auto key = t.find(kPluginsKey); key != std::string::npos) {
-    auto open = t.find('[', key + kPluginsKey.size());
-    if (open == std::string::npos) return std::nullopt;
+  if (top_level_plugins_key(t)) {
+    auto array = plugins_array(t);
+    if (!array) return std::nullopt;
+    auto open = array->first;
     auto next = t.find_first_not_of(" \t\r\n", open + 1);
     if (next != std::string::npos && t[next] == ']')
       return t.substr(0, open + 1) + nl + entry + nl + "\t" + t.substr(next);
@@ -156,6 +179,26 @@ std::optional<std::string> add_entry(const std::string& t, std::string_view name
   std::string separator = ends_with(head, "{") ? "" : ",";
   return std::string(head) + separator + nl + "\t\"Plugins\": [" + nl + entry + nl + "\t]" + nl +
          t.substr(last);
+}
+
+// Adds the entry at the front of the top-level "Plugins" array (made last when missing). Kept only when
+// the document then equals the old one with exactly that entry added, so text that merely looks like
+// the array, or a name that would read back differently, never changes anything else.
+std::optional<std::string> add_entry(const std::string& t, const Json& doc, std::string_view name) {
+  if (!doc.is_object()) return std::nullopt;
+  Json expected = doc;
+  Json entry = {{"Name", name}, {"Enabled", true}};
+  if (auto plugins = expected.find("Plugins"); plugins == expected.end())
+    expected["Plugins"] = Json::array({entry});
+  else if (plugins->is_array())
+    plugins->insert(plugins->begin(), entry);
+  else
+    return std::nullopt;
+  auto result = insert_entry_text(t, name);
+  if (!result) return std::nullopt;
+  auto reparsed = parse(*result);
+  if (!reparsed || *reparsed != expected) return std::nullopt;
+  return result;
 }
 
 // The index of the element named `name` (ASCII case ignored) in a non-empty "Plugins" array.
@@ -220,7 +263,7 @@ Result<PluginEntriesEdit> insert_plugin_entries(std::string_view original,
       if (flag != e.end() && flag->is_boolean() && !flag->get<bool>())
         changed = enable_entry(t, *doc, *index, names[k]);
     } else {
-      changed = add_entry(t, names[k]);
+      changed = add_entry(t, *doc, names[k]);
     }
     if (changed && parse(*changed)) {
       t = std::move(*changed);
