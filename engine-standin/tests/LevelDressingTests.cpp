@@ -163,6 +163,13 @@ TEST_F(LevelDressing, FoliageArgumentsAreRefusedInOrderBeforeAnythingChanges)
 	for (int Index = 0; Index < 21; ++Index)
 		TwentyOne.push_back("SM_Fir");
 	const std::string Density = "density is instances per 100 m2 (a 10 x 10 m square): above 0, at most 10000.";
+	const auto TooMany = [](const std::string& About)
+	{
+		return Error("too_many",
+			"This would place about " + About +
+				" instances; one call may add at most 20000 (Project Settings > Plugins > Corvantis > Max Instances). Lower density, use a smaller "
+				"region, or split it into several calls.");
+	};
 	struct FCase
 	{
 		json Arguments;
@@ -181,10 +188,16 @@ TEST_F(LevelDressing, FoliageArgumentsAreRefusedInOrderBeforeAnythingChanges)
 			Error("bad_args", "Give the region size (size, or size_x and size_y, in cm), or place it on a Landscape.")},
 		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 0}}, Error("bad_args", Density)},
 		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 10000.5}}, Error("bad_args", Density)},
-		{{{"mesh", "SM_Fir"}, {"size", 100000}, {"density", 2.5}},
-			Error("too_many",
-				"This would place about 25000 instances; one call may add at most 20000 (Project Settings > Plugins > Corvantis > Max Instances). Lower "
-				"density, use a smaller region, or split it into several calls.")},
+		{{{"mesh", "SM_Fir"}, {"size", 100000}, {"density", 2.5}}, TooMany("25000")},
+		// A long thin strip expects one instance but its grid has a cell per 1000 cm of length; the
+		// second one saturates the column count. Both answer with the grid's size.
+		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}, {"size_x", 2e8}, {"size_y", 0.005}, {"density", 1}}, TooMany("200000")},
+		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}, {"size_x", 4e12}, {"size_y", 2.5e-7}, {"density", 1}}, TooMany("2147483647")},
+		// A region reaching past the world's edge is refused by the members that put it there.
+		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 4398046511000.0}, {"size", 1000}},
+			Error("bad_args", "y, size_y would put the region outside the world (more than 4398046511104 cm from the origin)")},
+		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}, {"size_x", 1e15}, {"size_y", 1e-9}},
+			Error("bad_args", "x, size_x would put the region outside the world (more than 4398046511104 cm from the origin)")},
 		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 0.4}}, Error("bad_args", "density is too low for this region: it would place no instance.")},
 		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"scale_min", 0}}, Error("bad_args", "scale_min and scale_max must be above 0.")},
 		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"x", "-"}}, Error("bad_args", "x must be a finite number")},
@@ -364,6 +377,19 @@ TEST_F(LevelDressing, APaintedMeshKeepsItsTypeAndAMissedRegionLeavesNothing)
 			{"code", "nothing_placed"},
 			{"message", "No foliage instance could be placed in that region."},
 			{"errors", {"4 points had no ground under them, 0 were too steep"}}});
+}
+
+TEST_F(LevelDressing, AMeshNoFoliageActorTakesIsNamedInTheErrors)
+{
+	// No foliage actor in the level and none can be made: every instance is dropped after the type was made.
+	World()->StandInSetSpawnRefused(AInstancedFoliageActor::StaticClass(), true);
+	ExpectRefused("add_foliage",
+		{{"mesh", "SM_Fir"}, {"size", 1000}},
+		json{{"ok", false},
+			{"code", "nothing_placed"},
+			{"message", "No foliage instance could be placed in that region."},
+			{"errors", {"no foliage actor accepted SM_Fir", "0 points had no ground under them, 0 were too steep"}}});
+	World()->StandInSetSpawnRefused(AInstancedFoliageActor::StaticClass(), false);
 }
 
 TEST_F(LevelDressing, SlopesUpToTheLimitArePlacedAndAlignedInstancesTiltToTheGround)
@@ -628,6 +654,12 @@ TEST_F(LevelDressing, PythonRunsTheEmbeddedInterpreterBehindItsSwitch)
 	EXPECT_EQ(Call("execute_python", {{"code", "\n\nimport sys\nprint(sys._getframe().f_lineno)"}})["output"], "4\n");
 	EXPECT_EQ(Call("execute_python", {{"code", "defined_before = 1"}})["ok"], true);
 	EXPECT_EQ(Call("execute_python", {{"code", "print(defined_before)"}})["code"], "python_error");
+
+	// A command that takes the output streams back to the process's own hides nothing of the next one.
+	EXPECT_EQ(Call("execute_python", {{"code", "import sys\nsys.stdout = sys.__stdout__\nsys.stderr = sys.__stderr__"}})["ok"], true);
+	const json After = Call("execute_python", {{"code", "import sys\nprint('still here')\nsys.stderr.write('and this\\n')"}});
+	EXPECT_EQ(After["output"], "still here\nand this\n");
+	EXPECT_EQ(After["errors"], json({"and this"}));
 
 	// A .py file named first runs with the rest as its arguments.
 	const std::filesystem::path Script = Project->Dir / "args.py";

@@ -113,14 +113,19 @@ class _LineStream(io.TextIOBase):
             _editor_host.emit(self._kind, self._pending)
             self._pending = ''
 
-sys.stdout = _LineStream(0)
-sys.stderr = _LineStream(2)
+_stdout = _LineStream(0)
+_stderr = _LineStream(2)
+sys.stdout = _stdout
+sys.stderr = _stderr
 
 def _fresh_namespace():
     return {'__name__': '__main__', '__builtins__': builtins}
 
 def run(mode, command):
-    saved_argv = sys.argv
+    # A command may replace sys.stdout or sys.stderr; each one starts on the captured streams again
+    # and leaves them as it found them, so one command's change never hides the next one's output.
+    saved_argv, saved_stdout, saved_stderr = sys.argv, sys.stdout, sys.stderr
+    sys.stdout, sys.stderr = _stdout, _stderr
     try:
         if mode == 'eval':
             return True, repr(eval(compile(command, '<string>', 'eval'), _fresh_namespace()))
@@ -144,9 +149,9 @@ def run(mode, command):
         _editor_host.emit(2, ''.join(traceback.format_exception(type(error), error, frames)).rstrip('\n'))
         return False, ''.join(traceback.format_exception_only(type(error), error)).strip()
     finally:
-        sys.argv = saved_argv
-        sys.stdout.flush()
-        sys.stderr.flush()
+        sys.argv, sys.stdout, sys.stderr = saved_argv, saved_stdout, saved_stderr
+        _stdout.flush()
+        _stderr.flush()
 )PY";
 
 class FPythonScriptPlugin : public IPythonScriptPlugin

@@ -105,9 +105,9 @@ bool IsInsideWorld(const FVector& Location)
 	return true;
 }
 
-FString OutsideWorldError(const FString& Fields)
+FString OutsideWorldError(const FString& Fields, const TCHAR* What)
 {
-	return FString::Printf(TEXT("%s would put the actor outside the world (more than %.0f cm from the origin)"), *Fields, WorldHalfExtentCm);
+	return FString::Printf(TEXT("%s would put %s outside the world (more than %.0f cm from the origin)"), *Fields, What, WorldHalfExtentCm);
 }
 
 TArray<FString> GetStringArrayArg(const TSharedPtr<FJsonObject>& Args, const FString& Key)

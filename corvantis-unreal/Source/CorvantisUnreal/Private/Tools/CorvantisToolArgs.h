@@ -30,7 +30,7 @@ constexpr int32 MaxNameChars = 1023;
 FString TooLongForANameError(const FString& Key);
 // True when every part of Location is a finite number within the editor's world bounds.
 bool IsInsideWorld(const FVector& Location);
-FString OutsideWorldError(const FString& Fields);
+FString OutsideWorldError(const FString& Fields, const TCHAR* What = TEXT("the actor"));
 // An array's text entries, trimmed, blanks dropped; empty when the key is missing or not an array.
 TArray<FString> GetStringArrayArg(const TSharedPtr<FJsonObject>& Args, const FString& Key);
 // An array's text entries, trimmed, blanks dropped; or a single text as a list of one.

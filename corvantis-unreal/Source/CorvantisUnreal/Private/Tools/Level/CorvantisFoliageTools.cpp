@@ -38,6 +38,15 @@ void AddErrorText(TArray<FString>& Errors, const FString& Text)
 	}
 }
 
+FCorvantisToolResult TooManyInstances(double Count, int32 Cap)
+{
+	return MakeToolError(CorvantisToolCode::TooMany,
+		FString::Printf(TEXT("This would place about %.0f instances; one call may add at most %d (Project Settings > Plugins > Corvantis > Max "
+							 "Instances). Lower density, use a smaller region, or split it into several calls."),
+			Count,
+			Cap));
+}
+
 TArray<TSharedPtr<FJsonValue>> ErrorsToJson(const TArray<FString>& Errors)
 {
 	TArray<TSharedPtr<FJsonValue>> Values;
@@ -401,6 +410,15 @@ FCorvantisToolResult HandleAddFoliage(const TSharedPtr<FJsonObject>& Arguments)
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, TEXT("Give the region size (size, or size_x and size_y, in cm), or place it on a Landscape."));
 	}
+	// A region reaching past the world's edge would trace and place where nothing can stand.
+	if (!IsInsideWorld(FVector(X - SizeX / 2.0, 0.0, 0.0)) || !IsInsideWorld(FVector(X + SizeX / 2.0, 0.0, 0.0)))
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, OutsideWorldError(TEXT("x, size_x"), TEXT("the region")));
+	}
+	if (!IsInsideWorld(FVector(0.0, Y - SizeY / 2.0, 0.0)) || !IsInsideWorld(FVector(0.0, Y + SizeY / 2.0, 0.0)))
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, OutsideWorldError(TEXT("y, size_y"), TEXT("the region")));
+	}
 	if (Density <= 0.0 || Density > 10000.0)
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, TEXT("density is instances per 100 m2 (a 10 x 10 m square): above 0, at most 10000."));
@@ -409,11 +427,7 @@ FCorvantisToolResult HandleAddFoliage(const TSharedPtr<FJsonObject>& Arguments)
 	const double Expected = SizeY * SizeX / 1000000.0 * Density;
 	if (Expected > Cap)
 	{
-		return MakeToolError(CorvantisToolCode::TooMany,
-			FString::Printf(TEXT("This would place about %.0f instances; one call may add at most %d (Project Settings > Plugins > Corvantis > Max "
-								 "Instances). Lower density, use a smaller region, or split it into several calls."),
-				Expected,
-				Cap));
+		return TooManyInstances(Expected, Cap);
 	}
 	const int32 Count = SaturatingTruncToInt32(std::floor(Expected + 0.5));
 	if (Count < 1)
@@ -438,6 +452,13 @@ FCorvantisToolResult HandleAddFoliage(const TSharedPtr<FJsonObject>& Arguments)
 	const double Cell = std::sqrt(SizeX * SizeY / Count);
 	const int32 Columns = FMath::Max(1, SaturatingTruncToInt32(std::floor(SizeX / Cell + 0.5)));
 	const int32 Rows = FMath::Max(1, SaturatingTruncToInt32(std::floor(SizeY / Cell + 0.5)));
+	// A long thin region keeps its expected count small while its grid runs to millions of cells, and
+	// every cell is traced: the grid itself answers to the cap too.
+	const int64 GridPoints = (int64)Columns * Rows;
+	if (GridPoints > Cap)
+	{
+		return TooManyInstances((double)GridPoints, Cap);
+	}
 	const double CellW = SizeX / Columns;
 	const double CellH = SizeY / Rows;
 	const double StartX = X - SizeX / 2.0;
@@ -491,12 +512,14 @@ FCorvantisToolResult HandleAddFoliage(const TSharedPtr<FJsonObject>& Arguments)
 		TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
 		Entry->SetStringField(TEXT("mesh"), Mesh->GetPathName());
 		Entry->SetNumberField(TEXT("count"), Placement.Count);
+		// A type made for instances that no foliage actor took (none could be found or made, or every
+		// one refused the type) is named, so the call never reads as complete.
+		if (Placement.bTypeMade && Placement.Count == 0)
+		{
+			AddErrorText(Errors, FString::Printf(TEXT("no foliage actor accepted %s"), *Mesh->GetName()));
+		}
 		if (Placement.bTypeMade && Placement.bHanded)
 		{
-			if (Placement.Count == 0)
-			{
-				AddErrorText(Errors, FString::Printf(TEXT("no foliage actor accepted %s"), *Mesh->GetName()));
-			}
 			Entry->SetStringField(TEXT("foliage_type"), Placement.FoliageTypePath);
 			Entry->SetBoolField(TEXT("foliage_type_created"), Placement.bTypeCreated);
 		}
