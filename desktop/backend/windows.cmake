@@ -15,7 +15,8 @@ file(CREATE_LINK /usr/include/nlohmann ${HOST_HEADERS}/nlohmann SYMBOLIC)
 
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS ${BACKEND}/src/os/win/*.cpp ${BACKEND}/src/shell/win32/*.cpp)
 # Shared platform code that only needs the forms above.
-set(SHARED_OS_SOURCES ${BACKEND}/src/os/captured_process.cpp ${BACKEND}/src/os/opener_common.cpp)
+set(SHARED_OS_SOURCES ${BACKEND}/src/os/captured_process.cpp ${BACKEND}/src/os/opener_common.cpp
+                      ${BACKEND}/src/os/credential_store_common.cpp)
 add_library(corvantis_win STATIC ${WIN_SOURCES} ${SHARED_OS_SOURCES})
 target_include_directories(corvantis_win PUBLIC ${BACKEND}/src)
 target_include_directories(corvantis_win SYSTEM PUBLIC ${HOST_HEADERS})
