@@ -37,6 +37,9 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${W
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_executable(win_test_helper ${BACKEND}/tests/win/helper.cpp)
 target_link_libraries(win_test_helper PRIVATE shell32)
+# A later launch of the program for the single-instance tests.
+add_executable(win_second_launch ${BACKEND}/tests/win/second_launch.cpp)
+target_link_libraries(win_second_launch PRIVATE corvantis_win)
 
 file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${BACKEND}/tests/win/*_test.cpp)
 foreach(test_source ${WIN_TESTS})
@@ -44,7 +47,7 @@ foreach(test_source ${WIN_TESTS})
   add_executable(win_${name} ${test_source})
   target_include_directories(win_${name} PRIVATE ${BACKEND}/tests/win)
   target_link_libraries(win_${name} PRIVATE corvantis_win GTest::gtest_main GTest::gmock)
-  add_dependencies(win_${name} win_test_helper)
+  add_dependencies(win_${name} win_test_helper win_second_launch)
   add_test(NAME win_${name} COMMAND win_${name})
   set_tests_properties(win_${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 120)
 endforeach()

@@ -25,9 +25,7 @@ class WindowsCredentials : public ::testing::Test {
 
 TEST_F(WindowsCredentials, SecretsRoundTripByteForByte) {
   const std::string cases[] = {
-      "sk-ant-api03-abcdef",
-      std::string("nul\0inside\0", 11),
-      "\xff\xfe not UTF-8 \xc3",
+      "sk-ant-api03-abcdef", std::string("nul\0inside\0", 11), "\xff\xfe not UTF-8 \xc3",
       std::string(2560, 'k'),  // the largest blob a generic credential holds
   };
   for (const std::string& secret : cases) {
