@@ -51,8 +51,8 @@ HANDLE start_second_launch(const std::wstring& tail, const fs::path& cwd) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      cwd.c_str(), &si, &pi))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, cwd.c_str(),
+                      &si, &pi))
     return nullptr;
   CloseHandle(pi.hThread);
   return pi.hProcess;
@@ -80,7 +80,8 @@ TEST(WinSingleInstance, ASecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
   EXPECT_FALSE(shell::win32::InstanceServer::claim(id, error));
   EXPECT_EQ(error, "");
 
-  const fs::path cwd = fs::temp_directory_path() / ("corvantis-launch-" + std::to_string(GetCurrentProcessId()));
+  const fs::path cwd =
+      fs::temp_directory_path() / ("corvantis-launch-" + std::to_string(GetCurrentProcessId()));
   fs::create_directories(cwd);
   HANDLE second = start_second_launch(
       os::win::to_wide(id) + L" \"corvantis://auth?code=1&state=x\" \"two words\" \u00fcn\u00ef \"\"", cwd);
@@ -90,9 +91,12 @@ TEST(WinSingleInstance, ASecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
   ASSERT_TRUE(arrived);
   ASSERT_EQ(got.size(), 1u);
 
-  const std::vector<std::string> expected = {os::win::to_utf8(beside_me(L"win_second_launch.exe")), id,
-                                             "corvantis://auth?code=1&state=x", "two words",
-                                             "\xc3\xbcn\xc3\xaf", ""};
+  const std::vector<std::string> expected = {os::win::to_utf8(beside_me(L"win_second_launch.exe")),
+                                             id,
+                                             "corvantis://auth?code=1&state=x",
+                                             "two words",
+                                             "\xc3\xbcn\xc3\xaf",
+                                             ""};
   EXPECT_EQ(got[0].args, expected);
   EXPECT_TRUE(fs::equivalent(fs::u8path(got[0].cwd), cwd)) << got[0].cwd;
   std::error_code ec;

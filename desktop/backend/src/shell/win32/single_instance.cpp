@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 
 // Marks our hand-overs among whatever else a window may be sent with WM_COPYDATA.
 constexpr ULONG_PTR kHandOverTag = 0x43564831;  // "CVH1"
-constexpr DWORD kMaxHandOver = 1 << 20;          // far more than any command line
+constexpr DWORD kMaxHandOver = 1 << 20;         // far more than any command line
 constexpr UINT kDeliver = WM_APP + 1;
 constexpr const char* kNoInstance = "no_instance";
 
@@ -123,7 +123,8 @@ LRESULT CALLBACK InstanceServer::procedure(HWND hwnd, UINT message, WPARAM wpara
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-Result<void> hand_over(const std::string& identifier, const HandOver& what, std::chrono::milliseconds patience) {
+Result<void> hand_over(const std::string& identifier, const HandOver& what,
+                       std::chrono::milliseconds patience) {
   Json args = Json::array();
   for (const auto& a : what.args) args.push_back(a);
   const std::string body =
@@ -140,9 +141,11 @@ Result<void> hand_over(const std::string& identifier, const HandOver& what, std:
   for (;;) {
     HWND window = FindWindowExW(HWND_MESSAGE, nullptr, name.c_str(), name.c_str());
     if (window) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       DWORD_PTR answer = FALSE;
-      if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_BLOCK,
+      if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                               SMTO_ABORTIFHUNG | SMTO_BLOCK,
                                static_cast<UINT>(std::max<long long>(left.count(), 100)), &answer))
         return fail("the running instance did not answer: " + last_error_text());
       if (answer != TRUE) return fail("the running instance refused the launch");
