@@ -15,7 +15,8 @@ file(CREATE_LINK /usr/include/nlohmann ${HOST_HEADERS}/nlohmann SYMBOLIC)
 
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS ${BACKEND}/src/os/win/*.cpp ${BACKEND}/src/shell/win32/*.cpp)
 # Shared platform code that only needs the forms above.
-set(SHARED_OS_SOURCES ${BACKEND}/src/os/captured_process.cpp ${BACKEND}/src/os/opener_common.cpp)
+set(SHARED_OS_SOURCES ${BACKEND}/src/os/captured_process.cpp ${BACKEND}/src/os/opener_common.cpp
+                      ${BACKEND}/src/os/credential_store_common.cpp)
 add_library(corvantis_win STATIC ${WIN_SOURCES} ${SHARED_OS_SOURCES})
 target_include_directories(corvantis_win PUBLIC ${BACKEND}/src)
 target_include_directories(corvantis_win SYSTEM PUBLIC ${HOST_HEADERS})
@@ -36,6 +37,9 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${W
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_executable(win_test_helper ${BACKEND}/tests/win/helper.cpp)
 target_link_libraries(win_test_helper PRIVATE shell32)
+# A later launch of the program for the single-instance tests.
+add_executable(win_second_launch ${BACKEND}/tests/win/second_launch.cpp)
+target_link_libraries(win_second_launch PRIVATE corvantis_win)
 
 file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${BACKEND}/tests/win/*_test.cpp)
 foreach(test_source ${WIN_TESTS})
@@ -43,7 +47,7 @@ foreach(test_source ${WIN_TESTS})
   add_executable(win_${name} ${test_source})
   target_include_directories(win_${name} PRIVATE ${BACKEND}/tests/win)
   target_link_libraries(win_${name} PRIVATE corvantis_win GTest::gtest_main GTest::gmock)
-  add_dependencies(win_${name} win_test_helper)
+  add_dependencies(win_${name} win_test_helper win_second_launch)
   add_test(NAME win_${name} COMMAND win_${name})
   set_tests_properties(win_${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 120)
 endforeach()

@@ -63,61 +63,15 @@ class SecretServiceStore : public CredentialStore {
   }
 };
 
-std::mutex g_mutex;
-std::shared_ptr<CredentialStore> g_installed;
-
 }  // namespace
 
-std::shared_ptr<CredentialStore> credential_store() {
-  std::lock_guard lock(g_mutex);
-  if (!g_installed) g_installed = std::make_shared<SecretServiceStore>();
-  return g_installed;
-}
-
-void set_credential_store(std::shared_ptr<CredentialStore> store) {
-  std::lock_guard lock(g_mutex);
-  g_installed = std::move(store);
-}
+std::shared_ptr<CredentialStore> system_credential_store() { return std::make_shared<SecretServiceStore>(); }
 
 void wipe_secret(std::string& secret) {
   // The whole buffer, not only the text: a text moved from or shortened leaves its old bytes past its end.
   secret.resize(secret.capacity());
   sodium_memzero(secret.data(), secret.size());
   secret.clear();
-}
-
-Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view target,
-                                                               std::string_view user) {
-  std::lock_guard lock(mutex_);
-  if (!error_.empty()) return fail(error_, kStoreError);
-  auto it = secrets_.find({std::string(target), std::string(user)});
-  if (it == secrets_.end()) return std::optional<std::string>();
-  return std::optional<std::string>(it->second);
-}
-
-Result<void> MemoryCredentialStore::write(std::string_view target, std::string_view user,
-                                          std::string_view secret) {
-  std::lock_guard lock(mutex_);
-  if (!error_.empty()) return fail(error_, kStoreError);
-  std::string& slot = secrets_[{std::string(target), std::string(user)}];
-  wipe_secret(slot);
-  slot.assign(secret);
-  return {};
-}
-
-Result<bool> MemoryCredentialStore::remove(std::string_view target, std::string_view user) {
-  std::lock_guard lock(mutex_);
-  if (!error_.empty()) return fail(error_, kStoreError);
-  auto it = secrets_.find({std::string(target), std::string(user)});
-  if (it == secrets_.end()) return false;
-  wipe_secret(it->second);
-  secrets_.erase(it);
-  return true;
-}
-
-void MemoryCredentialStore::fail_with(std::string error) {
-  std::lock_guard lock(mutex_);
-  error_ = std::move(error);
 }
 
 }  // namespace corvantis::os

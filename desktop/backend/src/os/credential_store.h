@@ -4,6 +4,9 @@
 // whatever was written (a stored secret need not be valid UTF-8). The process-wide store can be replaced,
 // so tests keep secrets in memory.
 //
+// Windows names a generic credential by its target alone: the user name is stored with the secret, and a
+// credential under the same target is the same one whatever user name it carries.
+//
 // Whoever holds a secret's bytes wipes them when done (wipe_secret): no copy outlives its use.
 
 #include <map>
@@ -31,6 +34,8 @@ class CredentialStore {
 
 // The store in use: the system's unless one was installed.
 std::shared_ptr<CredentialStore> credential_store();
+// The system's store (each platform's file builds its own).
+std::shared_ptr<CredentialStore> system_credential_store();
 // Installs a store for the whole process; nullptr puts the system's back.
 void set_credential_store(std::shared_ptr<CredentialStore> store);
 

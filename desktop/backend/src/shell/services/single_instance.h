@@ -15,13 +15,9 @@
 
 #include "base/result.h"
 #include "os/sockets.h"
+#include "shell/hand_over.h"
 
 namespace corvantis::shell {
-
-struct HandOver {
-  std::vector<std::string> args;  // the program's own path first
-  std::string cwd;
-};
 
 struct InstancePaths {
   std::filesystem::path lock, socket;
@@ -63,8 +59,5 @@ class InstanceServer {
 // first instance is still starting (lock held, socket not yet listening).
 Result<void> hand_over(const InstancePaths& paths, const HandOver& what,
                        std::chrono::milliseconds patience = std::chrono::seconds(5));
-
-// This process's own argument list and working folder.
-HandOver own_launch();
 
 }  // namespace corvantis::shell
