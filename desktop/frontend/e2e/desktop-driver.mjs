@@ -22,16 +22,8 @@ export function freePort() {
   });
 }
 
-export function portInUse(port) {
-  return new Promise((resolve) => {
-    const socket = net.connect(port, "127.0.0.1");
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
-  });
-}
+// Whether something listens on 127.0.0.1 at `port`.
+export { accepts as portInUse } from "../../resources/mcp-host/test/support.mjs";
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
