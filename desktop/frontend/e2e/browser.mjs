@@ -135,6 +135,28 @@ export async function launchBrowser(options = {}) {
 
 // The page's side of the desktop shell: Chromium has none, so the bridge answers the commands named in
 // `answers` (command to result) and refuses everything else.
+// An empty page of the built front end in a fresh browser, for tests that run one module where users run it.
+export async function blankPage() {
+  const server = await serveDist();
+  let browser;
+  try {
+    browser = await launchBrowser();
+    const page = await browser.context.newPage();
+    await page.goto(`${server.origin}/__e2e/blank.html`);
+    return {
+      page,
+      async close() {
+        await browser.close();
+        await server.close();
+      },
+    };
+  } catch (error) {
+    await browser?.close();
+    await server.close();
+    throw error;
+  }
+}
+
 export async function stubShellBridge(page, answers) {
   await page.addInitScript((known) => {
     window.webkit = {

@@ -2,21 +2,15 @@
 // real image decoding and JPEG encoding in Chromium.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, serveDist } from "./browser.mjs";
+import { blankPage } from "./browser.mjs";
 
-let server;
-let browser;
+let blank;
 let page;
 before(async () => {
-  server = await serveDist();
-  browser = await launchBrowser();
-  page = await browser.context.newPage();
-  await page.goto(`${server.origin}/__e2e/blank.html`);
+  blank = await blankPage();
+  page = blank.page;
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+after(async () => blank?.close());
 
 async function previewOf(width, height) {
   return page.evaluate(
