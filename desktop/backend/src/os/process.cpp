@@ -54,12 +54,7 @@ std::string find_on_path(const std::string& name) {
 
 Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
   if (argv.empty()) return fail("no program given");
-  // exec reads every argument, value and folder only up to its first NUL: a child would run with less
-  // than it was given.
-  bool cut = options.cwd && holds_nul(options.cwd->string());
-  for (const auto& arg : argv) cut = cut || holds_nul(arg);
-  for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);
-  if (cut) return fail(error_text(EINVAL), kOsError);
+  if (spawn_input_holds_nul(argv, options)) return fail(error_text(EINVAL), kOsError);
   std::string program = find_on_path(argv[0]);
   if (program.empty()) return fail(error_text(ENOENT), kOsError);
 

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "os/error_text.h"
+#include "os/system_text.h"
 
 namespace corvantis::os {
 
@@ -45,6 +46,15 @@ struct Child {
   int stdout_fd = -1;  // read ends when capture_output was asked for
   int stderr_fd = -1;
 };
+
+// Whether an argument, environment entry or the folder holds a NUL: the system reads each only up to
+// it, so a child would run with less than it was given.
+inline bool spawn_input_holds_nul(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  bool cut = options.cwd && holds_nul(options.cwd->string());
+  for (const auto& arg : argv) cut = cut || holds_nul(arg);
+  for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);
+  return cut;
+}
 
 // Starts argv[0] (looked up on PATH when it has no slash) with the given arguments, never through a shell.
 Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});

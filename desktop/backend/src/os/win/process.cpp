@@ -272,10 +272,7 @@ std::string find_on_path(const std::string& name) { return win::to_utf8(search_p
 
 Result<Child> spawn(const std::vector<std::string>& given, const SpawnOptions& options) {
   if (given.empty()) return fail("no program given");
-  bool cut = options.cwd && holds_nul(options.cwd->string());
-  for (const auto& arg : given) cut = cut || holds_nul(arg);
-  for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);
-  if (cut) return fail(error_text(ERROR_INVALID_PARAMETER), kOsError);
+  if (spawn_input_holds_nul(given, options)) return fail(error_text(ERROR_INVALID_PARAMETER), kOsError);
 
   std::vector<std::string> argv = given;
   if (argv[0] == "dir") {
