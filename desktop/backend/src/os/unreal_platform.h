@@ -38,4 +38,9 @@ struct EngineLookups {
 // The lookups of this machine.
 EngineLookups system_engine_lookups();
 
+#ifdef _WIN32
+// The PowerShell query that prints the command lines of the running editors.
+std::vector<std::string> editor_query_argv();
+#endif
+
 }  // namespace corvantis::os::unreal
