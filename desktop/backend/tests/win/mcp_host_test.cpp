@@ -32,7 +32,8 @@ std::string read_all(const fs::path& p) {
 std::string log_value(const fs::path& log, const std::string& key, std::size_t from = 0) {
   auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
-    std::istringstream lines(read_all(log).substr(std::min(from, static_cast<std::size_t>(fs::file_size(log)))));
+    std::istringstream lines(
+        read_all(log).substr(std::min(from, static_cast<std::size_t>(fs::file_size(log)))));
     for (std::string line; std::getline(lines, line);)
       if (line.rfind(key + "=", 0) == 0 && !lines.eof()) return line.substr(key.size() + 1);
     std::this_thread::sleep_for(50ms);
@@ -45,7 +46,8 @@ struct Layout {
   fs::path root;
   integrations::McpHostFolders folders;
   explicit Layout(const std::string& name) {
-    root = fs::temp_directory_path() / ("corvantis-mcp-" + name + "-" + std::to_string(GetCurrentProcessId()));
+    root =
+        fs::temp_directory_path() / ("corvantis-mcp-" + name + "-" + std::to_string(GetCurrentProcessId()));
     fs::remove_all(root);
     folders = {root / "app", root / "local", root / "local" / "logs"};
     fs::create_directories(script().parent_path());
@@ -112,8 +114,8 @@ TEST(WinMcpHost, RunsTheCopyWithItsPortLogsBothStreamsAndShutsDownItsTree) {
       auto started = std::chrono::steady_clock::now();
       integrations::shutdown_mcp_host(app);
       EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
-      EXPECT_NE(read_all(layout.log()).find("request=" + integrations::mcp_host_shutdown_request(
-                                                              ports[run], state->token)),
+      EXPECT_NE(read_all(layout.log())
+                    .find("request=" + integrations::mcp_host_shutdown_request(ports[run], state->token)),
                 std::string::npos);
       EXPECT_EQ(state->child, -1);
     } else {

@@ -112,14 +112,14 @@ TEST(WinProgramResources, VersionBlockNamesTheProgram) {
   std::wstring version = os::win::to_wide(config::kVersion);
   EXPECT_EQ(version, L"0.1.49");
   const std::pair<const wchar_t*, std::wstring> strings[] = {
-      {L"CompanyName", L"main"},        {L"FileDescription", L"Corvantis"}, {L"FileVersion", version},
+      {L"CompanyName", L"main"},      {L"FileDescription", L"Corvantis"}, {L"FileVersion", version},
       {L"ProductName", L"Corvantis"}, {L"ProductVersion", version},
   };
   for (const auto& [name, want] : strings) EXPECT_EQ(version_string(block, name), want) << name;
   DWORD* translation = nullptr;
   UINT translation_size = 0;
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                             &translation_size));
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &translation_size));
   ASSERT_EQ(translation_size, 4u);
   EXPECT_EQ(*translation, MAKELONG(0x0000, 0x04b0));
 }

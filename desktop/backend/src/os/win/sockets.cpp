@@ -1,6 +1,7 @@
-// Windows form of the loopback TCP part of os/sockets that the program's own requests use, on Winsock. An Fd holds a socket here (socket
-// numbers are small handle values); the same-machine sockets and the lock file serve the Linux single
-// instance only, which Windows does with a named mutex and a message window, so they have no form here.
+// Windows form of the loopback TCP part of os/sockets that the program's own requests use, on Winsock. An Fd
+// holds a socket here (socket numbers are small handle values); the same-machine sockets and the lock file
+// serve the Linux single instance only, which Windows does with a named mutex and a message window, so they
+// have no form here.
 #include "os/sockets.h"
 
 #include <winsock2.h>

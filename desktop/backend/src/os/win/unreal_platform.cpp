@@ -52,6 +52,15 @@ std::vector<std::string> editor_query_argv() {
           "-ExpandProperty CommandLine"};
 }
 
+Result<BuildToolStart> build_tool_start(const std::vector<std::string>&,
+                                        const Result<std::string>& windows_line) {
+  if (!windows_line) return fail(windows_line.error());
+  BuildToolStart start;
+  start.argv = {"cmd", "/C", *windows_line};
+  start.options.command_line = "cmd /C \"" + *windows_line + "\"";
+  return start;
+}
+
 EngineLookups system_engine_lookups() {
   EngineLookups l;
   l.registry = [](const std::string& key, const std::string& name) -> std::optional<std::string> {

@@ -16,8 +16,8 @@ namespace corvantis::shell {
 // could not be claimed at all, which leaves single instance off); `send(launch)` hands a launch to the
 // running instance.
 template <typename Server, typename Claim, typename Send>
-void serve_or_hand_over(AppHandle& app, const SecondInstanceCallback& callback, std::unique_ptr<Server>& server,
-                        Claim claim, Send send) {
+void serve_or_hand_over(AppHandle& app, const SecondInstanceCallback& callback,
+                        std::unique_ptr<Server>& server, Claim claim, Send send) {
   std::string error;
   server = claim(error);
   if (server) {
@@ -32,7 +32,8 @@ void serve_or_hand_over(AppHandle& app, const SecondInstanceCallback& callback, 
   }
   Result<void> handed = send(own_launch());
   if (!handed)
-    std::fprintf(stderr, "could not hand this launch to the running instance: %s\n", handed.error().text.c_str());
+    std::fprintf(stderr, "could not hand this launch to the running instance: %s\n",
+                 handed.error().text.c_str());
   std::fflush(nullptr);
   std::_Exit(handed ? 0 : 1);
 }
