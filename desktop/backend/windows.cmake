@@ -2,6 +2,7 @@
 # the "windows" preset. Each tests/win/*_test.cpp is one test program; ctest runs it under wine64 with a
 # wine prefix of its own inside the build folder, made once by the fixture below and stopped at the end.
 set(BACKEND ${CMAKE_CURRENT_LIST_DIR})
+enable_language(RC)
 
 # GoogleTest from the source Debian ships (the googletest package), built with this compiler.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -16,13 +17,16 @@ file(CREATE_LINK /usr/include/nlohmann ${HOST_HEADERS}/nlohmann SYMBOLIC)
 file(GLOB WIN_SOURCES CONFIGURE_DEPENDS ${BACKEND}/src/os/win/*.cpp ${BACKEND}/src/shell/win32/*.cpp)
 # Shared platform code that only needs the forms above.
 set(SHARED_OS_SOURCES ${BACKEND}/src/os/captured_process.cpp ${BACKEND}/src/os/opener_common.cpp
-                      ${BACKEND}/src/os/credential_store_common.cpp)
-add_library(corvantis_win STATIC ${WIN_SOURCES} ${SHARED_OS_SOURCES})
+                      ${BACKEND}/src/os/credential_store_common.cpp ${BACKEND}/src/os/reg_query.cpp
+                      ${BACKEND}/src/os/bridge_scripts.cpp)
+# The program's code that stands on those forms alone.
+set(SHARED_SOURCES ${BACKEND}/src/config/app_config.cpp ${BACKEND}/src/integrations/mcp_host.cpp)
+add_library(corvantis_win STATIC ${WIN_SOURCES} ${SHARED_OS_SOURCES} ${SHARED_SOURCES})
 target_include_directories(corvantis_win PUBLIC ${BACKEND}/src)
 target_include_directories(corvantis_win SYSTEM PUBLIC ${HOST_HEADERS})
 # Wide-character Windows calls throughout; Windows 10 is the oldest system the program runs on.
 target_compile_definitions(corvantis_win PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
-target_link_libraries(corvantis_win PUBLIC shell32 ole32 uuid dwmapi gdi32 user32 advapi32)
+target_link_libraries(corvantis_win PUBLIC shell32 ole32 uuid dwmapi gdi32 user32 advapi32 ws2_32 bcrypt)
 
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(WINE_ENV "WINEPREFIX=${WINE_PREFIX}" "WINEDEBUG=-all" "WINEARCH=win64" "WINEDLLOVERRIDES=mscoree,mshtml=")
@@ -36,9 +40,29 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${W
 # The test programs and their helper (a child that starts children, prints, sleeps) sit side by side.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_executable(win_test_helper ${BACKEND}/tests/win/helper.cpp)
-target_link_libraries(win_test_helper PRIVATE shell32)
-# A later launch of the program for the single-instance tests.
-add_executable(win_second_launch ${BACKEND}/tests/win/second_launch.cpp)
+target_link_libraries(win_test_helper PRIVATE shell32 ws2_32)
+# The program's resources (icon group, version block, manifest), with its identity read from the one
+# place that names it.
+file(READ ${BACKEND}/src/config/app_config.h APP_CONFIG)
+foreach(field ProductName Version Identifier)
+  string(REGEX MATCH "k${field} = \"([^\"]*)\"" _ "${APP_CONFIG}")
+  set(APP_${field} "${CMAKE_MATCH_1}")
+endforeach()
+string(REPLACE "." ";" VERSION_PARTS "${APP_Version}")
+list(GET VERSION_PARTS 0 VERSION_MAJOR)
+list(GET VERSION_PARTS 1 VERSION_MINOR)
+list(GET VERSION_PARTS 2 VERSION_PATCH)
+string(REPLACE "." ";" IDENTIFIER_PARTS "${APP_Identifier}")
+list(GET IDENTIFIER_PARTS 1 COMPANY_NAME)  # the maker's part of the reversed domain name
+set(PRODUCT_NAME "${APP_ProductName}")
+set(VERSION "${APP_Version}")
+set(ICON_FILE ${BACKEND}/icons/icon.ico)
+set(MANIFEST_FILE ${BACKEND}/resources/program.manifest)
+configure_file(${BACKEND}/resources/program.rc.in ${CMAKE_BINARY_DIR}/program.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/program.rc PROPERTIES OBJECT_DEPENDS "${ICON_FILE};${MANIFEST_FILE}")
+
+# A later launch of the program for the single-instance tests; it carries the program's resources.
+add_executable(win_second_launch ${BACKEND}/tests/win/second_launch.cpp ${CMAKE_BINARY_DIR}/program.rc)
 target_link_libraries(win_second_launch PRIVATE corvantis_win)
 
 file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${BACKEND}/tests/win/*_test.cpp)
@@ -46,7 +70,7 @@ foreach(test_source ${WIN_TESTS})
   get_filename_component(name ${test_source} NAME_WE)
   add_executable(win_${name} ${test_source})
   target_include_directories(win_${name} PRIVATE ${BACKEND}/tests/win)
-  target_link_libraries(win_${name} PRIVATE corvantis_win GTest::gtest_main GTest::gmock)
+  target_link_libraries(win_${name} PRIVATE corvantis_win GTest::gtest_main GTest::gmock version)
   add_dependencies(win_${name} win_test_helper win_second_launch)
   add_test(NAME win_${name} COMMAND win_${name})
   set_tests_properties(win_${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 120)

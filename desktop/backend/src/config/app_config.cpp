@@ -1,11 +1,10 @@
 #include "config/app_config.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <stdexcept>
 
 #include "os/known_folders.h"
+#include "os/private_dir.h"
 
 namespace corvantis::config {
 namespace {
@@ -48,13 +47,11 @@ shell::WindowConfig main_window_config() {
 }
 
 std::filesystem::path app_data_dir() { return os::xdg_data_home() / kIdentifier; }
-std::filesystem::path local_data_dir() { return os::xdg_data_home() / kIdentifier; }
+std::filesystem::path local_data_dir() { return os::local_data_home() / kIdentifier; }
 std::filesystem::path log_dir() { return local_data_dir() / "logs"; }
 std::filesystem::path cache_dir() {
   auto dir = os::xdg_cache_home() / kIdentifier;
-  std::error_code ec;
-  std::filesystem::create_directories(dir.parent_path(), ec);
-  ::mkdir(dir.c_str(), 0700);
+  (void)os::make_private_dir(dir);
   return dir;
 }
 

@@ -7,18 +7,13 @@
 #include <utility>
 
 #include "config/app_config.h"
+#include "os/known_folders.h"
 #include "os/process.h"
 #include "os/random.h"
 #include "os/sockets.h"
 
 namespace corvantis::integrations {
 namespace {
-std::filesystem::path executable_dir() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
-}
-
 // 32 random bytes as hex: the secret the host demands on every request of this run.
 Result<std::string> make_host_token() {
   unsigned char bytes[32];
@@ -35,13 +30,14 @@ Result<std::string> make_host_token() {
 }  // namespace
 
 McpHostFolders default_mcp_host_folders() {
-  return {executable_dir(), config::local_data_dir(), config::log_dir()};
+  return {os::program_dir(), config::local_data_dir(), config::log_dir()};
 }
 
 std::optional<std::filesystem::path> resolve_resource_path(const std::filesystem::path& resource_dir,
                                                            std::string_view relative) {
   if (resource_dir.empty()) return std::nullopt;
-  auto path = resource_dir / std::filesystem::path(std::string(relative));
+  // The relative path is written with forward slashes; the system's own separators from here on.
+  auto path = (resource_dir / std::filesystem::path(std::string(relative))).make_preferred();
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
   if (ec || !std::filesystem::exists(status)) return std::nullopt;
@@ -59,10 +55,17 @@ std::optional<std::filesystem::path> resolve_resource_binary(const McpHostFolder
   std::filesystem::create_directories(dir, ec);
   if (ec) return std::nullopt;
   auto copy = dir / std::string(copy_name);
-  // A copy still running from an earlier run cannot be replaced (text file busy): that one is used.
-  if (std::filesystem::copy_file(*source, copy, std::filesystem::copy_options::overwrite_existing, ec))
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
-                                 ec);
+  // The new copy is written beside the old one and renamed over it, so that a run never starts a
+  // half-written runtime. Where a copy still running from an earlier run cannot be replaced (Windows
+  // refuses to rename over a running program), that older copy is used.
+  auto partial = dir / (std::string(copy_name) + ".partial");
+  std::filesystem::remove(partial, ec);
+  if (std::filesystem::copy_file(*source, partial, ec)) {
+    std::filesystem::permissions(partial, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::rename(partial, copy, ec);
+    if (ec) std::filesystem::remove(partial, ec);
+  }
   if (std::filesystem::exists(copy, ec)) return copy;
   return source;
 }

@@ -28,6 +28,14 @@ std::filesystem::path xdg_data_home() {
   return home_dir() / ".local" / "share";
 }
 
+std::filesystem::path local_data_home() { return xdg_data_home(); }
+
+std::filesystem::path program_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+}
+
 std::filesystem::path xdg_runtime_dir() {
   if (auto d = absolute_env("XDG_RUNTIME_DIR"); !d.empty()) return d;
   std::filesystem::path fallback = "/tmp/corvantis-runtime-" + std::to_string(getuid());

@@ -13,6 +13,11 @@ std::filesystem::path xdg_data_home();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path xdg_runtime_dir();  // $XDG_RUNTIME_DIR or a private folder under /tmp
 std::filesystem::path xdg_config_home();  // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path xdg_cache_home();   // $XDG_CACHE_HOME or ~/.cache
+// Per-user data that stays on this computer: the data home here; Windows: the local (not roaming)
+// application data folder.
+std::filesystem::path local_data_home();
+// The folder of the running program's executable (the current folder when the system cannot say).
+std::filesystem::path program_dir();
 
 // A user folder from user-dirs.dirs ("DESKTOP", "DOWNLOAD", "DOCUMENTS", ...), or nothing when it is
 // not configured or points at the home folder itself (the XDG way of saying "disabled").

@@ -55,6 +55,8 @@ std::string find_on_path(const std::string& name) {
 Result<Child> spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
   if (argv.empty()) return fail("no program given");
   if (spawn_input_holds_nul(argv, options)) return fail(error_text(EINVAL), kOsError);
+  // Programs here get their arguments one by one; there is no line to hand over as it is.
+  if (options.command_line) return fail(error_text(EINVAL), kOsError);
   std::string program = find_on_path(argv[0]);
   if (program.empty()) return fail(error_text(ENOENT), kOsError);
 

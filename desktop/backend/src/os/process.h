@@ -39,6 +39,10 @@ struct SpawnOptions {
   // Windows: the child gets a console window of its own (an application the user sees); every other
   // child is started without one. Nothing on Linux, where consoles are not made per process.
   bool console_window = false;
+  // Windows: the command line the program is given, as it is, in place of one made by quoting each
+  // argument (argv[0] still names the program to start). Only os/ forms set it, for programs that read
+  // their line by other rules than the C runtime's (the command interpreter); elsewhere spawn refuses it.
+  std::optional<std::string> command_line;
 };
 
 struct Child {
@@ -50,7 +54,8 @@ struct Child {
 // Whether an argument, environment entry or the folder holds a NUL: the system reads each only up to
 // it, so a child would run with less than it was given.
 inline bool spawn_input_holds_nul(const std::vector<std::string>& argv, const SpawnOptions& options) {
-  bool cut = options.cwd && holds_nul(options.cwd->string());
+  bool cut = (options.cwd && holds_nul(options.cwd->string())) ||
+             (options.command_line && holds_nul(*options.command_line));
   for (const auto& arg : argv) cut = cut || holds_nul(arg);
   for (const auto& [key, value] : options.extra_env) cut = cut || holds_nul(key) || holds_nul(value);
   return cut;

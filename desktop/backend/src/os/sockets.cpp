@@ -38,14 +38,6 @@ bool fill_address(const std::filesystem::path& path, sockaddr_un& addr) {
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
 void Fd::reset() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;

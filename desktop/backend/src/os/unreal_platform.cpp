@@ -17,6 +17,10 @@ std::string_view file_name(std::string_view path) {
 
 }  // namespace
 
+Result<BuildToolStart> build_tool_start(const std::vector<std::string>& argv, const Result<std::string>&) {
+  return BuildToolStart{argv, {}};
+}
+
 EngineLookups system_engine_lookups() {
   EngineLookups l;
   // Linux has no registry; the Windows build asks "reg query" here.

@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <optional>
+
+#include "base/result.h"
+#include "os/process.h"
 #include <string>
 #include <vector>
 
@@ -35,7 +38,23 @@ struct EngineLookups {
   std::function<std::vector<std::string>()> editor_command_lines;
 };
 
+// How the engine's build tool is started: here the tool itself with its argument vector; on Windows the
+// batch file through the command interpreter, "cmd" with "/C" and `windows_line` inside one more pair of
+// double quotes, handed over as it is (the interpreter's own quoting rules, not the C runtime's). A
+// refused `windows_line` (a path cmd cannot carry) refuses the start there.
+struct BuildToolStart {
+  std::vector<std::string> argv;
+  SpawnOptions options;
+};
+Result<BuildToolStart> build_tool_start(const std::vector<std::string>& argv,
+                                        const Result<std::string>& windows_line);
+
 // The lookups of this machine.
 EngineLookups system_engine_lookups();
+
+#ifdef _WIN32
+// The PowerShell query that prints the command lines of the running editors.
+std::vector<std::string> editor_query_argv();
+#endif
 
 }  // namespace corvantis::os::unreal

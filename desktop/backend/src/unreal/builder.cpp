@@ -58,11 +58,11 @@ struct Inbox {
   std::string out, err;
 };
 
-int run_build_tool(const std::vector<std::string>& argv, BuildLineHandler& handler,
+int run_build_tool(const os::unreal::BuildToolStart& tool, BuildLineHandler& handler,
                    const std::optional<fs::path>& log_path, bool& started) {
   Inbox inbox;
   auto child = os::start_captured(
-      argv, {},
+      tool.argv, tool.options,
       [&inbox](const char* d, size_t n) {
         std::lock_guard lock(inbox.mutex);
         inbox.out.append(d, n);
@@ -189,9 +189,11 @@ Result<Json> build_unreal_plugin(const std::string& project_path, const BuildSet
   BuildLineHandler handler;
   handler.emit = settings.emit;
   bool started = false;
-  int status =
-      run_build_tool(runuat_argv(tool.string(), descriptor.string(), package.string(), engine->installed),
-                     handler, settings.log_path, started);
+  int status = -1;
+  auto start = os::unreal::build_tool_start(
+      runuat_argv(tool.string(), descriptor.string(), package.string(), engine->installed),
+      runuat_command_line(tool.string(), descriptor.string(), package.string(), engine->installed));
+  if (start) status = run_build_tool(*start, handler, settings.log_path, started);
   Result<Json> result = unreal_fail(kBuildFailed);
   fs::path built = package / "Binaries" / os::unreal::kBinariesFolder;
   if (started && status == 0 && fs::is_regular_file(built / "UnrealEditor.modules", ec)) {

@@ -174,22 +174,6 @@ std::optional<std::string> read_build_id(const fs::path& manifest) {
   return id;
 }
 
-std::optional<std::string> parse_reg_query_output(std::string_view output, std::string_view name) {
-  std::string decoded = text::lossy_utf8(output);
-  for (auto line : text::split_lines(decoded)) {
-    auto t = text::trim(line);
-    if (t.rfind(name, 0) != 0) continue;
-    auto rest = t.substr(name.size());
-    rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-    for (std::string_view type : {"REG_SZ", "REG_EXPAND_SZ"}) {
-      if (rest.rfind(type, 0) != 0) continue;
-      auto value = text::trim(rest.substr(type.size()));
-      if (!value.empty()) return std::string(value);
-    }
-  }
-  return std::nullopt;
-}
-
 bool command_lines_name_project(const std::vector<std::string>& command_lines, const fs::path& project_file) {
   auto project = text::to_lower(path_text(project_file));
   auto back = separators(project, '\\'), forward = separators(project, '/');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "os/reg_query.h"
 #include "os/unreal_platform.h"
 #include "shell/json.h"
 
@@ -44,9 +45,8 @@ std::optional<UnrealEngineInstall> resolve_unreal_engine(const std::filesystem::
 // the file, the member or its value is missing or empty.
 std::optional<std::string> read_build_id(const std::filesystem::path& manifest);
 
-// The value named `name` in the output of "reg query <key> /v <name>" (REG_SZ or REG_EXPAND_SZ, not
-// expanded).
-std::optional<std::string> parse_reg_query_output(std::string_view output, std::string_view name);
+// The value named `name` in the output of "reg query <key> /v <name>".
+using os::parse_reg_query_output;
 
 // True when one of the editors' command lines names the project file, written with either separator.
 bool command_lines_name_project(const std::vector<std::string>& command_lines,

@@ -3,16 +3,93 @@
 //   helper sleep <ms>           sleeps
 //   helper tree <ms> [<ms2>]    starts "helper sleep <ms2>" (default: <ms>) with our standard handles,
 //                               prints its process id and a line feed, sleeps <ms>
+//   helper <folder>\server.mjs  stands in for the MCP host script's runtime: prints its port, the length
+//                               of its secret, its working folder and the number of a "sleep" child it
+//                               starts, one line each, and a line to standard error; then takes one
+//                               connection on 127.0.0.1:<port>, prints what it was sent and ends
+#include <winsock2.h>
+// (before the base header)
 #include <windows.h>
 // (the shell header needs the base one first)
 #include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+namespace {
+
+// Starts "helper sleep <ms>" with our standard handles; its process id, 0 when it could not start.
+int start_sleeper(const char* ms) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"helper sleep " + std::wstring(ms, ms + std::strlen(ms));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                      &pi))
+    return 0;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(pi.dwProcessId);
+}
+
+int host(const char* script) {
+  // Lines as written: the log is compared byte for byte.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  const char* port = std::getenv("MCP_HOST_PORT");
+  const char* token = std::getenv("MCP_HOST_TOKEN");
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  std::printf("script=%s\nport=%s\ntoken=%zu\ncwd=%s\n", script, port ? port : "",
+              token ? std::strlen(token) : 0, cwd);
+  std::printf("child=%d\n", start_sleeper("60000"));
+  std::fflush(stdout);
+  std::fputs("host err\n", stderr);
+  std::fflush(stderr);
+  WSADATA data;
+  if (!port || WSAStartup(MAKEWORD(2, 2), &data) != 0) return 3;
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<u_short>(std::atoi(port)));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 1) != 0)
+    return 4;
+  // Bounded: a test that never asks leaves no host behind for long.
+  fd_set ready;
+  FD_ZERO(&ready);
+  FD_SET(listener, &ready);
+  timeval limit{60, 0};
+  if (select(0, &ready, nullptr, nullptr, &limit) != 1) return 5;
+  SOCKET peer = accept(listener, nullptr, nullptr);
+  std::string request;
+  char buffer[4096];
+  int n;
+  while (request.find("\r\n\r\n") == std::string::npos && (n = recv(peer, buffer, sizeof buffer, 0)) > 0)
+    request.append(buffer, n);
+  std::printf("request=%s", request.c_str());
+  std::fflush(stdout);
+  closesocket(peer);
+  closesocket(listener);
+  return 0;
+}
+
+bool ends_with(const char* text, const char* tail) {
+  std::size_t a = std::strlen(text), b = std::strlen(tail);
+  return a >= b && std::strcmp(text + a - b, tail) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && ends_with(argv[1], "server.mjs")) return host(argv[1]);
   if (argc >= 3 && std::strcmp(argv[1], "exit") == 0) {
     // The text as the command line carries it (UTF-16), written as UTF-8.
     int count = 0;
@@ -31,17 +108,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "tree") == 0) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const char* inner = argc >= 4 ? argv[3] : argv[2];
-    std::wstring line = L"helper sleep " + std::wstring(inner, inner + std::strlen(inner));
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                        &pi))
-      return 2;
-    std::printf("%lu\n", pi.dwProcessId);
+    int child = start_sleeper(argc >= 4 ? argv[3] : argv[2]);
+    if (!child) return 2;
+    std::printf("%d\n", child);
     std::fflush(stdout);
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));
     return 0;

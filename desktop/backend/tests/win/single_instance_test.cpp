@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "../test_handle.h"
 #include "os/win/wide.h"
+#include "shell/services/services.h"
 #include "shell/win32/single_instance.h"
 
 using namespace corvantis;
@@ -105,6 +107,37 @@ TEST(WinSingleInstance, ASecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
   // Once the first instance is gone, the identifier is free again.
   server.reset();
   EXPECT_TRUE(shell::win32::InstanceServer::claim(id, error)) << error;
+}
+
+// The program's service: the first launch's callback gets a later launch's list, and the later launch
+// ends with 0 from inside the service's set-up.
+TEST(WinSingleInstance, TheServiceDeliversALaterLaunchToTheSecondInstanceCallback) {
+  struct Handle : testing_support::StateOnlyHandle {
+    shell::Identity id;
+    const shell::Identity& identity() const override { return id; }
+  } app;
+  app.id.identifier = unique_identifier("service");
+  std::vector<std::vector<std::string>> got;
+  shell::AppHandle* called_with = nullptr;
+  auto service =
+      shell::single_instance_service([&](shell::AppHandle& a, std::vector<std::string> args, std::string) {
+        called_with = &a;
+        got.push_back(std::move(args));
+      });
+  service->setup(app);
+
+  const std::string link = "corvantis://auth/callback?code=1&state=x";
+  HANDLE second =
+      start_second_launch(L"--service " + os::win::to_wide(app.id.identifier) + L" " + os::win::to_wide(link),
+                          fs::temp_directory_path());
+  ASSERT_NE(second, nullptr);
+  const bool arrived = pump_until([&] { return !got.empty(); }, 15s);
+  EXPECT_EQ(exit_code_within(second, 10s), 0u);
+  ASSERT_TRUE(arrived);
+  const std::vector<std::string> expected = {os::win::to_utf8(beside_me(L"win_second_launch.exe")),
+                                             "--service", app.id.identifier, link};
+  EXPECT_EQ(got[0], expected);
+  EXPECT_EQ(called_with, &app);
 }
 
 TEST(WinSingleInstance, WithNoInstanceTheLaunchFailsInTime) {

@@ -43,6 +43,29 @@ std::filesystem::path xdg_data_home() {
 
 std::filesystem::path xdg_config_home() { return xdg_data_home(); }
 
+std::filesystem::path local_data_home() {
+  if (auto d = known_folder(FOLDERID_LocalAppData); !d.empty()) return d;
+  auto home = home_dir();
+  return home.empty() ? temp_dir() : home / "AppData" / "Local";
+}
+
+// Caches stay on this computer too.
+std::filesystem::path xdg_cache_home() { return local_data_home(); }
+
+std::filesystem::path program_dir() {
+  // Long paths: the buffer grows until the whole name fits.
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0) {
+      std::error_code ec;
+      return std::filesystem::current_path(ec);
+    }
+    if (n < self.size()) return std::filesystem::path(self.substr(0, n)).parent_path();
+    self.resize(self.size() * 2);
+  }
+}
+
 std::filesystem::path xdg_runtime_dir() { return temp_dir(); }
 
 std::optional<std::filesystem::path> xdg_user_dir(const std::string& name) {

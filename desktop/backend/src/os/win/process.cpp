@@ -283,7 +283,7 @@ Result<Child> spawn(const std::vector<std::string>& given, const SpawnOptions& o
 
   win::CreateProcessCall call;
   call.application = search_program(win::to_wide(argv[0]));
-  call.command_line = win::command_line(argv);
+  call.command_line = options.command_line ? win::to_wide(*options.command_line) : win::command_line(argv);
   call.flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED |
                (options.console_window ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW);
   if (options.new_session) call.flags |= CREATE_NEW_PROCESS_GROUP;

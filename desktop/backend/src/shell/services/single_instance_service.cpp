@@ -1,8 +1,7 @@
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "os/known_folders.h"
+#include "shell/services/first_instance.h"
 #include "shell/services/named_service.h"
 #include "shell/services/services.h"
 #include "shell/services/single_instance.h"
@@ -23,25 +22,9 @@ class SingleInstance : public NamedService {
       return;
     }
     InstancePaths paths = instance_paths(dir, app.identity().identifier);
-    std::string error;
-    server_ = InstanceServer::claim(paths, error);
-    if (server_) {
-      server_->serve([this, &app](HandOver h) {
-        if (callback_) callback_(app, std::move(h.args), std::move(h.cwd));
-      });
-      return;
-    }
-    if (!error.empty()) {
-      std::fprintf(stderr, "single instance is off: %s\n", error.c_str());
-      return;
-    }
-    // Another instance runs: it gets this launch, and this process ends before it opens any window.
-    Result<void> handed = hand_over(paths, own_launch());
-    if (!handed)
-      std::fprintf(stderr, "could not hand this launch to the running instance: %s\n",
-                   handed.error().text.c_str());
-    std::fflush(nullptr);
-    _exit(handed ? 0 : 1);
+    serve_or_hand_over(
+        app, callback_, server_, [&](std::string& error) { return InstanceServer::claim(paths, error); },
+        [&](const HandOver& launch) { return hand_over(paths, launch); });
   }
 
  private:
