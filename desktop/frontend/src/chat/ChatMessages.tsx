@@ -2,7 +2,7 @@
 // badges on user messages, generated pictures, background-task cards, the follow-up row (Continue,
 // suggestions, marking the task done) and "Try again" under the last answer that failed. The list
 // follows the conversation's end unless the user has scrolled up to read.
-import { memo, useCallback, useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
 import { useLocale } from "../i18n/locale";
 import { ChatMarkdown } from "../rich/ChatMarkdown";
 import { MessageCopyRow } from "../rich/MessageCopyRow";
@@ -118,20 +118,7 @@ export interface ChatMessagesProps {
   loadImage?: (id: string) => Promise<Blob>;
 }
 
-/**
- * The list shows the turn at a lower priority than the turn's own work: a streamed piece is rendered
- * after the handler that received it has gone on (to the next tool call, the next result post), while
- * that work waits for the shell or the network, and pieces that arrive in quick succession are shown in
- * one render. The props it is given callbacks in must keep them stable, or every piece renders it twice.
- */
-export function ChatMessages({ messages, conversationId, busy, ...actions }: ChatMessagesProps) {
-  const shownMessages = useDeferredValue(messages);
-  const shownBusy = useDeferredValue(busy);
-  const shownConversation = useDeferredValue(conversationId);
-  return <MessageList messages={shownMessages} busy={shownBusy} conversationId={shownConversation} {...actions} />;
-}
-
-const MessageList = memo(function MessageList({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
+export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
   const { locale: t } = useLocale();
   let lastAssistant = -1;
   let lastUser: ShownMessage | undefined;

@@ -20,7 +20,7 @@ function ChatStage({ t }: { t: LocaleStrings }) {
   const busy = useRun((s) => s.busy);
   const conversationId = useRun((s) => s.activeChatId);
   const loadImage = useCallback((id: string) => fetchImageFile(session.getState().token, id), [session]);
-  // Stable, so that the list is not rendered again for a piece it shows later anyway.
+  // Stable, so that the list renders only when what it shows changes.
   const onRetry = useCallback((text: string) => void runs.retryLastTurn(text), [runs]);
   const onFollowup = useCallback((text: string) => void runs.sendFollowup(text), [runs]);
   const onCloseTask = useCallback(() => void runs.closeTask(), [runs]);
