@@ -12,6 +12,7 @@ const EMAIL = "scroll@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 const USER = "scroll";
 const EARLIER = "A long earlier conversation";
+const WIDE = "A conversation with a wide table";
 // The end counts as in view within a few pixels (rounding of fractional layout).
 const AT_END_PX = 4;
 
@@ -25,24 +26,42 @@ before(async () => {
     const text = `Message ${i}. ` + "These lines only make the conversation taller than the window. ".repeat(3);
     store.append(USER, "earlier-long", { role: i % 2 ? "assistant" : "user", content: text });
   }
+  // A table far wider than any window: its own box scrolls sideways.
+  const columns = Array.from({ length: 14 }, (_, i) => `Column_${i}_with_a_long_heading`);
+  store.ensure(USER, "wide-table", WIDE);
+  store.append(USER, "wide-table", { role: "user", content: "Compare everything" });
+  store.append(USER, "wide-table", {
+    role: "assistant",
+    content: `Here it is.\n\n| ${columns.join(" | ")} |\n|${columns.map(() => " --- |").join("")}\n| ${columns.map((_, i) => `value ${i}`).join(" | ")} |\n\nThat was all.`,
+  });
 });
+
+async function signedInPage(width, height) {
+  const page = await built.browser.context.newPage();
+  await page.setViewportSize({ width, height });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await stubShellBridge(page, { get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "", downloads_dir: "", username: "e2e" } });
+  await page.goto(`${built.origin}/index.html`);
+  const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
+  // A later page of the same browser finds the session of the first one.
+  const email = page.getByLabel("Email");
+  await email.or(composer).first().waitFor({ timeout: 15_000 });
+  if (await email.isVisible()) {
+    await email.fill(EMAIL);
+    await page.getByLabel("Password").fill(PASSWORD);
+    await page.getByRole("button", { name: "Sign in" }).click();
+  }
+  await composer.waitFor({ timeout: 15_000 });
+  return { page, errors, composer };
+}
 
 after(async () => {
   await built?.close();
 });
 
 test("the list shows a conversation's end, follows a send and its streamed answer, and leaves a reader alone", async () => {
-  const page = await built.browser.context.newPage();
-  await page.setViewportSize({ width: 1000, height: 560 });
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  await stubShellBridge(page, { get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "", downloads_dir: "", username: "e2e" } });
-  await page.goto(`${built.origin}/index.html`);
-  await page.getByLabel("Email").fill(EMAIL);
-  await page.getByLabel("Password").fill(PASSWORD);
-  await page.getByRole("button", { name: "Sign in" }).click();
-  const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
-  await composer.waitFor({ timeout: 15_000 });
+  const { page, errors, composer } = await signedInPage(1000, 560);
 
   const scroller = page.locator(".chat-scroll");
   const view = () => scroller.evaluate((el) => ({ top: el.scrollTop, height: el.scrollHeight, gap: el.scrollHeight - el.scrollTop - el.clientHeight }));
@@ -100,6 +119,29 @@ test("the list shows a conversation's end, follows a send and its streamed answe
 
   const stop = page.getByRole("button", { name: "Stop" });
   if (await stop.isVisible()) await stop.click();
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("a table wider than the window scrolls in its own box and leaves the list, the composer and the window their width", async () => {
+  const { page, errors } = await signedInPage(1000, 560);
+  await page.locator(".chat-list-item", { hasText: WIDE }).click({ timeout: 10_000 });
+  await page.locator(".chat-table").waitFor({ timeout: 10_000 });
+  const box = await page.evaluate(() => {
+    const right = (sel) => document.querySelector(sel).getBoundingClientRect().right;
+    const table = document.querySelector(".chat-table-scroll");
+    return {
+      page: document.documentElement.scrollWidth,
+      viewport: right(".main-viewport"),
+      list: right(".chat-scroll"),
+      composer: right(".composer"),
+      tableBox: table.clientWidth,
+      tableContent: table.scrollWidth,
+    };
+  });
+  assert.ok(box.page <= 1000, `the page is ${box.page}px wide`);
+  for (const part of ["viewport", "list", "composer"]) assert.ok(box[part] <= 1000, `the ${part} ends at ${box[part]}px`);
+  assert.ok(box.tableContent > box.tableBox * 2, `the table (${box.tableContent}px) scrolls in its box (${box.tableBox}px)`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -2,7 +2,7 @@
 // badges on user messages, generated pictures, background-task cards, the follow-up row (Continue,
 // suggestions, marking the task done) and "Try again" under the last answer that failed. The list
 // follows the conversation's end unless the user has scrolled up to read.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
 import { useLocale } from "../i18n/locale";
 import { ChatMarkdown } from "../rich/ChatMarkdown";
 import { MessageCopyRow } from "../rich/MessageCopyRow";
@@ -61,7 +61,8 @@ function useFollowEnd(conversationId: string | undefined, lastUserMessage: Shown
   const following = useRef(true);
   // Where the list last put the view: growth under it does not move it, a user going up does.
   const pinnedTop = useRef(0);
-  const seen = useRef({ conversationId, lastUserMessage });
+  // Null until the first render, which shows the end too.
+  const seen = useRef<{ conversationId: string | undefined; lastUserMessage: ShownMessage | undefined } | null>(null);
 
   const toEnd = useCallback(() => {
     const el = scrollRef.current;
@@ -70,16 +71,19 @@ function useFollowEnd(conversationId: string | undefined, lastUserMessage: Shown
     pinnedTop.current = el.scrollTop;
   }, []);
 
-  // A new user message (a send) or another conversation brings the view back to the end; after every
-  // render the list may have grown (a streamed piece), so it is followed before it is painted.
+  // A new user message (a send) or another conversation brings the view back to the end before it is
+  // painted. Nothing else here reads the list's geometry during a render: a streamed piece that grows
+  // the answer is followed by the observer below, which runs once per frame after the page's own
+  // layout, so a piece costs no layout of its own.
   useLayoutEffect(() => {
-    if (seen.current.conversationId !== conversationId || seen.current.lastUserMessage !== lastUserMessage) following.current = true;
+    if (seen.current?.conversationId === conversationId && seen.current?.lastUserMessage === lastUserMessage) return;
     seen.current = { conversationId, lastUserMessage };
+    following.current = true;
     toEnd();
   });
 
-  // Growth that is no render of the list (pictures arriving, code blocks folding) and a view made
-  // smaller (the composer growing).
+  // Growth (streamed pieces, pictures arriving, code blocks folding) and a view made smaller (the
+  // composer growing), seen before the frame is painted.
   useEffect(() => {
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(() => toEnd());
@@ -114,7 +118,7 @@ export interface ChatMessagesProps {
   loadImage?: (id: string) => Promise<Blob>;
 }
 
-export function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
+export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
   const { locale: t } = useLocale();
   let lastAssistant = -1;
   let lastUser: ShownMessage | undefined;
@@ -196,4 +200,4 @@ export function ChatMessages({ messages, conversationId, busy, onRetry, onFollow
       </div>
     </div>
   );
-}
+});

@@ -20,6 +20,10 @@ function ChatStage({ t }: { t: LocaleStrings }) {
   const busy = useRun((s) => s.busy);
   const conversationId = useRun((s) => s.activeChatId);
   const loadImage = useCallback((id: string) => fetchImageFile(session.getState().token, id), [session]);
+  // Stable, so that the list renders only when what it shows changes.
+  const onRetry = useCallback((text: string) => void runs.retryLastTurn(text), [runs]);
+  const onFollowup = useCallback((text: string) => void runs.sendFollowup(text), [runs]);
+  const onCloseTask = useCallback(() => void runs.closeTask(), [runs]);
   if (messages.length === 0) {
     return (
       <div className="chat-stage">
@@ -36,9 +40,9 @@ function ChatStage({ t }: { t: LocaleStrings }) {
           messages={messages}
           conversationId={conversationId}
           busy={busy}
-          onRetry={(text) => void runs.retryLastTurn(text)}
-          onFollowup={(text) => void runs.sendFollowup(text)}
-          onCloseTask={() => void runs.closeTask()}
+          onRetry={onRetry}
+          onFollowup={onFollowup}
+          onCloseTask={onCloseTask}
           loadImage={loadImage}
         />
       </Suspense>
