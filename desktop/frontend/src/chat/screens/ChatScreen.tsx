@@ -3,6 +3,7 @@
 // renderer, with markdown and formulas, is a chunk of its own that loads once this screen shows.
 import { lazy, memo, Suspense, useCallback, useEffect, useMemo } from "react";
 import type { LocaleStrings } from "../../i18n/types";
+import { useAccount } from "../../account/accountHooks";
 import { PermissionModal, UndoOffer } from "../../agent/PermissionModal";
 import { useToast } from "../../shell/toast/ToastProvider";
 import { useChatCores, useComposer, useRun } from "../chatHooks";
@@ -20,11 +21,12 @@ function ChatStage({ t }: { t: LocaleStrings }) {
   const busy = useRun((s) => s.busy);
   const conversationId = useRun((s) => s.activeChatId);
   const loadImage = useCallback((id: string) => fetchImageFile(session.getState().token, id), [session]);
+  const greetingName = useAccount((s) => s.greetingName);
   if (messages.length === 0) {
     return (
       <div className="chat-stage">
         <div className="center-hero-chat">
-          <h1 className="center-hero-title">{t.welcomeHero("there")}</h1>
+          <h1 className="center-hero-title">{t.welcomeHero(greetingName)}</h1>
         </div>
       </div>
     );
