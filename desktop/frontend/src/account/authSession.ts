@@ -23,19 +23,31 @@ export function isCognitoStorageKey(key: string): boolean {
   return key.startsWith(SESSION_KEY_PREFIX) && key.length <= MAX_KEY_LENGTH && !/[/\\\0]/.test(key);
 }
 
+/** The session keys of local storage; a storage failure ends the walk with what was found. */
+function cognitoKeys(s: Storage): string[] {
+  const keys: string[] = [];
+  try {
+    for (let i = 0; i < s.length; i++) {
+      const key = s.key(i);
+      if (key !== null && isCognitoStorageKey(key)) keys.push(key);
+    }
+  } catch {
+    // What was read before the storage failed is still the session as far as it goes.
+  }
+  return keys;
+}
+
 export function collectCognitoEntries(): AuthEntries {
   const out: AuthEntries = {};
   const s = storage();
   if (!s) return out;
-  try {
-    for (let i = 0; i < s.length; i++) {
-      const key = s.key(i);
-      if (key === null || !isCognitoStorageKey(key)) continue;
+  for (const key of cognitoKeys(s)) {
+    try {
       const value = s.getItem(key);
       if (value) out[key] = value;
+    } catch {
+      break;
     }
-  } catch {
-    // What was read before the storage failed is still the session as far as it goes.
   }
   return out;
 }
@@ -51,20 +63,7 @@ export function applyCognitoEntries(entries: Record<string, unknown>): void {
 export function removeCognitoEntries(): void {
   const s = storage();
   if (!s) return;
-  for (const key of Object.keys(collectCognitoKeys(s))) s.removeItem(key);
-}
-
-function collectCognitoKeys(s: Storage): Record<string, true> {
-  const keys: Record<string, true> = {};
-  try {
-    for (let i = 0; i < s.length; i++) {
-      const key = s.key(i);
-      if (key !== null && isCognitoStorageKey(key)) keys[key] = true;
-    }
-  } catch {
-    // as collectCognitoEntries
-  }
-  return keys;
+  for (const key of cognitoKeys(s)) s.removeItem(key);
 }
 
 /** The `iat` claim of a token in seconds, or null when it cannot be read. */
