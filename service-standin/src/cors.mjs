@@ -11,6 +11,12 @@ export const ALLOWED_HEADERS = [
   "ngrok-skip-browser-warning",
   "x-standin-scenario",
   "idempotency-key",
+  // the sign-in library's calls to the user pool
+  "x-amz-target",
+  "x-amz-user-agent",
+  "amz-sdk-invocation-id",
+  "amz-sdk-request",
+  "cache-control",
 ].join(", ");
 
 export function originAllowed(origin) {

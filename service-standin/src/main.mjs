@@ -5,7 +5,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { accountsFromEnv, DEFAULT_ACCOUNT } from "./auth.mjs";
+import { accountsFromEnv, DEFAULT_ACCOUNT } from "./userPool.mjs";
 import { DEFAULT_HOST, DEFAULT_PORT, startStandin, tokensFromEnv } from "./server.mjs";
 
 function option(name) {

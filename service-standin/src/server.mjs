@@ -1,17 +1,21 @@
 // The assistant-service stand-in: chat streams, tool results (idempotent per conversation and
 // action, with the replay form), cancel and close-task, conversation history, bearer tokens and
 // CORS for the program's pages. Behaviour comes from the scenario files.
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import https from "node:https";
+import net from "node:net";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { TaskBook } from "./agents.mjs";
-import { AuthBook } from "./auth.mjs";
 import { applyCors } from "./cors.mjs";
 import { ImageBook, pictureOf } from "./images.mjs";
 import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
 import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
 import { ConversationStore } from "./store.mjs";
+import { PoolError, UserPool } from "./userPool.mjs";
 
 export const DEFAULT_PORT = 8787;
 export const DEFAULT_HOST = "127.0.0.1";
@@ -29,7 +33,7 @@ class HttpError extends Error {
   }
 }
 
-function readJson(req) {
+function readBody(req) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
@@ -42,17 +46,20 @@ function readJson(req) {
       }
       chunks.push(chunk);
     });
-    req.on("end", () => {
-      try {
-        const body = JSON.parse(Buffer.concat(chunks).toString("utf8"));
-        if (body === null || typeof body !== "object" || Array.isArray(body)) throw new Error("not an object");
-        resolve(body);
-      } catch {
-        reject(new HttpError(400, "Request body must be a JSON object"));
-      }
-    });
+    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
     req.on("error", reject);
   });
+}
+
+async function readJson(req) {
+  const text = await readBody(req);
+  try {
+    const body = JSON.parse(text);
+    if (body === null || typeof body !== "object" || Array.isArray(body)) throw new Error("not an object");
+    return body;
+  } catch {
+    throw new HttpError(400, "Request body must be a JSON object");
+  }
 }
 
 function requireId(body, key) {
@@ -86,10 +93,10 @@ export function tokensFromEnv(text) {
   return tokens;
 }
 
-export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {} } = {}) {
+export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {}, tls = null } = {}) {
   const scenarios = loadScenarios(scenarioDir);
   const store = new ConversationStore();
-  const auth = new AuthBook({ accounts, accessTtlMs });
+  const pool = new UserPool({ accounts, accessTtlMs });
   const images = new ImageBook();
   const tasks = new TaskBook();
   const tokenUsers = new Map(Object.entries(tokens));
@@ -97,7 +104,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
   const state = {
     scenarios,
     store,
-    auth,
+    pool,
     images,
     tasks,
     /** Every POST /api/chat: {session_id, message, authorization}. */
@@ -118,7 +125,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       throw new HttpError(401, "Not authenticated");
     }
     const token = header.slice(7).trim();
-    const user = tokenUsers.get(token) ?? auth.userOf(token);
+    const user = tokenUsers.get(token) ?? pool.userOf(token);
     if (!user) throw new HttpError(401, "Invalid or expired token");
     return user;
   }
@@ -182,21 +189,49 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     if (text) store.append(user, sessionId, { role: "assistant", content: text });
   }
 
-  async function token(req, res) {
-    const body = await readJson(req);
-    let session = null;
-    if (body.grant_type === "password") {
-      session = auth.signIn(body.email, body.password);
-      if (!session) throw new HttpError(401, "NotAuthorizedException: Incorrect username or password.");
-    } else if (body.grant_type === "refresh_token") {
-      session = auth.renew(String(body.refresh_token ?? ""));
-      if (!session) throw new HttpError(401, "NotAuthorizedException: Invalid Refresh Token");
-    } else {
-      throw new HttpError(400, "grant_type must be password or refresh_token");
+  // The pool's calls: one POST per operation, named by the target header, JSON in and out.
+  async function userPoolCall(req, res) {
+    const target = String(req.headers["x-amz-target"] ?? "");
+    const prefix = "AWSCognitoIdentityProviderService.";
+    const operation = target.startsWith(prefix) ? target.slice(prefix.length) : "";
+    let input;
+    try {
+      input = JSON.parse(await readBody(req));
+    } catch {
+      input = null;
     }
-    log(`token for ${session.email} (${body.grant_type})`);
-    return sendJson(res, 200, session);
+    try {
+      if (input === null || typeof input !== "object") throw new PoolError("InvalidParameterException", "The body must be a JSON object.");
+      const answer = pool.call(operation, input);
+      log(`user pool ${operation}`);
+      res.writeHead(200, { "content-type": "application/x-amz-json-1.1" }).end(JSON.stringify(answer));
+    } catch (err) {
+      if (!(err instanceof PoolError)) throw err;
+      log(`user pool ${operation}: ${err.type}`);
+      res
+        .writeHead(err.status, { "content-type": "application/x-amz-json-1.1", "x-amzn-errortype": err.type })
+        .end(JSON.stringify({ __type: err.type, message: err.message }));
+    }
   }
+
+  async function hosted(req, res, url) {
+    if (!req.socket.encrypted) throw new HttpError(403, "The hosted sign-in pages answer over HTTPS only");
+    if (req.method === "GET" && url.pathname === "/oauth2/authorize") {
+      try {
+        res.writeHead(302, { location: pool.authorize(url.searchParams), "cache-control": "no-store" }).end();
+      } catch (err) {
+        if (!(err instanceof PoolError)) throw err;
+        sendJson(res, 400, { error: err.type, error_description: err.message });
+      }
+      return;
+    }
+    if (req.method === "POST" && url.pathname === "/oauth2/token") {
+      const answer = pool.exchange(new URLSearchParams(await readBody(req)));
+      return sendJson(res, answer.status, answer.body);
+    }
+    throw new HttpError(404, "Not found");
+  }
+
 
   async function image(req, res, user, p) {
     const parts = p.slice("/api/norwenthal/images".length).split("/").filter(Boolean).map(decodeURIComponent);
@@ -272,11 +307,11 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       fs.createReadStream(file).pipe(res);
       return;
     }
-    if (req.method === "POST" && p === "/auth/token") return token(req, res);
-    if (req.method === "POST" && p === "/auth/revoke") {
-      const body = await readJson(req);
-      auth.revoke(String(body.refresh_token ?? ""));
-      return sendJson(res, 200, { ok: true });
+    if (p === "/user-pool" || p.startsWith("/oauth2/")) {
+      // Offline: the pool and its pages are not there (the connection ends without an answer).
+      if (pool.offline) return void req.socket.destroy();
+      if (p === "/user-pool" && req.method === "POST") return userPoolCall(req, res);
+      if (p.startsWith("/oauth2/")) return hosted(req, res, url);
     }
     if (!p.startsWith("/api/")) throw new HttpError(404, "Not found");
     const user = userOf(req);
@@ -317,7 +352,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     throw new HttpError(404, "Not found");
   }
 
-  const server = http.createServer((req, res) => {
+  const handle = (req, res) => {
     if (!applyCors(req, res)) {
       sendJson(res, 403, { detail: "Origin not allowed" });
       return;
@@ -335,27 +370,66 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       if (status === 500) log(`error: ${err?.stack ?? err}`);
       sendJson(res, status, { detail: err instanceof HttpError ? err.message : "Internal error" });
     });
+  };
+  const server = http.createServer(handle);
+  // The hosted sign-in pages are reached as "https://" + host:port: the same port answers TLS too,
+  // told apart by the first byte of a connection (22 starts a TLS handshake).
+  const secure = tls ? https.createServer(tls, handle) : null;
+  const sockets = new Set();
+  const front = net.createServer((socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+    socket.once("data", (first) => {
+      socket.pause();
+      socket.unshift(first);
+      (first[0] === 22 && secure ? secure : server).emit("connection", socket);
+      process.nextTick(() => socket.resume());
+    });
+    socket.on("error", () => socket.destroy());
   });
-  return { server, state };
+  // Closing ends every connection at once, also the ones a browser opened and never used.
+  front.closeAll = () => sockets.forEach((s) => s.destroy());
+  return { server, secure, front, state };
+}
+
+/** A self-signed certificate for 127.0.0.1 and localhost, made now; only test runs are told to accept it. */
+export function makeTestCertificate() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-standin-tls-"));
+  try {
+    const key = path.join(dir, "key.pem");
+    const cert = path.join(dir, "cert.pem");
+    execFileSync(
+      "openssl",
+      ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+        "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", cert],
+      { stdio: "ignore" },
+    );
+    return { key: fs.readFileSync(key), cert: fs.readFileSync(cert) };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 export async function startStandin({ port = DEFAULT_PORT, host = DEFAULT_HOST, ...options } = {}) {
-  const { server, state } = createStandin(options);
+  const tls = makeTestCertificate();
+  const { server, secure, front, state } = createStandin({ ...options, tls });
   await new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(port, host, resolve);
+    front.once("error", reject);
+    front.listen(port, host, resolve);
   });
-  const address = server.address();
+  const address = front.address();
   const shownHost = address.family === "IPv6" ? `[${address.address}]` : address.address;
   return {
     url: `http://${shownHost}:${address.port}`,
     port: address.port,
     state,
     server,
+    /** The certificate of the hosted pages (PEM), for clients that must trust it. */
+    certificate: tls.cert,
     close: () =>
       new Promise((resolve) => {
-        server.closeAllConnections();
-        server.close(() => resolve());
+        front.close(() => resolve());
+        front.closeAll();
       }),
   };
 }

@@ -1,7 +1,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import crypto from "node:crypto";
+import https from "node:https";
 import { startStandin } from "../src/server.mjs";
-import { accountsFromEnv, DEFAULT_ACCOUNT } from "../src/auth.mjs";
+import { accountsFromEnv, claimsOf, DEFAULT_ACCOUNT } from "../src/userPool.mjs";
+import { auth, configure, signInThroughLibrary } from "./librarySignIn.mjs";
 
 let standin;
 before(async () => {
@@ -15,40 +18,156 @@ function post(p, body, token) {
   return fetch(`${standin.url}${p}`, { method: "POST", headers, body: JSON.stringify(body) });
 }
 const get = (p, token) => fetch(`${standin.url}${p}`, { headers: { authorization: `Bearer ${token}` } });
-const signIn = (email = "ana@example.test", password = "s3cret-pass") => post("/auth/token", { grant_type: "password", email, password });
-
-describe("sign-in tokens", () => {
-  test("a password grant gives tokens the API accepts; wrong credentials and unknown accounts get the same 401", async () => {
-    const r = await signIn(" ANA@example.test ");
-    assert.equal(r.status, 200);
-    const session = await r.json();
-    assert.deepEqual(Object.keys(session), ["access_token", "refresh_token", "token_type", "expires_in", "email"]);
-    assert.equal(session.email, "ana@example.test");
-    assert.equal((await get("/api/norwenthal/conversations", session.access_token)).status, 200);
-    const wrong = await (await signIn("ana@example.test", "nope")).json();
-    const unknown = await (await signIn("bob@example.test", "s3cret-pass")).json();
-    assert.deepEqual(wrong, unknown);
-    assert.match(wrong.detail, /NotAuthorizedException/);
-    assert.equal((await post("/auth/token", { grant_type: "magic" })).status, 400);
+const signIn = async (email = "ana@example.test", password = "s3cret-pass") => ({ access_token: (await signInThroughLibrary(standin, email, password)).access });
+const pool = (operation, input) =>
+  fetch(`${standin.url}/user-pool`, {
+    method: "POST",
+    headers: { "content-type": "application/x-amz-json-1.1", "x-amz-target": `AWSCognitoIdentityProviderService.${operation}` },
+    body: JSON.stringify({ ClientId: "corvantis-desktop", ...input }),
   });
 
-  test("a refresh rotates the refresh token; expired access tokens are 401; a revoked session cannot refresh", async () => {
-    const first = await (await signIn()).json();
-    standin.state.auth.expireAccessTokens();
-    assert.equal((await get("/api/norwenthal/conversations", first.access_token)).status, 401);
-    const renewed = await post("/auth/token", { grant_type: "refresh_token", refresh_token: first.refresh_token });
-    assert.equal(renewed.status, 200);
-    const second = await renewed.json();
-    assert.notEqual(second.access_token, first.access_token);
-    assert.equal((await get("/api/norwenthal/conversations", second.access_token)).status, 200);
-    const reused = await post("/auth/token", { grant_type: "refresh_token", refresh_token: first.refresh_token });
-    assert.equal(reused.status, 401);
-    assert.match((await reused.json()).detail, /Invalid Refresh Token/);
-    await post("/auth/revoke", { refresh_token: second.refresh_token });
-    assert.equal((await get("/api/norwenthal/conversations", second.access_token)).status, 401);
-    assert.equal((await post("/auth/token", { grant_type: "refresh_token", refresh_token: second.refresh_token })).status, 401);
+/** A request to the hosted pages over HTTPS, trusting only the stand-in's own certificate. */
+function secure(pathAndQuery, { method = "GET", form = null } = {}) {
+  return new Promise((resolve, reject) => {
+    const body = form ? new URLSearchParams(form).toString() : null;
+    const req = https.request(
+      `https://127.0.0.1:${standin.port}${pathAndQuery}`,
+      { method, ca: standin.certificate, headers: body ? { "content-type": "application/x-www-form-urlencoded" } : {} },
+      (res) => {
+        let text = "";
+        res.on("data", (c) => (text += c));
+        res.on("end", () => resolve({ status: res.statusCode, location: res.headers.location, json: () => JSON.parse(text) }));
+      },
+    );
+    req.on("error", reject);
+    req.end(body ?? undefined);
+  });
+}
+
+const verifier = crypto.randomBytes(48).toString("base64url");
+const challenge = crypto.createHash("sha256").update(verifier).digest("base64url");
+function authorizeQuery(overrides = {}) {
+  return new URLSearchParams({
+    redirect_uri: "corvantis://auth/callback",
+    response_type: "code",
+    client_id: "corvantis-desktop",
+    identity_provider: "Google",
+    scope: "openid email profile aws.cognito.signin.user.admin",
+    state: "st-1",
+    code_challenge: challenge,
+    code_challenge_method: "S256",
+    ...overrides,
+  });
+}
+async function hostedCode() {
+  const r = await secure(`/oauth2/authorize?${authorizeQuery()}`);
+  assert.equal(r.status, 302);
+  return new URL(r.location).searchParams.get("code");
+}
+const exchange = (code, v = verifier) =>
+  secure("/oauth2/token", {
+    method: "POST",
+    form: { grant_type: "authorization_code", code, client_id: "corvantis-desktop", redirect_uri: "corvantis://auth/callback", code_verifier: v },
   });
 
+describe("the user pool", () => {
+  test("the library signs in with the SRP exchange; the token's user is its username; a wrong password and an unknown user fail alike", async () => {
+    const { access, id } = await signInThroughLibrary(standin, "ana@example.test", "s3cret-pass");
+    const claims = claimsOf(access);
+    assert.equal(claims.username, "ana");
+    assert.ok(claims.iat > 0 && typeof claims.sub === "string");
+    assert.equal(claimsOf(id).email, "ana@example.test");
+    assert.equal(standin.state.pool.userOf(access), "ana");
+    assert.equal((await get("/api/norwenthal/conversations", access)).status, 200);
+    assert.deepEqual(await auth.fetchUserAttributes(), { sub: claims.sub, email: "ana@example.test", email_verified: "true" });
+    const failures = [];
+    for (const [email, password] of [["ana@example.test", "nope"], ["bob@example.test", "s3cret-pass"]]) {
+      await auth.signOut();
+      failures.push(await auth.signIn({ username: email, password }).catch((e) => `${e.name}: ${e.message}`));
+    }
+    assert.deepEqual(failures, ["NotAuthorizedException: Incorrect username or password.", "NotAuthorizedException: Incorrect username or password."]);
+  });
+
+  test("userOf refuses an expired and a revoked token; a refresh gives a new access token", async () => {
+    configure(standin);
+    const { access } = await signInThroughLibrary(standin, "ana@example.test", "s3cret-pass");
+    const renewed = (await auth.fetchAuthSession({ forceRefresh: true })).tokens.accessToken.toString();
+    assert.notEqual(renewed, access);
+    assert.equal(standin.state.pool.userOf(renewed), "ana");
+    standin.state.pool.expireAccessTokens();
+    assert.equal(standin.state.pool.userOf(renewed), null);
+    assert.equal((await get("/api/norwenthal/conversations", renewed)).status, 401);
+    const again = (await auth.fetchAuthSession({ forceRefresh: true })).tokens.accessToken.toString();
+    assert.equal(standin.state.pool.userOf(again), "ana");
+    // The library's sign-out revokes the refresh token: the access tokens of that session stop too.
+    await auth.signOut();
+    assert.equal(standin.state.pool.userOf(again), null);
+    assert.equal((await get("/api/norwenthal/conversations", again)).status, 401);
+  });
+
+  test("the reject and revoke switches refuse refreshes with the texts the program reads as a rejection", async () => {
+    await signInThroughLibrary(standin, "ana@example.test", "s3cret-pass");
+    const refresh = [...standin.state.pool.refresh.keys()].at(-1);
+    standin.state.pool.rejectRefresh = true;
+    let answer = await pool("GetTokensFromRefreshToken", { RefreshToken: refresh });
+    standin.state.pool.rejectRefresh = false;
+    assert.deepEqual([answer.status, answer.headers.get("x-amzn-errortype"), (await answer.json()).message], [400, "NotAuthorizedException", "Refresh Token has expired"]);
+    assert.equal((await pool("GetTokensFromRefreshToken", { RefreshToken: refresh })).status, 200);
+    standin.state.pool.revokeUser("ana");
+    answer = await pool("GetTokensFromRefreshToken", { RefreshToken: refresh });
+    assert.deepEqual([answer.status, (await answer.json()).message], [400, "Refresh Token has been revoked"]);
+  });
+
+  test("offline: the pool's connections end without an answer", async () => {
+    standin.state.pool.offline = true;
+    try {
+      await assert.rejects(pool("GetUser", { AccessToken: "x" }), /fetch failed/);
+    } finally {
+      standin.state.pool.offline = false;
+    }
+    assert.equal((await pool("GetUser", { AccessToken: "x" })).status, 400);
+  });
+});
+
+describe("the hosted sign-in pages", () => {
+  test("authorize sends the browser to the callback with a code and the state; the code with its verifier gives tokens once", async () => {
+    const r = await secure(`/oauth2/authorize?${authorizeQuery()}`);
+    assert.equal(r.status, 302);
+    const back = new URL(r.location);
+    assert.equal(r.location.split("?")[0], "corvantis://auth/callback");
+    assert.equal(back.searchParams.get("state"), "st-1");
+    const code = back.searchParams.get("code");
+    const tokens = await exchange(code);
+    assert.equal(tokens.status, 200);
+    const body = tokens.json();
+    assert.deepEqual(Object.keys(body), ["access_token", "id_token", "refresh_token", "token_type", "expires_in"]);
+    assert.match(claimsOf(body.access_token).username, /^google_\d+$/);
+    assert.equal(standin.state.pool.userOf(body.access_token), claimsOf(body.access_token).username);
+    assert.equal((await exchange(code)).json().error, "invalid_grant");
+  });
+
+  for (const [name, query] of [
+    ["a plain challenge method", { code_challenge_method: "plain" }],
+    ["another redirect", { redirect_uri: "https://elsewhere.example/cb" }],
+    ["another client", { client_id: "x" }],
+    ["an unknown provider", { identity_provider: "Elsewhere" }],
+  ]) {
+    test(`authorize refuses ${name}`, async () => {
+      const r = await secure(`/oauth2/authorize?${authorizeQuery(query)}`);
+      assert.equal(r.status, 400);
+      assert.equal(r.json().error, "invalid_request");
+    });
+  }
+
+  test("a wrong verifier is refused and spends the code; plain HTTP is refused", async () => {
+    const code = await hostedCode();
+    assert.equal((await exchange(code, "w".repeat(64))).json().error, "invalid_grant");
+    assert.equal((await exchange(code)).json().error, "invalid_grant");
+    assert.equal((await fetch(`${standin.url}/oauth2/authorize?${authorizeQuery()}`, { redirect: "manual" })).status, 403);
+  });
+});
+
+describe("accounts", () => {
   test("accounts come from the environment, else one development account with a random password", () => {
     assert.deepEqual(accountsFromEnv("a@x.test:pw1, B@x.test:p:w2"), { "a@x.test": "pw1", "b@x.test": "p:w2" });
     const one = accountsFromEnv("");
@@ -61,7 +180,7 @@ describe("sign-in tokens", () => {
 
 describe("images and background tasks", () => {
   test("an image is made, described and served to its owner only", async () => {
-    const { access_token: token } = await (await signIn()).json();
+    const { access_token: token } = await signIn();
     const made = await post("/api/norwenthal/images", { prompt: "a <red> bike", session_id: "s1" }, token);
     assert.equal(made.status, 200);
     const { image_id: id, download_url: url } = await made.json();
@@ -79,7 +198,7 @@ describe("images and background tasks", () => {
   });
 
   test("a task goes queued, running, completed as it is polled; the same idempotency key gives the same task", async () => {
-    const { access_token: token } = await (await signIn()).json();
+    const { access_token: token } = await signIn();
     const send = (body, key) =>
       fetch(`${standin.url}/api/background-agent/tasks`, {
         method: "POST",

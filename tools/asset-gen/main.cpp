@@ -1,6 +1,7 @@
 // corvantis-asset-gen: turns the front end's build output into a compiled, Brotli-compressed asset table.
 //
-//   corvantis-asset-gen --dist DIR --out DIR --name NAME [--service-base-url URL] [--quality 0..11]
+//   corvantis-asset-gen --dist DIR --out DIR --name NAME [--service-base-url URL] [--auth-domain HOST[:PORT]]
+//                       [--user-pool-endpoint URL] [--quality 0..11]
 //
 // Writes into --out: NAME_assets.bin (every compressed file, back to back), NAME_assets.cpp (the perfect-hash
 // table pointing into that blob, which the assembler pulls in with .incbin: far faster to compile than a
@@ -36,6 +37,8 @@ struct Options {
   fs::path dist, out;
   std::string name;
   std::string service_base_url;
+  std::string auth_domain;
+  std::string user_pool_endpoint;
   int quality = 11;
 };
 
@@ -69,6 +72,10 @@ Options parse(int argc, char** argv) {
       o.name = value();
     else if (a == "--service-base-url")
       o.service_base_url = value();
+    else if (a == "--auth-domain")
+      o.auth_domain = value();
+    else if (a == "--user-pool-endpoint")
+      o.user_pool_endpoint = value();
     else if (a == "--quality")
       o.quality = std::stoi(value());
     else
@@ -81,6 +88,12 @@ Options parse(int argc, char** argv) {
   if (o.quality < BROTLI_MIN_QUALITY || o.quality > BROTLI_MAX_QUALITY) fail("--quality must be 0 to 11");
   if (!o.service_base_url.empty() && !corvantis::url_origin(o.service_base_url)) {
     fail("the service base URL \"" + o.service_base_url + "\" is not an http(s) URL");
+  }
+  if (!o.auth_domain.empty() && !corvantis::auth_domain_origin(o.auth_domain)) {
+    fail("the sign-in domain \"" + o.auth_domain + "\" is not a host[:port]");
+  }
+  if (!o.user_pool_endpoint.empty() && !corvantis::url_origin(o.user_pool_endpoint)) {
+    fail("the user-pool endpoint \"" + o.user_pool_endpoint + "\" is not an http(s) URL");
   }
   return o;
 }
@@ -257,7 +270,7 @@ int main(int argc, char** argv) {
       if (std::find(hashes.begin(), hashes.end(), h) == hashes.end()) hashes.push_back(std::move(h));
     }
   }
-  const std::string csp = corvantis::content_security_policy(hashes, opt.service_base_url);
+  const std::string csp = corvantis::content_security_policy(hashes, opt.service_base_url, opt.auth_domain, opt.user_pool_endpoint);
 
   std::vector<std::string_view> keys;
   for (const File& f : files) keys.push_back(f.key);

@@ -62,6 +62,21 @@ TEST(AssetGenerator, PolicyText) {
       content_security_policy({}, "").ends_with("connect-src 'self' http://127.0.0.1:* http://localhost:*"));
 }
 
+TEST(AssetGenerator, SignInSourcesAreExactlyTheDomainAndTheEndpointOrigin) {
+  const std::string base = content_security_policy({}, "https://api.example.test");
+  EXPECT_EQ(content_security_policy({}, "https://api.example.test", "auth.example.test",
+                                    "https://cognito-idp.eu-west-1.example.test/some/path"),
+            base + " https://auth.example.test https://cognito-idp.eu-west-1.example.test");
+  // A port stays; anything that is not a bare host (a path, a scheme, a second source, credentials) adds
+  // nothing.
+  EXPECT_EQ(content_security_policy({}, "https://api.example.test", "127.0.0.1:8787", ""),
+            base + " https://127.0.0.1:8787");
+  for (const char* bad : {"auth.example.test/x", "https://auth.example.test", "a.test b.test", "u@auth.test",
+                          "auth.test;script-src *", ""}) {
+    EXPECT_EQ(content_security_policy({}, "https://api.example.test", bad, "not a url"), base) << bad;
+  }
+}
+
 TEST(AssetGenerator, ServiceUrlIsReducedToItsOriginOrRefused) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
       {"http://127.0.0.1:8787", "http://127.0.0.1:8787"},

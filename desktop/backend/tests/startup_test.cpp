@@ -46,7 +46,8 @@ app::StartupSteps test_steps(Recorder& rec, std::vector<shell::WindowConfig> win
   steps.build_context = [windows] { return context_with(windows); };
   auto data = temp_dir("web");
   steps.build_app = [data](shell::Builder::Parts parts, shell::Context context) {
-    return shell::gtk::build_app(std::move(parts), std::move(context), {data, false});
+    return shell::gtk::build_app(std::move(parts), std::move(context),
+                                 {.web_data_dir = data, .automation = false});
   };
   steps.on_assembled = [&rec](const shell::Builder& b) { rec.log = b.log(); };
   steps.start_mcp_host = [&rec](shell::AppHandle& app) {

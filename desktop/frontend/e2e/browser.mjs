@@ -1,5 +1,6 @@
 // Headless Debian Chromium (never a downloaded browser) against the built front end, served from
 // a tiny static server on loopback. Each launch gets a new, empty profile.
+import crypto from "node:crypto";
 import http from "node:http";
 import fs from "node:fs";
 import os from "node:os";
@@ -98,7 +99,7 @@ export async function serveDist() {
   return { origin: `http://127.0.0.1:${port}`, close: () => closeServer(server) };
 }
 
-export async function launchBrowser(options = {}) {
+export async function launchBrowser(options = {}, extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
@@ -111,6 +112,7 @@ export async function launchBrowser(options = {}) {
       "--disable-component-update",
       "--disable-sync",
       "--no-first-run",
+      ...extraArgs,
     ],
     viewport: { width: 1100, height: 720 },
     ...options,
@@ -202,7 +204,10 @@ export async function standinPage({ root, base, standinOptions = {} }) {
       build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, target: "es2022", chunkSizeWarningLimit: 8192 },
     });
     server = await serveFolder(outDir);
-    browser = await launchBrowser();
+    // The stand-in's hosted sign-in pages use a certificate made at its start: this test browser, and
+    // no other, accepts exactly that key.
+    const spki = crypto.createHash("sha256").update(new crypto.X509Certificate(standin.certificate).publicKey.export({ type: "spki", format: "der" })).digest("base64");
+    browser = await launchBrowser({}, [`--ignore-certificate-errors-spki-list=${spki}`]);
   } catch (e) {
     await close();
     throw e;

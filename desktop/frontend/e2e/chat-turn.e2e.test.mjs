@@ -42,8 +42,9 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
   await page.getByLabel("Email").fill(EMAIL);
   await page.getByLabel("Password").fill("not-the-password");
   await page.getByRole("button", { name: "Sign in" }).click();
-  await page.getByRole("alert").waitFor({ timeout: 10_000 });
-  assert.equal(await page.getByRole("alert").textContent(), "That email and password don't match. Check them and try again.");
+  const toast = page.locator(".toast-text");
+  await toast.waitFor({ timeout: 10_000 });
+  assert.equal(await toast.textContent(), "That email and password don't match. Check them and try again");
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });

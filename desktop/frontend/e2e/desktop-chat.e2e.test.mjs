@@ -7,23 +7,15 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { launch, fillField, portInUse, findXWindow, screenshotWindow, signIn, sleep, PROGRAM } from "./desktop-driver.mjs";
+import { launch, fillField, findXWindow, screenshotWindow, signIn, sleep, PROGRAM, startServiceStandin } from "./desktop-driver.mjs";
 
-const STANDIN = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../service-standin/src/server.mjs");
-const PORT = 8787;
 const EMAIL = "desktop@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 
 test("the desktop program completes one scripted turn through its own window", { timeout: 120_000 }, async (t) => {
   assert.ok(fs.existsSync(PROGRAM), `build the program first: ${PROGRAM}`);
-  if (await portInUse(PORT)) {
-    // A stand-in of `./dev run` (or anything else) holds the port: its accounts are not ours.
-    t.skip(`127.0.0.1:${PORT} is taken; stop what runs there to run this test`);
-    return;
-  }
-  const { startStandin } = await import(STANDIN);
-  const standin = await startStandin({ port: PORT, tokens: {}, accounts: { [EMAIL]: PASSWORD } });
+  const standin = await startServiceStandin(t, { tokens: {}, accounts: { [EMAIL]: PASSWORD } });
+  if (!standin) return;
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-e2e-chat-"));
   const app = await launch({ dataHome });
   try {

@@ -23,7 +23,8 @@ export function freePort() {
 }
 
 // Whether something listens on 127.0.0.1 at `port`.
-export { accepts as portInUse } from "../../resources/mcp-host/test/support.mjs";
+import { accepts } from "../../resources/mcp-host/test/support.mjs";
+export { accepts as portInUse };
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -196,4 +197,19 @@ export async function startDesktop({ width = 1600, height = 1000 } = {}) {
       xvfb.kill("SIGKILL");
     },
   };
+}
+
+export const SERVICE_PORT = 8787;
+
+/**
+ * The service stand-in (with its user pool) on the page's default address, started with `options`; null,
+ * with the test skipped, when something else holds the port (a stand-in of `./dev run` has other accounts).
+ */
+export async function startServiceStandin(t, options) {
+  if (await accepts(SERVICE_PORT)) {
+    t.skip(`127.0.0.1:${SERVICE_PORT} is taken; stop what runs there to run this test`);
+    return null;
+  }
+  const { startStandin } = await import(path.join(ROOT, "service-standin/src/server.mjs"));
+  return startStandin({ port: SERVICE_PORT, ...options });
 }

@@ -53,8 +53,17 @@ std::optional<std::string> url_origin(std::string_view url) {
   return std::string(url.substr(0, url.size() - rest.size())) + std::string(authority);
 }
 
+std::optional<std::string> auth_domain_origin(std::string_view domain) {
+  if (domain.empty()) return std::nullopt;
+  const std::string url = "https://" + std::string(domain);
+  auto origin = url_origin(url);
+  if (!origin || *origin != url) return std::nullopt;
+  return origin;
+}
+
 std::string content_security_policy(std::span<const std::string> script_hashes,
-                                    std::string_view service_base_url) {
+                                    std::string_view service_base_url, std::string_view auth_domain,
+                                    std::string_view user_pool_endpoint) {
   std::string p = "default-src 'self'; script-src 'self'";
   for (const auto& h : script_hashes) p += " 'sha256-" + h + "'";
   // Pictures in answers come from any web host; the only frames are the design previews of answers.
@@ -66,6 +75,9 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
   p += "; object-src 'none'; base-uri 'none'; "
        "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
   if (auto origin = url_origin(service_base_url)) p += " " + *origin;
+  // The sign-in library's calls to the user pool, and the hosted pages' token exchange.
+  if (auto origin = auth_domain_origin(auth_domain)) p += " " + *origin;
+  if (auto origin = url_origin(user_pool_endpoint)) p += " " + *origin;
 #if CORVANTIS_DIRECT_MODEL
   // The direct mode's turns and key checks go from the page straight to the Messages API.
   p += " https://api.anthropic.com";

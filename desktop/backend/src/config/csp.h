@@ -11,9 +11,15 @@
 namespace corvantis {
 
 // `script_hashes` are base64 SHA-256 digests of inline scripts. `service_base_url` is reduced to its
-// origin (scheme://host[:port]); nothing is added for an empty one.
+// origin (scheme://host[:port]); nothing is added for an empty one. The sign-in pages add exactly their
+// two sources: "https://" + `auth_domain` (host[:port] of the hosted sign-in pages) and the origin of
+// `user_pool_endpoint`; each only when set and well formed.
 std::string content_security_policy(std::span<const std::string> script_hashes,
-                                    std::string_view service_base_url);
+                                    std::string_view service_base_url, std::string_view auth_domain = {},
+                                    std::string_view user_pool_endpoint = {});
+
+// "https://" + host[:port] for the hosted sign-in domain, or nothing when it is empty or not a bare host.
+std::optional<std::string> auth_domain_origin(std::string_view domain);
 
 // Where the pages' frames may load from (frame-src): the design previews of answers.
 std::vector<std::string> preview_frame_sources();

@@ -1,10 +1,26 @@
-// The signed-in session as the chat screen sees it: tokens in the web view's local storage, under
-// the keys the sign-in library uses, renewed with the refresh token when they run out.
-//
-// This is the password sign-in of the service's own token endpoint; the hosted and social sign-in
-// come with the account screens and keep the same storage, so getAccessToken reads either.
+// Sign-in and tokens: the sign-in library configured for the user pool, the password and the hosted
+// (browser) sign-in, the access token every service request carries, and sign-out. The library keeps
+// the tokens in local storage; this module keeps none. Every operation first waits for the start-up
+// reconciliation with the back end's copy of the session (authSession).
 
-import { serviceBaseUrl } from "../chat/serviceUrl";
+import { forgetMachineAccountFiles } from "../integrations/machineAccounts";
+import { invoke, isDesktopShell } from "../shell/bridge";
+import { onNewLinks } from "../shell/deepLinks";
+import { currentWindow } from "../shell/windows";
+import { authSettings, HOSTED_DOMAIN_SETTING, OAUTH_SCOPES, redirectSignIn, redirectSignOut } from "./authConfig";
+import { authLibrary, type LibraryUser } from "./authLibrary";
+import {
+  ensureAuthSessionRestored,
+  forgetAuthSession,
+  persistAuthSession,
+  SESSION_KEY_PREFIX,
+} from "./authSession";
+import { jwtPayload } from "./jwt";
+import { errorChain, SignInStepRequired } from "./signInError";
+
+export { tokenSubject } from "./jwt";
+
+export { signInErrorKind, type SignInErrorCode } from "./signInError";
 
 export type TokenStatus = "ok" | "offline" | "rejected";
 
@@ -15,26 +31,43 @@ export interface AccessTokenResult {
 
 export type GetAccessToken = (forceRefresh: boolean) => Promise<AccessTokenResult>;
 
-export const SIGN_IN_NOT_AVAILABLE = "sign-in is not available in this build";
+export type Provider = "Google" | "Apple";
 
-export const SESSION_CLIENT_ID = "corvantis-desktop";
-const PREFIX = `CognitoIdentityServiceProvider.${SESSION_CLIENT_ID}`;
-/** A token this close to its end is renewed before use. */
-export const RENEW_MARGIN_MS = 60_000;
+export const CANCELED = "canceled";
+export const PROVIDER_WAIT_MS = 180_000;
+export const SOCIAL_DESKTOP_ONLY = "Social sign-in is only available in the desktop app.";
+export const STATE_MISMATCH = "Sign-in could not be verified. Please try again.";
+export const NO_ACCESS_TOKEN = "No access token returned from the sign-in flow.";
+export const NO_SESSION_CREATED = "Signed in but no session was created. Please try again.";
+export const NOT_CONFIGURED = `Sign-in is not configured: the build setting ${HOSTED_DOMAIN_SETTING} (the hosted sign-in domain) is empty.`;
 
-export interface StoredSession {
-  user: string;
-  accessToken: string;
-  refreshToken: string;
-  expiresAt: number;
-  email: string;
+const IDENTITY_PROVIDERS: Record<Provider, string> = { Google: "Google", Apple: "SignInWithApple" };
+const PKCE_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+
+let configured = false;
+let cancelWait: (() => void) | null = null;
+const seenLinks = new Set<string>();
+
+export function configureAuth(): void {
+  if (configured) return;
+  configured = true;
+  const s = authSettings();
+  authLibrary().configure({
+    userPoolId: s.userPoolId,
+    clientId: s.clientId,
+    userPoolEndpoint: s.userPoolEndpoint,
+    oauth: s.domain
+      ? { domain: s.domain, scopes: [...OAUTH_SCOPES], redirectSignIn: redirectSignIn(s), redirectSignOut: redirectSignOut(s) }
+      : null,
+  });
+  authLibrary().onAuthEvent((event) => {
+    if (event === "tokenRefresh" || event === "signedIn") void persistAuthSession();
+  });
 }
 
-interface TokenAnswer {
-  access_token?: unknown;
-  refresh_token?: unknown;
-  expires_in?: unknown;
-  email?: unknown;
+async function authReady(): Promise<void> {
+  await ensureAuthSessionRestored();
+  configureAuth();
 }
 
 function storage(): Storage | null {
@@ -45,159 +78,266 @@ function storage(): Storage | null {
   }
 }
 
-export function readStoredSession(): StoredSession | null {
-  const s = storage();
-  if (!s) return null;
+/** The entry `kind` of the last signed-in user, read straight from storage. */
+function storedEntry(kind: "accessToken" | "refreshToken"): string | null {
+  const clientId = authSettings().clientId;
+  if (!clientId) return null;
   try {
-    const user = s.getItem(`${PREFIX}.LastAuthUser`);
-    if (!user) return null;
-    const accessToken = s.getItem(`${PREFIX}.${user}.accessToken`) ?? "";
-    const refreshToken = s.getItem(`${PREFIX}.${user}.refreshToken`) ?? "";
-    const expiresAt = Number(s.getItem(`${PREFIX}.${user}.expiresAt`) ?? "0");
-    const email = s.getItem(`${PREFIX}.${user}.email`) ?? "";
-    if (!refreshToken) return null;
-    return { user, accessToken, refreshToken, expiresAt: Number.isFinite(expiresAt) ? expiresAt : 0, email };
+    const s = storage();
+    const prefix = `${SESSION_KEY_PREFIX}${clientId}`;
+    const user = s?.getItem(`${prefix}.LastAuthUser`);
+    if (!s || !user) return null;
+    return s.getItem(`${prefix}.${user}.${kind}`) || null;
   } catch {
     return null;
   }
 }
 
-/** The account a token answer belongs to when the answer does not name it. */
-interface KnownAccount {
-  user: string;
-  email: string;
+function hasStoredRefreshToken(): boolean {
+  return storedEntry("refreshToken") !== null;
 }
 
-function storeSession(answer: TokenAnswer, now: number, known: KnownAccount): StoredSession {
-  if (typeof answer.access_token !== "string" || typeof answer.refresh_token !== "string" || !answer.access_token) {
-    throw new Error("the sign-in answer carries no tokens");
-  }
-  // An answer that leaves the account out (renewals may) keeps the one already known, so the
-  // session is neither filed under another name nor loses the e-mail the sign-in form shows.
-  const named = typeof answer.email === "string" && answer.email !== "";
-  const email = named ? (answer.email as string) : known.email;
-  const user = named ? email : known.user || known.email || "username";
-  const seconds = typeof answer.expires_in === "number" && answer.expires_in > 0 ? answer.expires_in : 3600;
-  const session = { user, accessToken: answer.access_token, refreshToken: answer.refresh_token, expiresAt: now + seconds * 1000, email };
-  const s = storage();
-  if (s) {
-    const previous = s.getItem(`${PREFIX}.LastAuthUser`);
-    if (previous && previous !== user) forgetStoredSession();
-    s.setItem(`${PREFIX}.LastAuthUser`, user);
-    s.setItem(`${PREFIX}.${user}.accessToken`, session.accessToken);
-    s.setItem(`${PREFIX}.${user}.refreshToken`, session.refreshToken);
-    s.setItem(`${PREFIX}.${user}.expiresAt`, String(session.expiresAt));
-    s.setItem(`${PREFIX}.${user}.email`, email);
-  }
-  return session;
+export async function hasStoredSession(): Promise<boolean> {
+  await authReady();
+  return hasStoredRefreshToken();
 }
 
-const TOKEN_KEYS = ["accessToken", "refreshToken", "expiresAt"];
-
-/**
- * Forgets the stored session. With `keepAccount` only its tokens go: the account's e-mail stays,
- * so the sign-in form asked for after a refused renewal still names who was signed in.
- */
-export function forgetStoredSession(keepAccount = false): void {
-  const s = storage();
-  if (!s) return;
-  try {
-    const user = s.getItem(`${PREFIX}.LastAuthUser`);
-    const keys = keepAccount ? TOKEN_KEYS : [...TOKEN_KEYS, "email"];
-    if (user) for (const k of keys) s.removeItem(`${PREFIX}.${user}.${k}`);
-    if (!keepAccount) s.removeItem(`${PREFIX}.LastAuthUser`);
-  } catch {
-    // Nothing stored that could be read back either.
-  }
+export function storedAccessToken(): string | null {
+  return storedEntry("accessToken");
 }
 
-/** The e-mail of the last account signed in here, also once its tokens were refused; empty when none. */
-export function readAccountEmail(): string {
-  const s = storage();
-  if (!s) return "";
-  try {
-    const user = s.getItem(`${PREFIX}.LastAuthUser`);
-    return user ? (s.getItem(`${PREFIX}.${user}.email`) ?? "") : "";
-  } catch {
-    return "";
-  }
-}
+const REJECTION_MARKERS = [
+  "NotAuthorizedException",
+  "NotAuthorizedError",
+  "TokenRevokedException",
+  "RefreshTokenReuseException",
+  "UserNotFoundException",
+  "PasswordResetRequiredException",
+  "InvalidRefreshToken",
+  "Refresh Token has expired",
+  "Invalid Refresh Token",
+  "Refresh Token has been revoked",
+  "Token has been revoked",
+].map((m) => m.toLowerCase());
 
-/** A failure of the token endpoint that says the credentials or the session are no good. */
-export class SessionRejectedError extends Error {
-  constructor(message: string) {
-    super(message);
-    this.name = "NotAuthorizedException";
-  }
-}
-
-async function tokenRequest(body: Record<string, string>): Promise<TokenAnswer> {
-  const base = serviceBaseUrl();
-  if (!base) throw new Error("Backend URL not configured");
-  const response = await fetch(`${base}/auth/token`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-  });
-  let answer: unknown = null;
-  try {
-    answer = await response.json();
-  } catch {
-    answer = null;
-  }
-  const detail = (answer as { detail?: unknown } | null)?.detail;
-  if (response.status === 400 || response.status === 401 || response.status === 403) {
-    throw new SessionRejectedError(typeof detail === "string" ? detail : `HTTP ${response.status}`);
-  }
-  if (!response.ok) throw new Error(typeof detail === "string" ? detail : `HTTP ${response.status}`);
-  return (answer ?? {}) as TokenAnswer;
-}
-
-/** Signs in with e-mail and password; the failure is thrown for the form to classify. */
-export async function signInWithPassword(email: string, password: string, now = Date.now()): Promise<StoredSession> {
-  const typed = email.trim();
-  const answer = await tokenRequest({ grant_type: "password", email: typed, password });
-  return storeSession(answer, now, { user: typed, email: typed });
-}
-
-export async function signOutSession(): Promise<void> {
-  const session = readStoredSession();
-  forgetStoredSession();
-  const base = serviceBaseUrl();
-  if (!session || !base) return;
-  try {
-    await fetch(`${base}/auth/revoke`, {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ refresh_token: session.refreshToken }),
-    });
-  } catch {
-    // The session is gone here; the service lets an unused refresh token lapse on its own.
-  }
-}
-
-// Refresh tokens rotate, so two renewals at once would make the second look like a reuse.
-let renewing: Promise<AccessTokenResult> | null = null;
-
-async function renew(session: StoredSession): Promise<AccessTokenResult> {
-  try {
-    const answer = await tokenRequest({ grant_type: "refresh_token", refresh_token: session.refreshToken });
-    return { token: storeSession(answer, Date.now(), session).accessToken, status: "ok" };
-  } catch (err) {
-    if (err instanceof SessionRejectedError) {
-      forgetStoredSession(true);
-      return { token: null, status: "rejected" };
-    }
-    return { token: null, status: "offline" };
-  }
+export function isSessionRejected(error: unknown): boolean {
+  const text = errorChain(error, 3)
+    .flatMap((l) => [l.name, l.message])
+    .join(" ")
+    .toLowerCase();
+  return REJECTION_MARKERS.some((m) => text.includes(m));
 }
 
 export const getAccessToken: GetAccessToken = async (forceRefresh = false) => {
-  const session = readStoredSession();
-  if (!session) return { token: null, status: "rejected" };
-  if (!forceRefresh && session.accessToken && session.expiresAt - Date.now() > RENEW_MARGIN_MS) {
-    return { token: session.accessToken, status: "ok" };
+  await authReady();
+  let rejected: boolean;
+  try {
+    const session = await authLibrary().fetchSession(forceRefresh);
+    if (session.accessToken) {
+      void persistAuthSession();
+      return { token: session.accessToken, status: "ok" };
+    }
+    rejected = true;
+  } catch (err) {
+    rejected = isSessionRejected(err) || !hasStoredRefreshToken();
   }
-  if (!renewing) renewing = renew(session).finally(() => (renewing = null));
-  return renewing;
+  if (!rejected) return { token: null, status: "offline" };
+  await forgetAuthSession();
+  return { token: null, status: "rejected" };
 };
+
+export async function getAccessTokenRetry(forceRefresh = false): Promise<string | null> {
+  const r = await getAccessToken(forceRefresh);
+  if (r.token || !forceRefresh || r.status === "rejected") return r.token;
+  return (await getAccessToken(false)).token;
+}
+
+export async function getSignedInUser(): Promise<{ user: LibraryUser; token: string | null } | null> {
+  try {
+    await authReady();
+    const user = await authLibrary().currentUser();
+    return { user, token: await getAccessTokenRetry(false) };
+  } catch {
+    return null;
+  }
+}
+
+/** Signs the library's user out on this computer only, and forgets both copies of the session. */
+async function signOutLocally(): Promise<void> {
+  await authReady();
+  try {
+    await authLibrary().currentUser();
+    await authLibrary().signOut();
+  } catch {
+    // Nobody signed in, or the library could not say: the stored session goes either way.
+  }
+  await forgetAuthSession();
+}
+
+export async function signInWithPassword(email: string, password: string): Promise<string | null> {
+  await authReady();
+  const username = email.trim().toLowerCase();
+  let result;
+  try {
+    result = await authLibrary().signIn(username, password);
+  } catch (err) {
+    if ((err as { name?: unknown } | null)?.name !== "UserAlreadyAuthenticatedException") throw err;
+    await signOutLocally();
+    result = await authLibrary().signIn(username, password);
+  }
+  if (!result.isSignedIn) throw new SignInStepRequired(result.nextStep.signInStep);
+  return getAccessTokenRetry(false);
+}
+
+/** `count` characters of the PKCE alphabet, each from one random byte; bytes that would favour the
+ * first characters (198 and above, past the last whole 66) are drawn again. */
+export function randomPkceString(count: number, random: (bytes: Uint8Array) => void = (b) => crypto.getRandomValues(b)): string {
+  const limit = 256 - (256 % PKCE_ALPHABET.length);
+  let out = "";
+  const bytes = new Uint8Array(count);
+  while (out.length < count) {
+    random(bytes);
+    for (const b of bytes) {
+      if (b < limit && out.length < count) out += PKCE_ALPHABET[b % PKCE_ALPHABET.length];
+    }
+  }
+  return out;
+}
+
+async function codeChallenge(verifier: string): Promise<string> {
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier)));
+  return btoa(String.fromCharCode(...digest)).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+export function isCallbackLink(link: string, callback = redirectSignIn()): boolean {
+  const base = callback.split("?")[0];
+  return link === base || link.startsWith(`${base}?`) || link.startsWith(`${base}/`);
+}
+
+/** Ends a waiting hosted sign-in with "canceled". */
+export function cancelProviderSignIn(): void {
+  cancelWait?.();
+}
+
+function waitForCallback(url: string): Promise<string> {
+  return new Promise<string>((resolve, reject) => {
+    let stop: (() => void) | null = null;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let done = false;
+    const finish = (outcome: () => void) => {
+      if (done) return;
+      done = true;
+      stop?.();
+      if (timer !== null) clearTimeout(timer);
+      cancelWait = null;
+      outcome();
+    };
+    cancelWait = () => finish(() => reject(new Error(CANCELED)));
+    try {
+      stop = onNewLinks((urls) => {
+        const link = urls.find((u) => isCallbackLink(u) && !seenLinks.has(u));
+        if (link === undefined) return;
+        seenLinks.add(link);
+        void currentWindow()
+          .then((w) => w?.focus())
+          .catch(() => undefined);
+        finish(() => resolve(link));
+      });
+    } catch (err) {
+      finish(() => reject(err));
+      return;
+    }
+    timer = setTimeout(() => finish(() => reject(new Error(CANCELED))), PROVIDER_WAIT_MS);
+    invoke("open_url", { url }).catch((err: unknown) => finish(() => reject(err)));
+  });
+}
+
+function errorOf(error: unknown, description: unknown): Error {
+  return new Error(typeof description === "string" && description ? description : String(error));
+}
+
+function storeHostedTokens(answer: { access_token: string; id_token?: unknown; refresh_token?: unknown }, clientId: string): void {
+  const claims = jwtPayload(answer.access_token) ?? {};
+  const user = typeof claims.username === "string" ? claims.username : "username";
+  const prefix = `${SESSION_KEY_PREFIX}${clientId}`;
+  const iat = typeof claims.iat === "number" && claims.iat > 0 ? claims.iat : 0;
+  const s = storage();
+  if (!s) return;
+  s.setItem(`${prefix}.LastAuthUser`, user);
+  s.setItem(`${prefix}.${user}.accessToken`, answer.access_token);
+  s.setItem(`${prefix}.${user}.clockDrift`, iat > 0 ? String(iat * 1000 - Date.now()) : "0");
+  if (typeof answer.id_token === "string" && answer.id_token) s.setItem(`${prefix}.${user}.idToken`, answer.id_token);
+  if (typeof answer.refresh_token === "string" && answer.refresh_token) s.setItem(`${prefix}.${user}.refreshToken`, answer.refresh_token);
+}
+
+export async function signInWithProvider(provider: Provider): Promise<void> {
+  if (!isDesktopShell()) throw new Error(SOCIAL_DESKTOP_ONLY);
+  configureAuth();
+  const settings = authSettings();
+  if (!settings.domain) throw new Error(NOT_CONFIGURED);
+  await signOutLocally();
+
+  const state = randomPkceString(32);
+  const verifier = randomPkceString(128);
+  const callback = redirectSignIn(settings);
+  const query = new URLSearchParams();
+  query.append("redirect_uri", callback);
+  query.append("response_type", "code");
+  query.append("client_id", settings.clientId);
+  query.append("identity_provider", IDENTITY_PROVIDERS[provider]);
+  query.append("scope", OAUTH_SCOPES.join(" "));
+  query.append("state", state);
+  query.append("code_challenge", await codeChallenge(verifier));
+  query.append("code_challenge_method", "S256");
+  const link = await waitForCallback(`https://${settings.domain}/oauth2/authorize?${query.toString()}`);
+
+  const params = new URL(link).searchParams;
+  const error = params.get("error");
+  if (error) throw errorOf(error, params.get("error_description"));
+  const code = params.get("code");
+  if (!code) throw new Error(CANCELED);
+  if (params.get("state") !== state) throw new Error(STATE_MISMATCH);
+
+  const response = await fetch(`https://${settings.domain}/oauth2/token`, {
+    method: "POST",
+    headers: { "Content-Type": "application/x-www-form-urlencoded" },
+    body: new URLSearchParams({
+      grant_type: "authorization_code",
+      code,
+      client_id: settings.clientId,
+      redirect_uri: callback,
+      code_verifier: verifier,
+    }).toString(),
+  });
+  const answer = (await response.json()) as { error?: unknown; error_description?: unknown; access_token?: unknown };
+  if (answer.error) throw errorOf(answer.error, answer.error_description);
+  if (typeof answer.access_token !== "string" || !answer.access_token) throw new Error(NO_ACCESS_TOKEN);
+  storeHostedTokens(answer as { access_token: string }, settings.clientId);
+  await persistAuthSession();
+  const session = await authLibrary().fetchSession(false);
+  if (!session.accessToken) throw new Error(NO_SESSION_CREATED);
+}
+
+export async function signOut(): Promise<void> {
+  await authReady();
+  try {
+    await forgetMachineAccountFiles();
+  } catch {
+    // The connector accounts are the host's to drop; sign-out goes on.
+  }
+  let failure: unknown = null;
+  try {
+    await authLibrary().signOut();
+  } catch (err) {
+    failure = err ?? new Error("sign-out failed");
+  }
+  await forgetAuthSession();
+  if (failure !== null) throw failure;
+}
+
+/** For tests: a new page's module state. */
+export function resetSignInForTests(): void {
+  configured = false;
+  cancelWait = null;
+  seenLinks.clear();
+}

@@ -1,4 +1,4 @@
-// Sorts a failed password sign-in into the few cases the sign-in screen can explain.
+// Sorts a failed sign-in into the few cases the sign-in screens can explain.
 
 export const SIGN_IN_ERROR_CODES = [
   "wrong_credentials",
@@ -14,52 +14,58 @@ export const SIGN_IN_ERROR_CODES = [
 
 export type SignInErrorCode = (typeof SIGN_IN_ERROR_CODES)[number];
 
-interface ErrorLike {
-  name?: unknown;
-  message?: unknown;
-  cause?: unknown;
-  signInStep?: unknown;
-  nextStep?: { signInStep?: unknown } | null;
+export const SIGN_IN_STEP_REQUIRED = "SignInStepRequired";
+
+/** The library asked for a step this program does not offer; the message is the step. */
+export class SignInStepRequired extends Error {
+  constructor(step: string) {
+    super(step);
+    this.name = SIGN_IN_STEP_REQUIRED;
+  }
 }
 
-/** The failure and up to three levels of its causes, read together. */
-function collect(error: unknown): { text: string; step: string | null } {
-  const parts: string[] = [];
-  let step: string | null = null;
+interface Level {
+  name: string;
+  message: string;
+}
+
+/** The error and at most `depth - 1` of its causes (`underlyingError` first, else `cause`). */
+export function errorChain(error: unknown, depth: number): Level[] {
+  const out: Level[] = [];
   let current: unknown = error;
-  for (let depth = 0; depth <= 3 && current !== undefined && current !== null; depth++) {
-    if (typeof current === "string") {
-      parts.push(current);
+  for (let i = 0; i < depth && current !== undefined && current !== null; i++) {
+    if (typeof current !== "object") {
+      out.push({ name: "", message: String(current) });
       break;
     }
-    if (typeof current !== "object") break;
-    const e = current as ErrorLike;
-    for (const v of [e.name, e.message]) if (typeof v === "string") parts.push(v);
-    const s = typeof e.signInStep === "string" ? e.signInStep : e.nextStep?.signInStep;
-    if (step === null && typeof s === "string" && s !== "DONE") step = s;
-    current = e.cause;
+    const e = current as { name?: unknown; message?: unknown; underlyingError?: unknown; cause?: unknown };
+    out.push({ name: typeof e.name === "string" ? e.name : "", message: typeof e.message === "string" ? e.message : "" });
+    current = e.underlyingError ?? e.cause;
   }
-  return { text: parts.join(" \n ").toLowerCase(), step };
+  return out;
 }
 
-export function classifySignInError(error: unknown): SignInErrorCode {
-  const { text, step } = collect(error);
-  if (step !== null) {
-    const s = step.toUpperCase();
-    if (s.includes("CONFIRM_SIGN_UP")) return "not_confirmed";
-    if (s.includes("RESET_PASSWORD") || s.includes("NEW_PASSWORD")) return "reset_required";
+export function signInErrorKind(error: unknown): SignInErrorCode {
+  const chain = errorChain(error, 3);
+  const names = chain.map((l) => l.name);
+  const messages = chain.map((l) => l.message).filter(Boolean).join(" ");
+  const text = `${names.filter(Boolean).join(" ")} ${messages}`;
+  const nameStarts = (...prefixes: string[]) => names.some((n) => prefixes.some((p) => n.startsWith(p)));
+
+  if (nameStarts(SIGN_IN_STEP_REQUIRED)) {
+    const step = messages.trim().split(/\s+/)[0] ?? "";
+    if (step === "CONFIRM_SIGN_UP") return "not_confirmed";
+    if (step === "RESET_PASSWORD" || step === "CONFIRM_SIGN_IN_WITH_NEW_PASSWORD_REQUIRED") return "reset_required";
     return "extra_step";
   }
-  if (/empty ?sign ?in ?(username|password)|(username|password) (is )?(required|empty)|missing (username|password)/.test(text)) {
-    return "missing_fields";
+  if (nameStarts("EmptySignInUsername", "EmptySignInPassword")) return "missing_fields";
+  if (/password attempts exceeded|attempt limit exceeded/i.test(text) || nameStarts("LimitExceededException", "TooManyRequestsException", "TooManyFailedAttemptsException")) {
+    return "too_many";
   }
-  if (/too ?many|limit ?exceeded|attempts exceeded|throttl/.test(text)) return "too_many";
-  if (/user is disabled|userdisabled|account is disabled/.test(text)) return "disabled";
-  if (/not ?confirmed/.test(text)) return "not_confirmed";
-  if (/password ?reset ?required|reset ?required/.test(text)) return "reset_required";
-  if (/notauthorized|incorrect username or password|user ?not ?found|user does not exist|wrong (password|credentials)/.test(text)) {
-    return "wrong_credentials";
-  }
-  if (/network|failed to fetch|load failed|offline|err_internet_disconnected/.test(text)) return "network";
+  if (/user is disabled/i.test(text)) return "disabled";
+  if (nameStarts("UserNotConfirmedException")) return "not_confirmed";
+  if (nameStarts("PasswordResetRequiredException")) return "reset_required";
+  if (nameStarts("NotAuthorizedException", "UserNotFoundException")) return "wrong_credentials";
+  if (nameStarts("NetworkError") || /failed to fetch|load failed|networkrequestfailed|\bnetwork ?error\b/i.test(text)) return "network";
   return "generic";
 }

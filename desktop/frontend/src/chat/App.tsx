@@ -1,6 +1,6 @@
-import { lazy, memo, Suspense, useCallback, useEffect, type ComponentType, type LazyExoticComponent } from "react";
+import { lazy, memo, Suspense, useEffect, type ComponentType, type LazyExoticComponent } from "react";
+import { AccountProvider } from "../account/accountHooks";
 import { ReauthSheet } from "../account/SignInForm";
-import { signOutSession } from "../account/session";
 import type { LocaleStrings } from "../i18n/types";
 import { useLocale } from "../i18n/locale";
 import { ChatCoresProvider, useCoreSlice } from "./chatHooks";
@@ -44,12 +44,16 @@ const OrbTitleBar = memo(function OrbTitleBar({ t, screen }: { t: LocaleStrings;
 export function App({ services = defaultChatServices }: { services?: ChatServices }) {
   const { locale: t } = useLocale();
   const screen = useChatCore(services);
-  const { cores, signOut: signOutScreen } = screen;
+  const { cores, account } = screen;
   const { runs, session } = cores;
   // Only what the window itself shows or decides on; the screens read their own slices.
   const token = useCoreSlice(session, (s) => s.token);
   const banner = useCoreSlice(session, (s) => s.banner);
   const reauthEmail = useCoreSlice(session, (s) => s.reauthEmail);
+  // The sheet opens with the e-mail of who was signed in.
+  useEffect(() => {
+    if (banner === "reauth" && reauthEmail) account.setEmail(reauthEmail);
+  }, [account, banner, reauthEmail]);
   const taskAwaiting = useCoreSlice(runs, selectTaskAwaitingApproval) !== null;
 
   // The page's own title bar was there to drag the window while the app loaded.
@@ -67,16 +71,12 @@ export function App({ services = defaultChatServices }: { services?: ChatService
 
   useEffect(() => runs.setDialogsOpen(taskAwaiting), [runs, taskAwaiting]);
 
-  const signOut = useCallback(() => {
-    signOutScreen();
-    void signOutSession();
-  }, [signOutScreen]);
-
   const view: ScreenView = { signedOut: token === null && banner !== "reauth" };
   const { Component: Screen } = SCREENS.find((s) => s.shows(view)) ?? SCREENS[SCREENS.length - 1];
 
   return (
     <ChatCoresProvider value={cores}>
+      <AccountProvider value={account}>
       <div className="app-frame">
         <div className="app-root theme-corv" data-testid="main-app">
           <OrbTitleBar t={t} screen={screen} />
@@ -85,9 +85,10 @@ export function App({ services = defaultChatServices }: { services?: ChatService
               <Screen t={t} signedIn={screen.signedInWith} startNewChat={screen.startNewChat} openChat={screen.openChat} />
             </Suspense>
           </div>
-          {banner === "reauth" && <ReauthSheet email={reauthEmail} onSignedIn={screen.signedInWith} onSignOut={signOut} />}
+          {banner === "reauth" && token !== null && <ReauthSheet />}
         </div>
       </div>
+      </AccountProvider>
     </ChatCoresProvider>
   );
 }

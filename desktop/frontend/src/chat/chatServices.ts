@@ -1,7 +1,9 @@
 // What the chat screen runs its turns with: the real service clients by default; tests give the
 // parts they want to watch. Voice comes with its own issue and says so.
 import { agentActionLoop, agentSession } from "../agent/agentSession";
-import { getAccessToken, readAccountEmail } from "../account/session";
+import type { AccountDeps } from "../account/accountCore";
+import { readCachedProfile } from "../account/profile";
+import { getAccessToken } from "../account/session";
 import { parseAttachments } from "./attachments";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
@@ -25,6 +27,8 @@ export interface ConversationSummary {
 }
 
 export interface ChatServices extends Partial<TurnDriverDeps> {
+  /** The sign-in operations of the account screens (the real sign-in module when absent). */
+  account?: AccountDeps;
   /** Called once with the screen's driver, for tools that watch its turns. */
   attach?(driver: TurnDriver): void;
   startVoice?(): Promise<void>;
@@ -46,7 +50,7 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   runClientActions: agentActionLoop,
   onTurnStart: () => agentSession.startTurn(),
   onNewChat: () => agentSession.startTurn(),
-  accountEmail: readAccountEmail,
+  accountEmail: () => readCachedProfile()?.email ?? "",
   directTurn: directTurnChoice,
   streamDirectAnswer: runDirectTurn,
 };

@@ -3,4 +3,11 @@ interface ImportMetaEnv {
   readonly VITE_CORVANTIS_SERVICE_URL?: string;
   /** "1" marks a release build: the service address must then be https. */
   readonly VITE_CORVANTIS_RELEASE?: string;
+  /** The user pool (id "region_name"), its app client, hosted sign-in domain and call endpoint. */
+  readonly VITE_CORVANTIS_USER_POOL_ID?: string;
+  readonly VITE_CORVANTIS_USER_POOL_CLIENT_ID?: string;
+  readonly VITE_CORVANTIS_AUTH_DOMAIN?: string;
+  readonly VITE_CORVANTIS_USER_POOL_ENDPOINT?: string;
+  /** The deep-link scheme word of the sign-in redirects. */
+  readonly VITE_CORVANTIS_LINK_SCHEME?: string;
 }

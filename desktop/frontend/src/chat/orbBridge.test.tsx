@@ -1,3 +1,4 @@
+import { defaultAccountDeps } from "../account/accountCore";
 import { act, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { en } from "../i18n/tables";
@@ -90,6 +91,14 @@ function fakeEngine(signedIn = true): FakeEngine {
     services: {
       attach: (d) => {
         driver = d;
+      },
+      // A session is stored when the window starts signed in; the profile is not looked up.
+      account: {
+        ...defaultAccountDeps,
+        hasStoredSession: async () => signedIn,
+        storedAccessToken: () => (signedIn ? "token-1" : null),
+        getSignedInUser: async () => null,
+        getAccountProfile: async () => null,
       },
       getAccessToken: async (force) => {
         if (!signedIn) return { token: null, status: "rejected" };

@@ -1,5 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { getAccessToken, readStoredSession, signInWithPassword, type AccessTokenResult } from "../account/session";
+import { setAuthLibrary } from "../account/authLibrary";
+import { resetAuthSessionRestore } from "../account/authSession";
+import { installFakeAuthLibrary } from "../account/fakeAuthLibrary";
+import { writeCachedProfile } from "../account/profile";
+import { getAccessToken, signInWithPassword, type AccessTokenResult } from "../account/session";
 import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
@@ -405,25 +409,22 @@ describe("the token", () => {
     h.driver.dispose();
   });
 
-  it("a refused renewal opens the sheet with the account's e-mail, and its tokens are gone", async () => {
+  it("a refused renewal opens the sheet with the cached profile's e-mail, and its tokens are gone", async () => {
     localStorage.clear();
-    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "http://127.0.0.1:9");
-    const fetchMock = vi.fn();
-    vi.stubGlobal("fetch", fetchMock);
+    resetAuthSessionRestore();
+    const lib = installFakeAuthLibrary();
     try {
-      fetchMock
-        .mockResolvedValueOnce(new Response(JSON.stringify({ access_token: "acc-1", refresh_token: "ref-1", expires_in: 3600, email: "ana@example.test" })))
-        .mockResolvedValueOnce(new Response(JSON.stringify({ detail: "NotAuthorizedException: Invalid Refresh Token" }), { status: 401 }));
-      await signInWithPassword("ana@example.test", "pw");
+      const token = await signInWithPassword("ana@example.test", "pw");
+      writeCachedProfile({ displayName: "Ana", email: "ana@example.test", photoURL: null, initials: "A" });
+      lib.sessionAnswer = () => Object.assign(new Error("Refresh Token has been revoked"), { name: "NotAuthorizedException" });
       const h = harness({ getAccessToken, accountEmail: defaultTurnDeps.accountEmail });
+      h.driver.signedIn(token!);
       expect(await h.driver.getTokenOrReauth(true)).toBeNull();
-      expect(h.driver.getState()).toMatchObject({ banner: "reauth", reauthEmail: "ana@example.test" });
-      expect(readStoredSession()).toBeNull();
-      expect(JSON.stringify({ ...localStorage })).not.toMatch(/acc-1|ref-1/);
+      expect(h.driver.getState()).toMatchObject({ banner: "reauth", reauthEmail: "ana@example.test", token });
+      expect(JSON.stringify({ ...localStorage })).not.toContain(token!);
       h.driver.dispose();
     } finally {
-      vi.unstubAllEnvs();
-      vi.unstubAllGlobals();
+      setAuthLibrary(null);
       localStorage.clear();
     }
   });

@@ -119,7 +119,11 @@ export class TurnDriver implements ChatCores {
   getTokenOrReauth = (force: boolean) => this.session.getTokenOrReauth(force);
   refreshHistory = () => this.session.refreshHistory();
   online = () => this.session.online();
-  signedIn = (token: string) => this.session.signedIn(token);
+  /** A sign-in produced a token; another user than the one whose session was rejected starts clean. */
+  signedIn = (token: string) => {
+    if (this.session.isOtherUser(token)) this.signOut();
+    this.session.signedIn(token);
+  };
 
   /** Signing out stops the run and clears the conversations and the token; no queued text is lost. */
   signOut = (): void => {

@@ -6,6 +6,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { ActivityEntry } from "../agent/activity";
+import { AccountCore } from "../account/accountCore";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import { currentLocaleStrings } from "../i18n/locale";
 import type { VoiceState } from "../shell/orb";
@@ -84,6 +85,8 @@ export interface ChatScreenCore extends ChatOperations {
   driver: TurnDriver;
   /** What the components get: each core, never the driver that composes them. */
   cores: ChatCores;
+  /** The signed-in user and the sign-in flows. */
+  account: AccountCore;
   voiceState: VoiceState;
   panels: Panels;
   signedInWith: (token: string) => void;
@@ -108,6 +111,24 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
     services.attach?.(driverRef.current);
   }
   const driver = driverRef.current;
+  const accountRef = useRef<AccountCore | null>(null);
+  if (accountRef.current === null) {
+    const d = driver;
+    accountRef.current = new AccountCore(
+      {
+        session: d.session,
+        getTokenOrReauth: (force) => d.getTokenOrReauth(force),
+        signedIn: (token) => d.signedIn(token),
+        stopRun: () => d.stopRun(),
+        signOut: () => d.signOut(),
+        refreshHistory: () => d.refreshHistory(),
+      },
+      (text) => toastRef.current(text, "error"),
+      currentLocaleStrings,
+      services.account,
+    );
+  }
+  const account = accountRef.current;
   const cores = useMemo<ChatCores>(
     () => ({ session: driver.session, composer: driver.composer, runs: driver.runs, tasks: driver.tasks }),
     [driver],
@@ -123,10 +144,8 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
     if (driver.getState().token !== null) void driver.getTokenOrReauth(true);
   }, [driver]);
   useEffect(() => {
-    void driver.getTokenOrReauth(false).then((token) => {
-      if (token) void driver.refreshHistory();
-    });
-  }, [driver]);
+    void account.start();
+  }, [account]);
   useEffect(() => {
     if (!signedIn) return;
     const id = setInterval(refresh, TOKEN_REFRESH_MS);
@@ -215,8 +234,8 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
   }, [driver, startVoiceSession, stopVoiceSession]);
 
   return useMemo(
-    () => ({ ...operations, driver, cores, voiceState, panels, signedInWith: driver.signedIn, signOut: driver.signOut }),
-    [operations, driver, cores, voiceState, panels],
+    () => ({ ...operations, driver, cores, account, voiceState, panels, signedInWith: driver.signedIn, signOut: driver.signOut }),
+    [operations, driver, cores, account, voiceState, panels],
   );
 }
 
@@ -228,7 +247,7 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
  */
 export function useChatCoreView(screen: ChatScreenCore): ChatCore {
   return useMemo(() => {
-    const { driver, cores: _cores, signedInWith: _signedInWith, signOut: _signOut, ...page } = screen;
+    const { driver, cores: _cores, account: _account, signedInWith: _signedInWith, signOut: _signOut, ...page } = screen;
     const turn = () => driver.getState();
     return {
       ...page,

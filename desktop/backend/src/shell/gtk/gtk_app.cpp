@@ -48,6 +48,14 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
     // Only our own pages may show our pages: a web page cannot frame or open them.
     webkit_security_manager_register_uri_scheme_as_display_isolated(security, kAssetScheme);
+    if (options_.automation && !options_.test_tls_certificate.empty()) {
+      // Exactly this certificate, for exactly the loopback host; every other certificate error stays fatal.
+      if (GTlsCertificate* cert =
+              g_tls_certificate_new_from_file(options_.test_tls_certificate.c_str(), nullptr)) {
+        webkit_web_context_allow_tls_certificate_for_host(web_context_, cert, "127.0.0.1");
+        g_object_unref(cert);
+      }
+    }
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);

@@ -18,6 +18,9 @@ inline constexpr const char* kAssetOrigin = "corvantis-app://localhost";
 struct GtkOptions {
   std::filesystem::path web_data_dir;  // local storage, IndexedDB: shared by every window, kept across runs
   bool automation = false;             // let a WebDriver session drive the windows (end-to-end tests)
+  // A test session's own certificate (a PEM file) that the web view accepts for the loopback host of the
+  // service stand-in's hosted sign-in pages. Used only together with `automation`.
+  std::filesystem::path test_tls_certificate;
 };
 
 std::unique_ptr<App> build_app(Builder::Parts parts, Context context, GtkOptions options);

@@ -3,6 +3,7 @@
 // renderer, with markdown and formulas, is a chunk of its own that loads once this screen shows.
 import { lazy, memo, Suspense, useCallback, useEffect, useMemo } from "react";
 import type { LocaleStrings } from "../../i18n/types";
+import { useAccount } from "../../account/accountHooks";
 import { PermissionModal, UndoOffer } from "../../agent/PermissionModal";
 import { useToast } from "../../shell/toast/ToastProvider";
 import { useChatCores, useComposer, useRun } from "../chatHooks";
@@ -24,11 +25,12 @@ function ChatStage({ t }: { t: LocaleStrings }) {
   const onRetry = useCallback((text: string) => void runs.retryLastTurn(text), [runs]);
   const onFollowup = useCallback((text: string) => void runs.sendFollowup(text), [runs]);
   const onCloseTask = useCallback(() => void runs.closeTask(), [runs]);
+  const greetingName = useAccount((s) => s.greetingName);
   if (messages.length === 0) {
     return (
       <div className="chat-stage">
         <div className="center-hero-chat">
-          <h1 className="center-hero-title">{t.welcomeHero("there")}</h1>
+          <h1 className="center-hero-title">{t.welcomeHero(greetingName)}</h1>
         </div>
       </div>
     );

@@ -1,9 +1,9 @@
-// The conversations beside the chat: a new chat, the reconnecting line and the list.
+// The conversations beside the chat: a new chat and the list; the account at the foot.
+import { AccountFooter } from "../../account/AccountFooter";
 import { useRun, useSession } from "../chatHooks";
 import type { ScreenProps } from "./screen";
 
 export function ChatSidebar({ t, startNewChat, openChat }: Pick<ScreenProps, "t" | "startNewChat" | "openChat">) {
-  const banner = useSession((s) => s.banner);
   const conversations = useSession((s) => s.conversations);
   const activeChatId = useRun((s) => s.activeChatId);
   return (
@@ -11,7 +11,6 @@ export function ChatSidebar({ t, startNewChat, openChat }: Pick<ScreenProps, "t"
       <button type="button" className="glass-btn" onClick={startNewChat}>
         {t.clearViewport}
       </button>
-      {banner === "reconnecting" && <p className="chat-reconnecting">{t.reconnecting}</p>}
       <ul className="chat-list">
         {conversations.map((c) => (
           <li key={c.id}>
@@ -25,6 +24,7 @@ export function ChatSidebar({ t, startNewChat, openChat }: Pick<ScreenProps, "t"
           </li>
         ))}
       </ul>
+      <AccountFooter />
     </nav>
   );
 }

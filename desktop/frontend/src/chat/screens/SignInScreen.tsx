@@ -1,17 +1,19 @@
-// The first screen while nobody is signed in.
-import { SignInForm } from "../../account/SignInForm";
+// The window while nobody is signed in: the sidebar with its sign-in panel, and a word of welcome.
+import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
 
-export default function SignInScreen({ t, signedIn }: ScreenProps) {
+export default function SignInScreen({ t, startNewChat, openChat }: ScreenProps) {
   return (
-    <main className="main-viewport main-viewport--chat">
-      <div className="chat-stage">
-        <div className="sign-in-card">
-          <h1 className="center-hero-title">{t.tokenFormTitle}</h1>
-          <p>{t.tokenFormLead}</p>
-          <SignInForm onSignedIn={signedIn} />
+    <>
+      <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} />
+      <main className="main-viewport main-viewport--chat">
+        <div className="chat-stage">
+          <div className="sign-in-card">
+            <h1 className="center-hero-title">{t.tokenFormTitle}</h1>
+            <p>{t.tokenFormLead}</p>
+          </div>
         </div>
-      </div>
-    </main>
+      </main>
+    </>
   );
 }

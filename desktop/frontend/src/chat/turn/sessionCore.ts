@@ -1,6 +1,7 @@
 // The access token of the screen and what hangs on it: the reconnect banner with its retry
 // schedule, the re-authentication sheet, and the list of conversations read with the token.
 
+import { tokenSubject } from "../../account/jwt";
 import type { GetAccessToken } from "../../account/session";
 import type { LocaleStrings } from "../../i18n/types";
 import { ReconnectSchedule } from "../reconnect";
@@ -20,13 +21,15 @@ export interface SessionDeps {
   getAccessToken: GetAccessToken;
   listConversations(accessToken: string | null): Promise<HistoryItem[]>;
   strings(): LocaleStrings;
-  /** The e-mail of the signed-in account, for the re-authentication form. */
+  /** The e-mail of the signed-in account (the cached profile's), for the re-authentication form. */
   accountEmail(): string;
 }
 
 export class SessionCore extends Store<SessionState> {
   private readonly reconnect: ReconnectSchedule;
   private disposed = false;
+  /** Who was signed in when the service rejected the session: a sign-in as someone else resets the window. */
+  private rememberedSubject: string | null = null;
 
   constructor(private readonly deps: SessionDeps, initial: Partial<SessionState> = {}) {
     super({ token: null, banner: null, reauthEmail: "", conversations: [], ...initial });
@@ -61,8 +64,21 @@ export class SessionCore extends Store<SessionState> {
       if (this.state.banner !== "reauth") this.set({ banner: "reconnecting" });
       return null;
     }
-    if (this.state.banner !== "reauth") this.set({ banner: "reauth", reauthEmail: this.deps.accountEmail() });
+    if (this.state.banner !== "reauth") {
+      this.rememberedSubject = tokenSubject(this.state.token);
+      this.set({ banner: "reauth", reauthEmail: this.deps.accountEmail() });
+    }
     return null;
+  }
+
+  /** Whether a new token is the user whose session was rejected (false when nobody was remembered). */
+  isSameUser(token: string): boolean {
+    return this.rememberedSubject !== null && tokenSubject(token) === this.rememberedSubject;
+  }
+
+  /** Whether a new token belongs to another user than the one whose session was rejected. */
+  isOtherUser(token: string): boolean {
+    return this.rememberedSubject !== null && tokenSubject(token) !== this.rememberedSubject;
   }
 
   /** The browser says the network is back. */
@@ -70,14 +86,21 @@ export class SessionCore extends Store<SessionState> {
     this.reconnect.online();
   }
 
+  /** At start, the stored token stands for the session until its renewal answers. */
+  setStoredToken(token: string): void {
+    if (this.state.token === null) this.set({ token });
+  }
+
   /** A sign-in (first or again) produced a token. */
   signedIn(token: string): void {
+    this.rememberedSubject = null;
     this.set({ token, banner: null });
     void this.refreshHistory();
   }
 
   signOut(): void {
-    this.set({ token: null, banner: null, conversations: [] });
+    this.rememberedSubject = null;
+    this.set({ token: null, banner: null, reauthEmail: "", conversations: [] });
   }
 
   async refreshHistory(): Promise<void> {
