@@ -162,6 +162,11 @@ describe("a batch of client actions", () => {
       ["w1", { error: "User denied" }],
       ["w2", { error: "User denied" }],
     ]);
+    // A refusal is a row of its own, failed as not allowed.
+    expect(serial.activity.filter((a) => a.id !== "c").map((a) => [a.id, a.status, a.note])).toEqual([
+      ["w1", "failed", "not allowed"],
+      ["w2", "failed", "not allowed"],
+    ]);
   });
 
   it("an Unreal batch runs one action after another", async () => {
@@ -229,7 +234,7 @@ describe("a batch of client actions", () => {
     expect(shell.calls.map((c) => c.cmd)).toEqual(["undo_snapshot", "read_file", "write_file"]);
     expect(s.posts).toEqual([["w", { result: { ok: true } }]]);
     expect(s.undo).toEqual(["1"]);
-    expect(s.activity.map((a) => [a.id, a.label, a.status])).toEqual([["w", "write local file", "done"]]);
+    expect(s.activity.map((a) => [a.id, a.label, a.status])).toEqual([["w", "Wrote w", "done"]]);
   });
 
   it("a tool error is posted as an error; an isError result is posted as the result and shown as failed", async () => {
@@ -244,9 +249,9 @@ describe("a batch of client actions", () => {
       ["r", { error: "no such file" }],
       ["l", { result: { isError: true, content: [{ type: "text", text: "boom" }] } }],
     ]);
-    expect(s.activity.map((a) => [a.id, a.status, a.note])).toEqual([
-      ["r", "failed", "no such file"],
-      ["l", "failed", "boom"],
+    expect(s.activity.map((a) => [a.id, a.status, a.note, a.sub])).toEqual([
+      ["r", "failed", "failed", "no such file"],
+      ["l", "failed", "failed", "boom"],
     ]);
   });
 
