@@ -43,6 +43,8 @@ export interface ActionLoopDeps {
   mode(): PermissionMode;
   voiceActive(): boolean;
   workspaceRoot(chatId: string): string | null;
+  /** Logs what an action of a chat with a workspace changed or ran. */
+  logEffects?(chatId: string, action: ClientAction, result: unknown): void;
   /** Whether paths compare without case (the client context says the computer runs Windows). */
   foldCase(): Promise<boolean>;
   strings(): LocaleStrings;
@@ -174,6 +176,7 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
           activity(turn, rooted, errorOutcome(failure, deps.lang()));
         } else {
           activity(turn, rooted, resultOutcome(rooted, result, deps.lang()));
+          if (deps.workspaceRoot(turn.chatId) !== null) deps.logEffects?.(turn.chatId, rooted, result);
           if (isLocalMcpWrite(rooted, local)) mem.lastLocalMcpWrite = now();
           if (!chain && decision.actionClass.risk !== "read" && decision.actionClass.reversibility !== "irreversible") {
             const handle = undoHandleFor(rooted, serverDisplayNameOf(rooted));

@@ -11,7 +11,7 @@ import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
 import type { LocaleStrings } from "../../i18n/types";
 import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
 import { cleanAnswerText } from "../answerText";
-import type { PostToolResultParams, SendChatMessageParams } from "../chatApi";
+import type { ChatWorkspace, PostToolResultParams, SendChatMessageParams } from "../chatApi";
 import { isAbort } from "../chatHttp";
 import {
   ChatHttpError,
@@ -105,6 +105,8 @@ export interface TurnRunsDeps {
   /** A user turn starts in the chat, or a new chat: the agent's per-turn undo starts afresh. */
   onTurnStart?(chatId: string): void;
   onNewChat?(): void;
+  /** The chat's workspace for an agent turn, its instructions and tree read afresh; null when it has none. */
+  workspaceFor?(chatId: string): Promise<ChatWorkspace | null>;
   /** The client-action loop; without one every action is answered as not available here. */
   runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   newId?(): string;
@@ -501,7 +503,8 @@ export class TurnRuns extends Store<RunState> {
     });
     this.abort?.abort();
     const abort = (this.abort = new AbortController());
-    // Workspaces come with the project sidebar; this screen has none yet.
+    const workspace = agentTurn && this.deps.workspaceFor ? await this.deps.workspaceFor(chatId).catch(() => null) : null;
+    if (gen !== this.generation) return true;
     const tools = this.composer.getState().tools;
     const params = (accessToken: string): SendChatMessageParams => ({
       message: text,
@@ -518,6 +521,7 @@ export class TurnRuns extends Store<RunState> {
       effortLevel: EFFORT_LEVEL_DEFAULT,
       fromVoice: options.fromVoice ?? false,
       reasoning: tools.reasoning,
+      ...(workspace ? { workspace } : {}),
       images,
       fileContext,
       handlers: this.firstStreamHandlers(gen, chatId, abort.signal),
