@@ -11,6 +11,7 @@ import { useToast } from "../../shell/toast/ToastProvider";
 import { useChatCores, useComposer, useRun } from "../chatHooks";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
+import { ProjectPanel, ProjectsList, useProjectFlows } from "./ChatProjects";
 import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
 
@@ -122,13 +123,17 @@ export default memo(function ChatScreen({ t, startNewChat, openChat }: ScreenPro
   useEffect(() => {
     void loadChatMessages();
   }, []);
+  const projects = useProjectFlows(t);
   return (
     <>
       <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} />
+      <ProjectsList t={t} flows={projects.flows} foldCase={projects.foldCase} />
       <main className="main-viewport main-viewport--chat">
         <ChatStage t={t} />
         <ChatBottom t={t} />
       </main>
+      <ProjectPanel t={t} flows={projects.flows} />
+      {projects.dialog}
     </>
   );
 });
