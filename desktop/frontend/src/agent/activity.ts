@@ -7,6 +7,7 @@ import type { AgentStep, ClientAction } from "../chat/chatTypes";
 import { localeStringsFor } from "../i18n/locale";
 import { hostOf, REVIT_TARGETS, serverDisplayNameOf } from "./permissionPrompt";
 import { humanizeToolName, parseMcpToolName, toArgsObject } from "./toolDispatch";
+import { splitLines } from "./workspace";
 import { ACTIVITY_VERBS, CHECKING_PREFIX, CHECKING_REVIT, REVIT_STATUS, type ActivityLocale } from "./activityTexts";
 
 export type { ActivityLocale } from "./activityTexts";
@@ -123,9 +124,6 @@ function tail(text: string, n = DETAIL_TAIL): string {
   return t.length > n ? `…${t.slice(-n)}` : t;
 }
 
-function lineCount(text: string): number {
-  return text === "" ? 0 : text.split("\n").length;
-}
 
 // ---- items -----------------------------------------------------------------------------------
 
@@ -404,11 +402,10 @@ export function resultOutcome(action: ClientAction, result: unknown, locale: Act
     case "edit_local_file": {
       const oldText = str(action.args?.old_text);
       const newText = str(action.args?.new_text);
-      const lines = [
-        ...(oldText === "" ? [] : oldText.split("\n").map((l) => `- ${l}`)),
-        ...(newText === "" ? [] : newText.split("\n").map((l) => `+ ${l}`)),
-      ];
-      return out({ status: "done", note: `+${lineCount(newText)} −${lineCount(oldText)}`, detail: tail(lines.join("\n")) });
+      const oldLines = splitLines(oldText);
+      const newLines = splitLines(newText);
+      const lines = [...oldLines.map((l) => `- ${l}`), ...newLines.map((l) => `+ ${l}`)];
+      return out({ status: "done", note: `+${newLines.length} −${oldLines.length}`, detail: tail(lines.join("\n")) });
     }
   }
   return { status: "done" };

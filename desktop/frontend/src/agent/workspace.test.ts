@@ -216,7 +216,8 @@ describe("change log", () => {
     expect([entries.length, entries[0].command, entries[59].command]).toEqual([60, "echo 64", "echo 5"]);
   });
 
-  it("diff lines are the old lines removed, then the new added", () => {
+  it("diff lines are the old lines removed, then the new added; a final line break ends the last line", () => {
+    expect(diffLinesOf({ oldText: "", newText: "a\nb\n" })).toEqual([{ sign: "+", text: "a" }, { sign: "+", text: "b" }]);
     expect(diffLinesOf({ oldText: "a\nb", newText: "a\nc\nd" })).toEqual([
       { sign: "-", text: "a" },
       { sign: "-", text: "b" },

@@ -268,13 +268,21 @@ export function logToolEffects(chatId: string, action: Pick<ClientAction, "tool"
   if (wrote) workspaceRefresh.bump();
 }
 
+/** A text's lines: split at line feeds, no empty last line after a final break, none for an empty text. */
+export function splitLines(text: string): string[] {
+  if (text === "") return [];
+  const lines = text.split("\n");
+  if (lines[lines.length - 1] === "") lines.pop();
+  return lines;
+}
+
 export interface DiffLine {
   sign: "+" | "-";
   text: string;
 }
 
 export function diffLinesOf(entry: Pick<ChangeEntry, "oldText" | "newText">): DiffLine[] {
-  const lines = (t: string | undefined) => (t ? t.split("\n") : []);
+  const lines = (t: string | undefined) => splitLines(t ?? "");
   return [...lines(entry.oldText).map((text) => ({ sign: "-" as const, text })), ...lines(entry.newText).map((text) => ({ sign: "+" as const, text }))];
 }
 
