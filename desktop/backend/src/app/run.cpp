@@ -16,6 +16,7 @@
 #include "os/private_dir.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/services/services.h"
+#include "shell/test_hooks.h"
 
 namespace corvantis::app {
 namespace {
@@ -80,6 +81,8 @@ StartupSteps default_steps() {
 }
 
 int run_with(const StartupSteps& steps) {
+  // Test builds driven by a hooks file record what they would open instead of opening it.
+  shell::install_test_hook_opener();
   shell::Builder builder;
   builder.service(shell::single_instance_service(on_second_instance))
       .service(shell::process_service())

@@ -28,12 +28,13 @@ afterEach(() => {
 const act = (id: string, tool: string, args: Record<string, unknown> = {}, extra: Partial<ClientAction> = {}): ClientAction =>
   ({ type: "client_action_required", action_id: id, tool, args, ...extra }) as ClientAction;
 
-function setup(opts: { mode?: PermissionMode; lang?: "en" | "es" } = {}) {
+function setup(opts: { mode?: PermissionMode; lang?: "en" | "es"; root?: string } = {}) {
   const posts: [string, unknown][] = [];
   const paragraphs: string[] = [];
   const prompts: unknown[] = [];
   const activity: ActivityEntry[] = [];
   const undo: string[] = [];
+  const logged: string[] = [];
   let gen = 1;
   let ctrl = new AbortController();
   let continued = 0;
@@ -65,7 +66,8 @@ function setup(opts: { mode?: PermissionMode; lang?: "en" | "es" } = {}) {
   const deps: ActionLoopDeps = {
     mode: () => opts.mode ?? "manual",
     voiceActive: () => false,
-    workspaceRoot: () => null,
+    workspaceRoot: () => opts.root ?? null,
+    logEffects: (chatId, action) => logged.push(`${chatId}:${action.action_id}`),
     foldCase: async () => false,
     strings: () => (opts.lang === "es" ? es : en),
     lang: () => opts.lang ?? "en",
@@ -79,6 +81,7 @@ function setup(opts: { mode?: PermissionMode; lang?: "en" | "es" } = {}) {
     prompts,
     activity,
     undo,
+    logged,
     continued: () => continued,
     stop() {
       ctrl.abort();
@@ -162,6 +165,11 @@ describe("a batch of client actions", () => {
       ["w1", { error: "User denied" }],
       ["w2", { error: "User denied" }],
     ]);
+    // A refusal is a row of its own, failed as not allowed.
+    expect(serial.activity.filter((a) => a.id !== "c").map((a) => [a.id, a.status, a.note])).toEqual([
+      ["w1", "failed", "not allowed"],
+      ["w2", "failed", "not allowed"],
+    ]);
   });
 
   it("an Unreal batch runs one action after another", async () => {
@@ -229,7 +237,19 @@ describe("a batch of client actions", () => {
     expect(shell.calls.map((c) => c.cmd)).toEqual(["undo_snapshot", "read_file", "write_file"]);
     expect(s.posts).toEqual([["w", { result: { ok: true } }]]);
     expect(s.undo).toEqual(["1"]);
-    expect(s.activity.map((a) => [a.id, a.label, a.status])).toEqual([["w", "write local file", "done"]]);
+    expect(s.activity.map((a) => [a.id, a.label, a.status])).toEqual([["w", "Wrote w", "done"]]);
+  });
+
+  it("effects are logged only for a chat with a workspace and only for actions that returned a result", async () => {
+    shell.commands.set("read_file", () => {
+      throw new Error("gone");
+    });
+    const bound = setup({ mode: "always", root: "/w" });
+    await bound.run([act("ok", "write_local_file", { path: "/w/a", content: "x" }), act("bad", "read_local_file", { path: "/w/b" })]);
+    expect(bound.logged).toEqual(["c1:ok"]);
+    const free = setup({ mode: "always" });
+    await free.run([act("ok", "write_local_file", { path: "/w/a", content: "x" })]);
+    expect(free.logged).toEqual([]);
   });
 
   it("a tool error is posted as an error; an isError result is posted as the result and shown as failed", async () => {
@@ -244,9 +264,9 @@ describe("a batch of client actions", () => {
       ["r", { error: "no such file" }],
       ["l", { result: { isError: true, content: [{ type: "text", text: "boom" }] } }],
     ]);
-    expect(s.activity.map((a) => [a.id, a.status, a.note])).toEqual([
-      ["r", "failed", "no such file"],
-      ["l", "failed", "boom"],
+    expect(s.activity.map((a) => [a.id, a.status, a.note, a.sub])).toEqual([
+      ["r", "failed", "failed", "no such file"],
+      ["l", "failed", "failed", "boom"],
     ]);
   });
 

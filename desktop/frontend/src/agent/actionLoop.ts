@@ -6,7 +6,7 @@ import type { ClientAction } from "../chat/chatTypes";
 import { isUnrealAction } from "../chat/streamEvents";
 import type { ActionOutcome, ActionTurn } from "../chat/turn/clientActions";
 import type { LocaleStrings } from "../i18n/locale";
-import type { ActivityEntry } from "./activity";
+import { actionItem, actionStatusText, errorOutcome, resultOutcome, type Outcome } from "./activity";
 import { isLocalMcpServer } from "./mcpServers";
 import { askToolPermission, PROMPT_TIMED_OUT, serverDisplayNameOf, USER_DENIED, type PromptAnswer } from "./permissionPrompt";
 import { decideToolPermission, stepAction, type PermissionDecision, type PermissionMode } from "./permissions";
@@ -43,6 +43,8 @@ export interface ActionLoopDeps {
   mode(): PermissionMode;
   voiceActive(): boolean;
   workspaceRoot(chatId: string): string | null;
+  /** Logs what an action of a chat with a workspace changed or ran. */
+  logEffects?(chatId: string, action: ClientAction, result: unknown): void;
   /** Whether paths compare without case (the client context says the computer runs Windows). */
   foldCase(): Promise<boolean>;
   strings(): LocaleStrings;
@@ -109,23 +111,12 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
       ? Promise.resolve("allow")
       : askToolPermission(action, decision, turn as never, { serverDisplayName: serverDisplayNameOf(action) });
 
-  const activity = (turn: LoopTurn, action: ClientAction, status: ActivityEntry["status"], note?: string) => {
-    if (!turn.isLive()) return;
-    const label = humanizeToolName(action.tool);
+  // The item is made from the action each time; the turn keeps the start of the one it replaces.
+  const activity = (turn: LoopTurn, action: ClientAction, outcome?: Outcome) => {
+    if (!turn.isLive() || action.poll === true) return;
     const t = now();
-    turn.upsertActivity?.({
-      id: action.action_id,
-      label,
-      progressLabel: label,
-      literal: true,
-      kind: "local",
-      targets: [],
-      count: 1,
-      status,
-      ...(note ? { note } : {}),
-      startedAt: t,
-      ...(status !== "running" ? { endedAt: t } : {}),
-    });
+    const item = actionItem(action, deps.lang(), t);
+    turn.upsertActivity?.(outcome ? { ...item, ...outcome, endedAt: t } : item);
   };
 
   const runOne = async (action: ClientAction, turn: LoopTurn): Promise<void> => {
@@ -146,8 +137,9 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
     if (answer !== "allow") {
       settleAction(key, mem.registry, "ok");
       outcome = { error: answer === "timeout" ? PROMPT_TIMED_OUT : USER_DENIED };
+      activity(turn, rooted, errorOutcome(outcome.error, deps.lang()));
     } else {
-      turn.setStatus?.(t.statusRunningAction);
+      turn.setStatus?.(actionStatusText(rooted, deps.lang()));
       const serverId = mcpServerOfAction(rooted);
       const local = isLocalMcpServer(serverId);
       if (needsLocalMcpSpacing(rooted, local) && mem.lastLocalMcpWrite > 0) {
@@ -161,7 +153,7 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
         }
       }
       // After the spacing, so a call dropped while it waited leaves no running entry behind.
-      if (action.poll !== true) activity(turn, rooted, "running");
+      activity(turn, rooted);
       if (!chain && (rooted.tool === "write_local_file" || rooted.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
         await snapshotBeforeWrite(rooted.args?.path);
       }
@@ -181,9 +173,10 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
         if (!turn.isLive()) return;
         const failure = toolResultError(result);
         if (failure !== null) {
-          if (action.poll !== true) activity(turn, rooted, "failed", failure);
+          activity(turn, rooted, errorOutcome(failure, deps.lang()));
         } else {
-          if (action.poll !== true) activity(turn, rooted, "done");
+          activity(turn, rooted, resultOutcome(rooted, result, deps.lang()));
+          if (deps.workspaceRoot(turn.chatId) !== null) deps.logEffects?.(turn.chatId, rooted, result);
           if (isLocalMcpWrite(rooted, local)) mem.lastLocalMcpWrite = now();
           if (!chain && decision.actionClass.risk !== "read" && decision.actionClass.reversibility !== "irreversible") {
             const handle = undoHandleFor(rooted, serverDisplayNameOf(rooted));
@@ -194,7 +187,7 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
       } catch (err) {
         settleAction(key, mem.registry, "ok");
         if (!turn.isLive()) return;
-        if (action.poll !== true) activity(turn, rooted, "failed", errorText(err, t.localExecutionFailed));
+        activity(turn, rooted, errorOutcome(errorText(err, t.localExecutionFailed), deps.lang()));
         turn.setStatus?.(t.workingOnTask);
         outcome = { error: errorText(err, t.localExecutionFailed) };
       }

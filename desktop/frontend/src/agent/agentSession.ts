@@ -6,6 +6,7 @@ import { getClientContext } from "../chat/clientContext";
 import { currentLocaleStrings, getLocaleCode } from "../i18n/locale";
 import { createActionLoop } from "./actionLoop";
 import { readPermissionMode, writePermissionMode, type PermissionMode } from "./permissions";
+import { getChatWorkspace, logToolEffects, setWorkspaceFoldCase, workspaceContext } from "./workspace";
 import { runUndo, startUndoTurn, type UndoHandle } from "./undo";
 
 type Listener = () => void;
@@ -62,9 +63,9 @@ export const agentActionLoop = createActionLoop({
   mode: () => agentSession.getState().mode,
   // Voice conversations come with their own issue; until then none is running.
   voiceActive: () => false,
-  // The chat's workspace comes with its own issue; until then no chat has one.
-  workspaceRoot: () => null,
+  workspaceRoot: (chatId) => getChatWorkspace(chatId)?.root ?? null,
   foldCase: async () => (await getClientContext()).os === "windows",
+  logEffects: logToolEffects,
   strings: currentLocaleStrings,
   lang: getLocaleCode,
   offerUndo: (handle, trustKey, chatId) => agentSession.offerUndo(handle, trustKey, chatId),
@@ -73,4 +74,12 @@ export const agentActionLoop = createActionLoop({
 /** Whether the offer shows on a screen that shows `activeChatId` while `runChatId` runs (or none). */
 export function undoOfferShown(offer: UndoOffer | null, activeChatId: string, runChatId: string | null): offer is UndoOffer {
   return !!offer && offer.chatId === activeChatId && (runChatId === null || runChatId === offer.chatId);
+}
+
+/** The workspace part of an agent turn in `chatId`, or null when the chat has none. */
+export async function agentTurnWorkspace(chatId: string) {
+  const workspace = getChatWorkspace(chatId);
+  if (!workspace) return null;
+  setWorkspaceFoldCase(await getClientContext().then((c) => c.os === "windows", () => false));
+  return workspaceContext(workspace);
 }

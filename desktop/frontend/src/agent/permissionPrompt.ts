@@ -108,7 +108,7 @@ export interface PermissionDescription {
   toolName: string;
 }
 
-const REVIT_TARGETS: Record<string, [string, string]> = {
+export const REVIT_TARGETS: Record<string, [string, string]> = {
   get_document_info: ["project info", "información del proyecto"],
   list_levels: ["levels", "niveles"],
   get_levels: ["levels", "niveles"],
@@ -130,7 +130,7 @@ function shortPath(path: string): string {
   return segs.length <= 2 ? path : `…/${segs.slice(-2).join("/")}`;
 }
 
-function hostOf(url: string): string {
+export function hostOf(url: string): string {
   try {
     return new URL(url).hostname || url;
   } catch {

@@ -4,6 +4,9 @@
 // follows the conversation's end unless the user has scrolled up to read.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
 import { useLocale } from "../i18n/locale";
+import { activityLocale } from "../agent/activity";
+import { ActivityPanel } from "../agent/ActivityView";
+import { WORKSPACE_TEXTS } from "../agent/workspaceTexts";
 import { ChatMarkdown } from "../rich/ChatMarkdown";
 import { MessageCopyRow } from "../rich/MessageCopyRow";
 import type { ChatMessage } from "./turnDriver";
@@ -165,6 +168,16 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
                   {hasAttachment(message, "video") && <span className="chat-badge">{t.chatFileBadgeVideo}</span>}
                   {hasAttachment(message, "transcription") && <span className="chat-badge">{t.chatFileBadgeTranscription}</span>}
                 </div>
+              )}
+              {!user && (message.activity || message.turn) && (
+                <ActivityPanel
+                  items={message.activity ?? []}
+                  working={last && busy}
+                  locale={activityLocale(t.code)}
+                  turn={message.turn}
+                  todos={message.todos}
+                  todosLabel={WORKSPACE_TEXTS[activityLocale(t.code)].todosLabel}
+                />
               )}
               {message.content && <MessageCopyRow text={message.content} align={user ? "end" : "start"} />}
               {followups && (

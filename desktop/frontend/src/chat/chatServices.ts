@@ -1,6 +1,6 @@
 // What the chat screen runs its turns with: the real service clients by default; tests give the
 // parts they want to watch. Voice comes with its own issue and says so.
-import { agentActionLoop, agentSession } from "../agent/agentSession";
+import { agentActionLoop, agentSession, agentTurnWorkspace } from "../agent/agentSession";
 import type { AccountDeps } from "../account/accountCore";
 import { readCachedProfile } from "../account/profile";
 import { getAccessToken } from "../account/session";
@@ -48,6 +48,7 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   loadMessages: async (token, id) => (await loadConversationMessages(token, id)) as ChatMessage[],
   parseAttachments,
   runClientActions: agentActionLoop,
+  workspaceFor: agentTurnWorkspace,
   onTurnStart: () => agentSession.startTurn(),
   onNewChat: () => agentSession.startTurn(),
   accountEmail: () => readCachedProfile()?.email ?? "",

@@ -35,6 +35,8 @@ export interface FakeShell {
   readonly emitted: Emitted[];
   /** Names of operations (such as "shell:window.create") that reject from now on. */
   readonly failing: Set<string>;
+  /** Answers of the open dialog, taken in order: a path, a list, null for a cancel, or an Error that rejects. */
+  readonly dialogAnswers: (string | string[] | null | Error)[];
   /** Extra named commands answered by the fake (for code under test that calls back-end commands). */
   readonly commands: Map<string, (args: Record<string, unknown>) => unknown>;
   deliver(event: string, payload: unknown, source?: string | null): void;
@@ -54,6 +56,7 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
   const emitted: Emitted[] = [];
   const failing = new Set<string>();
   const commands = new Map<string, (args: Record<string, unknown>) => unknown>();
+  const dialogAnswers: (string | string[] | null | Error)[] = [];
 
   const addWindow = (name: string, options: Partial<WindowOptions> = {}) => {
     windows.set(name, {
@@ -145,6 +148,12 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
         queueMicrotask(() => deliver(WINDOW_DESTROYED_EVENT, { label: name }));
         return null;
       }
+      case "shell:dialog.open": {
+        // No queued answer is a cancel, as when the user closes the dialog.
+        const next = dialogAnswers.length ? dialogAnswers.shift()! : null;
+        if (next instanceof Error) throw next;
+        return next;
+      }
       case "shell:event.emit": {
         const target = typeof args.target === "string" ? args.target : null;
         if (target !== null && !windows.has(target)) throw new Error(`window not found: ${target}`);
@@ -186,6 +195,7 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
     calls,
     emitted,
     failing,
+    dialogAnswers,
     commands,
     deliver,
     destroy(name) {

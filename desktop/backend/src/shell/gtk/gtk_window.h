@@ -48,6 +48,8 @@ class GtkWindowImpl : public Window {
   ~GtkWindowImpl() override;
 
   const std::string& label() const override { return config_.label; }
+  // The toplevel, for dialogs that stay above it.
+  GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   NativeHandleKind native_handle_kind() const override;
   void show() override { gtk_widget_show_all(window_); }
   void hide() override { gtk_widget_hide(window_); }

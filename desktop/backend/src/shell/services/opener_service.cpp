@@ -1,6 +1,5 @@
-#include <gio/gio.h>
-
 #include "config/grants.h"
+#include "os/opener.h"
 #include "shell/services/named_service.h"
 #include "shell/services/services.h"
 
@@ -32,12 +31,9 @@ class Opener : public NamedService {
     if (!inv.args.contains("url") || !inv.args["url"].is_string()) return reply.reject("missing url"), true;
     std::string url = inv.args["url"].get<std::string>();
     if (!config::url_allowed_to_open(url)) return reply.reject("Not allowed to open url " + url), true;
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-      std::string message = error ? error->message : "cannot open the link";
-      g_clear_error(&error);
-      return reply.reject(message), true;
-    }
+    // Through the process's opener, as the agent's commands do, so tests can record instead of opening.
+    const std::string error = os::current_opener()->open_url(url);
+    if (!error.empty()) return reply.reject(error), true;
     return reply.resolve(nullptr), true;
   }
 

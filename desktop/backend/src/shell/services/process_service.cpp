@@ -28,6 +28,5 @@ class Process : public NamedService {
 }  // namespace
 
 std::unique_ptr<Service> process_service() { return std::make_unique<Process>(); }
-std::unique_ptr<Service> dialog_service() { return std::make_unique<NamedService>("dialog"); }
 
 }  // namespace corvantis::shell

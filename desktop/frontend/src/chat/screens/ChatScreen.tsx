@@ -4,11 +4,15 @@
 import { lazy, memo, Suspense, useCallback, useEffect, useMemo } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { useAccount } from "../../account/accountHooks";
+import { activityLocale } from "../../agent/activity";
+import { ActionStatusLine, LiveActivity, StopButton, TodoList } from "../../agent/ActivityView";
 import { PermissionModal, UndoOffer } from "../../agent/PermissionModal";
+import { WORKSPACE_TEXTS } from "../../agent/workspaceTexts";
 import { useToast } from "../../shell/toast/ToastProvider";
 import { useChatCores, useComposer, useRun } from "../chatHooks";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
+import { ProjectPanel, ProjectsList, useProjectFlows } from "./ChatProjects";
 import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
 
@@ -52,22 +56,44 @@ function ChatStage({ t }: { t: LocaleStrings }) {
   );
 }
 
+/** While a turn runs here: the agent's to-dos, the status line with its stop button, and the latest finished steps. */
+function RunActivity({ t }: { t: LocaleStrings }) {
+  const { runs } = useChatCores();
+  const items = useRun((s) => s.activity);
+  const todos = useRun((s) => s.todos);
+  const statusText = useRun((s) => s.statusText);
+  const waiting = useRun((s) => s.pollWaiting);
+  const startedAt = useRun((s) => s.turnStartedAt);
+  const agentMode = useComposer((s) => s.agentMode);
+  const imageMode = useComposer((s) => s.tools.image);
+  const locale = activityLocale(t.code);
+  const lastTextAt = useMemo(() => ({ get current() { return runs.lastTextTime; } }), [runs]);
+  return (
+    <>
+      {agentMode && <TodoList todos={todos} label={WORKSPACE_TEXTS[locale].todosLabel} />}
+      <div className="chat-status" data-testid="chat-status">
+        <span className="activity-spinner" aria-hidden="true"><i /><i /><i /><i /></span>
+        <span className="chat-status-text">
+          <ActionStatusLine items={items} fallback={statusText?.trim() || t.typingLabel} locale={locale} startedAt={startedAt} lastTextAt={lastTextAt} waiting={waiting} />
+        </span>
+        {(agentMode || imageMode || items.length > 0) && <StopButton label={t.composerStop} onStop={() => runs.stopRun()} />}
+      </div>
+      <LiveActivity items={items} locale={locale} />
+    </>
+  );
+}
+
 function ChatBottom({ t }: { t: LocaleStrings }) {
   const { composer } = useChatCores();
   const { showToast } = useToast();
   const runHere = useRun((s) => s.busy && s.runChatId === s.activeChatId);
-  const statusText = useRun((s) => s.statusText);
   const activeChatId = useRun((s) => s.activeChatId);
   const agentRequired = useComposer((s) => s.agentRequired && !s.agentMode);
   const queue = useComposer((s) => s.queue);
   const queued = useMemo(() => queue.filter((q) => q.chatId === activeChatId), [queue, activeChatId]);
   return (
     <div className="chat-bottom">
-      {runHere && (
-        <div className="chat-status" data-testid="chat-status">
-          <span className="chat-status-text">{statusText ?? t.typingLabel}</span>
-        </div>
-      )}
+      {runHere && <RunActivity t={t} />}
       {agentRequired && (
         <div className="chat-notice" role="status">
           <span>{t.agentRequiredNotice}</span>
@@ -103,13 +129,17 @@ export default memo(function ChatScreen({ t, startNewChat, openChat }: ScreenPro
   useEffect(() => {
     void loadChatMessages();
   }, []);
+  const projects = useProjectFlows(t);
   return (
     <>
       <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} />
+      <ProjectsList t={t} flows={projects.flows} foldCase={projects.foldCase} />
       <main className="main-viewport main-viewport--chat">
         <ChatStage t={t} />
         <ChatBottom t={t} />
       </main>
+      <ProjectPanel t={t} flows={projects.flows} />
+      {projects.dialog}
     </>
   );
 });

@@ -6,12 +6,12 @@
 // Every asynchronous step carries the run generation it started with and does nothing once the
 // generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
 
-import type { ActivityEntry } from "../../agent/activity";
+import { activityLocale, agentStepItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
 import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
 import type { LocaleStrings } from "../../i18n/types";
 import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
 import { cleanAnswerText } from "../answerText";
-import type { PostToolResultParams, SendChatMessageParams } from "../chatApi";
+import type { ChatWorkspace, PostToolResultParams, SendChatMessageParams } from "../chatApi";
 import { isAbort } from "../chatHttp";
 import {
   ChatHttpError,
@@ -105,6 +105,8 @@ export interface TurnRunsDeps {
   /** A user turn starts in the chat, or a new chat: the agent's per-turn undo starts afresh. */
   onTurnStart?(chatId: string): void;
   onNewChat?(): void;
+  /** The chat's workspace for an agent turn, its instructions and tree read afresh; null when it has none. */
+  workspaceFor?(chatId: string): Promise<ChatWorkspace | null>;
   /** The client-action loop; without one every action is answered as not available here. */
   runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   newId?(): string;
@@ -347,11 +349,18 @@ export class TurnRuns extends Store<RunState> {
     }
   }
 
-  private closeActivity(stopped: boolean): void {
-    const activity = this.state.activity;
+  private locale(): ActivityLocale {
+    return activityLocale(this.t().code);
+  }
+
+  /** Running items settle, and the list, the to-dos and the turn record go onto the answer. */
+  private settleActivity(stopped: boolean): void {
+    const endedAt = this.now();
+    const activity = settleRunning(this.state.activity, stopped, endedAt, this.locale());
     const todos = this.state.todos;
-    const startedAt = this.state.turnStartedAt ?? this.now();
-    const turn = { startedAt, endedAt: this.now(), stopped };
+    const startedAt = this.state.turnStartedAt ?? endedAt;
+    const turn = { startedAt, endedAt, stopped };
+    this.set({ activity });
     this.updateLastAssistant((m) => ({ ...m, activity, ...(todos.length ? { todos } : {}), turn }));
   }
 
@@ -494,7 +503,8 @@ export class TurnRuns extends Store<RunState> {
     });
     this.abort?.abort();
     const abort = (this.abort = new AbortController());
-    // Workspaces come with the project sidebar; this screen has none yet.
+    const workspace = agentTurn && this.deps.workspaceFor ? await this.deps.workspaceFor(chatId).catch(() => null) : null;
+    if (gen !== this.generation) return true;
     const tools = this.composer.getState().tools;
     const params = (accessToken: string): SendChatMessageParams => ({
       message: text,
@@ -511,6 +521,7 @@ export class TurnRuns extends Store<RunState> {
       effortLevel: EFFORT_LEVEL_DEFAULT,
       fromVoice: options.fromVoice ?? false,
       reasoning: tools.reasoning,
+      ...(workspace ? { workspace } : {}),
       images,
       fileContext,
       handlers: this.firstStreamHandlers(gen, chatId, abort.signal),
@@ -552,7 +563,7 @@ export class TurnRuns extends Store<RunState> {
   private endTurn(gen: number): void {
     if (gen === this.generation) {
       this.set({ statusText: null, pollWaiting: false });
-      this.closeActivity(false);
+      this.settleActivity(false);
       this.unbindRun(true);
     }
     void this.session.refreshHistory();
@@ -567,29 +578,13 @@ export class TurnRuns extends Store<RunState> {
   }
 
   private addAgentStep(step: AgentStep): void {
-    const now = this.now();
-    const id = step.id ? `backend-${step.id}` : `backend-${++this.stepCount}-${now}`;
-    const status: ActivityEntry["status"] = step.phase === "start" ? "running" : step.ok ? "done" : "failed";
-    const activity = [...this.state.activity];
-    const i = activity.findIndex((a) => a.id === id);
-    if (i >= 0) {
-      activity[i] = { ...activity[i], status, ...(step.note ? { note: step.note } : {}), ...(status !== "running" ? { endedAt: now } : {}) };
-    } else {
-      activity.push({
-        id,
-        label: step.tool,
-        progressLabel: step.tool,
-        literal: true,
-        kind: "backend",
-        targets: [],
-        count: 1,
-        status,
-        ...(step.note ? { note: step.note } : {}),
-        startedAt: now,
-        ...(status !== "running" ? { endedAt: now } : {}),
-      });
-    }
-    this.set({ activity });
+    this.upsertActivity(agentStepItem(step, this.locale(), step.id ? 0 : ++this.stepCount, this.now()));
+  }
+
+  /** One place puts items in: a known id is replaced in its place and keeps its start. */
+  private upsertActivity(entry: ActivityEntry): void {
+    const known = this.state.activity.some((a) => a.id === entry.id);
+    this.set({ activity: known ? this.state.activity.map((a) => (a.id === entry.id ? { ...entry, startedAt: a.startedAt } : a)) : [...this.state.activity, entry] });
   }
 
   private baseHandlers(guard: () => boolean): ChatStreamHandlers {
@@ -668,11 +663,7 @@ export class TurnRuns extends Store<RunState> {
       isBusy: () => this.inFlight || this.state.busy,
       setStatus: (text) => gen === this.generation && this.set({ statusText: text }),
       statusText: () => this.state.statusText,
-      upsertActivity: (entry) => {
-        if (gen !== this.generation) return;
-        const known = this.state.activity.some((a) => a.id === entry.id);
-        this.set({ activity: known ? this.state.activity.map((a) => (a.id === entry.id ? { ...entry, startedAt: a.startedAt } : a)) : [...this.state.activity, entry] });
-      },
+      upsertActivity: (entry) => gen === this.generation && this.upsertActivity(entry),
       appendParagraph: (text) => {
         if (gen !== this.generation) return;
         this.flushAnswerText();
@@ -831,7 +822,7 @@ export class TurnRuns extends Store<RunState> {
     // Messages queued behind the stopped run go back to the composer rather than being lost.
     this.composer.returnQueued(this.state.activeChatId);
     this.updateLastAssistant((m) => (visibleText(m.content) ? m : { ...m, content: t.chatStopped }));
-    this.closeActivity(true);
+    this.settleActivity(true);
     this.unbindRun(false);
     void this.session.refreshHistory();
   }

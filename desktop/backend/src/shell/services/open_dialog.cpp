@@ -1,0 +1,139 @@
+#include "shell/services/open_dialog.h"
+
+#include <cctype>
+#include <memory>
+
+namespace corvantis::shell {
+
+namespace {
+
+Result<std::string> text_field(const Json& args, const char* key) {
+  if (!args.contains(key) || args[key].is_null()) return std::string{};
+  if (!args[key].is_string()) return fail(std::string(key) + " must be a text");
+  return args[key].get<std::string>();
+}
+
+Result<bool> flag_field(const Json& args, const char* key) {
+  if (!args.contains(key) || args[key].is_null()) return false;
+  if (!args[key].is_boolean()) return fail(std::string(key) + " must be true or false");
+  return args[key].get<bool>();
+}
+
+std::string take_filename(char* name) {
+  std::string out = name ? name : "";
+  g_free(name);
+  return out;
+}
+
+}  // namespace
+
+Result<OpenDialogOptions> read_open_dialog_options(const Json& args) {
+  OpenDialogOptions options;
+  if (!args.is_object()) return fail("dialog options must be an object");
+  auto title = text_field(args, "title");
+  if (!title) return Failure{title.error()};
+  options.title = *title;
+  auto multiple = flag_field(args, "multiple");
+  if (!multiple) return Failure{multiple.error()};
+  options.multiple = *multiple;
+  auto directory = flag_field(args, "directory");
+  if (!directory) return Failure{directory.error()};
+  options.directory = *directory;
+  if (args.contains("filters") && !args["filters"].is_null()) {
+    if (!args["filters"].is_array()) return fail("filters must be a list");
+    for (const Json& f : args["filters"]) {
+      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
+          !f["extensions"].is_array())
+        return fail("each filter must have a name and a list of extensions");
+      DialogFilter filter{f["name"].get<std::string>(), {}};
+      for (const Json& e : f["extensions"]) {
+        if (!e.is_string()) return fail("filter extensions must be texts");
+        filter.extensions.push_back(e.get<std::string>());
+      }
+      options.filters.push_back(std::move(filter));
+    }
+  }
+  return options;
+}
+
+std::string extension_pattern(std::string extension) {
+  while (!extension.empty() && (extension.front() == '.' || extension.front() == '*')) extension.erase(0, 1);
+  if (extension.empty()) return "*";
+  std::string pattern = "*.";
+  for (char c : extension) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalpha(u) && u < 0x80) {
+      pattern += '[';
+      pattern += static_cast<char>(std::tolower(u));
+      pattern += static_cast<char>(std::toupper(u));
+      pattern += ']';
+    } else if (c == '[' || c == ']' || c == '?' || c == '*' || c == '\\') {
+      // Glob characters in a name stand for themselves.
+      pattern += '[';
+      pattern += c;
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+GtkFileChooserNative* make_open_chooser(const OpenDialogOptions& options, GtkWindow* parent) {
+  const GtkFileChooserAction action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      options.title.empty() ? nullptr : options.title.c_str(), parent, action, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_select_multiple(fc, options.multiple);
+  gtk_file_chooser_set_local_only(fc, TRUE);
+  if (!options.directory) {
+    for (const DialogFilter& f : options.filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, f.name.c_str());
+      for (const std::string& e : f.extensions)
+        gtk_file_filter_add_pattern(filter, extension_pattern(e).c_str());
+      gtk_file_chooser_add_filter(fc, filter);
+    }
+  }
+  return chooser;
+}
+
+namespace {
+
+struct Pending {
+  bool multiple;
+  std::function<void(Json)> answered;
+};
+
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(dialog);
+  Json answer = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (pending->multiple) {
+      answer = Json::array();
+      GSList* names = gtk_file_chooser_get_filenames(fc);
+      for (GSList* n = names; n; n = n->next) answer.push_back(take_filename(static_cast<char*>(n->data)));
+      g_slist_free(names);
+      if (answer.empty()) answer = nullptr;
+    } else {
+      std::string name = take_filename(gtk_file_chooser_get_filename(fc));
+      if (!name.empty()) answer = name;
+    }
+  }
+  g_signal_handlers_disconnect_by_data(dialog, data);
+  pending->answered(std::move(answer));
+  g_object_unref(dialog);
+}
+
+}  // namespace
+
+void run_open_chooser(GtkFileChooserNative* chooser, bool multiple, std::function<void(Json)> answered) {
+  auto* pending = new Pending{multiple, std::move(answered)};
+  g_signal_connect(chooser, "response", G_CALLBACK(on_response), pending);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace corvantis::shell

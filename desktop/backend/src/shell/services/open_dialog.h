@@ -1,0 +1,40 @@
+#pragma once
+// The native open dialog: a GTK file chooser (the desktop's own, through the portal where there is one),
+// modal over the calling window. It answers the chosen path, a list of paths when several may be chosen,
+// or null when the user cancelled.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "shell/json.h"
+
+namespace corvantis::shell {
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct OpenDialogOptions {
+  std::string title;
+  bool multiple = false;
+  bool directory = false;
+  std::vector<DialogFilter> filters;
+};
+
+// Reads {title, multiple, directory, filters [{name, extensions}]}; a missing or null field takes its
+// default.
+Result<OpenDialogOptions> read_open_dialog_options(const Json& args);
+// The glob that matches an extension in any letter case ("png" → "*.[pP][nN][gG]"); "*" matches every file.
+std::string extension_pattern(std::string extension);
+// A chooser set up from the options, modal and transient for `parent` when there is one; not shown yet.
+GtkFileChooserNative* make_open_chooser(const OpenDialogOptions& options, GtkWindow* parent);
+// Shows the chooser and calls `answered` once, on the main thread, with the answer; the chooser is freed
+// afterwards.
+void run_open_chooser(GtkFileChooserNative* chooser, bool multiple, std::function<void(Json)> answered);
+
+}  // namespace corvantis::shell

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "os/opener.h"
+#include "recording_responder.h"
+#include "shell/services/open_dialog.h"
+#include "shell/services/services.h"
+#include "shell/test_hooks.h"
+#include "test_handle.h"
+
+// X11 names last: its macros would otherwise rename parts of the test framework.
+#include <gdk/gdkx.h>
+#undef None
+#undef Bool
+#undef Status
+
+namespace corvantis {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() /
+           ("corvantis-dialog-" + std::to_string(::getpid()) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+std::vector<Json> log_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Json> out;
+  for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+  return out;
+}
+
+TEST(TestHooks, AnswerInQueueOrderAndLogEveryRequest) {
+  TempDir dir;
+  const std::string file = (dir.path / "hooks.json").string();
+  std::ofstream(file)
+      << R"({"dialog.open": ["/home/ana/city", ["/a.png", "/b.png"], null, {"error": "portal gone"}]})";
+  shell::TestHooks hooks(file);
+  const Json args = {{"title", "Choose your project folder"}, {"directory", true}};
+  EXPECT_EQ(hooks.answer("dialog.open", args, "main"), Json("/home/ana/city"));
+  EXPECT_EQ(hooks.answer("dialog.open", args, "main"), Json::array({"/a.png", "/b.png"}));
+  EXPECT_EQ(hooks.answer("dialog.open", args, "orb"), Json(nullptr));
+  EXPECT_EQ(hooks.answer("dialog.open", args, "main"), Json({{"error", "portal gone"}}));
+  // The queue is spent, and another operation has none: both answer an error, never a made-up path.
+  EXPECT_EQ(hooks.answer("dialog.open", args, "main")["error"],
+            "no answer left for dialog.open in the test hooks");
+  EXPECT_TRUE(hooks.answer("dialog.save", Json::object(), "main").contains("error"));
+
+  const auto lines = log_lines(hooks.log_path());
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], Json({{"operation", "dialog.open"}, {"arguments", args}, {"window", "main"}}));
+  EXPECT_EQ(lines[2]["window"], "orb");
+  EXPECT_EQ(lines[5]["operation"], "dialog.save");
+}
+
+TEST(TestHooks, AnswersAddedWhileRunningAreSeen) {
+  TempDir dir;
+  const std::string file = (dir.path / "hooks.json").string();
+  std::ofstream(file) << R"({"dialog.open": ["/first"]})";
+  shell::TestHooks hooks(file);
+  EXPECT_EQ(hooks.answer("dialog.open", Json::object(), "main"), Json("/first"));
+  std::ofstream(file) << R"({"dialog.open": ["/first", "/second"]})";
+  EXPECT_EQ(hooks.answer("dialog.open", Json::object(), "main"), Json("/second"));
+}
+
+TEST(TestHooks, TheVariableIsIgnoredWithoutTheBuildOption) {
+  EXPECT_EQ(shell::load_test_hooks("/tmp/hooks.json", false), nullptr);
+  EXPECT_EQ(shell::load_test_hooks("", true), nullptr);
+  EXPECT_EQ(shell::load_test_hooks(nullptr, true), nullptr);
+  auto hooks = shell::load_test_hooks("/tmp/hooks.json", true);
+  ASSERT_NE(hooks, nullptr);
+  EXPECT_EQ(hooks->path(), "/tmp/hooks.json");
+}
+
+TEST(TestHooks, TheOpenerRecordsAndTheOpenerServiceGoesThroughIt) {
+  TempDir dir;
+  const std::string file = (dir.path / "hooks.json").string();
+  std::ofstream(file) << "{}";
+  auto hooks = std::make_shared<shell::TestHooks>(file);
+  os::set_opener(shell::make_hook_opener(hooks));
+  auto service = shell::opener_service(false);
+  testing_support::StateOnlyHandle app;
+  testing_support::RecordingResponder reply;
+  shell::Invocation inv{"shell:opener.open_url", "main", {{"url", "https://example.org/docs"}}};
+  EXPECT_TRUE(service->handle(app, inv, reply));
+  const auto answer = reply.wait();
+  os::set_opener(nullptr);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->ok) << answer->error;
+  EXPECT_EQ(os::current_opener()->open_path("/nowhere/at/all", std::nullopt).empty(), false);
+  const auto lines = log_lines(hooks->log_path());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            Json({{"operation", "opener.open_url"}, {"arguments", {{"url", "https://example.org/docs"}}}}));
+}
+
+TEST(OpenDialogOptions, ReadAndRefuseMalformedFields) {
+  auto ok =
+      shell::read_open_dialog_options({{"title", "Pick"},
+                                       {"multiple", true},
+                                       {"filters", {{{"name", "Images"}, {"extensions", {"png", ".JPG"}}}}}});
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->title, "Pick");
+  EXPECT_TRUE(ok->multiple);
+  EXPECT_FALSE(ok->directory);
+  ASSERT_EQ(ok->filters.size(), 1u);
+  EXPECT_EQ(ok->filters[0].extensions, (std::vector<std::string>{"png", ".JPG"}));
+  EXPECT_TRUE(shell::read_open_dialog_options({{"title", nullptr}, {"filters", nullptr}}).has_value());
+
+  const std::vector<std::pair<Json, std::string>> refused = {
+      {Json::array(), "dialog options must be an object"},
+      {{{"title", 3}}, "title must be a text"},
+      {{{"directory", "yes"}}, "directory must be true or false"},
+      {{{"filters", "png"}}, "filters must be a list"},
+      {{{"filters", {{{"name", "x"}}}}}, "each filter must have a name and a list of extensions"},
+      {{{"filters", {{{"name", "x"}, {"extensions", {1}}}}}}, "filter extensions must be texts"},
+  };
+  for (const auto& [args, text] : refused) {
+    auto r = shell::read_open_dialog_options(args);
+    ASSERT_FALSE(r.has_value()) << args.dump();
+    EXPECT_EQ(r.error().text, text) << args.dump();
+  }
+}
+
+TEST(OpenDialogOptions, ExtensionsMatchInAnyCase) {
+  EXPECT_EQ(shell::extension_pattern("png"), "*.[pP][nN][gG]");
+  EXPECT_EQ(shell::extension_pattern(".Tar.gz"), "*.[tT][aA][rR].[gG][zZ]");
+  EXPECT_EQ(shell::extension_pattern("*"), "*");
+  EXPECT_EQ(shell::extension_pattern("*.fbx"), "*.[fF][bB][xX]");
+  EXPECT_EQ(shell::extension_pattern("a[1]"), "*.[aA][[]1[]]");
+}
+
+class ChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  }
+  static void pump_until(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+    }
+  }
+};
+
+TEST_F(ChooserTest, FiltersAndOptionsAreMappedOntoTheChooser) {
+  shell::OpenDialogOptions files{"Pick models", true, false, {{"Models", {"fbx", "obj"}}, {"All", {"*"}}}};
+  GtkFileChooserNative* chooser = shell::make_open_chooser(files, nullptr);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  EXPECT_EQ(gtk_file_chooser_get_action(fc), GTK_FILE_CHOOSER_ACTION_OPEN);
+  EXPECT_TRUE(gtk_file_chooser_get_select_multiple(fc));
+  EXPECT_TRUE(gtk_native_dialog_get_modal(GTK_NATIVE_DIALOG(chooser)));
+  EXPECT_STREQ(gtk_native_dialog_get_title(GTK_NATIVE_DIALOG(chooser)), "Pick models");
+  GSList* filters = gtk_file_chooser_list_filters(fc);
+  std::vector<std::string> names;
+  for (GSList* f = filters; f; f = f->next)
+    names.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+  g_slist_free(filters);
+  EXPECT_EQ(names, (std::vector<std::string>{"Models", "All"}));
+  g_object_unref(chooser);
+
+  shell::OpenDialogOptions folder{"Choose your project folder", false, true, {{"Ignored", {"png"}}}};
+  chooser = shell::make_open_chooser(folder, nullptr);
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  EXPECT_FALSE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(chooser)));
+  GSList* none = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+  EXPECT_EQ(none, nullptr);
+  g_slist_free(none);
+  g_object_unref(chooser);
+}
+
+GtkWindow* find_dialog(const char* title) {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* t = tops; t; t = t->next) {
+    GtkWindow* w = GTK_WINDOW(t->data);
+    const char* wt = gtk_window_get_title(w);
+    if (wt && std::string(wt) == title && gtk_widget_get_visible(GTK_WIDGET(w))) found = w;
+  }
+  g_list_free(tops);
+  return found;
+}
+
+TEST_F(ChooserTest, ARealChooserOpensAndEscapeAnswersNull) {
+  shell::OpenDialogOptions options{"Choose your project folder", false, true, {}};
+  GtkFileChooserNative* chooser = shell::make_open_chooser(options, nullptr);
+  std::optional<Json> answer;
+  shell::run_open_chooser(chooser, false, [&](Json a) { answer = std::move(a); });
+  GtkWindow* dialog = nullptr;
+  pump_until([&] {
+    dialog = find_dialog("Choose your project folder");
+    return dialog && gtk_widget_get_mapped(GTK_WIDGET(dialog));
+  });
+  ASSERT_NE(dialog, nullptr) << "the chooser did not open";
+  pump_until([] { return false; }, 300);
+
+  // A picture of the open chooser, for a person to look at.
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(dialog));
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  ASSERT_NE(shot, nullptr);
+  const char* out = std::getenv("CORVANTIS_SCREENSHOT_DIR");
+  const fs::path png = fs::path(out && *out ? out : fs::temp_directory_path().string()) / "open-dialog.png";
+  EXPECT_TRUE(gdk_pixbuf_save(shot, png.c_str(), "png", nullptr, nullptr));
+  g_object_unref(shot);
+
+  // A real key press through the X server, as a user's would arrive; the loop keeps running meanwhile.
+  const std::string xid = std::to_string(gdk_x11_window_get_xid(gdk));
+  gchar* argv[] = {const_cast<gchar*>("xdotool"),
+                   const_cast<gchar*>("windowfocus"),
+                   const_cast<gchar*>("--sync"),
+                   const_cast<gchar*>(xid.c_str()),
+                   const_cast<gchar*>("key"),
+                   const_cast<gchar*>("Escape"),
+                   nullptr};
+  GPid pid = 0;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid, &error))
+      << (error ? error->message : "xdotool did not start");
+  g_spawn_close_pid(pid);
+  pump_until([&] { return answer.has_value(); });
+  ASSERT_TRUE(answer.has_value()) << "Escape gave no answer";
+  EXPECT_EQ(*answer, Json(nullptr));
+}
+
+}  // namespace
+}  // namespace corvantis
