@@ -61,7 +61,7 @@ test('analyze_kit takes the active kit, folders in either form, and never lists 
   assert.ok(active.counts);
   assert.equal(active.groups, undefined);
   assert.ok(active.next.startsWith("First learn_kit_layout (once per kit): it learns where each piece goes from the kit's own Blueprints and maps. "));
-  assert.equal(active.placement_status, 'not learned: learn_kit_layout is not available in this build of the plug-in.');
+  assert.equal(active.placement_status, "not learned: no Blueprint or map places the kit's pieces together; learn_kit_layout gives default rules by kind only.");
 
   const named = await editor.call('analyze_kit', { folders: '/Game/Town/Props', kit: 'Lamps' });
   assert.equal(named.kit_name, 'Lamps');

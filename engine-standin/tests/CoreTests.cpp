@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "CoreMinimal.h"
+#include "Math/Transform.h"
 #include "Misc/FileHelper.h"
 
 #include <gtest/gtest.h>
@@ -195,4 +196,25 @@ TEST(StandInCoreDeathTest, NamesOfAThousandTwentyFourCharactersStopTheProgram)
 {
 	EXPECT_EQ(FName(FString(std::u16string(1023, u'a'))).ToString().Len(), 1023);
 	EXPECT_DEATH({ FName Long(FString(std::u16string(1024, u'a'))); }, "Assertion failed");
+}
+
+TEST(StandInCore, TransformProductsApplyTheLeftOneFirst)
+{
+	auto Near = [](const FVector& A, const FVector& B) { return std::abs(A.X - B.X) < 1e-6 && std::abs(A.Y - B.Y) < 1e-6 && std::abs(A.Z - B.Z) < 1e-6; };
+	const FTransform Relative(FRotator(10, 90, 0), FVector(100, 0, 0), FVector(2, 1, 3));
+	// A parent of uniform scale: with a non-uniform one the engine's product cannot hold the shear either.
+	const FTransform Parent(FRotator(0, 90, 30), FVector(0, 0, 50), FVector(2, 2, 2));
+	const FTransform World = Relative * Parent;
+	for (const FVector& P : {FVector(0, 0, 0), FVector(1, 2, 3), FVector(-40, 7, 0.5)})
+	{
+		EXPECT_TRUE(Near(World.TransformPosition(P), Parent.TransformPosition(Relative.TransformPosition(P)))) << P.X;
+		EXPECT_TRUE(Near(World.GetRelativeTransform(Parent).TransformPosition(P), Relative.TransformPosition(P))) << P.X;
+		EXPECT_TRUE(Near(Parent.InverseTransformPosition(World.TransformPosition(P)), Relative.TransformPosition(P))) << P.X;
+	}
+	// A box turned a quarter about Z and moved: the box around its moved corners.
+	const FBox Box(FVector(0, -10, 0), FVector(100, 10, 5));
+	const FBox Moved = Box.TransformBy(FTransform(FRotator(0, 90, 0), FVector(1000, 0, 0)));
+	EXPECT_TRUE(Near(Moved.Min, FVector(990, 0, 0)));
+	EXPECT_TRUE(Near(Moved.Max, FVector(1010, 100, 5)));
+	EXPECT_FALSE(FBox(ForceInit).TransformBy(FTransform::Identity).IsValid);
 }

@@ -17,6 +17,7 @@
 #include <set>
 
 using KitTest::json;
+using KitTest::ParseObject;
 using TestSupport::Utf8;
 namespace fs = std::filesystem;
 
@@ -32,13 +33,6 @@ void WriteBytes(const fs::path& Path, const std::string& Bytes)
 {
 	fs::create_directories(Path.parent_path());
 	std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-TSharedPtr<FJsonObject> ParseObject(const std::string& Text)
-{
-	TSharedPtr<FJsonObject> Object;
-	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Text.c_str())), Object);
-	return Object;
 }
 
 json Mesh(const std::string& Path, double X, double Y, double Z)
@@ -832,8 +826,9 @@ TEST(KitPlacementStatus, Lines)
 			FCase{R"({"learned":{}})", "learned 0 placement rules from no example (default rules by kind only)."},
 			FCase{R"({"learned":{"proposals":true,"hosts":[{"sets":[1,2,3,4,5]}]},"overrides":{"taught":[1,2],"street":{"a":1}}})",
 				"no example of the kit shows where pieces go: 5 rules proposed from names and shapes, plus 2 taught or set by hand. build_kit_sample shows them on a sample to check; the user can correct it there or say where things go."},
-			FCase{R"({"overrides":{"companions":[1]}})", "not learned: learn_kit_layout is not available in this build of the plug-in."},
-			FCase{nullptr, "not learned: learn_kit_layout is not available in this build of the plug-in."}})
+			FCase{R"({"overrides":{"companions":[1]}})",
+				"not learned: no Blueprint or map places the kit's pieces together; learn_kit_layout gives default rules by kind only."},
+			FCase{nullptr, "not learned: no Blueprint or map places the kit's pieces together; learn_kit_layout gives default rules by kind only."}})
 	{
 		FKit Kit;
 		if (C.Placement)
@@ -867,7 +862,8 @@ TEST_F(KitFiles, KitToolsResolveTheirKitAndAnswer)
 	EXPECT_TRUE(Analysed.contains("counts"));
 	EXPECT_FALSE(Analysed.contains("groups"));
 	EXPECT_TRUE(Analysed["manifest"].is_object());
-	EXPECT_EQ(Analysed["placement_status"], "not learned: learn_kit_layout is not available in this build of the plug-in.");
+	EXPECT_EQ(
+		Analysed["placement_status"], "not learned: no Blueprint or map places the kit's pieces together; learn_kit_layout gives default rules by kind only.");
 	EXPECT_EQ(Analysed["next"].get<std::string>().rfind(
 				  "First learn_kit_layout (once per kit): it learns where each piece goes from the kit's own Blueprints and maps. ", 0),
 		0u);

@@ -53,6 +53,13 @@ inline FKit MakeKit(std::initializer_list<FPiece> Pieces)
 	return Kit;
 }
 
+inline TSharedPtr<FJsonObject> ParseObject(const std::string& Text)
+{
+	TSharedPtr<FJsonObject> Object;
+	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Text.c_str())), Object);
+	return Object;
+}
+
 inline json ToJson(const TSharedPtr<FJsonObject>& Object)
 {
 	FString Text;

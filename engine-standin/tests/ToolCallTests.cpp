@@ -131,6 +131,7 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"analyze_kit",
 		"describe_kit",
 		"set_kit_roles",
+		"set_kit_placement",
 		"add_foliage",
 		"setup_lighting",
 		"execute_python"};
@@ -259,6 +260,7 @@ TEST_F(ToolCalls, LongRunningToolsAreExactlyTheTwentyOne)
 		"make_building_grammar",
 		"describe_kit",
 		"set_kit_roles",
+		"set_kit_placement",
 		"build_district",
 		"spawn_actors",
 		"delete_actors",

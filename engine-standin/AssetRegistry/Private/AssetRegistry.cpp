@@ -1,4 +1,5 @@
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"
 
 namespace
@@ -59,6 +60,41 @@ public:
 		}
 		return false;
 	}
+	bool GetAssetsByPackageName(FName PackageName, TArray<FAssetData>& OutAssetData, bool bIncludeOnlyOnDiskAssets, bool) const override
+	{
+		for (const FAssetData& Data : Assets)
+		{
+			if (Data.PackageName == PackageName && !(bIncludeOnlyOnDiskAssets && InMemoryOnly.Contains(Data.GetObjectPathString())))
+				OutAssetData.Add(Data);
+		}
+		return true;
+	}
+	bool GetReferencers(FName PackageName, TArray<FName>& OutReferencers, UE::AssetRegistry::EDependencyCategory Category,
+		const UE::AssetRegistry::FDependencyQuery&) const override
+	{
+		if ((uint8(Category) & uint8(UE::AssetRegistry::EDependencyCategory::Package)) == 0)
+			return true;
+		if (const TArray<FString>* Found = Referencers.Find(PackageName.ToString()))
+		{
+			for (const FString& Referencer : *Found)
+				OutReferencers.Add(FName(Referencer));
+		}
+		return true;
+	}
+	FAssetRemovedEvent& OnAssetRemoved() override { return RemovedEvent; }
+	FAssetRenamedEvent& OnAssetRenamed() override { return RenamedEvent; }
+	FAssetUpdatedEvent& OnAssetUpdated() override { return UpdatedEvent; }
+	int32 FindAsset(const UObject* Object) const
+	{
+		const FString Path = Object ? Object->GetPathName() : FString();
+		for (int32 Index = 0; Index < Assets.Num(); ++Index)
+		{
+			if (Assets[Index].GetObjectPathString() == Path)
+				return Index;
+		}
+		return INDEX_NONE;
+	}
+
 	void GetAllCachedPaths(TArray<FString>& OutPathList) const override
 	{
 		for (const FString& Folder : Folders)
@@ -81,6 +117,13 @@ public:
 	}
 
 	TArray<FAssetData> Assets;
+	// Object paths of assets made in the editor and not saved yet.
+	TSet<FString> InMemoryOnly;
+	// Package -> the packages that refer to it (keys and entries ignore case, as package names do).
+	TMap<FString, TArray<FString>> Referencers;
+	FAssetRemovedEvent RemovedEvent;
+	FAssetRenamedEvent RenamedEvent;
+	FAssetUpdatedEvent UpdatedEvent;
 	TArray<FString> Folders;
 	bool bLoading = false;
 };
@@ -123,7 +166,61 @@ void FAssetRegistryModule::AssetCreated(UObject* NewAsset)
 		return;
 	const FAssetData Data(NewAsset);
 	Registry().Assets.Add(Data);
+	Registry().InMemoryOnly.Add(Data.GetObjectPathString());
 	Registry().AddFolder(Data.PackagePath.ToString());
+}
+
+void UE::StandIn::AddRegistryAssetData(const FAssetData& Data, bool bOnDisk)
+{
+	Registry().Assets.Add(Data);
+	if (!bOnDisk)
+		Registry().InMemoryOnly.Add(Data.GetObjectPathString());
+	Registry().AddFolder(Data.PackagePath.ToString());
+}
+
+void UE::StandIn::AddRegistryDependency(const FString& Referencer, const FString& Dependency)
+{
+	TArray<FString>& List = Registry().Referencers.FindOrAdd(Dependency);
+	if (!List.Contains(Referencer))
+		List.Add(Referencer);
+}
+
+void UE::StandIn::ReimportRegistryAsset(UObject* Object)
+{
+	const int32 Index = Registry().FindAsset(Object);
+	if (Index == INDEX_NONE)
+		return;
+	Registry().Assets[Index] = FAssetData(Object);
+	Registry().UpdatedEvent.Broadcast(Registry().Assets[Index]);
+}
+
+void UE::StandIn::RenameRegistryAsset(UObject* Object, const FString& NewObjectPath)
+{
+	const int32 Index = Registry().FindAsset(Object);
+	if (Index == INDEX_NONE)
+		return;
+	const FString OldPath = Object->GetPathName();
+	FString Package = NewObjectPath, Name;
+	if (!NewObjectPath.Split(TEXT("."), &Package, &Name))
+		Name = FPackageName::GetShortName(NewObjectPath);
+	UE::StandIn::UnregisterAsset(Object);
+	Object->StandInSetName(Name);
+	Object->StandInSetPackageName(Package);
+	UE::StandIn::RegisterAssetPath(Object);
+	Registry().Assets[Index] = FAssetData(Object);
+	Registry().AddFolder(Registry().Assets[Index].PackagePath.ToString());
+	Registry().RenamedEvent.Broadcast(Registry().Assets[Index], OldPath);
+}
+
+void UE::StandIn::RemoveRegistryAsset(UObject* Object)
+{
+	const int32 Index = Registry().FindAsset(Object);
+	if (Index == INDEX_NONE)
+		return;
+	const FAssetData Data = Registry().Assets[Index];
+	Registry().Assets.RemoveAt(Index);
+	UE::StandIn::UnregisterAsset(Object);
+	Registry().RemovedEvent.Broadcast(Data);
 }
 
 void UE::StandIn::AddRegistryFolder(const FString& Path)
@@ -138,6 +235,8 @@ void UE::StandIn::SetRegistryLoading(bool bLoading)
 void UE::StandIn::ResetRegistry()
 {
 	Registry().Assets.Reset();
+	Registry().InMemoryOnly.Empty();
+	Registry().Referencers.Reset();
 	Registry().Folders.Reset();
 	Registry().bLoading = false;
 	UE::StandIn::ResetAssets();

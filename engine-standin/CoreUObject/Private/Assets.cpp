@@ -44,6 +44,24 @@ void UE::StandIn::RegisterAsset(UObject* Object)
 	Store().Owned.emplace_back(Object);
 }
 
+void UE::StandIn::UnregisterAsset(const UObject* Object)
+{
+	TArray<FString> Paths;
+	for (const auto& Pair : Store().ByPath)
+	{
+		if (Pair.Value == Object)
+			Paths.Add(Pair.Key);
+	}
+	for (const FString& Path : Paths)
+		Store().ByPath.Remove(Path);
+}
+
+void UE::StandIn::RegisterAssetPath(UObject* Object)
+{
+	if (Object)
+		Store().ByPath.Add(Object->GetPathName(), Object);
+}
+
 UObject* UE::StandIn::FindAsset(const FString& ObjectPath)
 {
 	UObject** Found = Store().ByPath.Find(ObjectPath);

@@ -16,6 +16,7 @@
 #include "Materials/Material.h"
 #include "Materials/MaterialInstanceConstant.h"
 #include "Misc/FileHelper.h"
+#include "Misc/PackageName.h"
 #include "Misc/Paths.h"
 #include "Serialization/JsonSerializer.h"
 #include "UObject/Class.h"
@@ -167,6 +168,44 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 	{
 		OutError = FString::Printf(TEXT("asset path %s is not a content path"), *Path);
 		return false;
+	}
+	// What the asset's package refers to: its "references", and a Blueprint's component meshes.
+	TArray<FString> References;
+	const FJsonArray* ReferenceList = nullptr;
+	if (Entry.TryGetArrayField(TEXT("references"), ReferenceList))
+	{
+		for (const TSharedPtr<FJsonValue>& Reference : *ReferenceList)
+			References.Add(Reference->AsString());
+	}
+	const FJsonArray* ComponentList = nullptr;
+	if (ClassName == TEXT("Blueprint") && Entry.TryGetArrayField(TEXT("components"), ComponentList))
+	{
+		for (const TSharedPtr<FJsonValue>& Component : *ComponentList)
+		{
+			if (Component->AsObject().IsValid())
+				References.Add(ReadString(*Component->AsObject(), TEXT("mesh")));
+		}
+	}
+	for (const FString& Reference : References)
+	{
+		FString ReferencePackage, ReferenceName;
+		SplitAssetPath(Reference, ReferencePackage, ReferenceName);
+		UE::StandIn::AddRegistryDependency(Package, ReferencePackage);
+	}
+	if (ClassName == TEXT("ExternalActor"))
+	{
+		// An actor of a World Partition map saved in its own package: known to the registry, never
+		// loaded on its own.
+		FAssetData Data;
+		Data.PackageName = FName(Package);
+		Data.PackagePath = FName(FPackageName::GetLongPackagePath(Package));
+		Data.AssetName = FName(Name);
+		Data.AssetClassPath = FTopLevelAssetPath(TEXT("/Script/Engine"), TEXT("StaticMeshActor"));
+		const FString Outer = ReadString(Entry, TEXT("outer"));
+		if (!Outer.IsEmpty())
+			Data.OptionalOuterPath = FName(Outer);
+		UE::StandIn::AddRegistryAssetData(Data);
+		return true;
 	}
 	UObject* Object = nullptr;
 	if (ClassName == TEXT("StaticMesh"))
@@ -411,6 +450,13 @@ bool UE::StandIn::LoadFixture(const FString& JsonText, FString& OutError)
 	const FString Map = ReadString(*Root, TEXT("map"));
 	if (!Map.IsEmpty())
 		World->StandInSetMapName(Map);
+	// The open level's package, as a level saved at that path has it.
+	const FString MapPackage = ReadString(*Root, TEXT("map_package"));
+	if (!MapPackage.IsEmpty())
+	{
+		World->StandInSetPackageName(MapPackage);
+		World->StandInSetName(FPackageName::GetShortName(MapPackage));
+	}
 	const FJsonArray* Folders = nullptr;
 	if (Root->TryGetArrayField(TEXT("folders"), Folders))
 	{

@@ -4,7 +4,7 @@
 
 // Builds a project's content and its open level from a small JSON description, so the host's
 // sample project and the tests start from the same kind of editor state:
-//   {"map": "Sample",
+//   {"map": "Sample", "map_package": "/Game/Maps/Sample" (the open level's package; optional),
 //    "folders": ["/Game/Empty"],
 //    "assets": [{"path": "/Game/Props/SM_Crate", "class": "StaticMesh", "size": [100, 100, 100], "pivot": "bottom"},
 //               {"path": "/Game/BP/BP_Lamp", "class": "Blueprint", "components": [{"mesh": "/Game/Props/SM_Pole", "location": [0, 0, 0]}]},
@@ -20,7 +20,11 @@
 // An asset's "tags" {"ApproxSize": "400x20x300"} replace the registry tags it would be saved with
 // (a static mesh's "ApproxSize" from its size); {} leaves it none.
 // Mesh "pivot" is "center" (the default), "bottom", or an "origin" [x, y, z] of the bounds.
-// Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World.
+// Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World,
+// and ExternalActor (registry data only: an actor package of a World Partition map, its level named
+// by "outer", e.g. "/Game/Maps/Square.Square:PersistentLevel").
+// An asset's "references" [paths] are what its package refers to in the registry; a Blueprint also
+// refers to its components' meshes.
 namespace UE::StandIn
 {
 bool LoadFixture(const FString& JsonText, FString& OutError);

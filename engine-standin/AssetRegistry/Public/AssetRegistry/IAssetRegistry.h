@@ -7,11 +7,47 @@
 #define ASSETREGISTRY_API DLLEXPORT
 #endif
 
+namespace UE::AssetRegistry
+{
+// Which dependencies a query follows. Package dependencies are every reference one package's
+// objects hold to another's (hard and soft, game and editor-only).
+enum class EDependencyCategory : uint8
+{
+	Package = 0x01,
+	Manage = 0x02,
+	SearchableName = 0x04,
+	None = 0x00,
+	All = Package | Manage | SearchableName,
+};
+
+// Narrows a dependency query by its flags; the default asks for every kind of the category.
+struct FDependencyQuery
+{
+};
+} // namespace UE::AssetRegistry
+
 // What the editor knows of the project's content without loading it.
 class ASSETREGISTRY_API IAssetRegistry
 {
 public:
+	// An asset left the registry (deleted, or its package unloaded and gone).
+	using FAssetRemovedEvent = TMulticastDelegate<void(const FAssetData&)>;
+	// An asset moved: its new data and the object path it had.
+	using FAssetRenamedEvent = TMulticastDelegate<void(const FAssetData&, const FString&)>;
+	// An asset's data changed in memory (a re-import, a save, new tags).
+	using FAssetUpdatedEvent = TMulticastDelegate<void(const FAssetData&)>;
+
 	virtual ~IAssetRegistry() = default;
+	// The assets of one package, loaded ones included unless only those on disk are asked for.
+	virtual bool GetAssetsByPackageName(
+		FName PackageName, TArray<FAssetData>& OutAssetData, bool bIncludeOnlyOnDiskAssets = false, bool bSkipARFilteredAssets = true) const = 0;
+	// The packages that refer to the package, each once, in the order the references were recorded.
+	virtual bool GetReferencers(FName PackageName, TArray<FName>& OutReferencers,
+		UE::AssetRegistry::EDependencyCategory Category = UE::AssetRegistry::EDependencyCategory::Package,
+		const UE::AssetRegistry::FDependencyQuery& Flags = UE::AssetRegistry::FDependencyQuery()) const = 0;
+	virtual FAssetRemovedEvent& OnAssetRemoved() = 0;
+	virtual FAssetRenamedEvent& OnAssetRenamed() = 0;
+	virtual FAssetUpdatedEvent& OnAssetUpdated() = 0;
 	// The assets whose package lies in the folder (or below it, when recursive).
 	virtual bool GetAssetsByPath(FName PackagePath, TArray<FAssetData>& OutAssetData, bool bRecursive = false, bool bIncludeOnlyOnDiskAssets = false) const = 0;
 	// The assets of a class (and of its subclasses when asked), in the registry's order.
@@ -35,5 +71,16 @@ ASSETREGISTRY_API void AddRegistryAsset(UObject* Object);
 ASSETREGISTRY_API void SetRegistryAssetTags(const UObject* Object, const TMap<FString, FString>& Tags);
 ASSETREGISTRY_API void AddRegistryFolder(const FString& Path);
 ASSETREGISTRY_API void SetRegistryLoading(bool bLoading);
+// Registry data of an asset that is not loaded, such as an external actor of a World Partition map
+// (its OptionalOuterPath names the level that owns it). An asset only in memory is not on disk.
+ASSETREGISTRY_API void AddRegistryAssetData(const FAssetData& Data, bool bOnDisk = true);
+// Records that the package Referencer refers to the package Dependency.
+ASSETREGISTRY_API void AddRegistryDependency(const FString& Referencer, const FString& Dependency);
+// What the editor does to an asset, with the registry events it raises: a re-import (the object
+// keeps its path; OnAssetUpdated), a rename to a new object path (OnAssetRenamed) and a deletion
+// (OnAssetRemoved).
+ASSETREGISTRY_API void ReimportRegistryAsset(UObject* Object);
+ASSETREGISTRY_API void RenameRegistryAsset(UObject* Object, const FString& NewObjectPath);
+ASSETREGISTRY_API void RemoveRegistryAsset(UObject* Object);
 ASSETREGISTRY_API void ResetRegistry();
 } // namespace UE::StandIn

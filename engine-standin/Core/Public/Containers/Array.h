@@ -62,6 +62,11 @@ public:
 		Items.resize(Items.size() + (size_t)Count);
 		return First;
 	}
+	T& AddDefaulted_GetRef()
+	{
+		Items.emplace_back();
+		return Items.back();
+	}
 	void Append(const TArray& Other) { Items.insert(Items.end(), Other.Items.begin(), Other.Items.end()); }
 	void Append(const T* Ptr, int32 Count) { Items.insert(Items.end(), Ptr, Ptr + Count); }
 	void Insert(const T& Item, int32 Index) { Items.insert(Items.begin() + Index, Item); }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+struct FTransform;
+
 struct FBox
 {
 	FVector Min;
@@ -42,6 +44,8 @@ struct FBox
 	FVector GetSize() const { return Max - Min; }
 	FVector GetCenter() const { return (Min + Max) * 0.5; }
 	FVector GetExtent() const { return (Max - Min) * 0.5; }
+	// Defined with FTransform (Math/Transform.h).
+	FBox TransformBy(const FTransform& M) const;
 };
 
 struct FBoxSphereBounds

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Math/Box.h"
 #include "Math/Quat.h"
 
 struct FTransform
@@ -33,6 +34,32 @@ struct FTransform
 	}
 	FVector TransformVector(const FVector& V) const { return FQuat(Rotation).RotateVector(FVector(V.X * Scale3D.X, V.Y * Scale3D.Y, V.Z * Scale3D.Z)); }
 
+	// The engine's product: this transform applied first, then Other (a relative transform times its
+	// parent's gives the world transform). Scales multiply per axis.
+	FTransform operator*(const FTransform& Other) const
+	{
+		const FQuat OtherRotation(Other.Rotation);
+		const FVector Scaled(Translation.X * Other.Scale3D.X, Translation.Y * Other.Scale3D.Y, Translation.Z * Other.Scale3D.Z);
+		FTransform Out;
+		Out.Rotation = (OtherRotation * FQuat(Rotation)).Rotator();
+		Out.Translation = OtherRotation.RotateVector(Scaled) + Other.Translation;
+		Out.Scale3D = FVector(Scale3D.X * Other.Scale3D.X, Scale3D.Y * Other.Scale3D.Y, Scale3D.Z * Other.Scale3D.Z);
+		return Out;
+	}
+
+	// This transform in Other's frame: the R for which R * Other gives this one.
+	FTransform GetRelativeTransform(const FTransform& Other) const
+	{
+		const FQuat OtherRotation(Other.Rotation);
+		const FQuat Inverse(-OtherRotation.X, -OtherRotation.Y, -OtherRotation.Z, OtherRotation.W);
+		const FVector Local = Inverse.RotateVector(Translation - Other.Translation);
+		FTransform Out;
+		Out.Rotation = (Inverse * FQuat(Rotation)).Rotator();
+		Out.Translation = FVector(Local.X / Other.Scale3D.X, Local.Y / Other.Scale3D.Y, Local.Z / Other.Scale3D.Z);
+		Out.Scale3D = FVector(Scale3D.X / Other.Scale3D.X, Scale3D.Y / Other.Scale3D.Y, Scale3D.Z / Other.Scale3D.Z);
+		return Out;
+	}
+
 	static const FTransform Identity;
 
 private:
@@ -42,3 +69,17 @@ private:
 };
 
 inline const FTransform FTransform::Identity;
+
+// The box around the transformed corners, as the engine bounds a transformed box.
+inline FBox FBox::TransformBy(const FTransform& M) const
+{
+	FBox Out(ForceInit);
+	if (!IsValid)
+		return Out;
+	for (int32 Corner = 0; Corner < 8; ++Corner)
+	{
+		const FVector P((Corner & 1) ? Max.X : Min.X, (Corner & 2) ? Max.Y : Min.Y, (Corner & 4) ? Max.Z : Min.Z);
+		Out += M.TransformPosition(P);
+	}
+	return Out;
+}

@@ -9,6 +9,9 @@ struct COREUOBJECT_API FAssetData
 	FName PackagePath;
 	FName AssetName;
 	FTopLevelAssetPath AssetClassPath;
+	// The object path of the asset's outer when it is not its package (an external actor's level);
+	// none for an ordinary asset.
+	FName OptionalOuterPath;
 	// The asset's registry tags, as saved with it; tag names ignore case.
 	TMap<FString, FString> TagsAndValues;
 

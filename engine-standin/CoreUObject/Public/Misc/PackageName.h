@@ -20,6 +20,18 @@ public:
 		return Cut == INDEX_NONE ? ObjectPath : ObjectPath.Left(Cut);
 	}
 
+	// "/Game/Kit/SM_Door.SM_Door" -> "SM_Door" (after the last "." or ":"); a path without either
+	// comes back whole.
+	static FString ObjectPathToObjectName(const FString& ObjectPath)
+	{
+		for (int32 Index = ObjectPath.Len() - 1; Index >= 0; --Index)
+		{
+			if (ObjectPath[Index] == TEXT('.') || ObjectPath[Index] == TEXT(':'))
+				return ObjectPath.Mid(Index + 1);
+		}
+		return ObjectPath;
+	}
+
 	// The folder of a long package name: "/Game/Cities/Harbor/CityGraph" -> "/Game/Cities/Harbor";
 	// a name without "/" comes back unchanged.
 	static FString GetLongPackagePath(const FString& InLongPackageName)

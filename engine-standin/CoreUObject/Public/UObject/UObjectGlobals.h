@@ -24,6 +24,11 @@ namespace UE::StandIn
 // The project's content as the stand-in holds it: objects by object path, owned by the store.
 COREUOBJECT_API void RegisterAsset(UObject* Object);
 COREUOBJECT_API UObject* FindAsset(const FString& ObjectPath);
+// A renamed or deleted asset leaves its old path; the object lives on (until garbage collection, as
+// the engine keeps it), so pointers held to it stay valid. RegisterAssetPath files it under its
+// present path again.
+COREUOBJECT_API void UnregisterAsset(const UObject* Object);
+COREUOBJECT_API void RegisterAssetPath(UObject* Object);
 COREUOBJECT_API TArray<UObject*> GetAllAssets();
 // Forgets and frees every registered asset.
 COREUOBJECT_API void ResetAssets();

@@ -1,5 +1,6 @@
 #include "Server/CorvantisUnreal.h"
 
+#include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
 #include "Tools/City/CorvantisCityDress.h"
 #include "Server/CorvantisMcpServer.h"
 #include "Panels/CorvantisPanel.h"
@@ -64,6 +65,7 @@ void FCorvantisUnrealModule::OnEnginePreExit()
 void FCorvantisUnrealModule::ShutdownModule()
 {
 	RemovePcgLogCapture();
+	ForgetMeshBounds();
 
 	if (PostEngineInitHandle.IsValid())
 	{

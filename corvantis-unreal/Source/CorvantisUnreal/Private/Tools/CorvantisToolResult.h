@@ -29,6 +29,7 @@ inline const TCHAR* const TooLarge = TEXT("too_large");
 inline const TCHAR* const NoLandscape = TEXT("no_landscape");
 inline const TCHAR* const Ambiguous = TEXT("ambiguous");
 inline const TCHAR* const Unsupported = TEXT("unsupported");
+inline const TCHAR* const Failed = TEXT("failed");
 } // namespace CorvantisToolCode
 
 // What a tool answers. The JSON object is what the client receives as it is built here, member for

@@ -42,7 +42,7 @@ struct FKit
 
 	// The analysis' "storey_cm" when above 50, else 300 (also without an analysis).
 	double GetStoreyCm() const;
-	// Adds (or removes) a level to the placement's "overrides" "examples", then saves the profile;
+	// Adds (or removes) a level to the placement's "examples", then saves the profile;
 	// the result is the save's.
 	bool AddExamples(const FString& LevelPath, bool bAdd);
 	// The meshes of that role in kit order (both halves ignore case; an empty part matches any part).

@@ -1,6 +1,7 @@
 #include "Tools/Kit/CorvantisKitLayout.h"
 
 #include "Tools/Kit/CorvantisKitProfile.h"
+#include "Tools/Kit/Layout/CorvantisKitExamples.h"
 #include "Dom/JsonValue.h"
 #include "Misc/PackageName.h"
 
@@ -98,9 +99,22 @@ FString DescribePlacementStatus(const FKit& Kit)
 	const TSharedPtr<FJsonObject> Learned = ObjectMember(Kit.Placement, TEXT("learned"));
 	if (!Learned.IsValid())
 	{
-		// Counting the kit's example Blueprints and maps needs the example discovery of the layout
-		// learner, which this build does not have; a guessed count would mislead.
-		return TEXT("not learned: learn_kit_layout is not available in this build of the plug-in.");
+		// Every source discovery lists counts, also those it marks as not read: the sentence tells
+		// what the kit's examples are, not what one learning run would take.
+		int32 Maps = 0;
+		int32 Blueprints = 0;
+		for (const FExampleSource& Source : FindKitExamples(Kit, FKitLearnOptions()))
+		{
+			++(Source.Kind.Equals(TEXT("map"), ESearchCase::IgnoreCase) ? Maps : Blueprints);
+		}
+		if (Maps + Blueprints == 0)
+		{
+			return TEXT("not learned: no Blueprint or map places the kit's pieces together; learn_kit_layout gives default rules by kind only.");
+		}
+		return FString::Printf(
+			TEXT("not learned: %d Blueprints and %d maps of the kit place its pieces together; learn_kit_layout reads them to learn where each piece goes."),
+			Blueprints,
+			Maps);
 	}
 	const TSharedPtr<FJsonObject> Overrides = ObjectMember(Kit.Placement, TEXT("overrides"));
 	auto ArrayLength = [](const TSharedPtr<FJsonObject>& Object, const TCHAR* Name)

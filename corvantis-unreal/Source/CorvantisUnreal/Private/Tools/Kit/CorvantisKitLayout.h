@@ -7,5 +7,6 @@
 TMap<FString, FString> ReadLearnedRoles(const TSharedPtr<FJsonObject>& Placement);
 
 // One English line on how the kit's placement rules came about: learned from which examples, only
-// proposed from names and shapes, or not learned yet. Reads only the placement; changes nothing.
+// proposed from names and shapes, or not learned yet (counting the Blueprints and maps that example
+// discovery finds, through the asset registry). Changes nothing.
 FString DescribePlacementStatus(const FKit& Kit);

@@ -3,6 +3,7 @@
 // shared between them.
 #include "Tools/CorvantisToolRegistry.h"
 #include "Tools/Kit/CorvantisKitTools.h"
+#include "Tools/Kit/Layout/CorvantisSetKitPlacement.h"
 
 void RegisterKitTools(FCorvantisToolRegistry& Registry)
 {
@@ -149,6 +150,7 @@ void RegisterKitTools(FCorvantisToolRegistry& Registry)
 			"Correct where a kit's pieces go when a learned rule is wrong or missing: add a companion rule, change a street prop's rule, or switch a rule off. Only to fix what the user points out or what is clearly wrong in the result; never to remove the kit's rules the user did not ask to remove. Saved in the kit profile; regenerate the city to see it."),
 		.Properties = SetPlacement,
 		.bLongRunning = true,
+		.Handler = &HandleSetKitPlacement,
 	});
 
 	FToolProperties Sample;

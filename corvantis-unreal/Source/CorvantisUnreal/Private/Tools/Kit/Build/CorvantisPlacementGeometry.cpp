@@ -1,0 +1,210 @@
+#include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
+
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "Engine/StaticMesh.h"
+#include "Modules/ModuleManager.h"
+#include "Tools/Level/CorvantisActorIndex.h"
+#include "UObject/UObjectGlobals.h"
+
+#include <cmath>
+
+namespace
+{
+struct FBoundsCache
+{
+	// Keys ignore case, as the engine's string keys do.
+	TMap<FString, FBox> Boxes;
+	FDelegateHandle Removed;
+	FDelegateHandle Renamed;
+	FDelegateHandle Updated;
+	bool bListening = false;
+};
+
+FBoundsCache& BoundsCache()
+{
+	static FBoundsCache Cache;
+	return Cache;
+}
+
+IAssetRegistry* FindAssetRegistry()
+{
+	FAssetRegistryModule* Module = FModuleManager::LoadModulePtr<FAssetRegistryModule>(TEXT("AssetRegistry"));
+	return Module ? &Module->Get() : nullptr;
+}
+
+// A re-imported mesh has new bounds; a renamed or removed one is not what its old path names any more.
+void ListenToAssetEvents()
+{
+	FBoundsCache& Cache = BoundsCache();
+	if (Cache.bListening)
+	{
+		return;
+	}
+	IAssetRegistry* Registry = FindAssetRegistry();
+	if (!Registry)
+	{
+		return;
+	}
+	Cache.bListening = true;
+	Cache.Removed = Registry->OnAssetRemoved().AddLambda([](const FAssetData& Data) { BoundsCache().Boxes.Remove(Data.GetObjectPathString()); });
+	Cache.Renamed = Registry->OnAssetRenamed().AddLambda(
+		[](const FAssetData& Data, const FString& OldPath)
+		{
+			BoundsCache().Boxes.Remove(OldPath);
+			BoundsCache().Boxes.Remove(Data.GetObjectPathString());
+		});
+	Cache.Updated = Registry->OnAssetUpdated().AddLambda([](const FAssetData& Data) { BoundsCache().Boxes.Remove(Data.GetObjectPathString()); });
+}
+
+uint64 CellKey(int64 X, int64 Y)
+{
+	return (uint64(uint32(int32(X))) << 32) | uint64(uint32(int32(Y)));
+}
+
+bool IsInt32(int64 Value)
+{
+	return Value >= INT32_MIN && Value <= INT32_MAX;
+}
+
+// Extreme or non-finite coordinates saturate to the int32 range instead of overflowing.
+int32 GridCell(double Value)
+{
+	return SaturatingTruncToInt32(std::floor(Value));
+}
+// Whether a point of the cells (CX ± N, CY ± N) passes the test; cells beyond the int32 range do not exist.
+template <typename PointType, typename TestType>
+bool AnyPointInBlock(const TMap<uint64, TArray<PointType>>& Cells, int64 CX, int64 CY, int64 N, TestType Test)
+{
+	for (int64 X = CX - N; X <= CX + N; ++X)
+	{
+		for (int64 Y = CY - N; Y <= CY + N; ++Y)
+		{
+			const TArray<PointType>* Cell = IsInt32(X) && IsInt32(Y) ? Cells.Find(CellKey(X, Y)) : nullptr;
+			for (int32 Index = 0; Cell && Index < Cell->Num(); ++Index)
+			{
+				if (Test((*Cell)[Index]))
+				{
+					return true;
+				}
+			}
+		}
+	}
+	return false;
+}
+} // namespace
+
+FBox GetMeshBounds(const FString& ObjectPath)
+{
+	ListenToAssetEvents();
+	FBoundsCache& Cache = BoundsCache();
+	if (const FBox* Found = Cache.Boxes.Find(ObjectPath))
+	{
+		return *Found;
+	}
+	FBox Box(ForceInit);
+	if (const UStaticMesh* Mesh = LoadObject<UStaticMesh>(nullptr, *ObjectPath, nullptr, LOAD_NoWarn | LOAD_Quiet))
+	{
+		Box = Mesh->GetBoundingBox();
+	}
+	Cache.Boxes.Add(ObjectPath, Box);
+	return Box;
+}
+
+void ForgetMeshBounds()
+{
+	FBoundsCache& Cache = BoundsCache();
+	if (Cache.bListening)
+	{
+		if (FModuleManager::Get().IsModuleLoaded(TEXT("AssetRegistry")))
+		{
+			if (IAssetRegistry* Registry = FindAssetRegistry())
+			{
+				Registry->OnAssetRemoved().Remove(Cache.Removed);
+				Registry->OnAssetRenamed().Remove(Cache.Renamed);
+				Registry->OnAssetUpdated().Remove(Cache.Updated);
+			}
+		}
+		Cache.bListening = false;
+	}
+	Cache.Boxes.Empty();
+}
+
+void FPointHashGrid::Add(const FVector2D& Point)
+{
+	Cells.FindOrAdd(CellKey(GridCell(Point.X / CellSize), GridCell(Point.Y / CellSize))).Add(Point);
+}
+
+bool FPointHashGrid::HasPointWithin(const FVector2D& Point, double Radius) const
+{
+	const int64 N = FMath::Max<int64>(1, SaturatingTruncToInt32(std::ceil(Radius / CellSize)));
+	const double RadiusSquared = Radius * Radius;
+	auto IsWithin = [&](const FVector2D& Q) { return (Q.X - Point.X) * (Q.X - Point.X) + (Q.Y - Point.Y) * (Q.Y - Point.Y) < RadiusSquared; };
+	// A radius of many cells: every stored point is fewer cells than the block to visit.
+	if ((2.0 * double(N) + 1.0) * (2.0 * double(N) + 1.0) > double(Cells.Num()))
+	{
+		for (const auto& Cell : Cells)
+		{
+			if (Cell.Value.ContainsByPredicate(IsWithin))
+			{
+				return true;
+			}
+		}
+		return false;
+	}
+	return AnyPointInBlock(Cells, GridCell(Point.X / CellSize), GridCell(Point.Y / CellSize), N, IsWithin);
+}
+
+void FPlacedPointGrid::Add(const FVector& Point)
+{
+	Cells.FindOrAdd(CellKey(GridCell(Point.X / 25.0 + 0.5), GridCell(Point.Y / 25.0 + 0.5))).Add(Point);
+}
+
+bool FPlacedPointGrid::HasNear(const FVector& Point, double DeltaZ) const
+{
+	const double Tolerance = 0.15 * StoreyCm;
+	return AnyPointInBlock(Cells,
+		GridCell(Point.X / 25.0 + 0.5),
+		GridCell(Point.Y / 25.0 + 0.5),
+		1,
+		[&](const FVector& Q)
+		{ return (Q.X - Point.X) * (Q.X - Point.X) + (Q.Y - Point.Y) * (Q.Y - Point.Y) < 900.0 && std::abs(Q.Z - (Point.Z + DeltaZ)) < Tolerance; });
+}
+
+bool IsPointInPolygon(const TArray<FVector2D>& Polygon, const FVector2D& Point)
+{
+	bool bInside = false;
+	for (int32 I = 0, J = Polygon.Num() - 1; I < Polygon.Num(); J = I++)
+	{
+		const FVector2D& A = Polygon[I];
+		const FVector2D& B = Polygon[J];
+		if ((A.Y > Point.Y) != (B.Y > Point.Y))
+		{
+			const double X = A.X + (Point.Y - A.Y) * (B.X - A.X) / (B.Y - A.Y + 1e-9);
+			if (Point.X < X)
+			{
+				bInside = !bInside;
+			}
+		}
+	}
+	return bInside;
+}
+
+double GetPolygonArea(const TArray<FVector2D>& Polygon)
+{
+	double Sum = 0.0;
+	for (int32 I = 0, J = Polygon.Num() - 1; I < Polygon.Num(); J = I++)
+	{
+		Sum += (Polygon[J].X + Polygon[I].X) * (Polygon[J].Y - Polygon[I].Y);
+	}
+	return std::abs(Sum) / 2.0;
+}
+
+TSharedPtr<FJsonObject> GetJsonObjectField(const TSharedPtr<FJsonObject>& Object, const FString& Field)
+{
+	const TSharedPtr<FJsonObject>* Found = nullptr;
+	if (Object.IsValid() && Object->TryGetObjectField(Field, Found) && Found && Found->IsValid())
+	{
+		return *Found;
+	}
+	return nullptr;
+}

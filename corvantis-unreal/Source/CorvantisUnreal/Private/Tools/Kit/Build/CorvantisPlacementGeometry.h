@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Dom/JsonObject.h"
+#include "Math/Box.h"
+#include "Math/Vector2D.h"
+
+// The bounding box of a static mesh in its own space, by object path; all zeros and not valid when
+// the mesh does not load. Measured once per path (letter case ignored) and kept until the editor
+// reports the mesh re-imported, renamed or removed, so builders may ask thousands of times.
+FBox GetMeshBounds(const FString& ObjectPath);
+inline FBox GetMeshBoundsCopy(const FString& ObjectPath)
+{
+	return GetMeshBounds(ObjectPath);
+}
+// Stops listening to the editor's asset events (module shut-down); the cache is emptied.
+void ForgetMeshBounds();
+
+// Flat points in square cells of a free size, for spacing tests.
+class FPointHashGrid
+{
+public:
+	// CellSize is positive.
+	explicit FPointHashGrid(double InCellSize) : CellSize(InCellSize) {}
+	void Add(const FVector2D& Point);
+	// A point closer than Radius (strictly).
+	bool HasPointWithin(const FVector2D& Point, double Radius) const;
+
+private:
+	double CellSize;
+	TMap<uint64, TArray<FVector2D>> Cells;
+};
+
+// Placed piece positions in 25 cm cells, to tell whether a piece stands near a point one storey up
+// or down: closer than 30 cm across and within 15% of a storey in height.
+class FPlacedPointGrid
+{
+public:
+	explicit FPlacedPointGrid(double InStoreyCm) : StoreyCm(InStoreyCm) {}
+	void Add(const FVector& Point);
+	bool HasNear(const FVector& Point, double DeltaZ) const;
+
+private:
+	double StoreyCm;
+	TMap<uint64, TArray<FVector>> Cells;
+};
+
+// Even-odd rule; a polygon of fewer than three vertices holds nothing.
+bool IsPointInPolygon(const TArray<FVector2D>& Polygon, const FVector2D& Point);
+// Shoelace area in either winding, cm².
+double GetPolygonArea(const TArray<FVector2D>& Polygon);
+
+// The object under that field; null for a null object, a missing field or one that holds anything else.
+TSharedPtr<FJsonObject> GetJsonObjectField(const TSharedPtr<FJsonObject>& Object, const FString& Field);

@@ -1,0 +1,374 @@
+#include "Tools/Kit/Layout/CorvantisSetKitPlacement.h"
+
+#include "Tools/CorvantisToolArgs.h"
+#include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
+#include "Tools/Kit/CorvantisKitLayout.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
+#include "Tools/Kit/CorvantisKitTools.h"
+#include "Tools/Kit/Layout/CorvantisPlacementRules.h"
+#include "Misc/PackageName.h"
+
+namespace
+{
+bool IsWord(const FString& Text, const TCHAR* Word)
+{
+	return Text.Equals(Word, ESearchCase::IgnoreCase);
+}
+
+FString ReadWord(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key, const TCHAR* Default)
+{
+	FString Word;
+	if (!Object.IsValid() || !Object->TryGetStringField(Key, Word) || Word.IsEmpty())
+	{
+		return Default;
+	}
+	return Word;
+}
+
+const FKitMesh* FindPieceByNameOrPath(const FKit& Kit, const FString& NameOrPath)
+{
+	for (const FKitMesh& Mesh : Kit.Meshes)
+	{
+		if (Mesh.Name.Equals(NameOrPath, ESearchCase::IgnoreCase) || Mesh.Path.Equals(NameOrPath, ESearchCase::IgnoreCase))
+		{
+			return &Mesh;
+		}
+	}
+	return nullptr;
+}
+
+bool IsBuildingOfKit(const FKit& Kit, const FString& Name)
+{
+	return Kit.Meshes.ContainsByPredicate(
+		[&Name](const FKitMesh& Mesh)
+		{
+			const FString Building = GetBuildingName(Mesh);
+			return !Building.IsEmpty() && Building.Equals(Name, ESearchCase::IgnoreCase);
+		});
+}
+
+TArray<TSharedPtr<FJsonValue>> ReadArrayField(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Array = nullptr;
+	return Object.IsValid() && Object->TryGetArrayField(Key, Array) && Array ? *Array : TArray<TSharedPtr<FJsonValue>>();
+}
+
+bool HoldsAnyRule(const FJsonObject& Overrides)
+{
+	for (const auto& Pair : Overrides.Values)
+	{
+		const TSharedPtr<FJsonValue>& Value = Pair.Value;
+		const bool bEmpty = !Value.IsValid() || Value->Type == EJson::Null || (Value->Type == EJson::Array && Value->AsArray().Num() == 0) ||
+			(Value->Type == EJson::Object && Value->AsObject().IsValid() && Value->AsObject()->Values.Num() == 0) ||
+			(Value->Type == EJson::String && Value->AsString().IsEmpty());
+		if (!bEmpty)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+TSharedRef<FJsonObject> CopyObject(const TSharedPtr<FJsonObject>& Object)
+{
+	TSharedRef<FJsonObject> Copy = MakeShared<FJsonObject>();
+	if (Object.IsValid())
+	{
+		Copy->Values = Object->Values;
+	}
+	return Copy;
+}
+
+// One companion of the call: the stored rule, or the reason it is refused.
+TSharedPtr<FJsonObject> MakeCompanionRule(
+	const FKit& Kit, const TSharedPtr<FJsonObject>& Entry, const FKitMesh*& OutHost, const FKitMesh*& OutMesh, FString& OutWhy)
+{
+	FString Host, Mesh;
+	Entry->TryGetStringField(TEXT("host"), Host);
+	Entry->TryGetStringField(TEXT("mesh"), Mesh);
+	OutHost = FindPieceByNameOrPath(Kit, Host);
+	OutMesh = FindPieceByNameOrPath(Kit, Mesh);
+	if (!OutHost || !OutMesh)
+	{
+		OutWhy = TEXT("host and mesh must be meshes of this kit (names from analyze_kit)");
+		return nullptr;
+	}
+	const TSharedPtr<FJsonObject> Anchor = GetJsonObjectField(Entry, TEXT("anchor"));
+	const EPieceGroup HostGroup = ClassifyPieceGroup(OutHost);
+	FString Kind;
+	Entry->TryGetStringField(TEXT("kind"), Kind);
+	if (Kind.IsEmpty())
+	{
+		Kind = HostGroup == EPieceGroup::StreetOrRooftopProp                                            ? TEXT("assembly")
+			: Anchor.IsValid() && IsWord(ReadWord(Anchor, TEXT("side"), TEXT("front")), TEXT("inside")) ? TEXT("insert")
+																										: TEXT("attach");
+	}
+	if (!IsWord(Kind, TEXT("insert")) && !IsWord(Kind, TEXT("attach")) && !IsWord(Kind, TEXT("assembly")))
+	{
+		OutWhy = TEXT("kind is insert, attach or assembly");
+		return nullptr;
+	}
+
+	TSharedPtr<FJsonObject> Rule = MakeShared<FJsonObject>();
+	Rule->SetStringField(TEXT("host"), OutHost->Path);
+	Rule->SetStringField(TEXT("mesh"), OutMesh->Path);
+	Rule->SetStringField(TEXT("kind"), Kind);
+	FVector Offset = FVector::ZeroVector;
+	if (Anchor.IsValid())
+	{
+		const FBox HostBox = GetMeshBoundsCopy(OutHost->Path);
+		const FBox PieceBox = GetMeshBoundsCopy(OutMesh->Path);
+		if (!HostBox.IsValid || !PieceBox.IsValid)
+		{
+			OutWhy = TEXT("the host or the mesh has no bounds to anchor to");
+			return nullptr;
+		}
+		double Gap = 0.0;
+		Anchor->TryGetNumberField(TEXT("gap_cm"), Gap);
+		Offset = AnchorToOffset(HostBox,
+			PieceBox,
+			GetFacadeFront(Kit, OutHost->Path),
+			ReadWord(Anchor, TEXT("at"), TEXT("bottom")),
+			ReadWord(Anchor, TEXT("side"), TEXT("front")),
+			ReadWord(Anchor, TEXT("align"), TEXT("center")),
+			Gap);
+		Rule->SetObjectField(TEXT("anchor"), Anchor);
+	}
+	else
+	{
+		ReadNumberTriple(Entry, TEXT("offset_cm"), Offset);
+	}
+	Rule->SetArrayField(TEXT("offset_cm"), MakeNumberTriple(Offset.X, Offset.Y, Offset.Z));
+	double Yaw = 0.0;
+	Entry->TryGetNumberField(TEXT("yaw"), Yaw);
+	Rule->SetNumberField(TEXT("yaw"), Yaw);
+	double P = 1.0;
+	Entry->TryGetNumberField(TEXT("p"), P);
+	Rule->SetNumberField(TEXT("p"), FMath::Clamp(P, 0.0, 1.0));
+	TArray<FString> Tiers = ReadStringArrayField(Entry, TEXT("tiers"));
+	if (Tiers.Num() == 0)
+	{
+		Tiers = HostGroup == EPieceGroup::FacadeModule ? TArray<FString>{TEXT("ground"), TEXT("upper"), TEXT("top")} : TArray<FString>{TEXT("any")};
+	}
+	Rule->SetArrayField(TEXT("tiers"), MakeStringValueArray(Tiers));
+	return Rule;
+}
+} // namespace
+
+void AddRejectedItem(TArray<TSharedPtr<FJsonValue>>& Rejected, const FString& Item, const FString& Why)
+{
+	TSharedPtr<FJsonObject> Entry = MakeShared<FJsonObject>();
+	Entry->SetStringField(TEXT("item"), Item);
+	Entry->SetStringField(TEXT("why"), Why);
+	Rejected.Add(MakeShared<FJsonValueObject>(Entry));
+}
+
+bool IsSameCompanion(const TSharedPtr<FJsonObject>& Entry, const FKitMesh& Host, const FKitMesh& Mesh)
+{
+	FString EntryHost, EntryMesh;
+	if (Entry.IsValid())
+	{
+		Entry->TryGetStringField(TEXT("host"), EntryHost);
+		Entry->TryGetStringField(TEXT("mesh"), EntryMesh);
+	}
+	return EntryHost.Equals(Host.Path, ESearchCase::IgnoreCase) && EntryMesh.Equals(Mesh.Path, ESearchCase::IgnoreCase);
+}
+
+FVector AnchorToOffset(const FBox& Host, const FBox& Piece, const FString& Front, const FString& At, const FString& Side, const FString& Align, double Gap)
+{
+	// The depth axis is the facade front's; the lateral axis the other horizontal one.
+	const bool bDepthAlongY = Front.EndsWith(TEXT("Y"), ESearchCase::IgnoreCase);
+	auto Depth = [bDepthAlongY](const FVector& V) { return bDepthAlongY ? V.Y : V.X; };
+	auto Lateral = [bDepthAlongY](const FVector& V) { return bDepthAlongY ? V.X : V.Y; };
+	const bool bPositive = !Front.StartsWith(TEXT("-"));
+	const FVector HostCenter = Host.GetCenter();
+	const FVector PieceCenter = Piece.GetCenter();
+
+	double DepthValue = 0.0;
+	if (IsWord(Side, TEXT("inside")))
+	{
+		DepthValue = Depth(HostCenter) - Depth(PieceCenter);
+	}
+	else if (IsWord(Side, TEXT("back")) == bPositive)
+	{
+		// The back of a "+" front, or the front of a "-" one: beyond the host's minimum face.
+		DepthValue = Depth(Host.Min) - Depth(Piece.Max) - Gap;
+	}
+	else
+	{
+		DepthValue = Depth(Host.Max) - Depth(Piece.Min) + Gap;
+	}
+	const double LateralValue = IsWord(Align, TEXT("left")) ? Lateral(Host.Min) - Lateral(Piece.Min)
+		: IsWord(Align, TEXT("right"))                      ? Lateral(Host.Max) - Lateral(Piece.Max)
+															: Lateral(HostCenter) - Lateral(PieceCenter);
+	double Vertical = Host.Min.Z - Piece.Min.Z;
+	if (IsWord(At, TEXT("top")))
+	{
+		Vertical = Host.Max.Z - Piece.Max.Z;
+	}
+	else if (IsWord(At, TEXT("above")))
+	{
+		Vertical = Host.Max.Z - Piece.Min.Z + Gap;
+	}
+	else if (IsWord(At, TEXT("below")))
+	{
+		Vertical = Host.Min.Z - Piece.Max.Z - Gap;
+	}
+	else if (IsWord(At, TEXT("center")))
+	{
+		Vertical = HostCenter.Z - PieceCenter.Z;
+	}
+	return bDepthAlongY ? FVector(LateralValue, DepthValue, Vertical) : FVector(DepthValue, LateralValue, Vertical);
+}
+
+bool SetKitPlacement(FKit& Kit, const TSharedPtr<FJsonObject>& Args, const TSharedRef<FJsonObject>& Result, FString& OutError)
+{
+	int32 Changed = 0;
+	TArray<TSharedPtr<FJsonValue>> Rejected;
+	const TSharedRef<FJsonObject> Placement = CopyObject(Kit.Placement);
+	const TSharedPtr<FJsonObject> OldOverrides = GetJsonObjectField(Placement, TEXT("overrides"));
+	const bool bReset = GetBoolArg(Args, TEXT("reset"), false);
+	const TSharedRef<FJsonObject> Overrides = CopyObject(bReset ? nullptr : OldOverrides);
+	// Clearing rules that were there is a change, whatever else the call does; the empty lists a
+	// save leaves behind are not rules.
+	if (bReset && OldOverrides.IsValid() && OldOverrides->Values.Num() > 0 && HoldsAnyRule(*OldOverrides))
+	{
+		++Changed;
+	}
+
+	TArray<TSharedPtr<FJsonValue>> Companions = ReadArrayField(Overrides, TEXT("companions"));
+	for (const TSharedPtr<FJsonValue>& Element : ReadArrayField(Args, TEXT("companions")))
+	{
+		const TSharedPtr<FJsonObject>* ElementObject = nullptr;
+		const TSharedPtr<FJsonObject> Entry =
+			Element.IsValid() && Element->TryGetObject(ElementObject) && ElementObject && ElementObject->IsValid() ? *ElementObject : MakeShared<FJsonObject>();
+		FString Host, Mesh;
+		Entry->TryGetStringField(TEXT("host"), Host);
+		Entry->TryGetStringField(TEXT("mesh"), Mesh);
+		const FKitMesh* HostPiece = nullptr;
+		const FKitMesh* MeshPiece = nullptr;
+		FString Why;
+		const TSharedPtr<FJsonObject> Rule = MakeCompanionRule(Kit, Entry, HostPiece, MeshPiece, Why);
+		if (!Rule.IsValid())
+		{
+			AddRejectedItem(Rejected, Host + TEXT(">") + Mesh, Why);
+			continue;
+		}
+		Companions.RemoveAll(
+			[HostPiece, MeshPiece](const TSharedPtr<FJsonValue>& Stored)
+			{
+				const TSharedPtr<FJsonObject>* StoredObject = nullptr;
+				return Stored.IsValid() && Stored->TryGetObject(StoredObject) && StoredObject && IsSameCompanion(*StoredObject, *HostPiece, *MeshPiece);
+			});
+		Companions.Add(MakeShared<FJsonValueObject>(Rule));
+		++Changed;
+	}
+	Overrides->SetArrayField(TEXT("companions"), Companions);
+
+	const TSharedRef<FJsonObject> Street = CopyObject(GetJsonObjectField(Overrides, TEXT("street")));
+	if (const TSharedPtr<FJsonObject> Asked = GetJsonObjectField(Args, TEXT("street")))
+	{
+		for (const auto& Pair : Asked->Values)
+		{
+			const FKitMesh* Piece = FindPieceByNameOrPath(Kit, Pair.Key);
+			if (!Piece && !IsBuildingOfKit(Kit, Pair.Key))
+			{
+				AddRejectedItem(Rejected, Pair.Key, TEXT("not a mesh or family of this kit"));
+				continue;
+			}
+			if (!Pair.Value.IsValid() || Pair.Value->Type != EJson::Object)
+			{
+				AddRejectedItem(Rejected, Pair.Key, TEXT("a street rule is an object: {zone, spacing_cm, at, yaw}"));
+				continue;
+			}
+			Street->SetField(Piece ? Piece->Name : Pair.Key, Pair.Value);
+			++Changed;
+		}
+	}
+	Overrides->SetObjectField(TEXT("street"), Street);
+
+	TArray<FString> Disabled = ReadStringArrayField(Overrides, TEXT("disabled"));
+	for (const FString& Id : GetStringListArg(Args, TEXT("disable")))
+	{
+		if (!Id.Contains(TEXT(">")) && !Id.StartsWith(TEXT("street:"), ESearchCase::IgnoreCase))
+		{
+			AddRejectedItem(Rejected, Id, TEXT("a rule id is host>mesh (as get_kit_placement lists it), host>* or street:<mesh>"));
+			continue;
+		}
+		if (!Disabled.ContainsByPredicate([&Id](const FString& Known) { return Known.Equals(Id, ESearchCase::IgnoreCase); }))
+		{
+			Disabled.Add(Id.ToLower());
+		}
+		++Changed;
+	}
+	for (const FString& Id : GetStringListArg(Args, TEXT("enable")))
+	{
+		Changed += Disabled.RemoveAll([&Id](const FString& Known) { return Known.Equals(Id, ESearchCase::IgnoreCase); });
+	}
+	Overrides->SetArrayField(TEXT("disabled"), MakeStringValueArray(Disabled));
+
+	FString Front;
+	if (Args.IsValid() && Args->TryGetStringField(TEXT("facade_front"), Front))
+	{
+		if (IsWord(Front, TEXT("+X")) || IsWord(Front, TEXT("-X")) || IsWord(Front, TEXT("+Y")) || IsWord(Front, TEXT("-Y")))
+		{
+			Overrides->SetStringField(TEXT("facade_front"), Front);
+			++Changed;
+		}
+		else
+		{
+			AddRejectedItem(Rejected, Front, TEXT("facade_front is +X, -X, +Y or -Y (the facade piece's outward side in its own frame)"));
+		}
+	}
+	Placement->SetObjectField(TEXT("overrides"), Overrides);
+
+	TArray<FString> Examples = ReadStringArrayField(Placement, TEXT("examples"));
+	for (const FString& Level : GetStringListArg(Args, TEXT("examples")))
+	{
+		const FString Package = FPackageName::ObjectPathToPackageName(Level);
+		if (!Examples.ContainsByPredicate([&Package](const FString& Known) { return Known.Equals(Package, ESearchCase::IgnoreCase); }))
+		{
+			Examples.Add(Package);
+		}
+		++Changed;
+	}
+	for (const FString& Level : GetStringListArg(Args, TEXT("examples_remove")))
+	{
+		const FString Package = FPackageName::ObjectPathToPackageName(Level);
+		Changed += Examples.RemoveAll([&Package](const FString& Known) { return Known.Equals(Package, ESearchCase::IgnoreCase); });
+	}
+	Placement->SetArrayField(TEXT("examples"), MakeStringValueArray(Examples));
+
+	Kit.Placement = Placement;
+	if (!SaveKitProfile(Kit))
+	{
+		OutError = TEXT("Could not write the kit profile.");
+		return false;
+	}
+	Result->SetNumberField(TEXT("changed"), Changed);
+	if (Rejected.Num() > 0)
+	{
+		Result->SetArrayField(TEXT("rejected"), Rejected);
+	}
+	Result->SetObjectField(TEXT("overrides"), Overrides);
+	Result->SetStringField(TEXT("status"), DescribePlacementStatus(Kit));
+	Result->SetStringField(TEXT("next"), TEXT("Saved in the kit profile. Regenerate the city (regenerate_pcg) or build it again to see it."));
+	return true;
+}
+
+FCorvantisToolResult HandleSetKitPlacement(const TSharedPtr<FJsonObject>& Args)
+{
+	FKit Kit;
+	FString Error;
+	if (!ResolveKitArgs(Args, Kit, Error))
+	{
+		return FCorvantisToolResult::Error(CorvantisToolCode::NotFound, Error);
+	}
+	const TSharedRef<FJsonObject> Result = MakeShared<FJsonObject>();
+	if (!SetKitPlacement(Kit, Args, Result, Error))
+	{
+		return FCorvantisToolResult::Error(CorvantisToolCode::Failed, Error);
+	}
+	Result->SetStringField(TEXT("kit"), Kit.Name);
+	return FCorvantisToolResult::Ok(Result);
+}
