@@ -2,7 +2,9 @@
 // per round (read, so it runs unasked in every mode), 30 rounds in a row; a round is the time between
 // two result posts arriving at the stand-in. The reference, in the same page and the same run, is
 // the bare work of a round: one `list_dir` through the bridge and one result POST whose answer stream
-// is read to its end. Alternating runs; medians.
+// is read to its end. Alternating runs; each run's rounds are set against that run's reference, since
+// on a busy machine the reference itself moves between runs by more than the difference measured; the
+// ratio is the median of those paired ratios.
 import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
@@ -11,7 +13,7 @@ import { performance } from "node:perf_hooks";
 import { fillField, launch, portInUse, signIn, waitFor } from "../desktop/frontend/e2e/desktop-driver.mjs";
 import { median, ROOT } from "./lib.mjs";
 
-const RUNS = Number(process.env.BENCH_RUNS ?? 3);
+const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const ROUNDS = 30;
 const PORT = 8787;
 const EMAIL = "bench@corvantis.test";
@@ -108,11 +110,12 @@ async function main() {
   }
   const b = median(bare);
   const runs = (xs) => xs.map((x) => x.toFixed(2)).join(", ");
-  console.log(`client-action loop, ${ROUNDS} sequential rounds of one list_directory, median of ${RUNS} alternating runs`);
+  const paired = (xs) => median(xs.map((x, i) => x / bare[i]));
+  console.log(`client-action loop, ${ROUNDS} sequential rounds of one list_directory, ${RUNS} alternating runs`);
   console.log(`corvantis    ${median(ours.plain).toFixed(2)} ms per round   (answers without text; runs: ${runs(ours.plain)})`);
   console.log(`  with text  ${median(ours.text).toFixed(2)} ms per round   (each answer adds a line to the shown answer; runs: ${runs(ours.text)})`);
   console.log(`bare         ${b.toFixed(2)} ms per round   (list_dir invoke + tool-result POST; runs: ${runs(bare)})`);
-  console.log(`ratio        ${(median(ours.plain) / b).toFixed(2)}x   with text ${(median(ours.text) / b).toFixed(2)}x   (goal: <= 1.3x)`);
+  console.log(`ratio        ${paired(ours.plain).toFixed(2)}x   with text ${paired(ours.text).toFixed(2)}x   (median of each run against its own reference; goal: <= 1.3x)`);
 }
 
 await main();
