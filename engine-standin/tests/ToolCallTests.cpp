@@ -133,7 +133,8 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"set_kit_roles",
 		"add_foliage",
 		"setup_lighting",
-		"execute_python"};
+		"execute_python",
+		"get_city_setup"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

@@ -1,4 +1,5 @@
 #include "StandInFixture.h"
+#include "StandInFixtureCity.h"
 
 #include "ActorFactories/ActorFactory.h"
 #include "AssetRegistry/IAssetRegistry.h"
@@ -325,6 +326,8 @@ AActor* SpawnFixtureActor(UWorld* World, const FJsonObject& Entry, ULevel* Level
 		Class = ACameraActor::StaticClass();
 	else if (ClassName == TEXT("Landscape") || ClassName == TEXT("LandscapeStreamingProxy"))
 		return SpawnFixtureLandscape(World, Entry, Level, Transform, ObjectName, OutError);
+	else if (ClassName == TEXT("PCGVolume"))
+		return UE::StandIn::SpawnFixturePcgVolume(World, Entry, Level, Transform, ObjectName);
 	else if (!ClassName.IsEmpty() && ClassName != TEXT("Actor"))
 	{
 		OutError = FString::Printf(TEXT("actor class %s is unknown"), *ClassName);
@@ -364,6 +367,7 @@ bool AddActors(UWorld* World, const FJsonObject& Entry, FString& OutError)
 				OutError = TEXT("an actor could not be spawned");
 			return false;
 		}
+		UE::StandIn::AddFixtureSpline(Actor, Entry);
 		if (!Label.IsEmpty())
 			Actor->SetActorLabel(Count == 1 ? Label : FString::Printf(TEXT("%s_%d"), *Label, Index), false);
 		const FString Folder = ReadString(Entry, TEXT("folder"));
