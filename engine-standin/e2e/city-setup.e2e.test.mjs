@@ -14,8 +14,12 @@ const mesh = (path, size) => ({ path, class: 'StaticMesh', size });
 const fixture = {
   assets: [
     mesh('/Game/Town/SM_Wall_01', [400, 20, 300]),
+    mesh('/Game/Town/SM_Wall_02', [400, 20, 300]),
     mesh('/Game/Town/SM_Window_01', [400, 20, 300]),
+    mesh('/Game/Town/SM_Door_01', [400, 20, 300]),
+    mesh('/Game/Town/SM_Rail_01', [400, 200, 20]),
     mesh('/Game/Town/SM_Tree_Oak', [300, 300, 800]),
+    mesh('/Game/Odds/SM_Zorp', [100, 100, 100]),
   ],
   actors: [
     spline('Av', ['CorvantisAvenue'], 0, 2),
@@ -41,7 +45,8 @@ before(async () => {
 after(async () => editor?.stop());
 
 test('without a set-up file: the defaults, the marked roads and the named city', async () => {
-  const summary = await editor.call('get_city_setup');
+  const { isError, ...summary } = await editor.call('get_city_setup');
+  assert.equal(isError, false);
   assert.deepEqual(Object.keys(summary), ['setup', 'road_layout', 'cities', 'build_pcg_city_uses', 'next', 'ok']);
   assert.deepEqual(summary.setup, { kit: '', style: 'circular', size_m: 'auto' });
   assert.equal(summary.build_pcg_city_uses,
@@ -72,9 +77,42 @@ test('an active kit: its part with the chosen purpose, or the load error when it
   assert.equal('purpose' in plain.setup, false);
   assert.equal('kit' in plain, false);
 
+  // The kit offers city first and station second (four facade pieces weigh more than one track).
+  const roles = { SM_Wall_01: 'facade:wall', SM_Wall_02: 'facade:wall', SM_Window_01: 'facade:window', SM_Door_01: 'facade:door', SM_Rail_01: 'structure:track' };
+  assert.equal((await editor.call('set_kit_roles', { kit: 'Town', roles })).ok, true);
+  const chosen = [];
+  for (const purpose of ['STATION', 'nowhere', '']) {
+    writeSetup({ kit: 'Town', purpose });
+    const { setup, kit: part } = await editor.call('get_city_setup');
+    assert.deepEqual(part.purposes.map((offered) => offered.id).slice(0, 2), ['city', 'station']);
+    assert.equal(part.purpose, setup.purpose);
+    chosen.push(setup.purpose);
+  }
+  assert.deepEqual(chosen, ['station', 'city', 'city']);
+  assert.equal((await editor.call('classify_assets', { folder: '/Game/Odds', kit: 'Odds' })).ok, true);
+  writeSetup({ kit: 'Odds', purpose: 'station' });
+  const odds = await editor.call('get_city_setup');
+  assert.deepEqual(odds.kit.purposes, []);
+  assert.equal(odds.setup.purpose, 'city');
+  assert.equal(odds.kit.purpose, 'city');
+
+  writeSetup({ kit: 'Town' });
   rmSync(join(editor.project, 'Norwenthal', 'Kits', 'Town.json'));
   const gone = await editor.call('get_city_setup');
   assert.equal(gone.kit_error, 'No kit profile named Town: classify_assets with its folder makes one.');
   assert.equal('kit' in gone, false);
   assert.ok(gone.build_pcg_city_uses.startsWith('the kit Town and '));
+});
+
+test('counts stay exact past the capped lists; unmarked splines alone leave the graph its own roads', async () => {
+  const many = await startEditor({ actors: [spline('Trail', ['CorvantisTrail'], 0, 250), spline('Plain', [], 50000, 40)] });
+  try {
+    const { road_layout: layout, build_pcg_city_uses: uses } = await many.call('get_city_setup');
+    assert.equal(layout.trails, 250);
+    assert.equal(layout.roads.length, 200);
+    assert.equal(layout.unmarked_splines.length, 30);
+    assert.equal(uses, "Epic's pieces (no active kit) and the graph's own roads (no marked splines). use_setup: false ignores the setup.");
+  } finally {
+    await many.stop();
+  }
 });

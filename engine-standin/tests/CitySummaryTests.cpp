@@ -7,6 +7,7 @@
 #include "Modules/ModuleManager.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
+#include "StandIn/StandInEditor.h"
 #include "StandInFixture.h"
 #include "Tools/Kit/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisCitySummary.h"
@@ -131,4 +132,12 @@ TEST_F(CitySummary, CitiesAreTaggedOrNamedVolumesAndNeedThePcgModule)
 	EXPECT_EQ(Alone["ok"], true);
 	ASSERT_TRUE(FModuleManager::Get().LoadModule(TEXT("CorvantisUnrealPcg")));
 	EXPECT_EQ(Call()["cities"].size(), 2u);
+}
+
+TEST_F(CitySummary, WithoutAnEditorWorldTheEditorIsNotReady)
+{
+	UE::StandIn::StopEditor();
+	EXPECT_EQ(Call(), json::parse(R"({"ok": false, "code": "no_editor", "message": "Unreal Editor is not ready."})"));
+	UE::StandIn::StartEditor();
+	EXPECT_EQ(Call()["ok"], true);
 }
