@@ -134,7 +134,8 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"add_foliage",
 		"setup_lighting",
 		"execute_python",
-		"get_city_setup"};
+		"get_city_setup",
+		"kit_contact_sheet"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

@@ -179,6 +179,9 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 		if (ReadString(Entry, TEXT("pivot")) == TEXT("bottom"))
 			Origin = FVector(0, 0, Half.Z);
 		Mesh->StandInSetBounds(FBoxSphereBounds(Origin, Half, std::sqrt(Half.X * Half.X + Half.Y * Half.Y + Half.Z * Half.Z)));
+		bool bRenderData = true;
+		Entry.TryGetBoolField(TEXT("render_data"), bRenderData);
+		Mesh->StandInSetHasRenderData(bRenderData);
 		Object = Mesh;
 	}
 	else if (ClassName == TEXT("Material"))

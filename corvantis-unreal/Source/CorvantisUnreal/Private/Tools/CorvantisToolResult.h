@@ -29,6 +29,7 @@ inline const TCHAR* const TooLarge = TEXT("too_large");
 inline const TCHAR* const NoLandscape = TEXT("no_landscape");
 inline const TCHAR* const Ambiguous = TEXT("ambiguous");
 inline const TCHAR* const Unsupported = TEXT("unsupported");
+inline const TCHAR* const Failed = TEXT("failed");
 } // namespace CorvantisToolCode
 
 // What a tool answers. The JSON object is what the client receives as it is built here, member for
@@ -41,7 +42,7 @@ public:
 	FCorvantisToolResult();
 
 	// The payload's members, then "ok" = true (kept where the payload already has it). A text "label"
-	// in the payload is the activity line's label.
+	// in the payload is the activity line's label, a text "image_base64" (with "image_mime") its picture.
 	static FCorvantisToolResult Ok(const TSharedPtr<FJsonObject>& Payload = nullptr);
 	// {"ok": false, "code", "message"}, in this order.
 	static FCorvantisToolResult Error(const FString& Code, const FString& Message);
@@ -75,6 +76,7 @@ public:
 private:
 	explicit FCorvantisToolResult(const TSharedRef<FJsonObject>& InObject);
 	void ReadLabel();
+	void ReadImage();
 
 	TSharedRef<FJsonObject> Object;
 	bool bOk = true;
