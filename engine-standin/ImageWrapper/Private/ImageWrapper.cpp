@@ -14,6 +14,12 @@
 namespace
 {
 std::atomic<int32> DecodeCount{0};
+std::atomic<uint32> MissingFormats{0};
+
+uint32 FormatBit(EImageFormat Format)
+{
+	return 1u << ((int32)Format + 1);
+}
 
 struct FPngSource
 {
@@ -191,6 +197,8 @@ class FImageWrapperModule : public IImageWrapperModule
 public:
 	TSharedPtr<IImageWrapper> CreateImageWrapper(const EImageFormat InFormat, const TCHAR*) override
 	{
+		if (MissingFormats.load() & FormatBit(InFormat))
+			return nullptr;
 		if (InFormat == EImageFormat::PNG)
 			return MakeShared<FPngImageWrapper>();
 		if (InFormat == EImageFormat::JPEG)
@@ -203,6 +211,14 @@ public:
 int32 UE::StandIn::GetPngDecodeCount()
 {
 	return DecodeCount.load();
+}
+
+void UE::StandIn::SetImageFormatMissing(EImageFormat Format, bool bMissing)
+{
+	if (bMissing)
+		MissingFormats |= FormatBit(Format);
+	else
+		MissingFormats &= ~FormatBit(Format);
 }
 
 IMPLEMENT_MODULE(FImageWrapperModule, ImageWrapper)
