@@ -72,5 +72,7 @@ export async function startEditor(fixture, settings = '', projectName = 'E2E', h
     const answer = await client.callTool({ name, arguments: args });
     return { ...answer.structuredContent, isError: answer.isError };
   };
-  return { call, stop, project };
+  // The whole tools/call answer, content blocks included.
+  const callRaw = (name, args = {}) => client.callTool({ name, arguments: args });
+  return { call, callRaw, stop, project };
 }

@@ -11,6 +11,7 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetRegistry/IAssetRegistry.h"
 #include "HAL/FileManager.h"
+#include "IImageWrapperModule.h"
 #include "Modules/ModuleManager.h"
 #include "StandInFixture.h"
 
@@ -56,6 +57,7 @@ protected:
 	void TearDown() override
 	{
 		UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::None);
+		UE::StandIn::SetImageFormatMissing(EImageFormat::JPEG, false);
 		FPluginTest::TearDown();
 	}
 
@@ -912,4 +914,14 @@ TEST_F(KitFiles, KitToolsResolveTheirKitAndAnswer)
 	EXPECT_EQ(Set,
 		json::parse(R"({"ok":false,"code":"not_found","message":"Could not write the kit profile Norwenthal/Kits/Town.json: the roles were not changed."})"));
 	EXPECT_EQ(ReadBytes(ProfileFile("Town")), Held);
+}
+
+// An editor whose build cannot write JPEG answers the contact sheet with a failure, not an empty picture.
+TEST_F(KitFiles, AContactSheetThatCannotBeEncodedFails)
+{
+	LoadTown();
+	const json Args = {{"folder", "/Game/Town"}, {"names", "SM_Tree_Oak"}};
+	EXPECT_EQ(Call("kit_contact_sheet", Args)["ok"], true);
+	UE::StandIn::SetImageFormatMissing(EImageFormat::JPEG, true);
+	EXPECT_EQ(Call("kit_contact_sheet", Args), json::parse(R"({"ok":false,"code":"failed","message":"Could not encode the contact sheet."})"));
 }

@@ -134,7 +134,9 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"set_kit_placement",
 		"add_foliage",
 		"setup_lighting",
-		"execute_python"};
+		"execute_python",
+		"get_city_setup",
+		"kit_contact_sheet"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

@@ -128,6 +128,10 @@ TEST(ToolResult, MakersWriteTheWireFormAndFieldsThatAgreeWithIt)
 			R"({"label":"sample","image_base64":"QUJD","image_mime":"image/png","ok":true})",
 			false},
 		{FCorvantisToolResult::Image(nullptr, TEXT("QUJD"), FString()), R"({"image_base64":"QUJD","ok":true})", false},
+		// A payload that places the picture members itself keeps their order and is still a picture.
+		{FCorvantisToolResult::Ok(Payload(R"({"image_mime":"image/jpeg","image_base64":"QUJD","next":"n"})")),
+			R"({"image_mime":"image/jpeg","image_base64":"QUJD","next":"n","ok":true})",
+			false},
 		{FCorvantisToolResult(), R"({"ok":false,"code":"empty","message":"No result from Unreal."})", true},
 	};
 	for (const FCase& C : Cases)

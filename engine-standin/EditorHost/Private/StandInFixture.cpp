@@ -1,4 +1,5 @@
 #include "StandInFixture.h"
+#include "StandInFixtureCity.h"
 
 #include "ActorFactories/ActorFactory.h"
 #include "AssetRegistry/IAssetRegistry.h"
@@ -217,6 +218,9 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 		if (ReadString(Entry, TEXT("pivot")) == TEXT("bottom"))
 			Origin = FVector(0, 0, Half.Z);
 		Mesh->StandInSetBounds(FBoxSphereBounds(Origin, Half, std::sqrt(Half.X * Half.X + Half.Y * Half.Y + Half.Z * Half.Z)));
+		bool bRenderData = true;
+		Entry.TryGetBoolField(TEXT("render_data"), bRenderData);
+		Mesh->StandInSetHasRenderData(bRenderData);
 		Object = Mesh;
 	}
 	else if (ClassName == TEXT("Material"))
@@ -364,6 +368,8 @@ AActor* SpawnFixtureActor(UWorld* World, const FJsonObject& Entry, ULevel* Level
 		Class = ACameraActor::StaticClass();
 	else if (ClassName == TEXT("Landscape") || ClassName == TEXT("LandscapeStreamingProxy"))
 		return SpawnFixtureLandscape(World, Entry, Level, Transform, ObjectName, OutError);
+	else if (ClassName == TEXT("PCGVolume"))
+		return UE::StandIn::SpawnFixturePcgVolume(World, Entry, Level, Transform, ObjectName);
 	else if (!ClassName.IsEmpty() && ClassName != TEXT("Actor"))
 	{
 		OutError = FString::Printf(TEXT("actor class %s is unknown"), *ClassName);
@@ -403,6 +409,7 @@ bool AddActors(UWorld* World, const FJsonObject& Entry, FString& OutError)
 				OutError = TEXT("an actor could not be spawned");
 			return false;
 		}
+		UE::StandIn::AddFixtureSpline(Actor, Entry);
 		if (!Label.IsEmpty())
 			Actor->SetActorLabel(Count == 1 ? Label : FString::Printf(TEXT("%s_%d"), *Label, Index), false);
 		const FString Folder = ReadString(Entry, TEXT("folder"));

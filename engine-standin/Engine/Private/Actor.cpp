@@ -48,6 +48,27 @@ FBox UStaticMeshComponent::StandInGetLocalBox() const
 	return StaticMesh ? StaticMesh->GetBoundingBox() : UPrimitiveComponent::StandInGetLocalBox();
 }
 
+void UActorComponent::RegisterComponent()
+{
+	bRegistered = Owner && Owner->GetLevel();
+}
+
+bool UActorComponent::Modify(bool bAlwaysMarkDirty)
+{
+	return Owner ? Owner->Modify(bAlwaysMarkDirty) : true;
+}
+
+void USceneComponent::SetWorldLocation(const FVector& NewLocation, bool, FHitResult*, ETeleportType)
+{
+	const AActor* Owner = GetOwner();
+	const USceneComponent* Root = Owner ? Owner->GetRootComponent() : nullptr;
+	if (!Root || Root == this)
+		RelativeLocation = NewLocation;
+	else
+		RelativeLocation = Root->GetComponentTransform().InverseTransformPosition(NewLocation);
+	StandInOnMoved();
+}
+
 AActor::AActor() = default;
 AActor::~AActor() = default;
 
@@ -64,6 +85,20 @@ void AActor::StandInAdoptComponent(UActorComponent* Component, const FString& Na
 		if (USceneComponent* Scene = Cast<USceneComponent>(Component))
 			RootComponent = Scene;
 	}
+}
+
+void AActor::AddInstanceComponent(UActorComponent* Component)
+{
+	if (!Component)
+		return;
+	for (const auto& Owned : OwnedComponents)
+	{
+		if (Owned.get() == Component)
+			return;
+	}
+	Component->StandInSetOwner(this);
+	Component->StandInSetRegistered(false);
+	OwnedComponents.emplace_back(Component);
 }
 
 void AActor::StandInRegisterComponents()
@@ -200,6 +235,7 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 		}
 		if (const UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(Component.get()))
 			C.Mesh = Mesh->GetStaticMesh();
+		C.Extra = Component->StandInCaptureExtra();
 		State->Components.Add(C);
 	}
 	for (TFieldIterator<FObjectPropertyBase> It(GetClass()); It; ++It)
@@ -230,6 +266,7 @@ void AActor::StandInApplyState(const FStandInActorState& State)
 		}
 		if (UStaticMeshComponent* Mesh = Cast<UStaticMeshComponent>(OwnedComponents[(size_t)Index].get()))
 			Mesh->SetStaticMesh(Cast<UStaticMesh>(C.Mesh));
+		OwnedComponents[(size_t)Index]->StandInApplyExtra(C.Extra);
 	}
 	for (const FStandInObjectPropertyState& Property : State.ObjectProperties)
 	{
@@ -296,6 +333,8 @@ FString AActor::StandInDescribe() const
 			C.Mesh ? *C.Mesh->GetPathName() : TEXT("-"),
 			(int32)C.Mobility);
 	}
+	for (const auto& Component : OwnedComponents)
+		Line += Component->StandInDescribeExtra();
 	return Line + StandInDescribeExtra();
 }
 

@@ -159,6 +159,7 @@ FString UWorld::StandInDescribeLevels() const
 bool UWorld::LineTraceSingleByChannel(
 	FHitResult& OutHit, const FVector& Start, const FVector& End, ECollisionChannel, const FCollisionQueryParams& Params) const
 {
+	UE::StandIn::CountSceneQuery(Params.StatId);
 	// Every actor's blocking shape is asked; the smallest entry fraction wins.
 	double BestT = 2.0;
 	FVector BestNormal;

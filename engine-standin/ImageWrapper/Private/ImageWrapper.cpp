@@ -1,7 +1,10 @@
 // The engine's PNG wrapper over libpng: the header on SetCompressed, the pixels on GetRaw, with the
 // conversions the engine makes (palette and low-depth grey expanded, 16-bit stripped to 8 on request,
-// colour to grey) and the one it refuses (8-bit data asked for at 16 bits).
+// colour to grey) and the one it refuses (8-bit data asked for at 16 bits); 8-bit pixels encode on
+// GetCompressed.
 #include "IImageWrapperModule.h"
+#include "JpegImageWrapper.h"
+#include "RawImage.h"
 #include "Modules/ModuleManager.h"
 
 #include <atomic>
@@ -11,6 +14,12 @@
 namespace
 {
 std::atomic<int32> DecodeCount{0};
+std::atomic<uint32> MissingFormats{0};
+
+uint32 FormatBit(EImageFormat Format)
+{
+	return 1u << ((int32)Format + 1);
+}
 
 struct FPngSource
 {
@@ -137,6 +146,33 @@ public:
 		return bOk;
 	}
 
+	bool SetRaw(const void* InRawData, int64 InRawSize, const int32 InWidth, const int32 InHeight, const ERGBFormat InFormat, const int32 InBitDepth,
+		const int32 InBytesPerRow) override
+	{
+		return Raw.Set(InRawData, InRawSize, InWidth, InHeight, InFormat, InBitDepth, InBytesPerRow, 0x7fffffff);
+	}
+
+	TArray64<uint8> GetCompressed(int32) override
+	{
+		TArray64<uint8> Out;
+		if (Raw.IsEmpty())
+			return Out;
+		png_image Image{};
+		Image.version = PNG_IMAGE_VERSION;
+		Image.width = (png_uint_32)Raw.Width;
+		Image.height = (png_uint_32)Raw.Height;
+		Image.format = Raw.Format == ERGBFormat::Gray ? PNG_FORMAT_GRAY : Raw.Format == ERGBFormat::RGBA ? PNG_FORMAT_RGBA : PNG_FORMAT_BGRA;
+		png_alloc_size_t Size = 0;
+		if (png_image_write_to_memory(&Image, nullptr, &Size, 0, Raw.Data.GetData(), Raw.RowBytes, nullptr) && Size > 0 && Size <= 0x7fffffff)
+		{
+			Out.SetNum((int32)Size);
+			if (!png_image_write_to_memory(&Image, Out.GetData(), &Size, 0, Raw.Data.GetData(), Raw.RowBytes, nullptr))
+				Out.Reset();
+		}
+		png_image_free(&Image);
+		return Out;
+	}
+
 	int64 GetWidth() const override { return Width; }
 	int64 GetHeight() const override { return Height; }
 	int32 GetBitDepth() const override { return BitDepth; }
@@ -153,6 +189,7 @@ private:
 	int64 Height = 0;
 	int32 BitDepth = 0;
 	int32 ColorType = -1;
+	FRawImage Raw;
 };
 
 class FImageWrapperModule : public IImageWrapperModule
@@ -160,8 +197,12 @@ class FImageWrapperModule : public IImageWrapperModule
 public:
 	TSharedPtr<IImageWrapper> CreateImageWrapper(const EImageFormat InFormat, const TCHAR*) override
 	{
+		if (MissingFormats.load() & FormatBit(InFormat))
+			return nullptr;
 		if (InFormat == EImageFormat::PNG)
 			return MakeShared<FPngImageWrapper>();
+		if (InFormat == EImageFormat::JPEG)
+			return MakeJpegImageWrapper();
 		return nullptr;
 	}
 };
@@ -170,6 +211,14 @@ public:
 int32 UE::StandIn::GetPngDecodeCount()
 {
 	return DecodeCount.load();
+}
+
+void UE::StandIn::SetImageFormatMissing(EImageFormat Format, bool bMissing)
+{
+	if (bMissing)
+		MissingFormats |= FormatBit(Format);
+	else
+		MissingFormats &= ~FormatBit(Format);
 }
 
 IMPLEMENT_MODULE(FImageWrapperModule, ImageWrapper)

@@ -16,6 +16,14 @@ struct FRotator
 
 	FRotator operator+(const FRotator& R) const { return FRotator(Pitch + R.Pitch, Yaw + R.Yaw, Roll + R.Roll); }
 	bool operator==(const FRotator& R) const { return Pitch == R.Pitch && Yaw == R.Yaw && Roll == R.Roll; }
+	// The unit vector the rotation points the X axis along.
+	FVector Vector() const
+	{
+		constexpr double DegToRad = 3.14159265358979323846 / 180.0;
+		const double CP = std::cos(Pitch * DegToRad), SP = std::sin(Pitch * DegToRad);
+		const double CY = std::cos(Yaw * DegToRad), SY = std::sin(Yaw * DegToRad);
+		return FVector(CP * CY, CP * SY, SP);
+	}
 	// (roll, pitch, yaw) as X, Y and Z.
 	FVector Euler() const { return FVector(Roll, Pitch, Yaw); }
 

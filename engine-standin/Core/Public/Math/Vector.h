@@ -17,6 +17,7 @@ struct FVector
 	FVector operator+(const FVector& V) const { return FVector(X + V.X, Y + V.Y, Z + V.Z); }
 	FVector operator-(const FVector& V) const { return FVector(X - V.X, Y - V.Y, Z - V.Z); }
 	FVector operator*(double Scale) const { return FVector(X * Scale, Y * Scale, Z * Scale); }
+	FVector operator/(double Scale) const { return FVector(X / Scale, Y / Scale, Z / Scale); }
 	// The rotation that points the X axis along this vector (roll 0).
 	struct FRotator ToOrientationRotator() const;
 	struct FRotator Rotation() const;

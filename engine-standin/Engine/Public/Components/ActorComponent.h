@@ -3,6 +3,8 @@
 #include "Engine/EngineTypes.h"
 #include "UObject/Object.h"
 
+#include <memory>
+
 class AActor;
 
 class ENGINE_API UActorComponent : public UObject
@@ -15,6 +17,16 @@ public:
 	// actor enters a level: a class default object's components never are, nor a Blueprint's templates.
 	bool IsRegistered() const { return bRegistered; }
 	void StandInSetRegistered(bool bInRegistered) { bRegistered = bInRegistered; }
+	// Enters the world of its owner; a component without an owner in a level stays unregistered.
+	void RegisterComponent();
+	// Records the owning actor's state in the open transaction, components included.
+	bool Modify(bool bAlwaysMarkDirty = true) override;
+
+	// What a component class keeps beyond its transform (a spline's points), captured and put back
+	// by transactions with its actor's state.
+	virtual std::shared_ptr<const void> StandInCaptureExtra() const { return nullptr; }
+	virtual void StandInApplyExtra(const std::shared_ptr<const void>& Extra) {}
+	virtual FString StandInDescribeExtra() const { return FString(); }
 
 private:
 	AActor* Owner = nullptr;

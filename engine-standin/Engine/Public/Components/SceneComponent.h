@@ -12,12 +12,30 @@ public:
 	FVector GetRelativeLocation() const { return RelativeLocation; }
 	FRotator GetRelativeRotation() const { return RelativeRotation; }
 	FVector GetRelativeScale3D() const { return RelativeScale3D; }
-	void SetRelativeLocation(const FVector& V) { RelativeLocation = V; }
-	void SetRelativeRotation(const FRotator& R) { RelativeRotation = R; }
-	void SetRelativeScale3D(const FVector& S) { RelativeScale3D = S; }
+	void SetRelativeLocation(const FVector& V)
+	{
+		RelativeLocation = V;
+		StandInOnMoved();
+	}
+	void SetRelativeRotation(const FRotator& R)
+	{
+		RelativeRotation = R;
+		StandInOnMoved();
+	}
+	void SetRelativeScale3D(const FVector& S)
+	{
+		RelativeScale3D = S;
+		StandInOnMoved();
+	}
 
 	EComponentMobility::Type Mobility = EComponentMobility::Static;
 	void SetMobility(EComponentMobility::Type NewMobility) { Mobility = NewMobility; }
+
+	// Moves the component so that its world location is NewLocation.
+	void SetWorldLocation(
+		const FVector& NewLocation, bool bSweep = false, struct FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
+	// Called after the component's world transform changed.
+	virtual void StandInOnMoved() {}
 
 	FTransform GetComponentTransform() const;
 	FVector GetComponentLocation() const { return GetComponentTransform().GetLocation(); }

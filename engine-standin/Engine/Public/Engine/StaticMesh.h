@@ -11,6 +11,9 @@ public:
 	FBoxSphereBounds GetBounds() const { return Bounds; }
 	FBox GetBoundingBox() const { return Bounds.GetBox(); }
 	void StandInSetBounds(const FBoxSphereBounds& InBounds) { Bounds = InBounds; }
+	// False for a mesh whose render data was never built: it draws nothing, its thumbnail included.
+	bool HasValidRenderData() const { return bHasRenderData; }
+	void StandInSetHasRenderData(bool bInHasRenderData) { bHasRenderData = bInHasRenderData; }
 	// "ApproxSize": the three extents as whole numbers joined by "x".
 	void StandInGetAssetRegistryTags(TMap<FString, FString>& OutTags) const override
 	{
@@ -20,4 +23,5 @@ public:
 
 private:
 	FBoxSphereBounds Bounds;
+	bool bHasRenderData = true;
 };

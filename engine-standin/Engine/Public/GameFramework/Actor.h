@@ -43,6 +43,18 @@ public:
 		return Component;
 	}
 	void StandInAdoptComponent(UActorComponent* Component, const FString& Name);
+	// A component made for this actor with NewObject joins its components (the actor owns it from here).
+	void AddInstanceComponent(UActorComponent* Component);
+	template <typename T>
+	T* FindComponentByClass() const
+	{
+		for (const auto& Component : OwnedComponents)
+		{
+			if (T* Typed = Cast<T>(Component.get()))
+				return Typed;
+		}
+		return nullptr;
+	}
 	// Called when the actor enters a level.
 	void StandInRegisterComponents();
 
@@ -148,6 +160,7 @@ struct FStandInComponentState
 	FVector Scale;
 	UObject* Mesh = nullptr;
 	EComponentMobility::Type Mobility = EComponentMobility::Static;
+	std::shared_ptr<const void> Extra;
 };
 
 // A reflected object reference of the actor's class and the object it pointed at.

@@ -27,11 +27,21 @@ void FCorvantisToolResult::ReadLabel()
 	Label = bHasLabel ? Value->AsString() : FString();
 }
 
+void FCorvantisToolResult::ReadImage()
+{
+	Object->TryGetStringField(TEXT("image_base64"), ImageBase64);
+	if (HasImage())
+	{
+		Object->TryGetStringField(TEXT("image_mime"), ImageMime);
+	}
+}
+
 FCorvantisToolResult FCorvantisToolResult::Ok(const TSharedPtr<FJsonObject>& Payload)
 {
 	FCorvantisToolResult Result(PayloadOrNew(Payload));
 	Result.Object->SetBoolField(TEXT("ok"), true);
 	Result.ReadLabel();
+	Result.ReadImage();
 	return Result;
 }
 
@@ -89,11 +99,7 @@ FCorvantisToolResult FCorvantisToolResult::FromJson(const TSharedPtr<FJsonObject
 	FString State;
 	Object->TryGetStringField(TEXT("state"), State);
 	Result.bPartial = State.Equals(TEXT("partial"), ESearchCase::IgnoreCase);
-	Object->TryGetStringField(TEXT("image_base64"), Result.ImageBase64);
-	if (Result.HasImage())
-	{
-		Object->TryGetStringField(TEXT("image_mime"), Result.ImageMime);
-	}
+	Result.ReadImage();
 	Result.ReadLabel();
 	return Result;
 }

@@ -42,7 +42,7 @@ public:
 	FCorvantisToolResult();
 
 	// The payload's members, then "ok" = true (kept where the payload already has it). A text "label"
-	// in the payload is the activity line's label.
+	// in the payload is the activity line's label, a text "image_base64" (with "image_mime") its picture.
 	static FCorvantisToolResult Ok(const TSharedPtr<FJsonObject>& Payload = nullptr);
 	// {"ok": false, "code", "message"}, in this order.
 	static FCorvantisToolResult Error(const FString& Code, const FString& Message);
@@ -76,6 +76,7 @@ public:
 private:
 	explicit FCorvantisToolResult(const TSharedRef<FJsonObject>& InObject);
 	void ReadLabel();
+	void ReadImage();
 
 	TSharedRef<FJsonObject> Object;
 	bool bOk = true;

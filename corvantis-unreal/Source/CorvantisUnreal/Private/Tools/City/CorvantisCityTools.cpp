@@ -1,6 +1,7 @@
 // The district and procedural city tools, declared ahead of their handlers: until those are part of
 // the build they answer "unavailable".
 #include "Tools/CorvantisToolRegistry.h"
+#include "Tools/Kit/CorvantisCitySummary.h"
 
 namespace
 {
@@ -157,6 +158,7 @@ void RegisterPcgCityTools(FCorvantisToolRegistry& Registry)
 			"Read only, call it first for any city: what the user prepared in Unreal (Window > Corvantis > City, or right-click a folder or a spline > Corvantis): the active kit with the city layers it fills or the role it lacks, their road layout (avenues, streets, outline), style and size, and the cities in the level with their state. build_pcg_city uses this setup by itself: do not repeat it in the call."),
 		.Properties = Setup,
 		.Hint = ECorvantisToolHint::ReadOnly,
+		.Handler = &HandleGetCitySetup,
 	});
 
 	Registry.Add({

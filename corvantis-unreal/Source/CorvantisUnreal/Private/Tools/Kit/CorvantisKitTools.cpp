@@ -2,6 +2,7 @@
 // tool words its kit arguments (kit, folder, folders) in its own way, so the property texts are not
 // shared between them.
 #include "Tools/CorvantisToolRegistry.h"
+#include "Tools/Kit/CorvantisKitContactSheet.h"
 #include "Tools/Kit/CorvantisKitTools.h"
 #include "Tools/Kit/Layout/CorvantisSetKitPlacement.h"
 
@@ -48,6 +49,7 @@ void RegisterKitTools(FCorvantisToolRegistry& Registry)
 		.Properties = Sheet,
 		.Hint = ECorvantisToolHint::ReadOnly,
 		.bLongRunning = true,
+		.Handler = &HandleKitContactSheet,
 	});
 
 	FToolProperties Describe;

@@ -1,0 +1,67 @@
+#include "StandInFixtureCity.h"
+
+#include "Components/SplineComponent.h"
+#include "Dom/JsonValue.h"
+#include "PCGVolume.h"
+#include "UObject/UObjectGlobals.h"
+
+AActor* UE::StandIn::SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName)
+{
+	FActorSpawnParameters Params;
+	Params.OverrideLevel = Level;
+	Params.Name = ObjectName.IsEmpty() ? FName() : FName(ObjectName);
+	APCGVolume* Volume = Cast<APCGVolume>(World->SpawnActor(APCGVolume::StaticClass(), &Transform, Params));
+	if (!Volume)
+		return nullptr;
+	FString GraphPath;
+	if (Entry.TryGetStringField(TEXT("graph"), GraphPath) && !GraphPath.IsEmpty())
+	{
+		UPCGGraph* Graph = Cast<UPCGGraph>(UE::StandIn::FindAsset(GraphPath));
+		if (!Graph)
+		{
+			FString Package = GraphPath, Name = GraphPath;
+			GraphPath.Split(TEXT("."), &Package, &Name, ESearchCase::CaseSensitive, ESearchDir::FromEnd);
+			Graph = Cast<UPCGGraph>(UPCGGraph::StaticClass()->CreateInstance());
+			Graph->StandInSetName(Name);
+			Graph->StandInSetPackageName(Package);
+			UE::StandIn::RegisterAsset(Graph);
+		}
+		Volume->PCGComponent->StandInSetGraph(Graph);
+	}
+	bool bGenerating = false;
+	Entry.TryGetBoolField(TEXT("generating"), bGenerating);
+	Volume->PCGComponent->StandInSetGenerating(bGenerating);
+	return Volume;
+}
+
+void UE::StandIn::AddFixtureSpline(AActor* Actor, const FJsonObject& Entry)
+{
+	const TSharedPtr<FJsonObject>* Spline = nullptr;
+	if (!Actor || !Entry.TryGetObjectField(TEXT("spline"), Spline))
+		return;
+	TArray<FVector> Points;
+	const TArray<TSharedPtr<FJsonValue>>* Items = nullptr;
+	if ((*Spline)->TryGetArrayField(TEXT("points"), Items))
+	{
+		for (const TSharedPtr<FJsonValue>& Item : *Items)
+		{
+			const TArray<TSharedPtr<FJsonValue>>& P = Item->AsArray();
+			Points.Add(FVector(P.Num() > 0 ? P[0]->AsNumber() : 0.0, P.Num() > 1 ? P[1]->AsNumber() : 0.0, P.Num() > 2 ? P[2]->AsNumber() : 0.0));
+		}
+	}
+	USplineComponent* Component = NewObject<USplineComponent>(Actor, FName(TEXT("Spline")), RF_Transactional);
+	Actor->SetRootComponent(Component);
+	Actor->AddInstanceComponent(Component);
+	Component->RegisterComponent();
+	if (Points.Num() > 0)
+		Component->SetWorldLocation(Points[0]);
+	Component->SetSplinePoints(Points, ESplineCoordinateSpace::World, false);
+	bool bLinear = false;
+	(*Spline)->TryGetBoolField(TEXT("linear"), bLinear);
+	for (int32 Index = 0; bLinear && Index < Points.Num(); ++Index)
+		Component->SetSplinePointType(Index, ESplinePointType::Linear, false);
+	bool bClosed = false;
+	(*Spline)->TryGetBoolField(TEXT("closed"), bClosed);
+	Component->SetClosedLoop(bClosed, false);
+	Component->UpdateSpline();
+}

@@ -1,0 +1,15 @@
+// Fixture entries of the road and procedural-city kinds, kept apart from the general fixture reader.
+#pragma once
+
+#include "Dom/JsonObject.h"
+#include "Engine/World.h"
+
+namespace UE::StandIn
+{
+// A "PCGVolume" entry: the volume with its graph ("graph", made as an asset when the project has
+// none at that path) and whether it is "generating".
+AActor* SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName);
+// A "spline" member {"points": [[x, y, z]...] in world cm, "closed", "linear"}: a spline component
+// made the root of the actor, at the first point.
+void AddFixtureSpline(AActor* Actor, const FJsonObject& Entry);
+} // namespace UE::StandIn

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "IImageWrapper.h"
+
+// The engine's JPEG wrapper over libjpeg-turbo.
+TSharedPtr<IImageWrapper> MakeJpegImageWrapper();

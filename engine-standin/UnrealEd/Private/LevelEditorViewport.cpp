@@ -1,0 +1,3 @@
+#include "LevelEditorViewport.h"
+
+FLevelEditorViewportClient* GCurrentLevelEditingViewportClient = nullptr;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "Editor/EditorEngine.h"
+
+class UObject;
+class FObjectThumbnail;
+class FTextureRenderTargetResource;
+
+namespace ThumbnailTools
+{
+namespace EThumbnailTextureFlushMode
+{
+enum Type
+{
+	// Streams every texture in fully before drawing.
+	AlwaysFlush,
+	// Draws with the textures as they are streamed now.
+	NeverFlush,
+};
+} // namespace EThumbnailTextureFlushMode
+
+// Draws the asset's thumbnail at the asked size into OutThumbnail (sized to it, 8-bit BGRA). An object
+// without a thumbnail renderer, or one that draws nothing (a mesh without render data), leaves
+// OutThumbnail untouched.
+UNREALED_API void RenderThumbnail(UObject* InObject, const uint32 InImageWidth, const uint32 InImageHeight, EThumbnailTextureFlushMode::Type InFlushMode,
+	FTextureRenderTargetResource* InTextureRenderTargetResource = nullptr, FObjectThumbnail* OutThumbnail = nullptr);
+} // namespace ThumbnailTools
