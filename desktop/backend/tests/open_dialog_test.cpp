@@ -111,6 +111,26 @@ TEST(TestHooks, TheOpenerRecordsAndTheOpenerServiceGoesThroughIt) {
             Json({{"operation", "opener.open_url"}, {"arguments", {{"url", "https://example.org/docs"}}}}));
 }
 
+TEST(TestHooks, TheOpenerRecordsEveryPathAndFailsOnAMissingOne) {
+  TempDir dir;
+  const std::string file = (dir.path / "hooks.json").string();
+  std::ofstream(file) << "{}";
+  auto hooks = std::make_shared<shell::TestHooks>(file);
+  auto opener = shell::make_hook_opener(hooks);
+  const std::string missing = (dir.path / "not-made").string();
+  EXPECT_EQ(opener->open_path(dir.path.string(), std::nullopt), "");
+  EXPECT_EQ(opener->open_path(file, std::string("viewer")), "");
+  const std::string error = opener->open_path(missing, std::nullopt);
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  EXPECT_FALSE(opener->open_path(missing, std::string("viewer")).empty());
+  const auto lines = log_lines(hooks->log_path());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], Json({{"operation", "opener.open_path"},
+                            {"arguments", {{"path", dir.path.string()}, {"app", nullptr}}}}));
+  EXPECT_EQ(lines[1]["arguments"]["app"], "viewer");
+  EXPECT_EQ(lines[2]["arguments"]["path"], missing);
+}
+
 TEST(OpenDialogOptions, ReadAndRefuseMalformedFields) {
   auto ok =
       shell::read_open_dialog_options({{"title", "Pick"},

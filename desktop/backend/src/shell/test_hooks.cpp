@@ -1,8 +1,12 @@
 #include "shell/test_hooks.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include "os/error_text.h"
 
 namespace corvantis::shell {
 
@@ -49,7 +53,8 @@ std::shared_ptr<TestHooks> active_test_hooks() {
 
 namespace {
 
-// Records what the program would have opened; nothing reaches the desktop.
+// Records what the program would have opened; nothing reaches the desktop. A path that is not there
+// still fails, as it does with the system's handler, so a test cannot pass on a path that was never made.
 class HookOpener : public os::Opener {
  public:
   explicit HookOpener(std::shared_ptr<TestHooks> hooks) : hooks_(std::move(hooks)) {}
@@ -60,7 +65,9 @@ class HookOpener : public os::Opener {
   std::string open_path(const std::string& path, const std::optional<std::string>& app) override {
     hooks_->log(Json{{"operation", "opener.open_path"},
                      {"arguments", {{"path", path}, {"app", app ? Json(*app) : Json(nullptr)}}}});
-    return {};
+    std::error_code missing;
+    std::filesystem::status(path, missing);
+    return missing ? os::error_text(missing) : std::string();
   }
 
  private:

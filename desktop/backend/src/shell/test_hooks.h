@@ -44,7 +44,7 @@ class TestHooks {
 std::shared_ptr<TestHooks> load_test_hooks(const char* variable_value, bool compiled_in);
 // The process's hooks, read from the environment once; nullptr in builds without them.
 std::shared_ptr<TestHooks> active_test_hooks();
-// An opener that logs each request into the hooks' log and opens nothing.
+// An opener that logs each request into the hooks' log and opens nothing; a path that does not exist fails.
 std::shared_ptr<os::Opener> make_hook_opener(std::shared_ptr<TestHooks> hooks);
 // Under active hooks, the process's opener records into the hooks' log instead of opening anything.
 void install_test_hook_opener();

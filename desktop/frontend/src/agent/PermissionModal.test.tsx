@@ -2,19 +2,12 @@ import { act, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { ChatCoresProvider } from "../chat/chatHooks";
 import type { ClientAction } from "../chat/chatTypes";
-import { TurnDriver, type TurnDriverDeps } from "../chat/turnDriver";
+import { TurnDriver } from "../chat/turnDriver";
+import { storeOnlyDriverDeps as deps } from "../test/loopDeps";
 import { en, es } from "../i18n/tables";
 import { MCP_SERVERS_KEY } from "../integrations/mcpServerList";
 import { PermissionModal } from "./PermissionModal";
 import type { PermissionRequest } from "./permissionPrompt";
-
-const deps = {
-  getAccessToken: async () => ({ token: "tok", status: "ok" }),
-  listConversations: async () => [],
-  strings: () => ({}),
-  accountEmail: () => "",
-  newId: () => "chat-1",
-} as unknown as TurnDriverDeps;
 
 const request = (tool: string, args: Record<string, unknown> = {}): PermissionRequest => ({
   action: { type: "client_action_required", action_id: "a1", tool, args } as ClientAction,

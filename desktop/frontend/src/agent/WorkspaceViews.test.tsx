@@ -75,6 +75,20 @@ describe("the project flows, in both languages", () => {
     expect([f.flows.getState().current, f.flows.getState().panelOpen, getChatWorkspace(f.chat())]).toEqual([null, false, null]);
   });
 
+  it.each<[string, string]>([
+    ["the current workspace came from another chat", "other"],
+    ["the open chat is bound", "chat-0"],
+  ])("under Windows rules, rename and remove find the current workspace named in another letter case (%s)", async (_name, shown) => {
+    setWorkspaceFoldCase(true);
+    setChatWorkspace(shown, "c:\\proj", "Proj");
+    const f = flowsWith(en, ["City"]);
+    f.flows.chatShown(shown);
+    await f.flows.rename("C:\\Proj", "Proj");
+    expect(f.flows.getState().current).toEqual({ root: "c:\\proj", name: "City" });
+    f.flows.remove("C:\\PROJ");
+    expect([f.flows.getState().current, f.flows.getState().panelOpen, listRecentWorkspaces()]).toEqual([null, false, []]);
+  });
+
   it("switching to a bound chat makes it current and turns agent mode on; an open-folder failure says so", async () => {
     setChatWorkspace("other", "/p/x", "X");
     const f = flowsWith(es);
@@ -85,11 +99,12 @@ describe("the project flows, in both languages", () => {
     expect(f.toasts).toEqual([["No pude abrir esta carpeta.", "error"]]);
   });
 
-  it("openDialog answers a list when several may be chosen", async () => {
-    shell.dialogAnswers.push(["/a.png", "/b.png"], "/c.png");
+  it("openDialog answers a list when several may be chosen, null for a cancel, and fails with no answer left", async () => {
+    shell.dialogAnswers.push(["/a.png", "/b.png"], "/c.png", null);
     expect(await openDialog({ multiple: true, filters: [{ name: "Images", extensions: ["png"] }] })).toEqual(["/a.png", "/b.png"]);
     expect(await openDialog({ multiple: true })).toEqual(["/c.png"]);
     expect(await openDialog()).toBeNull();
+    await expect(openDialog()).rejects.toThrow("no answer left for dialog.open");
   });
 });
 
@@ -112,8 +127,9 @@ describe("the screens", () => {
     shell.commands.set("read_file_lines", () => {
       throw new Error("binary");
     });
-    render(<WorkspaceFileView root="/p" path="/p/a.bin" t={es} onBack={() => {}} />);
+    render(<WorkspaceFileView root="/p" path="/p2/a.bin" t={es} onBack={() => {}} />);
     await screen.findByText("No se puede mostrar este archivo (puede ser binario o muy grande).");
+    expect(screen.getByText("/p2/a.bin")).toBeInTheDocument();
   });
 
   it("the tree sorts folders first, hides skipped folders, opens folders on click and shows a folder it cannot list", async () => {
@@ -140,13 +156,17 @@ describe("the screens", () => {
     shell.commands.set("read_file_lines", () => ({ text: "x\n", start_line: 1, end_line: 1, total_lines: 1, truncated: false }));
     logToolEffects("c1", { tool: "edit_local_file", args: { path: "/p/src/a.ts", old_text: "a\nb\nc", new_text: "a\nB\nc\nd" } }, {}, 1);
     logToolEffects("c1", { tool: "run_shell", args: { command: "npm test" } }, { stdout: "ok", exit_code: 1 }, 2);
+    // A sibling folder whose name starts like the root's is not under it: its path shows whole.
+    logToolEffects("c1", { tool: "write_local_file", args: { path: "/p2/src/b.ts", content: "x" } }, {}, 3);
     render(<WorkspacePanel workspace={{ root: "/p", name: "Town" }} chatId="c1" t={en} onOpenFolder={() => {}} onChangeFolder={() => {}} onClose={() => {}} />);
     await screen.findByText("This folder is empty.");
-    expect(screen.getAllByRole("tab").map((b) => b.textContent)).toEqual(["Files", "Changes 1", "Terminal 1"]);
+    expect(screen.getAllByRole("tab").map((b) => b.textContent)).toEqual(["Files", "Changes 2", "Terminal 1"]);
     fireEvent.click(screen.getByRole("tab", { name: "Terminal 1" }));
     expect(screen.getByTestId("command-card")).toHaveTextContent("$ npm testFailed · exit 1ok");
-    fireEvent.click(screen.getByRole("tab", { name: "Changes 1" }));
-    const card = screen.getByTestId("change-card");
+    fireEvent.click(screen.getByRole("tab", { name: "Changes 2" }));
+    const cards = screen.getAllByTestId("change-card");
+    expect(cards.map((c) => c.querySelector(".ws-link")!.textContent)).toEqual(["b.ts /p2/src", "a.ts src"]);
+    const card = cards[1];
     expect(card).toHaveTextContent("Edited");
     expect(card.querySelector(".activity-note")!.textContent).toBe("+4 −3");
     fireEvent.click(screen.getByText("a.ts"));

@@ -138,7 +138,7 @@ export function WorkspaceFileView({ root, path, t, onBack }: { root: string; pat
         <button type="button" className="glass-btn" onClick={onBack}>
           {t.projectBackToFiles}
         </button>
-        <span className="ws-file-path">{shown.folder ? `${shown.folder}/${shown.name}` : shown.name}</span>
+        <span className="ws-file-path">{shown.folder ? joinPath(shown.folder, shown.name) : shown.name}</span>
       </div>
       {file === "failed" && <p className="ws-note">{t.projectFileFailed}</p>}
       {file && file !== "failed" && (

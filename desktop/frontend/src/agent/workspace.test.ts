@@ -3,6 +3,7 @@ import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import {
   buildWorkspaceTree,
   diffLinesOf,
+  displayPathIn,
   forgetChatWorkspace,
   getChatWorkspace,
   listAllWorkspaces,
@@ -110,7 +111,8 @@ describe("model context", () => {
     const files = Array.from({ length: 300 }, (_, i) => file(`file-${String(i).padStart(3, "0")}.ts`));
     shell.commands.set("list_dir", ({ path }) => {
       if (path === "/p") return [...files, dir("node_modules"), dir("src"), dir("Assets")];
-      if (path === "/p/src") return [file("b.ts"), dir("lib"), file("a.ts")];
+      // Names whose order by code point differs from the locale's (capitals, an accented letter).
+      if (path === "/p/src") return [file("b.ts"), dir("lib"), file("C.ts"), file("ä.ts"), dir("Docs"), file("a.ts"), dir("ärger")];
       if (path === "/p/Assets") throw new Error("Permission denied (os error 13)");
       throw new Error(`listed ${String(path)}`);
     });
@@ -120,9 +122,9 @@ describe("model context", () => {
     expect(tree.length).toBeLessThanOrEqual(4_000 + 20);
     expect(tree).not.toContain("node_modules");
     // Folders first in the locale's order; the unlistable one stays as a name without its contents.
-    expect(lines.slice(0, 5)).toEqual(["Assets/", "src/", "  lib/", "  a.ts", "  b.ts"]);
+    expect(lines.slice(0, 9)).toEqual(["Assets/", "src/", "  ärger/", "  Docs/", "  lib/", "  a.ts", "  ä.ts", "  b.ts", "  C.ts"]);
     const shown = lines.length - 1;
-    expect(lines[lines.length - 1]).toBe(`… (${305 - shown} more)`);
+    expect(lines[lines.length - 1]).toBe(`… (${309 - shown} more)`);
     expect(shell.calls.filter((c) => c.cmd === "list_dir").map((c) => c.args.path).sort()).toEqual(["/p", "/p/Assets", "/p/src"]);
   });
 
@@ -225,5 +227,21 @@ describe("change log", () => {
       { sign: "+", text: "c" },
       { sign: "+", text: "d" },
     ]);
+  });
+});
+
+describe("paths shown in a project", () => {
+  it.each<[string, boolean, string, string, string, string]>([
+    ["a path under the root", false, "/home/u/proj", "/home/u/proj/src/a.txt", "a.txt", "src"],
+    ["a sibling named like the root", false, "/home/u/proj", "/home/u/project2/src/a.txt", "a.txt", "/home/u/project2/src"],
+    ["a root ending in a separator", false, "/home/u/proj/", "/home/u/proj/a.txt", "a.txt", ""],
+    ["another letter case on Linux", false, "/home/u/Proj", "/home/u/proj/a.txt", "a.txt", "/home/u/proj"],
+    ["a file at the top of the disk", false, "/p", "/a.txt", "a.txt", "/"],
+    ["another letter case on Windows", true, "C:\\Proj", "c:\\proj\\src\\a.txt", "a.txt", "src"],
+    ["a sibling on Windows", true, "C:\\Proj", "C:\\Project2\\a.txt", "a.txt", "C:\\Project2"],
+    ["another drive", true, "C:\\Proj", "D:\\a.txt", "a.txt", "D:\\"],
+  ])("%s", (_name, fold, root, path, name, folder) => {
+    setWorkspaceFoldCase(fold);
+    expect(displayPathIn(root, path)).toEqual({ name, folder });
   });
 });

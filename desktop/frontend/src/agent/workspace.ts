@@ -43,7 +43,8 @@ export function setWorkspaceFoldCase(fold: boolean): void {
   foldCaseRule = fold;
 }
 
-function sameRoot(a: string, b: string): boolean {
+/** Whether two roots (or paths) name the same folder under the system's case rule. */
+export function sameRoot(a: string, b: string): boolean {
   return foldCaseRule ? a.toLowerCase() === b.toLowerCase() : a === b;
 }
 
@@ -286,13 +287,32 @@ export function diffLinesOf(entry: Pick<ChangeEntry, "oldText" | "newText">): Di
   return [...lines(entry.oldText).map((text) => ({ sign: "-" as const, text })), ...lines(entry.newText).map((text) => ({ sign: "+" as const, text }))];
 }
 
-/** A path under the root shown relative to it, with its file name and folder apart. */
+function isSeparator(c: string | undefined): boolean {
+  return c === "/" || c === "\\";
+}
+
+/**
+ * A path under the root shown relative to it, with its file name and folder apart. A path elsewhere
+ * (a sibling whose name only starts like the root's, say) is shown whole: its own folder text.
+ */
 export function displayPathIn(root: string, path: string): { name: string; folder: string } {
-  let rel = path;
-  const prefix = foldCaseRule ? path.toLowerCase().startsWith(root.toLowerCase()) : path.startsWith(root);
-  if (root && prefix) rel = path.slice(root.length);
-  const segs = rel.split(/[\\/]+/).filter(Boolean);
-  return { name: segs.length ? segs[segs.length - 1] : rel, folder: segs.slice(0, -1).join("/") };
+  const inside =
+    root !== "" &&
+    sameRoot(path.slice(0, root.length), root) &&
+    (path.length === root.length || isSeparator(root[root.length - 1]) || isSeparator(path[root.length]));
+  if (inside) {
+    const rel = path.slice(root.length);
+    const segs = rel.split(/[\\/]+/).filter(Boolean);
+    return { name: segs.length ? segs[segs.length - 1] : rel, folder: segs.slice(0, -1).join("/") };
+  }
+  let end = path.length;
+  while (end > 1 && isSeparator(path[end - 1])) end--;
+  const whole = path.slice(0, end);
+  const cut = Math.max(whole.lastIndexOf("/"), whole.lastIndexOf("\\"));
+  if (cut < 0) return { name: whole, folder: "" };
+  const folder = whole.slice(0, cut);
+  // A folder at the top of a drive keeps its separator: "/" and "C:\" rather than "" and "C:".
+  return { name: whole.slice(cut + 1), folder: folder === "" || folder.endsWith(":") ? whole.slice(0, cut + 1) : folder };
 }
 
 // ---- model context ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@ import {
   getChatWorkspace,
   removeWorkspace,
   renameWorkspace,
+  sameRoot,
   setChatWorkspace,
   workspaceNameFor,
   type Workspace,
@@ -107,14 +108,16 @@ export class WorkspaceFlows {
     const next = renameWorkspace(root, name);
     // The current workspace's name follows when it is that root (the binding now holds the new name).
     const current = this.state.current;
-    if (current) this.set({ current: getChatWorkspace(this.deps.activeChatId()) ?? { ...current, name: current.root === root ? next : current.name } });
+    if (current) this.set({ current: getChatWorkspace(this.deps.activeChatId()) ?? { ...current, name: sameRoot(current.root, root) ? next : current.name } });
     this.refreshLists();
   }
 
   remove(root: string): void {
-    const wasCurrent = this.state.current !== null && getChatWorkspace(this.deps.activeChatId())?.root === root;
+    const bound = getChatWorkspace(this.deps.activeChatId());
+    const wasCurrent = this.state.current !== null && bound !== null && sameRoot(bound.root, root);
     removeWorkspace(root);
-    if (wasCurrent || this.state.current?.root === root) this.set({ current: null, panelOpen: false });
+    const current = this.state.current;
+    if (wasCurrent || (current !== null && sameRoot(current.root, root))) this.set({ current: null, panelOpen: false });
     this.refreshLists();
   }
 

@@ -1,15 +1,8 @@
 import { act, render } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { ChatCoresProvider, useComposer, useRun } from "./chatHooks";
-import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
-
-const deps = {
-  getAccessToken: async () => ({ token: "tok", status: "ok" }),
-  listConversations: async () => [],
-  strings: () => ({}),
-  accountEmail: () => "",
-  newId: () => "chat-1",
-} as unknown as TurnDriverDeps;
+import { TurnDriver } from "./turnDriver";
+import { storeOnlyDriverDeps as deps } from "../test/loopDeps";
 
 describe("slice hooks", () => {
   it("render a component again only when its own slice changes", () => {

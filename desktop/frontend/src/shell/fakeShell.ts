@@ -35,7 +35,7 @@ export interface FakeShell {
   readonly emitted: Emitted[];
   /** Names of operations (such as "shell:window.create") that reject from now on. */
   readonly failing: Set<string>;
-  /** Answers of the open dialog, taken in order: a path, a list, null for a cancel, or an Error that rejects. */
+  /** Answers of the open dialog, taken in order: a path, a list, null for a cancel, or an Error that rejects; none left rejects. */
   readonly dialogAnswers: (string | string[] | null | Error)[];
   /** Extra named commands answered by the fake (for code under test that calls back-end commands). */
   readonly commands: Map<string, (args: Record<string, unknown>) => unknown>;
@@ -149,8 +149,9 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
         return null;
       }
       case "shell:dialog.open": {
-        // No queued answer is a cancel, as when the user closes the dialog.
-        const next = dialogAnswers.length ? dialogAnswers.shift()! : null;
+        // As the program's test hooks do: a spent queue fails, so a test that means a cancel queues null.
+        if (dialogAnswers.length === 0) throw new Error("no answer left for dialog.open");
+        const next = dialogAnswers.shift()!;
         if (next instanceof Error) throw next;
         return next;
       }

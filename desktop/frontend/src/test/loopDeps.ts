@@ -38,3 +38,12 @@ export function protocolTurnDeps(loop: TurnDriverDeps["runClientActions"], overr
     ...overrides,
   } as unknown as TurnDriverDeps;
 }
+
+/** A driver's deps for tests that use only its stores and hooks: it never sends a turn. */
+export const storeOnlyDriverDeps = {
+  getAccessToken: async () => ({ token: "tok", status: "ok" }),
+  listConversations: async () => [],
+  strings: () => ({}),
+  accountEmail: () => "",
+  newId: () => "chat-1",
+} as unknown as TurnDriverDeps;

@@ -1,6 +1,6 @@
 // The chat screen's projects: the list beside the conversations, the project panel beside the chat,
 // and the name dialog the flows ask through.
-import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { getClientContext } from "../clientContext";
 import type { LocaleStrings } from "../../i18n/types";
 import { chatWorkspaceRoots, listAllWorkspaces, setWorkspaceFoldCase } from "../../agent/workspace";
@@ -22,10 +22,15 @@ export function useProjectFlows(t: LocaleStrings) {
   const { showToast } = useToast();
   const [ask, setAsk] = useState<NameAsk | null>(null);
   const [foldCase, setFoldCase] = useState(false);
+  // One set of flows serves the screen's life, so they read the texts of the language shown when a flow runs.
+  const strings = useRef(t);
+  useLayoutEffect(() => {
+    strings.current = t;
+  }, [t]);
   const flows = useMemo(
     () =>
       new WorkspaceFlows({
-        strings: () => t,
+        strings: () => strings.current,
         activeChatId: () => runs.getState().activeChatId,
         startNewChat: () => {
           runs.startNewChat();
@@ -35,9 +40,7 @@ export function useProjectFlows(t: LocaleStrings) {
         toast: (text, tone) => showToast(text, tone),
         askName: (folder, initial, confirmLabel) => new Promise((resolve) => setAsk({ folder, initial, confirmLabel, resolve })),
       }),
-    // The texts are read when a flow runs; one set of flows serves the screen's life.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [runs, composer],
+    [runs, composer, showToast],
   );
   useEffect(() => {
     void getClientContext().then(
