@@ -1,9 +1,10 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { buildSettingsPlugin } from "./src/account/buildSettings.ts";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), buildSettingsPlugin()],
   clearScreen: false,
   // The direct mode's build switch reaches the page as import.meta.env.CORVANTIS_DIRECT_MODEL.
   envPrefix: ["VITE_", "CORVANTIS_DIRECT_MODEL"],

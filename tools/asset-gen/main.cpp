@@ -1,7 +1,9 @@
 // corvantis-asset-gen: turns the front end's build output into a compiled, Brotli-compressed asset table.
 //
-//   corvantis-asset-gen --dist DIR --out DIR --name NAME [--service-base-url URL] [--auth-domain HOST[:PORT]]
-//                       [--user-pool-endpoint URL] [--quality 0..11]
+//   corvantis-asset-gen --dist DIR --out DIR --name NAME [--service-base-url URL] [--quality 0..11]
+//
+// The sign-in sources of the policy come from DIR/build-settings.json, which the front end's build writes
+// from the same settings the page is made with; that file is not served.
 //
 // Writes into --out: NAME_assets.bin (every compressed file, back to back), NAME_assets.cpp (the perfect-hash
 // table pointing into that blob, which the assembler pulls in with .incbin: far faster to compile than a
@@ -21,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "config/asset_service.h"
 #include "config/asset_table.h"
 #include "config/content_type.h"
@@ -37,8 +41,6 @@ struct Options {
   fs::path dist, out;
   std::string name;
   std::string service_base_url;
-  std::string auth_domain;
-  std::string user_pool_endpoint;
   int quality = 11;
 };
 
@@ -72,10 +74,6 @@ Options parse(int argc, char** argv) {
       o.name = value();
     else if (a == "--service-base-url")
       o.service_base_url = value();
-    else if (a == "--auth-domain")
-      o.auth_domain = value();
-    else if (a == "--user-pool-endpoint")
-      o.user_pool_endpoint = value();
     else if (a == "--quality")
       o.quality = std::stoi(value());
     else
@@ -89,12 +87,6 @@ Options parse(int argc, char** argv) {
   if (!o.service_base_url.empty() && !corvantis::url_origin(o.service_base_url)) {
     fail("the service base URL \"" + o.service_base_url + "\" is not an http(s) URL");
   }
-  if (!o.auth_domain.empty() && !corvantis::auth_domain_origin(o.auth_domain)) {
-    fail("the sign-in domain \"" + o.auth_domain + "\" is not a host[:port]");
-  }
-  if (!o.user_pool_endpoint.empty() && !corvantis::url_origin(o.user_pool_endpoint)) {
-    fail("the user-pool endpoint \"" + o.user_pool_endpoint + "\" is not an http(s) URL");
-  }
   return o;
 }
 
@@ -102,6 +94,36 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) fail("cannot read " + p.string());
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+constexpr std::string_view kBuildSettingsKey = "/build-settings.json";
+
+struct SignInSettings {
+  std::string user_pool_id, auth_domain, user_pool_endpoint;
+};
+
+// The page's own sign-in settings; a page whose policy could not reach its pool is not built.
+SignInSettings read_sign_in_settings(const fs::path& dist) {
+  const fs::path path = dist / kBuildSettingsKey.substr(1);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    fail("the front end's build output " + dist.string() +
+         " has no build-settings.json: run npx vite build in desktop/frontend first");
+  }
+  const auto bytes = read_file(path);
+  const auto json = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  auto field = [&](const char* name) -> std::string {
+    const auto it = json.is_object() ? json.find(name) : json.end();
+    if (!json.is_object() || it == json.end() || !it->is_string()) {
+      fail(path.string() + " has no text \"" + name + "\"");
+    }
+    return it->get<std::string>();
+  };
+  SignInSettings s{field("userPoolId"), field("authDomain"), field("userPoolEndpoint")};
+  if (auto problem = corvantis::sign_in_settings_problem(s.user_pool_id, s.auth_domain, s.user_pool_endpoint)) {
+    fail(path.string() + ": " + *problem);
+  }
+  return s;
 }
 
 void write_file(const fs::path& p, std::string_view content) {
@@ -213,6 +235,8 @@ int main(int argc, char** argv) {
          " is missing: run npx vite build in desktop/frontend first");
   }
 
+  const SignInSettings sign_in = read_sign_in_settings(opt.dist);
+
   if (sodium_init() < 0) fail("libsodium could not be initialised");
   const fs::path cache = opt.out / "compressed-cache";
   fs::create_directories(cache, ec);
@@ -225,6 +249,7 @@ int main(int argc, char** argv) {
     File f;
     f.path = it->path();
     f.key = "/" + fs::relative(it->path(), opt.dist).generic_string();
+    if (f.key == kBuildSettingsKey) continue;
     files.push_back(std::move(f));
   }
   if (ec) fail("cannot list " + opt.dist.string() + ": " + ec.message());
@@ -270,7 +295,8 @@ int main(int argc, char** argv) {
       if (std::find(hashes.begin(), hashes.end(), h) == hashes.end()) hashes.push_back(std::move(h));
     }
   }
-  const std::string csp = corvantis::content_security_policy(hashes, opt.service_base_url, opt.auth_domain, opt.user_pool_endpoint);
+  const std::string csp = corvantis::content_security_policy(hashes, opt.service_base_url, sign_in.auth_domain,
+                                                                sign_in.user_pool_endpoint);
 
   std::vector<std::string_view> keys;
   for (const File& f : files) keys.push_back(f.key);

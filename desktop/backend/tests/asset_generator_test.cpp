@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "asset_test_support.h"
 #include "config/asset_service.h"
@@ -110,29 +111,87 @@ TEST(AssetGenerator, GeneratedPolicyAllowsThePageInlineScriptsByHash) {
   EXPECT_EQ(serve_asset(fixture_assets(), "/nested/all-bytes.bin", "o").headers.at(2).second, policy);
 }
 
+namespace fs = std::filesystem;
+
+// Runs the generator on `dist`; its exit status and what it printed.
+std::pair<int, std::string> run_generator(const fs::path& dist, const fs::path& out) {
+  const std::string command = std::string("'") + CORVANTIS_ASSET_GEN + "' --dist '" + dist.string() +
+                              "' --out '" + out.string() + "' --name x 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return {-1, "popen failed"};
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) text += buf;
+  return {pclose(p), text};
+}
+
+fs::path scratch_dir() {
+  return fs::temp_directory_path() / ("corvantis-asset-gen-test-" + std::to_string(getpid()));
+}
+
 // The program cannot work without the front end's build, so the build stops and says how to make it.
 TEST(AssetGenerator, MissingOrIncompleteBuildOutputFailsWithTheRemedy) {
-  namespace fs = std::filesystem;
-  const fs::path scratch =
-      fs::temp_directory_path() / ("corvantis-asset-gen-test-" + std::to_string(getpid()));
+  const fs::path scratch = scratch_dir();
   fs::create_directories(scratch / "no-index" / "assets");
   std::ofstream(scratch / "no-index" / "assets" / "a.js") << "export {}";
+  std::ofstream(scratch / "no-index" / "build-settings.json")
+      << R"({"userPoolId": "", "authDomain": "", "userPoolEndpoint": ""})";
+  fs::create_directories(scratch / "no-settings");
+  std::ofstream(scratch / "no-settings" / "index.html") << "<!doctype html>";
   const std::pair<fs::path, std::string> cases[] = {
       {scratch / "absent",
        (scratch / "absent").string() + " is missing: run npx vite build in desktop/frontend first"},
       {scratch / "no-index", "has no index.html: run npx vite build in desktop/frontend first"},
+      {scratch / "no-settings", "has no build-settings.json: run npx vite build in desktop/frontend first"},
   };
   for (const auto& [dist, message] : cases) {
-    const std::string command = std::string("'") + CORVANTIS_ASSET_GEN + "' --dist '" + dist.string() +
-                                "' --out '" + (scratch / "out").string() + "' --name x 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    EXPECT_NE(pclose(p), 0) << dist;
+    const auto [status, out] = run_generator(dist, scratch / "out");
+    EXPECT_NE(status, 0) << dist;
     EXPECT_NE(out.find(message), std::string::npos) << out;
   }
+  fs::remove_all(scratch);
+}
+
+// The page's policy is made from the settings the page was built with: the fixture's hosted domain and
+// its pool's endpoint are reachable, nothing else of theirs.
+TEST(AssetGenerator, PolicyReachesThePoolThePageWasBuiltFor) {
+  const std::string policy = serve_asset(fixture_assets(), "/", "app://localhost").headers.at(2).second;
+  EXPECT_TRUE(policy.ends_with(std::string(" ") + CORVANTIS_TEST_SERVICE_BASE_URL +
+                               " https://auth.example.test https://pool.example.test"))
+      << policy;
+}
+
+// A page that names a pool but no endpoint would call an address its policy refuses: no such build.
+TEST(AssetGenerator, PoolWithoutEndpointStopsTheBuild) {
+  const std::tuple<std::string_view, std::string_view, std::string_view, std::string_view> cases[] = {
+      {"eu-west-1_Pool", "auth.example.test", "",
+       "the user pool eu-west-1_Pool is set but its endpoint is empty"},
+      {"eu-west-1_Pool", "", "", "the user pool eu-west-1_Pool is set but its endpoint is empty"},
+      {"", "auth.example.test/x", "", "the sign-in domain \"auth.example.test/x\" is not a host[:port]"},
+      {"p", "a.test", "pool.example.test",
+       "the user-pool endpoint \"pool.example.test\" is not an http(s) URL"},
+  };
+  for (const auto& [pool, domain, endpoint, message] : cases) {
+    const auto problem = sign_in_settings_problem(pool, domain, endpoint);
+    ASSERT_TRUE(problem) << pool << " " << domain;
+    EXPECT_TRUE(problem->starts_with(message)) << *problem;
+  }
+  // No pool and no hosted pages (a build without sign-in), or both with an endpoint: nothing to refuse.
+  EXPECT_EQ(sign_in_settings_problem("", "", ""), std::nullopt);
+  EXPECT_EQ(sign_in_settings_problem("eu-west-1_Pool", "auth.example.test", "https://pool.example.test"),
+            std::nullopt);
+
+  // The generator stops on such a page, naming the setting to give.
+  const fs::path scratch = scratch_dir();
+  fs::create_directories(scratch / "dist");
+  std::ofstream(scratch / "dist" / "index.html") << "<!doctype html>";
+  std::ofstream(scratch / "dist" / "build-settings.json")
+      << R"({"userPoolId": "eu-west-1_Pool", "authDomain": "auth.example.test", "userPoolEndpoint": ""})";
+  const auto [status, out] = run_generator(scratch / "dist", scratch / "out");
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("its endpoint is empty"), std::string::npos) << out;
+  EXPECT_NE(out.find("VITE_CORVANTIS_USER_POOL_ENDPOINT"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(scratch / "out" / "x_assets.cpp"));
   fs::remove_all(scratch);
 }
 

@@ -46,7 +46,7 @@ TEST(AssetTable, RefusesTwoEntriesWithOnePath) {
 }
 
 // Every file of the fixture folder, found under "/" + its relative path, decompresses to its exact bytes,
-// and the table holds nothing else.
+// and the table holds nothing else; the build's settings file is read by the generator, never served.
 TEST(AssetTable, GeneratedTableRoundTripsEveryByteOfTheFixtureFolder) {
   namespace fs = std::filesystem;
   const fs::path root = CORVANTIS_ASSET_FIXTURE_DIST;
@@ -55,6 +55,10 @@ TEST(AssetTable, GeneratedTableRoundTripsEveryByteOfTheFixtureFolder) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     const std::string key = "/" + fs::relative(entry.path(), root).generic_string();
+    if (key == "/build-settings.json") {
+      EXPECT_EQ(table.find(key), nullptr);
+      continue;
+    }
     keys.insert(key);
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<std::uint8_t> expected{std::istreambuf_iterator<char>(in), {}};

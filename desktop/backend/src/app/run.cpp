@@ -10,6 +10,7 @@
 #include "app/context.h"
 #include "app/main_window.h"
 #include "app/states.h"
+#include "app/test_certificate.h"
 #include "bridge/dispatch.h"
 #include "config/app_config.h"
 #include "integrations/mcp_host.h"
@@ -69,9 +70,8 @@ StartupSteps default_steps() {
     options.web_data_dir = config::local_data_dir() / "webview";
     // A WebDriver session that launched the program names its inspector server here.
     options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
-    if (const char* cert = std::getenv("CORVANTIS_TEST_TLS_CERTIFICATE"); options.automation && cert) {
-      options.test_tls_certificate = cert;
-    }
+    options.test_tls_certificate =
+        test_tls_certificate(options.automation, std::getenv(kTestCertificateVariable));
     return shell::gtk::build_app(std::move(parts), std::move(context), std::move(options));
   };
   steps.start_mcp_host = [](shell::AppHandle& app) { integrations::start_mcp_host(app); };

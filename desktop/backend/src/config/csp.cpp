@@ -61,6 +61,23 @@ std::optional<std::string> auth_domain_origin(std::string_view domain) {
   return origin;
 }
 
+std::optional<std::string> sign_in_settings_problem(std::string_view user_pool_id,
+                                                    std::string_view auth_domain,
+                                                    std::string_view user_pool_endpoint) {
+  if (!auth_domain.empty() && !auth_domain_origin(auth_domain)) {
+    return "the sign-in domain \"" + std::string(auth_domain) + "\" is not a host[:port]";
+  }
+  if (!user_pool_endpoint.empty() && !url_origin(user_pool_endpoint)) {
+    return "the user-pool endpoint \"" + std::string(user_pool_endpoint) + "\" is not an http(s) URL";
+  }
+  if (!user_pool_id.empty() && user_pool_endpoint.empty()) {
+    return "the user pool " + std::string(user_pool_id) +
+           " is set but its endpoint is empty: the page's policy would let it reach no address of the pool "
+           "(set VITE_CORVANTIS_USER_POOL_ENDPOINT for the front end's build)";
+  }
+  return std::nullopt;
+}
+
 std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::string_view service_base_url, std::string_view auth_domain,
                                     std::string_view user_pool_endpoint) {

@@ -18,6 +18,12 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::string_view service_base_url, std::string_view auth_domain = {},
                                     std::string_view user_pool_endpoint = {});
 
+// Why a page built with these sign-in settings could not sign in under its policy, or nothing. A page that
+// names a user pool must name the endpoint of its calls: the policy reaches no other address of the pool.
+std::optional<std::string> sign_in_settings_problem(std::string_view user_pool_id,
+                                                    std::string_view auth_domain,
+                                                    std::string_view user_pool_endpoint);
+
 // "https://" + host[:port] for the hosted sign-in domain, or nothing when it is empty or not a bare host.
 std::optional<std::string> auth_domain_origin(std::string_view domain);
 

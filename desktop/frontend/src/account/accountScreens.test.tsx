@@ -6,7 +6,7 @@ import type { TurnDriver } from "../chat/turnDriver";
 import { reloadLocaleForTests } from "../i18n/locale";
 import { en } from "../i18n/tables";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
-import { readStartLinks } from "../shell/deepLinks";
+import { readStartLinks, watchLinks } from "../shell/deepLinks";
 import { ToastProvider } from "../shell/toast/ToastProvider";
 import { defaultAccountDeps, type AccountDeps } from "./accountCore";
 import { testJwt } from "./fakeAuthLibrary";
@@ -250,24 +250,53 @@ describe("profiles and greeting names", () => {
 });
 
 describe("links the program was started with", () => {
-  it("a refused current-link request counts as no link, and new links are still subscribed to", async () => {
+  const inShell = async (body: () => Promise<void>) => {
     (window as unknown as { webkit: unknown }).webkit = { messageHandlers: { corvantis: { postMessage: async () => null } } };
     try {
+      await body();
+    } finally {
+      delete (window as unknown as { webkit?: unknown }).webkit;
+    }
+  };
+
+  it("a refused current-link request counts as no link, and new links are still subscribed to", () =>
+    inShell(async () => {
       shell.failing.add("shell:deep-link.get_current");
       shell.commands.set("shell:deep-link.get_current", () => {
         throw new Error("Command shell:deep-link.get_current not allowed by ACL");
       });
       expect(await readStartLinks()).toEqual([]);
-      const { onNewLinks } = await import("../shell/deepLinks");
       const got: string[][] = [];
-      const stop = onNewLinks((urls) => got.push(urls));
+      const stop = watchLinks((urls) => got.push(urls));
+      await new Promise((r) => setTimeout(r, 10));
+      expect(got).toEqual([]);
       shell.deliver("deep-link:received", ["corvantis://auth/callback?code=1"]);
       shell.deliver("deep-link:received", "corvantis://social-oauth");
       stop();
       shell.deliver("deep-link:received", ["corvantis://late"]);
       expect(got).toEqual([["corvantis://auth/callback?code=1"], ["corvantis://social-oauth"]]);
-    } finally {
-      delete (window as unknown as { webkit?: unknown }).webkit;
-    }
+    }));
+
+  it("the link the program started with reaches the same handler as the new ones", () =>
+    inShell(async () => {
+      shell.commands.set("shell:deep-link.get_current", () => ["corvantis://auth/callback?code=start"]);
+      const got: string[][] = [];
+      const stop = watchLinks((urls) => got.push(urls));
+      await vi.waitFor(() => expect(got).toEqual([["corvantis://auth/callback?code=start"]]));
+      shell.deliver("deep-link:received", ["corvantis://next"]);
+      stop();
+      expect(got).toEqual([["corvantis://auth/callback?code=start"], ["corvantis://next"]]);
+    }));
+
+  it("the main window asks for the start link once as it starts", async () => {
+    let asked = 0;
+    shell.commands.set("shell:deep-link.get_current", () => {
+      asked += 1;
+      return [];
+    });
+    await inShell(async () => {
+      await renderWith(harness(false).services);
+      await vi.waitFor(() => expect(asked).toBeGreaterThan(0));
+    });
   });
 });

@@ -6,9 +6,11 @@ import { collectCognitoEntries, resetAuthSessionRestore } from "./authSession";
 import { installFakeAuthLibrary, storeTestSession, testJwt, type FakeAuthLibrary } from "./fakeAuthLibrary";
 import {
   CANCELED,
+  cancelProviderSignIn,
   getAccessToken,
   getAccessTokenRetry,
   isCallbackLink,
+  receiveLinks,
   isSessionRejected,
   randomPkceString,
   resetSignInForTests,
@@ -189,6 +191,18 @@ describe("hosted sign-in", () => {
     expect(posted.map((p) => p.get("code"))).toEqual(["c1", "c2"]);
   });
 
+  it("a waiting sign-in takes its callback from the main window's links too, once", async () => {
+    lib.sessionAnswer = () => ({ accessToken: answerToken, idToken: null });
+    receiveLinks([`${CALLBACK}?code=early&state=x`]); // nothing waits yet: dropped
+    const done = signInWithProvider("Google");
+    await waitOpened();
+    const link = `${CALLBACK}?code=c1&state=${sentUrl().searchParams.get("state")}`;
+    receiveLinks(["corvantis://other", link]);
+    shell.deliver("deep-link:received", [link]);
+    await done;
+    expect(posted.map((p) => p.get("code"))).toEqual(["c1"]);
+  });
+
   it("a state that differs fails with the verification text", async () => {
     const done = signInWithProvider("Google");
     await waitOpened();
@@ -217,6 +231,25 @@ describe("hosted sign-in", () => {
     shell.deliver("deep-link:received", [`${CALLBACK}X?code=1`]);
     await vi.advanceTimersByTimeAsync(1);
     expect(await outcome).toBe(CANCELED);
+  });
+
+  it("cancel pressed as the sign-in starts opens no page and ends it at once, and the next one runs", async () => {
+    const done = signInWithProvider("Google");
+    cancelProviderSignIn();
+    const early = await Promise.race([
+      done.catch((e: Error) => e.message),
+      new Promise((r) => setTimeout(() => r("still waiting"), 1_000)),
+    ]);
+    expect(early).toBe(CANCELED);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(opened).toEqual([]);
+    // The cancel belonged to that attempt alone.
+    lib.sessionAnswer = () => ({ accessToken: answerToken, idToken: null });
+    const next = signInWithProvider("Google");
+    await waitOpened();
+    shell.deliver("deep-link:received", [`${CALLBACK}?code=c1&state=${sentUrl().searchParams.get("state")}`]);
+    await next;
+    expect(opened).toHaveLength(1);
   });
 
   it("outside the desktop shell it refuses", async () => {

@@ -46,6 +46,7 @@ const PKCE_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01234
 
 let configured = false;
 let cancelWait: (() => void) | null = null;
+let offerToWait: ((urls: string[]) => void) | null = null;
 const seenLinks = new Set<string>();
 
 export function configureAuth(): void {
@@ -214,35 +215,60 @@ export function isCallbackLink(link: string, callback = redirectSignIn()): boole
   return link === base || link.startsWith(`${base}?`) || link.startsWith(`${base}/`);
 }
 
-/** Ends a waiting hosted sign-in with "canceled". */
+/** Ends a hosted sign-in with "canceled", from its start until its callback arrives. */
 export function cancelProviderSignIn(): void {
   cancelWait?.();
 }
 
-function waitForCallback(url: string): Promise<string> {
+/** Links the main window received: a waiting hosted sign-in takes its callback; nothing else waits for one. */
+export function receiveLinks(urls: string[]): void {
+  offerToWait?.(urls);
+}
+
+/** `work`, or "canceled" as soon as the attempt is canceled. */
+function unlessCanceled<T>(work: Promise<T>, canceled: AbortSignal): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const stop = () => reject(new Error(CANCELED));
+    if (canceled.aborted) return stop();
+    canceled.addEventListener("abort", stop, { once: true });
+    work.then(resolve, reject).finally(() => canceled.removeEventListener("abort", stop));
+  });
+}
+
+function waitForCallback(url: string, canceled: AbortSignal): Promise<string> {
   return new Promise<string>((resolve, reject) => {
+    // A cancel pressed before the wait began: no subscription, and the browser is not opened.
+    if (canceled.aborted) {
+      reject(new Error(CANCELED));
+      return;
+    }
     let stop: (() => void) | null = null;
     let timer: ReturnType<typeof setTimeout> | null = null;
     let done = false;
+    const onCancel = () => finish(() => reject(new Error(CANCELED)));
     const finish = (outcome: () => void) => {
       if (done) return;
       done = true;
       stop?.();
       if (timer !== null) clearTimeout(timer);
-      cancelWait = null;
+      canceled.removeEventListener("abort", onCancel);
+      if (offerToWait === offer) offerToWait = null;
       outcome();
     };
-    cancelWait = () => finish(() => reject(new Error(CANCELED)));
+    // The same link may come both ways (this subscription and the main window's); it counts once.
+    const offer = (urls: string[]) => {
+      const link = urls.find((u) => isCallbackLink(u) && !seenLinks.has(u));
+      if (link === undefined) return;
+      seenLinks.add(link);
+      void currentWindow()
+        .then((w) => w?.focus())
+        .catch(() => undefined);
+      finish(() => resolve(link));
+    };
+    canceled.addEventListener("abort", onCancel, { once: true });
+    offerToWait = offer;
     try {
-      stop = onNewLinks((urls) => {
-        const link = urls.find((u) => isCallbackLink(u) && !seenLinks.has(u));
-        if (link === undefined) return;
-        seenLinks.add(link);
-        void currentWindow()
-          .then((w) => w?.focus())
-          .catch(() => undefined);
-        finish(() => resolve(link));
-      });
+      stop = onNewLinks(offer);
     } catch (err) {
       finish(() => reject(err));
       return;
@@ -275,21 +301,29 @@ export async function signInWithProvider(provider: Provider): Promise<void> {
   configureAuth();
   const settings = authSettings();
   if (!settings.domain) throw new Error(NOT_CONFIGURED);
-  await signOutLocally();
-
+  // Cancel counts from here: the local sign-out and the challenge come before the browser opens.
+  const attempt = new AbortController();
+  const cancel = () => attempt.abort();
+  cancelWait = cancel;
   const state = randomPkceString(32);
   const verifier = randomPkceString(128);
   const callback = redirectSignIn(settings);
-  const query = new URLSearchParams();
-  query.append("redirect_uri", callback);
-  query.append("response_type", "code");
-  query.append("client_id", settings.clientId);
-  query.append("identity_provider", IDENTITY_PROVIDERS[provider]);
-  query.append("scope", OAUTH_SCOPES.join(" "));
-  query.append("state", state);
-  query.append("code_challenge", await codeChallenge(verifier));
-  query.append("code_challenge_method", "S256");
-  const link = await waitForCallback(`https://${settings.domain}/oauth2/authorize?${query.toString()}`);
+  let link: string;
+  try {
+    await unlessCanceled(signOutLocally(), attempt.signal);
+    const query = new URLSearchParams();
+    query.append("redirect_uri", callback);
+    query.append("response_type", "code");
+    query.append("client_id", settings.clientId);
+    query.append("identity_provider", IDENTITY_PROVIDERS[provider]);
+    query.append("scope", OAUTH_SCOPES.join(" "));
+    query.append("state", state);
+    query.append("code_challenge", await unlessCanceled(codeChallenge(verifier), attempt.signal));
+    query.append("code_challenge_method", "S256");
+    link = await waitForCallback(`https://${settings.domain}/oauth2/authorize?${query.toString()}`, attempt.signal);
+  } finally {
+    if (cancelWait === cancel) cancelWait = null;
+  }
 
   const params = new URL(link).searchParams;
   const error = params.get("error");
@@ -339,5 +373,6 @@ export async function signOut(): Promise<void> {
 export function resetSignInForTests(): void {
   configured = false;
   cancelWait = null;
+  offerToWait = null;
   seenLinks.clear();
 }

@@ -1,8 +1,10 @@
 import { lazy, memo, Suspense, useEffect, type ComponentType, type LazyExoticComponent } from "react";
 import { AccountProvider } from "../account/accountHooks";
+import { receiveLinks } from "../account/session";
 import { ReauthSheet } from "../account/SignInForm";
 import type { LocaleStrings } from "../i18n/types";
 import { useLocale } from "../i18n/locale";
+import { watchLinks } from "../shell/deepLinks";
 import { ChatCoresProvider, useCoreSlice } from "./chatHooks";
 import { defaultChatServices, type ChatServices } from "./chatServices";
 import type { ScreenProps } from "./screens/screen";
@@ -55,6 +57,9 @@ export function App({ services = defaultChatServices }: { services?: ChatService
     if (banner === "reauth" && reauthEmail) account.setEmail(reauthEmail);
   }, [account, banner, reauthEmail]);
   const taskAwaiting = useCoreSlice(runs, selectTaskAwaitingApproval) !== null;
+
+  // Links of the program's scheme: the one it started with and each one a second launch hands over.
+  useEffect(() => watchLinks(receiveLinks), []);
 
   // The page's own title bar was there to drag the window while the app loaded.
   useEffect(() => {

@@ -30,3 +30,20 @@ export async function readStartLinks(): Promise<string[]> {
     return [];
   }
 }
+
+/**
+ * Every link that reaches this page, to `handler`: each new one, and at the start the one the program
+ * was started with, when the read is granted. The subscription comes first, so a link handed over while
+ * the read is under way is not lost; a refused read leaves it in place. Returns the unsubscribe.
+ */
+export function watchLinks(handler: (urls: string[]) => void): () => void {
+  let active = true;
+  const stop = onNewLinks(handler);
+  void readStartLinks().then((urls) => {
+    if (active && urls.length > 0) handler(urls);
+  });
+  return () => {
+    active = false;
+    stop();
+  };
+}
