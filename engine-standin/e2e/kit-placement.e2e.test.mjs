@@ -3,7 +3,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { hostBinary, startEditor } from './start-editor.mjs';
+import { hostBinary, root, startEditor } from './start-editor.mjs';
 
 const mesh = (path, size, origin) => ({ path, class: 'StaticMesh', size, ...(origin ? { origin } : { pivot: 'bottom' }) });
 // The window's body lies behind its pivot (x -20..0), so its front is +X; the balcony's box is
@@ -131,7 +131,13 @@ test('examples are package names, once each; a reset keeps them and counts what 
   assert.equal(reset.changed, 1);
   assert.deepEqual(reset.overrides, { companions: [], street: {}, disabled: [] });
   assert.deepEqual(profile().placement.examples, ['/Game/Maps/Town']);
+  // The reset left no overrides object: a second one clears nothing.
+  assert.equal(profile().placement.overrides, undefined);
   assert.equal((await place({ reset: true })).changed, 0);
+  // Overrides holding only empty lists still held keys: clearing them counts.
+  await place({ enable: ['street:nothing'] });
+  assert.deepEqual(profile().placement.overrides, { companions: [], street: {}, disabled: [] });
+  assert.equal((await place({ reset: true })).changed, 1);
   assert.equal((await place({ examples_remove: ['/game/maps/TOWN.TOWN'] })).changed, 1);
   assert.deepEqual(profile().placement.examples, []);
 });
@@ -150,4 +156,17 @@ test('a profile that cannot be written fails the call and stays as it was', asyn
   assert.deepEqual(await editor.call('set_kit_placement', { kit: 'Nobody' }), {
     ok: false, code: 'not_found', message: 'No kit profile named Nobody: classify_assets with its folder makes one.', isError: true,
   });
+});
+
+test('the sample project the editor opens has Blueprints and maps of its town kit to learn from', async () => {
+  const sample = await startEditor(readFileSync(join(root, 'engine-standin', 'SampleProject', 'StandInFixture.json'), 'utf8'));
+  try {
+    assert.equal((await sample.call('classify_assets', { folder: '/Game/Kits/Town/Meshes', kit: 'Town' })).ok, true);
+    // Two Blueprints; the maps of 9 and 8 pieces, the one placing the 8-piece Blueprint and the
+    // World Partition map; the generated city, the temporary map and the open level are not examples.
+    assert.equal((await sample.call('analyze_kit', { kit: 'Town' })).placement_status,
+      'not learned: 2 Blueprints and 4 maps of the kit place its pieces together; learn_kit_layout reads them to learn where each piece goes.');
+  } finally {
+    await sample.stop();
+  }
 });

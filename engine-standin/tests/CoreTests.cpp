@@ -211,6 +211,34 @@ TEST(StandInCore, TransformProductsApplyTheLeftOneFirst)
 		EXPECT_TRUE(Near(World.GetRelativeTransform(Parent).TransformPosition(P), Relative.TransformPosition(P))) << P.X;
 		EXPECT_TRUE(Near(Parent.InverseTransformPosition(World.TransformPosition(P)), Relative.TransformPosition(P))) << P.X;
 	}
+	// Mirrored parents (and a mirrored child): the product still applies the left one first.
+	for (const FTransform& Mirrored : {FTransform(FRotator(0, 0, 0), FVector(0, 0, 0), FVector(-1, 1, 1)),
+			 FTransform(FRotator(20, -60, 10), FVector(5, -7, 30), FVector(2, -2, 2)),
+			 FTransform(FRotator(0, 45, 0), FVector(1, 2, 3), FVector(-3, -3, -3))})
+	{
+		const FTransform Yawed(FRotator(0, 90, 0), FVector(100, 0, 0));
+		// A parent of non-uniform scale over a non-uniform, turned child would shear: left out.
+		const bool bUniform = Mirrored.GetScale3D().X == Mirrored.GetScale3D().Y && Mirrored.GetScale3D().Y == Mirrored.GetScale3D().Z;
+		for (const auto& [Child, Parent] : {std::pair(Yawed, Mirrored), std::pair(Mirrored, Yawed), std::pair(bUniform ? Relative : Yawed, Mirrored)})
+		{
+			const FTransform Product = Child * Parent;
+			for (const FVector& P : {FVector(1, 0, 0), FVector(1, 2, 3), FVector(-40, 7, 0.5)})
+			{
+				EXPECT_TRUE(Near(Product.TransformPosition(P), Parent.TransformPosition(Child.TransformPosition(P))))
+					<< P.X << " " << Product.TransformPosition(P).X << "," << Product.TransformPosition(P).Y << "," << Product.TransformPosition(P).Z;
+				EXPECT_TRUE(Near(Product.GetRelativeTransform(Parent).TransformPosition(P), Child.TransformPosition(P))) << P.X;
+			}
+		}
+	}
+	const FTransform Flipped = FTransform(FRotator(0, 90, 0), FVector(100, 0, 0)) * FTransform(FRotator(0, 0, 0), FVector(0, 0, 0), FVector(-1, 1, 1));
+	EXPECT_TRUE(Near(Flipped.TransformPosition(FVector(1, 0, 0)), FVector(-100, 1, 0)));
+
+	// A parent flattened to nothing along an axis: the relative transform stays finite, that axis 0.
+	const FTransform Flat(FRotator(0, 0, 0), FVector(10, 0, 0), FVector(2, 0, 1));
+	const FTransform Inside = FTransform(FRotator(0, 0, 0), FVector(30, 40, 50), FVector(4, 4, 4)).GetRelativeTransform(Flat);
+	EXPECT_TRUE(Near(Inside.GetTranslation(), FVector(10, 0, 50)));
+	EXPECT_TRUE(Near(Inside.GetScale3D(), FVector(2, 0, 4)));
+
 	// A box turned a quarter about Z and moved: the box around its moved corners.
 	const FBox Box(FVector(0, -10, 0), FVector(100, 10, 5));
 	const FBox Moved = Box.TransformBy(FTransform(FRotator(0, 90, 0), FVector(1000, 0, 0)));

@@ -13,7 +13,9 @@
 #include "Engine/StaticMesh.h"
 #include "HAL/FileManager.h"
 #include "Modules/ModuleManager.h"
+#include "StandIn/StandInEditor.h"
 #include "StandInFixture.h"
+#include "Subsystems/ImportSubsystem.h"
 
 #include <cmath>
 #include <limits>
@@ -53,16 +55,27 @@ FKit KitWith(std::initializer_list<FKitMesh> Pieces, const char* Placement = nul
 	return Kit;
 }
 
-// The short names of the pieces PlaceCompanionsOfHost places, in order.
+// The short names of the pieces PlaceCompanionsOfHost places, in order, on a host turned, scaled
+// and moved: each piece lands where its relative transform puts it, then the host's.
 std::vector<std::string> Place(const FCompanionRules& Rules, const char* Host, const char* Tier, FRandomStream& Stream)
 {
+	const FTransform HostTransform(FRotator(0, 90, 0), FVector(1000, -200, 50), FVector(2, 2, 2));
 	std::vector<std::string> Placed;
 	PlaceCompanionsOfHost(Rules,
 		KitPath(Host),
 		FString(Tier),
-		FTransform::Identity,
+		HostTransform,
 		Stream,
-		[&Placed](const FCompanionPiece& Piece, const FTransform&) { Placed.push_back(Utf8(GetMeshNameFromPath(Piece.Mesh))); });
+		[&](const FCompanionPiece& Piece, const FTransform& World)
+		{
+			Placed.push_back(Utf8(GetMeshNameFromPath(Piece.Mesh)));
+			for (const FVector& P : {FVector(0, 0, 0), FVector(10, 0, 0), FVector(-3, 7, 20)})
+			{
+				const FVector Expected = HostTransform.TransformPosition(Piece.Relative.TransformPosition(P));
+				const FVector Got = World.TransformPosition(P);
+				EXPECT_LT((Got - Expected).Size(), 1e-6) << Placed.back() << " at " << P.X << "," << P.Y << "," << P.Z;
+			}
+		});
 	return Placed;
 }
 
@@ -198,7 +211,7 @@ TEST(PlacementRules, HandRulesAreDrawnAfterTheSetEachByItsOwnDraw)
 		R"({"learned":{"hosts":[{"host":"/Game/Kit/SM_Host.SM_Host","tier":"any","sets":[{"p":1,"items":[{"mesh":"/Game/Kit/SM_A.SM_A"}]}]}]},
 			"overrides":{"companions":[
 			{"host":"/Game/Kit/SM_Host.SM_Host","mesh":"/Game/Kit/SM_Hand.SM_Hand","p":0.5,"tiers":["ground"]},
-			{"host":"/Game/Kit/SM_Host.SM_Host","mesh":"/Game/Kit/SM_Always.SM_Always","p":7},
+			{"host":"/Game/Kit/SM_Host.SM_Host","mesh":"/Game/Kit/SM_Always.SM_Always","p":7,"offset_cm":[100,20,5],"yaw":90},
 			{"host":"/Game/Kit/SM_Host.SM_Host","mesh":"/Game/Kit/SM_Never.SM_Never","p":0}]}})");
 	const FCompanionRules Rules = BuildCompanionRules(Kit);
 	ASSERT_TRUE(Rules.Hand.Contains(KitPath("SM_Host") + TEXT("|any")));
@@ -634,6 +647,7 @@ TEST_F(KitExamples, BoundsAreMeasuredOnceUntilTheEditorSaysTheMeshChanged)
 	Door->StandInSetBounds(FBoxSphereBounds(FVector::ZeroVector, FVector(50, 50, 50), 1.0));
 	// Another letter case is the same entry: still the first measure.
 	EXPECT_EQ(GetMeshBoundsCopy(TEXT("/GAME/KIT/SM_DOOR.SM_DOOR")).Max, FVector(10, 100, 150));
+	// The editor tells a re-import to its import listeners, not through the registry.
 	UE::StandIn::ReimportRegistryAsset(Door);
 	EXPECT_EQ(GetMeshBounds(TEXT("/Game/Kit/SM_Door.SM_Door")).Max, FVector(50, 50, 50));
 
@@ -648,7 +662,10 @@ TEST_F(KitExamples, BoundsAreMeasuredOnceUntilTheEditorSaysTheMeshChanged)
 	UE::StandIn::RemoveRegistryAsset(LoadObject<UStaticMesh>(nullptr, TEXT("/Game/Kit/SM_Pole.SM_Pole")));
 	EXPECT_FALSE(GetMeshBounds(TEXT("/Game/Kit/SM_Pole.SM_Pole")).IsValid);
 	EXPECT_EQ(UE::StandIn::GetLoadWarningCount(), Warnings);
+	// Forgetting the bounds (the module shutting down) leaves the editor's events.
+	ASSERT_TRUE(GEditor->GetEditorSubsystem<UImportSubsystem>()->OnAssetReimport.IsBound());
 	ForgetMeshBounds();
+	EXPECT_FALSE(GEditor->GetEditorSubsystem<UImportSubsystem>()->OnAssetReimport.IsBound());
 }
 
 TEST_F(KitExamples, FacadeFrontsFromHandLearnedOrBounds)
@@ -671,4 +688,42 @@ TEST_F(KitExamples, FacadeFrontsFromHandLearnedOrBounds)
 	Kit.Placement = ParseObject(R"({"learned":{"facade_front":"-Y"},"overrides":{"facade_front":"+y"}})");
 	EXPECT_EQ(Utf8(GetFacadeFront(Kit, KitPath("SM_Behind"))), "+y");
 	ForgetMeshBounds();
+}
+
+TEST_F(KitExamples, AResetCountsAnyOverridesKeyAndLeavesNoneBehind)
+{
+	LoadProject();
+	auto Reset = [](FKit& Kit, const char* Args)
+	{
+		const TSharedRef<FJsonObject> Result = MakeShared<FJsonObject>();
+		FString Error;
+		EXPECT_TRUE(SetKitPlacement(Kit, ParseObject(Args), Result, Error)) << Utf8(Error);
+		return Result->GetNumberField(TEXT("changed"));
+	};
+	struct FCase
+	{
+		const char* Placement;
+		double Changed;
+	};
+	for (const FCase& C : {FCase{R"({"overrides":{"companions":[],"street":{},"disabled":[]},"examples":["/Game/Maps/Harbor"]})", 1},
+			 FCase{R"({"overrides":{"facade_front":"+X"}})", 1},
+			 FCase{R"({"overrides":{}})", 0},
+			 FCase{R"({"examples":["/Game/Maps/Harbor"]})", 0}})
+	{
+		FKit Examples = Kit();
+		Examples.Placement = ParseObject(C.Placement);
+		EXPECT_EQ(Reset(Examples, R"({"reset":true})"), C.Changed) << C.Placement;
+		EXPECT_FALSE(Examples.Placement->HasField(TEXT("overrides"))) << C.Placement;
+		EXPECT_EQ(Examples.Placement->HasField(TEXT("examples")), true);
+		EXPECT_EQ(Reset(Examples, R"({"reset":true})"), 0) << C.Placement;
+	}
+	// A reset that sets a rule keeps the overrides it made.
+	FKit Examples = Kit();
+	Examples.Placement = ParseObject(R"({"overrides":{"disabled":["a>b"]}})");
+	EXPECT_EQ(Reset(Examples, R"({"reset":true,"disable":["SM_P1>*"]})"), 2);
+	ASSERT_TRUE(GetJsonObjectField(Examples.Placement, TEXT("overrides")).IsValid());
+	const TArray<TSharedPtr<FJsonValue>>* Disabled = nullptr;
+	ASSERT_TRUE(GetJsonObjectField(Examples.Placement, TEXT("overrides"))->TryGetArrayField(TEXT("disabled"), Disabled));
+	ASSERT_EQ(Disabled->Num(), 1);
+	EXPECT_EQ(Utf8((*Disabled)[0]->AsString()), "sm_p1>*");
 }

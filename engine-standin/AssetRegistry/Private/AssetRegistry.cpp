@@ -185,13 +185,13 @@ void UE::StandIn::AddRegistryDependency(const FString& Referencer, const FString
 		List.Add(Referencer);
 }
 
-void UE::StandIn::ReimportRegistryAsset(UObject* Object)
+bool UE::StandIn::RefreshRegistryAsset(UObject* Object)
 {
 	const int32 Index = Registry().FindAsset(Object);
 	if (Index == INDEX_NONE)
-		return;
+		return false;
 	Registry().Assets[Index] = FAssetData(Object);
-	Registry().UpdatedEvent.Broadcast(Registry().Assets[Index]);
+	return true;
 }
 
 void UE::StandIn::RenameRegistryAsset(UObject* Object, const FString& NewObjectPath)

@@ -6,6 +6,8 @@
 #include "Modules/ModuleManager.h"
 #include "StandIn/EditorTransactions.h"
 #include "StandIn/StandInEditor.h"
+#include "AssetRegistry/IAssetRegistry.h"
+#include "Subsystems/ImportSubsystem.h"
 #include "UObject/Class.h"
 
 #include <cmath>
@@ -56,13 +58,14 @@ STANDIN_UNREALED_CLASS(UActorFactory, "ActorFactory", UObject)
 STANDIN_UNREALED_CLASS(UActorFactoryStaticMesh, "ActorFactoryStaticMesh", UActorFactory)
 STANDIN_UNREALED_CLASS(UActorFactoryBlueprint, "ActorFactoryBlueprint", UActorFactory)
 
-UEditorEngine::UEditorEngine()
+UEditorEngine::UEditorEngine() : ImportSubsystem(new UImportSubsystem())
 {
 	ViewportCameras.SetNum(LevelViewportCount);
 }
 
 UEditorEngine::~UEditorEngine()
 {
+	delete ImportSubsystem;
 	for (UActorFactory* Factory : ActorFactories)
 		delete Factory;
 }
@@ -214,6 +217,14 @@ void UE::StandIn::StopEditor()
 	GEditor = nullptr;
 	GUnrealEd = nullptr;
 	RefusedPlacements().Reset();
+}
+
+void UE::StandIn::ReimportRegistryAsset(UObject* Object)
+{
+	if (!UE::StandIn::RefreshRegistryAsset(Object))
+		return;
+	if (GEditor)
+		GEditor->GetEditorSubsystem<UImportSubsystem>()->BroadcastAssetReimport(Object);
 }
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, UnrealEd)

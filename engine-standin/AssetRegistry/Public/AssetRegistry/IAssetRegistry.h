@@ -76,10 +76,11 @@ ASSETREGISTRY_API void SetRegistryLoading(bool bLoading);
 ASSETREGISTRY_API void AddRegistryAssetData(const FAssetData& Data, bool bOnDisk = true);
 // Records that the package Referencer refers to the package Dependency.
 ASSETREGISTRY_API void AddRegistryDependency(const FString& Referencer, const FString& Dependency);
-// What the editor does to an asset, with the registry events it raises: a re-import (the object
-// keeps its path; OnAssetUpdated), a rename to a new object path (OnAssetRenamed) and a deletion
-// (OnAssetRemoved).
-ASSETREGISTRY_API void ReimportRegistryAsset(UObject* Object);
+// What the editor does to an asset, with the registry events it raises: a rename to a new object
+// path (OnAssetRenamed) and a deletion (OnAssetRemoved). Refreshing an asset's data raises nothing
+// (false when the registry does not hold it); the editor's re-import, which does, is
+// UE::StandIn::ReimportRegistryAsset in UnrealEd.
+ASSETREGISTRY_API bool RefreshRegistryAsset(UObject* Object);
 ASSETREGISTRY_API void RenameRegistryAsset(UObject* Object, const FString& NewObjectPath);
 ASSETREGISTRY_API void RemoveRegistryAsset(UObject* Object);
 ASSETREGISTRY_API void ResetRegistry();

@@ -3,11 +3,14 @@
 #include "Engine/Engine.h"
 #include "Engine/Selection.h"
 
+#include <type_traits>
+
 #ifndef UNREALED_API
 #define UNREALED_API DLLEXPORT
 #endif
 
 class UActorFactory;
+class UImportSubsystem;
 
 // A level viewport's camera, as focus commands leave it.
 struct FStandInViewportCamera
@@ -35,6 +38,14 @@ public:
 	bool UndoTransaction(bool bCanRedo = true);
 	bool RedoTransaction();
 
+	// The editor's subsystems live as long as the editor; the stand-in has the import one only.
+	template <typename TSubsystemClass>
+	TSubsystemClass* GetEditorSubsystem() const
+	{
+		static_assert(std::is_same_v<TSubsystemClass, UImportSubsystem>, "the stand-in editor has the import subsystem only");
+		return ImportSubsystem;
+	}
+
 	// The actor factories in the order the editor asks them.
 	TArray<UActorFactory*> ActorFactories;
 
@@ -43,6 +54,7 @@ public:
 
 private:
 	FWorldContext EditorWorldContext;
+	UImportSubsystem* ImportSubsystem = nullptr;
 	int32 RedrawCount = 0;
 	TArray<FStandInViewportCamera> ViewportCameras;
 };

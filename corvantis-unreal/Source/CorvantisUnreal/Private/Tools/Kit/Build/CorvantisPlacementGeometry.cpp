@@ -1,8 +1,10 @@
 #include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
 
 #include "AssetRegistry/AssetRegistryModule.h"
+#include "Editor.h"
 #include "Engine/StaticMesh.h"
 #include "Modules/ModuleManager.h"
+#include "Subsystems/ImportSubsystem.h"
 #include "Tools/Level/CorvantisActorIndex.h"
 #include "UObject/UObjectGlobals.h"
 
@@ -16,8 +18,10 @@ struct FBoundsCache
 	TMap<FString, FBox> Boxes;
 	FDelegateHandle Removed;
 	FDelegateHandle Renamed;
-	FDelegateHandle Updated;
-	bool bListening = false;
+	FDelegateHandle Reimported;
+	bool bListeningToRegistry = false;
+	// The import subsystem listened to; the editor makes it, so it is looked for again while missing.
+	UImportSubsystem* ImportSubsystem = nullptr;
 };
 
 FBoundsCache& BoundsCache()
@@ -32,28 +36,43 @@ IAssetRegistry* FindAssetRegistry()
 	return Module ? &Module->Get() : nullptr;
 }
 
-// A re-imported mesh has new bounds; a renamed or removed one is not what its old path names any more.
+UImportSubsystem* FindImportSubsystem()
+{
+	return GEditor ? GEditor->GetEditorSubsystem<UImportSubsystem>() : nullptr;
+}
+
+// A re-imported mesh has new bounds (the editor tells its import listeners, not the registry); a
+// renamed or removed one is not what its old path names any more.
 void ListenToAssetEvents()
 {
 	FBoundsCache& Cache = BoundsCache();
-	if (Cache.bListening)
+	if (!Cache.bListeningToRegistry)
 	{
-		return;
-	}
-	IAssetRegistry* Registry = FindAssetRegistry();
-	if (!Registry)
-	{
-		return;
-	}
-	Cache.bListening = true;
-	Cache.Removed = Registry->OnAssetRemoved().AddLambda([](const FAssetData& Data) { BoundsCache().Boxes.Remove(Data.GetObjectPathString()); });
-	Cache.Renamed = Registry->OnAssetRenamed().AddLambda(
-		[](const FAssetData& Data, const FString& OldPath)
+		if (IAssetRegistry* Registry = FindAssetRegistry())
 		{
-			BoundsCache().Boxes.Remove(OldPath);
-			BoundsCache().Boxes.Remove(Data.GetObjectPathString());
-		});
-	Cache.Updated = Registry->OnAssetUpdated().AddLambda([](const FAssetData& Data) { BoundsCache().Boxes.Remove(Data.GetObjectPathString()); });
+			Cache.bListeningToRegistry = true;
+			Cache.Removed = Registry->OnAssetRemoved().AddLambda([](const FAssetData& Data) { BoundsCache().Boxes.Remove(Data.GetObjectPathString()); });
+			Cache.Renamed = Registry->OnAssetRenamed().AddLambda(
+				[](const FAssetData& Data, const FString& OldPath)
+				{
+					BoundsCache().Boxes.Remove(OldPath);
+					BoundsCache().Boxes.Remove(Data.GetObjectPathString());
+				});
+		}
+	}
+	UImportSubsystem* Imports = FindImportSubsystem();
+	if (Imports && Imports != Cache.ImportSubsystem)
+	{
+		Cache.ImportSubsystem = Imports;
+		Cache.Reimported = Imports->OnAssetReimport.AddLambda(
+			[](UObject* Object)
+			{
+				if (Object)
+				{
+					BoundsCache().Boxes.Remove(Object->GetPathName());
+				}
+			});
+	}
 }
 
 uint64 CellKey(int64 X, int64 Y)
@@ -113,7 +132,7 @@ FBox GetMeshBounds(const FString& ObjectPath)
 void ForgetMeshBounds()
 {
 	FBoundsCache& Cache = BoundsCache();
-	if (Cache.bListening)
+	if (Cache.bListeningToRegistry)
 	{
 		if (FModuleManager::Get().IsModuleLoaded(TEXT("AssetRegistry")))
 		{
@@ -121,11 +140,16 @@ void ForgetMeshBounds()
 			{
 				Registry->OnAssetRemoved().Remove(Cache.Removed);
 				Registry->OnAssetRenamed().Remove(Cache.Renamed);
-				Registry->OnAssetUpdated().Remove(Cache.Updated);
 			}
 		}
-		Cache.bListening = false;
+		Cache.bListeningToRegistry = false;
 	}
+	// Only the editor's own subsystem is still there to leave; one of an editor gone went with it.
+	if (Cache.ImportSubsystem && Cache.ImportSubsystem == FindImportSubsystem())
+	{
+		Cache.ImportSubsystem->OnAssetReimport.Remove(Cache.Reimported);
+	}
+	Cache.ImportSubsystem = nullptr;
 	Cache.Boxes.Empty();
 }
 

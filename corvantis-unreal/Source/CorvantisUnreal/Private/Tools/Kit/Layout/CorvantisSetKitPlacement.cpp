@@ -229,9 +229,8 @@ bool SetKitPlacement(FKit& Kit, const TSharedPtr<FJsonObject>& Args, const TShar
 	const TSharedPtr<FJsonObject> OldOverrides = GetJsonObjectField(Placement, TEXT("overrides"));
 	const bool bReset = GetBoolArg(Args, TEXT("reset"), false);
 	const TSharedRef<FJsonObject> Overrides = CopyObject(bReset ? nullptr : OldOverrides);
-	// Clearing rules that were there is a change, whatever else the call does; the empty lists a
-	// save leaves behind are not rules.
-	if (bReset && OldOverrides.IsValid() && OldOverrides->Values.Num() > 0 && HoldsAnyRule(*OldOverrides))
+	// Dropping an overrides object that held anything is a change, whatever else the call does.
+	if (bReset && OldOverrides.IsValid() && OldOverrides->Values.Num() > 0)
 	{
 		++Changed;
 	}
@@ -320,7 +319,15 @@ bool SetKitPlacement(FKit& Kit, const TSharedPtr<FJsonObject>& Args, const TShar
 			AddRejectedItem(Rejected, Front, TEXT("facade_front is +X, -X, +Y or -Y (the facade piece's outward side in its own frame)"));
 		}
 	}
-	Placement->SetObjectField(TEXT("overrides"), Overrides);
+	// A reset that sets nothing new leaves no overrides object, so a second reset clears nothing.
+	if (bReset && !HoldsAnyRule(*Overrides))
+	{
+		Placement->RemoveField(TEXT("overrides"));
+	}
+	else
+	{
+		Placement->SetObjectField(TEXT("overrides"), Overrides);
+	}
 
 	TArray<FString> Examples = ReadStringArrayField(Placement, TEXT("examples"));
 	for (const FString& Level : GetStringListArg(Args, TEXT("examples")))
