@@ -60,6 +60,19 @@ public:
 		}
 		return false;
 	}
+	// The host's start-up takes longer on a busy machine: waits up to 10 s for a line to show.
+	bool WaitOutput(const std::string& Line)
+	{
+		for (int I = 0; I < 200; ++I)
+		{
+			if (Output().find(Line) != std::string::npos)
+				return true;
+			if (Exited())
+				return Output().find(Line) != std::string::npos;
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+		return false;
+	}
 	bool Exited()
 	{
 		if (Pid <= 0)
@@ -216,9 +229,10 @@ TEST(EditorHost, NoAutostartLeavesThePortFree)
 {
 	const int Port = FreePort();
 	FHostProcess Host({"--port", std::to_string(Port), "--no-autostart"});
+	EXPECT_TRUE(Host.WaitOutput("LogInit: Loading module CorvantisUnreal")) << Host.Output();
+	// Past the module's start-up, where an autostart would have opened the port.
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	EXPECT_FALSE(Host.Exited()) << Host.Output();
-	EXPECT_NE(Host.Output().find("LogInit: Loading module CorvantisUnreal"), std::string::npos);
 	EXPECT_FALSE(IsListening(Port));
 	EXPECT_EQ(Host.Stop(), 0);
 }

@@ -117,7 +117,7 @@ test("the list shows a conversation's end, follows a send and its streamed answe
   await page.waitForTimeout(100);
   await atEnd("after coming back to the end");
 
-  const stop = page.getByRole("button", { name: "Stop" });
+  const stop = page.getByRole("button", { name: "Stop", exact: true });
   if (await stop.isVisible()) await stop.click();
   assert.deepEqual(errors, []);
   await page.close();

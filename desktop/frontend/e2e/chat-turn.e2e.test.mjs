@@ -67,8 +67,9 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
   await composer.press("Enter");
   await page.locator(".bubble-assistant", { hasText: "Here is a long answer" }).waitFor({ timeout: 15_000 });
   await page.waitForTimeout(400);
-  await page.getByRole("button", { name: "Stop" }).click();
-  await page.getByRole("button", { name: "Stop" }).waitFor({ state: "detached", timeout: 5_000 });
+  // Exactly "Stop": the activity chip's "Stopped after …" is a button too.
+  await page.getByRole("button", { name: "Stop", exact: true }).click();
+  await page.getByRole("button", { name: "Stop", exact: true }).waitFor({ state: "detached", timeout: 5_000 });
   const stopped = (await assistantTexts(page)).at(-1);
   await page.waitForTimeout(1_000);
   const later = (await assistantTexts(page)).at(-1);
