@@ -160,6 +160,9 @@ TEST_F(UnrealBuild, RefusesBeforeStartingAnything) {
   records_.editors = {"UnrealEditor " + project_.string()};
   EXPECT_EQ(build().error().text, "unreal_running");
   records_.editors.clear();
+  records_.editors_unknown = true;  // no answer in time counts as an editor running
+  EXPECT_EQ(build().error().text, "unreal_running");
+  records_.editors_unknown = false;
   fs::remove(path("UE/Projects/Game/Plugins/Corvantis/CorvantisUnreal.uplugin"));
   EXPECT_EQ(build().error().text, "unreal_plugin_missing");
   put("UE/Projects/Game/Plugins/Corvantis/CorvantisUnreal.uplugin", "{}");
