@@ -387,3 +387,14 @@ TEST_F(RunCommand, AWordOrFolderHoldingANulIsRefused) {
   in_folder.cwd = dir_.string() + nul + "x";
   EXPECT_EQ(os::spawn({"/bin/true"}, in_folder).error().text, os::error_text(EINVAL));
 }
+
+// A line handed over as it is means something only to Windows programs; here it would be dropped and the
+// child run with other arguments than the caller wrote, so nothing starts.
+TEST_F(RunCommand, AHandWrittenCommandLineIsRefusedHere) {
+  os::SpawnOptions options;
+  options.command_line = "touch " + (dir_ / "ran").string();
+  Result<os::Child> r = os::spawn({"/usr/bin/touch", (dir_ / "ran").string()}, options);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text, os::error_text(EINVAL));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
+}

@@ -186,6 +186,45 @@ TEST(McpHost, TheFirstShippedRuntimeWinsAndEachRunHasItsOwnSecret) {
   fs::remove_all(l.root);
 }
 
+// The runtime copy is written beside the old one and renamed over it: a copy that fails keeps the old
+// copy and leaves no half-written file, and a copy still running is replaced without disturbing it.
+TEST(McpHost, TheRuntimeCopyIsReplacedWholeOrNotAtAll) {
+  Layout l = make_layout("copy");
+  const fs::path shipped = l.folders.resource_dir / "resources/node/bin/node";
+  const fs::path copy = l.folders.local_data_dir / "mcp-host" / "corvantis-mcp-node";
+  const fs::path partial = copy.string() + ".partial";
+  auto resolve = [&] {
+    return integrations::resolve_resource_binary(l.folders, "resources/node/bin/node", "corvantis-mcp-node");
+  };
+  ASSERT_EQ(resolve(), copy);
+  EXPECT_EQ(read_all(copy), read_all(shipped));
+
+  // The copy runs (the script stays up); a new shipped runtime replaces it all the same.
+  testing_support::StateOnlyHandle app;
+  captured_start(app, l.folders);
+  ASSERT_EQ(wait_record(l.record).size(), 5u);
+  write_file(shipped, runtime_script(l.record, "new"), true);
+  ASSERT_EQ(resolve(), copy);
+  EXPECT_EQ(read_all(copy), read_all(shipped));
+  EXPECT_TRUE(fs::status(copy).permissions() == (fs::status(copy).permissions() | fs::perms::owner_exec));
+  EXPECT_FALSE(fs::exists(partial));
+  auto state = app.state().try_get<integrations::McpHostState>();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(os::is_running(state->child));
+  integrations::shutdown_mcp_host(app);
+
+  // A shipped runtime that cannot be copied (here a folder in its place) leaves the old copy in use, and
+  // the half-written file of an earlier run is gone too.
+  const std::string before = read_all(copy);
+  write_file(partial, "half");
+  fs::remove(shipped);
+  fs::create_directories(shipped / "sub");
+  EXPECT_EQ(resolve(), copy);
+  EXPECT_EQ(read_all(copy), before);
+  EXPECT_FALSE(fs::exists(partial));
+  fs::remove_all(l.root);
+}
+
 TEST(McpHost, TheLogKeepsEarlierRunsAndBothStreams) {
   Layout l = make_layout("log", "first");
   write_file(l.log(), "from before\n");

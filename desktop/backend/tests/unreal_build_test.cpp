@@ -17,9 +17,15 @@ TEST(UnrealBuildCommand, WindowsCommandLineAndArgumentVector) {
   EXPECT_EQ(*unreal::runuat_command_line("C:\\UE\\RunUAT.bat", "D:\\P\\x.uplugin", "C:\\T\\Package", true),
             "\"C:\\UE\\RunUAT.bat\" BuildPlugin \"-Plugin=D:\\P\\x.uplugin\" \"-Package=C:\\T\\Package\" "
             "-TargetPlatforms=Win64 -Rocket");
-  for (const char* bad : {"D:\\100%\\x.uplugin", "D:\\a\"b\\x.uplugin"})
+  // What cmd reads inside quotes too: % and ! expand variables (the batch file turns delayed expansion
+  // on), a quote ends the quoted path. Refused in any of the three paths.
+  for (const char* bad : {"D:\\100%\\x.uplugin", "D:\\a\"b\\x.uplugin", "D:\\Hey!\\x.uplugin"}) {
+    SCOPED_TRACE(bad);
     EXPECT_EQ(unreal::runuat_command_line("C:\\RunUAT.bat", bad, "C:\\T", false).error().text,
               "unreal_build_failed");
+    EXPECT_FALSE(unreal::runuat_command_line(bad, "D:\\P\\x.uplugin", "C:\\T", false));
+    EXPECT_FALSE(unreal::runuat_command_line("C:\\RunUAT.bat", "D:\\P\\x.uplugin", bad, false));
+  }
   EXPECT_EQ(unreal::runuat_argv("/UE/RunUAT.sh", "/P/My Game/x.uplugin", "/T/Package", true),
             (std::vector<std::string>{"/UE/RunUAT.sh", "BuildPlugin", "-Plugin=/P/My Game/x.uplugin",
                                       "-Package=/T/Package", "-TargetPlatforms=Linux", "-Rocket"}));
@@ -160,6 +166,9 @@ TEST_F(UnrealBuild, RefusesBeforeStartingAnything) {
   records_.editors = {"UnrealEditor " + project_.string()};
   EXPECT_EQ(build().error().text, "unreal_running");
   records_.editors.clear();
+  records_.editors_unknown = true;  // no answer in time counts as an editor running
+  EXPECT_EQ(build().error().text, "unreal_running");
+  records_.editors_unknown = false;
   fs::remove(path("UE/Projects/Game/Plugins/Corvantis/CorvantisUnreal.uplugin"));
   EXPECT_EQ(build().error().text, "unreal_plugin_missing");
   put("UE/Projects/Game/Plugins/Corvantis/CorvantisUnreal.uplugin", "{}");

@@ -205,6 +205,11 @@ TEST(UnrealRegistry, TheFirstStringValueLineWins) {
            {"  InstalledDirectory REG_DWORD 0x1\n  InstalledDirectory REG_SZ D:\\UE\n", "D:\\UE"},
            {"  installeddirectory REG_SZ D:\\UE\n", std::nullopt},
            {"  InstalledDirectory REG_SZ    \n", std::nullopt},
+           // Unicode blanks around the value go as ASCII ones do (no-break space, ideographic space).
+           {"  InstalledDirectory REG_SZ \xc2\xa0"
+            "D:\\UE\xc2\xa0\xe3\x80\x80\r\n",
+            "D:\\UE"},
+           {"  InstalledDirectory REG_SZ \xe3\x80\x80\n", std::nullopt},
            {"", std::nullopt}}) {
     EXPECT_EQ(unreal::parse_reg_query_output(c.output, "InstalledDirectory"), c.want) << c.output;
   }

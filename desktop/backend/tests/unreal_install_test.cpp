@@ -215,6 +215,10 @@ TEST_F(UnrealInstall, RefusalsAndConditionsThatAreNoFailure) {
   EXPECT_EQ(install().error().text, "unreal_running");
   EXPECT_FALSE(fs::exists(path("UE/Projects/Game/Plugins")));
   records_.editors.clear();
+  records_.editors_unknown = true;  // no answer in time counts as an editor running
+  EXPECT_EQ(install().error().text, "unreal_running");
+  EXPECT_FALSE(fs::exists(path("UE/Projects/Game/Plugins")));
+  records_.editors_unknown = false;
   EXPECT_EQ(
       unreal::install_unreal_plugin(path("nowhere").string(), sources_, {}, records_.lookups()).error().text,
       "unreal_project_missing");

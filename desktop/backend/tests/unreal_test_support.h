@@ -15,6 +15,7 @@ struct FakeRecords {
   std::map<std::string, std::string> env;
   std::map<std::pair<std::string, std::string>, std::string> registry;
   std::vector<std::string> editors;
+  bool editors_unknown = false;  // the running-editor question went unanswered
 
   os::unreal::EngineLookups lookups() const {
     os::unreal::EngineLookups l;
@@ -28,7 +29,10 @@ struct FakeRecords {
       if (it == registry.end()) return std::nullopt;
       return it->second;
     };
-    l.editor_command_lines = [this] { return editors; };
+    l.editor_command_lines = [this]() -> std::optional<std::vector<std::string>> {
+      if (editors_unknown) return std::nullopt;
+      return editors;
+    };
     return l;
   }
 };

@@ -1,9 +1,6 @@
 #include "agent/text.h"
 
-#include <unicode/ucasemap.h>
-
 #include <cstring>
-#include <memory>
 
 #include "config/utf8.h"
 
@@ -21,10 +18,6 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
   len = 4;
   return ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
 }
-
-struct CaseMapCloser {
-  void operator()(UCaseMap* m) const { ucasemap_close(m); }
-};
 
 }  // namespace
 
@@ -63,32 +56,6 @@ std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
-std::string to_lower(std::string_view utf8) {
-  if (is_ascii(utf8)) {
-    std::string out(utf8);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  // Language-neutral mappings: the root locale, not the user's (no Turkish dotless-i rules).
-  thread_local std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
-  if (!map) return std::string(utf8);
-  std::string out(utf8.size() + 16, '\0');
-  status = U_ZERO_ERROR;
-  int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), utf8.data(),
-                                   static_cast<int32_t>(utf8.size()), &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    out.assign(static_cast<std::size_t>(n), '\0');
-    status = U_ZERO_ERROR;
-    n = ucasemap_utf8ToLower(map.get(), out.data(), n, utf8.data(), static_cast<int32_t>(utf8.size()),
-                             &status);
-  }
-  if (U_FAILURE(status)) return std::string(utf8);
-  out.resize(static_cast<std::size_t>(n));
   return out;
 }
 

@@ -117,6 +117,7 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where,
   options.stdout_null = options.stderr_null = true;
   options.cwd = where.script.parent_path();
   options.parent_death_signal = SIGTERM;
+  options.job_optional = true;  // a host that may outlive the program beats no host
   const std::filesystem::path logs = log_dir.empty() ? config::log_dir() : log_dir;
   if (!logs.empty() && (std::filesystem::create_directories(logs, ec), !ec))
     options.output_file = logs / kMcpHostLogName;

@@ -39,6 +39,10 @@ struct SpawnOptions {
   // Windows: the child gets a console window of its own (an application the user sees); every other
   // child is started without one. Nothing on Linux, where consoles are not made per process.
   bool console_window = false;
+  // Windows: a child that must start even when its job object cannot be made or given its limit (it then
+  // runs without one, and may outlive the program); a failure to put it into the job is ignored and the
+  // job kept. Without it such a failure fails the spawn. Nothing on Linux.
+  bool job_optional = false;
   // Windows: the command line the program is given, as it is, in place of one made by quoting each
   // argument (argv[0] still names the program to start). Only os/ forms set it, for programs that read
   // their line by other rules than the C runtime's (the command interpreter); elsewhere spawn refuses it.

@@ -33,7 +33,7 @@ EngineLookups system_engine_lookups() {
     return std::string(v);
   };
   // The Linux form of asking the system for the command lines of processes named UnrealEditor*.
-  l.editor_command_lines = [] {
+  l.editor_command_lines = []() -> std::optional<std::vector<std::string>> {
     std::vector<std::string> lines;
     for (const auto& p : list_processes())
       if (starts_with_editor_name(p.comm) || starts_with_editor_name(file_name(p.argv0)))

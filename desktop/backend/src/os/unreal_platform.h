@@ -3,6 +3,7 @@
 // the folder names, file names and tools the engine uses on each, and the records only Windows keeps
 // (the registry, the launcher's list of installed engines, the process query for running editors).
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -34,8 +35,9 @@ struct EngineLookups {
   std::function<std::optional<std::string>(const std::string& key, const std::string& name)> registry;
   // An environment variable; nothing when unset.
   std::function<std::optional<std::string>(const std::string& name)> env;
-  // The command lines of the running editor processes.
-  std::function<std::vector<std::string>()> editor_command_lines;
+  // The command lines of the running editor processes; nothing when the system did not answer in time,
+  // which the callers count as an editor running (going on could change a project an editor has open).
+  std::function<std::optional<std::vector<std::string>>()> editor_command_lines;
 };
 
 // How the engine's build tool is started: here the tool itself with its argument vector; on Windows the
@@ -55,6 +57,9 @@ EngineLookups system_engine_lookups();
 #ifdef _WIN32
 // The PowerShell query that prints the command lines of the running editors.
 std::vector<std::string> editor_query_argv();
+// The lookups of this machine with each tool given at most `limit` to answer (the system's lookups give
+// it two minutes).
+EngineLookups engine_lookups_within(std::chrono::milliseconds limit);
 #endif
 
 }  // namespace corvantis::os::unreal

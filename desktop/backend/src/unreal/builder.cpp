@@ -106,7 +106,7 @@ int run_build_tool(const os::unreal::BuildToolStart& tool, BuildLineHandler& han
 Result<std::string> runuat_command_line(const std::string& tool, const std::string& descriptor,
                                         const std::string& package, bool installed) {
   for (const auto* p : {&tool, &descriptor, &package})
-    if (p->find_first_of("%\"") != std::string::npos) return unreal_fail(kBuildFailed);
+    if (p->find_first_of("%!\"") != std::string::npos) return unreal_fail(kBuildFailed);
   std::string line = "\"" + tool + "\" BuildPlugin \"-Plugin=" + descriptor + "\" \"-Package=" + package +
                      "\" -TargetPlatforms=Win64";
   if (installed) line += " -Rocket";

@@ -24,8 +24,9 @@ inline constexpr const char* kToolchainMissing = "unreal_toolchain_missing";
 inline constexpr const char* kEngineNotFound = "unreal_engine_not_found";
 inline constexpr std::size_t kMaxErrorChars = 240;
 
-// The Windows command line handed to "cmd /C" (inside one more pair of quotes). Paths holding "%" or a
-// double quote cannot be passed through cmd safely and are refused.
+// The Windows command line handed to "cmd /C" (inside one more pair of quotes). Paths holding "%", "!"
+// (expanded where delayed expansion is on, as in the engine's batch files) or a double quote cannot be
+// passed through cmd safely and are refused.
 Result<std::string> runuat_command_line(const std::string& tool, const std::string& descriptor,
                                         const std::string& package, bool installed);
 // The argument vector the build tool is started with here, directly, never through a shell.

@@ -185,7 +185,8 @@ bool command_lines_name_project(const std::vector<std::string>& command_lines, c
 }
 
 bool is_unreal_editor_running(const fs::path& project_file, const os::unreal::EngineLookups& lookups) {
-  return command_lines_name_project(lookups.editor_command_lines(), project_file);
+  auto lines = lookups.editor_command_lines();
+  return !lines || command_lines_name_project(*lines, project_file);
 }
 
 }  // namespace corvantis::unreal

@@ -3,6 +3,7 @@
 //   helper sleep <ms>           sleeps
 //   helper tree <ms> [<ms2>]    starts "helper sleep <ms2>" (default: <ms>) with our standard handles,
 //                               prints its process id and a line feed, sleeps <ms>
+//   helper -NoProfile ...       stands in for a PowerShell that never answers: sleeps a minute
 //   helper <folder>\server.mjs  stands in for the MCP host script's runtime: prints its port, the length
 //                               of its secret, its working folder and the number of a "sleep" child it
 //                               starts, one line each, and a line to standard error; then takes one
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
     std::fputs("err", stderr);
     std::fflush(stdout);
     return std::atoi(argv[2]);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "-NoProfile") == 0) {
+    Sleep(60000);
+    return 0;
   }
   if (argc >= 3 && std::strcmp(argv[1], "sleep") == 0) {
     Sleep(static_cast<DWORD>(std::atoi(argv[2])));

@@ -135,6 +135,34 @@ TEST(WinMcpHost, RunsTheCopyWithItsPortLogsBothStreamsAndShutsDownItsTree) {
   EXPECT_NE(log.find("host err\n", first_err + 1), std::string::npos);
 }
 
+// A system that refuses the job (or its limit, or the joining) still gets a host; its shutdown ends it.
+TEST(WinMcpHost, StartsWhenItsJobCannotBeMade) {
+  for (auto fault : {os::win::JobFault::Create, os::win::JobFault::Limit, os::win::JobFault::Assign}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    Layout layout("nojob" + std::to_string(static_cast<int>(fault)));
+    testing_support::StateOnlyHandle app;
+    os::win::set_job_fault(fault);
+    integrations::start_mcp_host(app, integrations::locate_mcp_host(layout.folders), layout.folders.log_dir);
+    os::win::set_job_fault(os::win::JobFault::None);
+    auto state = app.state().try_get<integrations::McpHostState>();
+    ASSERT_TRUE(state);
+    const DWORD host = static_cast<DWORD>(state->child);
+    EXPECT_EQ(log_value(layout.log(), "port"), std::to_string(integrations::mcp_host_port(app)));
+    const DWORD server = static_cast<DWORD>(std::stoul("0" + log_value(layout.log(), "child")));
+    EXPECT_TRUE(os::win::job_members(state->child).empty());
+    integrations::shutdown_mcp_host(app);
+    EXPECT_TRUE(test::ends_within(host, 10s));
+    // Without a job only what the system's tree kill finds goes with it.
+    if (server) {
+      if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, server)) {
+        TerminateProcess(h, 1);
+        WaitForSingleObject(h, 10000);
+        CloseHandle(h);
+      }
+    }
+  }
+}
+
 TEST(WinMcpHost, AShutdownAfterTheHostEndedDoesNotFail) {
   Layout layout("ended");
   testing_support::StateOnlyHandle app;

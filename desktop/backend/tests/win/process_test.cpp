@@ -185,6 +185,34 @@ TEST(WinJobObject, ClosingAKillOnCloseJobEndsTheWholeTree) {
   os::collect_output(child);
 }
 
+// A job the system refuses at any step fails the spawn and starts nothing, unless the caller asked for a
+// child that runs without one: then only a joining that failed leaves the job held.
+TEST(WinJobObject, AJobTheSystemRefusesFailsTheSpawnUnlessTheJobIsOptional) {
+  struct JobFaultScope {
+    explicit JobFaultScope(os::win::JobFault f) { os::win::set_job_fault(f); }
+    ~JobFaultScope() { os::win::set_job_fault(os::win::JobFault::None); }
+  };
+  for (auto fault : {os::win::JobFault::Create, os::win::JobFault::Limit, os::win::JobFault::Assign}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    JobFaultScope scope(fault);
+    os::SpawnOptions options;
+    options.parent_death_signal = 1;
+    auto refused = os::spawn({test::helper_path(), "sleep", "60000"}, options);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().code, os::kOsError);
+
+    options.job_optional = true;
+    auto child = os::spawn({test::helper_path(), "sleep", "60000"}, options);
+    ASSERT_TRUE(child.has_value()) << child.error();
+    EXPECT_TRUE(os::is_running(child->pid));
+    EXPECT_TRUE(os::win::job_members(child->pid).empty());
+    EXPECT_EQ(os::win::close_job(child->pid), fault == os::win::JobFault::Assign);
+    EXPECT_TRUE(os::is_running(child->pid));  // no job ended it
+    os::kill_tree(child->pid);
+    EXPECT_EQ(os::wait_exit(child->pid, 10s), 1);
+  }
+}
+
 TEST(WinJobObject, KillTreeEndsTheChildAndWhatItStarted) {
   test::Collected out, err;
   os::CapturedProcess child =

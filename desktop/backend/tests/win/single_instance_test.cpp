@@ -78,6 +78,14 @@ TEST(WinSingleInstance, ASecondLaunchHandsItsArgumentsAndFolderToTheFirst) {
   std::vector<shell::HandOver> got;
   server->serve([&](shell::HandOver h) { got.push_back(std::move(h)); });
 
+  // The names the program's identity gives: the mutex, and the message window by its class and title.
+  const std::wstring wide_id = os::win::to_wide(id);
+  EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, (wide_id + L"-sic").c_str(), (wide_id + L"-siw").c_str()),
+            server->message_window());
+  HANDLE named = OpenMutexW(SYNCHRONIZE, FALSE, (wide_id + L"-sim").c_str());
+  EXPECT_NE(named, nullptr);
+  if (named) CloseHandle(named);
+
   // The same identifier is taken now, in this process as in any other.
   EXPECT_FALSE(shell::win32::InstanceServer::claim(id, error));
   EXPECT_EQ(error, "");

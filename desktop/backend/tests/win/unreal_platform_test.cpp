@@ -15,6 +15,7 @@
 #include "os/unreal_platform.h"
 #include "os/win/process_win.h"
 #include "os/win/wide.h"
+#include "test_support.h"
 
 using namespace corvantis;
 
@@ -60,7 +61,7 @@ TEST(WinEngineLookups, ToolsRunWithoutAWindowWithTheirExactLines) {
   // Tools that cannot be started answer nothing: no value, no running editor.
   EXPECT_EQ(lookups.registry("HKLM\\SOFTWARE\\EpicGames\\Unreal Engine\\5.8", "InstalledDirectory"),
             std::nullopt);
-  EXPECT_TRUE(lookups.editor_command_lines().empty());
+  EXPECT_EQ(lookups.editor_command_lines(), std::vector<std::string>{});
   os::win::set_create_process_hook(nullptr);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].command_line,
@@ -72,6 +73,28 @@ TEST(WinEngineLookups, ToolsRunWithoutAWindowWithTheirExactLines) {
     EXPECT_TRUE(call.flags & CREATE_NO_WINDOW);
     EXPECT_TRUE(call.stdin_null);
   }
+}
+
+// A running-editor query that never answers is ended and counts as an editor running: an install or
+// build must not go ahead on a guess. The helper stands in for a PowerShell that hangs.
+TEST(WinEngineLookups, AQueryThatNeverEndsAnswersNothingAndIsEnded) {
+  namespace fs = std::filesystem;
+  const fs::path bin =
+      fs::temp_directory_path() / ("corvantis-hung " + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(bin);
+  fs::copy_file(test::helper_path(), bin / "powershell.exe", fs::copy_options::overwrite_existing);
+  const std::wstring old_path = _wgetenv(L"PATH") ? _wgetenv(L"PATH") : L"";
+  SetEnvironmentVariableW(L"PATH", (bin.wstring() + L";" + old_path).c_str());
+  const auto before = std::chrono::steady_clock::now();
+  auto lines = os::unreal::engine_lookups_within(std::chrono::milliseconds(1500)).editor_command_lines();
+  const auto took = std::chrono::steady_clock::now() - before;
+  SetEnvironmentVariableW(L"PATH", old_path.c_str());
+  EXPECT_EQ(lines, std::nullopt);
+  EXPECT_LT(took, std::chrono::seconds(20));
+  // Ended with what it started: its copy can be removed at once.
+  std::error_code ec;
+  fs::remove_all(bin, ec);
+  EXPECT_FALSE(ec) << ec.message();
 }
 
 TEST(WinEngineLookups, SetUpScriptsArePowerShellFilesBesideTheProgram) {

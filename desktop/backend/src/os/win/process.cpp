@@ -42,6 +42,32 @@ win::CreateProcessHook& hook() {
   static win::CreateProcessHook h;
   return h;
 }
+std::atomic<win::JobFault> g_job_fault{win::JobFault::None};
+
+// Each step of making a child's job, failing as the system would when a test asks for it.
+HANDLE create_job() {
+  if (g_job_fault == win::JobFault::Create) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return CreateJobObjectW(nullptr, nullptr);
+}
+bool limit_job(HANDLE job) {
+  if (g_job_fault == win::JobFault::Limit) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+bool assign_job(HANDLE job, HANDLE process) {
+  if (g_job_fault == win::JobFault::Assign) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return AssignProcessToJobObject(job, process);
+}
 
 void close_handle(HANDLE& h) {
   if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -228,6 +254,8 @@ Result<std::vector<std::string>> dir_line_argv(const std::vector<std::string>& a
   return std::vector<std::string>{"cmd", "/C", line};
 }
 
+void set_job_fault(JobFault fault) { g_job_fault = fault; }
+
 void set_create_process_hook(CreateProcessHook h) {
   std::lock_guard lock(hook_mutex());
   hook() = std::move(h);
@@ -300,16 +328,12 @@ Result<Child> spawn(const std::vector<std::string>& given, const SpawnOptions& o
   if (call.application.empty()) return fail(error_text(ERROR_FILE_NOT_FOUND), kOsError);
 
   // The job first: the child is created suspended and joins it before it can start anything.
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (!job) return last_error();
-  if (call.kill_on_close) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-      auto failure = last_error();
-      CloseHandle(job);
-      return failure;
-    }
+  HANDLE job = create_job();
+  if (!job && !options.job_optional) return last_error();
+  if (job && call.kill_on_close && !limit_job(job)) {
+    auto failure = last_error();
+    close_handle(job);
+    if (!options.job_optional) return failure;
   }
 
   HANDLE in = nullptr, out = nullptr, err = nullptr, out_read = nullptr, err_read = nullptr;
@@ -324,7 +348,7 @@ Result<Child> spawn(const std::vector<std::string>& given, const SpawnOptions& o
     if (!make_pipe(out_read, out) || !make_pipe(err_read, err)) {
       auto failure = last_error();
       close_all();
-      CloseHandle(job);
+      close_handle(job);
       return failure;
     }
   } else {
@@ -358,7 +382,7 @@ Result<Child> spawn(const std::vector<std::string>& given, const SpawnOptions& o
   if (!attrs_ok) {
     auto failure = last_error();
     close_all();
-    CloseHandle(job);
+    close_handle(job);
     return failure;
   }
 
@@ -382,16 +406,16 @@ Result<Child> spawn(const std::vector<std::string>& given, const SpawnOptions& o
   close_handle(err);
   if (!created) {
     close_all();
-    CloseHandle(job);
+    close_handle(job);
     return fail(error_text(static_cast<int>(create_error)), kOsError);
   }
-  if (!AssignProcessToJobObject(job, pi.hProcess)) {
+  if (job && !assign_job(job, pi.hProcess) && !options.job_optional) {
     auto failure = last_error();
     TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     close_all();
-    CloseHandle(job);
+    close_handle(job);
     return failure;
   }
   ResumeThread(pi.hThread);

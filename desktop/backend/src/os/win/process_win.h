@@ -37,6 +37,11 @@ struct CreateProcessCall {
 using CreateProcessHook = std::function<DWORD(const CreateProcessCall&)>;
 void set_create_process_hook(CreateProcessHook hook);
 
+// Makes the next job objects fail at one step, as a system that refuses them would (tests); None puts the
+// real calls back.
+enum class JobFault { None, Create, Limit, Assign };
+void set_job_fault(JobFault fault);
+
 // Closes our handle on the job object of a child we started (the Windows form of its process group);
 // for a kill-on-close child that ends the child and everything it started. False when we hold none.
 bool close_job(pid_t pid);

@@ -13,16 +13,17 @@ namespace corvantis::os::unreal {
 namespace {
 
 // Neither tool waits for anything, but a query that hangs must not hold an install or build for good.
-constexpr std::chrono::seconds kQueryLimit{120};
+constexpr std::chrono::milliseconds kQueryLimit{120'000};
 
 struct QueryOutput {
   int status = -1;
   std::string out;
 };
 
-// The tool's exit status and standard output; nothing when it could not be started or did not end in
-// time (it is then ended with everything it started).
-std::optional<QueryOutput> run_query(const std::vector<std::string>& argv) {
+// The tool's exit status and standard output; nothing when it could not be started (`started` stays
+// false) or did not end in time (it is then ended with everything it started).
+std::optional<QueryOutput> run_query(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                                     bool* started = nullptr) {
   std::mutex mutex;
   QueryOutput result;
   auto child = start_captured(
@@ -33,7 +34,8 @@ std::optional<QueryOutput> run_query(const std::vector<std::string>& argv) {
       },
       [](const char*, std::size_t) {});
   if (child.pid <= 0) return std::nullopt;
-  auto status = wait_exit(child.pid, kQueryLimit);
+  if (started) *started = true;
+  auto status = wait_exit(child.pid, limit);
   if (!status) {
     kill_tree(child.pid);
     wait_exit(child.pid, std::chrono::seconds(5));
@@ -61,20 +63,25 @@ Result<BuildToolStart> build_tool_start(const std::vector<std::string>&,
   return start;
 }
 
-EngineLookups system_engine_lookups() {
+EngineLookups system_engine_lookups() { return engine_lookups_within(kQueryLimit); }
+
+EngineLookups engine_lookups_within(std::chrono::milliseconds limit) {
   EngineLookups l;
-  l.registry = [](const std::string& key, const std::string& name) -> std::optional<std::string> {
-    auto query = run_query(reg_query_argv(key, name));
+  l.registry = [limit](const std::string& key, const std::string& name) -> std::optional<std::string> {
+    auto query = run_query(reg_query_argv(key, name), limit);
     if (!query || query->status != 0) return std::nullopt;
     return parse_reg_query_output(query->out, name);
   };
   l.env = [](const std::string& name) { return environment_text(name); };
   // The whole answer is one entry: the project is looked for anywhere in it. Its exit code says nothing
-  // about what it printed, so it is not looked at.
-  l.editor_command_lines = []() -> std::vector<std::string> {
-    auto query = run_query(editor_query_argv());
-    if (!query) return {};
-    return {query->out};
+  // about what it printed, so it is not looked at. A query that could not start finds no editor; one that
+  // did not end in time answers nothing, so that no install or build goes ahead on a guess.
+  l.editor_command_lines = [limit]() -> std::optional<std::vector<std::string>> {
+    bool started = false;
+    auto query = run_query(editor_query_argv(), limit, &started);
+    if (query) return std::vector<std::string>{query->out};
+    if (started) return std::nullopt;
+    return std::vector<std::string>{};
   };
   return l;
 }

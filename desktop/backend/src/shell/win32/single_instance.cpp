@@ -23,15 +23,18 @@ constexpr DWORD kMaxHandOver = 1 << 20;         // far more than any command lin
 constexpr UINT kDeliver = WM_APP + 1;
 constexpr const char* kNoInstance = "no_instance";
 
-// The name both ends derive from the identifier: a backslash would change the mutex's namespace.
-std::wstring instance_name(const std::string& identifier) {
+// The names both ends derive from the identifier: the mutex "-sim", the window's class "-sic" and its
+// title "-siw". A backslash would move the mutex into another namespace, so none is kept.
+std::wstring instance_name(const std::string& identifier, const wchar_t* suffix) {
   std::wstring name = os::win::to_wide(identifier);
   for (wchar_t& c : name)
     if (c == L'\\') c = L'_';
-  return name + L"-instance";
+  return name + suffix;
 }
 
-std::wstring mutex_name(const std::string& identifier) { return L"Local\\" + instance_name(identifier); }
+std::wstring mutex_name(const std::string& identifier) { return instance_name(identifier, L"-sim"); }
+std::wstring class_name(const std::string& identifier) { return instance_name(identifier, L"-sic"); }
+std::wstring window_name(const std::string& identifier) { return instance_name(identifier, L"-siw"); }
 
 std::string last_error_text() { return os::error_text(static_cast<int>(GetLastError())); }
 
@@ -74,14 +77,14 @@ std::unique_ptr<InstanceServer> InstanceServer::claim(const std::string& identif
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) return nullptr;  // another instance has it
 
-  const std::wstring name = instance_name(identifier);
-  if (!register_class(name)) {
+  const std::wstring window_class = class_name(identifier);
+  if (!register_class(window_class)) {
     error = "could not register the instance window: " + last_error_text();
     return nullptr;
   }
   // Message-only: never shown, never in the taskbar, found only by its class and title.
-  server->window_ = CreateWindowExW(0, name.c_str(), name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    GetModuleHandleW(nullptr), nullptr);
+  server->window_ = CreateWindowExW(0, window_class.c_str(), window_name(identifier).c_str(), 0, 0, 0, 0, 0,
+                                    HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!server->window_) {
     error = "could not make the instance window: " + last_error_text();
     return nullptr;
@@ -136,10 +139,10 @@ Result<void> hand_over(const std::string& identifier, const HandOver& what,
   data.cbData = static_cast<DWORD>(body.size());
   data.lpData = const_cast<char*>(body.data());
 
-  const std::wstring name = instance_name(identifier);
+  const std::wstring window_class = class_name(identifier), title = window_name(identifier);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, name.c_str(), name.c_str());
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, window_class.c_str(), title.c_str());
     if (window) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
