@@ -4,7 +4,7 @@ import { createRoot } from "react-dom/client";
 import "../../src/index.css";
 import "../../src/chat/app.css";
 import { actionItem, resultOutcome, type ActivityEntry } from "../../src/agent/activity";
-import { ActionStatusLine, ActivityPanel, LiveActivity, StopButton, TodoList } from "../../src/agent/ActivityView";
+import { ActionStatusLine, ActivityPanel, ActivitySpinner, LiveActivity, StopButton, TodoList } from "../../src/agent/ActivityView";
 import { logToolEffects } from "../../src/agent/workspace";
 import { SidebarProjects, WorkspacePanel } from "../../src/agent/WorkspaceViews";
 import type { ClientAction } from "../../src/chat/chatTypes";
@@ -78,7 +78,7 @@ function View() {
       <div style={frame}>
         <TodoList todos={todos} label="Tasks" />
         <div className="chat-status">
-          <span className="activity-spinner" aria-hidden="true"><i /><i /><i /><i /></span>
+          <ActivitySpinner />
           <span className="chat-status-text"><ActionStatusLine items={live} fallback="" locale="en" startedAt={T0} /></span>
           <StopButton label="Stop" onStop={() => {}} />
         </div>

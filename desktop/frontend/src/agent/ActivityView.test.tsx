@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClientAction } from "../chat/chatTypes";
 import { actionItem, resultOutcome, type ActivityEntry } from "./activity";
-import { ActionStatusLine, ActivityPanel, LiveActivity, TodoList } from "./ActivityView";
+import { ActionStatusLine, ActivityPanel, ActivitySpinner, LiveActivity, TodoList } from "./ActivityView";
 
 const T0 = 1_700_000_000_000;
 const act_ = (id: string, tool: string, args: Record<string, unknown>): ClientAction => ({ type: "client_action_required", action_id: id, tool, args });
@@ -41,6 +41,19 @@ describe("ActionStatusLine over time", () => {
     expect(screen.getByTestId("action-status-line").textContent).toBe("Running action on your PC…");
     rerender(<ActionStatusLine items={[]} fallback="" locale="es" startedAt={T0 - 65_000} waiting />);
     expect(screen.getByTestId("action-status-line").textContent).toBe("Esperando a que termine…1 min 05 s");
+  });
+
+  it("moves the spinner's lit dot round the four dots once in 1.2 s, and stops the timer when it goes", () => {
+    const { container, unmount } = render(<ActivitySpinner />);
+    const lit = () => container.querySelector(".activity-spinner")?.getAttribute("data-lit");
+    const seen = [lit()];
+    for (let i = 0; i < 4; i++) {
+      act(() => void vi.advanceTimersByTime(300));
+      seen.push(lit());
+    }
+    expect(seen).toEqual(["0", "1", "2", "3", "0"]);
+    unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

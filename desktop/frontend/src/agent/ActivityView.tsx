@@ -21,6 +21,10 @@ import {
   type TurnRecord,
 } from "./activity";
 
+// The lit dot goes round the four in 1.2 s.
+const SPINNER_STEPS = 4;
+const SPINNER_STEP_MS = 300;
+
 export function StatusIcon({ kind, size = 14, variant = "filled" }: { kind: "success" | "failure"; size?: number; variant?: "filled" | "line" }) {
   const stroke = variant === "filled" ? "#fff" : "currentColor";
   return (
@@ -46,6 +50,27 @@ export function StopButton({ label, onStop }: { label: string; onStop: () => voi
     <button type="button" className="glass-btn activity-stop" onClick={onStop}>
       {label}
     </button>
+  );
+}
+
+/**
+ * The status line's four dots. The lit dot moves on in steps a few times a second rather than fading
+ * smoothly: a fade has the window draw every frame for as long as a turn runs, and each frame drawn
+ * delays the turn's own calls to this computer and the service.
+ */
+export function ActivitySpinner() {
+  const [lit, setLit] = useState(0);
+  useEffect(() => {
+    const timer = setInterval(() => setLit((n) => (n + 1) % SPINNER_STEPS), SPINNER_STEP_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return (
+    <span className="activity-spinner" aria-hidden="true" data-lit={lit}>
+      <i />
+      <i />
+      <i />
+      <i />
+    </span>
   );
 }
 

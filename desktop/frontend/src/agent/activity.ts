@@ -4,7 +4,7 @@
 // outcome of an action whose item a stop already settled still lands on its own row.
 
 import type { AgentStep, ClientAction } from "../chat/chatTypes";
-import { localeStringsFor } from "../i18n/locale";
+import { LOCALES } from "../i18n/locale";
 import { hostOf, REVIT_TARGETS, serverDisplayNameOf } from "./permissionPrompt";
 import { humanizeToolName, parseMcpToolName, toArgsObject } from "./toolDispatch";
 import { splitLines } from "./workspace";
@@ -571,7 +571,8 @@ export function stopLabels(locale: ActivityLocale): { stop: string; stopped: str
 
 /** The status text while an action runs (shown when no item is running). */
 export function actionStatusText(action: ClientAction, locale: ActivityLocale): string {
-  const t = localeStringsFor(locale);
+  // The shared table, not a copy: this runs on every action.
+  const t = LOCALES[locale];
   const es = locale === "es" ? 1 : 0;
   const steps = recipeSteps(action);
   if (action.recipe?.id === "revit_doc_and_levels") return t.statusRecipeRevitDocLevels;

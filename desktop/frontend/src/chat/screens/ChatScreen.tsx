@@ -5,16 +5,18 @@ import { lazy, memo, Suspense, useCallback, useEffect, useMemo } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { useAccount } from "../../account/accountHooks";
 import { activityLocale } from "../../agent/activity";
-import { ActionStatusLine, LiveActivity, StopButton, TodoList } from "../../agent/ActivityView";
+import { ActionStatusLine, ActivitySpinner, LiveActivity, StopButton, TodoList } from "../../agent/ActivityView";
 import { PermissionModal, UndoOffer } from "../../agent/PermissionModal";
 import { WORKSPACE_TEXTS } from "../../agent/workspaceTexts";
 import { useToast } from "../../shell/toast/ToastProvider";
-import { useChatCores, useComposer, useRun } from "../chatHooks";
+import { pacedStore, useChatCores, useComposer, useCoreSlice, useRun } from "../chatHooks";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
 import { ProjectPanel, ProjectsList, useProjectFlows } from "./ChatProjects";
 import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
+
+const RUN_ACTIVITY_PACE_MS = 500;
 
 const loadChatMessages = () => import("../ChatMessages");
 const ChatMessages = lazy(async () => ({ default: (await loadChatMessages()).ChatMessages }));
@@ -59,11 +61,13 @@ function ChatStage({ t }: { t: LocaleStrings }) {
 /** While a turn runs here: the agent's to-dos, the status line with its stop button, and the latest finished steps. */
 function RunActivity({ t }: { t: LocaleStrings }) {
   const { runs } = useChatCores();
-  const items = useRun((s) => s.activity);
-  const todos = useRun((s) => s.todos);
-  const statusText = useRun((s) => s.statusText);
-  const waiting = useRun((s) => s.pollWaiting);
-  const startedAt = useRun((s) => s.turnStartedAt);
+  // Rounds of quick tool calls go by faster than anyone reads; the view keeps up at its own pace.
+  const paced = useMemo(() => pacedStore(runs, RUN_ACTIVITY_PACE_MS), [runs]);
+  const items = useCoreSlice(paced, (s) => s.activity);
+  const todos = useCoreSlice(paced, (s) => s.todos);
+  const statusText = useCoreSlice(paced, (s) => s.statusText);
+  const waiting = useCoreSlice(paced, (s) => s.pollWaiting);
+  const startedAt = useCoreSlice(paced, (s) => s.turnStartedAt);
   const agentMode = useComposer((s) => s.agentMode);
   const imageMode = useComposer((s) => s.tools.image);
   const locale = activityLocale(t.code);
@@ -72,7 +76,7 @@ function RunActivity({ t }: { t: LocaleStrings }) {
     <>
       {agentMode && <TodoList todos={todos} label={WORKSPACE_TEXTS[locale].todosLabel} />}
       <div className="chat-status" data-testid="chat-status">
-        <span className="activity-spinner" aria-hidden="true"><i /><i /><i /><i /></span>
+        <ActivitySpinner />
         <span className="chat-status-text">
           <ActionStatusLine items={items} fallback={statusText?.trim() || t.typingLabel} locale={locale} startedAt={startedAt} lastTextAt={lastTextAt} waiting={waiting} />
         </span>
