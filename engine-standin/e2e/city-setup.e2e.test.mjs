@@ -116,3 +116,16 @@ test('counts stay exact past the capped lists; unmarked splines alone leave the 
     await many.stop();
   }
 });
+
+test('an editor without the PCG plug-in still answers, with no cities', async () => {
+  const plain = await startEditor(fixture, '', 'E2E', ['--no-pcg']);
+  try {
+    const { isError, ...summary } = await plain.call('get_city_setup');
+    assert.equal(isError, false);
+    assert.equal(summary.ok, true);
+    assert.deepEqual(summary.cities, []);
+    assert.equal(summary.road_layout.avenues, 2);
+  } finally {
+    await plain.stop();
+  }
+});

@@ -20,6 +20,10 @@ const fixture = {
       mesh(`/Game/Doubt/Lot${i}/SM_Thing`, [300, 300, 300]),
       mesh(`/Game/Doubt/Lot${i}/SM_Thing_B`, [300, 300, 300]),
     ]).flat(),
+    // Renderers that draw at a size of their own, and a piece whose package does not load.
+    mesh('/Game/Odd/SM_Small', [100, 100, 100], { thumbnail: [100, 60] }),
+    mesh('/Game/Odd/SM_Big', [100, 100, 100], { thumbnail: [300, 300] }),
+    mesh('/Game/Odd/SM_Lost', [100, 100, 100], { loads: false }),
   ],
 };
 const NEXT = "The picture shows the tiles in the legend's order (left to right, top to bottom). For each family say what it is and set it with set_kit_roles { family: role } in one call: facade:wall|window|door|corner|roof, road:lane|sidewalk|curb|marking, prop:street|rooftop|facade, building, building:base|middle|top, tree, ground, or exclude when it is not for a city.";
@@ -108,6 +112,43 @@ test('a mesh that renders nothing keeps its entry over a background tile, with g
   // No line closes the picture on the right or at the bottom.
   for (const y of [40, 96, 150]) near(pixel(image, image.width - 1, y), 28, LINE, `right edge at ${y}`);
   for (const x of [left + 40, left + 96, left + 150]) near(pixel(image, x, image.height - 1), 28, LINE, `bottom edge at ${x}`);
+});
+
+// The stand-in's thumbnail of a cube: a backdrop darkening downwards, the cube's face (210, 190, 150)
+// three quarters of the thumbnail's smaller side wide, centred.
+const backdrop = (y, height) => {
+  const shade = 112 - Math.floor(48 * y / height);
+  return [shade - 16, shade - 8, shade];
+};
+const FACE = [210, 190, 150];
+const nearColour = (actual, colour, where) =>
+  assert.ok(actual.every((channel, i) => Math.abs(channel - colour[i]) <= 10), `${where}: ${actual} is not near ${colour}`);
+
+test('a thumbnail of another size: a smaller one centred in its tile, a larger one cut to its top-left part', async () => {
+  const result = await editor.call('kit_contact_sheet', { folder: '/Game/Odd', kit: 'Odd', names: ['SM_Small', 'SM_Big'] });
+  assert.equal(result.ok, true, result.message);
+  const image = decode(result.image_base64);
+  assert.deepEqual([image.width, image.height], [384, 192]);
+  // 100 x 60 at (46, 66); the cube's face is 45 pixels square at (27, 7) inside it.
+  nearColour(pixel(image, 51, 71), backdrop(5, 60), 'small, near its top-left corner');
+  nearColour(pixel(image, 96, 96), FACE, 'small, its centre');
+  for (const [x, y] of [[41, 96], [151, 96], [96, 60], [96, 131]]) near(pixel(image, x, y), 28, LINE, `around the small one (${x}, ${y})`);
+  // 300 x 300 from its top-left corner; the face spans 37 to 261 of it.
+  const left = 192;
+  nearColour(pixel(image, left + 20, 20), backdrop(20, 300), 'large, top left');
+  nearColour(pixel(image, left + 20, 180), backdrop(180, 300), 'large, bottom left');
+  nearColour(pixel(image, left + 180, 20), backdrop(20, 300), 'large, top right');
+  nearColour(pixel(image, left + 180, 180), FACE, 'large, bottom right');
+});
+
+test('a piece whose package does not load keeps its legend entry over a background tile', async () => {
+  const result = await editor.call('kit_contact_sheet', { folder: '/Game/Odd', kit: 'Odd', names: ['SM_Lost', 'SM_Small'] });
+  assert.equal(result.ok, true, result.message);
+  assert.deepEqual(result.legend.map((entry) => entry.name), ['SM_Lost', 'SM_Small']);
+  assert.equal('not_found' in result, false);
+  const image = decode(result.image_base64);
+  for (const [x, y] of [[96, 96], [20, 170], [170, 20]]) near(pixel(image, x, y), 28, FLAT, `lost tile (${x}, ${y})`);
+  nearColour(pixel(image, 192 + 96, 96), FACE, 'the next tile');
 });
 
 test('without families or names: one piece of each doubtful family, even when more would fit', async () => {

@@ -11,6 +11,7 @@
 #include "StandInFixture.h"
 #include "Tools/Kit/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisCitySummary.h"
+#include "Tools/Kit/CorvantisKit.h"
 
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -140,4 +141,34 @@ TEST_F(CitySummary, WithoutAnEditorWorldTheEditorIsNotReady)
 	EXPECT_EQ(Call(), json::parse(R"({"ok": false, "code": "no_editor", "message": "Unreal Editor is not ready."})"));
 	UE::StandIn::StartEditor();
 	EXPECT_EQ(Call()["ok"], true);
+}
+
+// The kit part copies the analysis's own "review"; an analysis without one gives no key, never null.
+TEST_F(CitySummary, TheKitPartCarriesTheReviewOnlyWhenTheAnalysisHasOne)
+{
+	const struct
+	{
+		const char* Analysis;
+		const char* Review;
+	} Cases[] = {
+		{nullptr, nullptr},
+		{"{}", nullptr},
+		{R"({"review": []})", "[]"},
+		{R"({"review": [{"family": "Odds/zorp"}]})", R"([{"family":"Odds/zorp"}])"},
+	};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Analysis ? Case.Analysis : "no analysis");
+		FKit Kit;
+		Kit.Name = TEXT("Town");
+		if (Case.Analysis)
+			FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Case.Analysis)), Kit.Analysis);
+		FString Text;
+		FJsonSerializer::Serialize(BuildKitPart(Kit, TEXT("city")).ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+		const json Part = json::parse(Utf8(Text));
+		EXPECT_EQ(Part.contains("review"), Case.Review != nullptr) << Utf8(Text);
+		if (Case.Review)
+			EXPECT_EQ(Part["review"], json::parse(Case.Review));
+		EXPECT_EQ(Part["purpose"], "city");
+	}
 }

@@ -54,6 +54,43 @@ TEST(StandInEngineLoop, MissingModuleLibraryIsAnError)
 	Loop.Exit();
 }
 
+// The test module imports the Core library; a plug-in dependency named Core stands for one it imports.
+TEST(StandInEngineLoop, AMissingPlugInHoldsBackOnlyTheModulesThatImportIt)
+{
+	struct FCase
+	{
+		const char* Plugins;
+		const TCHAR* Disabled;
+		bool bStarts;
+		bool bModuleLoaded;
+	};
+	const FCase Cases[] = {
+		{R"([{"Name": "NoSuchPlugin", "Enabled": true, "Optional": true}])", nullptr, true, true},
+		{R"([{"Name": "NoSuchPlugin", "Enabled": true}])", nullptr, false, false},
+		{R"([{"Name": "Core", "Enabled": true, "Optional": true}])", TEXT("Core"), true, false},
+		{R"([{"Name": "Core", "Enabled": false}])", nullptr, true, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Plugins);
+		FTempProject Project;
+		std::ofstream(Project.Dir / "Test.uplugin") << R"({"Modules": [{"Name": "StandInTestModule"}], "Plugins": )" << Case.Plugins << "}";
+		FStandInEngineLoop Loop;
+		FStandInEngineOptions Options;
+		Options.ProjectDir = Project.Path();
+		Options.PluginDescriptors.Add(Project.Path() + TEXT("/Test.uplugin"));
+		Options.BinariesDirs.Add(STANDIN_TEST_BINARIES);
+		if (Case.Disabled)
+			Options.DisabledPlugins.Add(Case.Disabled);
+		FString Error;
+		EXPECT_EQ(Loop.PreInit(Options, Error), Case.bStarts) << Utf8(Error);
+		EXPECT_EQ(FModuleManager::Get().IsModuleLoaded(TEXT("StandInTestModule")), Case.bModuleLoaded);
+		if (!Case.bStarts)
+			EXPECT_TRUE(Error.StartsWith(TEXT("Could not load plug-in NoSuchPlugin"))) << Utf8(Error);
+		Loop.Exit();
+	}
+}
+
 TEST(StandInThreads, GameThreadTaskCompletesTheFutureAWorkerWaitsFor)
 {
 	ASSERT_TRUE(IsInGameThread());

@@ -15,6 +15,7 @@ struct FAssetStore
 {
 	TMap<FString, UObject*> ByPath;
 	std::vector<std::unique_ptr<UObject>> Owned;
+	TSet<FString> FailingLoads;
 };
 FAssetStore& Store()
 {
@@ -80,6 +81,15 @@ void UE::StandIn::ResetAssets()
 {
 	Store().ByPath.Empty();
 	Store().Owned.clear();
+	Store().FailingLoads.Empty();
+}
+
+void UE::StandIn::SetAssetLoadFails(const FString& ObjectPath, bool bFails)
+{
+	if (bFails)
+		Store().FailingLoads.Add(ObjectPath);
+	else
+		Store().FailingLoads.Remove(ObjectPath);
 }
 
 int32 UE::StandIn::GetLoadWarningCount()
@@ -94,7 +104,7 @@ UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHA
 	FString PackagePart = Path;
 	Path.Split(TEXT("."), &PackagePart, nullptr);
 	[[maybe_unused]] const FName PackageName(PackagePart);
-	UObject* Object = Path.IsEmpty() ? nullptr : UE::StandIn::FindAsset(Path);
+	UObject* Object = Path.IsEmpty() || Store().FailingLoads.Contains(Path) ? nullptr : UE::StandIn::FindAsset(Path);
 	// A redirector stands for the object it points at.
 	for (int32 Hop = 0; Hop < 8; ++Hop)
 	{

@@ -58,21 +58,38 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 			return false;
 		}
 		// The plug-ins it depends on load first; each stand-in engine plug-in is one module of its name.
+		// One disabled here, or optional and not installed, is missing: the plug-in's modules that
+		// import it cannot load, the others do.
+		TArray<FName> Missing;
 		const TArray<TSharedPtr<FJsonValue>>* Dependencies = nullptr;
 		if (Plugin->TryGetArrayField(TEXT("Plugins"), Dependencies))
 		{
 			for (const TSharedPtr<FJsonValue>& Entry : *Dependencies)
 			{
 				const TSharedPtr<FJsonObject>& Dependency = Entry->AsObject();
-				bool bEnabled = false;
-				if (!Dependency.IsValid() || !Dependency->TryGetBoolField(TEXT("Enabled"), bEnabled) || !bEnabled)
+				if (!Dependency.IsValid())
 					continue;
 				const FString Name = Dependency->GetStringField(TEXT("Name"));
-				if (Options.DisabledPlugins.Contains(Name) || FModuleManager::Get().IsModuleLoaded(FName(Name)))
+				bool bEnabled = false;
+				bool bOptional = false;
+				Dependency->TryGetBoolField(TEXT("Optional"), bOptional);
+				if (!Dependency->TryGetBoolField(TEXT("Enabled"), bEnabled) || !bEnabled || Options.DisabledPlugins.Contains(Name))
+				{
+					if (!FModuleManager::Get().IsModuleLoaded(FName(Name)))
+						Missing.Add(FName(Name));
+					continue;
+				}
+				if (FModuleManager::Get().IsModuleLoaded(FName(Name)))
 					continue;
 				UE_LOG(LogInit, Log, TEXT("Loading plug-in %s"), *Name);
 				if (!FModuleManager::Get().LoadModule(FName(Name)))
 				{
+					if (bOptional)
+					{
+						UE_LOG(LogInit, Log, TEXT("Optional plug-in %s is not installed"), *Name);
+						Missing.Add(FName(Name));
+						continue;
+					}
 					OutError = FString::Printf(TEXT("Could not load plug-in %s: %s"), *Name, *FModuleManager::Get().StandInLastLoadError());
 					return false;
 				}
@@ -84,6 +101,13 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 			if (!Module.IsValid())
 				continue;
 			const FString Name = Module->GetStringField(TEXT("Name"));
+			const TArray<FName> Imports = FModuleManager::Get().StandInLibraryImports(FName(Name));
+			const FName* Absent = Imports.FindByPredicate([&Missing](const FName& Import) { return Missing.Contains(Import); });
+			if (Absent)
+			{
+				UE_LOG(LogInit, Warning, TEXT("Not loading module %s: it needs the plug-in %s, which is not enabled"), *Name, *Absent->ToString());
+				continue;
+			}
 			UE_LOG(LogInit, Log, TEXT("Loading module %s"), *Name);
 			if (!FModuleManager::Get().LoadModule(FName(Name)))
 			{

@@ -60,6 +60,18 @@ FString ReadString(const FJsonObject& Object, const TCHAR* Key)
 	return Value;
 }
 
+// Two whole numbers [x, y], or Default for both.
+void ReadPair(const FJsonObject& Entry, const TCHAR* Key, int32 Default, int32& OutX, int32& OutY)
+{
+	const FJsonArray* Array = nullptr;
+	OutX = OutY = Default;
+	if (Entry.TryGetArrayField(Key, Array) && Array->Num() == 2)
+	{
+		OutX = (int32)(*Array)[0]->AsNumber();
+		OutY = (int32)(*Array)[1]->AsNumber();
+	}
+}
+
 bool ReadBool(const FJsonObject& Object, const TCHAR* Key)
 {
 	bool Value = false;
@@ -221,6 +233,9 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 		bool bRenderData = true;
 		Entry.TryGetBoolField(TEXT("render_data"), bRenderData);
 		Mesh->StandInSetHasRenderData(bRenderData);
+		int32 ThumbnailWidth, ThumbnailHeight;
+		ReadPair(Entry, TEXT("thumbnail"), 0, ThumbnailWidth, ThumbnailHeight);
+		Mesh->StandInSetThumbnailSize(ThumbnailWidth, ThumbnailHeight);
 		Object = Mesh;
 	}
 	else if (ClassName == TEXT("Material"))
@@ -261,6 +276,8 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 			Values.Add(Pair.Key, Pair.Value->AsString());
 		UE::StandIn::SetRegistryAssetTags(Object, Values);
 	}
+	if (Entry.HasField(TEXT("loads")) && !ReadBool(Entry, TEXT("loads")))
+		UE::StandIn::SetAssetLoadFails(Object->GetPathName(), true);
 	if (ReadBool(Entry, TEXT("refuse_placement")))
 		UE::StandIn::SetPlacementRefused(Object, true);
 	return true;
@@ -310,19 +327,9 @@ AActor* SpawnFixtureLandscape(UWorld* World, const FJsonObject& Entry, ULevel* L
 	double Quads = 7, Height = 32768;
 	Entry.TryGetNumberField(TEXT("quads"), Quads);
 	Entry.TryGetNumberField(TEXT("height"), Height);
-	auto ReadPair = [&Entry](const TCHAR* Key, int32 Default, int32& OutX, int32& OutY)
-	{
-		const FJsonArray* Array = nullptr;
-		OutX = OutY = Default;
-		if (Entry.TryGetArrayField(Key, Array) && Array->Num() == 2)
-		{
-			OutX = (int32)(*Array)[0]->AsNumber();
-			OutY = (int32)(*Array)[1]->AsNumber();
-		}
-	};
 	int32 CountX, CountY, MinX, MinY;
-	ReadPair(TEXT("components"), 1, CountX, CountY);
-	ReadPair(TEXT("section"), 0, MinX, MinY);
+	ReadPair(Entry, TEXT("components"), 1, CountX, CountY);
+	ReadPair(Entry, TEXT("section"), 0, MinX, MinY);
 	const int32 Q = (int32)Quads;
 	const int32 MaxX = MinX + Q * CountX, MaxY = MinY + Q * CountY;
 	TArray<uint16> Heights;

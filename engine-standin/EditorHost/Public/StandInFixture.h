@@ -20,7 +20,9 @@
 // An asset's "tags" {"ApproxSize": "400x20x300"} replace the registry tags it would be saved with
 // (a static mesh's "ApproxSize" from its size); {} leaves it none.
 // Mesh "pivot" is "center" (the default), "bottom", or an "origin" [x, y, z] of the bounds.
-// A mesh with "render_data": false was never built for drawing: it renders no thumbnail.
+// A mesh with "render_data": false was never built for drawing: it renders no thumbnail. A mesh with
+// "thumbnail": [w, h] has a renderer that draws at that size whatever size is asked.
+// An asset with "loads": false is listed in the registry, but its package fails to load.
 // Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World,
 // and ExternalActor (registry data only: an actor package of a World Partition map, its level named
 // by "outer", e.g. "/Game/Maps/Square.Square:PersistentLevel").

@@ -30,8 +30,9 @@ void ThumbnailTools::RenderThumbnail(UObject* InObject, const uint32 InImageWidt
 	const UStaticMesh* Mesh = Cast<UStaticMesh>(InObject);
 	if (!Mesh || !Mesh->HasValidRenderData() || !OutThumbnail || InImageWidth == 0 || InImageHeight == 0 || InImageWidth > 4096 || InImageHeight > 4096)
 		return;
-	const int32 Width = (int32)InImageWidth;
-	const int32 Height = (int32)InImageHeight;
+	const bool bOwnSize = Mesh->StandInGetThumbnailWidth() > 0 && Mesh->StandInGetThumbnailHeight() > 0;
+	const int32 Width = bOwnSize ? std::min(Mesh->StandInGetThumbnailWidth(), 4096) : (int32)InImageWidth;
+	const int32 Height = bOwnSize ? std::min(Mesh->StandInGetThumbnailHeight(), 4096) : (int32)InImageHeight;
 	OutThumbnail->SetImageSize(Width, Height);
 	TArray<uint8>& Data = OutThumbnail->AccessImageData();
 	Data.SetNum(Width * Height * 4);

@@ -50,6 +50,9 @@ public:
 	void RegisterStaticallyLinkedModule(const FName& Name, FInitializeModuleFunction Initializer);
 	void AddBinariesDirectory(const FString& Directory);
 	TArray<FName> StandInLoadedModuleNames();
+	// The modules a module's library imports (its needed libUnrealEditor-<Name>.so), which must be
+	// found before it can load; none for a module linked into the program or not found.
+	TArray<FName> StandInLibraryImports(const FName& Name);
 	FString StandInLastLoadError() const;
 };
 

@@ -32,6 +32,8 @@ COREUOBJECT_API void RegisterAssetPath(UObject* Object);
 COREUOBJECT_API TArray<UObject*> GetAllAssets();
 // Forgets and frees every registered asset.
 COREUOBJECT_API void ResetAssets();
+// An asset whose package fails to load: still found by FindAsset (the registry lists it), never loaded.
+COREUOBJECT_API void SetAssetLoadFails(const FString& ObjectPath, bool bFails);
 // How often StaticLoadObject warned about a missing object, for tests of the quiet flags.
 COREUOBJECT_API int32 GetLoadWarningCount();
 } // namespace UE::StandIn

@@ -14,6 +14,14 @@ public:
 	// False for a mesh whose render data was never built: it draws nothing, its thumbnail included.
 	bool HasValidRenderData() const { return bHasRenderData; }
 	void StandInSetHasRenderData(bool bInHasRenderData) { bHasRenderData = bInHasRenderData; }
+	// A thumbnail size of the mesh's own renderer, which then ignores the asked size; 0 × 0 for none.
+	void StandInSetThumbnailSize(int32 Width, int32 Height)
+	{
+		ThumbnailWidth = Width;
+		ThumbnailHeight = Height;
+	}
+	int32 StandInGetThumbnailWidth() const { return ThumbnailWidth; }
+	int32 StandInGetThumbnailHeight() const { return ThumbnailHeight; }
 	// "ApproxSize": the three extents as whole numbers joined by "x".
 	void StandInGetAssetRegistryTags(TMap<FString, FString>& OutTags) const override
 	{
@@ -24,4 +32,6 @@ public:
 private:
 	FBoxSphereBounds Bounds;
 	bool bHasRenderData = true;
+	int32 ThumbnailWidth = 0;
+	int32 ThumbnailHeight = 0;
 };

@@ -38,25 +38,6 @@ FString ChooseKitPurpose(const FCitySetup& Setup, const FKit& Kit)
 	return Purposes.Num() > 0 ? Purposes[0] : FString(TEXT("city"));
 }
 
-TSharedPtr<FJsonObject> BuildKitPart(const FKit& Kit, const FString& Purpose)
-{
-	TSharedPtr<FJsonObject> KitObject = BuildKitManifest(Kit, false);
-	const TSharedPtr<FJsonValue> Purposes = Kit.Analysis.IsValid() ? Kit.Analysis->TryGetField(TEXT("purposes")) : nullptr;
-	if (Purposes.IsValid())
-	{
-		KitObject->SetField(TEXT("purposes"), Purposes);
-	}
-	KitObject->SetStringField(TEXT("purpose"), Purpose);
-	KitObject->SetObjectField(TEXT("layers"), DescribeKitLayers(Kit, Purpose));
-	if (Kit.Analysis.IsValid())
-	{
-		const TSharedPtr<FJsonValue> Review = Kit.Analysis->TryGetField(TEXT("review"));
-		KitObject->SetField(TEXT("review"), Review.IsValid() ? Review : MakeShared<FJsonValueNull>());
-	}
-	KitObject->SetStringField(TEXT("placement_status"), DescribePlacementStatus(Kit));
-	return KitObject;
-}
-
 struct FRoadLayout
 {
 	int32 Counts[RoadKindCount] = {};
@@ -136,6 +117,25 @@ FString DescribeBuildUses(const FCitySetup& Setup, const FRoadLayout& Layout)
 	return KitPhrase + TEXT(" and ") + RoadPhrase + TEXT(". use_setup: false ignores the setup.");
 }
 } // namespace
+
+TSharedPtr<FJsonObject> BuildKitPart(const FKit& Kit, const FString& Purpose)
+{
+	TSharedPtr<FJsonObject> KitObject = BuildKitManifest(Kit, false);
+	const TSharedPtr<FJsonValue> Purposes = Kit.Analysis.IsValid() ? Kit.Analysis->TryGetField(TEXT("purposes")) : nullptr;
+	if (Purposes.IsValid())
+	{
+		KitObject->SetField(TEXT("purposes"), Purposes);
+	}
+	KitObject->SetStringField(TEXT("purpose"), Purpose);
+	KitObject->SetObjectField(TEXT("layers"), DescribeKitLayers(Kit, Purpose));
+	const TSharedPtr<FJsonValue> Review = Kit.Analysis.IsValid() ? Kit.Analysis->TryGetField(TEXT("review")) : nullptr;
+	if (Review.IsValid())
+	{
+		KitObject->SetField(TEXT("review"), Review);
+	}
+	KitObject->SetStringField(TEXT("placement_status"), DescribePlacementStatus(Kit));
+	return KitObject;
+}
 
 void SetPcgVolumeReader(FCorvantisPcgVolumeReader Reader)
 {
