@@ -48,9 +48,11 @@ public:
 		}
 		std::filesystem::remove(LogPath);
 	}
+	// The host's start-up (plug-ins, the embedded Python) takes seconds under the sanitizers on a small,
+	// busy machine: both waits allow a minute and end as soon as the host is there or has exited.
 	bool WaitListening(int Port)
 	{
-		for (int I = 0; I < 200; ++I)
+		for (int I = 0; I < 1200; ++I)
 		{
 			if (IsListening(Port))
 				return true;
@@ -60,10 +62,9 @@ public:
 		}
 		return false;
 	}
-	// The host's start-up takes longer on a busy machine: waits up to 10 s for a line to show.
 	bool WaitOutput(const std::string& Line)
 	{
-		for (int I = 0; I < 200; ++I)
+		for (int I = 0; I < 1200; ++I)
 		{
 			if (Output().find(Line) != std::string::npos)
 				return true;
