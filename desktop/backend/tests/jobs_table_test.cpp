@@ -109,7 +109,10 @@ TEST_F(JobTableTest, StoppingAnEndedJobKeepsItsCodeAndEndsWhatItLeftBehind) {
   Json s = start("sleep 999 & exit 2");
   std::string handle = s["handle"];
   pid_t pgid = pid_of(handle);
-  EXPECT_EQ(s["running"], false);
+  // On a loaded machine bash may not have exited within the start's settle time.
+  EXPECT_TRUE(eventually([&] {
+    return dispatch("shell_output", {{"handle", handle}}).value["running"] == false;
+  }));
   ASSERT_TRUE(group_alive(pgid));  // the backgrounded sleep
   Json stopped = dispatch("shell_stop", {{"handle", handle}}).value;
   EXPECT_EQ(stopped["exit_code"], 2);
