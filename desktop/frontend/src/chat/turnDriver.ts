@@ -7,6 +7,7 @@ import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval
 import type { UsageRecord } from "../account/usageRecord";
 import type { ChatStreamHandlers } from "./chatTypes";
 import { AgentSettingsStore } from "./composer/agentSettings";
+import { ModeToggles } from "./composer/modeToggles";
 import { runSlashCommand } from "./composer/slashRun";
 import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches } from "./turn/composerCore";
 import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
@@ -36,6 +37,10 @@ export interface ChatCores {
   composer: ComposerCore;
   runs: TurnRuns;
   tasks: TaskPolling;
+  /** The composer's mode switches and the panels they open. */
+  modes: ModeToggles;
+  /** The agent settings the turns send. */
+  settings: AgentSettingsStore;
 }
 
 const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
@@ -53,6 +58,7 @@ export class TurnDriver implements ChatCores {
   readonly runs: TurnRuns;
   readonly tasks: TaskPolling;
   readonly settings: AgentSettingsStore;
+  readonly modes: ModeToggles;
   private merged: { parts: [SessionState, ComposerState, RunState]; state: TurnState } | null = null;
   private readonly unwatch: () => void;
 
@@ -89,6 +95,7 @@ export class TurnDriver implements ChatCores {
       },
       composerInitial,
     );
+    this.modes = new ModeToggles(this.composer);
     const runsDeps: TurnRunsDeps = { turnSettings: () => settings.forTurn(usageRecord()), ...deps };
     this.runs = new TurnRuns(runsDeps, { session: this.session, composer: this.composer, tasks: this.tasks }, runsInitial as Partial<RunState>);
     // Agent mode is one of the stored settings: the composer's switch is written back as it changes.
