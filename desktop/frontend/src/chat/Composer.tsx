@@ -7,7 +7,7 @@ import type { LocaleStrings } from "../i18n/types";
 import { MAP_MODE_OFFERED, TRAVEL_MODE_OFFERED } from "./buildConfig";
 import { useChatCores, useComposer, useCoreSlice, useRun, useSession } from "./chatHooks";
 import { tierNames } from "./composer/agentSettings";
-import { AgentSettingsPopover } from "./composer/AgentSettingsPopover";
+import { AgentSettingsPopover, flyoutSideFor } from "./composer/AgentSettingsPopover";
 import { ComposerInput } from "./composer/composerInput";
 import { ComposerToolsMenu } from "./composer/ComposerToolsMenu";
 import { MetalRingButton } from "./composer/MetalRingButton";
@@ -246,7 +246,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           onEffort={(id) => settingsStore.setEffort(id)}
           onContext={(span) => settingsStore.setContextSpan(span)}
           onClose={() => setSettingsOpen(false)}
-          flyoutSide="right"
+          flyoutSide={settingsButton.current ? flyoutSideFor(settingsButton.current.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }) : "right"}
           direct={direct.choice}
         />
         {agentMode && <AgentPermissionMode t={t} />}

@@ -4,6 +4,7 @@
 import { Check, ChevronRight } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
+import type { Rect } from "../../shell/HoverTip";
 import {
   clampContextSpan,
   CONTEXT_SPANS,
@@ -20,15 +21,11 @@ import {
 } from "./agentSettings";
 
 export const POPOVER_WIDTH = 244;
+const CARD_WIDTH = 240;
 const GAP = 8;
 const EDGE = 12;
 
-export interface Box {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
+type Box = Rect;
 interface View {
   width: number;
   height: number;
@@ -39,6 +36,12 @@ export function popoverPlacement(anchor: Box, view: View): { left: number; botto
   const left = Math.max(EDGE, Math.min(anchor.left, view.width - POPOVER_WIDTH - EDGE));
   const bottom = Math.max(EDGE, view.height - anchor.top + GAP);
   return { left, bottom };
+}
+
+/** The side with room for the tier card beside a popover over this anchor: the right one when it has it. */
+export function flyoutSideFor(anchor: Box, view: View): "left" | "right" {
+  const { left } = popoverPlacement(anchor, view);
+  return left + POPOVER_WIDTH + GAP + CARD_WIDTH <= view.width - EDGE ? "right" : "left";
 }
 
 /** The tier card beside the popover, level with the tier's button, kept inside the window. */
@@ -268,6 +271,7 @@ export function AgentSettingsPopover(props: AgentSettingsPopoverProps) {
           className="agent-settings-card"
           role="note"
           data-testid="agent-tier-card"
+          data-side={flyoutSide}
           style={{ position: "fixed", left: cardPlace?.left ?? 0, top: cardPlace?.top ?? 0, visibility: cardPlace ? "visible" : "hidden" }}
         >
           <strong>{tierNames(t, card.tier).name}</strong>
