@@ -143,7 +143,21 @@ for (const theme of ["dark", "light"]) {
       await page.getByTestId("agent-settings-popover").getByRole("button", { name: /Context/ }).click();
       const popShot = path.join(SCREENSHOTS, `composer-settings-${theme}.png`);
       await page.screenshot({ path: popShot });
-      for (const file of [menuShot, popShot]) assert.ok(fs.statSync(file).size > 10_000, file);
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Escape");
+      await page.getByRole("button", { name: "Show tools" }).click();
+      const tools = page.getByTestId("composer-tools-menu");
+      assert.deepEqual(await tools.locator("button").allTextContents(), ["Web", "Image", "Social", "Travel", "Task", "Map", "Attach files"]);
+      // The layer's bottom edge is 8 px above the button that opened it.
+      const [menuBox, buttonBox] = [await box(tools), await box(page.getByRole("button", { name: "Show tools" }))];
+      assert.ok(Math.abs(menuBox.bottom - (buttonBox.top - 8)) <= 1 && Math.abs(menuBox.left - buttonBox.left) <= 1, JSON.stringify({ menuBox, buttonBox }));
+      await tools.getByRole("menuitemcheckbox", { name: "Web" }).hover();
+      await page.getByRole("tooltip", { name: "Search the web for up-to-date answers" }).waitFor({ timeout: 3_000 });
+      const toolsShot = path.join(SCREENSHOTS, `composer-tools-${theme}.png`);
+      await page.screenshot({ path: toolsShot });
+      await page.keyboard.press("Escape");
+      assert.equal(await tools.count(), 0);
+      for (const file of [menuShot, popShot, toolsShot]) assert.ok(fs.statSync(file).size > 10_000, file);
       assert.deepEqual(errors, []);
     } finally {
       await close();

@@ -3,6 +3,7 @@
 import { Bot, Brain, Plus, SlidersHorizontal, Square, X } from "lucide-react";
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { AgentPermissionMode } from "../agent/PermissionModeMenu";
+import { getChatWorkspace } from "../agent/workspace";
 import type { LocaleStrings } from "../i18n/types";
 import { MAP_MODE_OFFERED, TRAVEL_MODE_OFFERED } from "./buildConfig";
 import { useChatCores, useComposer, useCoreSlice, useRun, useSession } from "./chatHooks";
@@ -70,13 +71,18 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
     field.current.setSelectionRange(caret, caret);
   }, [text]);
 
+  const activeChatId = useRun((s) => s.activeChatId);
+  // A project binds its chat and turns agent mode on: read again when either changes.
+  const workspaceName = useMemo(() => getChatWorkspace(activeChatId)?.name ?? null, [activeChatId, agentMode]);
   const placeholder = busy
     ? otherChatRuns
       ? t.composerPlaceholderOtherChat
       : t.composerPlaceholderBusy
     : tools.image
       ? t.composerPlaceholderImage
-      : t.composerPlaceholder;
+      : workspaceName
+        ? t.composerPlaceholderProject(workspaceName)
+        : t.composerPlaceholder;
   // No ready transcription exists in this build: a blank composer has nothing to send.
   const sendDisabled = token === null || taskAwaiting || text.trim() === "";
   const chips = CHIP_MODES.filter((m) => tools[m]);

@@ -18,7 +18,7 @@ import {
   Volume2,
   type LucideIcon,
 } from "lucide-react";
-import { useLayoutEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { HoverTip } from "../../shell/HoverTip";
 import type { ToolSwitches } from "../turn/composerCore";
@@ -126,10 +126,33 @@ export function ComposerToolsMenu(props: ToolsMenuProps & { anchor?: HTMLElement
       window.removeEventListener("scroll", placeIt, true);
     };
   }, [anchor]);
+  const menu = useRef<HTMLDivElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  // Floating, it goes on Escape or a press outside it and its anchor.
+  useEffect(() => {
+    if (!anchor) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      e.stopPropagation();
+      close.current?.();
+    };
+    const onDown = (e: PointerEvent) => {
+      const target = e.target as Node;
+      if (!menu.current?.contains(target) && !anchor.contains(target)) close.current?.();
+    };
+    document.addEventListener("keydown", onKey, true);
+    document.addEventListener("pointerdown", onDown, true);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      document.removeEventListener("pointerdown", onDown, true);
+    };
+  }, [anchor]);
   const rows = toolsMenuRows(props);
   const floating = anchor ? { position: "fixed" as const, left: place?.left ?? 0, bottom: place?.bottom ?? 0, zIndex: 60 } : undefined;
   return (
-    <div role="menu" aria-label={props.t.toolWeb} className={`composer-tools-menu${anchor ? " composer-tools-menu--floating" : ""}`} style={floating} data-testid="composer-tools-menu">
+    <div ref={menu} role="menu" aria-label={props.t.toolWeb} className={`composer-tools-menu${anchor ? " composer-tools-menu--floating" : ""}`} style={floating} data-testid="composer-tools-menu">
       {rows.map((row) => {
         const Icon = row.icon;
         const item = (
