@@ -4,7 +4,7 @@ import { en } from "../../i18n/tables";
 import { HoverTip, hoverTipPlacement } from "../../shell/HoverTip";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ALL_TOOLS_OFF, type ToolSwitches } from "../turn/composerCore";
-import { cardPlacement, popoverPlacement } from "./AgentSettingsPopover";
+import { AgentSettingsPopover, cardPlacement, popoverPlacement } from "./AgentSettingsPopover";
 import { toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
 import { iconMarkup, InlineSvgIcon } from "./InlineSvgIcon";
 import { MetalRingButton } from "./MetalRingButton";
@@ -209,5 +209,60 @@ describe("the composer's send button", () => {
     fireEvent.pointerDown(button);
     fireEvent.click(button);
     expect([button.style.transform, button.style.opacity, button.style.cursor, onClick.mock.calls.length]).toEqual(["scale(1)", "0.5", "not-allowed", 0]);
+  });
+});
+
+describe("the settings popover", () => {
+  function renderPopover(over: Partial<Parameters<typeof AgentSettingsPopover>[0]> = {}) {
+    const calls: string[] = [];
+    const props = {
+      open: true,
+      anchor: null,
+      t: en,
+      agentOn: false,
+      agentDisabled: false,
+      profile: "dorla" as const,
+      effort: "low" as const,
+      contextSpan: "200k" as const,
+      onToggleAgent: () => calls.push("agent"),
+      onProfile: (id: string) => calls.push(`profile ${id}`),
+      onEffort: (id: string) => calls.push(`effort ${id}`),
+      onContext: (span: string) => calls.push(`context ${span}`),
+      onClose: () => calls.push("close"),
+      flyoutSide: "right" as const,
+      ...over,
+    };
+    render(<AgentSettingsPopover {...props} />);
+    return calls;
+  }
+
+  it("offers the other spans and efforts, 500K only on the tier that reaches it, and steps back on Escape", () => {
+    const calls = renderPopover();
+    fireEvent.click(screen.getByRole("button", { name: /Context/ }));
+    expect(screen.getAllByRole("menuitem").map((b) => [b.textContent, (b as HTMLButtonElement).disabled, b.getAttribute("title")])).toEqual([
+      ["64K", false, null],
+      ["500K", true, "500K needs Norwenthal Brastel"],
+    ]);
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect([screen.queryByRole("menu"), calls]).toEqual([null, []]);
+    fireEvent.click(screen.getByRole("button", { name: /Effort/ }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Extra High" }));
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(calls).toEqual(["effort xhigh", "close"]);
+  });
+
+  it("lets lurv have 500K, disables the switch when asked, and shows the direct models only when given", () => {
+    const calls = renderPopover({ profile: "lurv", agentDisabled: true, direct: { models: [{ id: "m1", label: "Model One" }], chosen: null, onChoose: (id) => calls.push(`direct ${id}`) } });
+    fireEvent.click(screen.getByRole("button", { name: /Context/ }));
+    expect(screen.getByRole("menuitem", { name: "500K" })).toBeEnabled();
+    expect(screen.getByRole("switch")).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "Model One" }));
+    fireEvent.click(screen.getByRole("button", { name: "Gemmox" }));
+    expect(calls).toEqual(["direct m1", "profile gemmox"]);
+  });
+
+  it("has no direct models without the direct choice", () => {
+    renderPopover();
+    expect(screen.queryByRole("group", { name: en.agentModelClaude })).toBeNull();
   });
 });
