@@ -7,7 +7,9 @@ import { getChatWorkspace } from "../agent/workspace";
 import type { LocaleStrings } from "../i18n/types";
 import { MAP_MODE_OFFERED, TRAVEL_MODE_OFFERED } from "./buildConfig";
 import { useChatCores, useComposer, useCoreSlice, useRun, useSession } from "./chatHooks";
-import { tierNames } from "./composer/agentSettings";
+import { getUsageRecord } from "../account/usageRecord";
+import { useToast } from "../shell/toast/ToastProvider";
+import { tierNames, tierUnavailableText, tierUsable } from "./composer/agentSettings";
 import { AgentSettingsPopover, flyoutSideFor } from "./composer/AgentSettingsPopover";
 import { ComposerInput } from "./composer/composerInput";
 import { ComposerToolsMenu } from "./composer/ComposerToolsMenu";
@@ -47,6 +49,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
   const caretAfterPaste = useRef<number | null>(null);
   const [toolsOpen, setToolsOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const { showToast } = useToast();
 
   const text = useComposer((s) => s.composer);
   const files = useComposer((s) => s.files);
@@ -246,6 +249,11 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           contextSpan={settings.contextSpan}
           onToggleAgent={() => composer.setAgentMode(!agentMode)}
           onProfile={(id) => {
+            // A tier the service does not offer yet is said so, and nothing changes.
+            if (!tierUsable(id, getUsageRecord())) {
+              showToast(tierUnavailableText(t, id), "error");
+              return;
+            }
             settingsStore.setProfile(id);
             direct.clear();
           }}

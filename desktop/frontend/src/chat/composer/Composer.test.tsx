@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { en } from "../../i18n/tables";
+import { ToastProvider } from "../../shell/toast/ToastProvider";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ChatCoresProvider } from "../chatHooks";
 import { Composer } from "../Composer";
@@ -9,9 +10,11 @@ import type { ChatMessage } from "../turnDriver";
 function renderComposer(options: Parameters<typeof fakeTurnDriver>[0] = {}) {
   const f = fakeTurnDriver(options);
   render(
-    <ChatCoresProvider value={f.driver}>
-      <Composer t={en} showStop={false} />
-    </ChatCoresProvider>,
+    <ToastProvider>
+      <ChatCoresProvider value={f.driver}>
+        <Composer t={en} showStop={false} />
+      </ChatCoresProvider>
+    </ToastProvider>,
   );
   return { f, field: screen.getByRole("textbox") as HTMLTextAreaElement, send: screen.getByRole("button", { name: "Send" }) };
 }
@@ -62,5 +65,24 @@ describe("the composer on screen", () => {
     fireEvent.keyDown(field, { key: "Enter" });
     await act(f.flush);
     expect(f.sent.map((s) => s.params.message)).toEqual(["hello"]);
+  });
+});
+
+describe("choosing a tier in the settings popover", () => {
+  it("refuses a tier the service does not offer and takes one it offers", async () => {
+    const { setUsageRecord } = await import("../../account/usageRecord");
+    setUsageRecord({ agent_profiles: [{ id: "lurv", available: false }, { id: "gemmox", available: true }] });
+    try {
+      const { f } = renderComposer();
+      fireEvent.click(screen.getByRole("button", { name: "Model: Solvane" }));
+      fireEvent.click(screen.getByRole("button", { name: "Brastel" }));
+      expect(f.settings.getState().profile).toBe("dorla");
+      expect(screen.getByText("Not available on the server yet")).toBeInTheDocument();
+      fireEvent.click(screen.getByRole("button", { name: "Gemmox" }));
+      expect(f.settings.getState().profile).toBe("gemmox");
+      expect(screen.getByRole("button", { name: "Model: Gemmox" })).toBeInTheDocument();
+    } finally {
+      setUsageRecord(null);
+    }
   });
 });

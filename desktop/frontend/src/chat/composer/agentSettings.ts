@@ -102,6 +102,11 @@ export function tierPurpose(t: LocaleStrings, id: string): string {
   return t[TIER_TEXTS[normalizeTier(id)].purpose] as string;
 }
 
+/** What is said when a tier the service does not offer is chosen. */
+export function tierUnavailableText(t: LocaleStrings, tier: TierId): string {
+  return tier === "frinto" ? t.agentModelFrintoUnavailable : t.agentModelLurvUnavailable;
+}
+
 /** The default tier always; another when the record lists no tiers, or lists it as available. */
 export function tierUsable(tier: string, record: UsageRecord | null): boolean {
   const id = normalizeTier(tier);

@@ -10,9 +10,9 @@ import {
   effortLabel,
   parseSlashCommand,
   tierNames,
+  tierUnavailableText,
   tierUsable,
   type AgentSettingsStore,
-  type TierId,
 } from "./agentSettings";
 
 export interface SlashContext {
@@ -26,10 +26,6 @@ export interface SlashContext {
   busy(): boolean;
   stopRun(): void;
   startNewChat(): void;
-}
-
-function unavailableText(t: LocaleStrings, tier: TierId): string {
-  return tier === "frinto" ? t.agentModelFrintoUnavailable : t.agentModelLurvUnavailable;
 }
 
 /** Yields true when the text was a command (run, refused or answered with its usage). */
@@ -57,7 +53,7 @@ export function runSlashCommand(text: string, ctx: SlashContext): boolean {
     case "model":
       // A refused tier keeps the command in the composer, to be changed or sent again later.
       if (!tierUsable(action.profile, ctx.usageRecord())) {
-        ctx.notify(unavailableText(t, action.profile), "error");
+        ctx.notify(tierUnavailableText(t, action.profile), "error");
         return true;
       }
       ctx.settings.setProfile(action.profile);
