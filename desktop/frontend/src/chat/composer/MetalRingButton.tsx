@@ -37,6 +37,8 @@ type Mount = { dispose(): void };
 
 /** Starts the metal in `box`; null when the library or WebGL 2 is not there. */
 async function mountMetal(box: HTMLElement): Promise<Mount | null> {
+  // A page without WebGL 2 (no GPU, or a test page) keeps the ring empty without asking the library.
+  if (typeof WebGL2RenderingContext === "undefined") return null;
   try {
     const lib = await import("@paper-design/shaders");
     const sizing = lib.defaultObjectSizing;
