@@ -48,6 +48,9 @@ test("slash commands, the settings popover and the send button", async () => {
     const send = page.locator(".composer-send");
     const posts = () => built.standin.state.chatPosts.length;
 
+    // The ring's metal is the shader library's canvas inside the masked box.
+    await send.locator(".metal-ring-metal canvas").waitFor({ state: "attached", timeout: 5_000 });
+
     // Blank: the send button is disabled, does not shrink when pressed and sends nothing.
     assert.equal(await send.isDisabled(), true);
     const before = posts();
