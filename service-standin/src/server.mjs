@@ -136,7 +136,15 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     if (typeof body.message !== "string") throw new HttpError(422, "message must be a text");
     const scenario = chooseScenario(scenarios, req.headers["x-standin-scenario"], body.message);
     log(`chat ${sessionId} -> ${scenario.name}`);
-    state.chatPosts.push({ session_id: sessionId, message: body.message, agent_mode: body.agent_mode === true, client_context: body.client_context ?? null });
+    state.chatPosts.push({
+      session_id: sessionId,
+      message: body.message,
+      agent_mode: body.agent_mode === true,
+      agent_profile: body.agent_profile ?? null,
+      context_span: body.context_span ?? null,
+      effort_level: body.effort_level ?? null,
+      client_context: body.client_context ?? null,
+    });
     const answer = scenario.chat;
     if (isFailure(answer)) return sendFailure(res, answer);
     store.ensure(user, sessionId, body.message);

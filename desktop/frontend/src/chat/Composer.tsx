@@ -1,30 +1,109 @@
-// The composer under the chat: text (Enter sends, Shift+Enter breaks the line), attached files,
-// the one-shot image and task modes, agent mode with its permission mode, and send or stop.
-import { Bot, ImagePlus, ListTodo, Paperclip, Send, Square, X } from "lucide-react";
-import { useRef } from "react";
+// The composer under the chat: the mode chips, the slash menu, the text (its keys and pastes are
+// ComposerInput's), the tools menu, agent mode with its settings and permission mode, and send or stop.
+import { Bot, Brain, Plus, SlidersHorizontal, Square, X } from "lucide-react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { AgentPermissionMode } from "../agent/PermissionModeMenu";
+import { getChatWorkspace } from "../agent/workspace";
 import type { LocaleStrings } from "../i18n/types";
-import { useChatCores, useComposer, useRun } from "./chatHooks";
+import { MAP_MODE_OFFERED, TRAVEL_MODE_OFFERED } from "./buildConfig";
+import { useChatCores, useComposer, useCoreSlice, useRun, useSession } from "./chatHooks";
+import { getUsageRecord } from "../account/usageRecord";
+import { useToast } from "../shell/toast/ToastProvider";
+import { tierNames, tierUnavailableText, tierUsable } from "./composer/agentSettings";
+import { AgentSettingsPopover, flyoutSideFor } from "./composer/AgentSettingsPopover";
+import { ComposerInput } from "./composer/composerInput";
+import { ComposerToolsMenu } from "./composer/ComposerToolsMenu";
+import { MetalRingButton } from "./composer/MetalRingButton";
+import { SlashMenu } from "./composer/SlashMenu";
+import { useDirectChoice } from "./composer/useDirectChoice";
+import type { ToolSwitches } from "./turn/composerCore";
+import { selectTaskAwaitingApproval } from "./useChatCore";
+import "./composer/composer.css";
+
+const CHIP_MODES: (keyof ToolSwitches)[] = ["web", "image", "task", "social", "travel", "map"];
+
+function chipLabel(t: LocaleStrings, mode: keyof ToolSwitches): string {
+  switch (mode) {
+    case "web":
+      return t.toolWeb;
+    case "image":
+      return t.toolCreateImage;
+    case "task":
+      return t.toolTask;
+    case "social":
+      return t.toolSocial;
+    case "travel":
+      return t.toolTravel;
+    default:
+      return t.toolMap;
+  }
+}
 
 export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean }) {
-  const { composer, runs } = useChatCores();
+  const { composer, runs, modes, settings: settingsStore } = useChatCores();
+  const input = useMemo(() => new ComposerInput(composer, runs), [composer, runs]);
   const fileInput = useRef<HTMLInputElement>(null);
+  const field = useRef<HTMLTextAreaElement>(null);
+  const toolsButton = useRef<HTMLButtonElement>(null);
+  const settingsButton = useRef<HTMLButtonElement>(null);
+  const caretAfterPaste = useRef<number | null>(null);
+  const [toolsOpen, setToolsOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const { showToast } = useToast();
+
   const text = useComposer((s) => s.composer);
   const files = useComposer((s) => s.files);
-  const imageMode = useComposer((s) => s.tools.image);
-  const taskMode = useComposer((s) => s.tools.task);
+  const tools = useComposer((s) => s.tools);
   const agentMode = useComposer((s) => s.agentMode);
   const busy = useRun((s) => s.busy);
   const otherChatRuns = useRun((s) => s.runChatId !== s.activeChatId);
+  const taskAwaiting = useRun(selectTaskAwaitingApproval) !== null;
+  const token = useSession((s) => s.token);
+  const menuState = useCoreSlice(input, (s) => s);
+  const settings = useCoreSlice(settingsStore, (s) => s);
+  const agentOff = useMemo(() => () => composer.setAgentMode(false), [composer]);
+  const direct = useDirectChoice(agentOff, agentMode);
+
+  const suggestions = useMemo(() => input.suggestions(text), [input, text, menuState.hiddenFor]);
+  const active = Math.min(menuState.active, Math.max(0, suggestions.length - 1));
+
+  useLayoutEffect(() => {
+    const caret = caretAfterPaste.current;
+    if (caret === null || !field.current) return;
+    caretAfterPaste.current = null;
+    field.current.setSelectionRange(caret, caret);
+  }, [text]);
+
+  const activeChatId = useRun((s) => s.activeChatId);
+  // A project binds its chat and turns agent mode on: read again when either changes.
+  const workspaceName = useMemo(() => getChatWorkspace(activeChatId)?.name ?? null, [activeChatId, agentMode]);
   const placeholder = busy
     ? otherChatRuns
       ? t.composerPlaceholderOtherChat
       : t.composerPlaceholderBusy
-    : imageMode
+    : tools.image
       ? t.composerPlaceholderImage
-      : t.composerPlaceholder;
+      : workspaceName
+        ? t.composerPlaceholderProject(workspaceName)
+        : t.composerPlaceholder;
+  // No ready transcription exists in this build: a blank composer has nothing to send.
+  const sendDisabled = token === null || taskAwaiting || text.trim() === "";
+  const chips = CHIP_MODES.filter((m) => tools[m]);
+
   return (
     <div className="composer">
+      {chips.length > 0 && (
+        <div className="composer-chips">
+          {chips.map((m) => (
+            <span key={m} className="chat-badge composer-chip" data-mode={m}>
+              {chipLabel(t, m)}
+              <button type="button" aria-label={t.modeChipRemove(chipLabel(t, m))} onClick={() => modes.turnOff(m)}>
+                <X size={12} aria-hidden="true" />
+              </button>
+            </span>
+          ))}
+        </div>
+      )}
       {files.length > 0 && (
         <div className="composer-files">
           {files.map((f, i) => (
@@ -37,18 +116,44 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           ))}
         </div>
       )}
+      <SlashMenu
+        suggestions={suggestions}
+        activeIndex={active}
+        t={t}
+        onPick={(s) => {
+          input.pick(s, false);
+          field.current?.focus();
+        }}
+        onHover={(i) => input.hover(i)}
+      />
       <textarea
+        ref={field}
         className="composer-input"
         aria-label={t.composerPlaceholder}
         placeholder={placeholder}
         value={text}
         rows={2}
-        onChange={(e) => composer.setComposer(e.target.value)}
+        onChange={(e) => input.typed(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === "Enter" && !e.shiftKey && !e.nativeEvent.isComposing) {
+          const handled = input.keyDown({
+            key: e.key,
+            shiftKey: e.shiftKey,
+            isComposing: e.nativeEvent.isComposing,
+            selectionStart: e.currentTarget.selectionStart,
+            selectionEnd: e.currentTarget.selectionEnd,
+          });
+          if (handled) {
             e.preventDefault();
-            composer.submitComposer();
+            // Escape that only hid the menu must not also stop the turn.
+            if (e.key === "Escape") e.stopPropagation();
           }
+        }}
+        onPaste={(e) => {
+          const pasted = e.clipboardData.getData("text/plain");
+          const result = input.paste(e.currentTarget.selectionStart, e.currentTarget.selectionEnd, pasted);
+          if (!result) return;
+          e.preventDefault();
+          caretAfterPaste.current = result.caret;
         }}
       />
       <div className="composer-bar">
@@ -63,28 +168,52 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
             e.target.value = "";
           }}
         />
-        <button type="button" className="title-bar-button" title={t.toolAttach} aria-label={t.toolAttach} onClick={() => fileInput.current?.click()}>
-          <Paperclip size={16} aria-hidden="true" />
-        </button>
         <button
+          ref={toolsButton}
           type="button"
           className="title-bar-button"
-          title={t.toolCreateImageTitle}
-          aria-label={t.toolCreateImageTitle}
-          aria-pressed={imageMode}
-          onClick={() => composer.setTools((s) => ({ ...s, image: !s.image, task: !s.image ? false : s.task }))}
+          aria-label={t.toggleToolsAria}
+          aria-haspopup="menu"
+          aria-expanded={toolsOpen}
+          onClick={() => setToolsOpen((o) => !o)}
         >
-          <ImagePlus size={16} aria-hidden="true" />
+          <Plus size={16} aria-hidden="true" />
         </button>
+        {toolsOpen && (
+          <ComposerToolsMenu
+            t={t}
+            tools={tools}
+            loading={false}
+            accessToken={token}
+            anchor={toolsButton.current}
+            onClose={() => setToolsOpen(false)}
+            onWeb={modes.toggleWebSearch}
+            imageEnabled
+            onImage={modes.toggleImageMode}
+            socialEnabled
+            onSocial={modes.toggleSocialMode}
+            travelEnabled={TRAVEL_MODE_OFFERED}
+            onTravel={modes.toggleTravelMode}
+            taskEnabled
+            onTask={modes.toggleTaskMode}
+            taskTitle={t.toolTaskTitle}
+            taskLabel={t.toolTask}
+            mapEnabled={MAP_MODE_OFFERED}
+            onMap={modes.toggleMapMode}
+            mapTitle={t.toolMapTitle}
+            mapLabel={t.toolMap}
+            onAttachFile={() => fileInput.current?.click()}
+          />
+        )}
         <button
           type="button"
-          className="title-bar-button"
-          title={t.toolTaskTitle}
-          aria-label={t.toolTaskTitle}
-          aria-pressed={taskMode}
-          onClick={() => composer.setTools((s) => ({ ...s, task: !s.task, image: !s.task ? false : s.image, social: false, travel: false, map: false }))}
+          className="title-bar-button composer-reasoning"
+          aria-pressed={tools.reasoning}
+          title={t.thinkingTitle}
+          onClick={modes.toggleReasoning}
         >
-          <ListTodo size={16} aria-hidden="true" />
+          <Brain size={16} aria-hidden="true" />
+          <span>{tools.reasoning ? t.thinkingOn : t.thinkingOff}</span>
         </button>
         <button
           type="button"
@@ -92,10 +221,48 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           title={agentMode ? t.agentTitleOn : t.agentTitleOff}
           aria-label={agentMode ? t.agentTitleOn : t.agentTitleOff}
           aria-pressed={agentMode}
+          disabled={token === null}
           onClick={() => composer.setAgentMode(!agentMode)}
         >
           <Bot size={16} aria-hidden="true" />
         </button>
+        <button
+          ref={settingsButton}
+          type="button"
+          className="title-bar-button composer-settings"
+          aria-label={`${t.agentModel}: ${direct.label ?? tierNames(t, settings.profile).short}`}
+          aria-haspopup="dialog"
+          aria-expanded={settingsOpen}
+          onClick={() => setSettingsOpen((o) => !o)}
+        >
+          <SlidersHorizontal size={16} aria-hidden="true" />
+          <span>{direct.label ?? tierNames(t, settings.profile).short}</span>
+        </button>
+        <AgentSettingsPopover
+          open={settingsOpen}
+          anchor={settingsButton.current}
+          t={t}
+          agentOn={agentMode}
+          agentDisabled={token === null}
+          profile={settings.profile}
+          effort={settings.effort}
+          contextSpan={settings.contextSpan}
+          onToggleAgent={() => composer.setAgentMode(!agentMode)}
+          onProfile={(id) => {
+            // A tier the service does not offer yet is said so, and nothing changes.
+            if (!tierUsable(id, getUsageRecord())) {
+              showToast(tierUnavailableText(t, id), "error");
+              return;
+            }
+            settingsStore.setProfile(id);
+            direct.clear();
+          }}
+          onEffort={(id) => settingsStore.setEffort(id)}
+          onContext={(span) => settingsStore.setContextSpan(span)}
+          onClose={() => setSettingsOpen(false)}
+          flyoutSide={settingsButton.current ? flyoutSideFor(settingsButton.current.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }) : "right"}
+          direct={direct.choice}
+        />
         {agentMode && <AgentPermissionMode t={t} />}
         <span className="composer-spacer" />
         {showStop ? (
@@ -103,9 +270,19 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
             <Square size={14} aria-hidden="true" /> {t.composerStop}
           </button>
         ) : null}
-        <button type="button" className="glass-btn composer-send" aria-label={t.composerSend} onClick={() => composer.submitComposer()}>
-          <Send size={14} aria-hidden="true" /> {t.composerSend}
-        </button>
+        <MetalRingButton
+          className="composer-send"
+          aria-label={t.composerSend}
+          title={t.composerSend}
+          size={28}
+          strokeWidth={2.5}
+          iconSize={12}
+          innerTop="#ffffff"
+          innerBottom="#e0e0e0"
+          iconColor="#000000"
+          disabled={sendDisabled}
+          onClick={() => input.submit()}
+        />
       </div>
     </div>
   );

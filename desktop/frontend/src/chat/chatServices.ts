@@ -3,8 +3,11 @@
 import { agentActionLoop, agentSession, agentTurnWorkspace } from "../agent/agentSession";
 import type { AccountDeps } from "../account/accountCore";
 import { readCachedProfile } from "../account/profile";
+import { getBackgroundModel } from "../account/taskAgent";
+import { getUsageRecord } from "../account/usageRecord";
 import { getAccessToken } from "../account/session";
 import { parseAttachments } from "./attachments";
+import { agentSettings } from "./composer/agentSettings";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
 import {
@@ -54,6 +57,9 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   accountEmail: () => readCachedProfile()?.email ?? "",
   directTurn: directTurnChoice,
   streamDirectAnswer: runDirectTurn,
+  settings: agentSettings,
+  usageRecord: getUsageRecord,
+  backgroundModel: getBackgroundModel,
 };
 
 export const defaultChatServices: ChatServices = {

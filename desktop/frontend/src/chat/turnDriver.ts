@@ -3,7 +3,12 @@
 // subscribe/getState, and components read slices of one core through the hooks of chatHooks; this
 // composition wires the cores to each other and gives tests and the orb one merged view.
 
+import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
+import type { UsageRecord } from "../account/usageRecord";
 import type { ChatStreamHandlers } from "./chatTypes";
+import { AgentSettingsStore } from "./composer/agentSettings";
+import { ModeToggles } from "./composer/modeToggles";
+import { runSlashCommand } from "./composer/slashRun";
 import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches } from "./turn/composerCore";
 import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
 import { TaskPolling } from "./turn/taskPolling";
@@ -16,11 +21,15 @@ export { ALL_TOOLS_OFF } from "./turn/composerCore";
 export type { Banner } from "./turn/sessionCore";
 export { TASK_POLL_MS } from "./turn/taskPolling";
 export type { ChatMessage, ImageViewerState, MessageAttachment, StoredResult } from "./turn/turnRuns";
-export { AGENT_PROFILE_DEFAULT, CONTEXT_SPAN_DEFAULT, EFFORT_LEVEL_DEFAULT } from "./turn/turnRuns";
 
 export type TurnState = SessionState & ComposerState & RunState;
 
-export interface TurnDriverDeps extends SessionDeps, TurnRunsDeps {}
+export interface TurnDriverDeps extends SessionDeps, TurnRunsDeps {
+  /** The agent settings the turns send and the composer changes; kept in memory only when absent. */
+  settings?: AgentSettingsStore;
+  /** The account's usage record: which model tiers the service offers (none: every tier). */
+  usageRecord?(): UsageRecord | null;
+}
 
 /** The cores of one chat screen, each a store of its own. */
 export interface ChatCores {
@@ -28,6 +37,10 @@ export interface ChatCores {
   composer: ComposerCore;
   runs: TurnRuns;
   tasks: TaskPolling;
+  /** The composer's mode switches and the panels they open. */
+  modes: ModeToggles;
+  /** The agent settings the turns send. */
+  settings: AgentSettingsStore;
 }
 
 const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
@@ -44,6 +57,8 @@ export class TurnDriver implements ChatCores {
   readonly composer: ComposerCore;
   readonly runs: TurnRuns;
   readonly tasks: TaskPolling;
+  readonly settings: AgentSettingsStore;
+  readonly modes: ModeToggles;
   private merged: { parts: [SessionState, ComposerState, RunState]; state: TurnState } | null = null;
   private readonly unwatch: () => void;
 
@@ -52,6 +67,10 @@ export class TurnDriver implements ChatCores {
     for (const k of [...SESSION_KEYS, ...COMPOSER_KEYS]) delete runsInitial[k];
     this.session = new SessionCore(deps, pick<SessionState, keyof SessionState>(initial, SESSION_KEYS));
     this.tasks = new TaskPolling();
+    const settings = (this.settings = deps.settings ?? new AgentSettingsStore(() => null));
+    const usageRecord = () => deps.usageRecord?.() ?? null;
+    const composerInitial = pick<ComposerState, keyof ComposerState>(initial, COMPOSER_KEYS);
+    composerInitial.agentMode ??= settings.getState().agentOn;
     this.composer = new ComposerCore(
       {
         activeChatId: () => this.runs.getState().activeChatId,
@@ -59,10 +78,31 @@ export class TurnDriver implements ChatCores {
         readyForQueue: () => this.runs.readyForQueue,
         sendTurn: (text, options) => this.runs.sendTurn(text, options),
         lastSentText: () => this.runs.lastSentText,
+        taskAwaitingApproval: () => findTaskAwaitingApproval(this.runs.getState().messages as { taskCard?: TaskCard | null }[]) !== null,
+        runSlashCommand: (text) =>
+          runSlashCommand(text, {
+            settings,
+            usageRecord,
+            strings: deps.strings,
+            notify: deps.notify,
+            setComposer: (value) => this.composer.setComposer(value),
+            agentMode: () => this.composer.getState().agentMode,
+            setAgentMode: (on) => this.composer.setAgentMode(on),
+            busy: () => this.isInFlight || this.runs.getState().busy,
+            stopRun: () => this.runs.stopRun(),
+            startNewChat: () => this.runs.startNewChat(),
+          }),
       },
-      pick<ComposerState, keyof ComposerState>(initial, COMPOSER_KEYS),
+      composerInitial,
     );
-    this.runs = new TurnRuns(deps, { session: this.session, composer: this.composer, tasks: this.tasks }, runsInitial as Partial<RunState>);
+    this.modes = new ModeToggles(this.composer);
+    const runsDeps: TurnRunsDeps = { turnSettings: () => settings.forTurn(usageRecord()), ...deps };
+    this.runs = new TurnRuns(runsDeps, { session: this.session, composer: this.composer, tasks: this.tasks }, runsInitial as Partial<RunState>);
+    // Agent mode is one of the stored settings: the composer's switch is written back as it changes.
+    const offAgentMode = this.composer.subscribe(() => {
+      const on = this.composer.getState().agentMode;
+      if (on !== settings.getState().agentOn) settings.setAgentOn(on);
+    });
 
     // The queue moves on when the screen may have become idle: a turn ended, another conversation
     // shows, or the re-authentication sheet went.
@@ -75,6 +115,7 @@ export class TurnDriver implements ChatCores {
     const offRuns = this.runs.subscribe(watch);
     const offSession = this.session.subscribe(watch);
     this.unwatch = () => {
+      offAgentMode();
       offRuns();
       offSession();
     };

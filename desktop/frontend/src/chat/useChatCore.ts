@@ -15,13 +15,10 @@ import { currentWindowLabel, onFocusChanged } from "../shell/windows";
 import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "./buildConfig";
 import { useCoreSlice } from "./chatHooks";
 import { defaultChatServices, defaultTurnDeps, type ChatServices, type ConversationSummary } from "./chatServices";
+import type { Panels } from "./composer/modeToggles";
 import { TurnDriver, type ChatCores, type ChatMessage, type ToolSwitches } from "./turnDriver";
 
-export interface Panels {
-  social: boolean;
-  trip: boolean;
-  map: boolean;
-}
+export type { Panels } from "./composer/modeToggles";
 
 export interface ChatCore {
   accessToken: string | null;
@@ -130,13 +127,13 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
   }
   const account = accountRef.current;
   const cores = useMemo<ChatCores>(
-    () => ({ session: driver.session, composer: driver.composer, runs: driver.runs, tasks: driver.tasks }),
+    () => ({ session: driver.session, composer: driver.composer, runs: driver.runs, tasks: driver.tasks, modes: driver.modes, settings: driver.settings }),
     [driver],
   );
   const signedIn = useCoreSlice(driver.session, (s) => s.token !== null);
 
   const [voiceState, setVoiceState] = useState<VoiceState>("idle");
-  const [panels, setPanels] = useState<Panels>({ social: false, trip: false, map: false });
+  const panels = useCoreSlice(driver.modes, (s) => s.panels);
   const voiceActive = useRef(false);
 
   // The session at start, then every 30 minutes, on focus, when the page shows and when the network is back.
@@ -194,42 +191,25 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
   }, [driver]);
 
   const operations = useMemo((): ChatOperations => {
-    const set = (fn: (t: ToolSwitches) => ToolSwitches) => driver.setTools(fn);
-    const isOn = (tool: keyof ToolSwitches) => driver.getState().tools[tool];
+    const modes = driver.modes;
     return {
       startNewChat: () => {
         driver.startNewChat();
         stopVoiceSession();
-        setPanels({ social: false, trip: false, map: false });
+        modes.closePanels();
       },
       openChat: (chatId) => void driver.openConversation(chatId),
       submitTurnText: (text) => driver.sendComposerText(text, text, {}),
       setComposerDraft: (text) => driver.setComposer(text),
       startVoiceSession,
       stopVoiceSession,
-      toggleWebSearch: () => set((t) => ({ ...t, web: !t.web, reasoning: !t.web ? false : t.reasoning })),
-      toggleReasoning: () => set((t) => ({ ...t, reasoning: !t.reasoning, web: !t.reasoning ? false : t.web })),
-      toggleImageMode: () => set((t) => ({ ...t, image: !t.image, task: !t.image ? false : t.task })),
-      toggleSocialMode: () => {
-        const on = !isOn("social");
-        set((t) => (on ? { ...t, social: true, task: false, travel: false } : { ...t, social: false }));
-        setPanels((p) => (on ? { social: true, trip: false, map: false } : { ...p, social: false }));
-      },
-      toggleTravelMode: () => {
-        const on = !isOn("travel");
-        set((t) => (on ? { ...t, travel: true, task: false, social: false } : { ...t, travel: false }));
-        setPanels((p) => (on ? { social: false, trip: true, map: false } : { ...p, trip: false }));
-      },
-      toggleTaskMode: () => {
-        const on = !isOn("task");
-        set((t) => (on ? { ...t, task: true, social: false, travel: false, map: false, image: false } : { ...t, task: false }));
-        if (on) setPanels({ social: false, trip: false, map: false });
-      },
-      toggleMapMode: () => {
-        const on = !isOn("map");
-        set((t) => (on ? { ...t, map: true, task: false } : { ...t, map: false }));
-        if (!on) setPanels((p) => ({ ...p, map: false }));
-      },
+      toggleWebSearch: modes.toggleWebSearch,
+      toggleReasoning: modes.toggleReasoning,
+      toggleImageMode: modes.toggleImageMode,
+      toggleSocialMode: modes.toggleSocialMode,
+      toggleTravelMode: modes.toggleTravelMode,
+      toggleTaskMode: modes.toggleTaskMode,
+      toggleMapMode: modes.toggleMapMode,
     };
   }, [driver, startVoiceSession, stopVoiceSession]);
 

@@ -1,7 +1,7 @@
 import { Check, Copy } from "lucide-react";
 import { isValidElement, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useLocale } from "../i18n/locale";
-import { classifyCodeBlock, cleanCodeForCopy, codeBlockLabel } from "./codeBlocks";
+import { classifyCodeBlock, unfencePastedText, codeBlockLabel } from "./codeBlocks";
 import { useCopyText } from "./useCopy";
 
 /** Blocks taller than this fold; folded they show FOLDED_HEIGHT_PX, the rest is the slack that is not worth folding. */
@@ -72,7 +72,7 @@ export function ChatCodeBlock({ children, className, forUser = false, color }: C
   }, [copied]);
 
   const onCopy = async () => {
-    const clean = cleanCodeForCopy(text);
+    const clean = unfencePastedText(text);
     if (!clean) return;
     if (await copy(clean)) setCopied(true);
   };

@@ -58,7 +58,11 @@ function isWrapperLine(line: string): boolean {
   return FENCE_MARKER.test(t) || BARE_LANGUAGE_WORDS.has(t.toLowerCase());
 }
 
-export function cleanCodeForCopy(text: string): string {
+/**
+ * A pasted or copied block as its lines alone: no byte-order mark, LF line ends, no surrounding fence
+ * and no lines that only name a language; empty when nothing else was there.
+ */
+export function unfencePastedText(text: string): string {
   let out = text.replace(/^\uFEFF/, "").replace(/\r\n/g, "\n");
   const whole = WHOLE_FENCED_BLOCK.exec(out.trim());
   if (whole) out = whole[2];
@@ -78,7 +82,7 @@ export interface PasteResult {
 }
 
 export function pasteAsCode(current: string, selectionStart: number, selectionEnd: number, pasted: string): PasteResult {
-  const inserted = cleanCodeForCopy(pasted) || pasted;
+  const inserted = unfencePastedText(pasted) || pasted;
   const from = Math.max(0, Math.min(selectionStart, selectionEnd, current.length));
   const to = Math.min(current.length, Math.max(selectionStart, selectionEnd));
   return { next: current.slice(0, from) + inserted + current.slice(to), caret: from + inserted.length };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { LOCALES } from "../i18n/locale";
-import { classifyCodeBlock, cleanCodeForCopy, codeBlockLabel, pasteAsCode } from "./codeBlocks";
+import { classifyCodeBlock, unfencePastedText, codeBlockLabel, pasteAsCode } from "./codeBlocks";
 import { spaceDashes, stripMathDelimiters } from "./textPrep";
 
 const { en, es } = LOCALES;
@@ -35,7 +35,7 @@ describe("cleaning code for copy and paste", () => {
     ["Python", ""],
     ["\n\nkeep  indentation\n    here\n\n", "keep  indentation\n    here"],
   ])("%j copies as %j", (input, expected) => {
-    expect(cleanCodeForCopy(input)).toBe(expected);
+    expect(unfencePastedText(input)).toBe(expected);
   });
 
   it("pastes the cleaned text over the selection and puts the caret behind it", () => {

@@ -1,6 +1,7 @@
 // The direct model and effort the user chose, kept in local storage.
 
 import { isDirectModelEnabled } from "../buildConfig";
+import { readStoredEffort } from "../composer/agentSettings";
 
 export const DIRECT_MODELS = [
   { id: "claude-fable-5-2", label: "Fable 5.2" },
@@ -13,7 +14,6 @@ export type DirectEffort = "low" | "medium" | "high" | "xhigh" | "max";
 
 const MODEL_KEY = "corvantis.chat.claudeModel";
 const EFFORT_KEY = "corvantis.claude.effort";
-const EFFORTS: readonly DirectEffort[] = ["low", "medium", "high", "xhigh", "max"];
 
 function storage(): Storage | null {
   try {
@@ -71,14 +71,7 @@ export function readDirectEffort(): DirectEffort {
   } catch {
     return "medium";
   }
-  if (raw !== null && (EFFORTS as readonly string[]).includes(raw)) return raw as DirectEffort;
-  const n = raw === null || raw.trim() === "" ? 0 : Number(raw);
-  if (!Number.isFinite(n)) return "medium";
-  if (n <= 20) return "low";
-  if (n <= 45) return "medium";
-  if (n <= 70) return "high";
-  if (n <= 90) return "xhigh";
-  return "max";
+  return readStoredEffort(raw);
 }
 
 export function setDirectEffort(effort: DirectEffort): void {

@@ -4,6 +4,7 @@
 
 import type { ChatImage } from "../chatTypes";
 import { clearDirectModel } from "../direct/directModel";
+import { fenceCodeRuns } from "../../rich/codeDetection";
 import { Store } from "./store";
 
 export interface ToolSwitches {
@@ -61,6 +62,10 @@ export interface ComposerHost {
   readyForQueue(): boolean;
   sendTurn(text: string, options: SendOptions): Promise<boolean>;
   lastSentText(): string;
+  /** A background task waits for the user's approval: the composer sends nothing meanwhile. */
+  taskAwaitingApproval?(): boolean;
+  /** Runs the text as a slash command; true when it was one. */
+  runSlashCommand?(text: string): boolean;
 }
 
 export function visibleText(text: string): boolean {
@@ -130,18 +135,24 @@ export class ComposerCore extends Store<ComposerState> {
     return this.composerSends > 0;
   }
 
-  /** The composer's send: queued while a turn runs, sent otherwise. */
+  /**
+   * The composer's send: a slash command runs; other text is queued while a turn runs and sent
+   * otherwise, its code lines fenced either way so that the service gets them as code.
+   */
   submitComposer(): void {
+    if (this.host.taskAwaitingApproval?.()) return;
     const raw = this.state.composer;
-    if (!visibleText(raw) && this.state.files.length === 0) return;
+    const text = raw.trim();
+    if (text.startsWith("/") && this.host.runSlashCommand?.(text)) return;
+    if (!text && this.state.files.length === 0) return;
     // A send still waiting for its token counts as busy: a second send now would be refused and its text lost.
     if (this.host.busy() || this.composerSends > 0) {
-      if (!visibleText(raw)) return;
-      this.set({ queue: [...this.state.queue, { chatId: this.host.activeChatId(), text: raw }], composer: "" });
+      if (!text) return;
+      this.set({ queue: [...this.state.queue, { chatId: this.host.activeChatId(), text: fenceCodeRuns(text) }], composer: "" });
       return;
     }
     this.set({ composer: "" });
-    void this.sendComposerText(raw, raw, {});
+    void this.sendComposerText(text ? fenceCodeRuns(text) : raw, raw, {});
   }
 
   removeQueued(index: number): void {

@@ -30,13 +30,13 @@ import type { BackgroundAgentClient, BackgroundTask, GeneratedImage } from "../t
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
 import type { SessionCore } from "./sessionCore";
+import { AgentSettingsStore, type TurnSettings } from "../composer/agentSettings";
 import { Store } from "./store";
 import type { TaskPolling } from "./taskPolling";
 
-export const AGENT_PROFILE_DEFAULT = "dorla";
-export const CONTEXT_SPAN_DEFAULT = "200k";
-export const EFFORT_LEVEL_DEFAULT = 35;
 const IMAGE_TITLE_CHARS = 80;
+/** The settings a turn sends when its driver keeps none: the values nothing stored reads as. */
+const NO_STORED_SETTINGS = new AgentSettingsStore(() => null);
 
 export interface MessageAttachment {
   kind: string;
@@ -98,6 +98,8 @@ export interface TurnRunsDeps {
   strings(): LocaleStrings;
   /** The background model chosen in the account; "default" when none. */
   backgroundModel?(): string;
+  /** The tier, span and effort level an agent turn sends (the driver supplies them from its settings). */
+  turnSettings?(): TurnSettings;
   /** The direct model's turn for this message: only with the direct mode on and a direct model chosen. */
   directTurn?(): DirectTurnChoice | null;
   /** Streams a direct answer; a failure's message is the text the answer bubble shows. */
@@ -506,6 +508,7 @@ export class TurnRuns extends Store<RunState> {
     const workspace = agentTurn && this.deps.workspaceFor ? await this.deps.workspaceFor(chatId).catch(() => null) : null;
     if (gen !== this.generation) return true;
     const tools = this.composer.getState().tools;
+    const settings = this.deps.turnSettings?.() ?? NO_STORED_SETTINGS.forTurn(null);
     const params = (accessToken: string): SendChatMessageParams => ({
       message: text,
       sessionId: chatId,
@@ -516,9 +519,7 @@ export class TurnRuns extends Store<RunState> {
       useTravel: tools.travel,
       useMap: tools.map,
       agentMode: agentTurn,
-      agentProfile: AGENT_PROFILE_DEFAULT,
-      contextSpan: CONTEXT_SPAN_DEFAULT,
-      effortLevel: EFFORT_LEVEL_DEFAULT,
+      ...settings,
       fromVoice: options.fromVoice ?? false,
       reasoning: tools.reasoning,
       ...(workspace ? { workspace } : {}),

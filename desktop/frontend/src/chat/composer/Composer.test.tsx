@@ -1,0 +1,88 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { en } from "../../i18n/tables";
+import { ToastProvider } from "../../shell/toast/ToastProvider";
+import { fakeTurnDriver } from "../../test/fakeTurnDriver";
+import { ChatCoresProvider } from "../chatHooks";
+import { Composer } from "../Composer";
+import type { ChatMessage } from "../turnDriver";
+
+function renderComposer(options: Parameters<typeof fakeTurnDriver>[0] = {}) {
+  const f = fakeTurnDriver(options);
+  render(
+    <ToastProvider>
+      <ChatCoresProvider value={f.driver}>
+        <Composer t={en} showStop={false} />
+      </ChatCoresProvider>
+    </ToastProvider>,
+  );
+  return { f, field: screen.getByRole("textbox") as HTMLTextAreaElement, send: screen.getByRole("button", { name: "Send" }) };
+}
+
+describe("the composer on screen", () => {
+  it("shows a chip per mode that is on, and its remove button turns the mode off", () => {
+    const { f } = renderComposer();
+    act(() => {
+      f.driver.modes.toggleWebSearch();
+      f.driver.modes.toggleTaskMode();
+    });
+    expect([...document.querySelectorAll(".composer-chip")].map((c) => c.textContent)).toEqual(["Web", "Task"]);
+    fireEvent.click(screen.getByRole("button", { name: "Turn off Task" }));
+    expect(f.driver.getState().tools).toMatchObject({ web: true, task: false });
+    expect(screen.queryByRole("button", { name: "Turn off Task" })).toBeNull();
+  });
+
+  it("enables send only with text, signed in and no task awaiting approval", () => {
+    const { f, field, send } = renderComposer();
+    expect(send).toBeDisabled();
+    fireEvent.change(field, { target: { value: "hello" } });
+    expect(send).toBeEnabled();
+    act(() => f.driver.signOut());
+    fireEvent.change(field, { target: { value: "hello again" } });
+    expect(send).toBeDisabled();
+  });
+
+  it("keeps send disabled while a background task waits for approval", () => {
+    const waiting: ChatMessage = { role: "assistant", content: "", taskCard: { id: "t", status: "waiting_approval", result: "", actions: [{ id: "a", state: "pending_approval" }] } };
+    const { field, send } = renderComposer({ messages: [waiting] });
+    fireEvent.change(field, { target: { value: "hello" } });
+    expect(send).toBeDisabled();
+  });
+
+  it("puts a pasted fenced block's lines over the selection with the caret after them", () => {
+    const { field } = renderComposer();
+    fireEvent.change(field, { target: { value: "run: X now" } });
+    field.setSelectionRange(5, 6);
+    fireEvent.paste(field, { clipboardData: { getData: () => "```sh\nls -la\n```" } });
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual(["run: ls -la now", 11, 11]);
+  });
+
+  it("sends on Enter and keeps Shift+Enter for the field", async () => {
+    const { f, field } = renderComposer();
+    fireEvent.change(field, { target: { value: "hello" } });
+    fireEvent.keyDown(field, { key: "Enter", shiftKey: true });
+    expect(f.driver.getState().composer).toBe("hello");
+    fireEvent.keyDown(field, { key: "Enter" });
+    await act(f.flush);
+    expect(f.sent.map((s) => s.params.message)).toEqual(["hello"]);
+  });
+});
+
+describe("choosing a tier in the settings popover", () => {
+  it("refuses a tier the service does not offer and takes one it offers", async () => {
+    const { setUsageRecord } = await import("../../account/usageRecord");
+    setUsageRecord({ agent_profiles: [{ id: "lurv", available: false }, { id: "gemmox", available: true }] });
+    try {
+      const { f } = renderComposer();
+      fireEvent.click(screen.getByRole("button", { name: "Model: Solvane" }));
+      fireEvent.click(screen.getByRole("button", { name: "Brastel" }));
+      expect(f.settings.getState().profile).toBe("dorla");
+      expect(screen.getByText("Not available on the server yet")).toBeInTheDocument();
+      fireEvent.click(screen.getByRole("button", { name: "Gemmox" }));
+      expect(f.settings.getState().profile).toBe("gemmox");
+      expect(screen.getByRole("button", { name: "Model: Gemmox" })).toBeInTheDocument();
+    } finally {
+      setUsageRecord(null);
+    }
+  });
+});

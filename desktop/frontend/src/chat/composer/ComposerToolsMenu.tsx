@@ -1,0 +1,189 @@
+// The composer's tools menu: the mode switches and the attach actions as rows, each shown only when
+// the chat screen gives its handler (and its mode is offered). Drawn in place, or as a layer fixed
+// above its anchor (the orb's menu is the same one).
+import {
+  Bot,
+  Brain,
+  Expand,
+  Globe,
+  ImagePlus,
+  ListTodo,
+  Map as MapIcon,
+  Mic,
+  Paperclip,
+  Plane,
+  Share2,
+  FileAudio,
+  Video,
+  Volume2,
+  type LucideIcon,
+} from "lucide-react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import type { LocaleStrings } from "../../i18n/types";
+import { HoverTip } from "../../shell/HoverTip";
+import type { ToolSwitches } from "../turn/composerCore";
+
+export interface ToolsMenuProps {
+  t: LocaleStrings;
+  tools: ToolSwitches;
+  /** The chat screen is loading: every row waits, but a running recording can still be stopped. */
+  loading: boolean;
+  accessToken: string | null;
+  widen?: { label: string; onSelect(): void };
+  onWeb(): void;
+  imageEnabled?: boolean;
+  onImage?(): void;
+  socialEnabled?: boolean;
+  onSocial?(): void;
+  travelEnabled?: boolean;
+  onTravel?(): void;
+  taskEnabled?: boolean;
+  onTask?(): void;
+  taskTitle?: string;
+  taskLabel?: string;
+  mapEnabled?: boolean;
+  onMap?(): void;
+  mapTitle?: string;
+  mapLabel?: string;
+  recording?: boolean;
+  onRecord?(): void;
+  onAttachFile?(): void;
+  onAttachVideo?(): void;
+  onAttachTranscription?(): void;
+  /** The desktop controls: agent mode, reasoning and voice. */
+  desktop?: { agentOn: boolean; onAgent?(): void; onReasoning(): void; voiceOn: boolean; onVoice(): void };
+}
+
+export interface ToolRow {
+  id: string;
+  kind: "action" | "checkbox";
+  label: string;
+  icon: LucideIcon;
+  checked: boolean;
+  disabled: boolean;
+  /** Shown as not allowed: the row's mode is excluded by another one, or needs a sign-in. */
+  notAllowed: boolean;
+  tip: string;
+  onSelect(): void;
+}
+
+/** The rows, in the menu's order, with the states they show in. */
+export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
+  const { t, tools, loading } = p;
+  const rows: ToolRow[] = [];
+  const add = (row: Omit<ToolRow, "checked" | "disabled" | "notAllowed" | "tip"> & Partial<ToolRow>) =>
+    rows.push({ checked: false, disabled: loading, notAllowed: false, tip: "", ...row });
+  if (p.widen) add({ id: "widen", kind: "action", label: p.widen.label, icon: Expand, onSelect: p.widen.onSelect });
+  const webExcluded = tools.reasoning && !tools.web;
+  add({ id: "web", kind: "checkbox", label: t.toolWeb, icon: Globe, checked: tools.web, notAllowed: webExcluded, tip: webExcluded ? t.toolWebTitleDisabled : t.toolWebTitle, onSelect: p.onWeb });
+  if (p.imageEnabled && p.onImage) add({ id: "image", kind: "checkbox", label: t.toolCreateImage, icon: ImagePlus, checked: tools.image, tip: t.toolCreateImageTitle, onSelect: p.onImage });
+  if (p.socialEnabled && p.onSocial) add({ id: "social", kind: "checkbox", label: t.toolSocial, icon: Share2, checked: tools.social, tip: t.toolSocialTitle, onSelect: p.onSocial });
+  if (p.travelEnabled && p.onTravel) add({ id: "trip", kind: "checkbox", label: t.toolTravel, icon: Plane, checked: tools.travel, tip: t.toolTravelTitle, onSelect: p.onTravel });
+  if (p.taskEnabled && p.onTask) {
+    const label = p.taskLabel || t.toolTask;
+    add({ id: "task", kind: "checkbox", label, icon: ListTodo, checked: tools.task, tip: p.taskTitle || p.taskLabel || "Task", onSelect: p.onTask });
+  }
+  if (p.mapEnabled && p.onMap) {
+    const label = p.mapLabel || t.toolMap;
+    add({ id: "map", kind: "checkbox", label, icon: MapIcon, checked: tools.map, tip: p.mapTitle || p.mapLabel || "Map", onSelect: p.onMap });
+  }
+  if (p.onRecord) {
+    const recording = p.recording === true;
+    add({ id: "record", kind: "action", label: recording ? t.toolStopRecording : t.toolRecordTranscription, icon: Mic, checked: recording, disabled: loading && !recording, onSelect: p.onRecord });
+  }
+  if (p.onAttachFile) add({ id: "attach", kind: "action", label: t.toolAttach, icon: Paperclip, onSelect: p.onAttachFile });
+  if (p.onAttachVideo) add({ id: "attach-video", kind: "action", label: t.toolAttachVideo, icon: Video, onSelect: p.onAttachVideo });
+  if (p.onAttachTranscription) add({ id: "attach-transcription", kind: "action", label: t.toolAttachTranscription, icon: FileAudio, onSelect: p.onAttachTranscription });
+  if (p.desktop) {
+    const d = p.desktop;
+    if (d.onAgent) {
+      const signedOut = p.accessToken === null;
+      add({ id: "agent", kind: "checkbox", label: t.agentPanelTitle, icon: Bot, checked: d.agentOn, disabled: loading || signedOut, notAllowed: signedOut, tip: d.agentOn ? t.agentTitleOn : t.agentTitleOff, onSelect: d.onAgent });
+    }
+    const reasoningExcluded = tools.web && !tools.reasoning;
+    add({ id: "reasoning", kind: "checkbox", label: tools.reasoning ? t.thinkingOn : t.thinkingOff, icon: Brain, checked: tools.reasoning, notAllowed: reasoningExcluded, tip: reasoningExcluded ? t.toolReasoningTitleDisabled : t.thinkingTitle, onSelect: d.onReasoning });
+    add({ id: "voice", kind: "checkbox", label: t.voiceLabel, icon: Volume2, checked: d.voiceOn, onSelect: d.onVoice });
+  }
+  return rows;
+}
+
+const MENU_GAP = 8;
+
+export function ComposerToolsMenu(props: ToolsMenuProps & { anchor?: HTMLElement | null; onClose?(): void }) {
+  const { anchor, onClose } = props;
+  const [place, setPlace] = useState<{ left: number; bottom: number } | null>(null);
+  useLayoutEffect(() => {
+    if (!anchor) return;
+    const placeIt = () => {
+      const r = anchor.getBoundingClientRect();
+      setPlace({ left: r.left, bottom: window.innerHeight - r.top + MENU_GAP });
+    };
+    placeIt();
+    window.addEventListener("resize", placeIt);
+    window.addEventListener("scroll", placeIt, true);
+    return () => {
+      window.removeEventListener("resize", placeIt);
+      window.removeEventListener("scroll", placeIt, true);
+    };
+  }, [anchor]);
+  const menu = useRef<HTMLDivElement>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  // Floating, it goes on Escape or a press outside it and its anchor.
+  useEffect(() => {
+    if (!anchor) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      e.stopPropagation();
+      close.current?.();
+    };
+    const onDown = (e: PointerEvent) => {
+      const target = e.target as Node;
+      if (!menu.current?.contains(target) && !anchor.contains(target)) close.current?.();
+    };
+    document.addEventListener("keydown", onKey, true);
+    document.addEventListener("pointerdown", onDown, true);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      document.removeEventListener("pointerdown", onDown, true);
+    };
+  }, [anchor]);
+  const rows = toolsMenuRows(props);
+  const floating = anchor ? { position: "fixed" as const, left: place?.left ?? 0, bottom: place?.bottom ?? 0, zIndex: 60 } : undefined;
+  return (
+    <div ref={menu} role="menu" aria-label={props.t.toolWeb} className={`composer-tools-menu${anchor ? " composer-tools-menu--floating" : ""}`} style={floating} data-testid="composer-tools-menu">
+      {rows.map((row) => {
+        const Icon = row.icon;
+        const item = (
+          <button
+            type="button"
+            role={row.kind === "checkbox" ? "menuitemcheckbox" : "menuitem"}
+            aria-checked={row.kind === "checkbox" ? row.checked : undefined}
+            aria-pressed={row.kind === "action" && row.checked ? true : undefined}
+            data-row={row.id}
+            disabled={row.disabled}
+            className={`composer-tools-row${row.checked ? " composer-tools-row--on" : ""}${row.notAllowed ? " composer-tools-row--not-allowed" : ""}`}
+            onClick={() => {
+              if (row.notAllowed) return;
+              row.onSelect();
+              if (row.kind === "action") onClose?.();
+            }}
+          >
+            <Icon size={16} aria-hidden="true" />
+            <span>{row.label}</span>
+          </button>
+        );
+        return row.tip ? (
+          <HoverTip key={row.id} label={row.tip}>
+            {item}
+          </HoverTip>
+        ) : (
+          <span key={row.id} className="hover-tip-anchor">
+            {item}
+          </span>
+        );
+      })}
+    </div>
+  );
+}

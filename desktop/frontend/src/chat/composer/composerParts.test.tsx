@@ -1,0 +1,268 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { en } from "../../i18n/tables";
+import { HoverTip, hoverTipPlacement } from "../../shell/HoverTip";
+import { fakeTurnDriver } from "../../test/fakeTurnDriver";
+import { ALL_TOOLS_OFF, type ToolSwitches } from "../turn/composerCore";
+import { AgentSettingsPopover, cardPlacement, popoverPlacement } from "./AgentSettingsPopover";
+import { toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
+import { iconMarkup, InlineSvgIcon } from "./InlineSvgIcon";
+import { MetalRingButton } from "./MetalRingButton";
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe("mode switches", () => {
+  const on = (f: ReturnType<typeof fakeTurnDriver>) => (Object.keys(ALL_TOOLS_OFF) as (keyof ToolSwitches)[]).filter((k) => f.driver.getState().tools[k]);
+
+  it("keeps web search and reasoning apart, and a task turn alone", () => {
+    const f = fakeTurnDriver();
+    const m = f.driver.modes;
+    m.toggleWebSearch();
+    m.toggleReasoning();
+    expect(on(f)).toEqual(["reasoning"]);
+    m.toggleWebSearch();
+    expect(on(f)).toEqual(["web"]);
+    m.toggleImageMode();
+    m.toggleSocialMode();
+    m.toggleMapMode();
+    expect(f.driver.modes.getState().panels).toEqual({ social: true, trip: false, map: false });
+    m.toggleTaskMode();
+    expect(on(f)).toEqual(["web", "task"]);
+    expect(f.driver.modes.getState().panels).toEqual({ social: false, trip: false, map: false });
+    m.toggleImageMode();
+    expect(on(f)).toEqual(["web", "image"]);
+  });
+
+  it("turns a mode off from its chip, its panel with it, and leaves an off mode alone", () => {
+    const f = fakeTurnDriver();
+    f.driver.modes.toggleTravelMode();
+    expect(f.driver.modes.getState().panels.trip).toBe(true);
+    f.driver.modes.turnOff("travel");
+    f.driver.modes.turnOff("map");
+    expect([on(f), f.driver.modes.getState().panels.trip]).toEqual([[], false]);
+  });
+});
+
+describe("the tools menu's rows", () => {
+  const base: ToolsMenuProps = { t: en, tools: { ...ALL_TOOLS_OFF }, loading: false, accessToken: "tok", onWeb: () => {} };
+  const every: ToolsMenuProps = {
+    ...base,
+    widen: { label: "Wider", onSelect: () => {} },
+    imageEnabled: true,
+    onImage: () => {},
+    socialEnabled: true,
+    onSocial: () => {},
+    travelEnabled: true,
+    onTravel: () => {},
+    taskEnabled: true,
+    onTask: () => {},
+    mapEnabled: true,
+    onMap: () => {},
+    onRecord: () => {},
+    onAttachFile: () => {},
+    onAttachVideo: () => {},
+    onAttachTranscription: () => {},
+    desktop: { agentOn: false, onAgent: () => {}, onReasoning: () => {}, voiceOn: false, onVoice: () => {} },
+  };
+  const ids = (p: ToolsMenuProps) => toolsMenuRows(p).map((r) => r.id);
+  const row = (p: ToolsMenuProps, id: string) => toolsMenuRows(p).find((r) => r.id === id)!;
+
+  it("come in their order, each only with its handler and its mode offered", () => {
+    expect(ids(every)).toEqual(["widen", "web", "image", "social", "trip", "task", "map", "record", "attach", "attach-video", "attach-transcription", "agent", "reasoning", "voice"]);
+    expect(ids(base)).toEqual(["web"]);
+    expect(ids({ ...every, imageEnabled: false, travelEnabled: false, onMap: undefined, desktop: { ...every.desktop!, onAgent: undefined } })).toEqual([
+      "widen", "web", "social", "task", "record", "attach", "attach-video", "attach-transcription", "reasoning", "voice",
+    ]);
+  });
+
+  it("wait while the screen loads, but a running recording can be stopped", () => {
+    const loading = toolsMenuRows({ ...every, loading: true });
+    expect(loading.every((r) => r.disabled)).toBe(true);
+    expect(row({ ...every, loading: true, recording: true }, "record")).toMatchObject({ disabled: false, checked: true, label: "Stop recording" });
+  });
+
+  it("show the excluded one of web and reasoning as not allowed, and the agent row disabled while signed out", () => {
+    const reasoning = { ...every, tools: { ...ALL_TOOLS_OFF, reasoning: true } };
+    expect([row(reasoning, "web").notAllowed, row(reasoning, "web").tip, row(reasoning, "reasoning").notAllowed]).toEqual([true, "Disable Reasoning to use Web", false]);
+    const web = { ...every, tools: { ...ALL_TOOLS_OFF, web: true } };
+    expect([row(web, "reasoning").notAllowed, row(web, "web").checked]).toEqual([true, true]);
+    expect(row({ ...every, accessToken: null }, "agent")).toMatchObject({ disabled: true, notAllowed: true });
+  });
+
+  it("tip the task and map rows with their title, else their label, else a word", () => {
+    expect(row({ ...every, taskTitle: "Do it later" }, "task").tip).toBe("Do it later");
+    expect(row({ ...every, mapLabel: "Places" }, "map").tip).toBe("Places");
+    expect([row(every, "task").tip, row(every, "map").tip]).toEqual(["Task", "Map"]);
+  });
+});
+
+describe("hover tips", () => {
+  const view = { width: 800, height: 600 };
+  it("go centred 8 px above their control, below it at the window's top, and 8 px inside the window", () => {
+    expect(hoverTipPlacement({ left: 100, top: 300, width: 40, height: 20 }, { width: 60, height: 24 }, view)).toEqual({ left: 90, top: 268 });
+    expect(hoverTipPlacement({ left: 100, top: 10, width: 40, height: 20 }, { width: 60, height: 24 }, view)).toEqual({ left: 90, top: 38 });
+    expect(hoverTipPlacement({ left: 780, top: 300, width: 20, height: 20 }, { width: 100, height: 24 }, view).left).toBe(692);
+    expect(hoverTipPlacement({ left: 0, top: 300, width: 20, height: 20 }, { width: 100, height: 24 }, view).left).toBe(8);
+  });
+
+  it("show after 420 ms of hover or focus, describe their control while shown, and go on leave or scroll", () => {
+    vi.useFakeTimers();
+    render(
+      <HoverTip label="  Search the web  ">
+        <button type="button">Web</button>
+      </HoverTip>,
+    );
+    const button = screen.getByRole("button", { name: "Web" });
+    fireEvent.pointerEnter(button.parentElement!);
+    act(() => vi.advanceTimersByTime(419));
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    const tip = screen.getByRole("tooltip");
+    expect([tip.textContent, tip.className, button.getAttribute("aria-describedby")]).toEqual(["Search the web", "desktop-hover-tip", tip.id]);
+    fireEvent.pointerLeave(button.parentElement!);
+    expect([screen.queryByRole("tooltip"), button.getAttribute("aria-describedby")]).toEqual([null, null]);
+    fireEvent.focus(button);
+    act(() => vi.advanceTimersByTime(420));
+    expect(screen.getByRole("tooltip")).toBeInTheDocument();
+    act(() => void window.dispatchEvent(new Event("scroll")));
+    expect(screen.queryByRole("tooltip")).toBeNull();
+  });
+
+  it("show nothing for a blank label", () => {
+    vi.useFakeTimers();
+    render(
+      <HoverTip label="   ">
+        <button type="button">Map</button>
+      </HoverTip>,
+    );
+    fireEvent.pointerEnter(screen.getByRole("button").parentElement!);
+    act(() => vi.advanceTimersByTime(1000));
+    expect(screen.queryByRole("tooltip")).toBeNull();
+  });
+});
+
+describe("the settings popover's placement", () => {
+  const view = { width: 1000, height: 700 };
+  it("sits 8 px above its anchor, 12 px from the window's edges", () => {
+    expect(popoverPlacement({ left: 300, top: 600, width: 30, height: 28 }, view)).toEqual({ left: 300, bottom: 108 });
+    expect(popoverPlacement({ left: 900, top: 600, width: 30, height: 28 }, view).left).toBe(1000 - 244 - 12);
+    expect(popoverPlacement({ left: 2, top: 600, width: 30, height: 28 }, view).left).toBe(12);
+  });
+
+  it("puts the tier card on the asked side, level with its button, inside the window", () => {
+    const pop = { left: 300, top: 400, width: 244, height: 250 };
+    const button = { left: 320, top: 600, width: 60, height: 24 };
+    expect(cardPlacement(pop, button, { width: 200, height: 120 }, "right", view)).toEqual({ left: 552, top: 568 });
+    expect(cardPlacement(pop, button, { width: 200, height: 80 }, "left", view)).toEqual({ left: 92, top: 600 });
+    expect(cardPlacement({ ...pop, left: 700 }, button, { width: 200, height: 80 }, "right", view).left).toBe(788);
+  });
+});
+
+describe("icons", () => {
+  const svg =
+    '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" onload="alert(1)">' +
+    '<script>alert(2)</script>' +
+    '<path d="M1 1" fill="none" stroke="#123456" stroke-width="2"/>' +
+    '<path d="M2 2" fill="#ff0000" fill-opacity="0.5"/>' +
+    '<use href="https://example.test/x.svg#a"/><use href="#b"/>' +
+    "</svg>";
+
+  it("keep fill none, take the current colour for other fills and strokes, and lose scripts and outside links", () => {
+    const doc = new DOMParser().parseFromString(iconMarkup(svg), "image/svg+xml");
+    const paths = [...doc.querySelectorAll("path")].map((p) => [p.getAttribute("fill"), p.getAttribute("stroke"), p.getAttribute("stroke-width"), p.getAttribute("fill-opacity")]);
+    expect(paths).toEqual([
+      ["none", "currentColor", "2", null],
+      ["currentColor", null, null, "0.5"],
+    ]);
+    expect([doc.querySelector("script"), doc.documentElement.getAttribute("onload")]).toEqual([null, null]);
+    expect([...doc.querySelectorAll("use")].map((u) => u.getAttribute("href"))).toEqual([null, "#b"]);
+    expect([iconMarkup("<html><body>no</body></html>"), iconMarkup("not markup")]).toEqual(["", ""]);
+  });
+
+  it("fetch the file once shown and show nothing when it cannot be fetched", async () => {
+    const fetchMock = vi.fn(async (url: string) => (url === "/ok.svg" ? new Response(svg) : new Response("", { status: 404 })));
+    vi.stubGlobal("fetch", fetchMock);
+    const { container, rerender } = render(<InlineSvgIcon src="/ok.svg" size={12} color="#000000" />);
+    await waitFor(() => expect(container.querySelector(".inline-svg-icon svg")).not.toBeNull());
+    rerender(<InlineSvgIcon src="/gone.svg" size={12} color="#000000" />);
+    await waitFor(() => expect(fetchMock).toHaveBeenCalledTimes(2));
+    await waitFor(() => expect(container.querySelector(".inline-svg-icon")).toBeNull());
+  });
+
+  it("show the built-in arrow in a metal-ring button whose icon file is blank", () => {
+    const fetchMock = vi.fn();
+    vi.stubGlobal("fetch", fetchMock);
+    const { container } = render(<MetalRingButton iconSvg="   " aria-label="Send" />);
+    expect(container.querySelector(".metal-ring-icon polygon")).not.toBeNull();
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+});
+
+describe("the composer's send button", () => {
+  it("neither shrinks nor calls when disabled", () => {
+    const onClick = vi.fn();
+    render(<MetalRingButton aria-label="Send" disabled onClick={onClick} />);
+    const button = screen.getByRole("button", { name: "Send" });
+    fireEvent.pointerDown(button);
+    fireEvent.click(button);
+    expect([button.style.transform, button.style.opacity, button.style.cursor, onClick.mock.calls.length]).toEqual(["scale(1)", "0.5", "not-allowed", 0]);
+  });
+});
+
+describe("the settings popover", () => {
+  function renderPopover(over: Partial<Parameters<typeof AgentSettingsPopover>[0]> = {}) {
+    const calls: string[] = [];
+    const props = {
+      open: true,
+      anchor: null,
+      t: en,
+      agentOn: false,
+      agentDisabled: false,
+      profile: "dorla" as const,
+      effort: "low" as const,
+      contextSpan: "200k" as const,
+      onToggleAgent: () => calls.push("agent"),
+      onProfile: (id: string) => calls.push(`profile ${id}`),
+      onEffort: (id: string) => calls.push(`effort ${id}`),
+      onContext: (span: string) => calls.push(`context ${span}`),
+      onClose: () => calls.push("close"),
+      flyoutSide: "right" as const,
+      ...over,
+    };
+    render(<AgentSettingsPopover {...props} />);
+    return calls;
+  }
+
+  it("offers the other spans and efforts, 500K only on the tier that reaches it, and steps back on Escape", () => {
+    const calls = renderPopover();
+    fireEvent.click(screen.getByRole("button", { name: /Context/ }));
+    expect(screen.getAllByRole("menuitem").map((b) => [b.textContent, (b as HTMLButtonElement).disabled, b.getAttribute("title")])).toEqual([
+      ["64K", false, null],
+      ["500K", true, "500K needs Norwenthal Brastel"],
+    ]);
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect([screen.queryByRole("menu"), calls]).toEqual([null, []]);
+    fireEvent.click(screen.getByRole("button", { name: /Effort/ }));
+    fireEvent.click(screen.getByRole("menuitem", { name: "Extra High" }));
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(calls).toEqual(["effort xhigh", "close"]);
+  });
+
+  it("lets lurv have 500K, disables the switch when asked, and shows the direct models only when given", () => {
+    const calls = renderPopover({ profile: "lurv", agentDisabled: true, direct: { models: [{ id: "m1", label: "Model One" }], chosen: null, onChoose: (id) => calls.push(`direct ${id}`) } });
+    fireEvent.click(screen.getByRole("button", { name: /Context/ }));
+    expect(screen.getByRole("menuitem", { name: "500K" })).toBeEnabled();
+    expect(screen.getByRole("switch")).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "Model One" }));
+    fireEvent.click(screen.getByRole("button", { name: "Gemmox" }));
+    expect(calls).toEqual(["direct m1", "profile gemmox"]);
+  });
+
+  it("has no direct models without the direct choice", () => {
+    renderPopover();
+    expect(screen.queryByRole("group", { name: en.agentModelClaude })).toBeNull();
+  });
+});
