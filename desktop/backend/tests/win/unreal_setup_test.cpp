@@ -42,7 +42,8 @@ std::string slurp(const fs::path& file) {
 int reg(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"reg"};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto child = os::start_captured(argv, {}, [](const char*, std::size_t) {}, [](const char*, std::size_t) {});
+  auto child = os::start_captured(
+      argv, {}, [](const char*, std::size_t) {}, [](const char*, std::size_t) {});
   if (child.pid <= 0) return -1;
   auto code = os::wait_exit(child.pid, std::chrono::seconds(60));
   os::collect_output(child);
@@ -79,7 +80,8 @@ class UnrealOnWindows : public testing::Test {
   fs::path make_engine(const std::string& relative, const std::string& build_id, bool installed) {
     fs::path root = (root_ / relative).make_preferred();
     put(root / "Engine" / "Build" / "Build.version", R"({"MajorVersion": 5, "MinorVersion": 8})");
-    put(root / "Engine" / "Binaries" / "Win64" / "UnrealEditor.modules", R"({"BuildId": ")" + build_id + "\"}");
+    put(root / "Engine" / "Binaries" / "Win64" / "UnrealEditor.modules",
+        R"({"BuildId": ")" + build_id + "\"}");
     if (installed) put(root / "Engine" / "Build" / "InstalledBuild.txt", "");
     return root;
   }
@@ -149,7 +151,7 @@ TEST_F(UnrealOnWindows, EnginesAreFoundThroughTheLauncherListTheRegistryAndProgr
   EXPECT_EQ(unreal::resolve_unreal_engine(custom, lookups), std::nullopt);
 
   // A quoted folder holding one project file finds it.
-  auto found = unreal::find_uproject("\"" + os::path_text(custom.parent_path()) + "\"");
+  auto found = unreal::find_uproject(std::string("\"") + os::path_text(custom.parent_path()) + "\"");
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, custom);
 }
@@ -224,9 +226,9 @@ TEST_F(UnrealBuildOnWindows, ABuildRunsTheEnginesBatchFileAndCopiesWhatItBuilt) 
                            {"engineVersion", "5.8"},
                            {"buildId", "B-1"}}));
   // The exact line the batch file was handed (installed engine: -Rocket at the end).
-  EXPECT_EQ(slurp(batch_ / "args.txt"), "BuildPlugin \"-Plugin=" + os::path_text(plugin / "CorvantisUnreal.uplugin") +
-                                            "\" \"-Package=" + os::path_text(temp / "Package") +
-                                            "\" -TargetPlatforms=Win64 -Rocket\r\n");
+  EXPECT_EQ(slurp(batch_ / "args.txt"),
+            std::string("BuildPlugin \"-Plugin=") + os::path_text(plugin / "CorvantisUnreal.uplugin") +
+                "\" \"-Package=" + os::path_text(temp / "Package") + "\" -TargetPlatforms=Win64 -Rocket\r\n");
   // Output lines first, then the error stream's, the same in the events and the log.
   std::vector<std::string> lines{"[1/2] Compile Module.CorvantisUnreal.cpp",
                                  "[2/2] Link UnrealEditor-CorvantisUnreal.dll",
@@ -249,10 +251,11 @@ TEST_F(UnrealBuildOnWindows, FailedBuildsAnswerTheirCodes) {
     std::string want;
   } cases[] = {
       {"a missing toolchain wins over a later error line",
-       "   D:\\Work\\Source\\Foo.cpp(12): error C2065: 'x': undeclared identifier\r\n", "ERROR: Visual Studio 2022 must be installed\r\n",
-       6, "", "unreal_toolchain_missing"},
+       "   D:\\Work\\Source\\Foo.cpp(12): error C2065: 'x': undeclared identifier\r\n",
+       "ERROR: Visual Studio 2022 must be installed\r\n", 6, "", "unreal_toolchain_missing"},
       {"the first error line, without its folders",
-       "  C:\\P\\Plugins\\Corvantis\\Source\\X\\Private\\Foo.cpp(12): error C2065: 'x': undeclared identifier\r\n"
+       "  C:\\P\\Plugins\\Corvantis\\Source\\X\\Private\\Foo.cpp(12): error C2065: 'x': undeclared "
+       "identifier\r\n"
        "Bar.cpp(3): error C1004: later\r\n",
        "", 6, "", "unreal_build_failed: Foo.cpp(12): error C2065: 'x': undeclared identifier"},
       {"success without a built manifest", "done\r\n", "", 0, "", "unreal_build_failed"},
@@ -318,7 +321,8 @@ TEST_F(UnrealOnWindows, TheBoundedReadTakesOnlyRegularFiles) {
 // callers' checks (an editor's command line naming the project, error lines) see the same text.
 TEST(WinText, LowerCasingMatchesTheUnicodeLibrarysCases) {
   for (const auto& c : testing_support::kLowerCases) EXPECT_EQ(agent::text::to_lower(c.in), c.out) << c.in;
-  EXPECT_TRUE(unreal::command_lines_name_project({"\"C:\\UE\\UnrealEditor.exe\" \"C:/USERS/\xC3\x85SA/MY GAME.UPROJECT\""},
-                                                 fs::path(L"C:\\Users\\\u00E5sa\\My Game.uproject")));
+  EXPECT_TRUE(unreal::command_lines_name_project(
+      {"\"C:\\UE\\UnrealEditor.exe\" \"C:/USERS/\xC3\x85SA/MY GAME.UPROJECT\""},
+      fs::path(L"C:\\Users\\\u00E5sa\\My Game.uproject")));
   EXPECT_TRUE(unreal::is_toolchain_error("ERROR: VISUAL STUDIO 2022 MUST BE INSTALLED"));
 }
