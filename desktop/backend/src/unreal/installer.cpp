@@ -1,6 +1,5 @@
 #include "unreal/installer.h"
 
-#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,23 +16,6 @@ namespace fs = std::filesystem;
 namespace text = agent::text;
 
 namespace {
-
-void list_plugin_sources(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (should_skip_copy_dir(name)) continue;
-    std::error_code sec;
-    auto st = it->symlink_status(sec);
-    if (sec || fs::is_symlink(st)) continue;
-    std::string relative = prefix + "/" + name;
-    if (fs::is_directory(st))
-      list_plugin_sources(it->path(), relative, out);
-    else if (fs::is_regular_file(st))
-      out.push_back(relative);
-  }
-}
 
 // Removes a path without following links: a link is removed itself, its target untouched.
 void remove_tree(const fs::path& p) {
@@ -119,32 +101,6 @@ std::string project_name_of(const fs::path& project_file) {
 }
 
 }  // namespace
-
-std::optional<std::string> plugin_source_hash(const fs::path& sources) {
-  std::vector<std::string> files{kDescriptorName};
-  list_plugin_sources(sources / "Source", "Source", files);
-  std::sort(files.begin(), files.end());
-  crypto_hash_sha256_state state;
-  crypto_hash_sha256_init(&state);
-  auto feed = [&state](std::string_view bytes) {
-    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  };
-  for (const auto& rel : files) {
-    auto bytes = read_text_file(sources / rel);
-    if (!bytes) return std::nullopt;
-    feed(rel + "\n" + std::to_string(bytes->size()) + "\n");
-    feed(*bytes);
-  }
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state, digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
-}
 
 Result<Json> install_plugin_into_project(const fs::path& sources, const std::optional<fs::path>& binaries,
                                          const fs::path& project_file,

@@ -20,10 +20,6 @@ namespace corvantis::unreal {
 
 inline constexpr const char* kPluginUrl = "http://127.0.0.1:8001/mcp";
 
-// Over the plug-in's descriptor and source tree as shipped: what prebuilt binaries record they were built
-// from.
-std::optional<std::string> plugin_source_hash(const std::filesystem::path& sources);
-
 // The whole install once the project file and the engine are known; the result object of the command.
 Result<Json> install_plugin_into_project(const std::filesystem::path& sources,
                                          const std::optional<std::filesystem::path>& binaries,

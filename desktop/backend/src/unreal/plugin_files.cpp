@@ -4,6 +4,7 @@
 #include "agent/text.h"
 #include "integrations/mcp_host.h"
 #include "os/regular_file.h"
+#include "os/sha256.h"
 #include "os/unreal_platform.h"
 #include "unreal/discovery.h"
 
@@ -24,6 +25,24 @@ bool copy_one(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   return !ec;
+}
+
+void list_plugin_sources(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    auto filename = it->path().filename();
+    std::string name = os::argument_text(filename).value_or(os::path_text(filename));
+    if (should_skip_copy_dir(name)) continue;
+    std::error_code sec;
+    auto st = it->symlink_status(sec);
+    if (sec || fs::is_symlink(st)) continue;
+    std::string relative = prefix + "/" + name;
+    if (fs::is_directory(st))
+      list_plugin_sources(it->path(), relative, out);
+    else if (fs::is_regular_file(st))
+      out.push_back(relative);
+  }
 }
 
 }  // namespace
@@ -98,6 +117,20 @@ Result<void> copy_plugin_binaries(const fs::path& from, const fs::path& plugin_f
   }
   if (!is_file(dest / "UnrealEditor.modules")) return unreal_fail(kCopyFailed);
   return {};
+}
+
+std::optional<std::string> plugin_source_hash(const fs::path& sources) {
+  std::vector<std::string> files{kDescriptorName};
+  list_plugin_sources(sources / "Source", "Source", files);
+  std::sort(files.begin(), files.end());
+  os::Sha256 sha;
+  for (const auto& rel : files) {
+    auto bytes = read_text_file(sources / os::path_from_text(rel));
+    if (!bytes) return std::nullopt;
+    sha.update(rel + "\n" + std::to_string(bytes->size()) + "\n");
+    sha.update(*bytes);
+  }
+  return os::hex_digest(sha.finish());
 }
 
 std::vector<std::string> enabled_plugin_names(const Json& plugins) {

@@ -39,6 +39,9 @@ bool should_skip_copy_dir(std::string_view name);
 Result<void> copy_plugin_tree(const std::filesystem::path& from, const std::filesystem::path& to);
 Result<void> copy_plugin_binaries(const std::filesystem::path& from,
                                   const std::filesystem::path& plugin_folder);
+// Over the plug-in's descriptor and source tree as shipped: what prebuilt binaries record they were built
+// from. Relative paths use "/" on every platform, so the hash is the same wherever it is made.
+std::optional<std::string> plugin_source_hash(const std::filesystem::path& sources);
 
 std::vector<std::string> enabled_plugin_names(const Json& plugins);
 void scan_plugin_names(const std::filesystem::path& folder, int depth, std::set<std::string>& names);

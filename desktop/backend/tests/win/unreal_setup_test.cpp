@@ -14,10 +14,12 @@
 #include "agent/text.h"
 #include "os/captured_process.h"
 #include "os/regular_file.h"
+#include "os/sha256.h"
 #include "os/unreal_platform.h"
 #include "os/win/wide.h"
 #include "unreal/builder.h"
 #include "unreal/discovery.h"
+#include "unreal/plugin_files.h"
 
 using namespace corvantis;
 namespace fs = std::filesystem;
@@ -277,6 +279,24 @@ TEST_F(UnrealBuildOnWindows, FailedBuildsAnswerTheirCodes) {
   fs::remove(batch_ / "RunUAT.bat");
   EXPECT_EQ(build().error().text, "unreal_engine_not_found");
   EXPECT_FALSE(fs::exists(batch_ / "args.txt"));
+}
+
+// The source hash prebuilt binaries are matched by is the same here as where they were built: relative
+// paths with "/", folders and files the copy skips left out. The digest was worked out independently.
+TEST_F(UnrealOnWindows, TheSourceHashIsTheSameAsOnOtherSystems) {
+  os::Sha256 abc;
+  abc.update("a");
+  abc.update("bc");
+  EXPECT_EQ(os::hex_digest(abc.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const fs::path sources = root_ / "unreal-plugin";
+  put(sources / "CorvantisUnreal.uplugin", R"({"FileVersion": 3})");
+  put(sources / "Source" / "CorvantisUnreal" / "Private" / "A.cpp", "int a;\r\n");
+  put(sources / "Source" / "CorvantisUnreal" / "Public" / "A.h", "#pragma once\n");
+  put(sources / "Source" / "Binaries" / "x.dll", "built");
+  put(sources / "Source" / ".git" / "config", "x");
+  put(sources / "Source" / "CorvantisUnreal" / "Saved", "a file of a skipped name");
+  EXPECT_EQ(unreal::plugin_source_hash(sources),
+            "733858f1c240273e3bdd5605bcf485865b5cb50c2d217f0071367393428f8a05");
 }
 
 // Only a file on a disk is read, whole and within its bound: folders, devices and pipes are refused

@@ -22,7 +22,8 @@ using config::InstallMode;
 TEST(WinUpdateInstaller, SwitchesFollowTheInstallModeAndThePackageKind) {
   const fs::path exe = L"C:\\Users\\\u00C5sa\\AppData\\Local\\Temp\\upd\\Corvantis_0.2.0_x64-setup.exe";
   const fs::path msi = L"C:\\Users\\\u00C5sa\\AppData\\Local\\Temp\\upd\\Corvantis_0.2.0_x64.MSI";
-  const std::string exe_text = "C:\\Users\\\xC3\x85sa\\AppData\\Local\\Temp\\upd\\Corvantis_0.2.0_x64-setup.exe";
+  const std::string exe_text =
+      "C:\\Users\\\xC3\x85sa\\AppData\\Local\\Temp\\upd\\Corvantis_0.2.0_x64-setup.exe";
   const std::string msi_text = "C:\\Users\\\xC3\x85sa\\AppData\\Local\\Temp\\upd\\Corvantis_0.2.0_x64.MSI";
   struct Case {
     fs::path package;
@@ -32,8 +33,12 @@ TEST(WinUpdateInstaller, SwitchesFollowTheInstallModeAndThePackageKind) {
       {exe, InstallMode::Passive, {exe_text, "/P", "/R", "/UPDATE", "/ARGS"}},
       {exe, InstallMode::Quiet, {exe_text, "/S", "/UPDATE", "/ARGS"}},
       {exe, InstallMode::BasicUi, {exe_text, "/UPDATE", "/ARGS"}},
-      {msi, InstallMode::Passive, {"msiexec", "/i", msi_text, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"}},
-      {msi, InstallMode::Quiet, {"msiexec", "/i", msi_text, "/quiet", "/promptrestart", "AUTOLAUNCHAPP=True"}},
+      {msi,
+       InstallMode::Passive,
+       {"msiexec", "/i", msi_text, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"}},
+      {msi,
+       InstallMode::Quiet,
+       {"msiexec", "/i", msi_text, "/quiet", "/promptrestart", "AUTOLAUNCHAPP=True"}},
       {msi, InstallMode::BasicUi, {"msiexec", "/i", msi_text, "/promptrestart", "AUTOLAUNCHAPP=True"}},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::installer_command(c.package, c.mode), c.want);
