@@ -24,7 +24,8 @@ Sha256::Sha256() : state_(std::make_unique<State>()) {
     state_->algorithm = nullptr;
     return;
   }
-  if (BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0) < 0) state_->hash = nullptr;
+  if (BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0) < 0)
+    state_->hash = nullptr;
 }
 
 Sha256::~Sha256() = default;
