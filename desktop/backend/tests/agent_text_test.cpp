@@ -1,7 +1,10 @@
 // Shared text helpers of the agent tools: lossy decoding, Unicode lower-casing and trimming, line split.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "agent/text.h"
+#include "lower_case_cases.h"
 
 namespace corvantis::agent::text {
 namespace {
@@ -43,6 +46,32 @@ TEST(AgentText, LowerCasingIsFullUnicode) {
             "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82");  // ΟΔΟΣ: final sigma
   EXPECT_EQ(to_lower("\xC4\xB0"), "i\xCC\x87");   // İ grows to two code points
   EXPECT_EQ(to_lower("\xE2\x84\xAA"), "k");       // Kelvin sign
+}
+
+// The tables of our own (the Windows form) fold exactly as the Unicode library does: every code point on
+// its own, the shared cases, and random words mixing sigmas with cased, ignorable and other characters.
+TEST(AgentText, LowerCasingByTablesAgreesWithTheUnicodeLibrary) {
+  std::string one;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    one.clear();
+    append_utf8(one, c);
+    ASSERT_EQ(to_lower_by_tables(one), to_lower(one)) << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+  for (const auto& c : testing_support::kLowerCases) {
+    EXPECT_EQ(to_lower(c.in), c.out) << c.in;
+    EXPECT_EQ(to_lower_by_tables(c.in), c.out) << c.in;
+  }
+  const std::vector<std::string> pieces = {
+      "\xCE\xA3", "\xCE\x91",     "a",        "Z",        " ", "'",
+      ".",        "\xCD\x85",     "\xCC\x81", "\xC2\xAD", "1", "\xF0\x9D\x90\x80",
+      "\xC4\xB0", "\xE2\x80\x8B", "\xD7\x90"};
+  std::mt19937 rng(44);
+  for (int round = 0; round < 20000; ++round) {
+    std::string word;
+    for (int n = static_cast<int>(rng() % 7); n >= 0; --n) word += pieces[rng() % pieces.size()];
+    ASSERT_EQ(to_lower_by_tables(word), to_lower(word)) << word;
+  }
 }
 
 TEST(AgentText, TrimRemovesUnicodeWhiteSpaceOnly) {

@@ -126,24 +126,6 @@ std::string home_folder() {
 bool identifier_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool identifier_char(char c) { return identifier_start(c) || (c >= '0' && c <= '9'); }
 
-void append_utf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Splits a command into the simple commands bash would run, nested ones (subshells, substitutions) included.
 class ShellReader {
  public:
@@ -467,10 +449,10 @@ class ShellReader {
           word.text += static_cast<char>(digits(16, 2));
           break;
         case 'u':
-          append_utf8(word.text, digits(16, 4));
+          text::append_utf8(word.text, static_cast<char32_t>(digits(16, 4)));
           break;
         case 'U':
-          append_utf8(word.text, digits(16, 8));
+          text::append_utf8(word.text, static_cast<char32_t>(digits(16, 8)));
           break;
         case 'c':
           if (i_ < s_.size()) word.text += static_cast<char>(s_[i_++] & 0x1F);

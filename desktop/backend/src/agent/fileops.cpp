@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 namespace corvantis::agent::fileops {
 namespace {
 
-std::mutex g_hook_mutex;
-FaultHook g_hook;
-
 // Short, whatever the target's name: a name of 240 to 255 bytes plus a suffix would pass the limit.
 std::string temp_name() {
   static thread_local std::mt19937_64 rng(std::random_device{}());
@@ -99,16 +96,6 @@ int write_in_place(int dir_fd, const std::string& name, std::string_view bytes, 
 }
 
 }  // namespace
-
-void set_fault_hook(FaultHook hook) {
-  std::lock_guard lock(g_hook_mutex);
-  g_hook = std::move(hook);
-}
-
-int injected_fault(std::string_view step, const fs::path& target) {
-  std::lock_guard lock(g_hook_mutex);
-  return g_hook ? g_hook(step, target) : 0;
-}
 
 std::optional<fs::path> link_chain_end(fs::path path) {
   for (int hops = 0; hops <= 40; ++hops) {
@@ -203,66 +190,6 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   }
   if (written) *written = folder_of(dir_fd, folder) / name;
   return {};
-}
-
-ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
-                                std::uint64_t& size, std::string* error, struct stat* info,
-                                bool follow_links) {
-  bytes.clear();
-  size = 0;
-  auto failed = [&](int err) {
-    if (error) *error = os::error_text(err);
-    bytes.clear();
-    return ReadStatus::Failed;
-  };
-  const int fd =
-      ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW));
-  if (fd < 0) return failed(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return failed(err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadStatus::NotRegular;
-  }
-  if (info) *info = st;
-  size = static_cast<std::uint64_t>(st.st_size);
-  if (size > max_bytes) {
-    ::close(fd);
-    return ReadStatus::TooLarge;
-  }
-  // One byte beyond the cap tells a file that grew since fstat from one that did not.
-  const std::uint64_t want = max_bytes == UINT64_MAX ? max_bytes : max_bytes + 1;
-  bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, want)));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      if (have >= want) break;
-      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(have * 2 + 4096, want)));
-    }
-    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return failed(err);
-    }
-    if (n == 0) break;
-    have += static_cast<std::size_t>(n);
-    // Everything fstat announced is in: the file is taken as it was then, without one more read for EOF.
-    if (size > 0 && have == size) break;
-  }
-  ::close(fd);
-  bytes.resize(have);
-  if (have > max_bytes) {
-    size = have;
-    bytes.clear();
-    return ReadStatus::TooLarge;
-  }
-  return ReadStatus::Ok;
 }
 
 ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes, bool follow_links) {

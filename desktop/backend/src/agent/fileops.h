@@ -8,8 +8,8 @@
 //    links, is refused with the system's error text. The folder is opened once and every step after
 //    works in it, so a folder swapped meanwhile neither receives the file nor keeps the temporary file,
 //    whose short name fits beside a target of the longest name a folder allows.
-//  - set_fault_hook: lets tests make one step fail with a chosen errno (CI runs as root, so permission
-//    bits cannot make a write fail there).
+//  - set_fault_hook (agent/fault_hook.h): lets tests make one step fail with a chosen errno (CI runs as
+//    root, so permission bits cannot make a write fail there).
 
 #include <sys/stat.h>
 
@@ -20,6 +20,8 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "agent/fault_hook.h"
+#include "os/regular_file.h"
 
 namespace corvantis::agent::fileops {
 
@@ -58,9 +60,9 @@ Result<void> replace_file(const std::filesystem::path& target, std::string_view 
 // missing file it names); nothing for a loop of links.
 std::optional<std::filesystem::path> link_chain_end(std::filesystem::path path);
 
-// Reads a whole regular file of at most max_bytes bytes. Opened without blocking, so a FIFO or device
-// that took the file's place is refused rather than waited on.
-enum class ReadStatus { Ok, Failed, NotRegular, TooLarge };
+// Reads a whole regular file of at most max_bytes bytes (os::read_regular_file), keeping the metadata of
+// the file read for a later replacement's check.
+using os::ReadStatus;
 struct ReadResult {
   ReadStatus status = ReadStatus::Failed;
   std::string bytes;
@@ -71,18 +73,6 @@ struct ReadResult {
 // With `follow_links` false a link at the path is not opened: the read fails with ELOOP's text.
 ReadResult read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                              bool follow_links = true);
-// The same for `name` in the open folder `dir_fd` (or AT_FDCWD), into `bytes`, whose storage a caller
-// reading many files reuses; `size` and `error` as in ReadResult.
-ReadStatus read_regular_file_at(int dir_fd, const char* name, std::uint64_t max_bytes, std::string& bytes,
-                                std::uint64_t& size, std::string* error = nullptr,
-                                struct stat* info = nullptr, bool follow_links = true);
-
-// Steps a test can make fail: "resolved" (the chain of links was followed), "write" (after half of the
-// bytes), "rename", "remove". The hook runs at the step itself, so a test may also change the file system
-// there (between reading and replacing).
-using FaultHook = std::function<int(std::string_view step, const std::filesystem::path& target)>;
-void set_fault_hook(FaultHook hook);
-// The errno the hook chose for this step, or 0.
-int injected_fault(std::string_view step, const std::filesystem::path& target);
+using os::read_regular_file_at;
 
 }  // namespace corvantis::agent::fileops

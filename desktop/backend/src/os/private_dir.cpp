@@ -23,4 +23,9 @@ Result<void> make_private_dir(const std::filesystem::path& dir) {
   return {};
 }
 
+Result<void> make_new_private_dir(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0) return fail(error_text(errno), kOsError);
+  return {};
+}
+
 }  // namespace corvantis::os

@@ -8,5 +8,8 @@
 namespace corvantis::os {
 
 Result<void> make_private_dir(const std::filesystem::path& dir);
+// A new folder only its user may enter; its parent must exist. Anything already at the path, also a
+// folder, fails the call: a folder left there or put there meanwhile is never taken over.
+Result<void> make_new_private_dir(const std::filesystem::path& dir);
 
 }  // namespace corvantis::os

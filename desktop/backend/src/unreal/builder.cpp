@@ -1,6 +1,5 @@
 #include "unreal/builder.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -8,9 +7,11 @@
 
 #include "agent/text.h"
 #include "os/captured_process.h"
+#include "os/private_dir.h"
 #include "os/process.h"
+#include "os/regular_file.h"
 #include "unreal/discovery.h"
-#include "unreal/installer.h"
+#include "unreal/plugin_files.h"
 
 namespace corvantis::unreal {
 namespace fs = std::filesystem;
@@ -183,17 +184,21 @@ Result<Json> build_unreal_plugin(const std::string& project_path, const BuildSet
   fs::path temp = build_temp_folder(settings.temp_root);
   fs::remove_all(temp, ec);
   fs::create_directories(settings.temp_root, ec);
-  if (::mkdir(temp.c_str(), 0700) != 0) return unreal_fail(kBuildFailed);
+  if (!os::make_new_private_dir(temp)) return unreal_fail(kBuildFailed);
   fs::path package = temp / "Package";
 
   BuildLineHandler handler;
   handler.emit = settings.emit;
   bool started = false;
   int status = -1;
-  auto start = os::unreal::build_tool_start(
-      runuat_argv(tool.string(), descriptor.string(), package.string(), engine->installed),
-      runuat_command_line(tool.string(), descriptor.string(), package.string(), engine->installed));
-  if (start) status = run_build_tool(*start, handler, settings.log_path, started);
+  auto tool_text = os::argument_text(tool), descriptor_text = os::argument_text(descriptor),
+       package_text = os::argument_text(package);
+  if (tool_text && descriptor_text && package_text) {
+    auto start = os::unreal::build_tool_start(
+        runuat_argv(*tool_text, *descriptor_text, *package_text, engine->installed),
+        runuat_command_line(*tool_text, *descriptor_text, *package_text, engine->installed));
+    if (start) status = run_build_tool(*start, handler, settings.log_path, started);
+  }
   Result<Json> result = unreal_fail(kBuildFailed);
   fs::path built = package / "Binaries" / os::unreal::kBinariesFolder;
   if (started && status == 0 && fs::is_regular_file(built / "UnrealEditor.modules", ec)) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "agent/fileops.h"
 #include "agent/text.h"
+#include "os/regular_file.h"
 
 namespace corvantis::unreal {
 namespace fs = std::filesystem;
@@ -61,15 +61,16 @@ std::string separators(std::string s, char sep) {
 }  // namespace
 
 std::optional<std::string> read_text_file(const fs::path& path, std::uint64_t max_bytes) {
-  auto read = agent::fileops::read_regular_file(path, max_bytes);
-  if (read.status != agent::fileops::ReadStatus::Ok) return std::nullopt;
+  auto read = os::read_regular_file(path, max_bytes);
+  if (read.status != os::ReadStatus::Ok) return std::nullopt;
   return std::move(read.bytes);
 }
 
-std::string path_text(const fs::path& path) { return text::lossy_utf8(path.native()); }
+std::string path_text(const fs::path& path) { return os::path_text(path); }
 
 bool is_uproject_file(const fs::path& path) {
-  auto ext = path.filename().extension().native();  // ".uproject"; empty for ".uproject" and ".."
+  // ".uproject"; empty for ".uproject" and ".."
+  auto ext = os::name_text(path.filename().extension()).value_or("");
   return ext.size() == 9 && text::ascii_lower(ext) == ".uproject";
 }
 
@@ -77,7 +78,7 @@ Result<fs::path> find_uproject(std::string_view path_text_in) {
   std::string t = trimmed(path_text_in);
   auto first = t.find_first_not_of('"');
   t = first == std::string::npos ? std::string() : t.substr(first, t.find_last_not_of('"') - first + 1);
-  fs::path path(t);
+  fs::path path = os::path_from_text(t);
   std::error_code ec;
   auto status = fs::status(path, ec);
   if (t.empty() || ec || !fs::exists(status)) return unreal_fail(kProjectMissing);
@@ -125,20 +126,21 @@ std::vector<fs::path> engine_candidates(const fs::path& project_file, const std:
     std::string app = "UE_" + association;
     auto program_data = lookups.env("ProgramData").value_or(os::unreal::kDefaultProgramData);
     if (!program_data.empty()) {
-      auto list =
-          read_json_file(fs::path(program_data) / "Epic" / "UnrealEngineLauncher" / "LauncherInstalled.dat");
+      auto list = read_json_file(os::path_from_text(program_data) / "Epic" / "UnrealEngineLauncher" /
+                                 "LauncherInstalled.dat");
       if (list && list->is_object() && list->contains("InstallationList"))
         for (auto& where : launcher_install_location((*list)["InstallationList"], app))
-          out.emplace_back(where);
+          out.push_back(os::path_from_text(where));
     }
     if (auto dir = lookups.registry("HKLM\\SOFTWARE\\EpicGames\\Unreal Engine\\" + association,
                                     "InstalledDirectory"))
-      out.emplace_back(*dir);
-    if (auto pf = lookups.env("ProgramFiles")) out.push_back(fs::path(*pf) / "Epic Games" / app);
+      out.push_back(os::path_from_text(*dir));
+    if (auto pf = lookups.env("ProgramFiles"))
+      out.push_back(os::path_from_text(*pf) / "Epic Games" / os::path_from_text(app));
     return out;
   }
   if (auto dir = lookups.registry("HKCU\\Software\\Epic Games\\Unreal Engine\\Builds", association))
-    out.emplace_back(*dir);
+    out.push_back(os::path_from_text(*dir));
   return out;
 }
 

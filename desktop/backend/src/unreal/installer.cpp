@@ -1,6 +1,5 @@
 #include "unreal/installer.h"
 
-#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,41 +16,6 @@ namespace fs = std::filesystem;
 namespace text = agent::text;
 
 namespace {
-
-bool is_file(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec);
-}
-
-bool extension_is(const fs::path& p, std::string_view ext) {
-  auto e = p.extension().native();
-  return e.size() == ext.size() + 1 && text::ascii_lower(e.substr(1)) == ext;
-}
-
-// A copy of one file over whatever file is at the destination.
-bool copy_one(const fs::path& from, const fs::path& to) {
-  if (agent::fileops::injected_fault("copy", to)) return false;
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  return !ec;
-}
-
-void list_plugin_sources(const fs::path& folder, const std::string& prefix, std::vector<std::string>& out) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (should_skip_copy_dir(name)) continue;
-    std::error_code sec;
-    auto st = it->symlink_status(sec);
-    if (sec || fs::is_symlink(st)) continue;
-    std::string relative = prefix + "/" + name;
-    if (fs::is_directory(st))
-      list_plugin_sources(it->path(), relative, out);
-    else if (fs::is_regular_file(st))
-      out.push_back(relative);
-  }
-}
 
 // Removes a path without following links: a link is removed itself, its target untouched.
 void remove_tree(const fs::path& p) {
@@ -137,135 +101,6 @@ std::string project_name_of(const fs::path& project_file) {
 }
 
 }  // namespace
-
-Result<fs::path> locate_unreal_plugin_source(const PluginShipment& where) {
-  if (auto p = integrations::resolve_resource_path(where.resource_dir,
-                                                   "resources/unreal-plugin/CorvantisUnreal.uplugin"))
-    return p->parent_path();
-  if (where.dev_source_dir) {
-    auto dev = *where.dev_source_dir / ".." / ".." / "corvantis-unreal";
-    if (is_file(dev / kDescriptorName)) return dev.lexically_normal();
-  }
-  return unreal_fail(kPluginMissing);
-}
-
-std::optional<fs::path> locate_unreal_plugin_binaries(const PluginShipment& where) {
-  if (auto p = integrations::resolve_resource_path(where.resource_dir, "resources/unreal-plugin-bin"))
-    return p;
-  if (where.dev_source_dir) {
-    auto dev = *where.dev_source_dir / "resources" / "unreal-plugin-bin";
-    std::error_code ec;
-    if (fs::is_directory(dev, ec)) return dev;
-  }
-  return std::nullopt;
-}
-
-bool should_skip_copy_dir(std::string_view name) {
-  for (std::string_view skip : {".vs", ".git", "Saved", ".idea", "Binaries", "Intermediate"})
-    if (name == skip) return true;
-  return false;
-}
-
-Result<void> copy_plugin_tree(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::create_directories(to, ec);
-  if (ec) return unreal_fail(kCopyFailed);
-  fs::directory_iterator it(from, ec), end;
-  if (ec) return unreal_fail(kCopyFailed);
-  for (; !ec && it != end; it.increment(ec)) {
-    auto name = it->path().filename();
-    if (should_skip_copy_dir(name.string())) continue;
-    std::error_code sec;
-    auto st = it->symlink_status(sec);
-    if (sec || fs::is_symlink(st)) continue;
-    if (fs::is_directory(st)) {
-      if (auto r = copy_plugin_tree(it->path(), to / name); !r) return r;
-    } else if (!copy_one(it->path(), to / name)) {
-      return unreal_fail(kCopyFailed);
-    }
-  }
-  return {};
-}
-
-Result<void> copy_plugin_binaries(const fs::path& from, const fs::path& plugin_folder) {
-  auto dest = plugin_folder / "Binaries" / os::unreal::kBinariesFolder;
-  std::error_code ec;
-  fs::create_directories(dest, ec);
-  if (ec) return unreal_fail(kCopyFailed);
-  fs::directory_iterator it(from, ec), end;
-  if (ec) return unreal_fail(kCopyFailed);
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code sec;
-    if (!it->is_regular_file(sec)) continue;
-    auto name = it->path().filename();
-    if (name != "UnrealEditor.modules" && !extension_is(name, os::unreal::kLibraryExtension)) continue;
-    if (!copy_one(it->path(), dest / name)) return unreal_fail(kCopyFailed);
-  }
-  if (!is_file(dest / "UnrealEditor.modules")) return unreal_fail(kCopyFailed);
-  return {};
-}
-
-std::optional<std::string> plugin_source_hash(const fs::path& sources) {
-  std::vector<std::string> files{kDescriptorName};
-  list_plugin_sources(sources / "Source", "Source", files);
-  std::sort(files.begin(), files.end());
-  crypto_hash_sha256_state state;
-  crypto_hash_sha256_init(&state);
-  auto feed = [&state](std::string_view bytes) {
-    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  };
-  for (const auto& rel : files) {
-    auto bytes = read_text_file(sources / rel);
-    if (!bytes) return std::nullopt;
-    feed(rel + "\n" + std::to_string(bytes->size()) + "\n");
-    feed(*bytes);
-  }
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state, digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
-}
-
-std::vector<std::string> enabled_plugin_names(const Json& plugins) {
-  std::vector<std::string> out;
-  for (const auto& e : plugins) {
-    if (!e.is_object()) continue;
-    auto enabled = e.find("Enabled");
-    if (enabled != e.end() && enabled->is_boolean() && !enabled->get<bool>()) continue;
-    auto name = e.find("Name");
-    if (name != e.end() && name->is_string()) out.push_back(name->get<std::string>());
-  }
-  return out;
-}
-
-void scan_plugin_names(const fs::path& folder, int depth, std::set<std::string>& names) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  if (ec) return;
-  std::vector<fs::path> folders;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code sec;
-    auto st = it->symlink_status(sec);
-    if (sec || fs::is_symlink(st)) continue;
-    if (fs::is_directory(st)) {
-      folders.push_back(it->path());
-      continue;
-    }
-    auto name = it->path().filename();
-    if (!extension_is(name, "uplugin")) continue;
-    auto stem = name.stem().native();
-    if (!text::is_valid_utf8(stem)) continue;
-    names.insert(text::ascii_lower(stem));
-    return;
-  }
-  if (depth <= 0) return;
-  for (const auto& f : folders) scan_plugin_names(f, depth - 1, names);
-}
 
 Result<Json> install_plugin_into_project(const fs::path& sources, const std::optional<fs::path>& binaries,
                                          const fs::path& project_file,

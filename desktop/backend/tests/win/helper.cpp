@@ -90,6 +90,16 @@ bool ends_with(const char* text, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Any mode: the command line as it arrived, in UTF-8, into the file this variable names.
+  if (const wchar_t* record = _wgetenv(L"CORVANTIS_HELPER_RECORD")) {
+    const wchar_t* line = GetCommandLineW();
+    char text[8192];
+    int n = WideCharToMultiByte(CP_UTF8, 0, line, -1, text, sizeof text, nullptr, nullptr);
+    if (FILE* f = _wfopen(record, L"wb")) {
+      if (n > 1) std::fwrite(text, 1, static_cast<std::size_t>(n - 1), f);
+      std::fclose(f);
+    }
+  }
   if (argc >= 2 && ends_with(argv[1], "server.mjs")) return host(argv[1]);
   if (argc >= 3 && std::strcmp(argv[1], "exit") == 0) {
     // The text as the command line carries it (UTF-16), written as UTF-8.

@@ -17,4 +17,10 @@ Result<void> make_private_dir(const std::filesystem::path& dir) {
   return {};
 }
 
+Result<void> make_new_private_dir(const std::filesystem::path& dir) {
+  if (!CreateDirectoryW(dir.c_str(), nullptr))
+    return fail(error_text(static_cast<int>(GetLastError())), kOsError);
+  return {};
+}
+
 }  // namespace corvantis::os

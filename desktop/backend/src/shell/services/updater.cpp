@@ -12,9 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
-#include "os/process.h"
 #include "shell/services/base64.h"
 #include "shell/json.h"
 
@@ -170,23 +168,9 @@ class CurlClient : public HttpClient {
   }
 };
 
-class SystemInstaller : public Installer {
- public:
-  Result<void> start(const std::vector<std::string>& argv) override {
-    os::SpawnOptions options;
-    options.stdout_null = options.stderr_null = true;
-    Result<os::Child> child = os::spawn(argv, options);
-    if (!child) return fail("could not start the installer: " + child.error().text, child.error().code);
-    // The installer outlives this program; until then it is reaped here so that it leaves no zombie.
-    std::thread([pid = child->pid] { os::wait_exit(pid); }).detach();
-    return {};
-  }
-};
-
 }  // namespace
 
 std::shared_ptr<HttpClient> curl_http_client() { return std::make_shared<CurlClient>(); }
-std::shared_ptr<Installer> system_installer() { return std::make_shared<SystemInstaller>(); }
 
 std::vector<std::string> default_update_targets() {
 #if defined(__x86_64__) || defined(_M_X64)
@@ -336,26 +320,6 @@ Result<void> verify_signature(const std::string& data, const std::string& signat
                                   signed_part.size(), pk))
     return fail("the trusted comment of the update signature does not match");
   return {};
-}
-
-std::vector<std::string> installer_command(const std::filesystem::path& path, config::InstallMode mode) {
-  std::string ext = lower(path.extension().string());
-  if (ext == ".msi") {
-    std::vector<std::string> cmd = {"msiexec", "/i", path.string()};
-    if (mode == config::InstallMode::Quiet)
-      cmd.push_back("/quiet");
-    else if (mode == config::InstallMode::Passive)
-      cmd.push_back("/passive");
-    cmd.insert(cmd.end(), {"/promptrestart", "AUTOLAUNCHAPP=True"});
-    return cmd;
-  }
-  std::vector<std::string> cmd = {path.string()};
-  if (mode == config::InstallMode::Quiet)
-    cmd.push_back("/S");
-  else if (mode == config::InstallMode::Passive)
-    cmd.insert(cmd.end(), {"/P", "/R"});
-  cmd.insert(cmd.end(), {"/UPDATE", "/ARGS"});
-  return cmd;
 }
 
 Result<std::optional<Release>> Updater::check(const Headers& page_headers) const {

@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "config/deep_link_update.h"
+#include "shell/services/update_installer.h"
 
 namespace corvantis::shell {
 
@@ -29,14 +30,6 @@ class HttpClient {
   virtual Result<HttpAnswer> get(const std::string& url, const Headers& headers) = 0;
 };
 std::shared_ptr<HttpClient> curl_http_client();
-
-// Starts an installer: the program and its arguments; the error when it could not start.
-class Installer {
- public:
-  virtual ~Installer() = default;
-  virtual Result<void> start(const std::vector<std::string>& argv) = 0;
-};
-std::shared_ptr<Installer> system_installer();
 
 struct Release {
   std::string version;
@@ -84,9 +77,6 @@ Result<Release> choose_package(const Manifest& manifest, const std::vector<std::
 // minisign public-key file), else says why not.
 Result<void> verify_signature(const std::string& data, const std::string& signature,
                               const std::string& pubkey);
-
-// The installer's command line for a package saved at `path` (the install mode decides the switches).
-std::vector<std::string> installer_command(const std::filesystem::path& path, config::InstallMode mode);
 
 class Updater {
  public:

@@ -1,0 +1,109 @@
+// Windows form: the file is opened for reading with every sharing mode (an editor or the engine may hold
+// it open) and checked on the open handle: only a file on a disk that is no folder is read, so a named
+// pipe, a console or another device at the path is never read from. Not following links means any
+// reparse point at the path is refused, as opening a link without following it is elsewhere.
+#include "os/regular_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "os/error_text.h"
+#include "os/win/wide.h"
+
+namespace corvantis::os {
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+RegularFileRead read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                  bool follow_links) {
+  RegularFileRead r;
+  auto failed = [&r](DWORD err) {
+    r.error = error_text(static_cast<int>(err));
+    r.bytes.clear();
+    r.status = ReadStatus::Failed;
+    return r;
+  };
+  const std::wstring& name = path.native();
+  if (name.empty() || name.find(L'\0') != std::wstring::npos) return failed(ERROR_INVALID_NAME);
+  // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is told apart (NotRegular) from a
+  // path that cannot be opened, as on the other platforms.
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN;
+  if (!follow_links) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  Handle file(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, flags, nullptr));
+  if (file.get() == INVALID_HANDLE_VALUE) return failed(GetLastError());
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    r.status = ReadStatus::NotRegular;
+    return r;
+  }
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
+    return failed(GetLastError());
+  if (!follow_links && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return failed(ERROR_CANT_RESOLVE_FILENAME);
+  if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    r.status = ReadStatus::NotRegular;
+    return r;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return failed(GetLastError());
+  r.size = static_cast<std::uint64_t>(size.QuadPart);
+  if (r.size > max_bytes) {
+    r.status = ReadStatus::TooLarge;
+    return r;
+  }
+  // One byte beyond the cap tells a file that grew since its size was taken from one that did not.
+  const std::uint64_t want = max_bytes == UINT64_MAX ? max_bytes : max_bytes + 1;
+  r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(r.size + 1, want)));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == r.bytes.size()) {
+      if (have >= want) break;
+      r.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(have * 2 + 4096, want)));
+    }
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(r.bytes.size() - have, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(file.get(), r.bytes.data() + have, chunk, &n, nullptr)) return failed(GetLastError());
+    if (n == 0) break;
+    have += n;
+    // Everything the size announced is in: the file is taken as it was then.
+    if (r.size > 0 && have == r.size) break;
+  }
+  r.bytes.resize(have);
+  if (have > max_bytes) {
+    r.size = have;
+    r.bytes.clear();
+    r.status = ReadStatus::TooLarge;
+    return r;
+  }
+  r.status = ReadStatus::Ok;
+  return r;
+}
+
+std::string path_text(const std::filesystem::path& path) { return win::to_utf8(path.native()); }
+
+std::optional<std::string> argument_text(const std::filesystem::path& path) {
+  return win::to_utf8_strict(path.native());
+}
+
+std::optional<std::string> name_text(const std::filesystem::path& name) {
+  return win::to_utf8_strict(name.native());
+}
+
+}  // namespace corvantis::os
