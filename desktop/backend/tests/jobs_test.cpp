@@ -86,7 +86,7 @@ TEST(Jobs, StopAllJobsHoldsTheTableUntilEveryJobHasEnded) {
   bool seen_empty = false;
   std::thread watcher([&] {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!seen_empty && std::chrono::steady_clock::now() < give_up)
+    while (!seen_empty && std::chrono::steady_clock::now() < give_up) {
       agent::JobTable::instance().locked([&](agent::JobMap& jobs) {
         if (!jobs.empty()) return Outcome::ok();
         seen_empty = true;
@@ -94,6 +94,9 @@ TEST(Jobs, StopAllJobsHoldsTheTableUntilEveryJobHasEnded) {
           if (!gone(pid)) alive_while_empty.push_back(pid);
         return Outcome::ok();
       });
+      // Retaking the lock at once can starve the exit path of it on a loaded machine.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   });
   agent::stop_all_jobs();
   watcher.join();
