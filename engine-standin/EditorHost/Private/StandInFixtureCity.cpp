@@ -2,7 +2,9 @@
 
 #include "Components/SplineComponent.h"
 #include "Dom/JsonValue.h"
+#include "PCGSubgraph.h"
 #include "PCGVolume.h"
+#include "Misc/PackageName.h"
 #include "UObject/UObjectGlobals.h"
 
 AActor* UE::StandIn::SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName)
@@ -32,6 +34,42 @@ AActor* UE::StandIn::SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Ent
 	Entry.TryGetBoolField(TEXT("generating"), bGenerating);
 	Volume->PCGComponent->StandInSetGenerating(bGenerating);
 	return Volume;
+}
+
+UObject* UE::StandIn::MakeFixturePcgGraph(const FJsonObject& Entry)
+{
+	UPCGGraph* Graph = Cast<UPCGGraph>(UPCGGraph::StaticClass()->CreateInstance());
+	const TArray<TSharedPtr<FJsonValue>>* Nodes = nullptr;
+	if (!Entry.TryGetArrayField(TEXT("nodes"), Nodes))
+		return Graph;
+	for (const TSharedPtr<FJsonValue>& Value : *Nodes)
+	{
+		const TSharedPtr<FJsonObject> Spec = Value->AsObject();
+		if (!Spec.IsValid())
+			continue;
+		FString SubgraphPath;
+		const bool bSubgraph = Spec->TryGetStringField(TEXT("subgraph"), SubgraphPath);
+		UPCGSettings* Settings = nullptr;
+		UPCGNode* Node = Graph->StandInAddNode(bSubgraph ? UPCGSubgraphSettings::StaticClass() : UPCGSettings::StaticClass(), Settings);
+		FString Title;
+		Spec->TryGetStringField(TEXT("title"), Title);
+		Node->NodeTitle = FName(Title);
+		const TArray<TSharedPtr<FJsonValue>>* Position = nullptr;
+		if (Spec->TryGetArrayField(TEXT("position"), Position) && Position->Num() == 2)
+		{
+			Node->PositionX = (int32)(*Position)[0]->AsNumber();
+			Node->PositionY = (int32)(*Position)[1]->AsNumber();
+		}
+		Spec->TryGetBoolField(TEXT("enabled"), Settings->bEnabled);
+		if (bSubgraph)
+		{
+			FString Package = SubgraphPath, Name;
+			if (!SubgraphPath.Split(TEXT("."), &Package, &Name))
+				Name = FPackageName::GetShortName(SubgraphPath);
+			Cast<UPCGSubgraphSettings>(Settings)->SetSubgraph(Cast<UPCGGraphInterface>(UE::StandIn::FindAsset(Package + TEXT(".") + Name)));
+		}
+	}
+	return Graph;
 }
 
 void UE::StandIn::AddFixtureSpline(AActor* Actor, const FJsonObject& Entry)
