@@ -14,7 +14,9 @@
 #include "PCGSubgraph.h"
 #include "PCGVolume.h"
 #include "StandInFixture.h"
+#include "Engine/StaticMesh.h"
 #include "Tools/City/CorvantisCityGraphRecord.h"
+#include "Tools/City/CorvantisGraphAssets.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "UObject/Package.h"
@@ -339,4 +341,64 @@ TEST_F(CityGraphs, CleanupKeepsCopiesThatAnyLiveCityStillReaches)
 	EXPECT_EQ(DeleteOldCityGraphCopies(TEXT("Town"), World()), 1);
 	EXPECT_EQ(UE::StandIn::FindAsset(TEXT("/Game/Norwenthal/Cities/Town/Elsewhere_Kit.Elsewhere_Kit")), nullptr);
 	delete Other;
+}
+
+TEST(GraphNodeNames, NamesTellBuildingRoadAndVegetationNodesApart)
+{
+	struct FCase
+	{
+		const char* Text;
+		bool bBuilding, bRoad, bVegetation;
+	} Cases[] = {
+		{"SGD_Bldg_Demo", true, false, false},
+		{"Buildings", true, false, false},
+		{"BuildingRoadSet", false, false, false},
+		{"SGD_Sidewalks", false, true, false},
+		{"Paths", false, true, false},
+		{"/Game/Roads/SGD_Lanes.SGD_Lanes", false, true, false},
+		{"Trees", false, false, true},
+		{"Rainforest_Spawner", false, false, true},
+		{"MYFOLIAGESET", false, false, true},
+		{"undervegetationmix", false, false, true},
+		{"Bushes", false, false, true},
+		{"Plants", false, false, true},
+		{"Treehouse", false, false, false},
+		{"Planter", false, false, false},
+		{"Vegetables", false, false, false},
+		{"Veg", false, false, true},
+		{"", false, false, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(IsBuildingGrammarName(FString(Case.Text)), Case.bBuilding) << Case.Text;
+		EXPECT_EQ(IsRoadGrammarName(FString(Case.Text)), Case.bRoad) << Case.Text;
+		EXPECT_EQ(IsVegetationName(FString(Case.Text)), Case.bVegetation) << Case.Text;
+	}
+}
+
+TEST_F(CityGraphs, AssetsInAFolderAreLoadedByClassAndReusedInsteadOfCopiedTwice)
+{
+	Load(R"({"path": "/Game/Norwenthal/Grammar/SGD_Kit", "class": "PCGGraph"}, {"path": "/Game/Norwenthal/Grammar/RULE_Kit", "class": "StaticMesh"},
+			{"path": "/Game/Templates/Template", "class": "PCGGraph", "nodes": [{"title": "A"}]})");
+	const int32 Warnings = UE::StandIn::GetLoadWarningCount();
+	UObject* Found = LoadAssetInFolder(TEXT("/Game/Norwenthal/Grammar"), TEXT("SGD_Kit"), nullptr);
+	ASSERT_NE(Found, nullptr);
+	EXPECT_EQ(Utf8(Found->GetPathName()), "/Game/Norwenthal/Grammar/SGD_Kit.SGD_Kit");
+	EXPECT_EQ(LoadAssetInFolder(TEXT("/Game/Norwenthal/Grammar"), TEXT("SGD_Kit"), UPCGGraphInterface::StaticClass()), Found);
+	EXPECT_EQ(LoadAssetInFolder(TEXT("/Game/Norwenthal/Grammar"), TEXT("RULE_Kit"), UPCGGraph::StaticClass()), nullptr);
+	EXPECT_EQ(LoadAssetInFolder(TEXT("/Game/Norwenthal/Grammar"), TEXT("Missing"), nullptr), nullptr);
+	EXPECT_EQ(UE::StandIn::GetLoadWarningCount(), Warnings);
+
+	UObject* Template = UE::StandIn::FindAsset(TEXT("/Game/Templates/Template.Template"));
+	UObject* First = DuplicateOrReuseAsset(Template, TEXT("/Game/Norwenthal/Cities/Town"), TEXT("Nested"));
+	ASSERT_NE(First, nullptr);
+	EXPECT_EQ(Utf8(First->GetPathName()), "/Game/Norwenthal/Cities/Town/Nested.Nested");
+	EXPECT_EQ(Cast<UPCGGraph>(First)->GetNodes().Num(), 1);
+	EXPECT_EQ(DuplicateOrReuseAsset(Template, TEXT("/Game/Norwenthal/Cities/Town"), TEXT("Nested")), First);
+	// An asset of another class under the name is never written into: the copy gets a name of its own.
+	UObject* Beside = DuplicateOrReuseAsset(Template, TEXT("/Game/Norwenthal/Grammar"), TEXT("RULE_Kit"));
+	ASSERT_NE(Beside, nullptr);
+	EXPECT_NE(Utf8(Beside->GetPathName()), "/Game/Norwenthal/Grammar/RULE_Kit.RULE_Kit");
+	EXPECT_NE(Cast<UStaticMesh>(UE::StandIn::FindAsset(TEXT("/Game/Norwenthal/Grammar/RULE_Kit.RULE_Kit"))), nullptr);
+	EXPECT_EQ(DuplicateOrReuseAsset(nullptr, TEXT("/Game/Norwenthal/Grammar"), TEXT("X")), nullptr);
 }
