@@ -3,6 +3,7 @@
 #include "PluginTestSupport.h"
 
 #include "CorvantisCityGraphs.h"
+#include "CorvantisGraphLinks.h"
 #include "CorvantisCityVolumes.h"
 #include "Editor.h"
 #include "AssetRegistry/AssetRegistryModule.h"
@@ -401,4 +402,55 @@ TEST_F(CityGraphs, AssetsInAFolderAreLoadedByClassAndReusedInsteadOfCopiedTwice)
 	EXPECT_NE(Utf8(Beside->GetPathName()), "/Game/Norwenthal/Grammar/RULE_Kit.RULE_Kit");
 	EXPECT_NE(Cast<UStaticMesh>(UE::StandIn::FindAsset(TEXT("/Game/Norwenthal/Grammar/RULE_Kit.RULE_Kit"))), nullptr);
 	EXPECT_EQ(DuplicateOrReuseAsset(nullptr, TEXT("/Game/Norwenthal/Grammar"), TEXT("X")), nullptr);
+}
+
+TEST_F(CityGraphs, LinksAreReadPinByPinAndEdgeByEdge)
+{
+	Load(R"({"path": "/Game/Graphs/Artery", "class": "PCGGraph",
+			 "nodes": [{"title": "Input", "inputs": []}, {"title": "Subdivide", "outputs": ["Out", "Secondary"]}, {"title": "Buildings"},
+					   {"title": "Roads", "outputs": ["Primary", "Extra"]}, {"title": "Sink", "outputs": []}],
+			 "edges": [[0, "Out", 1, "In"], [1, "Out", 2, "In"], [1, "Secondary", 3, "In"], [1, "Out", 4, "In"], [1, "Out", 2, "Missing"]]})");
+	UPCGGraph* Artery = Graph("/Game/Graphs/Artery.Artery");
+	const TArray<UPCGNode*>& Nodes = Artery->GetNodes();
+	ASSERT_EQ(Nodes.Num(), 5);
+	auto Links = [](const UPCGNode* Node)
+	{
+		std::string Text;
+		for (const FPcgOutputLink& Link : CollectOutputLinks(Node))
+			Text += Utf8(Link.OutPin.ToString()) + ">" + Utf8(Link.ToNode->NodeTitle.ToString()) + "." + Utf8(Link.ToPin.ToString()) + " ";
+		return Text;
+	};
+	EXPECT_EQ(Links(Nodes[1]), "Out>Buildings.In Out>Sink.In Secondary>Roads.In ");
+	EXPECT_EQ(Links(Nodes[4]), "");
+	EXPECT_EQ(Links(nullptr), "");
+
+	EXPECT_EQ(GetFirstInputPinLabel(Nodes[0]), FName(TEXT("PrimaryInput")));
+	EXPECT_EQ(GetFirstOutputPinLabel(Nodes[4]), FName(TEXT("Out")));
+	EXPECT_EQ(GetFirstOutputPinLabel(Nodes[3]), FName(TEXT("Primary")));
+	EXPECT_EQ(GetFirstInputPinLabel(Nodes[3]), FName(TEXT("In")));
+	EXPECT_EQ(GetFirstInputPinLabel(nullptr), FName(TEXT("PrimaryInput")));
+
+	UPCGNode* Up = nullptr;
+	FName UpPin, InPin;
+	ASSERT_TRUE(FindFirstUpstreamLink(Nodes[3], Up, UpPin, InPin));
+	EXPECT_EQ(Up, Nodes[1]);
+	EXPECT_EQ(UpPin, FName(TEXT("Secondary")));
+	EXPECT_EQ(InPin, FName(TEXT("In")));
+	EXPECT_FALSE(FindFirstUpstreamLink(Nodes[0], Up, UpPin, InPin));
+
+	// Edges are made once and removed once; a copy links its own nodes.
+	EXPECT_EQ(Artery->AddEdge(Nodes[1], TEXT("Out"), Nodes[2], TEXT("In")), Nodes[2]);
+	EXPECT_EQ(Links(Nodes[1]), "Out>Buildings.In Out>Sink.In Secondary>Roads.In ");
+	EXPECT_EQ(Artery->AddLabeledEdge(Nodes[1], TEXT("Nope"), Nodes[2], TEXT("In")), nullptr);
+	EXPECT_TRUE(Artery->RemoveEdge(Nodes[1], TEXT("Out"), Nodes[4], TEXT("In")));
+	EXPECT_FALSE(Artery->RemoveEdge(Nodes[1], TEXT("Out"), Nodes[4], TEXT("In")));
+	EXPECT_EQ(Links(Nodes[1]), "Out>Buildings.In Secondary>Roads.In ");
+	EXPECT_EQ(Nodes[1]->GetOutputPins()[0]->Edges[0]->GetOtherPin(Nodes[3]->GetInputPins()[0]), nullptr);
+
+	FString Message;
+	UPCGGraph* Copy = CopyCityGraph(Artery, TEXT("Town"), TEXT("_Kit"), Message);
+	ASSERT_NE(Copy, nullptr) << Utf8(Message);
+	EXPECT_EQ(Links(Copy->GetNodes()[1]), "Out>Buildings.In Secondary>Roads.In ");
+	for (const FPcgOutputLink& Link : CollectOutputLinks(Copy->GetNodes()[1]))
+		EXPECT_TRUE(Copy->GetNodes().Contains(Link.ToNode));
 }

@@ -50,7 +50,7 @@ UObject* UE::StandIn::MakeFixturePcgGraph(const FJsonObject& Entry)
 		FString SubgraphPath;
 		const bool bSubgraph = Spec->TryGetStringField(TEXT("subgraph"), SubgraphPath);
 		UPCGSettings* Settings = nullptr;
-		UPCGNode* Node = Graph->StandInAddNode(bSubgraph ? UPCGSubgraphSettings::StaticClass() : UPCGSettings::StaticClass(), Settings);
+		UPCGNode* Node = Graph->AddNodeOfType(bSubgraph ? UPCGSubgraphSettings::StaticClass() : UPCGSettings::StaticClass(), Settings);
 		FString Title;
 		Spec->TryGetStringField(TEXT("title"), Title);
 		Node->NodeTitle = FName(Title);
@@ -61,12 +61,39 @@ UObject* UE::StandIn::MakeFixturePcgGraph(const FJsonObject& Entry)
 			Node->PositionY = (int32)(*Position)[1]->AsNumber();
 		}
 		Spec->TryGetBoolField(TEXT("enabled"), Settings->bEnabled);
+		TArray<FName> Pins[2] = {{FName(TEXT("In"))}, {FName(TEXT("Out"))}};
+		const TCHAR* PinKeys[2] = {TEXT("inputs"), TEXT("outputs")};
+		for (int32 Side = 0; Side < 2; ++Side)
+		{
+			const TArray<TSharedPtr<FJsonValue>>* Labels = nullptr;
+			if (Spec->TryGetArrayField(PinKeys[Side], Labels))
+			{
+				Pins[Side].Reset();
+				for (const TSharedPtr<FJsonValue>& Label : *Labels)
+					Pins[Side].Add(FName(Label->AsString()));
+			}
+		}
+		Graph->StandInSetPins(Node, Pins[0], Pins[1]);
 		if (bSubgraph)
 		{
 			FString Package = SubgraphPath, Name;
 			if (!SubgraphPath.Split(TEXT("."), &Package, &Name))
 				Name = FPackageName::GetShortName(SubgraphPath);
 			Cast<UPCGSubgraphSettings>(Settings)->SetSubgraph(Cast<UPCGGraphInterface>(UE::StandIn::FindAsset(Package + TEXT(".") + Name)));
+		}
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Edges = nullptr;
+	if (Entry.TryGetArrayField(TEXT("edges"), Edges))
+	{
+		const TArray<UPCGNode*>& Added = Graph->GetNodes();
+		for (const TSharedPtr<FJsonValue>& Value : *Edges)
+		{
+			const TArray<TSharedPtr<FJsonValue>>& Edge = Value->AsArray();
+			if (Edge.Num() != 4)
+				continue;
+			const int32 From = (int32)Edge[0]->AsNumber(), To = (int32)Edge[2]->AsNumber();
+			if (Added.IsValidIndex(From) && Added.IsValidIndex(To))
+				Graph->AddEdge(Added[From], FName(Edge[1]->AsString()), Added[To], FName(Edge[3]->AsString()));
 		}
 	}
 	return Graph;

@@ -14,6 +14,8 @@
 STANDIN_PCG_CLASS(UPCGGraphInterface, "PCGGraphInterface", UObject, nullptr)
 STANDIN_PCG_CLASS(UPCGGraph, "PCGGraph", UPCGGraphInterface, []() -> UObject* { return new UPCGGraph(); })
 STANDIN_PCG_CLASS(UPCGGraphInstance, "PCGGraphInstance", UPCGGraphInterface, []() -> UObject* { return new UPCGGraphInstance(); })
+STANDIN_PCG_CLASS(UPCGPin, "PCGPin", UObject, []() -> UObject* { return new UPCGPin(); })
+STANDIN_PCG_CLASS(UPCGEdge, "PCGEdge", UObject, []() -> UObject* { return new UPCGEdge(); })
 STANDIN_PCG_CLASS(UPCGNode, "PCGNode", UObject, []() -> UObject* { return new UPCGNode(); })
 STANDIN_PCG_CLASS(UPCGSettings, "PCGSettings", UObject, []() -> UObject* { return new UPCGSettings(); })
 STANDIN_PCG_CLASS(UPCGSubgraphSettings, "PCGSubgraphSettings", UPCGSettings, []() -> UObject* { return new UPCGSubgraphSettings(); })
@@ -39,17 +41,90 @@ void UPCGSubgraphSettings::StandInCopyFrom(const UObject& Source)
 		SubgraphInstance->SetGraph(From->SubgraphInstance ? From->SubgraphInstance->Graph : nullptr);
 }
 
-UPCGNode* UPCGGraph::StandInAddNode(UClass* SettingsClass, UPCGSettings*& OutSettings)
+UPCGPin* UPCGNode::GetInputPin(const FName& Label) const
 {
-	OutSettings = SettingsClass ? Cast<UPCGSettings>(SettingsClass->CreateInstance()) : nullptr;
+	for (UPCGPin* Pin : InputPins)
+		if (Pin->Properties.Label == Label)
+			return Pin;
+	return nullptr;
+}
+
+UPCGPin* UPCGNode::GetOutputPin(const FName& Label) const
+{
+	for (UPCGPin* Pin : OutputPins)
+		if (Pin->Properties.Label == Label)
+			return Pin;
+	return nullptr;
+}
+
+UPCGPin* UPCGGraph::MakePin(UPCGNode* Node, const FName& Label)
+{
+	UPCGPin* Pin = Cast<UPCGPin>(UPCGPin::StaticClass()->CreateInstance());
+	Owned.emplace_back(Pin);
+	Pin->Node = Node;
+	Pin->Properties.Label = Label;
+	return Pin;
+}
+
+UPCGNode* UPCGGraph::AddNodeOfType(UClass* SettingsClass, UPCGSettings*& OutSettings)
+{
+	OutSettings = SettingsClass && SettingsClass->IsChildOf(UPCGSettings::StaticClass()) ? Cast<UPCGSettings>(SettingsClass->CreateInstance()) : nullptr;
 	if (!OutSettings)
 		return nullptr;
 	Owned.emplace_back(OutSettings);
 	UPCGNode* Node = Cast<UPCGNode>(UPCGNode::StaticClass()->CreateInstance());
 	Owned.emplace_back(Node);
 	Node->StandInSetSettings(OutSettings);
+	Node->InputPins.Add(MakePin(Node, FName(TEXT("In"))));
+	Node->OutputPins.Add(MakePin(Node, FName(TEXT("Out"))));
 	Nodes.Add(Node);
 	return Node;
+}
+
+void UPCGGraph::StandInSetPins(UPCGNode* Node, const TArray<FName>& Inputs, const TArray<FName>& Outputs)
+{
+	Node->InputPins.Reset();
+	Node->OutputPins.Reset();
+	for (const FName& Label : Inputs)
+		Node->InputPins.Add(MakePin(Node, Label));
+	for (const FName& Label : Outputs)
+		Node->OutputPins.Add(MakePin(Node, Label));
+}
+
+UPCGNode* UPCGGraph::AddEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel)
+{
+	UPCGPin* Out = From ? From->GetOutputPin(FromPinLabel) : nullptr;
+	UPCGPin* In = To ? To->GetInputPin(ToPinLabel) : nullptr;
+	if (!Out || !In)
+		return nullptr;
+	for (const UPCGEdge* Edge : Out->Edges)
+		if (Edge->OutputPin == In)
+			return To;
+	UPCGEdge* Edge = Cast<UPCGEdge>(UPCGEdge::StaticClass()->CreateInstance());
+	Owned.emplace_back(Edge);
+	Edge->InputPin = Out;
+	Edge->OutputPin = In;
+	Out->Edges.Add(Edge);
+	In->Edges.Add(Edge);
+	return To;
+}
+
+bool UPCGGraph::RemoveEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel)
+{
+	UPCGPin* Out = From ? From->GetOutputPin(FromPinLabel) : nullptr;
+	UPCGPin* In = To ? To->GetInputPin(ToPinLabel) : nullptr;
+	if (!Out || !In)
+		return false;
+	for (UPCGEdge* Edge : Out->Edges)
+	{
+		if (Edge->OutputPin == In)
+		{
+			Out->Edges.Remove(Edge);
+			In->Edges.Remove(Edge);
+			return true;
+		}
+	}
+	return false;
 }
 
 void UPCGGraph::StandInCopyFrom(const UObject& Source)
@@ -57,17 +132,37 @@ void UPCGGraph::StandInCopyFrom(const UObject& Source)
 	const UPCGGraph* From = Cast<UPCGGraph>(&Source);
 	if (!From)
 		return;
+	TMap<const UPCGNode*, UPCGNode*> Copies;
 	for (const UPCGNode* SourceNode : From->Nodes)
 	{
 		const UPCGSettings* SourceSettings = SourceNode->GetSettings();
 		UPCGSettings* Settings = nullptr;
-		UPCGNode* Node = StandInAddNode(SourceSettings ? SourceSettings->GetClass() : nullptr, Settings);
+		UPCGNode* Node = AddNodeOfType(SourceSettings ? SourceSettings->GetClass() : nullptr, Settings);
 		if (!Node)
 			continue;
 		Settings->StandInCopyFrom(*SourceSettings);
 		Node->NodeTitle = SourceNode->NodeTitle;
 		Node->PositionX = SourceNode->PositionX;
 		Node->PositionY = SourceNode->PositionY;
+		TArray<FName> Inputs, Outputs;
+		for (const UPCGPin* Pin : SourceNode->GetInputPins())
+			Inputs.Add(Pin->Properties.Label);
+		for (const UPCGPin* Pin : SourceNode->GetOutputPins())
+			Outputs.Add(Pin->Properties.Label);
+		StandInSetPins(Node, Inputs, Outputs);
+		Copies.Add(SourceNode, Node);
+	}
+	for (const UPCGNode* SourceNode : From->Nodes)
+	{
+		for (const UPCGPin* Pin : SourceNode->GetOutputPins())
+		{
+			for (const UPCGEdge* Edge : Pin->Edges)
+			{
+				const UPCGPin* Other = Edge->GetOtherPin(Pin);
+				if (Other && Copies.Contains(SourceNode) && Copies.Contains(Other->Node))
+					AddEdge(Copies.FindRef(SourceNode), Pin->Properties.Label, Copies.FindRef(Other->Node), Other->Properties.Label);
+			}
+		}
 	}
 }
 

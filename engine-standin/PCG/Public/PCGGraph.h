@@ -25,10 +25,24 @@ public:
 
 	// A copy's nodes and their settings are its own.
 	void StandInCopyFrom(const UObject& Source) override;
-	// Stand-in set-up: a node with settings of that class, owned by the graph.
-	UPCGNode* StandInAddNode(UClass* SettingsClass, UPCGSettings*& OutSettings);
+	// A node with new settings of that class, an input pin "In" and an output pin "Out".
+	UPCGNode* AddNodeOfType(UClass* SettingsClass, UPCGSettings*& OutSettings);
+	// Links From's output pin to To's input pin; null when either node or pin is missing. A second
+	// edge between the same pins is not made. Result the downstream node.
+	UPCGNode* AddEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel);
+	UPCGNode* AddLabeledEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel)
+	{
+		return AddEdge(From, FromPinLabel, To, ToPinLabel);
+	}
+	// False when there was no such edge.
+	bool RemoveEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel);
+
+	// Stand-in set-up: the node's pins replaced by pins of these labels.
+	void StandInSetPins(UPCGNode* Node, const TArray<FName>& Inputs, const TArray<FName>& Outputs);
 
 private:
+	UPCGPin* MakePin(UPCGNode* Node, const FName& Label);
+
 	TArray<UPCGNode*> Nodes;
 	std::vector<std::unique_ptr<UObject>> Owned;
 };
