@@ -32,10 +32,7 @@ public:
 	static UClass* StaticClass();
 
 	// The pin at the edge's other end from Pin; null when Pin is neither end.
-	UPCGPin* GetOtherPin(const UPCGPin* Pin) const
-	{
-		return Pin == InputPin ? OutputPin : Pin == OutputPin ? InputPin : nullptr;
-	}
+	UPCGPin* GetOtherPin(const UPCGPin* Pin) const { return Pin == InputPin ? OutputPin : Pin == OutputPin ? InputPin : nullptr; }
 
 	// The upstream node's output pin, and the downstream node's input pin.
 	UPCGPin* InputPin = nullptr;

@@ -3,6 +3,7 @@
 #include "PCGEdge.h"
 #include "PCGNode.h"
 #include "PCGPin.h"
+#include "Templates/Function.h"
 
 FName GetFirstInputPinLabel(const UPCGNode* Node)
 {
@@ -16,54 +17,55 @@ FName GetFirstOutputPinLabel(const UPCGNode* Node)
 	return Pin ? Pin->Properties.Label : FName(TEXT("Out"));
 }
 
+namespace
+{
+// Visits the pins at the other end of each pin's edges, pin by pin and edge by edge, skipping ends
+// that belong to no node, until Visit answers false.
+void ForEachLinkedPin(const TArray<UPCGPin*>& Pins, TFunctionRef<bool(const UPCGPin& Pin, const UPCGPin& Other)> Visit)
+{
+	for (const UPCGPin* Pin : Pins)
+	{
+		for (const UPCGEdge* Edge : Pin ? Pin->Edges : TArray<UPCGEdge*>())
+		{
+			const UPCGPin* Other = Edge ? Edge->GetOtherPin(Pin) : nullptr;
+			if (Other && Other->Node && !Visit(*Pin, *Other))
+			{
+				return;
+			}
+		}
+	}
+}
+} // namespace
+
 TArray<FPcgOutputLink> CollectOutputLinks(const UPCGNode* Node)
 {
 	TArray<FPcgOutputLink> Links;
-	if (!Node)
+	if (Node)
 	{
-		return Links;
-	}
-	for (const UPCGPin* Pin : Node->GetOutputPins())
-	{
-		if (!Pin)
-		{
-			continue;
-		}
-		for (const UPCGEdge* Edge : Pin->Edges)
-		{
-			const UPCGPin* Other = Edge ? Edge->GetOtherPin(Pin) : nullptr;
-			if (Other && Other->Node)
+		ForEachLinkedPin(Node->GetOutputPins(),
+			[&Links](const UPCGPin& Pin, const UPCGPin& Other)
 			{
-				Links.Add({Pin->Properties.Label, Other->Node, Other->Properties.Label});
-			}
-		}
+				Links.Add({Pin.Properties.Label, Other.Node, Other.Properties.Label});
+				return true;
+			});
 	}
 	return Links;
 }
 
 bool FindFirstUpstreamLink(const UPCGNode* Node, UPCGNode*& OutUp, FName& OutUpPin, FName& OutInPin)
 {
-	if (!Node)
+	bool bFound = false;
+	if (Node)
 	{
-		return false;
-	}
-	for (const UPCGPin* Pin : Node->GetInputPins())
-	{
-		if (!Pin)
-		{
-			continue;
-		}
-		for (const UPCGEdge* Edge : Pin->Edges)
-		{
-			const UPCGPin* Other = Edge ? Edge->GetOtherPin(Pin) : nullptr;
-			if (Other && Other->Node)
+		ForEachLinkedPin(Node->GetInputPins(),
+			[&](const UPCGPin& Pin, const UPCGPin& Other)
 			{
-				OutUp = Other->Node;
-				OutUpPin = Other->Properties.Label;
-				OutInPin = Pin->Properties.Label;
-				return true;
-			}
-		}
+				OutUp = Other.Node;
+				OutUpPin = Other.Properties.Label;
+				OutInPin = Pin.Properties.Label;
+				bFound = true;
+				return false;
+			});
 	}
-	return false;
+	return bFound;
 }
