@@ -454,3 +454,23 @@ TEST_F(CityGraphs, LinksAreReadPinByPinAndEdgeByEdge)
 	for (const FPcgOutputLink& Link : CollectOutputLinks(Copy->GetNodes()[1]))
 		EXPECT_TRUE(Copy->GetNodes().Contains(Link.ToNode));
 }
+
+TEST_F(CityGraphs, OnlyTheLibrarysAssetSpawnerIsTheGenericSpawner)
+{
+	Load(R"({"path": "/PCGPrimitives/Primitives/Spawn/Spawn_Assets", "class": "PCGGraph"},
+			{"path": "/Game/Norwenthal/Cities/Town/Spawn_Assets", "class": "PCGGraph"},
+			{"path": "/Game/Graphs/City", "class": "PCGGraph", "nodes": [
+				{"title": "Trees", "subgraph": "/PCGPrimitives/Primitives/Spawn/Spawn_Assets"},
+				{"title": "Copy", "subgraph": "/Game/Norwenthal/Cities/Town/Spawn_Assets"}, {"title": "Empty", "subgraph": ""}]})");
+	const TArray<UPCGNode*>& Nodes = Graph("/Game/Graphs/City.City")->GetNodes();
+	auto Instance = [&Nodes](int32 Index) { return Cast<UPCGSubgraphSettings>(Nodes[Index]->GetSettings())->SubgraphInstance; };
+	EXPECT_TRUE(IsSpawnAssetsInstance(Instance(0)));
+	EXPECT_FALSE(IsSpawnAssetsInstance(Instance(1)));
+	EXPECT_FALSE(IsSpawnAssetsInstance(Instance(2)));
+	EXPECT_FALSE(IsSpawnAssetsInstance(nullptr));
+	// An instance of an instance of the spawner still runs it.
+	UPCGGraphInstance* Outer = Cast<UPCGGraphInstance>(UPCGGraphInstance::StaticClass()->CreateInstance());
+	Outer->SetGraph(Instance(0));
+	EXPECT_TRUE(IsSpawnAssetsInstance(Outer));
+	delete Outer;
+}

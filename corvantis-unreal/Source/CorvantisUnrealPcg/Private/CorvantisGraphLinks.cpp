@@ -1,6 +1,7 @@
 #include "CorvantisGraphLinks.h"
 
 #include "PCGEdge.h"
+#include "PCGGraph.h"
 #include "PCGNode.h"
 #include "PCGPin.h"
 #include "Templates/Function.h"
@@ -68,4 +69,10 @@ bool FindFirstUpstreamLink(const UPCGNode* Node, UPCGNode*& OutUp, FName& OutUpP
 			});
 	}
 	return bFound;
+}
+
+bool IsSpawnAssetsInstance(const UPCGGraphInstance* Instance)
+{
+	const UPCGGraph* Graph = Instance ? Instance->GetGraph() : nullptr;
+	return Graph && Graph->GetPathName().Equals(TEXT("/PCGPrimitives/Primitives/Spawn/Spawn_Assets.Spawn_Assets"), ESearchCase::IgnoreCase);
 }

@@ -22,3 +22,9 @@ TArray<FPcgOutputLink> CollectOutputLinks(const UPCGNode* Node);
 // The first node upstream of Node (input pins in order, each pin's edges in order): that node, its
 // output pin's label and Node's input pin's label. False when nothing feeds the node.
 bool FindFirstUpstreamLink(const UPCGNode* Node, UPCGNode*& OutUp, FName& OutUpPin, FName& OutInPin);
+
+class UPCGGraphInstance;
+
+// True when the instance runs the generic asset spawner of the PCG Primitives library (its path
+// compared without case).
+bool IsSpawnAssetsInstance(const UPCGGraphInstance* Instance);
