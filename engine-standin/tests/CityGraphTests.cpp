@@ -12,6 +12,7 @@
 #include "Modules/ModuleManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
+#include "Elements/PCGSplineSampler.h"
 #include "PCGSubgraph.h"
 #include "PCGVolume.h"
 #include "StandInFixture.h"
@@ -473,4 +474,26 @@ TEST_F(CityGraphs, OnlyTheLibrarysAssetSpawnerIsTheGenericSpawner)
 	Outer->SetGraph(Instance(0));
 	EXPECT_TRUE(IsSpawnAssetsInstance(Outer));
 	delete Outer;
+}
+
+TEST_F(CityGraphs, ASplineInputNodeReadsEveryTaggedActorOfTheWorldWhole)
+{
+	Load(R"({"path": "/Game/Graphs/City", "class": "PCGGraph", "nodes": [{"title": "Input"}]})");
+	UPCGGraph* City = Graph("/Game/Graphs/City.City");
+	UPCGNode* Node = AddSplineInputNode(City, FName(TEXT("CorvantisAvenue")), -400, 250);
+	ASSERT_NE(Node, nullptr);
+	EXPECT_EQ(City->GetNodes().Num(), 2);
+	EXPECT_EQ(Node->NodeTitle, FName(TEXT("Norwenthal_Splines_CorvantisAvenue")));
+	EXPECT_EQ(Node->PositionX, -400);
+	EXPECT_EQ(Node->PositionY, 250);
+	const UPCGGetSplineSettings* Settings = Cast<UPCGGetSplineSettings>(Node->GetSettings());
+	ASSERT_NE(Settings, nullptr);
+	EXPECT_EQ(Settings->ActorSelector.ActorFilter, EPCGActorFilter::AllWorldActors);
+	EXPECT_EQ(Settings->ActorSelector.ActorSelection, EPCGActorSelection::ByTag);
+	EXPECT_EQ(Settings->ActorSelector.ActorSelectionTag, FName(TEXT("CorvantisAvenue")));
+	EXPECT_TRUE(Settings->ActorSelector.bSelectMultiple);
+	EXPECT_FALSE(Settings->ActorSelector.bMustOverlapSelf);
+	EXPECT_FALSE(Settings->bComponentsMustOverlapSelf);
+	EXPECT_EQ(GetFirstOutputPinLabel(Node), FName(TEXT("Out")));
+	EXPECT_EQ(AddSplineInputNode(nullptr, FName(TEXT("CorvantisAvenue")), 0, 0), nullptr);
 }

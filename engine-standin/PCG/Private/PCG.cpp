@@ -1,5 +1,6 @@
 #include "Components/PrimitiveComponent.h"
 #include "Modules/ModuleManager.h"
+#include "Elements/PCGSplineSampler.h"
 #include "PCGSubgraph.h"
 #include "PCGVolume.h"
 #include "UObject/Class.h"
@@ -19,6 +20,8 @@ STANDIN_PCG_CLASS(UPCGEdge, "PCGEdge", UObject, []() -> UObject* { return new UP
 STANDIN_PCG_CLASS(UPCGNode, "PCGNode", UObject, []() -> UObject* { return new UPCGNode(); })
 STANDIN_PCG_CLASS(UPCGSettings, "PCGSettings", UObject, []() -> UObject* { return new UPCGSettings(); })
 STANDIN_PCG_CLASS(UPCGSubgraphSettings, "PCGSubgraphSettings", UPCGSettings, []() -> UObject* { return new UPCGSubgraphSettings(); })
+STANDIN_PCG_CLASS(UPCGDataFromActorSettings, "PCGDataFromActorSettings", UPCGSettings, []() -> UObject* { return new UPCGDataFromActorSettings(); })
+STANDIN_PCG_CLASS(UPCGGetSplineSettings, "PCGGetSplineSettings", UPCGDataFromActorSettings, []() -> UObject* { return new UPCGGetSplineSettings(); })
 STANDIN_PCG_CLASS(UPCGComponent, "PCGComponent", UActorComponent, []() -> UObject* { return new UPCGComponent(); })
 STANDIN_PCG_CLASS(APCGVolume, "PCGVolume", AActor, []() -> UObject* { return new APCGVolume(); })
 
@@ -26,6 +29,16 @@ void UPCGSettings::StandInCopyFrom(const UObject& Source)
 {
 	if (const UPCGSettings* From = Cast<UPCGSettings>(&Source))
 		bEnabled = From->bEnabled;
+}
+
+void UPCGDataFromActorSettings::StandInCopyFrom(const UObject& Source)
+{
+	UPCGSettings::StandInCopyFrom(Source);
+	if (const UPCGDataFromActorSettings* From = Cast<UPCGDataFromActorSettings>(&Source))
+	{
+		ActorSelector = From->ActorSelector;
+		bComponentsMustOverlapSelf = From->bComponentsMustOverlapSelf;
+	}
 }
 
 UPCGSubgraphSettings::UPCGSubgraphSettings() : OwnedInstance(new UPCGGraphInstance())

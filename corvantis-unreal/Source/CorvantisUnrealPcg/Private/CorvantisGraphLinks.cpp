@@ -1,5 +1,6 @@
 #include "CorvantisGraphLinks.h"
 
+#include "Elements/PCGSplineSampler.h"
 #include "PCGEdge.h"
 #include "PCGGraph.h"
 #include "PCGNode.h"
@@ -75,4 +76,28 @@ bool IsSpawnAssetsInstance(const UPCGGraphInstance* Instance)
 {
 	const UPCGGraph* Graph = Instance ? Instance->GetGraph() : nullptr;
 	return Graph && Graph->GetPathName().Equals(TEXT("/PCGPrimitives/Primitives/Spawn/Spawn_Assets.Spawn_Assets"), ESearchCase::IgnoreCase);
+}
+
+UPCGNode* AddSplineInputNode(UPCGGraph* Graph, const FName& Tag, int32 PositionX, int32 PositionY)
+{
+	UPCGSettings* Settings = nullptr;
+	UPCGNode* Node = Graph ? Graph->AddNodeOfType(UPCGGetSplineSettings::StaticClass(), Settings) : nullptr;
+	UPCGGetSplineSettings* SplineSettings = Cast<UPCGGetSplineSettings>(Settings);
+	if (!Node || !SplineSettings)
+	{
+		return nullptr;
+	}
+	FPCGActorSelectorSettings& Selector = SplineSettings->ActorSelector;
+	Selector.ActorFilter = EPCGActorFilter::AllWorldActors;
+	Selector.ActorSelection = EPCGActorSelection::ByTag;
+	Selector.ActorSelectionTag = Tag;
+	Selector.bSelectMultiple = true;
+	// The user's lines run out of the city volume and through it: a line is read whole wherever it
+	// lies, not only where it overlaps the volume.
+	Selector.bMustOverlapSelf = false;
+	SplineSettings->bComponentsMustOverlapSelf = false;
+	Node->NodeTitle = FName(FString::Printf(TEXT("Norwenthal_Splines_%s"), *Tag.ToString()));
+	Node->PositionX = PositionX;
+	Node->PositionY = PositionY;
+	return Node;
 }

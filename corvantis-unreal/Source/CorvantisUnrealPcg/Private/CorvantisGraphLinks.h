@@ -28,3 +28,10 @@ class UPCGGraphInstance;
 // True when the instance runs the generic asset spawner of the PCG Primitives library (its path
 // compared without case).
 bool IsSpawnAssetsInstance(const UPCGGraphInstance* Instance);
+
+class AActor;
+class UPCGGraph;
+
+// A spline input node reading the splines of every actor of the world that carries Tag, titled
+// "Norwenthal_Splines_<tag>", at the position; null when the node cannot be added.
+UPCGNode* AddSplineInputNode(UPCGGraph* Graph, const FName& Tag, int32 PositionX, int32 PositionY);
