@@ -18,6 +18,7 @@
 #include "StandInFixture.h"
 #include "Engine/StaticMesh.h"
 #include "Tools/City/CorvantisCityGraphRecord.h"
+#include "Tools/City/CorvantisCityLayerFill.h"
 #include "Tools/City/CorvantisGraphAssets.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
@@ -496,4 +497,36 @@ TEST_F(CityGraphs, ASplineInputNodeReadsEveryTaggedActorOfTheWorldWhole)
 	EXPECT_FALSE(Settings->bComponentsMustOverlapSelf);
 	EXPECT_EQ(GetFirstOutputPinLabel(Node), FName(TEXT("Out")));
 	EXPECT_EQ(AddSplineInputNode(nullptr, FName(TEXT("CorvantisAvenue")), 0, 0), nullptr);
+}
+
+TEST(CityLayerFill, ChangesKeepTheirOrderAndALaterUseOfAMeshChangesItsLayerInPlace)
+{
+	FKit Kit;
+	for (const char* Name : {"SM_Wall", "SM_Lamp", "SM_Tree"})
+	{
+		FKitMesh Mesh;
+		Mesh.Name = FString(Name);
+		Mesh.Path = FString::Printf(TEXT("/Game/Kit/%s.%s"), *Mesh.Name, *Mesh.Name);
+		Kit.Meshes.Add(Mesh);
+	}
+	FCityLayerFill Fill(Kit);
+	AddLayerChange(Fill, TEXT("buildings"), TEXT("Bldg"), TEXT("uses 1 kit piece"));
+	AddLayerChange(Fill, TEXT("trees"), TEXT("Forest"), TEXT("kept Epic's trees"));
+	ASSERT_EQ(Fill.Changes.Num(), 2);
+	EXPECT_EQ(Utf8(Fill.Changes[1]->AsObject()->GetStringField(TEXT("role"))), "trees");
+	EXPECT_EQ(Utf8(Fill.Changes[1]->AsObject()->GetStringField(TEXT("node"))), "Forest");
+	EXPECT_EQ(Utf8(Fill.Changes[1]->AsObject()->GetStringField(TEXT("change"))), "kept Epic's trees");
+
+	Fill.UseMesh(Kit.Meshes[0], TEXT("buildings"));
+	Fill.UseMesh(Kit.Meshes[1], TEXT("street_props"));
+	Fill.UseMesh(Kit.Meshes[0], TEXT("facade_props"));
+	ASSERT_EQ(Fill.UsedMeshes.Num(), 2);
+	EXPECT_EQ(Utf8(Fill.UsedMeshes[0].Key.Name), "SM_Wall");
+	EXPECT_EQ(Utf8(Fill.UsedMeshes[0].Value), "facade_props");
+	EXPECT_EQ(Utf8(Fill.UsedMeshes[1].Value), "street_props");
+
+	const TArray<TSharedPtr<FJsonValue>> Paths = MeshPathsToJson(Kit.Meshes);
+	ASSERT_EQ(Paths.Num(), 3);
+	EXPECT_EQ(Utf8(Paths[2]->AsString()), "/Game/Kit/SM_Tree.SM_Tree");
+	EXPECT_EQ(MeshPathsToJson({}).Num(), 0);
 }
