@@ -25,6 +25,7 @@ public class CorvantisUnreal : ModuleRules
 			"Landscape",
 			"Foliage",
 			"AssetRegistry",
+			"AssetTools",
 			"PythonScriptPlugin",
 			"ImageWrapper",
 		});

@@ -254,6 +254,8 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 		Blueprint->GeneratedClass = MakeBlueprintClass(Name, Package, Components, Blueprint->SimpleConstructionScript);
 		Object = Blueprint;
 	}
+	else if (ClassName == TEXT("PCGGraph"))
+		Object = UE::StandIn::MakeFixturePcgGraph(Entry);
 	else if (ClassName == TEXT("ObjectRedirector"))
 	{
 		UObjectRedirector* Redirector = Cast<UObjectRedirector>(UObjectRedirector::StaticClass()->CreateInstance());

@@ -2,7 +2,9 @@
 
 #include "Components/SplineComponent.h"
 #include "Dom/JsonValue.h"
+#include "PCGSubgraph.h"
 #include "PCGVolume.h"
+#include "Misc/PackageName.h"
 #include "UObject/UObjectGlobals.h"
 
 AActor* UE::StandIn::SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName)
@@ -32,6 +34,69 @@ AActor* UE::StandIn::SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Ent
 	Entry.TryGetBoolField(TEXT("generating"), bGenerating);
 	Volume->PCGComponent->StandInSetGenerating(bGenerating);
 	return Volume;
+}
+
+UObject* UE::StandIn::MakeFixturePcgGraph(const FJsonObject& Entry)
+{
+	UPCGGraph* Graph = Cast<UPCGGraph>(UPCGGraph::StaticClass()->CreateInstance());
+	const TArray<TSharedPtr<FJsonValue>>* Nodes = nullptr;
+	if (!Entry.TryGetArrayField(TEXT("nodes"), Nodes))
+		return Graph;
+	for (const TSharedPtr<FJsonValue>& Value : *Nodes)
+	{
+		const TSharedPtr<FJsonObject> Spec = Value->AsObject();
+		if (!Spec.IsValid())
+			continue;
+		FString SubgraphPath;
+		const bool bSubgraph = Spec->TryGetStringField(TEXT("subgraph"), SubgraphPath);
+		UPCGSettings* Settings = nullptr;
+		UPCGNode* Node = Graph->AddNodeOfType(bSubgraph ? UPCGSubgraphSettings::StaticClass() : UPCGSettings::StaticClass(), Settings);
+		FString Title;
+		Spec->TryGetStringField(TEXT("title"), Title);
+		Node->NodeTitle = FName(Title);
+		const TArray<TSharedPtr<FJsonValue>>* Position = nullptr;
+		if (Spec->TryGetArrayField(TEXT("position"), Position) && Position->Num() == 2)
+		{
+			Node->PositionX = (int32)(*Position)[0]->AsNumber();
+			Node->PositionY = (int32)(*Position)[1]->AsNumber();
+		}
+		Spec->TryGetBoolField(TEXT("enabled"), Settings->bEnabled);
+		TArray<FName> Pins[2] = {{FName(TEXT("In"))}, {FName(TEXT("Out"))}};
+		const TCHAR* PinKeys[2] = {TEXT("inputs"), TEXT("outputs")};
+		for (int32 Side = 0; Side < 2; ++Side)
+		{
+			const TArray<TSharedPtr<FJsonValue>>* Labels = nullptr;
+			if (Spec->TryGetArrayField(PinKeys[Side], Labels))
+			{
+				Pins[Side].Reset();
+				for (const TSharedPtr<FJsonValue>& Label : *Labels)
+					Pins[Side].Add(FName(Label->AsString()));
+			}
+		}
+		Graph->StandInSetPins(Node, Pins[0], Pins[1]);
+		if (bSubgraph)
+		{
+			FString Package = SubgraphPath, Name;
+			if (!SubgraphPath.Split(TEXT("."), &Package, &Name))
+				Name = FPackageName::GetShortName(SubgraphPath);
+			Cast<UPCGSubgraphSettings>(Settings)->SetSubgraph(Cast<UPCGGraphInterface>(UE::StandIn::FindAsset(Package + TEXT(".") + Name)));
+		}
+	}
+	const TArray<TSharedPtr<FJsonValue>>* Edges = nullptr;
+	if (Entry.TryGetArrayField(TEXT("edges"), Edges))
+	{
+		const TArray<UPCGNode*>& Added = Graph->GetNodes();
+		for (const TSharedPtr<FJsonValue>& Value : *Edges)
+		{
+			const TArray<TSharedPtr<FJsonValue>>& Edge = Value->AsArray();
+			if (Edge.Num() != 4)
+				continue;
+			const int32 From = (int32)Edge[0]->AsNumber(), To = (int32)Edge[2]->AsNumber();
+			if (Added.IsValidIndex(From) && Added.IsValidIndex(To))
+				Graph->AddEdge(Added[From], FName(Edge[1]->AsString()), Added[To], FName(Edge[3]->AsString()));
+		}
+	}
+	return Graph;
 }
 
 void UE::StandIn::AddFixtureSpline(AActor* Actor, const FJsonObject& Entry)

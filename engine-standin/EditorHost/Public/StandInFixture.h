@@ -23,7 +23,8 @@
 // A mesh with "render_data": false was never built for drawing: it renders no thumbnail. A mesh with
 // "thumbnail": [w, h] has a renderer that draws at that size whatever size is asked.
 // An asset with "loads": false is listed in the registry, but its package fails to load.
-// Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World,
+// Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World, PCGGraph
+// (with "nodes"; see StandInFixtureCity.h),
 // and ExternalActor (registry data only: an actor package of a World Partition map, its level named
 // by "outer", e.g. "/Game/Maps/Square.Square:PersistentLevel").
 // An asset's "references" [paths] are what its package refers to in the registry; a Blueprint also

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+UEngine* GEngine = nullptr;
+
 UWorld::UWorld()
 {
 	StandInSetName(TEXT("Untitled"));

@@ -1,25 +1,182 @@
 #include "Components/PrimitiveComponent.h"
 #include "Modules/ModuleManager.h"
+#include "Elements/PCGSplineSampler.h"
+#include "PCGSubgraph.h"
 #include "PCGVolume.h"
 #include "UObject/Class.h"
 
-UClass* UPCGGraph::StaticClass()
+#define STANDIN_PCG_CLASS(Type, ShortName, Super, Make)                                                                                                        \
+	UClass* Type::StaticClass()                                                                                                                                \
+	{                                                                                                                                                          \
+		static UClass Class(TEXT(ShortName), TEXT("/Script/PCG"), Super::StaticClass(), CLASS_None, TEXT(""), Make, {});                                       \
+		return &Class;                                                                                                                                         \
+	}
+
+STANDIN_PCG_CLASS(UPCGGraphInterface, "PCGGraphInterface", UObject, nullptr)
+STANDIN_PCG_CLASS(UPCGGraph, "PCGGraph", UPCGGraphInterface, []() -> UObject* { return new UPCGGraph(); })
+STANDIN_PCG_CLASS(UPCGGraphInstance, "PCGGraphInstance", UPCGGraphInterface, []() -> UObject* { return new UPCGGraphInstance(); })
+STANDIN_PCG_CLASS(UPCGPin, "PCGPin", UObject, []() -> UObject* { return new UPCGPin(); })
+STANDIN_PCG_CLASS(UPCGEdge, "PCGEdge", UObject, []() -> UObject* { return new UPCGEdge(); })
+STANDIN_PCG_CLASS(UPCGNode, "PCGNode", UObject, []() -> UObject* { return new UPCGNode(); })
+STANDIN_PCG_CLASS(UPCGSettings, "PCGSettings", UObject, []() -> UObject* { return new UPCGSettings(); })
+STANDIN_PCG_CLASS(UPCGSubgraphSettings, "PCGSubgraphSettings", UPCGSettings, []() -> UObject* { return new UPCGSubgraphSettings(); })
+STANDIN_PCG_CLASS(UPCGDataFromActorSettings, "PCGDataFromActorSettings", UPCGSettings, []() -> UObject* { return new UPCGDataFromActorSettings(); })
+STANDIN_PCG_CLASS(UPCGGetSplineSettings, "PCGGetSplineSettings", UPCGDataFromActorSettings, []() -> UObject* { return new UPCGGetSplineSettings(); })
+STANDIN_PCG_CLASS(UPCGComponent, "PCGComponent", UActorComponent, []() -> UObject* { return new UPCGComponent(); })
+STANDIN_PCG_CLASS(APCGVolume, "PCGVolume", AActor, []() -> UObject* { return new APCGVolume(); })
+
+void UPCGSettings::StandInCopyFrom(const UObject& Source)
 {
-	static UClass Class(TEXT("PCGGraph"), TEXT("/Script/PCG"), UObject::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new UPCGGraph(); }, {});
-	return &Class;
+	if (const UPCGSettings* From = Cast<UPCGSettings>(&Source))
+		bEnabled = From->bEnabled;
 }
 
-UClass* UPCGComponent::StaticClass()
+void UPCGDataFromActorSettings::StandInCopyFrom(const UObject& Source)
 {
-	static UClass Class(
-		TEXT("PCGComponent"), TEXT("/Script/PCG"), UActorComponent::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new UPCGComponent(); }, {});
-	return &Class;
+	UPCGSettings::StandInCopyFrom(Source);
+	if (const UPCGDataFromActorSettings* From = Cast<UPCGDataFromActorSettings>(&Source))
+	{
+		ActorSelector = From->ActorSelector;
+		bComponentsMustOverlapSelf = From->bComponentsMustOverlapSelf;
+	}
 }
 
-UClass* APCGVolume::StaticClass()
+UPCGSubgraphSettings::UPCGSubgraphSettings() : OwnedInstance(new UPCGGraphInstance())
 {
-	static UClass Class(TEXT("PCGVolume"), TEXT("/Script/PCG"), AActor::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new APCGVolume(); }, {});
-	return &Class;
+	OwnedInstance->StandInSetClass(UPCGGraphInstance::StaticClass());
+	SubgraphInstance = OwnedInstance.get();
+}
+
+void UPCGSubgraphSettings::StandInCopyFrom(const UObject& Source)
+{
+	UPCGSettings::StandInCopyFrom(Source);
+	if (const UPCGSubgraphSettings* From = Cast<UPCGSubgraphSettings>(&Source))
+		SubgraphInstance->SetGraph(From->SubgraphInstance ? From->SubgraphInstance->Graph : nullptr);
+}
+
+UPCGPin* UPCGNode::GetInputPin(const FName& Label) const
+{
+	for (UPCGPin* Pin : InputPins)
+		if (Pin->Properties.Label == Label)
+			return Pin;
+	return nullptr;
+}
+
+UPCGPin* UPCGNode::GetOutputPin(const FName& Label) const
+{
+	for (UPCGPin* Pin : OutputPins)
+		if (Pin->Properties.Label == Label)
+			return Pin;
+	return nullptr;
+}
+
+UPCGPin* UPCGGraph::MakePin(UPCGNode* Node, const FName& Label)
+{
+	UPCGPin* Pin = Cast<UPCGPin>(UPCGPin::StaticClass()->CreateInstance());
+	Owned.emplace_back(Pin);
+	Pin->Node = Node;
+	Pin->Properties.Label = Label;
+	return Pin;
+}
+
+UPCGNode* UPCGGraph::AddNodeOfType(UClass* SettingsClass, UPCGSettings*& OutSettings)
+{
+	OutSettings = SettingsClass && SettingsClass->IsChildOf(UPCGSettings::StaticClass()) ? Cast<UPCGSettings>(SettingsClass->CreateInstance()) : nullptr;
+	if (!OutSettings)
+		return nullptr;
+	Owned.emplace_back(OutSettings);
+	UPCGNode* Node = Cast<UPCGNode>(UPCGNode::StaticClass()->CreateInstance());
+	Owned.emplace_back(Node);
+	Node->StandInSetSettings(OutSettings);
+	Node->InputPins.Add(MakePin(Node, FName(TEXT("In"))));
+	Node->OutputPins.Add(MakePin(Node, FName(TEXT("Out"))));
+	Nodes.Add(Node);
+	return Node;
+}
+
+void UPCGGraph::StandInSetPins(UPCGNode* Node, const TArray<FName>& Inputs, const TArray<FName>& Outputs)
+{
+	Node->InputPins.Reset();
+	Node->OutputPins.Reset();
+	for (const FName& Label : Inputs)
+		Node->InputPins.Add(MakePin(Node, Label));
+	for (const FName& Label : Outputs)
+		Node->OutputPins.Add(MakePin(Node, Label));
+}
+
+UPCGNode* UPCGGraph::AddEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel)
+{
+	UPCGPin* Out = From ? From->GetOutputPin(FromPinLabel) : nullptr;
+	UPCGPin* In = To ? To->GetInputPin(ToPinLabel) : nullptr;
+	if (!Out || !In)
+		return nullptr;
+	for (const UPCGEdge* Edge : Out->Edges)
+		if (Edge->OutputPin == In)
+			return To;
+	UPCGEdge* Edge = Cast<UPCGEdge>(UPCGEdge::StaticClass()->CreateInstance());
+	Owned.emplace_back(Edge);
+	Edge->InputPin = Out;
+	Edge->OutputPin = In;
+	Out->Edges.Add(Edge);
+	In->Edges.Add(Edge);
+	return To;
+}
+
+bool UPCGGraph::RemoveEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel)
+{
+	UPCGPin* Out = From ? From->GetOutputPin(FromPinLabel) : nullptr;
+	UPCGPin* In = To ? To->GetInputPin(ToPinLabel) : nullptr;
+	if (!Out || !In)
+		return false;
+	for (UPCGEdge* Edge : Out->Edges)
+	{
+		if (Edge->OutputPin == In)
+		{
+			Out->Edges.Remove(Edge);
+			In->Edges.Remove(Edge);
+			return true;
+		}
+	}
+	return false;
+}
+
+void UPCGGraph::StandInCopyFrom(const UObject& Source)
+{
+	const UPCGGraph* From = Cast<UPCGGraph>(&Source);
+	if (!From)
+		return;
+	TMap<const UPCGNode*, UPCGNode*> Copies;
+	for (const UPCGNode* SourceNode : From->Nodes)
+	{
+		const UPCGSettings* SourceSettings = SourceNode->GetSettings();
+		UPCGSettings* Settings = nullptr;
+		UPCGNode* Node = AddNodeOfType(SourceSettings ? SourceSettings->GetClass() : nullptr, Settings);
+		if (!Node)
+			continue;
+		Settings->StandInCopyFrom(*SourceSettings);
+		Node->NodeTitle = SourceNode->NodeTitle;
+		Node->PositionX = SourceNode->PositionX;
+		Node->PositionY = SourceNode->PositionY;
+		TArray<FName> Inputs, Outputs;
+		for (const UPCGPin* Pin : SourceNode->GetInputPins())
+			Inputs.Add(Pin->Properties.Label);
+		for (const UPCGPin* Pin : SourceNode->GetOutputPins())
+			Outputs.Add(Pin->Properties.Label);
+		StandInSetPins(Node, Inputs, Outputs);
+		Copies.Add(SourceNode, Node);
+	}
+	for (const UPCGNode* SourceNode : From->Nodes)
+	{
+		for (const UPCGPin* Pin : SourceNode->GetOutputPins())
+		{
+			for (const UPCGEdge* Edge : Pin->Edges)
+			{
+				const UPCGPin* Other = Edge->GetOtherPin(Pin);
+				if (Other && Copies.Contains(SourceNode) && Copies.Contains(Other->Node))
+					AddEdge(Copies.FindRef(SourceNode), Pin->Properties.Label, Copies.FindRef(Other->Node), Other->Properties.Label);
+			}
+		}
+	}
 }
 
 APCGVolume::APCGVolume()

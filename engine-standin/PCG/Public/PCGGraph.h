@@ -1,14 +1,59 @@
 #pragma once
 
-#include "UObject/Object.h"
+#include "PCGNode.h"
 
-#ifndef PCG_API
-#define PCG_API DLLEXPORT
-#endif
+#include <memory>
+#include <vector>
 
-// A procedural generation graph asset; the stand-in knows only its path.
-class PCG_API UPCGGraph : public UObject
+class UPCGGraph;
+
+// A graph, or an instance of one that overrides its parameters.
+class PCG_API UPCGGraphInterface : public UObject
 {
 public:
 	static UClass* StaticClass();
+	virtual UPCGGraph* GetGraph() const { return nullptr; }
+};
+
+// A procedural generation graph asset: its nodes, in the order they were added.
+class PCG_API UPCGGraph : public UPCGGraphInterface
+{
+public:
+	static UClass* StaticClass();
+	UPCGGraph* GetGraph() const override { return const_cast<UPCGGraph*>(this); }
+	const TArray<UPCGNode*>& GetNodes() const { return Nodes; }
+
+	// A copy's nodes and their settings are its own.
+	void StandInCopyFrom(const UObject& Source) override;
+	// A node with new settings of that class, an input pin "In" and an output pin "Out".
+	UPCGNode* AddNodeOfType(UClass* SettingsClass, UPCGSettings*& OutSettings);
+	// Links From's output pin to To's input pin; null when either node or pin is missing. A second
+	// edge between the same pins is not made. Result the downstream node.
+	UPCGNode* AddEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel);
+	UPCGNode* AddLabeledEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel)
+	{
+		return AddEdge(From, FromPinLabel, To, ToPinLabel);
+	}
+	// False when there was no such edge.
+	bool RemoveEdge(UPCGNode* From, const FName& FromPinLabel, UPCGNode* To, const FName& ToPinLabel);
+
+	// Stand-in set-up: the node's pins replaced by pins of these labels.
+	void StandInSetPins(UPCGNode* Node, const TArray<FName>& Inputs, const TArray<FName>& Outputs);
+
+private:
+	UPCGPin* MakePin(UPCGNode* Node, const FName& Label);
+
+	TArray<UPCGNode*> Nodes;
+	std::vector<std::unique_ptr<UObject>> Owned;
+};
+
+// A graph run with its own parameter values.
+class PCG_API UPCGGraphInstance : public UPCGGraphInterface
+{
+public:
+	static UClass* StaticClass();
+	UPCGGraph* GetGraph() const override { return Graph ? Graph->GetGraph() : nullptr; }
+	void SetGraph(UPCGGraphInterface* InGraph) { Graph = InGraph; }
+
+	UPCGGraphInterface* Graph = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
 #include "Modules/ModuleManager.h"
+#include "ObjectTools.h"
 #include "StandIn/EditorTransactions.h"
 #include "StandIn/StandInEditor.h"
 #include "AssetRegistry/IAssetRegistry.h"
@@ -60,6 +61,7 @@ STANDIN_UNREALED_CLASS(UActorFactoryBlueprint, "ActorFactoryBlueprint", UActorFa
 
 UEditorEngine::UEditorEngine() : ImportSubsystem(new UImportSubsystem())
 {
+	WorldList.Add(new FWorldContext());
 	ViewportCameras.SetNum(LevelViewportCount);
 }
 
@@ -201,6 +203,7 @@ void UE::StandIn::StartEditor()
 		return;
 	GUnrealEd = new UUnrealEdEngine();
 	GEditor = GUnrealEd;
+	GEngine = GEditor;
 	GEditor->ActorFactories.Add(new UActorFactoryStaticMesh());
 	GEditor->ActorFactories.Add(new UActorFactoryBlueprint());
 	GEditor->GetEditorWorldContext().SetCurrentWorld(new UWorld());
@@ -215,6 +218,7 @@ void UE::StandIn::StopEditor()
 	delete GEditor->GetEditorWorldContext().World();
 	delete GEditor;
 	GEditor = nullptr;
+	GEngine = nullptr;
 	GUnrealEd = nullptr;
 	RefusedPlacements().Reset();
 }
@@ -225,6 +229,21 @@ void UE::StandIn::ReimportRegistryAsset(UObject* Object)
 		return;
 	if (GEditor)
 		GEditor->GetEditorSubsystem<UImportSubsystem>()->BroadcastAssetReimport(Object);
+}
+
+int32 ObjectTools::DeleteObjects(const TArray<UObject*>& ObjectsToDelete, bool)
+{
+	int32 Deleted = 0;
+	for (UObject* Object : ObjectsToDelete)
+	{
+		if (Object && UE::StandIn::FindAsset(Object->GetPathName()) == Object)
+		{
+			UE::StandIn::RemoveRegistryAsset(Object);
+			UE::StandIn::UnregisterAsset(Object);
+			++Deleted;
+		}
+	}
+	return Deleted;
 }
 
 IMPLEMENT_MODULE(FDefaultModuleImpl, UnrealEd)

@@ -7,6 +7,13 @@ class UObject;
 class FObjectThumbnail;
 class FTextureRenderTargetResource;
 
+namespace ObjectTools
+{
+// Deletes the assets: each leaves the registry (its removal event raised) and its object path; the
+// objects themselves live on until garbage collection. Result the number deleted.
+UNREALED_API int32 DeleteObjects(const TArray<UObject*>& ObjectsToDelete, bool bShowConfirmation = true);
+} // namespace ObjectTools
+
 namespace ThumbnailTools
 {
 namespace EThumbnailTextureFlushMode

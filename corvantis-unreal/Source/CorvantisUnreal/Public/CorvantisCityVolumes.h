@@ -20,3 +20,7 @@ CORVANTISUNREAL_API void SetPcgVolumeReader(FCorvantisPcgVolumeReader Reader);
 CORVANTISUNREAL_API void ClearPcgVolumeReader();
 // The tag that makes a PCG volume a city, shared with the road tags of the core module.
 CORVANTISUNREAL_API FName GetPcgCityTag();
+
+// Where city graph copies live: one folder per city label under "/Game/Norwenthal/Cities", named by
+// the label made a content name ("City" when it holds no usable character).
+CORVANTISUNREAL_API FString GetCityFolder(const FString& Label);

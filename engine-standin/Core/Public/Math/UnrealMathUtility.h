@@ -28,6 +28,12 @@ struct FMath
 		return A < 0 ? -A : A;
 	}
 	static bool IsFinite(double A) { return std::isfinite(A); }
+	static double Sqrt(double A) { return std::sqrt(A); }
+	template <typename T>
+	static constexpr T Square(const T A)
+	{
+		return A * A;
+	}
 	static bool IsNaN(double A) { return std::isnan(A); }
 	static double FloorToDouble(double F) { return std::floor(F); }
 	static int32 RoundToInt(double F) { return (int32)std::floor(F + 0.5); }

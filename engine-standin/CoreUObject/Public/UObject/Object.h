@@ -37,6 +37,9 @@ public:
 	virtual void PostEditChange();
 	// The tags the asset registry keeps for the asset when it is saved (tag name -> value text).
 	virtual void StandInGetAssetRegistryTags(TMap<FString, FString>& OutTags) const {}
+	// What a duplicate takes over from its source beyond its class and name (the asset tools'
+	// duplicate): an asset's own sub-objects are copied, never shared.
+	virtual void StandInCopyFrom(const UObject& Source) {}
 	// Marks the object's package as changed since it was saved; false for objects outside packages.
 	bool MarkPackageDirty() const;
 

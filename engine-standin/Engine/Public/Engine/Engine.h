@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Containers/IndirectArray.h"
 #include "Engine/World.h"
 
 struct FWorldContext
@@ -13,4 +14,30 @@ private:
 
 class ENGINE_API UEngine : public UObject
 {
+public:
+	// Every world the engine runs: the editor's first, then any other loaded one (a play session, a
+	// world opened by an asset editor).
+	const TIndirectArray<FWorldContext>& GetWorldContexts() const { return WorldList; }
+
+	// Stand-in: another loaded world beside the editor's; the caller keeps the world.
+	FWorldContext& StandInAddWorldContext(UWorld* World)
+	{
+		FWorldContext* Context = new FWorldContext();
+		Context->SetCurrentWorld(World);
+		WorldList.Add(Context);
+		return *Context;
+	}
+	void StandInRemoveWorldContext(const UWorld* World)
+	{
+		for (int32 Index = WorldList.Num() - 1; Index >= 1; --Index)
+		{
+			if (WorldList[Index].World() == World)
+				WorldList.RemoveAt(Index);
+		}
+	}
+
+protected:
+	TIndirectArray<FWorldContext> WorldList;
 };
+
+extern ENGINE_API UEngine* GEngine;

@@ -25,7 +25,7 @@ public:
 	UEditorEngine();
 	~UEditorEngine() override;
 
-	FWorldContext& GetEditorWorldContext(bool bEnsureIsGWorld = false) { return EditorWorldContext; }
+	FWorldContext& GetEditorWorldContext(bool bEnsureIsGWorld = false) { return WorldList[0]; }
 
 	USelection* GetSelectedActors() const { return &UE::StandIn::GetActorSelection(); }
 	void SelectActor(AActor* Actor, bool bInSelected, bool bNotify, bool bSelectEvenIfHidden = false, bool bForceRefresh = false);
@@ -53,7 +53,6 @@ public:
 	const TArray<FStandInViewportCamera>& StandInGetViewportCameras() const { return ViewportCameras; }
 
 private:
-	FWorldContext EditorWorldContext;
 	UImportSubsystem* ImportSubsystem = nullptr;
 	int32 RedrawCount = 0;
 	TArray<FStandInViewportCamera> ViewportCameras;

@@ -149,6 +149,37 @@ FString MakeKitFileName(const FString& KitName)
 	return Name.IsEmpty() ? FString(TEXT("Kit")) : Name;
 }
 
+FString MakeContentName(const FString& Text, const TCHAR* Fallback)
+{
+	constexpr int32 MaxContentNameLength = 64;
+	const FString Trimmed = Text.TrimStartAndEnd();
+	FString Name;
+	for (int32 Index = 0; Index < Trimmed.Len(); ++Index)
+	{
+		const TCHAR C = Trimmed[Index];
+		if (Name.Len() >= MaxContentNameLength)
+		{
+			break;
+		}
+		if (C == TEXT(' '))
+		{
+			Name.AppendChar(TEXT('_'));
+		}
+		else if (FChar::IsAlnum(C) || C == TEXT('_') || C == TEXT('-'))
+		{
+			Name.AppendChar(C);
+		}
+	}
+	for (int32 Index = 0; Index < Name.Len(); ++Index)
+	{
+		if (Name[Index] != TEXT('_'))
+		{
+			return Name;
+		}
+	}
+	return FString(Fallback);
+}
+
 FString MakeKitNameFromFolders(const TArray<FString>& Folders)
 {
 	TArray<FString> Segments;

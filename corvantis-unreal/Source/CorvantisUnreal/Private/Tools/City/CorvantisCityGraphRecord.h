@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "CorvantisCityVolumes.h"
+
+class UObject;
+
+// Where city graph copies live: one folder per city label under this one.
+#define CORVANTIS_CITY_COPIES_FOLDER TEXT("/Game/Norwenthal/Cities")
+
+// The kit a city copy was built from, as its record names it ("__kit"); empty for a graph outside
+// the city copies folder, without a record, or with a record that is not a JSON object.
+// OutDressAfter (when given) says whether the record's "__dress_after" is "1" in any case.
+FString ReadDressAfterList(const UObject* Graph, bool* OutDressAfter = nullptr);
+
+// The record's kit mesh paths and the layer each served; control keys ("__" first) and values that
+// are not text (arrays, objects, null) are left out. Empty under the same conditions as above.
+TMap<FString, FString> ReadCityGraphRecord(const UObject* Graph);

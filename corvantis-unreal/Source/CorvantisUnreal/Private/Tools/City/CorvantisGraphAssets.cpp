@@ -1,0 +1,58 @@
+#include "Tools/City/CorvantisGraphAssets.h"
+
+#include "AssetToolsModule.h"
+#include "Misc/PackageName.h"
+#include "Tools/Kit/CorvantisKitRoles.h"
+#include "UObject/Class.h"
+#include "UObject/UObjectGlobals.h"
+
+namespace
+{
+bool NameHasWordsBut(const FString& Text, const TArray<FString>& Needed, const TArray<FString>& Refused)
+{
+	const FNameWords Words = SplitNameWords(Text);
+	return Words.TokensContainWord(Needed) && (Refused.Num() == 0 || !Words.TokensContainWord(Refused));
+}
+} // namespace
+
+bool IsBuildingGrammarName(const FString& Text)
+{
+	return NameHasWordsBut(Text, {TEXT("bldg"), TEXT("building")}, {TEXT("road"), TEXT("sidewalk"), TEXT("lane")});
+}
+
+bool IsRoadGrammarName(const FString& Text)
+{
+	return NameHasWordsBut(Text, {TEXT("road"), TEXT("sidewalk"), TEXT("lane"), TEXT("path")}, {TEXT("bldg"), TEXT("building")});
+}
+
+bool IsVegetationName(const FString& Text)
+{
+	return NameHasWordsBut(Text, {TEXT("tree"), TEXT("forest"), TEXT("veg"), TEXT("vegetation"), TEXT("bush"), TEXT("foliage"), TEXT("plant")}, {});
+}
+
+UObject* LoadAssetInFolder(const FString& Folder, const FString& Name, UClass* Class)
+{
+	const FString Path = Folder + TEXT("/") + Name + TEXT(".") + Name;
+	UObject* Object = StaticLoadObject(nullptr, nullptr, *Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
+	if (Object && Class && (!Object->GetClass() || !Object->GetClass()->IsChildOf(Class)))
+	{
+		return nullptr;
+	}
+	return Object;
+}
+
+UObject* DuplicateOrReuseAsset(UObject* Template, const FString& Folder, const FString& Name)
+{
+	if (!Template)
+	{
+		return nullptr;
+	}
+	if (UObject* Existing = LoadAssetInFolder(Folder, Name, Template->GetClass()))
+	{
+		return Existing;
+	}
+	IAssetTools& AssetTools = FAssetToolsModule::GetModule().Get();
+	FString PackageName, AssetName;
+	AssetTools.CreateUniqueAssetName(Folder + TEXT("/") + Name, FString(), PackageName, AssetName);
+	return AssetTools.DuplicateAsset(AssetName, FPackageName::GetLongPackagePath(PackageName), Template);
+}
