@@ -30,6 +30,7 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 	{
 		FInternationalization::Get().SetCurrentCulture(TEXT("en"));
 	}
+	UE_LOG(LogInit, Log, TEXT("Culture: %s"), *FInternationalization::Get().GetCurrentCulture()->GetName());
 	if (!Options.ProjectDir.IsEmpty())
 	{
 		if (!FPaths::DirectoryExists(Options.ProjectDir))
