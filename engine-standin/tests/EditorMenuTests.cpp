@@ -461,6 +461,16 @@ TEST_F(EditorMenus, AProfileThatCannotBeWrittenNamesTheLevelsLeftUnmarked)
 		Say("Could not save the kit profile of A: /Game/Maps/Market, /Game/Maps/Harbor not marked as an example.",
 			"No se pudo guardar el perfil del kit A: /Game/Maps/Market, /Game/Maps/Harbor no quedó marcado como ejemplo."));
 	EXPECT_EQ(ProfileExamples("A"), json({"/Game/Maps/Harbor"}));
+
+	// Only the first level's save fails (its first move): the next level's save must not carry it along.
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::FailsUntouched, 2, 1);
+	ASSERT_TRUE(Click(OpenAssetMenu({"/Game/Maps/Market", "/Game/Maps/Harbor"}), "CorvantisMarkExample"));
+	UE::StandIn::SetFileMoveFault(UE::StandIn::EFileMoveFault::None);
+	EXPECT_EQ(ProfileExamples("A"), json({"/Game/Maps/Harbor"}));
+	ASSERT_EQ(Notifications().size(), 3u);
+	EXPECT_EQ(Notifications()[2].Text,
+		Say("Could not save the kit profile of A: /Game/Maps/Market not marked as an example.",
+			"No se pudo guardar el perfil del kit A: /Game/Maps/Market no quedó marcado como ejemplo."));
 }
 
 TEST_F(EditorMenus, FolderMenuMakesTheCitysKit)
