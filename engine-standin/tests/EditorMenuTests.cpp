@@ -375,10 +375,7 @@ TEST_F(EditorMenus, KitActionsDecideTheirLanguageOnEveryCall)
 
 	// The editor's language changes while it runs: the kit actions follow it, the menus keep theirs.
 	ASSERT_TRUE(FInternationalization::Get().SetCurrentCulture(GSpanish ? TEXT("en-US") : TEXT("es-ES")));
-	GSpanish = !GSpanish;
-	const std::string Switched = Run(EKitAction::LearnFromSelection);
-	GSpanish = !GSpanish;
-	EXPECT_EQ(Switched,
+	EXPECT_EQ(Run(EKitAction::LearnFromSelection),
 		GSpanish ? "This kit action is not available in this build of the plug-in." : "Esta acción del kit no está disponible en esta versión del plug-in.");
 	EXPECT_EQ(Utf8(FindEntry(OpenRoadLayout(), "CorvantisAvenue")->Label.ToString()), Say("Avenue", "Avenida"));
 }

@@ -9,6 +9,7 @@
 #include "Components/SplineComponent.h"
 #include "ContentBrowserMenuContexts.h"
 #include "Editor.h"
+#include "Engine/Selection.h"
 #include "Framework/Commands/UIAction.h"
 #include "GameFramework/Actor.h"
 #include "ToolMenus.h"

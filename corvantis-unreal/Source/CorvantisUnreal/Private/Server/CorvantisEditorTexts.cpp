@@ -1,6 +1,7 @@
 #include "Server/CorvantisEditorTexts.h"
 
 #include "Framework/Notifications/NotificationManager.h"
+#include "Internationalization/Culture.h"
 #include "Internationalization/Internationalization.h"
 #include "Widgets/Notifications/SNotificationList.h"
 
