@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "CoreMinimal.h"
+#include "Internationalization/Internationalization.h"
 #include "Math/Transform.h"
 #include "Misc/FileHelper.h"
 
@@ -245,4 +246,52 @@ TEST(StandInCore, TransformProductsApplyTheLeftOneFirst)
 	EXPECT_TRUE(Near(Moved.Min, FVector(990, 0, 0)));
 	EXPECT_TRUE(Near(Moved.Max, FVector(1010, 100, 5)));
 	EXPECT_FALSE(FBox(ForceInit).TransformBy(FTransform::Identity).IsValid);
+}
+
+TEST(StandInCore, TextFormatReplacesOrderedArgumentsOnce)
+{
+	struct FCase
+	{
+		const TCHAR* Pattern;
+		const TCHAR* Expected;
+	};
+	const FCase Cases[] = {
+		{
+			TEXT("{0} marked as an example of {1}."),
+			TEXT("A, {1} marked as an example of Kit."),
+		},
+		{TEXT("{1}{0}{1}"), TEXT("KitA, {1}Kit")},
+		{TEXT("`{0`} stays, ``{0}"), TEXT("{0} stays, `A, {1}")},
+		{TEXT("{2} and {x} and {"), TEXT("{2} and {x} and {")},
+		{TEXT("` alone"), TEXT("` alone")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FText Out = FText::Format(FText::FromString(Case.Pattern), FText::FromString(TEXT("A, {1}")), FText::FromString(TEXT("Kit")));
+		EXPECT_EQ(TestSupport::Utf8(Out.ToString()), TestSupport::Utf8(Case.Expected)) << TestSupport::Utf8(Case.Pattern);
+	}
+}
+
+TEST(StandInCore, CultureNamesGiveTheirLanguage)
+{
+	FInternationalization& I18n = FInternationalization::Get();
+	const FString Before = I18n.GetCurrentCulture()->GetName();
+	struct FCase
+	{
+		const TCHAR* Name;
+		const char* Canonical;
+		const char* Language;
+	};
+	const FCase Cases[] = {{TEXT("es-MX"), "es-MX", "es"}, {TEXT("es_ES"), "es-ES", "es"}, {TEXT("ES"), "es", "es"}, {TEXT("en-US"), "en-US", "en"}};
+	for (const FCase& Case : Cases)
+	{
+		ASSERT_TRUE(I18n.SetCurrentCulture(Case.Name)) << TestSupport::Utf8(Case.Name);
+		EXPECT_EQ(TestSupport::Utf8(I18n.GetCurrentCulture()->GetName()), Case.Canonical);
+		EXPECT_EQ(TestSupport::Utf8(I18n.GetCurrentCulture()->GetTwoLetterISOLanguageName()), Case.Language);
+	}
+	// Not a culture: the current one stays.
+	for (const TCHAR* Bad : {TEXT(""), TEXT("-"), TEXT("x y")})
+		EXPECT_FALSE(I18n.SetCurrentCulture(Bad)) << TestSupport::Utf8(Bad);
+	EXPECT_EQ(TestSupport::Utf8(I18n.GetCurrentCulture()->GetName()), "en-US");
+	I18n.SetCurrentCulture(Before);
 }

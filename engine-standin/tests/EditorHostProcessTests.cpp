@@ -146,8 +146,9 @@ TEST(EditorHostDefaultPort, ServesTheSampleProjectOn8001AndShutsDownCleanly)
 TEST(EditorHost, PortAndProjectFlags)
 {
 	const int Port = FreePort();
-	FHostProcess Host({"--port", std::to_string(Port), "--worker-delivery"});
+	FHostProcess Host({"--port", std::to_string(Port), "--worker-delivery", "-culture=es_MX"});
 	ASSERT_TRUE(Host.WaitListening(Port)) << Host.Output();
+	EXPECT_TRUE(Host.WaitOutput("LogInit: Culture: es-MX")) << Host.Output();
 	std::ifstream Golden(CORVANTIS_TOOLS_GOLDEN);
 	EXPECT_EQ(nlohmann::json::parse(Post(Port, R"({"id":1,"method":"tools/list"})").Body)["result"], nlohmann::json::parse(Golden));
 	EXPECT_EQ(Host.Stop(), 0);

@@ -24,6 +24,7 @@ protected:
 		Options.ProjectDir = Project->Path();
 		Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
 		Options.bWorkerDelivery = bWorkerDelivery;
+		Options.CommandLine = EngineCommandLine;
 		FString Error;
 		ASSERT_TRUE(Loop.PreInit(Options, Error)) << TestSupport::Utf8(Error);
 		Loop.PostEngineInit();
@@ -89,6 +90,8 @@ protected:
 	}
 
 	std::unique_ptr<TestSupport::FTempProject> Project;
+	// Switches the editor starts with, such as "-culture=es-MX".
+	FString EngineCommandLine;
 	FStandInEngineLoop Loop;
 	int Port = 0;
 };

@@ -20,6 +20,7 @@ public class CorvantisUnreal : ModuleRules
 			"Slate",
 			"SlateCore",
 			"ToolMenus",
+			"ContentBrowser",
 			"HTTPServer",
 			"Json",
 			"Landscape",

@@ -28,6 +28,8 @@ FString FromPath(const fs::path& P)
 }
 std::atomic<UE::StandIn::EFileMoveFault> GMoveFault{UE::StandIn::EFileMoveFault::None};
 std::atomic<int32> GAllowedMoves{0};
+std::atomic<int32> GFailingMoves{0};
+std::atomic<bool> GFailingLimited{false};
 // Set once a fault has stopped the editor: the disk keeps what was done until then.
 std::atomic<bool> GStopped{false};
 
@@ -353,7 +355,15 @@ bool IFileManager::Move(const TCHAR* Dest, const TCHAR* Src, bool bReplace, bool
 	if (GStopped.load())
 		return false;
 	const EFileMoveFault Fault = GMoveFault.load();
-	const bool bFaulty = Fault != EFileMoveFault::None && GAllowedMoves.fetch_sub(1) <= 0;
+	bool bFaulty = Fault != EFileMoveFault::None && GAllowedMoves.fetch_sub(1) <= 0;
+	if (bFaulty && GFailingLimited.load())
+	{
+		int32 Left = GFailingMoves.load();
+		while (Left > 0 && !GFailingMoves.compare_exchange_weak(Left, Left - 1))
+		{
+		}
+		bFaulty = Left > 0;
+	}
 	if (bFaulty && Fault == EFileMoveFault::FailsUntouched)
 		return false;
 	std::error_code Ec;
@@ -396,9 +406,11 @@ void IFileManager::FindFiles(TArray<FString>& FoundFiles, const TCHAR* Filename,
 	}
 }
 
-void UE::StandIn::SetFileMoveFault(EFileMoveFault Fault, int32 AllowedMoves)
+void UE::StandIn::SetFileMoveFault(EFileMoveFault Fault, int32 AllowedMoves, int32 FailingMoves)
 {
 	GAllowedMoves.store(AllowedMoves);
+	GFailingMoves.store(FailingMoves);
+	GFailingLimited.store(FailingMoves >= 0);
 	GMoveFault.store(Fault);
 	GStopped.store(false);
 }

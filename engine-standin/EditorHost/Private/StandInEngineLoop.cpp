@@ -7,6 +7,7 @@
 #include "StandInFixture.h"
 #include "HAL/PlatformTime.h"
 #include "HttpServerStandIn.h"
+#include "Internationalization/Internationalization.h"
 #include "Misc/CommandLine.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"
@@ -23,6 +24,13 @@ bool FStandInEngineLoop::PreInit(const FStandInEngineOptions& Options, FString& 
 {
 	UE::StandIn::SetGameThreadToCurrent();
 	FCommandLine::Set(Options.CommandLine);
+	// The editor's language comes from its "-culture=" switch; without one the stand-in speaks English.
+	FString Culture;
+	if (!FParse::Value(FCommandLine::Get(), TEXT("-culture="), Culture) || !FInternationalization::Get().SetCurrentCulture(Culture))
+	{
+		FInternationalization::Get().SetCurrentCulture(TEXT("en"));
+	}
+	UE_LOG(LogInit, Log, TEXT("Culture: %s"), *FInternationalization::Get().GetCurrentCulture()->GetName());
 	if (!Options.ProjectDir.IsEmpty())
 	{
 		if (!FPaths::DirectoryExists(Options.ProjectDir))

@@ -56,6 +56,7 @@ enum class EFileMoveFault : uint8
 };
 
 // Test hook: the next AllowedMoves calls of IFileManager::Move go through, every later one meets
-// Fault, until it is set to None.
-CORE_API void SetFileMoveFault(EFileMoveFault Fault, int32 AllowedMoves = 0);
+// Fault, until it is set to None; with FailingMoves of 0 or more, only that many meet it and the
+// moves after them go through again.
+CORE_API void SetFileMoveFault(EFileMoveFault Fault, int32 AllowedMoves = 0, int32 FailingMoves = -1);
 } // namespace UE::StandIn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Containers/Array.h"
 #include "Containers/UnrealString.h"
 
 // Display text. Only the source text exists here; namespace and key are kept for inspection.
@@ -22,6 +23,14 @@ public:
 		return T;
 	}
 	static FText GetEmpty() { return FText(); }
+	// "{0}", "{1}"... of Pattern replaced by the arguments in one pass (an argument's own braces stay
+	// as they are); a backtick makes the next brace or backtick plain; "{n}" without an argument stays.
+	static FText Format(const FText& Pattern, const TArray<FText>& Arguments);
+	template <typename... ArgTypes>
+	static FText Format(const FText& Pattern, const FText& First, const ArgTypes&... Rest)
+	{
+		return Format(Pattern, TArray<FText>{First, Rest...});
+	}
 	const FString& ToString() const { return Source; }
 	bool IsEmpty() const { return Source.IsEmpty(); }
 	// Culture-aware case conversion through ICU, unlike FString's, which folds ASCII only.

@@ -34,6 +34,26 @@ private:
 	TArray<UObject*> Selected;
 };
 
+// Walks a selection's objects in selection order.
+class FSelectionIterator
+{
+public:
+	explicit FSelectionIterator(const USelection& InSelection) : Selection(&InSelection) {}
+	UObject* operator*() const { return Selection->GetSelectedObject(Index); }
+	UObject* operator->() const { return Selection->GetSelectedObject(Index); }
+	FSelectionIterator& operator++()
+	{
+		++Index;
+		return *this;
+	}
+	explicit operator bool() const { return Index < Selection->Num(); }
+	void Reset() { Index = 0; }
+
+private:
+	const USelection* Selection;
+	int32 Index = 0;
+};
+
 namespace UE::StandIn
 {
 // The one actor selection of the editor; actors that leave their level leave it too.

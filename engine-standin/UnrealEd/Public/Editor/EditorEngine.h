@@ -28,6 +28,7 @@ public:
 	FWorldContext& GetEditorWorldContext(bool bEnsureIsGWorld = false) { return WorldList[0]; }
 
 	USelection* GetSelectedActors() const { return &UE::StandIn::GetActorSelection(); }
+	FSelectionIterator GetSelectedActorIterator() const { return FSelectionIterator(UE::StandIn::GetActorSelection()); }
 	void SelectActor(AActor* Actor, bool bInSelected, bool bNotify, bool bSelectEvenIfHidden = false, bool bForceRefresh = false);
 	void SelectNone(bool bNoteSelectionChange, bool bDeselectBSPSurfs, bool WarnAboutManyActors = true);
 

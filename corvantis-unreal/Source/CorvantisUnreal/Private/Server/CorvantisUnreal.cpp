@@ -127,11 +127,4 @@ TSharedRef<SDockTab> FCorvantisUnrealModule::OnSpawnTab(const FSpawnTabArgs& Arg
 	return SNew(SDockTab).TabRole(ETabRole::NomadTab)[SNew(SCorvantisPanel, Server.Get())];
 }
 
-void FCorvantisUnrealModule::RegisterMenus()
-{
-	// Every entry is registered under this owner so that shut-down removes them together.
-	FToolMenuOwnerScoped OwnerScoped(this);
-	// The Window-menu entry and the context entries come with the editor menus.
-}
-
 IMPLEMENT_MODULE(FCorvantisUnrealModule, CorvantisUnreal)

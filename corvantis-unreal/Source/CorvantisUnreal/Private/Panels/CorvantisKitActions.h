@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CoreMinimal.h"
+
+// The ways the user teaches the active kit, or checks what it learned, from inside the editor.
+enum class EKitAction : uint8
+{
+	LearnFromSelection = 0,
+	BuildSample = 1,
+	LearnFromSample = 2,
+	MarkLevelAsExample = 3,
+	LearnFromExamples = 4,
+	RemoveSample = 5,
+};
+
+// Runs one kit action on the active kit of the city set-up and returns what to tell the user, in
+// the editor's language at this call; bOk says whether it succeeded.
+FText RunKitAction(EKitAction Action, bool& bOk);
