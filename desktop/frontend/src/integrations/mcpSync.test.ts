@@ -1,7 +1,7 @@
 // @vitest-environment node
 // The tool sync against the service stand-in over loopback HTTP, with the MCP host played by a fake
 // behind the fake shell's mcp_host_request.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearServerTools } from "../agent/mcpRegistry";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { HostNotReady } from "./connectorErrors";
@@ -11,7 +11,7 @@ import { saveMcpServers, type McpServerConfig } from "./mcpServerList";
 import { resetMcpSync, resyncChangedCatalogs, syncMcpToolsForSession, toolsCapsHash } from "./mcpSync";
 import { formatMcpSyncNotice } from "./mcpSyncNotice";
 import { observeCatalogVersion, resetMcpSyncState } from "./mcpSyncState";
-import { memoryStorage } from "../test/memoryStorage";
+import { useServiceStandin } from "../test/pageStandin";
 
 interface SyncBody {
   session_id: string;
@@ -24,7 +24,6 @@ interface Standin {
 }
 
 const TOKEN = "sync-token";
-let standin: Standin;
 let shell: FakeShell;
 let host: FakeMcpHost;
 let connect: (serverId: string, req: HostRequest) => unknown;
@@ -40,22 +39,11 @@ const http = (id: string, enabled = true, url = "http://127.0.0.1:8001/mcp"): Mc
 const tools = (...names: string[]) => names.map((name) => ({ name, description: `${name} tool`, inputSchema: { type: "object", properties: {} } }));
 const posts = () => standin.state.connectors.syncPosts.map((p) => p.body);
 
-beforeAll(async () => {
-  const modulePath = new URL("../../../../service-standin/src/server.mjs", import.meta.url).href;
-  const { startStandin } = (await import(/* @vite-ignore */ modulePath)) as { startStandin: (o: object) => Promise<Standin> };
-  standin = await startStandin({ port: 0, tokens: { [TOKEN]: "ana" } });
-  vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", standin.url);
-  vi.stubGlobal("window", {});
-  vi.stubGlobal("localStorage", memoryStorage());
-});
+const service = useServiceStandin<Standin["state"]>({ [TOKEN]: "ana" });
 
-afterAll(async () => {
-  vi.unstubAllEnvs();
-  vi.unstubAllGlobals();
-  await standin?.close();
-});
-
+let standin: Standin;
 beforeEach(() => {
+  standin = service.current() as Standin;
   localStorage.clear();
   resetMcpSync();
   resetMcpSyncState();

@@ -1,10 +1,10 @@
 // @vitest-environment node
 // The set-up flows with the fake shell for back-end commands, a fake MCP host and the service stand-in.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearServerTools } from "../agent/mcpRegistry";
 import { resetClientContextCache } from "../chat/clientContext";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
-import { memoryStorage } from "../test/memoryStorage";
+import { useServiceStandin } from "../test/pageStandin";
 import { integrationKind, resetBundledRuntime } from "./catalog";
 import { HostNotReady, mcpErrorKind } from "./connectorErrors";
 import type { CatalogEntry } from "./connectorService";
@@ -24,7 +24,6 @@ interface Standin {
 
 const TOKEN = "flows-token";
 const en = FLOW_TEXTS.en;
-let standin: Standin;
 let catalog: CatalogEntry[];
 let shell: FakeShell;
 let host: FakeMcpHost;
@@ -50,23 +49,14 @@ const server = (id: string, enabled: boolean, name = id): McpServerConfig => ({
 });
 const record = (id: string, connectionStatus = "idle") => ({ catalogId: id, installedAt: "2026-01-01T00:00:00.000Z", connectionStatus });
 
+const service = useServiceStandin<Standin["state"]>({ [TOKEN]: "ana" });
 beforeAll(async () => {
-  const modulePath = new URL("../../../../service-standin/src/server.mjs", import.meta.url).href;
-  const { startStandin } = (await import(/* @vite-ignore */ modulePath)) as { startStandin: (o: object) => Promise<Standin> };
-  standin = await startStandin({ port: 0, tokens: { [TOKEN]: "ana" } });
-  vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", standin.url);
-  vi.stubGlobal("window", {});
-  vi.stubGlobal("localStorage", memoryStorage());
-  catalog = ((await (await fetch(`${standin.url}/api/mcp/catalog`, { headers: { authorization: `Bearer ${TOKEN}` } })).json()) as { servers: CatalogEntry[] }).servers;
+  catalog = ((await (await fetch(`${service.current().url}/api/mcp/catalog`, { headers: { authorization: `Bearer ${TOKEN}` } })).json()) as { servers: CatalogEntry[] }).servers;
 });
 
-afterAll(async () => {
-  vi.unstubAllEnvs();
-  vi.unstubAllGlobals();
-  await standin?.close();
-});
-
+let standin: Standin;
 beforeEach(() => {
+  standin = service.current() as Standin;
   localStorage.clear();
   toasts = [];
   phases = [];
