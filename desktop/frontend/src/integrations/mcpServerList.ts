@@ -237,11 +237,19 @@ function envWithout(env: Record<string, string> | undefined, secret: string[]): 
   return Object.keys(out).length ? { env: out } : {};
 }
 
-// What the store must be told: the servers whose secrets changed, and removed servers that had some.
+// The servers whose secrets changed.
 function changedSecrets(list: McpServerConfig[]): [string, ServerSecrets][] {
-  const changed = list.map((e): [string, ServerSecrets] => [e.id, secretPartsOf(e)]).filter(([id, s]) => secretsDiffer(id, s));
-  for (const id of secretIds()) if (!list.some((e) => e.id === id)) changed.push([id, { headers: {}, env: {} }]);
-  return changed;
+  return list.map((e): [string, ServerSecrets] => [e.id, secretPartsOf(e)]).filter(([id, s]) => secretsDiffer(id, s));
+}
+
+// Removed servers' secrets are dropped; a store that fails to forget them keeps only values no entry uses.
+function forgetRemovedSecrets(list: McpServerConfig[]): void {
+  const none = { headers: {}, env: {} };
+  for (const id of secretIds()) {
+    if (list.some((e) => e.id === id)) continue;
+    rememberSecrets(id, none);
+    storeSecrets(id, none).catch(() => console.warn(`[mcp-secrets] could not remove the secrets of ${id}`));
+  }
 }
 
 function writeStoredList(list: McpServerConfig[]): void {
@@ -254,6 +262,7 @@ function writeStoredList(list: McpServerConfig[]): void {
  */
 export async function saveMcpServersSecurely(list: McpServerConfig[]): Promise<void> {
   for (const [id, secrets] of changedSecrets(list)) await storeSecrets(id, secrets);
+  forgetRemovedSecrets(list);
   writeStoredList(list);
 }
 
@@ -267,6 +276,7 @@ export function saveMcpServers(list: McpServerConfig[]): void {
     rememberSecrets(id, secrets);
     storeSecrets(id, secrets).catch(() => console.warn(`[mcp-secrets] could not store the secrets of ${id}`));
   }
+  forgetRemovedSecrets(list);
   writeStoredList(list);
 }
 
@@ -313,7 +323,8 @@ export function updateServerUrl(id: string, url: string): McpServerConfig | null
   return entry;
 }
 
-export function replaceCustomServers(entries: McpServerConfig[]): void {
+/** Imported servers replace custom ones of the same id, after the verified ones; their secrets go to the store first. */
+export function replaceCustomServers(entries: McpServerConfig[]): Promise<void> {
   const list = loadMcpServers();
   const custom = list.filter((s) => s.source === "custom");
   for (const entry of entries) {
@@ -321,7 +332,7 @@ export function replaceCustomServers(entries: McpServerConfig[]): void {
     if (i >= 0) custom[i] = entry;
     else custom.push(entry);
   }
-  saveMcpServers([...list.filter((s) => s.source === "verified"), ...custom]);
+  return saveMcpServersSecurely([...list.filter((s) => s.source === "verified"), ...custom]);
 }
 
 export function importMcpServersJson(text: string): McpServerConfig[] {
