@@ -3,6 +3,7 @@ import { lazy, Suspense, useState } from "react";
 import { useChatCores, useSession } from "../chat/chatHooks";
 import type { LocaleStrings } from "../i18n/types";
 import { useToast } from "../shell/toast/ToastProvider";
+import "./entry.css";
 
 const IntegrationsHub = lazy(() => import("./IntegrationsHub").then((m) => ({ default: m.IntegrationsHub })));
 

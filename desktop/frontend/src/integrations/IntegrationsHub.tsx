@@ -2,6 +2,7 @@
 // custom MCP servers ("plugins"), and the coming skills.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocale } from "../i18n/locale";
+import { TOAST_DURATION_MS } from "../shell/toast/ToastProvider";
 import { invoke } from "../shell/bridge";
 import { integrationKind, getBundledRuntime, isHttpEntry, onWindows, transportFact, type Env } from "./catalog";
 import { fetchMcpCatalog, readAccountStatus, type CatalogEntry } from "./connectorService";
@@ -43,10 +44,22 @@ export function IntegrationsHub({
   const [tab, setTab] = useState<HubTab>("connectors");
   const [detail, setDetail] = useState<string | null>(null);
   useEffect(() => migrateInstalled(), []);
-  const toast = useCallback<ToastFn>((n) => {
-    const out = noticeToast({ type: n.type, title: n.title, message: n.message ?? "" });
-    onToast(out.text, out.tone);
-  }, [onToast]);
+  // The app shows one toast at a time: one that follows another at once (the connected toast, then the
+  // Epic notice) waits until the first has been seen.
+  const shown = useRef({ queue: Promise.resolve(), at: -Infinity });
+  const toast = useCallback<ToastFn>(
+    (n) => {
+      const out = noticeToast({ type: n.type, title: n.title, message: n.message ?? "" });
+      const line = shown.current;
+      line.queue = line.queue.then(async () => {
+        const wait = line.at + TOAST_DURATION_MS - Date.now();
+        if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+        onToast(out.text, out.tone);
+        line.at = Date.now();
+      });
+    },
+    [onToast],
+  );
   const switchTab = (next: HubTab) => {
     setTab(next);
     setDetail(null);
