@@ -147,6 +147,27 @@ describe("the detail panel's main button", () => {
   });
 });
 
+describe("the hub's toasts", () => {
+  it("shows a toast that follows another at once only after the first was on screen for its time", { timeout: 15_000 }, async () => {
+    installed("unreal-mcp", "epic-mcp");
+    saveMcpServers([
+      { id: "unreal-mcp", display_name: "Unreal Engine", source: "verified", enabled: false, transport: { kind: "http", url: "http://127.0.0.1:8001/mcp" } },
+      { id: "epic-mcp", display_name: "Epic Editor", source: "verified", enabled: false, transport: { kind: "http", url: "http://127.0.0.1:8123/mcp" } },
+    ]);
+    host.uninstall();
+    host = installFakeMcpHost(shell, (req) =>
+      req.body?.serverId === "epic-mcp" ? { ok: false, error: "connect ECONNREFUSED 127.0.0.1:8123" } : { ok: true, tools: [{ name: "ping_editor" }] },
+    );
+    const times: number[] = [];
+    render(<IntegrationsHub accessToken="tok" onClose={() => {}} onConnectorReady={() => {}} onUseExample={() => {}} onToast={(text) => (toasts.push(text), times.push(Date.now()))} />);
+    await openConnector("Unreal Engine");
+    fireEvent.click(await screen.findByRole("button", { name: "Connect" }));
+    await waitFor(() => expect(toasts).toHaveLength(2), { timeout: 6_000 });
+    expect(toasts).toEqual(["Unreal Engine connected", "Epic Editor not answering yet · Unreal Engine is connected. Epic's tools will join after you restart Unreal."]);
+    expect(times[1] - times[0]).toBeGreaterThanOrEqual(2_400);
+  });
+});
+
 describe("the plugins panel", () => {
   const defs = (n: number) => JSON.stringify({ mcpServers: Object.fromEntries(Array.from({ length: n }, (_, i) => [`s${i}`, { command: "npx", args: [`tool${i}`] }])) });
 
