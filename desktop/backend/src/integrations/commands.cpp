@@ -95,8 +95,9 @@ void add_commands(bridge::CommandTable& table) {
                                                                         "setup_failed"));
   table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kInstall>>("install_revit_autodesk",
                                                                          kAppCommands, "setup_failed"));
-  table.add(bridge::carrying_secret(window_command<McpSecretsGet>("mcp_secrets_get", kMcpSecrets)));
-  table.add(bridge::carrying_secret(window_command<McpSecretsSet>("mcp_secrets_set", kMcpSecrets)));
+  // On a worker thread: a credential store that is slow to answer (or prompts) never holds the window.
+  table.add(bridge::carrying_secret(bridge::worker_command<McpSecretsGet>("mcp_secrets_get", kMcpSecrets)));
+  table.add(bridge::carrying_secret(bridge::worker_command<McpSecretsSet>("mcp_secrets_set", kMcpSecrets)));
 }
 
 }  // namespace corvantis::integrations

@@ -1,6 +1,7 @@
 #include "integrations/mcp_secrets.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,12 @@ constexpr std::string_view kIndexTarget = "Corvantis/mcp-servers";
 constexpr std::string_view kTargetPrefix = "Corvantis/mcp-server/";
 constexpr std::size_t kMaxIdBytes = 200;
 constexpr std::size_t kMaxSecretBytes = 64 * 1024;
+
+// The index is read, changed and written back: one command at a time.
+std::mutex& secrets_mutex() {
+  static std::mutex m;
+  return m;
+}
 
 std::string target_of(std::string_view id) { return std::string(kTargetPrefix) + std::string(id); }
 
@@ -80,6 +87,7 @@ McpServerSecrets::~McpServerSecrets() {
 }
 
 Outcome mcp_secrets_get() {
+  std::lock_guard lock(secrets_mutex());
   auto ids = read_index();
   if (!ids) return fail(ids.error());
   Json out = Json::object();
@@ -101,6 +109,7 @@ Outcome mcp_secrets_get() {
 Outcome mcp_secrets_set(const std::string& server_id, const McpServerSecrets& secrets) {
   if (!valid_id(server_id)) return Outcome::fail("invalid server id");
   constexpr std::string_view kSaveFailed = "could not save the MCP server secrets";
+  std::lock_guard lock(secrets_mutex());
   auto ids = read_index();
   if (!ids) return fail(ids.error());
   const bool listed = std::find(ids->begin(), ids->end(), server_id) != ids->end();

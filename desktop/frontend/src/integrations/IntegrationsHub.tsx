@@ -511,7 +511,8 @@ export function PluginsPanel({ onToast }: { onToast: ToastFn }) {
     try {
       await replaceCustomServers(imported);
     } catch (err) {
-      fail(t.invalidJson, err);
+      // The credential store refused the imported secrets: nothing was saved.
+      onToast({ type: "error", title: message(err) });
       return;
     }
     invalidateMcpSyncCache();
