@@ -10,6 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { TaskBook } from "./agents.mjs";
+import { ConnectorBook } from "./connectors.mjs";
 import { applyCors } from "./cors.mjs";
 import { ImageBook, pictureOf } from "./images.mjs";
 import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
@@ -99,6 +100,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
   const pool = new UserPool({ accounts, accessTtlMs });
   const images = new ImageBook();
   const tasks = new TaskBook();
+  const connectors = new ConnectorBook();
   const tokenUsers = new Map(Object.entries(tokens));
   // What tests and the demo can look at afterwards.
   const state = {
@@ -107,6 +109,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     pool,
     images,
     tasks,
+    /** The MCP catalogue, connector accounts and recorded sync-tools posts. */
+    connectors,
     /** Every POST /api/chat: {session_id, message, authorization}. */
     chatPosts: [],
     /** Every tool-result post: {session_id, action_id, result, error, status}. */
@@ -326,6 +330,11 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     const post = req.method === "POST";
     if (p === "/api/norwenthal/images" || p.startsWith("/api/norwenthal/images/")) return image(req, res, user, p);
     if (p === "/api/background-agent" || p.startsWith("/api/background-agent/")) return agent(req, res, user, p);
+    const mcp = await connectors.answer(req.method, p, user, () => readJson(req));
+    if (mcp) {
+      if (mcp.text !== undefined) return void res.writeHead(mcp.status, { "content-type": "text/plain; charset=utf-8" }).end(mcp.text);
+      return sendJson(res, mcp.status, mcp.body);
+    }
     if (post && p === "/api/chat") return chat(req, res, user);
     if (post && p === "/api/chat/tool-result") return toolResult(req, res, user);
     if (post && p === "/api/chat/tool-result/cancel") {

@@ -17,6 +17,7 @@ export async function boot(rootElement: HTMLElement): Promise<Root> {
     // The chat looks apply before the app's code arrives, like the theme does.
     applyChatBubbleStyle(readChatBubbleStyle());
     applyChatSheet(readChatSheet());
+    await (await import("./integrations/startup")).startIntegrations();
     Component = (await import("./chat/App")).App;
   }
   const root = createRoot(rootElement);

@@ -33,7 +33,7 @@ class ArgReader {
   template <typename T, typename Parse>
   T required(const char* key, Parse&& parse) {
     if (failed()) return T{};
-    const Json* v = find(key);
+    Json* v = find(key);
     if (failed()) return T{};
     if (!v) return missing_required(key), T{};
     std::string reason;

@@ -19,8 +19,8 @@ struct Grant {
 // The program's own permission sets, in the order of their names, and the windows that hold each. Which
 // commands a set grants is read from the command rows, which name their set.
 constexpr Grant kOwnSets[] = {
-    {"allow-app-commands", kMain}, {"allow-desktop-runtime", kMain},     {"allow-local-exec", kMain},
-    {"allow-local-tools", kMain},  {"allow-set-window-vibrancy", kBoth},
+    {"allow-app-commands", kMain}, {"allow-desktop-runtime", kMain}, {"allow-local-exec", kMain},
+    {"allow-local-tools", kMain},  {"allow-mcp-secrets", kMain},     {"allow-set-window-vibrancy", kBoth},
 };
 
 // The shell's platform operations, named "shell:<service>.<operation>".

@@ -3,6 +3,7 @@
 #include "integrations/commands.h"
 
 #include "integrations/mcp_client.h"
+#include "integrations/mcp_secrets.h"
 #include "integrations/setup_bridges.h"
 
 namespace corvantis::integrations {
@@ -12,6 +13,8 @@ using bridge::ArgReader;
 using bridge::Caller;
 
 constexpr std::string_view kAppCommands = "allow-app-commands";
+// The secrets of the MCP server list: the main window's page alone reads and writes them.
+constexpr std::string_view kMcpSecrets = "allow-mcp-secrets";
 
 struct GetMcpHostPort {
   Outcome run(const Caller& c) const { return get_mcp_host_port(c.app); }
@@ -44,6 +47,35 @@ struct RevitScript {
 constexpr char kSetupRevit[] = "setup-revit.ps1", kSetupRevitAutodesk[] = "setup-revit-autodesk.ps1";
 constexpr char kInstall[] = "install", kStatus[] = "status";
 
+struct McpSecretsGet {
+  Outcome run(const Caller&) const { return mcp_secrets_get(); }
+};
+
+// A map of texts moved out of the arguments, whose copies there are wiped; null reads as empty.
+std::optional<std::map<std::string, std::string>> secret_map(Json& value, std::string& reason) {
+  std::map<std::string, std::string> out;
+  if (value.is_null()) return out;
+  if (!value.is_object()) return reason = bridge::invalid_type(value, "a map"), std::nullopt;
+  for (auto& [k, v] : value.items())
+    if (!v.is_string()) return reason = bridge::invalid_type(v, "a string"), std::nullopt;
+  for (auto& [k, v] : value.items()) out.emplace(k, v.get<std::string>());
+  bridge::wipe_texts(value);
+  return out;
+}
+
+struct McpSecretsSet {
+  std::string server_id;
+  McpServerSecrets secrets;
+  static McpSecretsSet read(ArgReader& a) {
+    McpSecretsSet s;
+    s.server_id = a.text("serverId");
+    s.secrets.headers = a.required<std::map<std::string, std::string>>("headers", secret_map);
+    s.secrets.env = a.required<std::map<std::string, std::string>>("env", secret_map);
+    return s;
+  }
+  Outcome run(const Caller&) const { return mcp_secrets_set(server_id, secrets); }
+};
+
 }  // namespace
 
 void add_commands(bridge::CommandTable& table) {
@@ -63,6 +95,9 @@ void add_commands(bridge::CommandTable& table) {
                                                                         "setup_failed"));
   table.add(blocking_command<RevitScript<kSetupRevitAutodesk, kInstall>>("install_revit_autodesk",
                                                                          kAppCommands, "setup_failed"));
+  // On a worker thread: a credential store that is slow to answer (or prompts) never holds the window.
+  table.add(bridge::carrying_secret(bridge::worker_command<McpSecretsGet>("mcp_secrets_get", kMcpSecrets)));
+  table.add(bridge::carrying_secret(bridge::worker_command<McpSecretsSet>("mcp_secrets_set", kMcpSecrets)));
 }
 
 }  // namespace corvantis::integrations

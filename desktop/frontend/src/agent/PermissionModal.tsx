@@ -3,6 +3,7 @@ import { useState, useSyncExternalStore } from "react";
 import { getLocaleCode } from "../i18n/locale";
 import type { LocaleStrings } from "../i18n/types";
 import { useRun } from "../chat/chatHooks";
+import { McpIcon } from "../integrations/McpIcon";
 import { agentSession, undoOfferShown } from "./agentSession";
 import { findMcpServer } from "./mcpServers";
 import { describePermissionRequest, resolvePermissionPrompt, type PermissionRequest } from "./permissionPrompt";
@@ -58,6 +59,7 @@ function ServerCard({ t, serverId }: { t: LocaleStrings; serverId: string | null
   if (!server) return null;
   return (
     <div className="permission-server">
+      <McpIcon id={server.id} name={server.display_name} size={28} />
       <span className="permission-server-name">{server.display_name}</span>
       <span className={`permission-server-badge permission-server-badge--${server.source}`}>
         {server.source === "verified" ? t.permissionVerified : t.permissionCustom}

@@ -10,6 +10,7 @@ import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { protocolTurnDeps } from "../test/loopDeps";
 import { agentTurnWorkspace } from "./agentSession";
 import { setChatWorkspace } from "./workspace";
+import { memoryStorage } from "../test/memoryStorage";
 
 interface Standin {
   url: string;
@@ -20,20 +21,6 @@ interface Standin {
 const TOKEN = "workspace-token";
 let standin: Standin;
 let shell: FakeShell;
-
-function memoryStorage(): Storage {
-  const m = new Map<string, string>();
-  return {
-    get length() {
-      return m.size;
-    },
-    clear: () => m.clear(),
-    getItem: (k) => m.get(k) ?? null,
-    key: (i) => [...m.keys()][i] ?? null,
-    removeItem: (k) => void m.delete(k),
-    setItem: (k, v) => void m.set(k, String(v)),
-  };
-}
 
 beforeAll(async () => {
   const modulePath = new URL("../../../../service-standin/src/server.mjs", import.meta.url).href;

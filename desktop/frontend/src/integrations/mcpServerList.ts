@@ -3,6 +3,7 @@
 // Headers and environments may hold secrets: nothing here prints them.
 
 import { invoke } from "../shell/bridge";
+import { emptySecrets, rememberSecrets, secretIds, secretsDiffer, secretsOf, storeSecrets, type SecretKeyNames, type ServerSecrets } from "./mcpSecrets";
 import { isUnrealRoutedServer } from "./unrealServers";
 import { isPlainObject } from "./unrealToolMirror";
 
@@ -16,6 +17,8 @@ export interface McpServerConfig {
   source: "verified" | "custom";
   enabled: boolean;
   transport: McpTransport;
+  /** Environment keys the catalogue marks secret (an imported server's whole environment is secret). */
+  secret_env?: string[];
 }
 
 export type ConnectParams =
@@ -131,6 +134,34 @@ export function parseServerConfig(value: unknown): McpServerConfig | null {
     source: value.source === "verified" ? ("verified" as const) : ("custom" as const),
     enabled: Boolean(value.enabled),
   };
+  const entry = parseTransport(base, value);
+  if (!entry) return null;
+  if (Array.isArray(value.secret_env)) entry.secret_env = value.secret_env.filter((k): k is string => typeof k === "string");
+  return withStoredSecrets(entry, value.secret_keys);
+}
+
+// The values the credential store holds for the key names the stored entry kept.
+function withStoredSecrets(entry: McpServerConfig, names: unknown): McpServerConfig {
+  if (!isPlainObject(names)) return entry;
+  const held = secretsOf(entry.id);
+  const fill = (into: Record<string, string>, keys: unknown, from: Record<string, string>) => {
+    if (!Array.isArray(keys)) return;
+    for (const k of keys) if (typeof k === "string" && from[k] !== undefined) into[k] = from[k];
+  };
+  const t = entry.transport;
+  if (t.kind === "http") {
+    const headers = { ...(t.headers ?? {}) };
+    fill(headers, names.headers, held.headers);
+    if (Object.keys(headers).length) t.headers = headers;
+  } else {
+    const env = { ...(t.env ?? {}) };
+    fill(env, names.env, held.env);
+    if (Object.keys(env).length) t.env = env;
+  }
+  return entry;
+}
+
+function parseTransport(base: Omit<McpServerConfig, "transport">, value: Raw): McpServerConfig | null {
   const t = value.transport;
   if (isPlainObject(t) && t.kind !== undefined) {
     if (t.kind === "http" && typeof t.url === "string") return httpEntry(base, t.url, t.headers);
@@ -151,6 +182,11 @@ export function setMcpServerListSource(source: (() => unknown[]) | null): void {
 }
 
 export function loadMcpServers(): McpServerConfig[] {
+  return readMcpServers(true);
+}
+
+// With `mend`, older stored forms that were repaired are written back.
+function readMcpServers(mend: boolean): McpServerConfig[] {
   try {
     if (override) return override().map(parseServerConfig).filter((e): e is McpServerConfig => e !== null);
     const parsed: unknown = JSON.parse(localStorage.getItem(MCP_SERVERS_KEY) ?? "[]");
@@ -166,15 +202,110 @@ export function loadMcpServers(): McpServerConfig[] {
         changed = true;
       }
     }
-    if (changed) saveMcpServers(list);
+    if (changed && mend) saveMcpServers(list);
     return list;
   } catch {
     return [];
   }
 }
 
+/** The secret values of an entry: every header, and the environment values that are secret. */
+export function secretPartsOf(entry: McpServerConfig): ServerSecrets {
+  const t = entry.transport;
+  if (t.kind === "http") return { headers: { ...(t.headers ?? {}) }, env: {} };
+  const env: Record<string, string> = {};
+  const secret = new Set(entry.secret_env ?? []);
+  for (const [k, v] of Object.entries(t.env ?? {})) if (entry.source === "custom" || secret.has(k)) env[k] = v;
+  return { headers: {}, env };
+}
+
+/** The entry as web storage keeps it: its secret values taken out, their key names kept. */
+function storedForm(entry: McpServerConfig): Raw {
+  const secrets = secretPartsOf(entry);
+  if (emptySecrets(secrets)) return { ...entry };
+  const names: SecretKeyNames = { headers: Object.keys(secrets.headers), env: Object.keys(secrets.env) };
+  const t = entry.transport;
+  const transport =
+    t.kind === "http"
+      ? { kind: "http", url: t.url }
+      : { kind: "stdio", command: t.command, args: t.args, ...envWithout(t.env, names.env) };
+  return { ...entry, transport, secret_keys: names };
+}
+
+function envWithout(env: Record<string, string> | undefined, secret: string[]): { env?: Record<string, string> } {
+  const out = Object.fromEntries(Object.entries(env ?? {}).filter(([k]) => !secret.includes(k)));
+  return Object.keys(out).length ? { env: out } : {};
+}
+
+// The servers whose secrets changed.
+function changedSecrets(list: McpServerConfig[]): [string, ServerSecrets][] {
+  return list.map((e): [string, ServerSecrets] => [e.id, secretPartsOf(e)]).filter(([id, s]) => secretsDiffer(id, s));
+}
+
+// Removed servers' secrets are dropped; a store that fails to forget them keeps only values no entry uses.
+function forgetRemovedSecrets(list: McpServerConfig[]): void {
+  const none = { headers: {}, env: {} };
+  for (const id of secretIds()) {
+    if (list.some((e) => e.id === id)) continue;
+    rememberSecrets(id, none);
+    storeSecrets(id, none).catch(() => console.warn(`[mcp-secrets] could not remove the secrets of ${id}`));
+  }
+}
+
+function writeStoredList(list: McpServerConfig[]): void {
+  localStorage.setItem(MCP_SERVERS_KEY, JSON.stringify(list.map(storedForm)));
+}
+
+/**
+ * Saves the list; its secret values go to the credential store first. A failing store fails the save
+ * with its error and nothing is written.
+ */
+export async function saveMcpServersSecurely(list: McpServerConfig[]): Promise<void> {
+  for (const [id, secrets] of changedSecrets(list)) await storeSecrets(id, secrets);
+  forgetRemovedSecrets(list);
+  writeStoredList(list);
+}
+
+/**
+ * Saves a list whose secrets did not change (switching a server on or off, mending a stored form).
+ * Web storage never receives a secret value; should one have changed, the store is asked in the
+ * background and a failure is logged (without the value).
+ */
 export function saveMcpServers(list: McpServerConfig[]): void {
-  localStorage.setItem(MCP_SERVERS_KEY, JSON.stringify(list));
+  for (const [id, secrets] of changedSecrets(list)) {
+    rememberSecrets(id, secrets);
+    storeSecrets(id, secrets).catch(() => console.warn(`[mcp-secrets] could not store the secrets of ${id}`));
+  }
+  forgetRemovedSecrets(list);
+  writeStoredList(list);
+}
+
+/** A list stored before secrets moved to the credential store: its values go there, once. */
+export async function moveStoredSecrets(): Promise<void> {
+  let raw: unknown;
+  try {
+    raw = JSON.parse(localStorage.getItem(MCP_SERVERS_KEY) ?? "[]");
+  } catch {
+    return;
+  }
+  if (!Array.isArray(raw)) return;
+  const list = readMcpServers(false);
+  const inClear = raw.some((r) => {
+    if (!isPlainObject(r)) return false;
+    const entry = list.find((e) => e.id === r.id);
+    const t = isPlainObject(r.transport) ? r.transport : r;
+    if (!entry) return false;
+    const secrets = secretPartsOf(entry);
+    const heldIn = (v: unknown, keys: string[]) => isPlainObject(v) && keys.some((k) => k in v);
+    return heldIn(t.headers, Object.keys(secrets.headers)) || heldIn(t.env, Object.keys(secrets.env));
+  });
+  if (!inClear) return;
+  try {
+    await saveMcpServersSecurely(list);
+  } catch {
+    // Kept as it was until the store answers; nothing new is written in the clear.
+    console.warn("[mcp-secrets] the saved MCP servers' secrets could not be moved to the credential store");
+  }
 }
 
 export function findMcpServer(id: string | null | undefined): McpServerConfig | undefined {
@@ -192,7 +323,8 @@ export function updateServerUrl(id: string, url: string): McpServerConfig | null
   return entry;
 }
 
-export function replaceCustomServers(entries: McpServerConfig[]): void {
+/** Imported servers replace custom ones of the same id, after the verified ones; their secrets go to the store first. */
+export function replaceCustomServers(entries: McpServerConfig[]): Promise<void> {
   const list = loadMcpServers();
   const custom = list.filter((s) => s.source === "custom");
   for (const entry of entries) {
@@ -200,7 +332,7 @@ export function replaceCustomServers(entries: McpServerConfig[]): void {
     if (i >= 0) custom[i] = entry;
     else custom.push(entry);
   }
-  saveMcpServers([...list.filter((s) => s.source === "verified"), ...custom]);
+  return saveMcpServersSecurely([...list.filter((s) => s.source === "verified"), ...custom]);
 }
 
 export function importMcpServersJson(text: string): McpServerConfig[] {

@@ -13,6 +13,7 @@ import { pacedStore, useChatCores, useComposer, useCoreSlice, useRun } from "../
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
 import { ProjectPanel, ProjectsList, useProjectFlows } from "./ChatProjects";
+import { IntegrationsEntry } from "../../integrations/IntegrationsEntry";
 import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
 
@@ -137,6 +138,7 @@ export default memo(function ChatScreen({ t, startNewChat, openChat }: ScreenPro
   return (
     <>
       <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} />
+      <IntegrationsEntry t={t} />
       <ProjectsList t={t} flows={projects.flows} foldCase={projects.foldCase} />
       <main className="main-viewport main-viewport--chat">
         <ChatStage t={t} />

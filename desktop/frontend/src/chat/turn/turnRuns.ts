@@ -9,6 +9,7 @@
 import { activityLocale, agentStepItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
 import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
 import type { LocaleStrings } from "../../i18n/types";
+import { formatMcpSyncNotice, noticeToast } from "../../integrations/mcpSyncNotice";
 import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
 import { cleanAnswerText } from "../answerText";
 import type { ChatWorkspace, PostToolResultParams, SendChatMessageParams } from "../chatApi";
@@ -618,7 +619,10 @@ export class TurnRuns extends Store<RunState> {
         if (meta.requires_agent === true && !this.composer.getState().agentMode) this.composer.setAgentRequired(true);
       },
       onMcpSync: (results) => {
-        for (const r of results) if (!r.ok) this.deps.notify(`${r.displayName}: ${r.error ?? this.t().requestFailed}`, "error");
+        const notice = formatMcpSyncNotice({ results }, this.t().code);
+        if (!notice) return;
+        const toast = noticeToast(notice);
+        this.deps.notify(toast.text, toast.tone);
       },
       onClientActions: (actions) => this.runClientActions(gen, chatId, signal, actions),
       ...this.documentHandlers(),
