@@ -5,7 +5,7 @@
 #include "Tools/Kit/Layout/CorvantisHostAnalysis.h"
 #include "Tools/Kit/Layout/CorvantisLayoutLearners.h"
 #include "Math/RandomStream.h"
-#include "StandInEngineLoop.h"
+#include "BenchEditor.h"
 #include "StandInFixture.h"
 
 #include <algorithm>
@@ -211,23 +211,15 @@ int32 ArrayCount(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key)
 
 int main()
 {
-	const auto ProjectDir = std::filesystem::temp_directory_path() / ("corvantis-learn-bench-" + std::to_string(::getpid()));
-	std::filesystem::create_directories(ProjectDir / "Config");
-	std::ofstream(ProjectDir / "Config" / "DefaultEditor.ini") << "[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n";
-	FStandInEngineLoop Loop;
-	FStandInEngineOptions Options;
-	Options.ProjectDir = FString(ProjectDir.string().c_str());
-	Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
-	FString Error;
-	if (!Loop.PreInit(Options, Error))
+	FBenchEditor Editor;
+	if (!Editor.Start("corvantis-learn-bench"))
 	{
-		std::fprintf(stderr, "%s\n", TCHAR_TO_UTF8(*Error));
 		return 1;
 	}
-	Loop.PostEngineInit();
 
 	FKit Kit;
 	Kit.Name = TEXT("BenchCity");
+	FString Error;
 	std::string Assets = "[";
 	for (const FPieceDef& P : Pieces)
 	{
@@ -337,8 +329,6 @@ int main()
 	std::printf("  ratio learners/reference: %.1f\n", BestTotal / BestReference);
 	std::fflush(stdout);
 	const bool bComplete = Found.Hosts.Num() > 0 && Scatter.IsValid() && Sequences.IsValid() && Rooms.IsValid() && Dressing.IsValid();
-	Loop.Exit();
-	std::filesystem::remove_all(ProjectDir);
 	if (!bComplete)
 	{
 		std::fprintf(stderr, "a learner found nothing in the generated city: the figures do not measure it\n");
