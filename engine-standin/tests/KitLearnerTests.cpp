@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using KitTest::json;
 using TestSupport::Utf8;
@@ -240,6 +241,37 @@ TEST(LayoutStatistics, TransformKeysStepByFiveHalvesUp)
 			<< C.At.X << " yaw " << C.Rotation.Yaw;
 }
 
+TEST(LayoutStatistics, NearestNeighboursAsEveryPointWouldGiveThem)
+{
+	// Few cells (every stored cell is looked at) and many (ring by ring, stopping early), clumps,
+	// points on one spot and points beyond the limit.
+	uint32 Seed = 12345;
+	auto Next = [&Seed] { return double((Seed = Seed * 196314165u + 907633515u) >> 8) / double(1u << 24); };
+	for (const auto& [CellSize, Count, Spread] : std::vector<std::tuple<double, int, double>>{{300, 300, 20000}, {300, 3000, 40000}, {500, 3000, 150000}})
+	{
+		FPointHashGrid Grid(CellSize);
+		std::vector<FVector2D> Points;
+		for (int Index = 0; Index < Count; ++Index)
+		{
+			const FVector2D P = Index % 10 == 9 ? FVector2D(Points.back().X + Next() * 60, Points.back().Y)
+												: FVector2D(Next() * Spread - Spread / 2, Next() * Spread - Spread / 2);
+			Points.push_back(Index % 50 == 49 ? Points.back() : P);
+			Grid.Add(Points.back());
+		}
+		EXPECT_EQ(Grid.Num(), Count);
+		for (int Index = 0; Index < Count; Index += 7)
+		{
+			double Best = 5000.0 * 5000.0;
+			for (const FVector2D& Q : Points)
+			{
+				const double D2 = (Q.X - Points[Index].X) * (Q.X - Points[Index].X) + (Q.Y - Points[Index].Y) * (Q.Y - Points[Index].Y);
+				Best = D2 > 1.0 ? std::min(Best, D2) : Best;
+			}
+			ASSERT_DOUBLE_EQ(Grid.FindNearestDistance(Points[Index], 5000.0), std::sqrt(Best)) << CellSize << " point " << Index;
+		}
+	}
+}
+
 TEST_F(KitLearners, TouchSearchKeepsTheNearestBoxWithinEightyCentimetres)
 {
 	const FKit Pieces = Kit({{"SM_Window", "facade_module:window", 200, 20, 300},
@@ -281,6 +313,9 @@ TEST_F(KitLearners, TouchSearchKeepsTheNearestBoxWithinEightyCentimetres)
 			 FCase{"turned host", {Obs("SM_Window", {0, 0, 0}, {0, 90, 0})}, Obs("SM_Small", {89, 0, 0}), 0},
 			 // Hosts whose centre lies 1200 cm or more away on an axis are never tested.
 			 FCase{"a far centre", {Obs("SM_Sidewalk", {0, 0, 0}, {0, 0, 0}, {30, 1, 1})}, Obs("SM_Small", {1300, 0, 0}), -1},
+			 // Pieces at the edge of the number range stay in the outermost cells.
+			 FCase{"far out", {Obs("SM_Window", {1e300, -1e300, 0})}, Obs("SM_Small", {1e300, -1e300, 0}), 0},
+			 FCase{"not a number", {Window}, Obs("SM_Small", {std::numeric_limits<double>::quiet_NaN(), 0, 0}), -1},
 		 })
 		EXPECT_EQ(FindHost(C.Hosts, Pieces, C.Companion), C.Host) << C.Name;
 }
@@ -438,13 +473,19 @@ TEST_F(KitLearners, ThresholdsOfExamplesAndOfWhatIsTaught)
 
 TEST_F(KitLearners, InsertsInsideTheGrownBoxAndAttachmentsOutside)
 {
-	const FKit Walls = Kit({{"SM_WallHole", "facade_module:wall", 200, 20, 300}, {"SM_Frame", "prop", 100, 20, 200}, {"SM_Frame2", "prop", 100, 20, 200}});
+	const FKit Walls = Kit({{"SM_WallHole", "facade_module:wall", 200, 20, 300},
+		{"SM_Frame", "prop", 100, 20, 200},
+		{"SM_Frame2", "prop", 100, 20, 200},
+		{"SM_Pipe", "excluded:facade_other", 10, 10, 200}});
 	TArray<FLayoutObservation> Observations;
 	for (int32 Index = 0; Index < 6; ++Index)
 	{
 		Observations.Add(Obs("SM_WallHole", {Index * 1000.0, 0, 0}));
 		// 2 cm out of the wall's face lies inside its box grown by 3 cm; 4 cm out does not.
 		Observations.Add(Obs(Index < 3 ? "SM_Frame" : "SM_Frame2", {Index * 1000.0, Index < 3 ? 2.0 : 4.0, 0}));
+		// Facade clutter on the face is no rule; only in the hole would it be one.
+		if (Index < 3)
+			Observations.Add(Obs("SM_Pipe", {Index * 1000.0, 20, 0}));
 	}
 	const FHostAnalysis Found = Analyze(Observations, Walls);
 	const json Hosts = json::parse(Text(Found.Hosts));

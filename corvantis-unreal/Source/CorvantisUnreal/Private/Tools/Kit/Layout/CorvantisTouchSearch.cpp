@@ -168,6 +168,11 @@ FVector ToPieceFrame(const FTransform& Transform, const FVector& WorldPoint)
 
 double DistanceToBox(const FBox& Box, const FVector& Point)
 {
+	// A point that is not a number would compare as inside on every axis; it lies nowhere.
+	if (std::isnan(Point.X) || std::isnan(Point.Y) || std::isnan(Point.Z))
+	{
+		return std::numeric_limits<double>::infinity();
+	}
 	auto Outside = [](double V, double Min, double Max) { return V < Min ? Min - V : (V > Max ? V - Max : 0.0); };
 	const double DX = Outside(Point.X, Box.Min.X, Box.Max.X);
 	const double DY = Outside(Point.Y, Box.Min.Y, Box.Max.Y);

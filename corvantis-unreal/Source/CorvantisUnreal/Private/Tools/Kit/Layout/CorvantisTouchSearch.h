@@ -19,7 +19,7 @@ struct FLayoutObservation
 // A position in a piece's own frame: translation taken off, rotation undone, each axis divided by
 // the scale; an axis whose scale is 1e-8 or less across gives 0 rather than infinity.
 FVector ToPieceFrame(const FTransform& Transform, const FVector& WorldPoint);
-// How far a point lies outside a box (0 inside or on it).
+// How far a point lies outside a box (0 inside or on it; infinite for a point that is not a number).
 double DistanceToBox(const FBox& Box, const FVector& Point);
 // The largest of the box's three sizes.
 double GetLargestSize(const FBox& Box);
