@@ -6,7 +6,7 @@
 #include "Math/Vector2D.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
-#include "StandInEngineLoop.h"
+#include "BenchEditor.h"
 
 #include <chrono>
 #include <cmath>
@@ -56,20 +56,11 @@ double Seconds(Clock::time_point Since)
 
 int main()
 {
-	const auto ProjectDir = std::filesystem::temp_directory_path() / ("corvantis-landscape-bench-" + std::to_string(::getpid()));
-	std::filesystem::create_directories(ProjectDir / "Config");
-	std::ofstream(ProjectDir / "Config" / "DefaultEditor.ini") << "[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n";
-	FStandInEngineLoop Loop;
-	FStandInEngineOptions Options;
-	Options.ProjectDir = FString(ProjectDir.string().c_str());
-	Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
-	FString Error;
-	if (!Loop.PreInit(Options, Error))
+	FBenchEditor Editor;
+	if (!Editor.Start("corvantis-landscape-bench"))
 	{
-		std::fprintf(stderr, "%s\n", TCHAR_TO_UTF8(*Error));
 		return 1;
 	}
-	Loop.PostEngineInit();
 
 	auto T0 = Clock::now();
 	const double Checksum = BareNoiseLoop();
@@ -100,7 +91,5 @@ int main()
 	std::printf("  create_landscape             %7.2f s  (the tool waits at most 240 s)\n", Tool);
 	std::printf("  ratio create_landscape/bare loop: %.2f (goal <= 1.3)\n", Tool / Bare);
 	std::fflush(stdout);
-	Loop.Exit();
-	std::filesystem::remove_all(ProjectDir);
 	return 0;
 }

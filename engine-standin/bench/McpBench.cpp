@@ -6,7 +6,7 @@
 #include "Server/CorvantisMcpServer.h"
 #include "Server/CorvantisUnreal.h"
 #include "HttpServerModule.h"
-#include "StandInEngineLoop.h"
+#include "BenchEditor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -106,22 +106,12 @@ double CallsPerSecond(int Port, const std::string& Path, const std::string& Body
 
 int main()
 {
-	const auto ProjectDir = std::filesystem::temp_directory_path() / ("corvantis-bench-" + std::to_string(::getpid()));
-	std::filesystem::create_directories(ProjectDir / "Config");
-	std::ofstream(ProjectDir / "Config" / "DefaultEditor.ini") << "[/Script/CorvantisUnreal.CorvantisUnrealSettings]\nbAutoStartServer=False\n";
-
-	FStandInEngineLoop Loop;
-	FStandInEngineOptions Options;
-	Options.ProjectDir = FString(ProjectDir.string().c_str());
-	Options.PluginDescriptors.Add(CORVANTIS_PLUGIN_DESCRIPTOR);
-	Options.bWorkerDelivery = true;
-	FString Error;
-	if (!Loop.PreInit(Options, Error))
+	FBenchEditor Editor;
+	if (!Editor.Start("corvantis-bench", true))
 	{
-		std::fprintf(stderr, "%s\n", TCHAR_TO_UTF8(*Error));
 		return 1;
 	}
-	Loop.PostEngineInit();
+	FStandInEngineLoop& Loop = Editor.Loop;
 
 	int Port = 0;
 	for (int Attempt = 0; Attempt < 5 && !Port; ++Attempt)
@@ -173,7 +163,5 @@ int main()
 		});
 	Loop.RunUntil(bDone);
 	Measure.join();
-	Loop.Exit();
-	std::filesystem::remove_all(ProjectDir);
 	return 0;
 }

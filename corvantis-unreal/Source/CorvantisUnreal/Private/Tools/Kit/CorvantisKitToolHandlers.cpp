@@ -6,6 +6,7 @@
 #include "Tools/Kit/CorvantisKitManifest.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
+#include "Tools/Kit/Layout/CorvantisPlacementRules.h"
 #include "Dom/JsonValue.h"
 
 namespace
@@ -70,21 +71,6 @@ double GetReviewTotal(const FKit& Kit)
 	return Total;
 }
 
-// The asset name of an object path: no folder, nothing from the last "." on.
-FString GetMeshBaseName(const FString& Path)
-{
-	FString Name = Path;
-	int32 Index = INDEX_NONE;
-	if (Name.FindLastChar(TEXT('/'), Index))
-	{
-		Name = Name.Mid(Index + 1);
-	}
-	if (Name.FindLastChar(TEXT('.'), Index))
-	{
-		Name = Name.Left(Index);
-	}
-	return Name;
-}
 } // namespace
 
 bool ResolveKitArgs(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError)

@@ -156,6 +156,62 @@ void ForgetMeshBounds()
 void FPointHashGrid::Add(const FVector2D& Point)
 {
 	Cells.FindOrAdd(CellKey(GridCell(Point.X / CellSize), GridCell(Point.Y / CellSize))).Add(Point);
+	++Count;
+}
+
+double FPointHashGrid::FindNearestDistance(const FVector2D& Point, double Limit) const
+{
+	double Best = Limit * Limit;
+	auto Visit = [&](const TArray<FVector2D>& Cell)
+	{
+		for (const FVector2D& Q : Cell)
+		{
+			const double D2 = (Q.X - Point.X) * (Q.X - Point.X) + (Q.Y - Point.Y) * (Q.Y - Point.Y);
+			if (D2 > 1.0 && D2 < Best)
+			{
+				Best = D2;
+			}
+		}
+	};
+	const int64 R = FMath::Max<int64>(1, SaturatingTruncToInt32(std::ceil(Limit / CellSize)));
+	const int64 CX = GridCell(Point.X / CellSize);
+	const int64 CY = GridCell(Point.Y / CellSize);
+	// Fewer stored cells than the block holds: look at those of the block only.
+	if ((2.0 * double(R) + 1.0) * (2.0 * double(R) + 1.0) > double(Cells.Num()))
+	{
+		for (const auto& Cell : Cells)
+		{
+			const int64 X = int32(uint32(Cell.Key >> 32));
+			const int64 Y = int32(uint32(Cell.Key & 0xffffffffu));
+			if (std::abs(X - CX) <= R && std::abs(Y - CY) <= R)
+			{
+				Visit(Cell.Value);
+			}
+		}
+		return std::sqrt(Best);
+	}
+	// Ring by ring outwards: a point in a cell K + 1 rings away lies more than K cells away, so the
+	// search ends once the best is nearer than that.
+	for (int64 K = 0; K <= R; ++K)
+	{
+		for (int64 X = CX - K; X <= CX + K; ++X)
+		{
+			const bool bEdgeColumn = X == CX - K || X == CX + K;
+			for (int64 Y = CY - K; Y <= CY + K; Y += (bEdgeColumn || K == 0) ? 1 : 2 * K)
+			{
+				const TArray<FVector2D>* Cell = IsInt32(X) && IsInt32(Y) ? Cells.Find(CellKey(X, Y)) : nullptr;
+				if (Cell)
+				{
+					Visit(*Cell);
+				}
+			}
+		}
+		if (Best <= double(K) * CellSize * double(K) * CellSize)
+		{
+			break;
+		}
+	}
+	return std::sqrt(Best);
 }
 
 bool FPointHashGrid::HasPointWithin(const FVector2D& Point, double Radius) const
@@ -192,6 +248,15 @@ bool FPlacedPointGrid::HasNear(const FVector& Point, double DeltaZ) const
 		1,
 		[&](const FVector& Q)
 		{ return (Q.X - Point.X) * (Q.X - Point.X) + (Q.Y - Point.Y) * (Q.Y - Point.Y) < 900.0 && std::abs(Q.Z - (Point.Z + DeltaZ)) < Tolerance; });
+}
+
+int32 FPlacedPointGrid::GetStoreyTier(const FVector& Point) const
+{
+	if (!HasNear(Point, -StoreyCm))
+	{
+		return 0;
+	}
+	return HasNear(Point, StoreyCm) ? 1 : 2;
 }
 
 bool IsPointInPolygon(const TArray<FVector2D>& Polygon, const FVector2D& Point)

@@ -25,9 +25,14 @@ public:
 	void Add(const FVector2D& Point);
 	// A point closer than Radius (strictly).
 	bool HasPointWithin(const FVector2D& Point, double Radius) const;
+	// The distance to the nearest point more than 1 cm away (the point itself is no neighbour), or
+	// Limit when none is nearer.
+	double FindNearestDistance(const FVector2D& Point, double Limit) const;
+	int32 Num() const { return Count; }
 
 private:
 	double CellSize;
+	int32 Count = 0;
 	TMap<uint64, TArray<FVector2D>> Cells;
 };
 
@@ -39,6 +44,8 @@ public:
 	explicit FPlacedPointGrid(double InStoreyCm) : StoreyCm(InStoreyCm) {}
 	void Add(const FVector& Point);
 	bool HasNear(const FVector& Point, double DeltaZ) const;
+	// 0 ground (nothing a storey below), 1 upper (pieces below and above), 2 top (below only).
+	int32 GetStoreyTier(const FVector& Point) const;
 
 private:
 	double StoreyCm;

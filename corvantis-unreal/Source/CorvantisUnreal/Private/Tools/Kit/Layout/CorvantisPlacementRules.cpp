@@ -376,6 +376,21 @@ FString GetMeshNameFromPath(const FString& ObjectPath)
 	return Name.IsEmpty() ? FPaths::GetBaseFilename(ObjectPath) : Name;
 }
 
+FString GetMeshBaseName(const FString& Path)
+{
+	FString Name = Path;
+	int32 Index = INDEX_NONE;
+	if (Name.FindLastChar(TEXT('/'), Index))
+	{
+		Name = Name.Mid(Index + 1);
+	}
+	if (Name.FindLastChar(TEXT('.'), Index))
+	{
+		Name = Name.Left(Index);
+	}
+	return Name;
+}
+
 TArray<TSharedPtr<FJsonValue>> MakeNumberTriple(double A, double B, double C)
 {
 	TArray<TSharedPtr<FJsonValue>> Values;

@@ -87,6 +87,8 @@ bool IsExcludedByHand(const FKitMesh* Piece);
 
 // The asset name of an object path: "SM_Door" for "/Game/Kit/SM_Door.SM_Door".
 FString GetMeshNameFromPath(const FString& ObjectPath);
+// The last segment of a path without what follows its last ".": "SM_Lamp" for "/Game/Kit/SM_Lamp.SM_Lamp".
+FString GetMeshBaseName(const FString& Path);
 // Three numbers, each rounded to 0.1.
 TArray<TSharedPtr<FJsonValue>> MakeNumberTriple(double A, double B, double C);
 // An array of exactly three numbers into V; false (V untouched) otherwise.

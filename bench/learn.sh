@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The layout learners (host and companion analysis, scatter, sequences, rooms, dressing) on about
+# 200,000 observed pieces of a generated city, as a ratio against one pass that only computes each
+# observation's world box centre, measured in the same run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BIN="$ROOT/build/default/engine-standin/corvantis-learn-bench"
+cmake --build "$ROOT/build/default" --target corvantis-learn-bench >/dev/null
+# The plug-in's own log lines would otherwise mix into the figures.
+"$BIN" 2> >(grep -v '^LogCorvantis: \|^LogInit: ' >&2)

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Tools/Kit/CorvantisKit.h"
+#include "Dom/JsonValue.h"
+#include "Math/Box.h"
+#include "Math/Transform.h"
+
+#include <limits>
+
+// One placed piece read from an example: the static mesh's object path, its transform and the index
+// of the example it came from.
+struct FLayoutObservation
+{
+	FString MeshPath;
+	FTransform Transform;
+	int32 SourceIndex = 0;
+};
+
+// A position in a piece's own frame: translation taken off, rotation undone, each axis divided by
+// the scale; an axis whose scale is 1e-8 or less across gives 0 rather than infinity.
+FVector ToPieceFrame(const FTransform& Transform, const FVector& WorldPoint);
+// How far a point lies outside a box (0 inside or on it; infinite for a point that is not a number).
+double DistanceToBox(const FBox& Box, const FVector& Point);
+// The largest of the box's three sizes.
+double GetLargestSize(const FBox& Box);
+
+struct FInstanceCell
+{
+	int32 X = 0;
+	int32 Y = 0;
+	int32 Z = 0;
+	bool operator==(const FInstanceCell& Other) const { return X == Other.X && Y == Other.Y && Z == Other.Z; }
+	friend uint32 GetTypeHash(const FInstanceCell& Cell) { return HashCombine(HashCombine(GetTypeHash(Cell.X), GetTypeHash(Cell.Y)), GetTypeHash(Cell.Z)); }
+};
+
+struct FTouchSearch;
+
+// Values (host numbers) in 600 cm cubes, so a companion tests only the hosts of the 27 cubes
+// around it. Extreme or non-finite positions saturate into the outermost cells.
+class FInstanceGrid
+{
+public:
+	double CellSize = 600.0;
+
+	FInstanceCell CellOf(const FVector& Point) const;
+	void Add(const FVector& Point, int32 Value);
+	// CollectTouchingPiece for every value of the 27 cells around the point's cell: x outermost,
+	// then y, then z, each ascending; values in the order added.
+	void ForEachNear(const FVector& Point, FTouchSearch& Search) const;
+
+private:
+	TMap<FInstanceCell, TArray<int32>> Cells;
+};
+
+// The search for the one host a companion goes with: the host whose box is nearest the companion's
+// box centre, within 80 cm of the host's own (unscaled) units.
+struct FTouchSearch
+{
+	const TArray<FLayoutObservation>* Observations = nullptr;
+	// Observation index of each host number.
+	const TArray<int32>* HostObservations = nullptr;
+	// EPieceGroup of each host number.
+	const TArray<uint8>* HostGroups = nullptr;
+	// The local box of each host number's mesh when the caller measured them; else they are looked up.
+	const TArray<FBox>* HostBounds = nullptr;
+	FBox CompanionBounds;
+	FVector CompanionCentre = FVector::ZeroVector;
+	double BestBoxDistance = 80.0;
+	double BestCentreDistance = std::numeric_limits<double>::max();
+	int32 BestHost = -1;
+};
+
+// Tests one host: skipped when the companion is much larger (more than 1.5 times the host's largest
+// size, ground surfaces exempt); taken when its box is nearer by more than 0.5, or about as near
+// with a nearer box centre.
+void CollectTouchingPiece(FTouchSearch& Search, int32 HostNumber);
+
+// Facade rules guessed from names and sizes when no example shows any: doors in walls with a hole,
+// balconies under windows, awnings over doors, signs on walls; at most six hosts a template. Each
+// proposal has the shape of a learned host entry marked heuristic; one line per host that got any
+// is appended to Explain. An empty FacadeFront takes each host's own.
+TArray<TSharedPtr<FJsonValue>> ProposeFacadeCompanions(const FKit& Kit, const FString& FacadeFront, TArray<FString>& Explain);
+TSharedPtr<FJsonObject> MakeProposalItem(const FKitMesh& Piece, const FString& Kind, const FVector& Offset);
+
+// The four most used names, "SM_B (9), SM_A (5)"; equal counts keep the map's order.
+FString DescribeTopCounts(const TMap<FString, int32>& Counts);
