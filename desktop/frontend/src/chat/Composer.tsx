@@ -33,7 +33,7 @@ function chipLabel(t: LocaleStrings, mode: keyof ToolSwitches): string {
     case "social":
       return t.toolSocial;
     case "travel":
-      return t.toolTravel;
+      return t.modeChipTrip;
     default:
       return t.toolMap;
   }
