@@ -183,7 +183,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           <ComposerToolsMenu
             t={t}
             tools={tools}
-            loading={false}
+            loading={busy}
             accessToken={token}
             anchor={toolsButton.current}
             onClose={() => setToolsOpen(false)}

@@ -53,6 +53,23 @@ describe("the composer on screen", () => {
     expect(field.placeholder).toBe("Describe the image to create…");
   });
 
+  it("disables the tools menu's rows while a turn runs", async () => {
+    const { f, field } = renderComposer();
+    fireEvent.change(field, { target: { value: "hello" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await act(f.flush);
+    expect(f.sent).toHaveLength(1);
+    fireEvent.click(screen.getByRole("button", { name: "Show tools" }));
+    const rows = screen.getAllByRole("menuitemcheckbox");
+    expect(rows.length).toBeGreaterThan(3);
+    for (const row of rows) expect(row).toBeDisabled();
+    await act(async () => {
+      f.sent[0].finish();
+      await f.flush();
+    });
+    for (const row of screen.getAllByRole("menuitemcheckbox")) expect(row).toBeEnabled();
+  });
+
   it("enables send only with text, signed in and no task awaiting approval", () => {
     const { f, field, send } = renderComposer();
     expect(send).toBeDisabled();
