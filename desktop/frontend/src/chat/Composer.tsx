@@ -183,6 +183,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           <ComposerToolsMenu
             t={t}
             tools={tools}
+            placement="floating"
             loading={busy}
             accessToken={token}
             anchor={toolsButton.current}

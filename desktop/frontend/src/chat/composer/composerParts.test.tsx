@@ -5,7 +5,7 @@ import { HoverTip, hoverTipPlacement } from "../../shell/HoverTip";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ALL_TOOLS_OFF, type ToolSwitches } from "../turn/composerCore";
 import { AgentSettingsPopover, cardPlacement, popoverPlacement } from "./AgentSettingsPopover";
-import { toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
+import { ComposerToolsMenu, toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
 import { iconMarkup, InlineSvgIcon } from "./InlineSvgIcon";
 import { MetalRingButton } from "./MetalRingButton";
 
@@ -96,6 +96,38 @@ describe("the tools menu's rows", () => {
     expect(row({ ...every, taskTitle: "Do it later" }, "task").tip).toBe("Do it later");
     expect(row({ ...every, mapLabel: "Places" }, "map").tip).toBe("Places");
     expect([row(every, "task").tip, row(every, "map").tip]).toEqual(["Task", "Map"]);
+  });
+});
+
+describe("the tools menu's placement", () => {
+  const props: ToolsMenuProps = { t: en, tools: { ...ALL_TOOLS_OFF }, loading: false, accessToken: "tok", onWeb: () => {} };
+  const anchors: HTMLElement[] = [];
+  afterEach(() => anchors.splice(0).forEach((a) => a.remove()));
+  const anchorAt = (left: number, top: number) => {
+    const anchor = document.createElement("button");
+    document.body.append(anchor);
+    anchors.push(anchor);
+    anchor.getBoundingClientRect = () => ({ left, top, right: left + 28, bottom: top + 28, width: 28, height: 28, x: left, y: top, toJSON: () => ({}) });
+    return anchor;
+  };
+
+  it("draws an inline menu where it stands, even with an anchor, and leaves Escape to the page", () => {
+    const onClose = vi.fn();
+    render(<ComposerToolsMenu {...props} placement="inline" anchor={anchorAt(40, 500)} onClose={onClose} />);
+    const menu = screen.getByRole("menu");
+    expect([menu.style.position, menu.classList.contains("composer-tools-menu--floating")]).toEqual(["", false]);
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("floats a floating menu 8 px above its anchor's top at its left edge, and closes it on Escape", () => {
+    vi.stubGlobal("innerHeight", 700);
+    const onClose = vi.fn();
+    render(<ComposerToolsMenu {...props} placement="floating" anchor={anchorAt(40, 500)} onClose={onClose} />);
+    const menu = screen.getByRole("menu");
+    expect([menu.style.position, menu.style.left, menu.style.bottom, menu.style.visibility]).toEqual(["fixed", "40px", "208px", ""]);
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });
 
