@@ -14,6 +14,7 @@ import {
   SLASH_COMMANDS,
   tierNames,
   tierUsable,
+  unstoredAgentSettings,
 } from "./agentSettings";
 
 const brief = (text: string) => {
@@ -163,6 +164,13 @@ describe("stored settings", () => {
     } finally {
       blocked.mockRestore();
     }
+  });
+
+  it("starts a driver that keeps no settings as nothing stored reads, low effort, not as a failure", () => {
+    const settings = unstoredAgentSettings();
+    expect(settings.forTurn(null)).toEqual({ agentProfile: "dorla", contextSpan: "200k", effortLevel: 10 });
+    settings.setEffort("max");
+    expect([settings.getState().effort, unstoredAgentSettings().getState().effort]).toEqual(["max", "low"]);
   });
 
   it("writes every change back; a tier without 500k brings the span down with it", () => {

@@ -318,5 +318,13 @@ export function pageStorage(): Storage | null {
   }
 }
 
+/** A storage that holds nothing and keeps nothing: settings that read as nothing stored and live in memory. */
+const NOTHING_STORED: Storage = { length: 0, clear() {}, getItem: () => null, key: () => null, removeItem() {}, setItem() {} };
+
+/** Settings of a driver that keeps none in the page: they start as nothing stored reads. */
+export function unstoredAgentSettings(): AgentSettingsStore {
+  return new AgentSettingsStore(() => NOTHING_STORED);
+}
+
 /** The page's one settings store. */
 export const agentSettings = new AgentSettingsStore(pageStorage);
