@@ -214,6 +214,28 @@ describe("icons", () => {
     expect([iconMarkup("<html><body>no</body></html>"), iconMarkup("not markup")]).toEqual(["", ""]);
   });
 
+  it.each([
+    ["a set that turns a link into a script", '<a href="#x"><set attributeName="href" to="javascript:alert(1)"/><path d="M0 0"/></a>'],
+    ["an animate on a link", '<a href="#x"><animate attributeName="href" values="javascript:alert(1)"/><path d="M0 0"/></a>'],
+    ["moving and turning animations", '<path d="M0 0"><animateMotion path="M0 0 L9 9"/><animateTransform attributeName="transform" type="rotate"/></path>'],
+    ["a style that fetches", '<path d="M0 0" style="fill: url(https://example.test/p.svg#g)"/>'],
+    ["a style that spells url with an escape", '<path d="M0 0" style="fill: u\\72l(https://example.test/p.svg#g)"/>'],
+    ["a filter from outside", '<path d="M0 0" filter="url(https://example.test/f.svg#f)"/>'],
+  ])("lose %s", (_, inner) => {
+    const cleaned = iconMarkup(`<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">${inner}</svg>`);
+    expect(cleaned).toContain("<path");
+    expect(cleaned).not.toMatch(/javascript|example\.test|<set|<animate|style=/i);
+  });
+
+  it("keep what stays inside the icon: a local gradient reference and a plain style", () => {
+    const doc = new DOMParser().parseFromString(
+      iconMarkup('<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0" mask="url(#m)" style="opacity: 0.5"/></svg>'),
+      "image/svg+xml",
+    );
+    const path = doc.querySelector("path")!;
+    expect([path.getAttribute("mask"), path.getAttribute("style")]).toEqual(["url(#m)", "opacity: 0.5"]);
+  });
+
   it("fetch the file once shown and show nothing when it cannot be fetched", async () => {
     const fetchMock = vi.fn(async (url: string) => (url === "/ok.svg" ? new Response(svg) : new Response("", { status: 404 })));
     vi.stubGlobal("fetch", fetchMock);
