@@ -179,9 +179,17 @@ describe("hover tips", () => {
 describe("the settings popover's placement", () => {
   const view = { width: 1000, height: 700 };
   it("sits 8 px above its anchor, 12 px from the window's edges", () => {
-    expect(popoverPlacement({ left: 300, top: 600, width: 30, height: 28 }, view)).toEqual({ left: 300, bottom: 108 });
+    expect(popoverPlacement({ left: 300, top: 600, width: 30, height: 28 }, view)).toEqual({ left: 300, bottom: 108, width: 244 });
     expect(popoverPlacement({ left: 900, top: 600, width: 30, height: 28 }, view).left).toBe(1000 - 244 - 12);
     expect(popoverPlacement({ left: 2, top: 600, width: 30, height: 28 }, view).left).toBe(12);
+  });
+
+  it("stays 12 px below the window's top and inside its right edge, over its anchor when it must", () => {
+    const high = popoverPlacement({ left: 300, top: 100, width: 30, height: 28 }, view, 250);
+    expect([high.bottom, view.height - high.bottom - 250]).toEqual([438, 12]);
+    expect(popoverPlacement({ left: 300, top: 600, width: 30, height: 28 }, view, 250).bottom).toBe(108);
+    const narrow = popoverPlacement({ left: 150, top: 600, width: 30, height: 28 }, { width: 200, height: 700 });
+    expect([narrow.left, narrow.left + narrow.width]).toEqual([12, 188]);
   });
 
   it("puts the tier card on the asked side, level with its button, inside the window", () => {
