@@ -81,7 +81,10 @@ export function clearDirectModel(): void {
 export function readDirectEffort(): DirectEffort {
   let raw: string | null;
   try {
-    raw = storage()?.getItem(EFFORT_KEY) ?? null;
+    const store = storage();
+    // A page without reachable storage is a storage failure, not nothing stored.
+    if (!store) return "medium";
+    raw = store.getItem(EFFORT_KEY);
   } catch {
     return "medium";
   }
