@@ -64,7 +64,7 @@ function followAuthorize(url) {
   });
 }
 
-const composer = (page) => page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
+const composer = (page) => page.getByRole("textbox", { name: "Build something…" });
 
 test("password sign-in, a revoked session and signing in again with the conversation kept, then sign-out", async () => {
   const { page, errors, calls } = await shellPage();

@@ -43,7 +43,7 @@ async function signedInPage(width, height) {
   page.on("pageerror", (e) => errors.push(e.message));
   await stubShellBridge(page, { get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "", downloads_dir: "", username: "e2e" } });
   await page.goto(`${built.origin}/index.html`);
-  const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
+  const composer = page.getByRole("textbox", { name: "Build something…" });
   // A later page of the same browser finds the session of the first one.
   const email = page.getByLabel("Email");
   await email.or(composer).first().waitFor({ timeout: 15_000 });

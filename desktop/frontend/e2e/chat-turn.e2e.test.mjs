@@ -47,7 +47,7 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
   assert.equal(await toast.textContent(), "That email and password don't match. Check them and try again");
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
-  const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
+  const composer = page.getByRole("textbox", { name: "Build something…" });
   await composer.waitFor({ timeout: 10_000 });
 
   // A typed message streams the scripted echo into the chat.

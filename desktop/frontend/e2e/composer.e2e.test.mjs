@@ -35,7 +35,7 @@ async function openSignedIn(theme) {
   await page.getByLabel("Email").fill(EMAIL);
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
-  const composer = page.getByRole("textbox", { name: "Ask Norwenthal anything…" });
+  const composer = page.getByRole("textbox", { name: "Build something…" });
   await composer.waitFor({ timeout: 10_000 });
   return { page, composer, errors, close: () => context.close() };
 }

@@ -33,7 +33,7 @@ function chipLabel(t: LocaleStrings, mode: keyof ToolSwitches): string {
     case "social":
       return t.toolSocial;
     case "travel":
-      return t.toolTravel;
+      return t.modeChipTrip;
     default:
       return t.toolMap;
   }
@@ -183,7 +183,8 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           <ComposerToolsMenu
             t={t}
             tools={tools}
-            loading={false}
+            placement="floating"
+            loading={busy}
             accessToken={token}
             anchor={toolsButton.current}
             onClose={() => setToolsOpen(false)}

@@ -6,7 +6,7 @@
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import type { UsageRecord } from "../account/usageRecord";
 import type { ChatStreamHandlers } from "./chatTypes";
-import { AgentSettingsStore } from "./composer/agentSettings";
+import { unstoredAgentSettings, type AgentSettingsStore } from "./composer/agentSettings";
 import { ModeToggles } from "./composer/modeToggles";
 import { runSlashCommand } from "./composer/slashRun";
 import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches } from "./turn/composerCore";
@@ -67,7 +67,7 @@ export class TurnDriver implements ChatCores {
     for (const k of [...SESSION_KEYS, ...COMPOSER_KEYS]) delete runsInitial[k];
     this.session = new SessionCore(deps, pick<SessionState, keyof SessionState>(initial, SESSION_KEYS));
     this.tasks = new TaskPolling();
-    const settings = (this.settings = deps.settings ?? new AgentSettingsStore(() => null));
+    const settings = (this.settings = deps.settings ?? unstoredAgentSettings());
     const usageRecord = () => deps.usageRecord?.() ?? null;
     const composerInitial = pick<ComposerState, keyof ComposerState>(initial, COMPOSER_KEYS);
     composerInitial.agentMode ??= settings.getState().agentOn;

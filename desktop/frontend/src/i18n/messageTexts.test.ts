@@ -10,9 +10,9 @@ type Fn = (...args: unknown[]) => string;
 const kindOf = (v: unknown) => (Array.isArray(v) ? "list" : typeof v);
 
 describe("both tables", () => {
-  it("hold the same 717 keys with the same kind of entry and argument count", () => {
+  it("hold the same 718 keys with the same kind of entry and argument count", () => {
     expect(Object.keys(en).sort()).toEqual(Object.keys(es).sort());
-    expect(Object.keys(en)).toHaveLength(717);
+    expect(Object.keys(en)).toHaveLength(718);
     for (const key of Object.keys(en) as (keyof LocaleStrings)[]) {
       expect([key, kindOf(es[key])]).toEqual([key, kindOf(en[key])]);
       if (typeof en[key] === "function") {
@@ -28,6 +28,7 @@ describe("both tables", () => {
       "chatStopped",
       "composerSend",
       "composerStop",
+      "modeChipTrip",
       "previewCardDesignReady",
       "previewCardEditInCanva",
       "previewCardGenericTitle",

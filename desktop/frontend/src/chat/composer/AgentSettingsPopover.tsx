@@ -31,11 +31,22 @@ interface View {
   height: number;
 }
 
-/** Above the anchor with a gap of 8 px, its left edge at the anchor's, 12 px from every window edge. */
-export function popoverPlacement(anchor: Box, view: View): { left: number; bottom: number } {
-  const left = Math.max(EDGE, Math.min(anchor.left, view.width - POPOVER_WIDTH - EDGE));
-  const bottom = Math.max(EDGE, view.height - anchor.top + GAP);
-  return { left, bottom };
+export interface PopoverPlace {
+  left: number;
+  bottom: number;
+  /** Narrower than usual only in a window too narrow for it. */
+  width: number;
+}
+
+/**
+ * Above the anchor with a gap of 8 px, its left edge at the anchor's, and 12 px from every window
+ * edge: pushed down over the anchor rather than past the window's top (`height` is the popover's).
+ */
+export function popoverPlacement(anchor: Box, view: View, height = 0): PopoverPlace {
+  const width = Math.max(0, Math.min(POPOVER_WIDTH, view.width - 2 * EDGE));
+  const left = Math.max(EDGE, Math.min(anchor.left, view.width - width - EDGE));
+  const bottom = Math.max(EDGE, Math.min(view.height - anchor.top + GAP, view.height - EDGE - height));
+  return { left, bottom, width };
 }
 
 /** The side with room for the tier card beside a popover over this anchor: the right one when it has it. */
@@ -83,7 +94,7 @@ export function AgentSettingsPopover(props: AgentSettingsPopoverProps) {
   const { open, anchor, t, agentOn, agentDisabled, profile, effort, contextSpan, flyoutSide, direct } = props;
   const root = useRef<HTMLDivElement>(null);
   const cardRef = useRef<HTMLDivElement>(null);
-  const [place, setPlace] = useState<{ left: number; bottom: number } | null>(null);
+  const [place, setPlace] = useState<PopoverPlace | null>(null);
   const [sub, setSub] = useState<SubList>(null);
   const [card, setCard] = useState<{ tier: TierId; button: Box } | null>(null);
   const [cardPlace, setCardPlace] = useState<{ left: number; top: number } | null>(null);
@@ -94,7 +105,11 @@ export function AgentSettingsPopover(props: AgentSettingsPopoverProps) {
 
   useLayoutEffect(() => {
     if (!open || !anchor) return;
-    const place = () => setPlace(popoverPlacement(anchor.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }));
+    const place = () => {
+      const height = root.current?.getBoundingClientRect().height ?? 0;
+      const next = popoverPlacement(anchor.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }, height);
+      setPlace((old) => (old && (Object.keys(next) as (keyof PopoverPlace)[]).every((k) => old[k] === next[k]) ? old : next));
+    };
     place();
     window.addEventListener("resize", place);
     return () => window.removeEventListener("resize", place);
@@ -157,7 +172,7 @@ export function AgentSettingsPopover(props: AgentSettingsPopoverProps) {
         role="dialog"
         aria-label={t.agentPanelTitle}
         data-testid="agent-settings-popover"
-        style={{ position: "fixed", width: POPOVER_WIDTH, left: place?.left ?? EDGE, bottom: place?.bottom ?? EDGE }}
+        style={{ position: "fixed", width: place?.width ?? POPOVER_WIDTH, left: place?.left ?? EDGE, bottom: place?.bottom ?? EDGE }}
       >
         <div className="agent-settings-header">
           <span className="agent-settings-title">{t.agentPanelTitle}</span>

@@ -32,6 +32,44 @@ describe("the composer on screen", () => {
     expect(screen.queryByRole("button", { name: "Turn off Task" })).toBeNull();
   });
 
+  it("names the trip chip and the reasoning button with their own texts, the tools menu keeping its row's", () => {
+    const { f } = renderComposer();
+    const reasoning = document.querySelector(".composer-reasoning") as HTMLButtonElement;
+    expect(reasoning.textContent).toBe("Thinking · Off");
+    act(() => f.driver.modes.toggleTravelMode());
+    expect([...document.querySelectorAll(".composer-chip")].map((c) => c.textContent)).toEqual(["Trip"]);
+    fireEvent.click(screen.getByRole("button", { name: "Show tools" }));
+    expect(screen.getByRole("menuitemcheckbox", { name: "Travel" })).toBeChecked();
+    fireEvent.click(screen.getByRole("button", { name: "Turn off Trip" }));
+    expect(f.driver.getState().tools.travel).toBe(false);
+    fireEvent.click(reasoning);
+    expect(reasoning.textContent).toBe("Thinking · On");
+  });
+
+  it("shows the placeholders of an idle composer and of image mode", () => {
+    const { f, field } = renderComposer();
+    expect(field.placeholder).toBe("Build something…");
+    act(() => f.driver.modes.toggleImageMode());
+    expect(field.placeholder).toBe("Describe the image to create…");
+  });
+
+  it("disables the tools menu's rows while a turn runs", async () => {
+    const { f, field } = renderComposer();
+    fireEvent.change(field, { target: { value: "hello" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await act(f.flush);
+    expect(f.sent).toHaveLength(1);
+    fireEvent.click(screen.getByRole("button", { name: "Show tools" }));
+    const rows = screen.getAllByRole("menuitemcheckbox");
+    expect(rows.length).toBeGreaterThan(3);
+    for (const row of rows) expect(row).toBeDisabled();
+    await act(async () => {
+      f.sent[0].finish();
+      await f.flush();
+    });
+    for (const row of screen.getAllByRole("menuitemcheckbox")) expect(row).toBeEnabled();
+  });
+
   it("enables send only with text, signed in and no task awaiting approval", () => {
     const { f, field, send } = renderComposer();
     expect(send).toBeDisabled();

@@ -109,11 +109,19 @@ export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
 
 const MENU_GAP = 8;
 
-export function ComposerToolsMenu(props: ToolsMenuProps & { anchor?: HTMLElement | null; onClose?(): void }) {
+export interface ToolsMenuView {
+  /** "inline" draws the menu where it stands; otherwise it floats above `anchor`. */
+  placement: "inline" | "floating";
+  anchor?: HTMLElement | null;
+  onClose?(): void;
+}
+
+export function ComposerToolsMenu(props: ToolsMenuProps & ToolsMenuView) {
   const { anchor, onClose } = props;
+  const floats = props.placement !== "inline";
   const [place, setPlace] = useState<{ left: number; bottom: number } | null>(null);
   useLayoutEffect(() => {
-    if (!anchor) return;
+    if (!floats || !anchor) return;
     const placeIt = () => {
       const r = anchor.getBoundingClientRect();
       setPlace({ left: r.left, bottom: window.innerHeight - r.top + MENU_GAP });
@@ -125,13 +133,13 @@ export function ComposerToolsMenu(props: ToolsMenuProps & { anchor?: HTMLElement
       window.removeEventListener("resize", placeIt);
       window.removeEventListener("scroll", placeIt, true);
     };
-  }, [anchor]);
+  }, [floats, anchor]);
   const menu = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
   // Floating, it goes on Escape or a press outside it and its anchor.
   useEffect(() => {
-    if (!anchor) return;
+    if (!floats) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
       e.preventDefault();
@@ -140,7 +148,7 @@ export function ComposerToolsMenu(props: ToolsMenuProps & { anchor?: HTMLElement
     };
     const onDown = (e: PointerEvent) => {
       const target = e.target as Node;
-      if (!menu.current?.contains(target) && !anchor.contains(target)) close.current?.();
+      if (!menu.current?.contains(target) && !anchor?.contains(target)) close.current?.();
     };
     document.addEventListener("keydown", onKey, true);
     document.addEventListener("pointerdown", onDown, true);
@@ -148,11 +156,14 @@ export function ComposerToolsMenu(props: ToolsMenuProps & { anchor?: HTMLElement
       document.removeEventListener("keydown", onKey, true);
       document.removeEventListener("pointerdown", onDown, true);
     };
-  }, [anchor]);
+  }, [floats, anchor]);
   const rows = toolsMenuRows(props);
-  const floating = anchor ? { position: "fixed" as const, left: place?.left ?? 0, bottom: place?.bottom ?? 0, zIndex: 60 } : undefined;
+  // Hidden until it knows where its anchor is, rather than flashing at the window's corner.
+  const floating = floats
+    ? { position: "fixed" as const, left: place?.left ?? 0, bottom: place?.bottom ?? 0, zIndex: 60, visibility: place ? undefined : ("hidden" as const) }
+    : undefined;
   return (
-    <div ref={menu} role="menu" aria-label={props.t.toolWeb} className={`composer-tools-menu${anchor ? " composer-tools-menu--floating" : ""}`} style={floating} data-testid="composer-tools-menu">
+    <div ref={menu} role="menu" aria-label={props.t.toolWeb} className={`composer-tools-menu${floats ? " composer-tools-menu--floating" : ""}`} style={floating} data-testid="composer-tools-menu">
       {rows.map((row) => {
         const Icon = row.icon;
         const item = (

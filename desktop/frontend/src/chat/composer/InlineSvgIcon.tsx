@@ -2,7 +2,24 @@
 // cleaned before it joins the page: an icon may come from anywhere, and inline markup runs scripts.
 import { useEffect, useState } from "react";
 
-const UNSAFE_ELEMENTS = new Set(["script", "foreignobject", "iframe", "object", "embed", "audio", "video", "style"]);
+// The animation elements go too: a `set` or `animate` can rewrite an `href` to a script address
+// after the attributes were cleaned.
+const UNSAFE_ELEMENTS = new Set([
+  "script", "foreignobject", "iframe", "object", "embed", "audio", "video", "style",
+  "set", "animate", "animatemotion", "animatetransform",
+]);
+
+/** A `url(...)` that points anywhere but inside the icon (`url(#id)`). */
+const OUTSIDE_URL = /url\(\s*(?!["']?#)/i;
+
+/** Whether an attribute would run a script or fetch something from outside the icon. */
+function unsafeAttribute(name: string, value: string): boolean {
+  if (name.startsWith("on")) return true;
+  if ((name === "href" || name.endsWith(":href")) && !value.trim().startsWith("#")) return true;
+  // CSS escapes can spell "url" in other letters: a style with any escape or url() is dropped whole.
+  if (name === "style") return /url|\\|@import|expression/i.test(value);
+  return OUTSIDE_URL.test(value);
+}
 
 function recolour(el: Element, name: "fill" | "stroke"): void {
   const value = el.getAttribute(name);
@@ -10,7 +27,8 @@ function recolour(el: Element, name: "fill" | "stroke"): void {
 }
 
 /**
- * The icon's markup: its `svg` root without scripts, event handlers or outside links, every fill and
+ * The icon's markup: its `svg` root without scripts, animations, event handlers or outside links
+ * (`href`s and `url(...)`s), every fill and
  * stroke but "none" in the current colour (`fill-opacity`, `stroke-width` and the like untouched).
  * Empty when the text holds no SVG.
  */
@@ -23,13 +41,11 @@ export function iconMarkup(text: string): string {
       el.remove();
       continue;
     }
-    for (const attr of Array.from(el.attributes)) {
-      const name = attr.name.toLowerCase();
-      const outside = (name === "href" || name.endsWith(":href")) && !attr.value.trim().startsWith("#");
-      if (name.startsWith("on") || outside) el.removeAttribute(attr.name);
-    }
     recolour(el, "fill");
     recolour(el, "stroke");
+    for (const attr of Array.from(el.attributes)) {
+      if (unsafeAttribute(attr.name.toLowerCase(), attr.value)) el.removeAttribute(attr.name);
+    }
   }
   return new XMLSerializer().serializeToString(root);
 }

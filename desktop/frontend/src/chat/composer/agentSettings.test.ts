@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { getBackgroundModel, setBackgroundModel, subscribeBackgroundModel, TASK_AGENT_KEY } from "../../account/taskAgent";
 import { en, es } from "../../i18n/tables";
 import { memoryStorage } from "../../test/fakeTurnDriver";
@@ -7,12 +7,14 @@ import {
   clampContextSpan,
   effortFromValue,
   effortLabel,
+  pageStorage,
   parseSlashCommand,
   slashSuggestions,
   slashUsage,
   SLASH_COMMANDS,
   tierNames,
   tierUsable,
+  unstoredAgentSettings,
 } from "./agentSettings";
 
 const brief = (text: string) => {
@@ -151,6 +153,24 @@ describe("stored settings", () => {
     expect(settings.getState()).toEqual({ agentOn: false, profile: "dorla", effort: "medium", contextSpan: "200k" });
     settings.setEffort("high");
     expect(settings.getState().effort).toBe("high");
+  });
+
+  it("reads a page whose storage cannot be reached like a failing storage", () => {
+    const blocked = vi.spyOn(window, "localStorage", "get").mockImplementation(() => {
+      throw new Error("blocked");
+    });
+    try {
+      expect(new AgentSettingsStore(pageStorage).getState()).toEqual({ agentOn: false, profile: "dorla", effort: "medium", contextSpan: "200k" });
+    } finally {
+      blocked.mockRestore();
+    }
+  });
+
+  it("starts a driver that keeps no settings as nothing stored reads, low effort, not as a failure", () => {
+    const settings = unstoredAgentSettings();
+    expect(settings.forTurn(null)).toEqual({ agentProfile: "dorla", contextSpan: "200k", effortLevel: 10 });
+    settings.setEffort("max");
+    expect([settings.getState().effort, unstoredAgentSettings().getState().effort]).toEqual(["max", "low"]);
   });
 
   it("writes every change back; a tier without 500k brings the span down with it", () => {

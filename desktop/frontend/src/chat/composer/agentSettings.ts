@@ -242,9 +242,12 @@ export interface TurnSettings {
   effortLevel: number;
 }
 
+/** A page without storage (`storage` gives none) reads as a failing one, not as an empty one. */
 function readKey(storage: () => Storage | null, key: string): { value: string | null; failed: boolean } {
   try {
-    return { value: storage()?.getItem(key) ?? null, failed: false };
+    const store = storage();
+    if (!store) return { value: null, failed: true };
+    return { value: store.getItem(key), failed: false };
   } catch {
     return { value: null, failed: true };
   }
@@ -307,12 +310,20 @@ export class AgentSettingsStore extends Store<AgentSettingsState> {
   }
 }
 
-function pageStorage(): Storage | null {
+export function pageStorage(): Storage | null {
   try {
     return window.localStorage;
   } catch {
     return null;
   }
+}
+
+/** A storage that holds nothing and keeps nothing: settings that read as nothing stored and live in memory. */
+const NOTHING_STORED: Storage = { length: 0, clear() {}, getItem: () => null, key: () => null, removeItem() {}, setItem() {} };
+
+/** Settings of a driver that keeps none in the page: they start as nothing stored reads. */
+export function unstoredAgentSettings(): AgentSettingsStore {
+  return new AgentSettingsStore(() => NOTHING_STORED);
 }
 
 /** The page's one settings store. */

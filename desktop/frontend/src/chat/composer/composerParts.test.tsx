@@ -5,7 +5,7 @@ import { HoverTip, hoverTipPlacement } from "../../shell/HoverTip";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ALL_TOOLS_OFF, type ToolSwitches } from "../turn/composerCore";
 import { AgentSettingsPopover, cardPlacement, popoverPlacement } from "./AgentSettingsPopover";
-import { toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
+import { ComposerToolsMenu, toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
 import { iconMarkup, InlineSvgIcon } from "./InlineSvgIcon";
 import { MetalRingButton } from "./MetalRingButton";
 
@@ -99,6 +99,38 @@ describe("the tools menu's rows", () => {
   });
 });
 
+describe("the tools menu's placement", () => {
+  const props: ToolsMenuProps = { t: en, tools: { ...ALL_TOOLS_OFF }, loading: false, accessToken: "tok", onWeb: () => {} };
+  const anchors: HTMLElement[] = [];
+  afterEach(() => anchors.splice(0).forEach((a) => a.remove()));
+  const anchorAt = (left: number, top: number) => {
+    const anchor = document.createElement("button");
+    document.body.append(anchor);
+    anchors.push(anchor);
+    anchor.getBoundingClientRect = () => ({ left, top, right: left + 28, bottom: top + 28, width: 28, height: 28, x: left, y: top, toJSON: () => ({}) });
+    return anchor;
+  };
+
+  it("draws an inline menu where it stands, even with an anchor, and leaves Escape to the page", () => {
+    const onClose = vi.fn();
+    render(<ComposerToolsMenu {...props} placement="inline" anchor={anchorAt(40, 500)} onClose={onClose} />);
+    const menu = screen.getByRole("menu");
+    expect([menu.style.position, menu.classList.contains("composer-tools-menu--floating")]).toEqual(["", false]);
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("floats a floating menu 8 px above its anchor's top at its left edge, and closes it on Escape", () => {
+    vi.stubGlobal("innerHeight", 700);
+    const onClose = vi.fn();
+    render(<ComposerToolsMenu {...props} placement="floating" anchor={anchorAt(40, 500)} onClose={onClose} />);
+    const menu = screen.getByRole("menu");
+    expect([menu.style.position, menu.style.left, menu.style.bottom, menu.style.visibility]).toEqual(["fixed", "40px", "208px", ""]);
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe("hover tips", () => {
   const view = { width: 800, height: 600 };
   it("go centred 8 px above their control, below it at the window's top, and 8 px inside the window", () => {
@@ -147,9 +179,17 @@ describe("hover tips", () => {
 describe("the settings popover's placement", () => {
   const view = { width: 1000, height: 700 };
   it("sits 8 px above its anchor, 12 px from the window's edges", () => {
-    expect(popoverPlacement({ left: 300, top: 600, width: 30, height: 28 }, view)).toEqual({ left: 300, bottom: 108 });
+    expect(popoverPlacement({ left: 300, top: 600, width: 30, height: 28 }, view)).toEqual({ left: 300, bottom: 108, width: 244 });
     expect(popoverPlacement({ left: 900, top: 600, width: 30, height: 28 }, view).left).toBe(1000 - 244 - 12);
     expect(popoverPlacement({ left: 2, top: 600, width: 30, height: 28 }, view).left).toBe(12);
+  });
+
+  it("stays 12 px below the window's top and inside its right edge, over its anchor when it must", () => {
+    const high = popoverPlacement({ left: 300, top: 100, width: 30, height: 28 }, view, 250);
+    expect([high.bottom, view.height - high.bottom - 250]).toEqual([438, 12]);
+    expect(popoverPlacement({ left: 300, top: 600, width: 30, height: 28 }, view, 250).bottom).toBe(108);
+    const narrow = popoverPlacement({ left: 150, top: 600, width: 30, height: 28 }, { width: 200, height: 700 });
+    expect([narrow.left, narrow.left + narrow.width]).toEqual([12, 188]);
   });
 
   it("puts the tier card on the asked side, level with its button, inside the window", () => {
@@ -180,6 +220,28 @@ describe("icons", () => {
     expect([doc.querySelector("script"), doc.documentElement.getAttribute("onload")]).toEqual([null, null]);
     expect([...doc.querySelectorAll("use")].map((u) => u.getAttribute("href"))).toEqual([null, "#b"]);
     expect([iconMarkup("<html><body>no</body></html>"), iconMarkup("not markup")]).toEqual(["", ""]);
+  });
+
+  it.each([
+    ["a set that turns a link into a script", '<a href="#x"><set attributeName="href" to="javascript:alert(1)"/><path d="M0 0"/></a>'],
+    ["an animate on a link", '<a href="#x"><animate attributeName="href" values="javascript:alert(1)"/><path d="M0 0"/></a>'],
+    ["moving and turning animations", '<path d="M0 0"><animateMotion path="M0 0 L9 9"/><animateTransform attributeName="transform" type="rotate"/></path>'],
+    ["a style that fetches", '<path d="M0 0" style="fill: url(https://example.test/p.svg#g)"/>'],
+    ["a style that spells url with an escape", '<path d="M0 0" style="fill: u\\72l(https://example.test/p.svg#g)"/>'],
+    ["a filter from outside", '<path d="M0 0" filter="url(https://example.test/f.svg#f)"/>'],
+  ])("lose %s", (_, inner) => {
+    const cleaned = iconMarkup(`<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">${inner}</svg>`);
+    expect(cleaned).toContain("<path");
+    expect(cleaned).not.toMatch(/javascript|example\.test|<set|<animate|style=/i);
+  });
+
+  it("keep what stays inside the icon: a local gradient reference and a plain style", () => {
+    const doc = new DOMParser().parseFromString(
+      iconMarkup('<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0" mask="url(#m)" style="opacity: 0.5"/></svg>'),
+      "image/svg+xml",
+    );
+    const path = doc.querySelector("path")!;
+    expect([path.getAttribute("mask"), path.getAttribute("style")]).toEqual(["url(#m)", "opacity: 0.5"]);
   });
 
   it("fetch the file once shown and show nothing when it cannot be fetched", async () => {

@@ -91,15 +91,34 @@ describe("submitting text", () => {
   const code = "Run this please\nnpm install --save-dev vite\nnpx vite build --mode production";
   const fenced = "Run this please\n```\nnpm install --save-dev vite\nnpx vite build --mode production\n```";
 
-  it("fences code lines when it sends at once and when it queues", async () => {
+  it("fences code lines when it sends at once and when it queues, the queue showing them as typed", async () => {
     const f = fakeTurnDriver();
     await f.type(code);
     expect(f.sent[0].params.message).toBe(fenced);
     await f.type(code);
-    expect(f.driver.getState().queue.map((q) => q.text)).toEqual([fenced]);
+    expect(f.driver.getState().queue.map((q) => q.text)).toEqual([code]);
     f.sent[0].finish();
     await f.flush();
     expect(f.sent.map((s) => s.params.message)).toEqual([fenced, fenced]);
+  });
+
+  it("gives a queued text back as typed when the run is stopped or its own turn cannot start", async () => {
+    let offline = false;
+    const getAccessToken = async () => (offline ? { token: null, status: "offline" as const } : { token: "tok", status: "ok" as const });
+    for (const end of ["stop", "failed start"]) {
+      offline = false;
+      const f = fakeTurnDriver({ overrides: { getAccessToken } });
+      await f.type("hello");
+      await f.type(code);
+      if (end === "stop") {
+        f.driver.stopRun();
+      } else {
+        offline = true;
+        f.sent[0].finish();
+      }
+      await f.flush();
+      expect([end, f.sent.length, f.driver.getState().composer, f.driver.getState().queue]).toEqual([end, 1, code, []]);
+    }
   });
 
   it("does nothing while a background task waits for approval", async () => {

@@ -1,22 +1,26 @@
 // The direct-mode model choice as the settings popover offers it: only with the direct mode on and a
 // key saved. Choosing one turns agent mode off; a tier chosen or agent mode on clears it.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useSyncExternalStore } from "react";
 import { isDirectModelEnabled } from "../buildConfig";
 import { useClaudeKeyPresent } from "../direct/claudeKey";
-import { chooseDirectModel, clearDirectModel, DIRECT_MODELS, directModelLabel, readDirectModel, type DirectModelId } from "../direct/directModel";
+import {
+  chooseDirectModel,
+  clearDirectModel,
+  DIRECT_MODELS,
+  directModelLabel,
+  readDirectModel,
+  subscribeDirectModel,
+  type DirectModelId,
+} from "../direct/directModel";
 import type { DirectChoice } from "./AgentSettingsPopover";
 
 export function useDirectChoice(agentOff: () => void, agentMode: boolean) {
   const keySaved = useClaudeKeyPresent();
-  const [chosen, setChosen] = useState<string | null>(() => readDirectModel());
-  // Agent mode on lets the direct choice go (the composer clears what is stored).
+  // Whoever clears the choice (a tier chosen here, a "/model" command, agent mode on), this follows.
+  const chosen = useSyncExternalStore(subscribeDirectModel, readDirectModel);
   useEffect(() => {
-    if (agentMode) setChosen(null);
+    if (agentMode) clearDirectModel();
   }, [agentMode]);
-  const clear = useCallback(() => {
-    clearDirectModel();
-    setChosen(null);
-  }, []);
   const offered = isDirectModelEnabled() && keySaved;
   const choice = useMemo<DirectChoice | null>(
     () =>
@@ -26,7 +30,6 @@ export function useDirectChoice(agentOff: () => void, agentMode: boolean) {
             chosen,
             onChoose: (id) => {
               chooseDirectModel(id as DirectModelId);
-              setChosen(readDirectModel());
               agentOff();
             },
           }
@@ -34,5 +37,5 @@ export function useDirectChoice(agentOff: () => void, agentMode: boolean) {
     [offered, chosen, agentOff],
   );
   const label = offered && chosen ? directModelLabel(chosen) : null;
-  return { choice, clear, label };
+  return { choice, clear: clearDirectModel, label };
 }

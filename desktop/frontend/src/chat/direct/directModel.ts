@@ -23,6 +23,18 @@ function storage(): Storage | null {
   }
 }
 
+const modelListeners = new Set<() => void>();
+
+/** Calls `listener` whenever the direct model is chosen or cleared, from anywhere in the page. */
+export function subscribeDirectModel(listener: () => void): () => void {
+  modelListeners.add(listener);
+  return () => modelListeners.delete(listener);
+}
+
+function modelChanged(): void {
+  for (const listener of [...modelListeners]) listener();
+}
+
 /** The chosen direct model; null without a choice, with an unknown id, or with the direct mode off. */
 export function readDirectModel(): DirectModelId | null {
   if (!isDirectModelEnabled()) return null;
@@ -52,6 +64,7 @@ export function chooseDirectModel(id: DirectModelId): void {
   } catch {
     // A choice that cannot be stored lasts as long as nothing reads it again.
   }
+  modelChanged();
 }
 
 /** Agent mode turned on (the composer does it), or a model tier chosen, ends the direct choice. */
@@ -61,13 +74,17 @@ export function clearDirectModel(): void {
   } catch {
     // Nothing stored, nothing to clear.
   }
+  modelChanged();
 }
 
 /** The agent effort's reading rules: a name, else a number bucketed; no number gives "medium". */
 export function readDirectEffort(): DirectEffort {
   let raw: string | null;
   try {
-    raw = storage()?.getItem(EFFORT_KEY) ?? null;
+    const store = storage();
+    // A page without reachable storage is a storage failure, not nothing stored.
+    if (!store) return "medium";
+    raw = store.getItem(EFFORT_KEY);
   } catch {
     return "medium";
   }

@@ -117,6 +117,15 @@ it("reads the direct effort with the agent effort's rules", () => {
     else localStorage.setItem("corvantis.claude.effort", stored);
     expect(readDirectEffort(), String(stored)).toBe(effort);
   }
+  localStorage.setItem("corvantis.claude.effort", "max");
+  const blocked = vi.spyOn(window, "localStorage", "get").mockImplementation(() => {
+    throw new Error("blocked");
+  });
+  try {
+    expect(readDirectEffort(), "storage out of reach").toBe("medium");
+  } finally {
+    blocked.mockRestore();
+  }
 });
 
 describe("the stored direct model with the switch on", () => {

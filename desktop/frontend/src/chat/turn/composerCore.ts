@@ -23,7 +23,10 @@ const MAX_FILES = 6;
 
 export interface QueuedText {
   chatId: string;
+  /** As typed: what the queue list shows and what a stop or a failed start gives back. */
   text: string;
+  /** What the service gets, its code lines fenced. */
+  fenced: string;
 }
 
 export interface ComposerFile {
@@ -148,7 +151,7 @@ export class ComposerCore extends Store<ComposerState> {
     // A send still waiting for its token counts as busy: a second send now would be refused and its text lost.
     if (this.host.busy() || this.composerSends > 0) {
       if (!text) return;
-      this.set({ queue: [...this.state.queue, { chatId: this.host.activeChatId(), text: fenceCodeRuns(text) }], composer: "" });
+      this.set({ queue: [...this.state.queue, { chatId: this.host.activeChatId(), text, fenced: fenceCodeRuns(text) }], composer: "" });
       return;
     }
     this.set({ composer: "" });
@@ -236,7 +239,7 @@ export class ComposerCore extends Store<ComposerState> {
     this.sendingFromQueue = true;
     let started = false;
     try {
-      started = await this.sendComposerText(entry.text, "", {});
+      started = await this.sendComposerText(entry.fenced, "", {});
     } finally {
       this.sendingFromQueue = false;
     }

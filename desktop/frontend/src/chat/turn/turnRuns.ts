@@ -31,13 +31,13 @@ import type { BackgroundAgentClient, BackgroundTask, GeneratedImage } from "../t
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
 import type { SessionCore } from "./sessionCore";
-import { AgentSettingsStore, type TurnSettings } from "../composer/agentSettings";
+import { unstoredAgentSettings, type TurnSettings } from "../composer/agentSettings";
 import { Store } from "./store";
 import type { TaskPolling } from "./taskPolling";
 
 const IMAGE_TITLE_CHARS = 80;
 /** The settings a turn sends when its driver keeps none: the values nothing stored reads as. */
-const NO_STORED_SETTINGS = new AgentSettingsStore(() => null);
+const NO_STORED_SETTINGS = unstoredAgentSettings();
 
 export interface MessageAttachment {
   kind: string;

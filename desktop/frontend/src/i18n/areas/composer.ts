@@ -27,6 +27,7 @@ export interface ComposerStrings {
   toolSocial: string;
   toolSocialTitle: string;
   toolTravel: string;
+  modeChipTrip: string;
   toolTask: string;
   toolTaskTitle: string;
   toolMap: string;
@@ -80,8 +81,8 @@ export interface ComposerStrings {
 
 export const composerEn: ComposerStrings = {
   composerPlaceholderBusy: "Type to queue a message · Esc to stop",
-  composerPlaceholderImage: "Describe the image you want…",
-  composerPlaceholder: "Ask Norwenthal anything…",
+  composerPlaceholderImage: "Describe the image to create…",
+  composerPlaceholder: "Build something…",
   composerPlaceholderOtherChat: "Still working in another chat · what you type goes out when it finishes",
   composerPlaceholderProject: (name) => `Ask for changes in “${name}”…`,
   slashMenuLabel: "Commands",
@@ -102,6 +103,7 @@ export const composerEn: ComposerStrings = {
   toolSocial: "Social",
   toolSocialTitle: "Draft a post for social media",
   toolTravel: "Travel",
+  modeChipTrip: "Trip",
   toolTask: "Task",
   toolTaskTitle: "Send this message as a background task. The result stays in the chat and in Tasks.",
   toolMap: "Map",
@@ -156,8 +158,8 @@ export const composerEn: ComposerStrings = {
 
 export const composerEs: ComposerStrings = {
   composerPlaceholderBusy: "Escribe para dejar un mensaje en cola · Esc para detener",
-  composerPlaceholderImage: "Describe la imagen que quieres…",
-  composerPlaceholder: "Pregúntale lo que quieras a Norwenthal…",
+  composerPlaceholderImage: "Describe la imagen que quieres crear…",
+  composerPlaceholder: "Construye algo…",
   composerPlaceholderOtherChat: "Sigo trabajando en otro chat · lo que escribas saldrá al terminar",
   composerPlaceholderProject: (name) => `Pide cambios en «${name}»…`,
   slashMenuLabel: "Comandos",
@@ -178,6 +180,7 @@ export const composerEs: ComposerStrings = {
   toolSocial: "Social",
   toolSocialTitle: "Redacta una publicación para redes sociales",
   toolTravel: "Viajes",
+  modeChipTrip: "Viaje",
   toolTask: "Tarea",
   toolTaskTitle: "Envía este mensaje como una tarea. El resultado queda en el chat y en Tareas.",
   toolMap: "Mapa",
