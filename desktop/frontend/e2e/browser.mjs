@@ -27,6 +27,8 @@ const TYPES = {
   ".woff": "font/woff",
   ".ttf": "font/ttf",
   ".json": "application/json",
+  ".mp4": "video/mp4",
+  ".glb": "model/gltf-binary",
 };
 
 // Answers a request with a file of `dir`; false when the path names none (the caller answers then).

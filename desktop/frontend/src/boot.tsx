@@ -7,7 +7,7 @@ import { ThemeProvider } from "./shell/theme/ThemeProvider";
 import { applyChatBubbleStyle, applyChatSheet, readChatBubbleStyle, readChatSheet } from "./shell/theme/themeStore";
 import { ToastProvider } from "./shell/toast/ToastProvider";
 import { preloadPrismModel } from "./shell/wallpaper/prismPreload";
-import { hydrateWallpaper } from "./shell/wallpaper/wallpaperStore";
+import { hydrateWallpaper, installWallpaperTestHook } from "./shell/wallpaper/wallpaperStore";
 
 export async function boot(rootElement: HTMLElement): Promise<Root> {
   const orb = await isOrbWindow();
@@ -22,6 +22,7 @@ export async function boot(rootElement: HTMLElement): Promise<Root> {
     // The stored wallpaper and the user's image are read while the app's code arrives.
     void hydrateWallpaper();
     preloadPrismModel();
+    installWallpaperTestHook();
     Component = (await import("./chat/App")).App;
   }
   const root = createRoot(rootElement);

@@ -38,6 +38,8 @@ uniform vec4 u_tint;
 uniform vec4 u_shade;
 uniform vec4 u_background;
 
+out highp vec4 fragColor;
+
 const float PI = 3.141592653589793;
 
 float hash(vec2 p) {
@@ -184,6 +186,6 @@ void main() {
        * texture(u_media, md).a;
   }
 
-  gl_FragColor = vec4(col, clamp(o, 0.0, 1.0));
+  fragColor = vec4(col, clamp(o, 0.0, 1.0));
 }
 `;

@@ -322,3 +322,13 @@ export async function resetWallpaper(): Promise<void> {
   if (state.customUri !== null) URL.revokeObjectURL(state.customUri);
   setState(defaultState(true));
 }
+
+/**
+ * Under automation only (navigator.webdriver), the store's operations on the page's window, so that
+ * tests of the real program can choose a wallpaper or store an image the way the picker does.
+ */
+export function installWallpaperTestHook(win: Window = window): void {
+  if (!win.navigator.webdriver) return;
+  const hooks = ((win as unknown as { __corvantisTestHooks?: Record<string, unknown> }).__corvantisTestHooks ??= {});
+  hooks.wallpaper = { getWallpaperState, hydrateWallpaper, setWallpaperPreset, setCustomWallpaper, selectCustomWallpaper, resetWallpaper };
+}
