@@ -13,11 +13,21 @@ const hooks = "window.__corvantisTestHooks.wallpaper";
 async function start(dataHome) {
   const app = await launch({ dataHome });
   await app.waitFor(async () => (await app.run(`arguments[0](!!window.__corvantisTestHooks?.wallpaper)`)) === true, "the wallpaper hooks");
-  await app.run(`${hooks}.hydrateWallpaper().then(() => arguments[0](null))`);
+  await op(app, "hydrateWallpaper()");
   return app;
 }
 
 const state = (app) => app.run(`arguments[0](${hooks}.getWallpaperState())`);
+
+// Runs one of the store's operations in the page; a rejection fails the test with its text.
+async function op(app, call) {
+  const result = await app.run(`const done = arguments[0]; Promise.resolve().then(() => ${hooks}.${call}).then(() => done("ok"), (e) => done("error: " + (e && e.message)))`);
+  assert.equal(result, "ok", call);
+}
+
+async function waitForCanvas(app, testId) {
+  await app.waitFor(async () => (await app.run(`arguments[0](!!document.querySelector('[data-testid="${testId}"] canvas'))`)) === true, `the ${testId} canvas`);
+}
 
 async function quit(app) {
   await app.call("shell:process.exit", { code: 0 }).catch(() => {});
@@ -35,8 +45,8 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
     assert.equal((await state(app)).kind, "v02");
 
     await t.test("the prism scene draws", async () => {
-      await app.run(`${hooks}.setWallpaperPreset("prism").then(() => arguments[0](null))`);
-      await app.waitFor(async () => (await app.run(`arguments[0](!!document.querySelector('[data-testid="prism-scene"] canvas'))`)) === true, "the prism canvas");
+      await op(app, `setWallpaperPreset("prism")`);
+      await waitForCanvas(app, "prism-scene");
       await sleep(3000);
       const win = await app.waitFor(() => findXWindow("Corvantis"), "the main window");
       const file = screenshotWindow(win.id, "desktop-wallpaper-prism.png");
@@ -53,7 +63,8 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
           if (String(name).toLowerCase() === "video") window.__videos.push(el);
           return el;
         };
-        ${hooks}.setWallpaperPreset("fluted-12").then(() => arguments[0](null));`);
+        arguments[0](null);`);
+      await op(app, `setWallpaperPreset("fluted-12")`);
       const first = await app.waitFor(async () => {
         const at = await app.run(`arguments[0](window.__videos[0] ? window.__videos[0].currentTime : 0)`);
         return at > 0 ? at : null;
@@ -71,7 +82,8 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
       canvas.width = 64; canvas.height = 96;
       const g = canvas.getContext("2d");
       g.fillStyle = "#d04010"; g.fillRect(0, 0, 64, 96);
-      canvas.toBlob((blob) => ${hooks}.setCustomWallpaper(blob).then(() => arguments[0](null)), "image/jpeg", 0.9);`);
+      canvas.toBlob((blob) => arguments[0]((window.__picture = blob) && null), "image/jpeg", 0.9);`);
+    await op(app, "setCustomWallpaper(window.__picture)");
     assert.equal((await state(app)).kind, "custom");
     await quit(app);
   } finally {
@@ -85,10 +97,12 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
     assert.equal(kept.preset, "fluted-12");
     const src = await app.waitFor(() => app.run(`arguments[0](document.querySelector(".background-wallpaper")?.src ?? null)`), "the image");
     assert.match(src, /^blob:/);
-    const size = await app.run(`const img = document.querySelector(".background-wallpaper");
-      (img.complete ? Promise.resolve() : new Promise((r) => (img.onload = r))).then(() => arguments[0]([img.naturalWidth, img.naturalHeight]))`);
+    const size = await app.waitFor(async () => {
+      const [w, h] = await app.run(`const img = document.querySelector(".background-wallpaper"); arguments[0]([img?.naturalWidth ?? 0, img?.naturalHeight ?? 0])`);
+      return w > 0 ? [w, h] : null;
+    }, "the image to load");
     assert.deepEqual(size, [64, 96]);
-    await app.run(`${hooks}.setWallpaperPreset("fluted-3").then(() => arguments[0](null))`);
+    await op(app, `setWallpaperPreset("fluted-3")`);
     await quit(app);
   } finally {
     await app.close();
@@ -99,7 +113,7 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
     const kept = await state(app);
     assert.equal(kept.kind, "fluted-3", "a chosen preset survives a restart");
     assert.equal(kept.customUri, null);
-    await app.waitFor(async () => (await app.run(`arguments[0](!!document.querySelector('[data-testid="fluted-glass"] canvas'))`)) === true, "the fluted canvas");
+    await waitForCanvas(app, "fluted-glass");
     await sleep(1500);
     screenshotWindow(findXWindow("Corvantis").id, "desktop-wallpaper-fluted-3.png");
     await quit(app);

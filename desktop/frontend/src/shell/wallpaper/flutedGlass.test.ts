@@ -108,6 +108,7 @@ function fakeHost(options: { dpr?: number; paused?: boolean } = {}) {
   const images: { url: string; onLoad: (t: THREE.Texture) => void; onError: (e: unknown) => void }[] = [];
   const resizers: ((w: number, h: number) => void)[] = [];
   const videos: HTMLVideoElement[] = [];
+  const released: string[] = [];
   const state = { paused: options.paused ?? false, renders: 0, contextLost: 0, disposed: 0, sizes: [] as [number, number][], stoppedWatching: 0 };
   let ratio = 1;
   const renderer: FlutedRenderer = {
@@ -132,6 +133,7 @@ function fakeHost(options: { dpr?: number; paused?: boolean } = {}) {
       videos.push(video);
       return video;
     },
+    videoSource: async (url) => ({ src: `blob:${url}`, release: () => void released.push(url) }),
     requestFrame: (cb) => frames.push(cb),
     cancelFrame: (id) => void (frames[id - 1] = () => {}),
     watchSize: (_box, onResize) => {
@@ -142,7 +144,7 @@ function fakeHost(options: { dpr?: number; paused?: boolean } = {}) {
     drawingPaused: () => state.paused,
   };
   const runFrame = (now: number) => frames.shift()!(now);
-  return { host, state, images, resizers, videos, runFrame, pending: () => frames.length };
+  return { host, state, images, resizers, videos, released, runFrame, pending: () => frames.length };
 }
 
 function imageTexture(width: number, height: number): THREE.Texture {
@@ -237,12 +239,13 @@ describe("scene", () => {
     expect(fake.state.contextLost).toBe(1);
   });
 
-  test("a video plays when its data arrives and lets go of its source at tear-down", () => {
+  test("a video plays when its data arrives and lets go of its source at tear-down", async () => {
     const fake = fakeHost();
     const scene = startFlutedGlass(box(), { preset: FLUTED_PRESETS[11], animate: true, host: fake.host });
     const [video] = fake.videos;
     expect(video).toMatchObject({ loop: true, muted: true, autoplay: true, preload: "auto", crossOrigin: "anonymous" });
-    expect(video.src).toContain("/backdrop/fluted.mp4");
+    await Promise.resolve();
+    expect(video.src).toBe("blob:/backdrop/fluted.mp4");
     Object.defineProperty(video, "videoWidth", { value: 1920 });
     Object.defineProperty(video, "videoHeight", { value: 1080 });
     video.onloadeddata!(new Event("loadeddata"));
@@ -254,6 +257,16 @@ describe("scene", () => {
     expect(video.load).toHaveBeenCalled();
     expect(video.hasAttribute("src")).toBe(false);
     expect(video.onloadeddata).toBeNull();
+    expect(fake.released).toEqual(["/backdrop/fluted.mp4"]);
+  });
+
+  test("a video source that arrives after tear-down is let go at once", async () => {
+    const fake = fakeHost();
+    const scene = startFlutedGlass(box(), { preset: FLUTED_PRESETS[11], animate: false, host: fake.host });
+    scene.destroy();
+    await Promise.resolve();
+    expect(fake.released).toEqual(["/backdrop/fluted.mp4"]);
+    expect(fake.videos[0].hasAttribute("src")).toBe(false);
   });
 
   test("a picture that cannot load is reported and the glass goes on", () => {

@@ -39,6 +39,8 @@ export interface FlutedGlassHost {
   createRenderer(): FlutedRenderer;
   loadImage(url: string, onLoad: (texture: THREE.Texture) => void, onError: (error: unknown) => void): void;
   createVideo(): HTMLVideoElement;
+  /** An address the video element can play `url` from, and how to let go of it. */
+  videoSource(url: string): Promise<{ src: string; release(): void }>;
   requestFrame(callback: (now: number) => void): number;
   cancelFrame(id: number): void;
   watchSize(box: HTMLElement, onResize: (width: number, height: number) => void): () => void;
@@ -55,6 +57,16 @@ export const browserFlutedHost: FlutedGlassHost = {
     loader.load(url, onLoad, undefined, onError);
   },
   createVideo: () => document.createElement("video"),
+  async videoSource(url) {
+    // The web view's media stack reads web addresses and blobs but not the program's own scheme, which
+    // serves the page: such a video is read whole and played from a blob.
+    const address = new URL(url, window.location.href);
+    if (["http:", "https:", "blob:", "data:"].includes(address.protocol)) return { src: url, release: () => {} };
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    const objectUrl = URL.createObjectURL(await response.blob());
+    return { src: objectUrl, release: () => URL.revokeObjectURL(objectUrl) };
+  },
   requestFrame: (callback) => window.requestAnimationFrame(callback),
   cancelFrame: (id) => window.cancelAnimationFrame(id),
   watchSize(box, onResize) {
@@ -164,6 +176,7 @@ export function startFlutedGlass(box: HTMLElement, options: FlutedGlassOptions):
   let alive = true;
   let texture: THREE.Texture | null = null;
   let video: HTMLVideoElement | null = null;
+  let releaseVideoSource: (() => void) | null = null;
   let frameId: number | null = null;
   let lastFrame: number | null = null;
 
@@ -201,10 +214,18 @@ export function startFlutedGlass(box: HTMLElement, options: FlutedGlassOptions):
         draw();
       }
     };
-    element.onerror = (error) => {
+    const failed = (error: unknown) => {
       if (alive) console.error("FlutedGlass: failed to load the backdrop video", media, error);
     };
-    element.src = media;
+    element.onerror = failed;
+    host.videoSource(media).then(({ src, release }) => {
+      if (!alive) {
+        release();
+        return;
+      }
+      releaseVideoSource = release;
+      element.src = src;
+    }, failed);
   } else {
     host.loadImage(
       media,
@@ -267,6 +288,7 @@ export function startFlutedGlass(box: HTMLElement, options: FlutedGlassOptions):
         video.removeAttribute("src");
         video.load();
       }
+      releaseVideoSource?.();
       texture?.dispose();
       material.dispose();
       plane.dispose();
