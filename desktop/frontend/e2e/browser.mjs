@@ -101,6 +101,9 @@ export async function serveDist() {
   return { origin: `http://127.0.0.1:${port}`, close: () => closeServer(server) };
 }
 
+// Chromium draws WebGL here only on its software renderer.
+export const WEBGL_ARGS = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
+
 export async function launchBrowser(options = {}, extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
