@@ -27,6 +27,8 @@ const TYPES = {
   ".woff": "font/woff",
   ".ttf": "font/ttf",
   ".json": "application/json",
+  ".mp4": "video/mp4",
+  ".glb": "model/gltf-binary",
 };
 
 // Answers a request with a file of `dir`; false when the path names none (the caller answers then).
@@ -98,6 +100,9 @@ export async function serveDist() {
   const { port } = server.address();
   return { origin: `http://127.0.0.1:${port}`, close: () => closeServer(server) };
 }
+
+// Chromium draws WebGL here only on its software renderer.
+export const WEBGL_ARGS = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
 
 export async function launchBrowser(options = {}, extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-chromium-"));

@@ -1,16 +1,23 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import type { Root } from "react-dom/client";
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { boot } from "./boot";
 import { setBridge } from "./shell/bridge";
 import { installFakeShell } from "./shell/fakeShell";
 import { CHAT_BUBBLES_KEY } from "./shell/theme/themeStore";
+import { hydrateWallpaper } from "./shell/wallpaper/wallpaperStore";
+
+vi.mock("./shell/wallpaper/wallpaperStore", async (original) => ({
+  ...(await original<typeof import("./shell/wallpaper/wallpaperStore")>()),
+  hydrateWallpaper: vi.fn(async () => {}),
+}));
 
 let root: Root | null = null;
 beforeEach(() => {
   document.body.innerHTML = '<div class="boot-titlebar"><span data-drag-region></span></div><div id="root"></div>';
   document.documentElement.removeAttribute("data-chat-bubbles");
   localStorage.clear();
+  vi.mocked(hydrateWallpaper).mockClear();
 });
 afterEach(() => {
   act(() => root?.unmount());
@@ -38,6 +45,8 @@ describe("boot", () => {
     await waitFor(() => expect(screen.getByTestId("orb-app")).toBeInTheDocument());
     expect(bar()).toHaveClass("hidden");
     expect(screen.queryByTestId("main-app")).toBeNull();
+    // The orb window never shows a wallpaper, so it never reads one.
+    expect(hydrateWallpaper).not.toHaveBeenCalled();
   });
 
   it.each([
@@ -51,6 +60,8 @@ describe("boot", () => {
     expect(document.documentElement.getAttribute("data-chat-bubbles")).toBe("solid");
     expect(document.documentElement.getAttribute("data-chat-sheet")).toBe("off");
     expect(bar()).toHaveClass("hidden"); // App hides it when it mounts
+    expect(hydrateWallpaper).toHaveBeenCalledTimes(1);
+    expect(document.querySelector(".background-shader-wrap + .app-root")).not.toBeNull();
   });
 
   it("starts App outside the desktop shell", async () => {

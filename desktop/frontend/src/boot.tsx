@@ -6,6 +6,8 @@ import { isOrbWindow } from "./shell/orb";
 import { ThemeProvider } from "./shell/theme/ThemeProvider";
 import { applyChatBubbleStyle, applyChatSheet, readChatBubbleStyle, readChatSheet } from "./shell/theme/themeStore";
 import { ToastProvider } from "./shell/toast/ToastProvider";
+import { preloadPrismModel } from "./shell/wallpaper/prismPreload";
+import { hydrateWallpaper, installWallpaperTestHook } from "./shell/wallpaper/wallpaperStore";
 
 export async function boot(rootElement: HTMLElement): Promise<Root> {
   const orb = await isOrbWindow();
@@ -17,6 +19,10 @@ export async function boot(rootElement: HTMLElement): Promise<Root> {
     // The chat looks apply before the app's code arrives, like the theme does.
     applyChatBubbleStyle(readChatBubbleStyle());
     applyChatSheet(readChatSheet());
+    // The stored wallpaper and the user's image are read while the app's code arrives.
+    void hydrateWallpaper();
+    preloadPrismModel();
+    installWallpaperTestHook();
     await (await import("./integrations/startup")).startIntegrations();
     Component = (await import("./chat/App")).App;
   }

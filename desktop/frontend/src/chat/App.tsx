@@ -5,6 +5,7 @@ import { ReauthSheet } from "../account/SignInForm";
 import type { LocaleStrings } from "../i18n/types";
 import { useLocale } from "../i18n/locale";
 import { watchLinks } from "../shell/deepLinks";
+import { WallpaperLayer } from "../shell/wallpaper/WallpaperLayer";
 import { ChatCoresProvider, useCoreSlice } from "./chatHooks";
 import { defaultChatServices, type ChatServices } from "./chatServices";
 import type { ScreenProps } from "./screens/screen";
@@ -83,6 +84,7 @@ export function App({ services = defaultChatServices }: { services?: ChatService
     <ChatCoresProvider value={cores}>
       <AccountProvider value={account}>
       <div className="app-frame">
+        <WallpaperLayer />
         <div className="app-root theme-corv" data-testid="main-app">
           <OrbTitleBar t={t} screen={screen} />
           <div className="app-body">

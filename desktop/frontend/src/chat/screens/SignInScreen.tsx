@@ -1,4 +1,6 @@
-// The window while nobody is signed in: the sidebar with its sign-in panel, and a word of welcome.
+// The window while nobody is signed in: the sidebar with its sign-in panel, and the headline alone in
+// the middle of the chat area.
+import { AuthPrismHeadline } from "../../shell/wallpaper/AuthPrismHeadline";
 import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
 
@@ -8,9 +10,8 @@ export default function SignInScreen({ t, startNewChat, openChat }: ScreenProps)
       <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} />
       <main className="main-viewport main-viewport--chat">
         <div className="chat-stage">
-          <div className="sign-in-card">
-            <h1 className="center-hero-title">{t.tokenFormTitle}</h1>
-            <p>{t.tokenFormLead}</p>
+          <div className="center-hero-chat">
+            <AuthPrismHeadline />
           </div>
         </div>
       </main>

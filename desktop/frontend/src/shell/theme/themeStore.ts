@@ -14,7 +14,7 @@ export const CHAT_BUBBLES_KEY = "corvantis.chat-bubbles.v1";
 export const CHAT_SHEET_KEY = "corvantis.chat-sheet.v1";
 export const DARK_SCHEME_QUERY = "(prefers-color-scheme: dark)";
 
-function readKey(key: string): string | null {
+export function readKey(key: string): string | null {
   try {
     return window.localStorage.getItem(key);
   } catch {
@@ -22,7 +22,7 @@ function readKey(key: string): string | null {
   }
 }
 
-function writeKey(key: string, value: string): void {
+export function writeKey(key: string, value: string): void {
   try {
     window.localStorage.setItem(key, value);
   } catch {

@@ -1,0 +1,49 @@
+// The headline typed and deleted in a loop in the middle of the chat area while nobody is signed in.
+import { useEffect, useState } from "react";
+import { prefersReducedMotion } from "./reducedMotion";
+import "./wallpaper.css";
+
+export const HEADLINE_TEXT = "BUILD SOMETHING GREAT";
+const TYPE_MS = 180;
+const DELETE_MS = 110;
+const HOLD_MS = 12_000;
+const PAUSE_MS = 3_000;
+const CARET_MS = 530;
+
+export function AuthPrismHeadline() {
+  // Read once when first shown.
+  const [reduced] = useState(prefersReducedMotion);
+  const [length, setLength] = useState(reduced ? HEADLINE_TEXT.length : 0);
+  const [caretOn, setCaretOn] = useState(false);
+
+  useEffect(() => {
+    if (reduced) return;
+    let shown = 0;
+    let timer: ReturnType<typeof setTimeout>;
+    const type = () => {
+      shown += 1;
+      setLength(shown);
+      timer = shown < HEADLINE_TEXT.length ? setTimeout(type, TYPE_MS) : setTimeout(erase, HOLD_MS);
+    };
+    const erase = () => {
+      shown -= 1;
+      setLength(shown);
+      timer = shown > 0 ? setTimeout(erase, DELETE_MS) : setTimeout(type, PAUSE_MS);
+    };
+    timer = setTimeout(type, TYPE_MS);
+    const caret = setInterval(() => setCaretOn((on) => !on), CARET_MS);
+    return () => {
+      clearTimeout(timer);
+      clearInterval(caret);
+    };
+  }, [reduced]);
+
+  return (
+    <p className="auth-prism-headline" aria-label={HEADLINE_TEXT} data-reduced-motion={reduced ? "true" : undefined}>
+      <span aria-hidden="true">{HEADLINE_TEXT.slice(0, length)}</span>
+      <span className={`auth-prism-headline__caret${caretOn && !reduced ? " is-on" : ""}`} aria-hidden="true">
+        |
+      </span>
+    </p>
+  );
+}
