@@ -174,6 +174,18 @@ describe("MCP server secrets", () => {
     expect(JSON.parse(stored())[0].secret_keys).toEqual({ headers: ["Authorization"], env: [] });
   });
 
+  it("let the window go on when the store answers neither the read nor the move of an older list", async () => {
+    localStorage.setItem(MCP_SERVERS_KEY, JSON.stringify([imported]));
+    shell.commands.set("mcp_secrets_get", () => new Promise(() => {}));
+    shell.commands.set("mcp_secrets_set", () => new Promise(() => {}));
+    vi.useFakeTimers();
+    let started = false;
+    void startIntegrations().then(() => (started = true));
+    await vi.advanceTimersByTimeAsync(SECRETS_READ_LIMIT_MS);
+    expect(started).toBe(true);
+    expect(JSON.parse(stored())).toEqual([imported]);
+  });
+
   it("fails with the store's error and writes nothing when the store does not answer", async () => {
     localStorage.setItem(MCP_SERVERS_KEY, JSON.stringify([imported]));
     storeError = "no Secret Service";

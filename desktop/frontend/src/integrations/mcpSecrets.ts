@@ -46,11 +46,13 @@ export function emptySecrets(s: ServerSecrets): boolean {
 
 /**
  * Reads every server's secrets once; a failed read, or one the store has not answered within
- * `limitMs`, counts as none (the list then keeps the key names it cannot fill).
+ * `limitMs`, counts as none (the list then keeps the key names it cannot fill). True when the store
+ * answered.
  */
-export async function readStoredSecrets(limitMs = SECRETS_READ_LIMIT_MS): Promise<void> {
+export async function readStoredSecrets(limitMs = SECRETS_READ_LIMIT_MS): Promise<boolean> {
   const read = ++reads;
   const next = new Map<string, ServerSecrets>();
+  let answered = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
   const limit = new Promise<never>((_, reject) => {
     timer = setTimeout(() => reject(new Error("the credential store did not answer in time")), limitMs);
@@ -63,12 +65,14 @@ export async function readStoredSecrets(limitMs = SECRETS_READ_LIMIT_MS): Promis
         next.set(id, { headers: textRecord(v.headers), env: textRecord(v.env) });
       }
     }
+    answered = true;
   } catch {
     console.warn("[mcp-secrets] the credential store did not answer; saved secrets are not available");
   } finally {
     clearTimeout(timer);
   }
   if (read === reads) cache = next;
+  return answered;
 }
 
 /** The servers that have secrets in the store. */
