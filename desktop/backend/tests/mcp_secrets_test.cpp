@@ -71,6 +71,39 @@ TEST_F(McpSecrets, ArgumentsAndStoreFailuresHaveTheirTexts) {
   EXPECT_EQ(ok_value("mcp_secrets_get", Json::object())["canva"]["headers"]["Authorization"], "Bearer tok");
 }
 
+// A store that refuses to give back one credential and answers every other call.
+class OneUnreadableCredential : public corvantis::os::CredentialStore {
+ public:
+  corvantis::Result<std::optional<std::string>> read(std::string_view target,
+                                                     std::string_view user) override {
+    if (target == unreadable) return corvantis::fail("the item is locked");
+    return inner.read(target, user);
+  }
+  corvantis::Result<void> write(std::string_view target, std::string_view user,
+                                std::string_view secret) override {
+    return inner.write(target, user, secret);
+  }
+  corvantis::Result<bool> remove(std::string_view target, std::string_view user) override {
+    return inner.remove(target, user);
+  }
+  MemoryCredentialStore inner;
+  std::string unreadable;
+};
+
+TEST_F(McpSecrets, OneUnreadableCredentialLeavesTheOthersReadable) {
+  auto store = std::make_shared<OneUnreadableCredential>();
+  corvantis::os::set_credential_store(store);
+  ok_value("mcp_secrets_set", set("canva", {{"Authorization", "Bearer tok"}}, nullptr));
+  ok_value("mcp_secrets_set", set("houdini", nullptr, {{"HOUDINI_TOKEN", "s3cret"}}));
+  store->unreadable = "Corvantis/mcp-server/canva";
+  EXPECT_EQ(ok_value("mcp_secrets_get", Json::object()),
+            Json({{"houdini", {{"headers", Json::object()}, {"env", {{"HOUDINI_TOKEN", "s3cret"}}}}}}));
+  // The index itself failing still fails the read: nothing could be told apart.
+  store->unreadable = "Corvantis/mcp-servers";
+  EXPECT_EQ(error_text("mcp_secrets_get", Json::object()),
+            "could not read the MCP server secrets: the item is locked");
+}
+
 TEST(McpSecretsAccess, OnlyTheMainWindowMayCallThem) {
   using corvantis::bridge::command_carries_secret;
   for (const char* cmd : {"mcp_secrets_get", "mcp_secrets_set"}) {

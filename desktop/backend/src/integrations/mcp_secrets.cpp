@@ -93,8 +93,9 @@ Outcome mcp_secrets_get() {
   Json out = Json::object();
   for (const auto& id : *ids) {
     auto stored = os::credential_store()->read(target_of(id), kUser);
-    if (!stored) return Outcome::fail(store_failure("could not read the MCP server secrets", stored.error()));
-    if (!stored->has_value()) continue;
+    // One credential the store cannot give back must not hide every other server's: it is left out,
+    // and the page keeps that server's key names until a later read finds its values.
+    if (!stored || !stored->has_value()) continue;
     Held text;
     text.bytes.swap(**stored);
     Json parsed = Json::parse(text.bytes, nullptr, false);

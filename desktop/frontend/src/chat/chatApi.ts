@@ -161,7 +161,7 @@ export async function postToolResult(p: PostToolResultParams): Promise<string> {
   const resync = chatDeps().resyncChangedCatalogs;
   if (p.accessToken && resync) {
     try {
-      await resync(p.accessToken);
+      await resync(p.accessToken, p.sessionId);
     } catch (err) {
       console.warn("MCP tool list re-sync failed", err);
     }

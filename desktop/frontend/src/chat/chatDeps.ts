@@ -12,7 +12,8 @@ export interface McpSyncOutcome {
 export interface ChatProtocolDeps {
   getClientContext: () => Promise<ClientContext>;
   syncMcpToolsForSession: ((sessionId: string, message: string, accessToken: string) => Promise<McpSyncOutcome | null>) | null;
-  resyncChangedCatalogs: ((accessToken: string) => Promise<void>) | null;
+  /** Re-sends changed tool lists under the session whose tool result is about to be posted. */
+  resyncChangedCatalogs: ((accessToken: string, sessionId: string) => Promise<void>) | null;
 }
 
 const DEFAULTS: ChatProtocolDeps = { getClientContext, syncMcpToolsForSession: null, resyncChangedCatalogs: null };

@@ -12,6 +12,8 @@ import { HUB_TEXTS } from "./hubTexts";
 import { IntegrationsHub } from "./IntegrationsHub";
 import { loadMcpServers, saveMcpServers } from "./mcpServerList";
 import { resetSecretsCache } from "./mcpSecrets";
+import * as flows from "./setupFlows";
+import { FLOW_TEXTS } from "./flowTexts";
 
 const en = HUB_TEXTS.en;
 const CATALOG: CatalogEntry[] = [
@@ -60,6 +62,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  vi.restoreAllMocks();
   host.uninstall();
   shell.uninstall();
   vi.unstubAllEnvs();
@@ -147,6 +150,20 @@ describe("the detail panel's main button", () => {
   });
 });
 
+describe("a failing flow", () => {
+  it.each([
+    ["Autodesk's status command refusing on this system", () => shell.commands.set("revit_autodesk_status", () => Promise.reject(new Error("revit_windows_only"))), `${FLOW_TEXTS.en.autodeskFailedTitle} · ${FLOW_TEXTS.en.autodeskGet}`],
+    ["one that escapes its flow", () => vi.spyOn(flows, "primaryIntegrationAction").mockRejectedValueOnce(new Error("the back end is gone")), "Error · the back end is gone"],
+  ])("%s ends in an error toast and gives the button back", async (_name, breakIt, toast) => {
+    breakIt();
+    showHub();
+    await openConnector("Autodesk Revit MCP");
+    fireEvent.click(await screen.findByRole("button", { name: "Connect" }));
+    await waitFor(() => expect(toasts).toEqual([toast]));
+    expect((await screen.findByRole("button", { name: "Connect" })).hasAttribute("disabled")).toBe(false);
+  });
+});
+
 describe("the hub's toasts", () => {
   it("shows a toast that follows another at once only after the first was on screen for its time", { timeout: 15_000 }, async () => {
     installed("unreal-mcp", "epic-mcp");
@@ -182,6 +199,18 @@ describe("the plugins panel", () => {
     fireEvent.change(screen.getByRole("textbox", { name: "Import JSON" }), { target: { value: text } });
     fireEvent.click(screen.getByRole("button", { name: "Import JSON" }));
     await waitFor(() => expect(toasts).toEqual([toast]));
+  });
+
+  it("keeps a server's header and says why when the credential store refuses a new address", async () => {
+    const keep = { id: "keep", display_name: "Keep", source: "custom", enabled: false, transport: { kind: "http", url: "http://127.0.0.1:9100/mcp", headers: { Authorization: "Bearer KEEP-ME" } } };
+    localStorage.setItem("corvantis.mcp.servers", JSON.stringify([keep]));
+    shell.commands.set("mcp_secrets_set", () => Promise.reject(new Error("could not save the MCP server secrets: no Secret Service")));
+    showHub();
+    fireEvent.click(screen.getByRole("button", { name: "Plugins" }));
+    fireEvent.change(screen.getByRole("textbox", { name: `Keep ${en.httpUrl}` }), { target: { value: "http://127.0.0.1:9200/mcp" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save URL" }));
+    await waitFor(() => expect(toasts).toEqual(["Error · could not save the MCP server secrets: no Secret Service"]));
+    expect(JSON.parse(localStorage.getItem("corvantis.mcp.servers") ?? "")).toEqual([keep]);
   });
 
   it("switches the others off, keeps the switch disabled while the server is probed, and counts one tool", async () => {

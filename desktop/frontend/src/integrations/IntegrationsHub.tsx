@@ -10,7 +10,7 @@ import { connectorState, loadInstalled, migrateInstalled, setConnectionStatus, s
 import { featuredIndex, initialEnvForm, mainButtonLabel, type FlowPhase } from "./hubModel";
 import { HUB_TEXTS, type HubTexts, type StepDone } from "./hubTexts";
 import { probeMcpServer } from "./mcpProbe";
-import { findMcpServer, importMcpServersJson, isRemoteHttpUrl, loadMcpServers, MCP_IMPORT_EXAMPLES, replaceCustomServers, saveMcpServersSecurely, updateServerUrl, type McpServerConfig } from "./mcpServerList";
+import { findMcpServer, importMcpServersJson, isRemoteHttpUrl, loadMcpServers, MCP_IMPORT_EXAMPLES, replaceCustomServers, saveMcpServersSecurely, updateServerUrl, validateMcpUrl, type McpServerConfig } from "./mcpServerList";
 import { invalidateMcpSyncCache } from "./mcpSyncState";
 import { noticeToast } from "./mcpSyncNotice";
 import { McpIcon } from "./McpIcon";
@@ -380,7 +380,10 @@ export function IntegrationDetailPanel({
   };
   const run = () => {
     if (phase) return;
-    void primaryIntegrationAction(entry, form, ctx).finally(refresh);
+    // Each flow shows its own failures; anything that still escapes one gets the plain error toast.
+    primaryIntegrationAction(entry, form, ctx)
+      .catch((err: unknown) => onToast({ type: "error", title: t.error, message: message(err) }))
+      .finally(refresh);
   };
   return (
     <section className="integrations-panel integration-detail">
@@ -560,15 +563,24 @@ export function PluginsPanel({ onToast }: { onToast: ToastFn }) {
     onToast({ type: "info", title: t.pluginRemoved });
   };
 
-  const saveUrl = (server: McpServerConfig) => {
+  const saveUrl = async (server: McpServerConfig) => {
+    const url = urls[server.id] ?? (server.transport.kind === "http" ? server.transport.url : "");
     try {
-      updateServerUrl(server.id, urls[server.id] ?? (server.transport.kind === "http" ? server.transport.url : ""));
-      invalidateMcpSyncCache();
-      reread();
-      onToast({ type: "success", title: t.urlSaved });
+      validateMcpUrl(url);
     } catch (err) {
       fail(t.invalidJson, err);
+      return;
     }
+    try {
+      await updateServerUrl(server.id, url);
+    } catch (err) {
+      // The store refused the server's secrets: the list stays as it was.
+      fail(t.error, err);
+      return;
+    }
+    invalidateMcpSyncCache();
+    reread();
+    onToast({ type: "success", title: t.urlSaved });
   };
 
   const head = custom[0];

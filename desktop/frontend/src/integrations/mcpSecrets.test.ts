@@ -1,12 +1,15 @@
 // The MCP servers' secrets kept out of web storage, with the credential store played by the fake shell.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
-import { readStoredSecrets, resetSecretsCache } from "./mcpSecrets";
-import { loadMcpServers, MCP_SERVERS_KEY, moveStoredSecrets, saveMcpServers, saveMcpServersSecurely, type McpServerConfig } from "./mcpServerList";
+import { readStoredSecrets, resetSecretsCache, SECRETS_READ_LIMIT_MS } from "./mcpSecrets";
+import { loadMcpServers, MCP_SERVERS_KEY, moveStoredSecrets, saveMcpServers, saveMcpServersSecurely, updateServerUrl, type McpServerConfig } from "./mcpServerList";
+import { startIntegrations } from "./startup";
 
 let shell: FakeShell;
 let store: Map<string, { headers: Record<string, string>; env: Record<string, string> }>;
 let storeError: string | null;
+// Servers whose credential the back end cannot read: left out of its answer, the others given.
+let unreadable: Set<string>;
 let sets: number;
 
 const canva: McpServerConfig = {
@@ -44,11 +47,12 @@ beforeEach(() => {
   resetSecretsCache();
   store = new Map();
   storeError = null;
+  unreadable = new Set();
   sets = 0;
   shell = installFakeShell();
   shell.commands.set("mcp_secrets_get", () => {
     if (storeError) throw new Error(`could not read the MCP server secrets: ${storeError}`);
-    return Object.fromEntries(store);
+    return Object.fromEntries([...store].filter(([id]) => !unreadable.has(id)));
   });
   shell.commands.set("mcp_secrets_set", ({ serverId, headers, env }) => {
     if (storeError) throw new Error(`could not save the MCP server secrets: ${storeError}`);
@@ -60,7 +64,10 @@ beforeEach(() => {
   });
 });
 
-afterEach(() => shell.uninstall());
+afterEach(() => {
+  shell.uninstall();
+  vi.useRealTimers();
+});
 
 describe("MCP server secrets", () => {
   it("keep no value in web storage and read back whole after a reload", async () => {
@@ -89,6 +96,94 @@ describe("MCP server secrets", () => {
     await reload();
     expect(sets).toBe(after);
     expect(loadMcpServers()).toEqual([canva, imported]);
+  });
+
+  it("keeps values stored in the clear through an address change and a repair while the store refuses them", async () => {
+    const keep: McpServerConfig = {
+      id: "keep",
+      display_name: "keep",
+      source: "custom",
+      enabled: true,
+      transport: { kind: "http", url: "http://127.0.0.1:9100/mcp", headers: { Authorization: "Bearer KEEP-ME" } },
+    };
+    // An imported Revit entry in an older form: reading it repairs its environment.
+    const revit = { id: "revit", source: "custom", transport: { kind: "stdio", command: "py", args: ["-m", "revit_mcp_server.mcp_server"], env: { TOKEN: "rv-secret" } } };
+    localStorage.setItem(MCP_SERVERS_KEY, JSON.stringify([keep, revit]));
+    storeError = "no Secret Service";
+    await reload();
+    const before = stored();
+    loadMcpServers();
+    expect(stored()).toBe(before);
+    await expect(updateServerUrl("keep", "http://127.0.0.1:9200/mcp")).rejects.toThrow("could not save the MCP server secrets: no Secret Service");
+    expect(stored()).toBe(before);
+    // The at-once save refuses a list whose secrets the store has not taken.
+    expect(() => saveMcpServers(loadMcpServers())).toThrow();
+    expect(stored()).toBe(before);
+
+    storeError = null;
+    await reload();
+    expect(stored()).not.toContain("KEEP-ME");
+    expect((await updateServerUrl("keep", "http://127.0.0.1:9200/mcp"))?.transport).toEqual({ kind: "http", url: "http://127.0.0.1:9200/mcp", headers: { Authorization: "Bearer KEEP-ME" } });
+    await reload();
+    expect(loadMcpServers()[0].transport).toEqual({ kind: "http", url: "http://127.0.0.1:9200/mcp", headers: { Authorization: "Bearer KEEP-ME" } });
+  });
+
+  it.each([
+    ["the whole read failed", () => (storeError = "the keyring is locked")],
+    ["one credential could not be read", () => unreadable.add("canva")],
+  ])("keep their key names through saves when %s, so a later read fills them in", async (_name, breakRead) => {
+    await saveMcpServersSecurely([canva, houdini]);
+    breakRead();
+    await reload();
+    const [c] = loadMcpServers();
+    expect(c.transport).toEqual({ kind: "http", url: "https://mcp.canva.example/mcp" });
+    // Switching a server off while its values are out of reach.
+    await saveMcpServersSecurely(loadMcpServers().map((e) => ({ ...e, enabled: false })));
+    expect(JSON.parse(stored())[0].secret_keys).toEqual({ headers: ["Authorization"], env: [] });
+    saveMcpServers(loadMcpServers());
+    expect(JSON.parse(stored())[0].secret_keys).toEqual({ headers: ["Authorization"], env: [] });
+
+    storeError = null;
+    unreadable.clear();
+    await reload();
+    expect(loadMcpServers()).toEqual([{ ...canva, enabled: false }, { ...houdini, enabled: false }]);
+  });
+
+  it("forget a removed server's values even when they could not be read", async () => {
+    await saveMcpServersSecurely([canva, houdini]);
+    unreadable.add("canva");
+    await reload();
+    await saveMcpServersSecurely(loadMcpServers().filter((e) => e.id !== "canva"));
+    await vi.waitFor(() => expect([...store.keys()]).toEqual(["houdini"]));
+  });
+
+  it("count a store that does not answer at start-up as a failed read, and let the window go on", async () => {
+    await saveMcpServersSecurely([canva]);
+    resetSecretsCache();
+    shell.commands.set("mcp_secrets_get", () => new Promise(() => {}));
+    vi.useFakeTimers();
+    let started = false;
+    void startIntegrations().then(() => (started = true));
+    await vi.advanceTimersByTimeAsync(SECRETS_READ_LIMIT_MS - 1);
+    expect(started).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(started).toBe(true);
+    expect(loadMcpServers()[0].transport).toEqual({ kind: "http", url: "https://mcp.canva.example/mcp" });
+    // Its key names stay for the next start.
+    await saveMcpServersSecurely(loadMcpServers());
+    expect(JSON.parse(stored())[0].secret_keys).toEqual({ headers: ["Authorization"], env: [] });
+  });
+
+  it("let the window go on when the store answers neither the read nor the move of an older list", async () => {
+    localStorage.setItem(MCP_SERVERS_KEY, JSON.stringify([imported]));
+    shell.commands.set("mcp_secrets_get", () => new Promise(() => {}));
+    shell.commands.set("mcp_secrets_set", () => new Promise(() => {}));
+    vi.useFakeTimers();
+    let started = false;
+    void startIntegrations().then(() => (started = true));
+    await vi.advanceTimersByTimeAsync(SECRETS_READ_LIMIT_MS);
+    expect(started).toBe(true);
+    expect(JSON.parse(stored())).toEqual([imported]);
   });
 
   it("fails with the store's error and writes nothing when the store does not answer", async () => {

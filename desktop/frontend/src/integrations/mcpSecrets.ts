@@ -17,6 +17,16 @@ export interface SecretKeyNames {
 }
 
 let cache: Map<string, ServerSecrets> = new Map();
+// Each read is numbered: an answer that comes after its read was given up on is dropped.
+let reads = 0;
+
+/** How long the window waits for the store at start-up before it counts the read as failed. */
+export const SECRETS_READ_LIMIT_MS = 4_000;
+
+/** The credential store refused a write: its text is the store's own error. */
+export class SecretStoreError extends Error {
+  override name = "SecretStoreError";
+}
 
 const textRecord = (v: unknown): Record<string, string> => {
   const out: Record<string, string> = {};
@@ -34,21 +44,35 @@ export function emptySecrets(s: ServerSecrets): boolean {
   return !Object.keys(s.headers).length && !Object.keys(s.env).length;
 }
 
-/** Reads every server's secrets once; a failed read counts as none. */
-export async function readStoredSecrets(): Promise<void> {
+/**
+ * Reads every server's secrets once; a failed read, or one the store has not answered within
+ * `limitMs`, counts as none (the list then keeps the key names it cannot fill). True when the store
+ * answered.
+ */
+export async function readStoredSecrets(limitMs = SECRETS_READ_LIMIT_MS): Promise<boolean> {
+  const read = ++reads;
   const next = new Map<string, ServerSecrets>();
+  let answered = false;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const limit = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error("the credential store did not answer in time")), limitMs);
+  });
   try {
-    const answer = await invoke<unknown>("mcp_secrets_get");
+    const answer = await Promise.race([invoke<unknown>("mcp_secrets_get"), limit]);
     if (answer && typeof answer === "object") {
       for (const [id, value] of Object.entries(answer as Record<string, unknown>)) {
         const v = (value ?? {}) as Record<string, unknown>;
         next.set(id, { headers: textRecord(v.headers), env: textRecord(v.env) });
       }
     }
+    answered = true;
   } catch {
     console.warn("[mcp-secrets] the credential store did not answer; saved secrets are not available");
+  } finally {
+    clearTimeout(timer);
   }
-  cache = next;
+  if (read === reads) cache = next;
+  return answered;
 }
 
 /** The servers that have secrets in the store. */
@@ -67,7 +91,11 @@ export function secretsDiffer(id: string, s: ServerSecrets): boolean {
 
 /** Stores one server's secrets (empty removes them); fails with the store's error text. */
 export async function storeSecrets(id: string, s: ServerSecrets): Promise<void> {
-  await invoke("mcp_secrets_set", { serverId: id, headers: s.headers, env: s.env });
+  try {
+    await invoke("mcp_secrets_set", { serverId: id, headers: s.headers, env: s.env });
+  } catch (err) {
+    throw new SecretStoreError(err instanceof Error ? err.message : String(err));
+  }
   rememberSecrets(id, s);
 }
 

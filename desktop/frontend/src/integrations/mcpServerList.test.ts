@@ -84,7 +84,8 @@ describe("the stored list", () => {
   });
 
   it("a Revit entry loses the bridge address, gains the defaults and is written back once", () => {
-    store([{ id: "revit", transport: { kind: "stdio", command: "py", args: ["-m", "revit_mcp_server.mcp_server"], env: { MCP_REVIT_BRIDGE_URL: "http://x", KEEP: " y ", BLANK: " " } } }]);
+    // A verified entry: nothing in its environment is secret, so nothing waits for the credential store.
+    store([{ id: "revit", source: "verified", transport: { kind: "stdio", command: "py", args: ["-m", "revit_mcp_server.mcp_server"], env: { MCP_REVIT_BRIDGE_URL: "http://x", KEEP: " y ", BLANK: " " } } }]);
     const writes = vi.spyOn(Storage.prototype, "setItem");
     const env = { KEEP: "y", MCP_REVIT_MODE: "bridge", MCP_REVIT_APPROVAL_MODE: "auto" };
     expect((loadMcpServers()[0].transport as { env: object }).env).toEqual(env);
@@ -92,13 +93,13 @@ describe("the stored list", () => {
     expect(writes).toHaveBeenCalledTimes(1);
   });
 
-  it("custom entries are replaced in place after the verified ones; an address change is checked first", () => {
+  it("custom entries are replaced in place after the verified ones; an address change is checked first", async () => {
     store([http("v1", "https://a.example/mcp", { source: "verified" }), http("c1", "http://127.0.0.1:1/mcp"), http("c2", "http://127.0.0.1:2/mcp"), http("v2", "https://b.example/mcp", { source: "verified" })]);
-    replaceCustomServers([http("c1", "http://127.0.0.1:9/mcp") as McpServerConfig, http("c3", "http://127.0.0.1:3/mcp") as McpServerConfig]);
+    await replaceCustomServers([http("c1", "http://127.0.0.1:9/mcp") as McpServerConfig, http("c3", "http://127.0.0.1:3/mcp") as McpServerConfig]);
     expect(loadMcpServers().map((s) => s.id)).toEqual(["v1", "v2", "c1", "c2", "c3"]);
-    expect(() => updateServerUrl("c1", "http://10.0.0.1/mcp")).toThrow(LOOPBACK);
-    expect(updateServerUrl("c1", "http://127.0.0.1:7/mcp/")?.transport).toEqual({ kind: "http", url: "http://127.0.0.1:7/mcp" });
-    expect(updateServerUrl("nope", "http://127.0.0.1:7/mcp")).toBeNull();
+    await expect(updateServerUrl("c1", "http://10.0.0.1/mcp")).rejects.toThrow(LOOPBACK);
+    expect((await updateServerUrl("c1", "http://127.0.0.1:7/mcp/"))?.transport).toEqual({ kind: "http", url: "http://127.0.0.1:7/mcp" });
+    expect(await updateServerUrl("nope", "http://127.0.0.1:7/mcp")).toBeNull();
   });
 
   it("connecting refuses a stored plain-HTTP address off this computer, with the check's message", () => {

@@ -140,24 +140,35 @@ export function parseServerConfig(value: unknown): McpServerConfig | null {
   return withStoredSecrets(entry, value.secret_keys);
 }
 
+// Key names a stored entry kept whose values this page could not read (the store failed or held
+// none): saves carry them on, so a later read that works still finds what to fill in.
+const unreadKeys = new Map<string, SecretKeyNames>();
+
 // The values the credential store holds for the key names the stored entry kept.
 function withStoredSecrets(entry: McpServerConfig, names: unknown): McpServerConfig {
+  unreadKeys.delete(entry.id);
   if (!isPlainObject(names)) return entry;
   const held = secretsOf(entry.id);
-  const fill = (into: Record<string, string>, keys: unknown, from: Record<string, string>) => {
+  const missing: SecretKeyNames = { headers: [], env: [] };
+  const fill = (into: Record<string, string>, keys: unknown, from: Record<string, string>, unread: string[]) => {
     if (!Array.isArray(keys)) return;
-    for (const k of keys) if (typeof k === "string" && from[k] !== undefined) into[k] = from[k];
+    for (const k of keys) {
+      if (typeof k !== "string") continue;
+      if (from[k] !== undefined) into[k] = from[k];
+      else unread.push(k);
+    }
   };
   const t = entry.transport;
   if (t.kind === "http") {
     const headers = { ...(t.headers ?? {}) };
-    fill(headers, names.headers, held.headers);
+    fill(headers, names.headers, held.headers, missing.headers);
     if (Object.keys(headers).length) t.headers = headers;
   } else {
     const env = { ...(t.env ?? {}) };
-    fill(env, names.env, held.env);
+    fill(env, names.env, held.env, missing.env);
     if (Object.keys(env).length) t.env = env;
   }
+  if (missing.headers.length || missing.env.length) unreadKeys.set(entry.id, missing);
   return entry;
 }
 
@@ -202,7 +213,9 @@ function readMcpServers(mend: boolean): McpServerConfig[] {
         changed = true;
       }
     }
-    if (changed && mend) saveMcpServers(list);
+    // Only a list whose secrets are all in the store is written back: values still in the clear
+    // stay where they are until the store takes them.
+    if (changed && mend && !changedSecrets(list).length) saveMcpServers(list);
     return list;
   } catch {
     return [];
@@ -222,8 +235,13 @@ export function secretPartsOf(entry: McpServerConfig): ServerSecrets {
 /** The entry as web storage keeps it: its secret values taken out, their key names kept. */
 function storedForm(entry: McpServerConfig): Raw {
   const secrets = secretPartsOf(entry);
-  if (emptySecrets(secrets)) return { ...entry };
-  const names: SecretKeyNames = { headers: Object.keys(secrets.headers), env: Object.keys(secrets.env) };
+  const unread = unreadKeys.get(entry.id);
+  if (emptySecrets(secrets) && !unread) return { ...entry };
+  const withUnread = (held: string[], more: string[] = []) => [...held, ...more.filter((k) => !held.includes(k))];
+  const names: SecretKeyNames = {
+    headers: withUnread(Object.keys(secrets.headers), unread?.headers),
+    env: withUnread(Object.keys(secrets.env), unread?.env),
+  };
   const t = entry.transport;
   const transport =
     t.kind === "http"
@@ -242,12 +260,14 @@ function changedSecrets(list: McpServerConfig[]): [string, ServerSecrets][] {
   return list.map((e): [string, ServerSecrets] => [e.id, secretPartsOf(e)]).filter(([id, s]) => secretsDiffer(id, s));
 }
 
-// Removed servers' secrets are dropped; a store that fails to forget them keeps only values no entry uses.
+// Removed servers' secrets are dropped (those this page could not read too); a store that fails to
+// forget them keeps only values no entry uses.
 function forgetRemovedSecrets(list: McpServerConfig[]): void {
   const none = { headers: {}, env: {} };
-  for (const id of secretIds()) {
+  for (const id of new Set([...secretIds(), ...unreadKeys.keys()])) {
     if (list.some((e) => e.id === id)) continue;
     rememberSecrets(id, none);
+    unreadKeys.delete(id);
     storeSecrets(id, none).catch(() => console.warn(`[mcp-secrets] could not remove the secrets of ${id}`));
   }
 }
@@ -261,21 +281,22 @@ function writeStoredList(list: McpServerConfig[]): void {
  * with its error and nothing is written.
  */
 export async function saveMcpServersSecurely(list: McpServerConfig[]): Promise<void> {
-  for (const [id, secrets] of changedSecrets(list)) await storeSecrets(id, secrets);
+  for (const [id, secrets] of changedSecrets(list)) {
+    await storeSecrets(id, secrets);
+    // The store now holds this server's whole set: names it could not read before are gone with it.
+    unreadKeys.delete(id);
+  }
   forgetRemovedSecrets(list);
   writeStoredList(list);
 }
 
 /**
- * Saves a list whose secrets did not change (switching a server on or off, mending a stored form).
- * Web storage never receives a secret value; should one have changed, the store is asked in the
- * background and a failure is logged (without the value).
+ * Saves a list whose secrets did not change (switching a server on or off, mending a stored form),
+ * at once. A list with a changed secret is refused: only the store's answer may let web storage lose
+ * a value, so such a list goes through `saveMcpServersSecurely`.
  */
 export function saveMcpServers(list: McpServerConfig[]): void {
-  for (const [id, secrets] of changedSecrets(list)) {
-    rememberSecrets(id, secrets);
-    storeSecrets(id, secrets).catch(() => console.warn(`[mcp-secrets] could not store the secrets of ${id}`));
-  }
+  if (changedSecrets(list).length) throw new Error("MCP server secrets changed: they are saved through the credential store");
   forgetRemovedSecrets(list);
   writeStoredList(list);
 }
@@ -313,13 +334,14 @@ export function findMcpServer(id: string | null | undefined): McpServerConfig | 
   return loadMcpServers().find((s) => s.id === id);
 }
 
-export function updateServerUrl(id: string, url: string): McpServerConfig | null {
+/** Changes a server's address; a store that refuses the list's secrets fails it and the old list stays. */
+export async function updateServerUrl(id: string, url: string): Promise<McpServerConfig | null> {
   const valid = validateMcpUrl(url);
   const list = loadMcpServers();
   const entry = list.find((s) => s.id === id);
   if (!entry || entry.transport.kind !== "http") return null;
   entry.transport = { ...entry.transport, url: valid };
-  saveMcpServers(list);
+  await saveMcpServersSecurely(list);
   return entry;
 }
 

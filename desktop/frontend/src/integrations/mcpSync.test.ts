@@ -3,12 +3,13 @@
 // behind the fake shell's mcp_host_request.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearServerTools } from "../agent/mcpRegistry";
+import { chatDeps, resetChatProtocol } from "../chat/chatDeps";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { HostNotReady } from "./connectorErrors";
 import { installFakeMcpHost, type FakeMcpHost, type HostRequest } from "./fakeMcpHost";
 import { resetExpandedTools } from "./mcpProbe";
 import { saveMcpServers, type McpServerConfig } from "./mcpServerList";
-import { resetMcpSync, resyncChangedCatalogs, syncMcpToolsForSession, toolsCapsHash } from "./mcpSync";
+import { installMcpToolSync, resetMcpSync, resyncChangedCatalogs, syncMcpToolsForSession, toolsCapsHash } from "./mcpSync";
 import { formatMcpSyncNotice } from "./mcpSyncNotice";
 import { observeCatalogVersion, resetMcpSyncState } from "./mcpSyncState";
 import { useServiceStandin } from "../test/pageStandin";
@@ -59,6 +60,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  resetChatProtocol();
   host.uninstall();
   shell.uninstall();
   vi.useRealTimers();
@@ -224,6 +226,18 @@ describe("resyncChangedCatalogs", () => {
     expect(posts()[1].servers[0].tools.map((t) => t.name)).toEqual(["ping_editor", "build_pcg_city"]);
     expect(posts()[1].servers[0].caps_hash).toMatch(/^[0-9a-f]{16}$/);
     expect(posts()[1].servers[0].caps_hash).not.toBe(posts()[0].servers[0].caps_hash);
+  });
+
+  it("posts under the session of the tool result, not the last session that synced", async () => {
+    installMcpToolSync();
+    saveMcpServers([http("unreal-mcp")]);
+    // A turn of another chat synced last; the tool result being posted belongs to "s1".
+    await chatDeps().syncMcpToolsForSession!("s2", "hello", TOKEN);
+    host.uninstall();
+    host = installFakeMcpHost(shell, () => ({ ok: true, tools: tools("ping_editor", "build_pcg_city"), catalogVersion: "v2" }));
+    observeCatalogVersion("unreal-mcp", "v2");
+    await chatDeps().resyncChangedCatalogs!(TOKEN, "s1");
+    expect(posts().map((p) => p.session_id)).toEqual(["s2", "s1"]);
   });
 });
 

@@ -72,7 +72,7 @@ export function markMcpSyncFresh(sessionId: string, ids: readonly string[]): voi
 export function resetMcpSync(): void {
   lastSync = null;
   remembered.clear();
-  resync = null;
+  resyncs.clear();
   invalidateMcpSyncCache();
 }
 
@@ -189,7 +189,8 @@ export async function syncMcpToolsForSession(sessionId: string, token: string, o
 
 // ---- after a tool list changed ------------------------------------------------------------------
 
-let resync: Promise<void> | null = null;
+// The run under way for each session.
+const resyncs = new Map<string, Promise<void>>();
 
 async function resyncOnce(sessionId: string, token: string): Promise<void> {
   const changed = [...catalogVersionChanged()];
@@ -220,17 +221,17 @@ async function resyncOnce(sessionId: string, token: string): Promise<void> {
   console.info(`[mcp-sync] tools changed on ${[...versions.keys()].join(", ")}; sent again`);
 }
 
-/** One re-sync at a time: a call while one runs shares it. */
+/** One re-sync at a time per session: a call while one runs for the same session shares it. */
 export function resyncChangedCatalogs(sessionId: string, token: string): Promise<void> {
-  resync ??= resyncOnce(sessionId, token).finally(() => {
-    resync = null;
-  });
-  return resync;
+  let run = resyncs.get(sessionId);
+  if (!run) {
+    run = resyncOnce(sessionId, token).finally(() => resyncs.delete(sessionId));
+    resyncs.set(sessionId, run);
+  }
+  return run;
 }
 
 // ---- the chat's hooks ---------------------------------------------------------------------------
-
-let lastSessionId = "";
 
 function turnNeedsFreshSync(message: string): boolean {
   if (!mentionsTerrainOrCity(message)) return false;
@@ -241,10 +242,9 @@ function turnNeedsFreshSync(message: string): boolean {
 export function installMcpToolSync(): void {
   configureChatProtocol({
     syncMcpToolsForSession: async (sessionId, message, token): Promise<McpSyncOutcome> => {
-      lastSessionId = sessionId;
       const result = await syncMcpToolsForSession(sessionId, token, { skipIfFresh: !turnNeedsFreshSync(message) });
       return { skipped: result.skipped === true, results: result.results };
     },
-    resyncChangedCatalogs: (token) => (lastSessionId ? resyncChangedCatalogs(lastSessionId, token) : Promise.resolve()),
+    resyncChangedCatalogs: (token, sessionId) => (sessionId ? resyncChangedCatalogs(sessionId, token) : Promise.resolve()),
   });
 }

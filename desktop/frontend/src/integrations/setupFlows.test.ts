@@ -160,6 +160,17 @@ describe("connect and the one-connector rule", () => {
     expect(host.requests).toEqual([]);
   });
 
+  it("shows the credential store's own error when it refuses the connector's secret", async () => {
+    shell.commands.set("mcp_secrets_set", () => Promise.reject(new Error("could not save the MCP server secrets: no Secret Service")));
+    await installIntegration(entry("houdini"), ctx());
+    toasts = [];
+    expect(await connectIntegration(entry("houdini"), { HOUDINI_API_TOKEN: "hou-secret" }, ctx())).toBe(false);
+    const text = "could not save the MCP server secrets: no Secret Service";
+    expect(toasts).toEqual([{ type: "error", title: "Couldn't connect", message: text }]);
+    expect(installedRecord("houdini")?.lastError).toBe(text);
+    expect(host.to("/connect")).toEqual([]);
+  });
+
   it("signs a remote connector in through the host and hands the account to the service", async () => {
     host.uninstall();
     host = installFakeMcpHost(shell, (req) =>
@@ -265,6 +276,26 @@ describe("Revit", () => {
     expect(await installIntegration(entry("revit"), ctx())).toBe(false);
     expect(toasts).toEqual([{ type: "error", title: en.revitFailed, message: text }]);
     expect(loadMcpServers()).toEqual([]);
+  });
+
+  it("builds the bridge's entry again when it is missing, rather than report an update that did not happen", async () => {
+    localStorage.setItem("corvantis.integrations.installed", JSON.stringify([record("revit")]));
+    shell.commands.set("setup_revit_bridge", () => ({ pythonPath: "C:\\py.exe" }));
+    expect(await installIntegration(entry("revit"), ctx())).toBe(true);
+    expect(loadMcpServers().map((s) => [s.id, s.transport])).toEqual([
+      ["revit", { kind: "stdio", command: "C:\\py.exe", args: ["-m", "revit_mcp_server.mcp_server"], env: { MCP_REVIT_MODE: "bridge", MCP_REVIT_APPROVAL_MODE: "auto" } }],
+    ]);
+    expect(toasts).toEqual([{ type: "success", title: "Ozmira Model Bridge updated", message: en.revitReady }]);
+  });
+
+  it.each([
+    ["the status command fails (Windows only)", { revit_autodesk_status: () => Promise.reject(new Error("revit_windows_only")) }],
+    ["the installer command fails", { revit_autodesk_status: () => ({ code: "addon_missing" }), install_revit_autodesk: () => Promise.reject(new Error("setup_failed")) }],
+  ])("Autodesk install ends in its error toast when %s", async (_name, commands) => {
+    for (const [name, answer] of Object.entries(commands)) shell.commands.set(name, answer);
+    await expect(primaryIntegrationAction(entry("autodesk-revit"), {}, ctx())).resolves.toBeUndefined();
+    expect(toasts).toEqual([{ type: "error", title: en.autodeskFailedTitle, message: en.autodeskGet }]);
+    expect([loadMcpServers(), connectorState("autodesk-revit"), phases]).toEqual([[], null, ["installing", null]]);
   });
 
   it.each([

@@ -45,6 +45,7 @@ import {
 } from "./hostReady";
 import { isUserAccountEntry } from "./machineAccounts";
 import { mcpConnect, mcpDisconnect, mcpForgetAccount, withTimeout } from "./mcpHost";
+import { SecretStoreError } from "./mcpSecrets";
 import { MCP_CONNECT_TIMEOUT_MS } from "./mcpProbe";
 import {
   REVIT_DEFAULT_ENV,
@@ -253,6 +254,18 @@ async function searchForAddon(ctx: FlowContext): Promise<AutodeskStatus | "stopp
 
 async function installAutodesk(entry: CatalogEntry, ctx: FlowContext, windows: boolean, silent: boolean): Promise<boolean> {
   const t = textsOf(ctx);
+  try {
+    return await installAutodeskSteps(entry, ctx, windows, silent);
+  } catch (err) {
+    // A status or installer command that fails (on Linux it answers Windows-only) gets the flow's own
+    // error; a credential store that refused gets its text.
+    ctx.toast({ type: "error", title: t.autodeskFailedTitle, message: err instanceof SecretStoreError ? err.message : t.autodeskGet });
+    return false;
+  }
+}
+
+async function installAutodeskSteps(entry: CatalogEntry, ctx: FlowContext, windows: boolean, silent: boolean): Promise<boolean> {
+  const t = textsOf(ctx);
   let status = await readAutodeskStatus();
   if (status.code === "addon_missing") {
     const install = normalizeAutodeskInstall(await invoke<unknown>("install_revit_autodesk"));
@@ -291,12 +304,20 @@ async function installAutodesk(entry: CatalogEntry, ctx: FlowContext, windows: b
     return false;
   }
   await installFromCatalog(entry, windows);
-  await setStdioLaunch(entry.id, exe, [AUTODESK_LAUNCH_ARG], undefined);
+  await launchOrRebuild(entry, windows, exe, [AUTODESK_LAUNCH_ARG], undefined);
   if (!silent) ctx.toast({ type: "success", title: t.installed(entry.display_name) });
   return true;
 }
 
 // ---- Revit bridge and Blender -------------------------------------------------------------------
+
+// Sets the entry's launch; an entry that is gone or no longer a local program is built again from the
+// catalogue first, and one that still takes no launch fails the flow rather than report it updated.
+async function launchOrRebuild(entry: CatalogEntry, windows: boolean, command: string, args: string[], env: Env | undefined): Promise<void> {
+  if (await setStdioLaunch(entry.id, command, args, env)) return;
+  await installFromCatalog(entry, windows);
+  if (!(await setStdioLaunch(entry.id, command, args, env))) throw new Error("setup_failed");
+}
 
 function codeOf(err: unknown): string {
   return message(err).trim();
@@ -310,7 +331,7 @@ async function installRevit(entry: CatalogEntry, ctx: FlowContext, windows: bool
     const python = typeof answer?.pythonPath === "string" ? answer.pythonPath : "";
     if (!python) throw new Error("setup_failed");
     if (!wasInstalled) await installFromCatalog(entry, windows);
-    await setStdioLaunch(entry.id, python, [...REVIT_SERVER_ARGS], revitServerEnv({ ...REVIT_DEFAULT_ENV }));
+    await launchOrRebuild(entry, windows, python, [...REVIT_SERVER_ARGS], revitServerEnv({ ...REVIT_DEFAULT_ENV }));
     if (!silent) ctx.toast({ type: "success", title: wasInstalled ? t.bridgeUpdated : t.installed(entry.display_name), message: t.revitReady });
     return true;
   } catch (err) {
@@ -342,7 +363,7 @@ async function installBlender(entry: CatalogEntry, ctx: FlowContext, windows: bo
     if (!rt.uv_command || !rt.server_dirs.blender) throw new Error("setup_failed");
     await installFromCatalog(entry, windows);
     const launch = blenderLaunch(rt.uv_command, rt.server_dirs.blender);
-    await setStdioLaunch(entry.id, launch.command, launch.args, BLENDER_ENV);
+    await launchOrRebuild(entry, windows, launch.command, launch.args, BLENDER_ENV);
     if (!silent) ctx.toast({ type: "success", title: t.installed(entry.display_name), message: t.blenderReady });
     return true;
   } catch (err) {
@@ -384,6 +405,7 @@ export async function installIntegration(entry: CatalogEntry, ctx: FlowContext, 
 
 function failureText(entry: CatalogEntry, server: McpServerConfig | undefined, err: unknown, remote: boolean, ctx: FlowContext): string {
   const t = textsOf(ctx);
+  if (err instanceof SecretStoreError) return err.message;
   const kind = mcpErrorKind(err, remote);
   if (kind === "app_closed" && integrationKind(entry.id) === "revit") return t.revitOpenProject;
   if (kind === "app_closed" && integrationKind(entry.id) === "revitAutodesk") return t.autodeskOpenModel;

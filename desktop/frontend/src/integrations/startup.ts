@@ -6,7 +6,8 @@ import { moveStoredSecrets } from "./mcpServerList";
 import { installMcpToolSync } from "./mcpSync";
 
 export async function startIntegrations(): Promise<void> {
-  await readStoredSecrets();
-  await moveStoredSecrets();
+  // A store that did not answer the read is not asked to take the values of an older list either:
+  // the window would wait on it again. Those values stay where they are until a later start.
+  if (await readStoredSecrets()) await moveStoredSecrets();
   installMcpToolSync();
 }
