@@ -75,13 +75,11 @@ class UnrealOnWindows : public testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("corvantis unreal " + pid_text() + " " +
                                          testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    // A run cut short may have left read-only files, which the standard library's removal refuses here.
+    ASSERT_TRUE(os::remove_tree(root_));
     fs::create_directories(root_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { os::remove_tree(root_); }
   fs::path make_engine(const std::string& relative, const std::string& build_id, bool installed) {
     fs::path root = (root_ / relative).make_preferred();
     put(root / "Engine" / "Build" / "Build.version", R"({"MajorVersion": 5, "MinorVersion": 8})");
@@ -442,6 +440,9 @@ TEST_F(UnrealOnWindows, WalksAndRemovalNeverEnterJunctionsOrFollowLinks) {
   EXPECT_EQ(slurp(sources / "Source" / "Junction" / "Elsewhere.cpp"), "from elsewhere");
   EXPECT_FALSE(fs::exists(sources / "Source" / "CorvantisUnreal"));
   EXPECT_FALSE(fs::exists(sources / "Source" / "Real"));
+  // A read-only file (as version control leaves sources) goes as well.
+  ASSERT_TRUE(
+      SetFileAttributesW((copy / "Source" / "Real" / "Real.uplugin").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_TRUE(os::remove_tree(copy));
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(os::remove_tree(copy));

@@ -46,9 +46,9 @@ std::optional<FILE_ATTRIBUTE_TAG_INFO> entry_attributes(const std::filesystem::p
   FILE_ATTRIBUTE_TAG_INFO info{attributes, 0};
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return info;
   // The tag is on the entry itself: opened for its attributes alone and without following it.
-  HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   const bool read = GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info);
   CloseHandle(h);
@@ -86,7 +86,8 @@ bool remove_tree(const std::filesystem::path& path) {
   if (folder) return RemoveDirectoryW(name.c_str());
   if (DeleteFileW(name.c_str())) return true;
   // A read-only file (as version control leaves sources) goes too, as it does elsewhere.
-  if (GetLastError() != ERROR_ACCESS_DENIED || !(entry->FileAttributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (GetLastError() != ERROR_ACCESS_DENIED || !(entry->FileAttributes & FILE_ATTRIBUTE_READONLY))
+    return false;
   return SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileW(name.c_str());
 }
 
