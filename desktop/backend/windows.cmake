@@ -40,10 +40,11 @@ add_test(NAME wine_stop COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-run.sh --stop)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 240)
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 60)
 
-# The test programs and their helper (a child that starts children, prints, sleeps) sit side by side.
+# The test programs and their helper (a child that starts children, prints, sleeps, starts an installer
+# and ends) sit side by side.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_executable(win_test_helper ${BACKEND}/tests/win/helper.cpp)
-target_link_libraries(win_test_helper PRIVATE shell32 ws2_32)
+target_link_libraries(win_test_helper PRIVATE corvantis_win)
 # The program's resources (icon group, version block, manifest), with its identity read from the one
 # place that names it.
 file(READ ${BACKEND}/src/config/app_config.h APP_CONFIG)

@@ -7,7 +7,9 @@
 
 #include "agent/fileops.h"
 #include "integrations/dev_fallback.h"
+#include "os/file_tree.h"
 #include "unreal/installer.h"
+#include "unreal/plugin_files.h"
 #include "unreal_test_support.h"
 
 namespace corvantis {
@@ -208,6 +210,38 @@ TEST_F(UnrealInstall, LeftoversOfAnInterruptedInstallGoWithoutFollowingLinks) {
     plugins_folder.insert(e.path().filename());
   EXPECT_EQ(plugins_folder, (std::set<std::string>{"Corvantis", ".Corvantis.notes", "Other"}));
   EXPECT_EQ(slurp(path("elsewhere/keep.txt")), "keep");
+}
+
+// Links among the shipped sources bring in nothing from where they point: the hash, the copy and the
+// plug-in scan pass them by, and removal takes a link itself, never what it names.
+TEST_F(UnrealInstall, WalksAndRemovalPassLinksBy) {
+  const auto plain_hash = unreal::plugin_source_hash(sources_);
+  ASSERT_TRUE(plain_hash);
+  put("elsewhere/Elsewhere.cpp", "from elsewhere");
+  put("elsewhere/Elsewhere.uplugin", "{}");
+  fs::create_directory_symlink(path("elsewhere"), path("ship/unreal-plugin/Source/Linked"));
+  fs::create_symlink(path("elsewhere/Elsewhere.cpp"),
+                     path("ship/unreal-plugin/Source/CorvantisUnreal/Private/Link.cpp"));
+  EXPECT_TRUE(os::is_link(path("ship/unreal-plugin/Source/Linked")));
+  EXPECT_FALSE(os::is_link(path("ship/unreal-plugin/Source")));
+  EXPECT_EQ(unreal::plugin_source_hash(sources_), plain_hash);
+
+  ASSERT_TRUE(unreal::copy_plugin_tree(sources_, path("copy")));
+  EXPECT_EQ(slurp(path("copy/Source/CorvantisUnreal/Private/Module.cpp")), "int x;\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("copy/Source/Linked"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("copy/Source/CorvantisUnreal/Private/Link.cpp"))));
+
+  std::set<std::string> names;
+  unreal::scan_plugin_names(path("ship/unreal-plugin/Source"), unreal::kEnginePluginScanDepth, names);
+  EXPECT_TRUE(names.empty());
+
+  EXPECT_TRUE(os::remove_tree(path("ship")));
+  EXPECT_FALSE(fs::exists(path("ship")));
+  fs::create_directory_symlink(path("elsewhere"), path("link"));
+  EXPECT_TRUE(os::remove_tree(path("link")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path("link"))));
+  EXPECT_EQ(slurp(path("elsewhere/Elsewhere.cpp")), "from elsewhere");
+  EXPECT_TRUE(os::remove_tree(path("missing")));
 }
 
 TEST_F(UnrealInstall, RefusalsAndConditionsThatAreNoFailure) {

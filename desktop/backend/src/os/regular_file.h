@@ -24,9 +24,9 @@ struct RegularFileRead {
 };
 
 // A whole regular file of at most max_bytes bytes. With `follow_links` false a link at the path is not
-// opened and the read fails (here ELOOP's text; on Windows any reparse point at the path is refused the
-// same way). Followed or not, what is read must be an ordinary file on a disk: a folder, pipe or device
-// answers NotRegular.
+// opened and the read fails (here ELOOP's text; on Windows a symbolic link or junction at the path is
+// refused the same way). Followed or not, what is read must be an ordinary file on a disk: a folder, pipe or
+// device answers NotRegular.
 RegularFileRead read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                   bool follow_links = true);
 

@@ -7,6 +7,7 @@
 
 #include "agent/text.h"
 #include "os/captured_process.h"
+#include "os/file_tree.h"
 #include "os/private_dir.h"
 #include "os/process.h"
 #include "os/regular_file.h"
@@ -182,7 +183,7 @@ Result<Json> build_unreal_plugin(const std::string& project_path, const BuildSet
 
   // Removal never follows links: a link planted at the folder's name goes, its target stays.
   fs::path temp = build_temp_folder(settings.temp_root);
-  fs::remove_all(temp, ec);
+  os::remove_tree(temp);
   fs::create_directories(settings.temp_root, ec);
   if (!os::make_new_private_dir(temp)) return unreal_fail(kBuildFailed);
   fs::path package = temp / "Package";
@@ -216,7 +217,7 @@ Result<Json> build_unreal_plugin(const std::string& project_path, const BuildSet
   } else if (!handler.first_error.empty()) {
     result = fail(std::string(kBuildFailed) + ": " + handler.first_error, kBuildFailed);
   }
-  fs::remove_all(temp, ec);
+  os::remove_tree(temp);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "agent/text.h"
 #include "integrations/mcp_host.h"
 #include "os/error_text.h"
+#include "os/file_tree.h"
 #include "unreal/project_edits.h"
 
 namespace corvantis::unreal {
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 namespace text = agent::text;
 
 namespace {
-
-// Removes a path without following links: a link is removed itself, its target untouched.
-void remove_tree(const fs::path& p) {
-  std::error_code ec;
-  fs::remove_all(p, ec);
-}
 
 struct PluginSwap {
   fs::path target, staging, retired;
@@ -48,7 +43,7 @@ void remove_swap_leftovers(const fs::path& plugins) {
     if (name.rfind(kStagingPrefix, 0) == 0 || name.rfind(kRetiredPrefix, 0) == 0)
       leftovers.push_back(it->path());
   }
-  for (const auto& p : leftovers) remove_tree(p);
+  for (const auto& p : leftovers) os::remove_tree(p);
 }
 
 // Puts the finished copy in place of the old folder. The old folder is moved aside first (a running
@@ -57,7 +52,7 @@ Result<void> swap_in(const PluginSwap& s) {
   std::error_code ec;
   bool had_old = fs::exists(fs::symlink_status(s.target, ec));
   if (had_old) {
-    remove_tree(s.retired);
+    os::remove_tree(s.retired);
     fs::rename(s.target, s.retired, ec);
     if (ec) return unreal_fail(kUnrealRunning);
   }
@@ -67,7 +62,7 @@ Result<void> swap_in(const PluginSwap& s) {
     if (had_old) fs::rename(s.retired, s.target, back);
     return unreal_fail(kCopyFailed);
   }
-  if (had_old) remove_tree(s.retired);
+  if (had_old) os::remove_tree(s.retired);
   return {};
 }
 
@@ -128,7 +123,7 @@ Result<Json> install_plugin_into_project(const fs::path& sources, const std::opt
   }
   if (copied) copied = swap_in(swap);
   if (!copied) {
-    remove_tree(swap.staging);
+    os::remove_tree(swap.staging);
     return fail(copied.error());
   }
 

@@ -3,6 +3,7 @@
 #include "agent/fault_hook.h"
 #include "agent/text.h"
 #include "integrations/mcp_host.h"
+#include "os/file_tree.h"
 #include "os/regular_file.h"
 #include "os/sha256.h"
 #include "os/unreal_platform.h"
@@ -34,9 +35,10 @@ void list_plugin_sources(const fs::path& folder, const std::string& prefix, std:
     auto filename = it->path().filename();
     std::string name = os::argument_text(filename).value_or(os::path_text(filename));
     if (should_skip_copy_dir(name)) continue;
+    if (os::is_link(it->path())) continue;
     std::error_code sec;
     auto st = it->symlink_status(sec);
-    if (sec || fs::is_symlink(st)) continue;
+    if (sec) continue;
     std::string relative = prefix + "/" + name;
     if (fs::is_directory(st))
       list_plugin_sources(it->path(), relative, out);
@@ -89,9 +91,10 @@ Result<void> copy_plugin_tree(const fs::path& from, const fs::path& to) {
   for (; !ec && it != end; it.increment(ec)) {
     auto name = it->path().filename();
     if (should_skip_copy_dir(os::name_text(name).value_or(""))) continue;
+    if (os::is_link(it->path())) continue;
     std::error_code sec;
     auto st = it->symlink_status(sec);
-    if (sec || fs::is_symlink(st)) continue;
+    if (sec) continue;
     if (fs::is_directory(st)) {
       if (auto r = copy_plugin_tree(it->path(), to / name); !r) return r;
     } else if (!copy_one(it->path(), to / name)) {
@@ -151,9 +154,10 @@ void scan_plugin_names(const fs::path& folder, int depth, std::set<std::string>&
   if (ec) return;
   std::vector<fs::path> folders;
   for (; !ec && it != end; it.increment(ec)) {
+    if (os::is_link(it->path())) continue;
     std::error_code sec;
     auto st = it->symlink_status(sec);
-    if (sec || fs::is_symlink(st)) continue;
+    if (sec) continue;
     if (fs::is_directory(st)) {
       folders.push_back(it->path());
       continue;

@@ -1,4 +1,4 @@
-// A child for the process tests, with nothing of the program in it:
+// A child for the process tests; of the program it holds only the update installer's start:
 //   helper exit <code> <text>   writes text to standard output and "err" to standard error, ends with code
 //   helper sleep <ms>           sleeps
 //   helper tree <ms> [<ms2>]    starts "helper sleep <ms2>" (default: <ms>) with our standard handles,
@@ -8,6 +8,13 @@
 //                               of its secret, its working folder and the number of a "sleep" child it
 //                               starts, one line each, and a line to standard error; then takes one
 //                               connection on 127.0.0.1:<port>, prints what it was sent and ends
+//   helper start-installer <record> <program> [<argument>...]
+//                               starts the program as the update service starts an installer and ends at
+//                               once, as the program then does (0 when it started, 2 when not); the
+//                               installer records its line in <record> once this process has ended
+// In any mode, with CORVANTIS_HELPER_RECORD set, the command line as it arrived is written, in UTF-8, to
+// the file it names; with CORVANTIS_HELPER_AWAIT set too, only after the process with that number ended
+// (within half a minute, else nothing is written).
 #include <winsock2.h>
 // (before the base header)
 #include <windows.h>
@@ -20,7 +27,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
+
+#include "os/win/wide.h"
+#include "shell/services/update_installer.h"
 
 namespace {
 
@@ -82,6 +94,29 @@ int host(const char* script) {
   return 0;
 }
 
+int start_installer() {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide || count < 4) return 64;
+  SetEnvironmentVariableW(L"CORVANTIS_HELPER_RECORD", wide[2]);
+  SetEnvironmentVariableW(L"CORVANTIS_HELPER_AWAIT", std::to_wstring(GetCurrentProcessId()).c_str());
+  std::vector<std::string> argv;
+  for (int i = 3; i < count; ++i) argv.push_back(corvantis::os::win::to_utf8(wide[i]));
+  return corvantis::shell::system_installer()->start(argv) ? 0 : 2;
+}
+
+// True once the process with the number in CORVANTIS_HELPER_AWAIT has ended (at once without the variable).
+bool awaited_process_ended() {
+  const wchar_t* awaited = _wgetenv(L"CORVANTIS_HELPER_AWAIT");
+  if (!awaited) return true;
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::wcstoul(awaited, nullptr, 10)));
+  // Not there to be opened: it has ended already.
+  if (!h) return true;
+  const bool ended = WaitForSingleObject(h, 30000) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return ended;
+}
+
 bool ends_with(const char* text, const char* tail) {
   std::size_t a = std::strlen(text), b = std::strlen(tail);
   return a >= b && std::strcmp(text + a - b, tail) == 0;
@@ -90,8 +125,8 @@ bool ends_with(const char* text, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Any mode: the command line as it arrived, in UTF-8, into the file this variable names.
-  if (const wchar_t* record = _wgetenv(L"CORVANTIS_HELPER_RECORD")) {
+  const wchar_t* record = _wgetenv(L"CORVANTIS_HELPER_RECORD");
+  if (record && awaited_process_ended()) {
     const wchar_t* line = GetCommandLineW();
     char text[8192];
     int n = WideCharToMultiByte(CP_UTF8, 0, line, -1, text, sizeof text, nullptr, nullptr);
@@ -101,6 +136,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc >= 2 && ends_with(argv[1], "server.mjs")) return host(argv[1]);
+  if (argc >= 2 && std::strcmp(argv[1], "start-installer") == 0) return start_installer();
   if (argc >= 3 && std::strcmp(argv[1], "exit") == 0) {
     // The text as the command line carries it (UTF-16), written as UTF-8.
     int count = 0;

@@ -8,14 +8,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "../lower_case_cases.h"
 #include "agent/text.h"
 #include "os/captured_process.h"
+#include "os/file_tree.h"
 #include "os/regular_file.h"
 #include "os/sha256.h"
 #include "os/unreal_platform.h"
+#include "os/win/reparse.h"
 #include "os/win/wide.h"
 #include "unreal/builder.h"
 #include "unreal/discovery.h"
@@ -72,13 +75,11 @@ class UnrealOnWindows : public testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("corvantis unreal " + pid_text() + " " +
                                          testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
+    // A run cut short may have left read-only files, which the standard library's removal refuses here.
+    ASSERT_TRUE(os::remove_tree(root_));
     fs::create_directories(root_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  void TearDown() override { os::remove_tree(root_); }
   fs::path make_engine(const std::string& relative, const std::string& build_id, bool installed) {
     fs::path root = (root_ / relative).make_preferred();
     put(root / "Engine" / "Build" / "Build.version", R"({"MajorVersion": 5, "MinorVersion": 8})");
@@ -304,8 +305,12 @@ TEST_F(UnrealOnWindows, TheSourceHashIsTheSameAsOnOtherSystems) {
 TEST_F(UnrealOnWindows, TheBoundedReadTakesOnlyRegularFiles) {
   put(root_ / "a.txt", "twelve bytes");
   const std::wstring pipe_name = L"\\\\.\\pipe\\corvantis-read-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE pipe = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  // One instance of the pipe for each of the two reads of it below (each read connects to one).
+  HANDLE pipes[2];
+  for (HANDLE& pipe : pipes) {
+    pipe = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 2, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  }
   struct Case {
     fs::path path;
     std::uint64_t limit;
@@ -319,13 +324,15 @@ TEST_F(UnrealOnWindows, TheBoundedReadTakesOnlyRegularFiles) {
       {fs::path(pipe_name), 100, os::ReadStatus::NotRegular, ""},
       {root_ / "missing.txt", 100, os::ReadStatus::Failed, ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(os::path_text(c.path));
-    auto read = os::read_regular_file(c.path, c.limit);
-    EXPECT_EQ(read.status, c.status);
-    EXPECT_EQ(read.bytes, c.bytes);
-  }
-  CloseHandle(pipe);
+  // Whether links are followed or not, what is no link reads the same.
+  for (bool follow : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(os::path_text(c.path) + (follow ? "" : ", links not followed"));
+      auto read = os::read_regular_file(c.path, c.limit, follow);
+      EXPECT_EQ(read.status, c.status);
+      EXPECT_EQ(read.bytes, c.bytes);
+    }
+  for (HANDLE pipe : pipes) CloseHandle(pipe);
   auto missing = os::read_regular_file(root_ / "missing.txt", 100);
   EXPECT_NE(missing.error.find("(os error 2)"), std::string::npos) << missing.error;
 
@@ -335,6 +342,120 @@ TEST_F(UnrealOnWindows, TheBoundedReadTakesOnlyRegularFiles) {
     GTEST_SKIP() << "this system makes no symbolic links";
   EXPECT_EQ(os::read_regular_file(root_ / "link.txt", 100).bytes, "twelve bytes");
   EXPECT_EQ(os::read_regular_file(root_ / "link.txt", 100, false).status, os::ReadStatus::Failed);
+}
+
+// A link or junction names another place and is never followed where links must not be; a reparse point
+// that keeps content of its own (a cloud placeholder, a deduplicated or compressed file) is an ordinary
+// file or folder.
+TEST(WinReparsePoints, OnlyEntriesNamingAnotherPlaceAreLinks) {
+  constexpr DWORD kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+  struct Case {
+    const char* name;
+    DWORD attributes, tag;
+    bool link;
+  } cases[] = {
+      {"ordinary file", FILE_ATTRIBUTE_ARCHIVE, 0, false},
+      {"file symbolic link", kReparse | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK, true},
+      {"folder symbolic link", kReparse | FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_SYMLINK, true},
+      {"junction", kReparse | FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_MOUNT_POINT, true},
+      {"link of the Linux subsystem", kReparse, 0xA000001D, true},
+      {"cloud placeholder file", kReparse | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_CLOUD_3, false},
+      {"cloud folder", kReparse | FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_CLOUD, false},
+      {"deduplicated file", kReparse | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_DEDUP, false},
+      {"compressed file", kReparse | FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_WOF, false},
+      {"a link's tag without the reparse attribute", FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::win::names_another_place(c.attributes, c.tag), c.link) << c.name;
+}
+
+namespace {
+
+// Wine makes no junctions: entries of these names are answered as a junction, a file's symbolic link and
+// a cloud placeholder (while they are plain folders and files on the disk), so that what the walks decide
+// for each kind shows.
+class PretendReparsePoints {
+ public:
+  PretendReparsePoints() {
+    os::win::set_entry_attributes_hook([](const fs::path& p) -> std::optional<FILE_ATTRIBUTE_TAG_INFO> {
+      if (p.filename() == "Junction")
+        return FILE_ATTRIBUTE_TAG_INFO{FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY,
+                                       IO_REPARSE_TAG_MOUNT_POINT};
+      if (p.filename() == "Link.cpp")
+        return FILE_ATTRIBUTE_TAG_INFO{FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE,
+                                       IO_REPARSE_TAG_SYMLINK};
+      if (p.filename() == "Cloud.cpp")
+        return FILE_ATTRIBUTE_TAG_INFO{FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE,
+                                       IO_REPARSE_TAG_CLOUD};
+      return std::nullopt;
+    });
+  }
+  ~PretendReparsePoints() { os::win::set_entry_attributes_hook(nullptr); }
+};
+
+}  // namespace
+
+// The plug-in's sources are hashed, copied and scanned without entering a junction or taking a linked file
+// (which would bring in files from anywhere), and removal takes a junction itself, never what it names.
+TEST_F(UnrealOnWindows, WalksAndRemovalNeverEnterJunctionsOrFollowLinks) {
+  const fs::path sources = root_ / "unreal-plugin";
+  put(sources / "CorvantisUnreal.uplugin", "{}");
+  put(sources / "Source" / "CorvantisUnreal" / "Private" / "A.cpp", "int a;\r\n");
+  put(sources / "Source" / "CorvantisUnreal" / "Private" / "Cloud.cpp", "int cloud;\r\n");
+  put(sources / "Source" / "CorvantisUnreal" / "Private" / "Link.cpp", "from elsewhere");
+  put(sources / "Source" / "Junction" / "Elsewhere.cpp", "from elsewhere");
+  put(sources / "Source" / "Junction" / "Elsewhere.uplugin", "{}");
+  put(sources / "Source" / "Real" / "Real.uplugin", "{}");
+  const fs::path plain = root_ / "plain-plugin";
+  put(plain / "CorvantisUnreal.uplugin", "{}");
+  put(plain / "Source" / "CorvantisUnreal" / "Private" / "A.cpp", "int a;\r\n");
+  put(plain / "Source" / "CorvantisUnreal" / "Private" / "Cloud.cpp", "int cloud;\r\n");
+  put(plain / "Source" / "Real" / "Real.uplugin", "{}");
+  const auto plain_hash = unreal::plugin_source_hash(plain);
+  ASSERT_TRUE(plain_hash);
+
+  PretendReparsePoints pretend;
+  EXPECT_TRUE(os::is_link(sources / "Source" / "Junction"));
+  EXPECT_FALSE(os::is_link(sources / "Source" / "Real"));
+  EXPECT_FALSE(os::is_link(sources / "Source" / "CorvantisUnreal" / "Private" / "Cloud.cpp"));
+  EXPECT_TRUE(os::is_link(sources / "Missing"));
+
+  EXPECT_EQ(unreal::plugin_source_hash(sources), plain_hash);
+
+  const fs::path copy = root_ / "copy";
+  ASSERT_TRUE(unreal::copy_plugin_tree(sources, copy));
+  std::set<std::string> copied;
+  for (const auto& e : fs::recursive_directory_iterator(copy))
+    if (e.is_regular_file()) copied.insert(fs::relative(e.path(), copy).generic_string());
+  EXPECT_EQ(copied,
+            (std::set<std::string>{"CorvantisUnreal.uplugin", "Source/CorvantisUnreal/Private/A.cpp",
+                                   "Source/CorvantisUnreal/Private/Cloud.cpp", "Source/Real/Real.uplugin"}));
+
+  std::set<std::string> names;
+  unreal::scan_plugin_names(sources / "Source", 6, names);
+  EXPECT_EQ(names, std::set<std::string>{"real"});
+
+  // A real junction goes with RemoveDirectoryW; this stand-in is a folder with files, which that call
+  // refuses, so the removal answers false, and what the junction names stays whole.
+  EXPECT_FALSE(os::remove_tree(sources));
+  EXPECT_EQ(slurp(sources / "Source" / "Junction" / "Elsewhere.cpp"), "from elsewhere");
+  EXPECT_FALSE(fs::exists(sources / "Source" / "CorvantisUnreal"));
+  EXPECT_FALSE(fs::exists(sources / "Source" / "Real"));
+  // A read-only file (as version control leaves sources) goes as well.
+  ASSERT_TRUE(
+      SetFileAttributesW((copy / "Source" / "Real" / "Real.uplugin").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(os::remove_tree(copy));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(os::remove_tree(copy));
+}
+
+// The build's temporary folder left by an earlier build goes without entering a junction in it.
+TEST_F(UnrealBuildOnWindows, ALeftoverTemporaryFolderGoesWithoutEnteringAJunction) {
+  const fs::path temp = unreal::build_temp_folder(settings_.temp_root);
+  put(temp / "Junction" / "keep.txt", "named by the junction");
+  scenario("", "", 0, R"({"BuildId": "B-1"})");
+  PretendReparsePoints pretend;
+  build();
+  EXPECT_EQ(slurp(temp / "Junction" / "keep.txt"), "named by the junction");
 }
 
 // Lower-casing here has no Unicode library: the tables of our own give what it gives elsewhere, and the

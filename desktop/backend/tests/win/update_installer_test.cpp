@@ -1,6 +1,7 @@
 // Starting a downloaded update on Windows, run under wine: the installer's switches for each install mode
-// and package kind, and a real start of an installer (the test helper under a setup program's name) that
-// records the line it was given. It must outlive the program, so it is started outside a kill-on-close job.
+// and package kind, and a real start of an installer (the test helper under a setup program's name) from a
+// program that ends at once, as the program does to be replaced; the installer records the line it was
+// given after that. It must outlive the program, so it is started outside a kill-on-close job.
 #include <windows.h>
 // (after the base header)
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "os/process.h"
+#include "os/regular_file.h"
 #include "os/win/process_win.h"
 #include "os/win/wide.h"
 #include "shell/services/update_installer.h"
@@ -66,11 +69,16 @@ TEST(WinUpdateInstaller, TheInstallerStartsWithItsLineAndOutlivesTheProgram) {
   EXPECT_FALSE(calls[0].kill_on_close);
   EXPECT_EQ(calls[0].command_line, L"\"" + package.wstring() + L"\" /P /R /UPDATE /ARGS");
 
+  // A real start from a program that ends right after it, as the program does to be replaced: the
+  // installer writes its line only once that program has ended, so the line shows it outlived it.
   const fs::path record = folder / "line.txt";
-  SetEnvironmentVariableW(L"CORVANTIS_HELPER_RECORD", record.c_str());
-  auto started = shell::system_installer()->start(argv);
-  SetEnvironmentVariableW(L"CORVANTIS_HELPER_RECORD", nullptr);
-  ASSERT_TRUE(started) << started.error().text;
+  std::vector<std::string> launcher{test::helper_path(), "start-installer", os::path_text(record)};
+  launcher.insert(launcher.end(), argv.begin(), argv.end());
+  os::SpawnOptions options;
+  options.stdout_null = options.stderr_null = true;
+  auto program = os::spawn(launcher, options);
+  ASSERT_TRUE(program) << program.error().text;
+  ASSERT_EQ(os::wait_exit(program->pid, std::chrono::seconds(30)), 0);
   std::string line;
   for (int i = 0; i < 200 && line.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,7 +1,9 @@
 // Windows form: the file is opened for reading with every sharing mode (an editor or the engine may hold
 // it open) and checked on the open handle: only a file on a disk that is no folder is read, so a named
-// pipe, a console or another device at the path is never read from. Not following links means any
-// reparse point at the path is refused, as opening a link without following it is elsewhere.
+// pipe, a console or another device at the path is never read from. Not following links means a link
+// or junction at the path is refused, as opening a link without following it is elsewhere; a file that
+// keeps its own content behind a reparse point (a cloud placeholder, a deduplicated or compressed file) is
+// read as the ordinary file it is.
 #include "os/regular_file.h"
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 
 #include "os/error_text.h"
+#include "os/win/reparse.h"
 #include "os/win/wide.h"
 
 namespace corvantis::os {
@@ -52,12 +55,12 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::uint64
     r.status = ReadStatus::NotRegular;
     return r;
   }
-  FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic))
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &info, sizeof info))
     return failed(GetLastError());
-  if (!follow_links && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+  if (!follow_links && win::names_another_place(info.FileAttributes, info.ReparseTag))
     return failed(ERROR_CANT_RESOLVE_FILENAME);
-  if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+  if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     r.status = ReadStatus::NotRegular;
     return r;
   }
