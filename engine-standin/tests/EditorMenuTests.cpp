@@ -505,17 +505,21 @@ TEST_F(EditorMenus, FolderMenuFailuresShowTheSetUpsTextAndOpenNothing)
 TEST_F(EditorMenus, ShutDownLeavesNoEntryOfThePlugin)
 {
 	FCorvantisUnrealModule& Module = FCorvantisUnrealModule::Get();
+	// The sections and the entries the plug-in owns, by name.
 	auto OwnedByModule = [this, &Module]()
 	{
-		int32 Count = 0;
+		std::vector<std::string> Sections;
+		std::vector<std::string> Entries;
 		for (const FName& Name : Menus().StandInMenuNames())
 			for (const FToolMenuSection& Section : Menus().FindMenu(Name)->Sections)
 			{
-				Count += Section.Owner.Pointer == &Module;
+				if (Section.Owner.Pointer == &Module)
+					Sections.push_back(Utf8(Name.ToString() + TEXT("/") + Section.Name.ToString()));
 				for (const FToolMenuEntry& Entry : Section.Blocks)
-					Count += Entry.Owner.Pointer == &Module;
+					if (Entry.Owner.Pointer == &Module)
+						Entries.push_back(Utf8(Entry.Name.ToString()));
 			}
-		return Count;
+		return std::make_pair(Sections, Entries);
 	};
 	// Another owner's entry in a section the plug-in added keeps that section.
 	{
@@ -525,10 +529,17 @@ TEST_F(EditorMenus, ShutDownLeavesNoEntryOfThePlugin)
 			->FindOrAddSection(TEXT("Corvantis"))
 			.AddMenuEntry(TEXT("OtherEntry"), FText::FromString(TEXT("Other")), FText(), FSlateIcon(), FUIAction());
 	}
-	EXPECT_EQ(OwnedByModule(), 7); // four sections, three entries
+	// The Window menu's section is the editor's: the plug-in only adds its entry there.
+	const auto Owned = OwnedByModule();
+	EXPECT_EQ(Owned.first,
+		(std::vector<std::string>{
+			"LevelEditor.ActorContextMenu/Corvantis", "ContentBrowser.AssetContextMenu/CorvantisExample", "ContentBrowser.FolderContextMenu/Corvantis"}));
+	EXPECT_EQ(Owned.second, (std::vector<std::string>{"OpenCorvantis", "CorvantisRoadLayout", "CorvantisTeachKit"}));
 	Module.ShutdownModule();
-	EXPECT_EQ(OwnedByModule(), 0);
-	for (const char* Emptied : {"LevelEditor.MainMenu.Window", "ContentBrowser.AssetContextMenu", "ContentBrowser.FolderContextMenu"})
+	EXPECT_EQ(OwnedByModule(), std::make_pair(std::vector<std::string>{}, std::vector<std::string>{}));
+	const json Window = SnapshotSections(Menus().FindMenu(TEXT("LevelEditor.MainMenu.Window")));
+	EXPECT_EQ(Window, json::parse(R"([{"name": "WindowLayout", "label": "Layout", "entries": []}])")) << Window.dump();
+	for (const char* Emptied : {"ContentBrowser.AssetContextMenu", "ContentBrowser.FolderContextMenu"})
 		EXPECT_EQ(SectionNames(Menus().FindMenu(Emptied)), std::vector<std::string>{}) << Emptied;
 	const json Kept = SnapshotSections(Menus().FindMenu(TEXT("LevelEditor.ActorContextMenu")));
 	ASSERT_EQ(Kept.size(), 1u);

@@ -26,7 +26,14 @@ FMenuState& State()
 class FToolMenusModule : public IModuleInterface
 {
 public:
-	void StartupModule() override { State().Instance = NewObject<UToolMenus>(); }
+	void StartupModule() override
+	{
+		State().Instance = NewObject<UToolMenus>();
+		// The editor's own menus are there before any plug-in extends them, with sections owned by
+		// the engine: a plug-in that finds one adds entries to it but does not own it.
+		FToolMenuOwnerScoped Engine{FToolMenuOwner()};
+		State().Instance->ExtendMenu(TEXT("LevelEditor.MainMenu.Window"))->AddSection(TEXT("WindowLayout"), FText::FromString(TEXT("Layout")));
+	}
 	void ShutdownModule() override
 	{
 		for (UToolMenu* Menu : State().Registered)

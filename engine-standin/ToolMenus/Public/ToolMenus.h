@@ -11,7 +11,8 @@ class TOOLMENUS_API UToolMenus : public UObject
 	GENERATED_BODY()
 
 public:
-	// The menu system; empty while its module is not loaded.
+	// The menu system; empty while its module is not loaded. It starts with the editor's Window menu
+	// "LevelEditor.MainMenu.Window" and that menu's section "WindowLayout", owned by nobody.
 	static UToolMenus* Get();
 	static bool IsToolMenuUIEnabled();
 	// Runs the callback once the menu system is ready (at once when it already is).
