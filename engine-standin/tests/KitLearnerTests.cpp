@@ -188,9 +188,12 @@ TEST(LayoutStatistics, MediansQuantilesAnglesAndMostUsed)
 	EXPECT_EQ(Utf8(MostUsedMesh(Counts)), "/Game/Kit/B.B");
 	EXPECT_EQ(Utf8(GetMeshBaseName(TEXT("/Game/Kit/SM_Lamp.SM_Lamp"))), "SM_Lamp");
 
-	TMap<FString, int32> Top = {{TEXT("SM_A"), 5}, {TEXT("SM_B"), 9}, {TEXT("SM_C"), 1}, {TEXT("SM_D"), 3}, {TEXT("SM_E"), 2}};
-	EXPECT_EQ(Utf8(DescribeTopCounts(Top)), "SM_B (9), SM_A (5), SM_D (3), SM_E (2)");
-	EXPECT_EQ(Utf8(DescribeTopCounts({})), "");
+	// Largest first, at most four; equal counts keep the order they were first counted in.
+	for (const auto& [Top, Described] : std::vector<std::pair<TMap<FString, int32>, std::string>>{
+			 {{{TEXT("SM_A"), 5}, {TEXT("SM_B"), 9}, {TEXT("SM_C"), 1}, {TEXT("SM_D"), 3}, {TEXT("SM_E"), 2}}, "SM_B (9), SM_A (5), SM_D (3), SM_E (2)"},
+			 {{{TEXT("SM_Z"), 2}, {TEXT("SM_A"), 2}, {TEXT("SM_M"), 3}}, "SM_M (3), SM_Z (2), SM_A (2)"},
+			 {{}, ""}})
+		EXPECT_EQ(Utf8(DescribeTopCounts(Top)), Described);
 }
 
 TEST(LayoutStatistics, RotatorsOfTheLearnersCases)
@@ -645,6 +648,11 @@ TEST_F(KitLearners, DressingRulesPairPropsWithTheNearestLargePiece)
 		{{"seen twice", With({Left}, Props("SM_Bench", 2, {0, 0, 0})), ""}, "null"},
 		{{"300 away", With({Left}, Props("SM_Bench", 3, {-400, 350, 0})), ""}, "null"},
 		{{"a small host", With({Obs("SM_Small", {0, 0, 0})}, Props("SM_Bench", 3, {0, 0, 0})), ""}, "null"},
+		// A host is looked up by the cell of its centre: a sidewalk 180 m long whose box covers the
+		// bench counts from the cell beside the bench's, not from 2000 cm away.
+		{{"long host, centre in the next cell", With({Obs("SM_HostA", {-600, 0, 0}, {0, 0, 0}, {30, 1, 1})}, Props("SM_Bench", 3, {0, 0, 0})), ""},
+			R"({"rules":[)" + A + R"("radius_cm":30,"share":1,"count":3}]})"},
+		{{"long host, centre 2000 away", With({Obs("SM_HostA", {-2000, 0, 0}, {0, 0, 0}, {30, 1, 1})}, Props("SM_Bench", 3, {0, 0, 0})), ""}, "null"},
 	};
 	for (auto& [C, Expected] : Cases)
 		EXPECT_EQ(Text(Learn(&LearnDressingRules, C.Observations, Street)), Expected) << C.Name;
@@ -747,6 +755,15 @@ TEST_F(KitLearners, RoomsFromFloorsWallsAndFurniture)
 	const json Door = Json(Learn(&LearnRoomGrid, Turned, Rooms))["furniture"][0];
 	EXPECT_EQ(Door["offset_cm"], 0) << Door.dump();
 	EXPECT_EQ(Door["yaw"], -90);
+
+	// Yaws in 5 degree steps, halves up, after the rotation has been through a quaternion.
+	for (const auto& [Yaw, Stored] : std::vector<std::pair<double, double>>{{17.5, 20}, {-17.5, -15}, {12.4, 10}, {-92.5, -90}})
+	{
+		TArray<FLayoutObservation> Walled = Floors(4);
+		Walled.Add(Obs("SM_Wall", {0, 0, 150}));
+		Walled.Add(Obs("SM_Sofa", {0, 30, 0}, {0, Yaw, 0}));
+		EXPECT_EQ(Json(Learn(&LearnRoomGrid, Walled, Rooms))["furniture"][0]["yaw"], Stored) << Yaw;
+	}
 }
 
 TEST_F(KitLearners, ScatterOfPlantsAndRocks)
@@ -877,6 +894,33 @@ TEST_F(KitLearners, SequencesAlongTheTrack)
 	EXPECT_EQ(Folded["runs"], 1) << Folded.dump();
 	EXPECT_EQ(Folded["track_yaw"], 90);
 	EXPECT_EQ(Folded["items"][0]["end"], "both");
+
+	// Items seen equally often keep the order of their groups, whichever mesh comes first in the kit.
+	auto Beside = [](const char* Name, double Side, double Yaw = 0.0)
+	{
+		TArray<FLayoutObservation> Out;
+		for (int32 Index = 0; Index < 5; ++Index)
+			Out.Add(Obs(Name, {Index * 800.0, Side, 0}, {0, Yaw, 0}));
+		return Out;
+	};
+	for (const bool bSignsFirst : {true, false})
+	{
+		TArray<FLayoutObservation> Tied = Track(10);
+		Tied.Append(Beside(bSignsFirst ? "SM_Sign" : "SM_Lamp", bSignsFirst ? 300 : -300));
+		Tied.Append(Beside(bSignsFirst ? "SM_Lamp" : "SM_Sign", bSignsFirst ? -300 : 300));
+		const json Items = Json(Learn(&LearnSequences, Tied, Station))["items"];
+		ASSERT_EQ(Items.size(), 2u) << Items.dump();
+		EXPECT_EQ(Items[0]["name"], bSignsFirst ? "SM_Sign" : "SM_Lamp");
+		EXPECT_EQ(Items[1]["name"], bSignsFirst ? "SM_Lamp" : "SM_Sign");
+	}
+
+	// An item's yaw to the run in 5 degree steps, halves up, after the quaternion round trip.
+	for (const auto& [Yaw, Stored] : std::vector<std::pair<double, double>>{{7.5, 10}, {-7.5, -5}, {2.4, 0}, {-172.5, -170}})
+	{
+		TArray<FLayoutObservation> Lamps = Track(10);
+		Lamps.Append(Beside("SM_Lamp", -300, Yaw));
+		EXPECT_EQ(Json(Learn(&LearnSequences, Lamps, Station))["items"][0]["yaw"], Stored) << Yaw;
+	}
 }
 
 TEST_F(KitLearners, TiesComeOutInKitAndInsertionOrderOnEveryRun)
@@ -889,7 +933,10 @@ TEST_F(KitLearners, TiesComeOutInKitAndInsertionOrderOnEveryRun)
 		{"SM_Head", "prop", 60, 60, 40},
 		{"SM_Sidewalk", "road_piece:sidewalk", 600, 100, 100},
 		{"SM_Bin", "prop:street", 40, 40, 40},
-		{"SM_Bench", "prop:street", 40, 40, 40}});
+		{"SM_Bench", "prop:street", 40, 40, 40},
+		{"SM_Wall_Z", "facade_module:wall", 300, 20, 300},
+		{"SM_Wall_A", "facade_module:wall", 300, 20, 300},
+		{"SM_Wall_M", "facade_module:wall", 300, 20, 300}});
 	// Two street hosts with the same share of the same head: equal scores.
 	TArray<FLayoutObservation> Observations;
 	for (int32 Index = 0; Index < 4; ++Index)
@@ -906,6 +953,11 @@ TEST_F(KitLearners, TiesComeOutInKitAndInsertionOrderOnEveryRun)
 		Observations.Add(Obs("SM_Bin", {0, 5000, 0}));
 		Observations.Add(Obs("SM_Bench", {100, 5000, 0}));
 	}
+	// Two-storey facade stacks: SM_Wall_Z and SM_Wall_A once each, SM_Wall_M twice.
+	const char* Stacks[] = {"SM_Wall_Z", "SM_Wall_A", "SM_Wall_M", "SM_Wall_M"};
+	for (int32 Index = 0; Index < 4; ++Index)
+		for (const double Z : {0.0, 300.0})
+			Observations.Add(Obs(Stacks[Index], {Index * 1000.0, 20000, Z}));
 	std::vector<std::string> Runs;
 	for (int32 Run = 0; Run < 3; ++Run)
 	{
@@ -920,7 +972,8 @@ TEST_F(KitLearners, TiesComeOutInKitAndInsertionOrderOnEveryRun)
 		R"([{"host":"/Game/Kit/SM_Post.SM_Post","name":"SM_Post","tier":"any","seen":4,"sets":[{"p":0.5,"seen":2,"items":[{"mesh":"/Game/Kit/SM_Head.SM_Head","name":"SM_Head","kind":"assembly","loc":[0,0,245],"rot":[0,0,0],"scale":[1,1,1]}]}]},)"
 		R"({"host":"/Game/Kit/SM_Pole.SM_Pole","name":"SM_Pole","tier":"any","seen":4,"sets":[{"p":0.5,"seen":2,"items":[{"mesh":"/Game/Kit/SM_Head.SM_Head","name":"SM_Head","kind":"assembly","loc":[0,0,245],"rot":[0,0,0],"scale":[1,1,1]}]}]}])"
 		"\n"
-		R"(["SM_Post: SM_Head with, on 50% of them (2 of 4, Harbor).","SM_Pole: SM_Head with, on 50% of them (2 of 4, Harbor)."])"
+		R"(["SM_Post: SM_Head with, on 50% of them (2 of 4, Harbor).","SM_Pole: SM_Head with, on 50% of them (2 of 4, Harbor).",)"
+		R"("The ground floor mostly uses SM_Wall_M (2), SM_Wall_Z (1), SM_Wall_A (1).","The top floor mostly uses SM_Wall_M (2), SM_Wall_Z (1), SM_Wall_A (1)."])"
 		"\n"
 		R"({"rules":[{"prop":"/Game/Kit/SM_Bin.SM_Bin","prop_name":"SM_Bin","host":"/Game/Kit/SM_Sidewalk.SM_Sidewalk","host_name":"SM_Sidewalk","radius_cm":30,"share":1,"count":3},)"
 		R"({"prop":"/Game/Kit/SM_Bench.SM_Bench","prop_name":"SM_Bench","host":"/Game/Kit/SM_Sidewalk.SM_Sidewalk","host_name":"SM_Sidewalk","radius_cm":30,"share":1,"count":3}]})";

@@ -5,6 +5,8 @@
 #include "Math/Box.h"
 #include "Math/Vector2D.h"
 
+#include <cmath>
+
 // The bounding box of a static mesh in its own space, by object path; all zeros and not valid when
 // the mesh does not load. Measured once per path (letter case ignored) and kept until the editor
 // reports the mesh re-imported, renamed or removed, so builders may ask thousands of times.
@@ -15,6 +17,14 @@ inline FBox GetMeshBoundsCopy(const FString& ObjectPath)
 }
 // Stops listening to the editor's asset events (module shut-down); the cache is emptied.
 void ForgetMeshBounds();
+
+// A value already divided by its step, rounded to whole steps with halves up. Quaternion round
+// trips leave noise of about 1e-13 in angles and offsets (17.5 degrees comes back as
+// 17.499999999999996): a value a hair below a half still rounds up, as the half it stands for does.
+inline double RoundHalfStepsUp(double Steps)
+{
+	return std::floor(Steps + 0.5 + 1e-9);
+}
 
 // Flat points in square cells of a free size, for spacing tests.
 class FPointHashGrid

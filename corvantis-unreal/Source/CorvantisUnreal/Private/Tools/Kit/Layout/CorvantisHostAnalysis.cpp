@@ -49,11 +49,9 @@ struct FExplainCandidate
 	FString Text;
 };
 
-// Quaternion round trips leave noise of about 1e-13 in angles and offsets; a value a hair below a
-// half step still rounds up, as the half it stands for does.
 int32 KeyStep(double Value)
 {
-	return SaturatingTruncToInt32(std::floor(Value / 5.0 + 0.5 + 1e-9));
+	return SaturatingTruncToInt32(RoundHalfStepsUp(Value / 5.0));
 }
 
 FRotator NormalizedRotator(const FTransform& Transform)
@@ -117,7 +115,7 @@ struct FAnalysisRun
 			return false;
 		}
 		TSharedPtr<FJsonObject> Set = MakeShared<FJsonObject>();
-		Set->SetNumberField(TEXT("p"), std::floor(Share * 1000.0 + 0.5) / 1000.0);
+		Set->SetNumberField(TEXT("p"), RoundHalfStepsUp(Share * 1000.0) / 1000.0);
 		Set->SetNumberField(TEXT("seen"), N);
 		Set->SetArrayField(TEXT("items"), Items);
 		Entry.Sets.Add(MakeShared<FJsonValueObject>(Set));

@@ -18,14 +18,14 @@ bool IsWord(const FString& Text, const TCHAR* Word)
 	return Text.Equals(Word, ESearchCase::IgnoreCase);
 }
 
-// floor(x + 0.5): how the stored objects round.
+// Halves up: how the stored objects round.
 double RoundWhole(double Value)
 {
-	return std::floor(Value + 0.5);
+	return RoundHalfStepsUp(Value);
 }
 double RoundTo(double Value, double Steps)
 {
-	return std::floor(Value * Steps + 0.5) / Steps;
+	return RoundHalfStepsUp(Value * Steps) / Steps;
 }
 int32 CellIndex(double Value, double Size)
 {
@@ -33,7 +33,7 @@ int32 CellIndex(double Value, double Size)
 }
 int32 RoundedIndex(double Value, double Step)
 {
-	return SaturatingTruncToInt32(std::floor(Value / Step + 0.5));
+	return SaturatingTruncToInt32(RoundHalfStepsUp(Value / Step));
 }
 
 const FKitMesh* FindMesh(const FKitPieceMap& Pieces, const FString& Path)
@@ -404,7 +404,7 @@ TSharedPtr<FJsonObject> LearnRoomGrid(const TArray<FString>& Paths, const TArray
 		{
 			Stats.AgainstWall += 1;
 			Stats.Offsets.Add(Best);
-			Stats.Yaws.Add(std::floor(NormalizeAngle180(RotatorOf(Transforms[Index]).Yaw - Nearest->YawDeg) / 5.0 + 0.5) * 5.0);
+			Stats.Yaws.Add(RoundHalfStepsUp(NormalizeAngle180(RotatorOf(Transforms[Index]).Yaw - Nearest->YawDeg) / 5.0) * 5.0);
 		}
 	}
 
