@@ -28,6 +28,7 @@ public class CorvantisUnreal : ModuleRules
 			"AssetTools",
 			"PythonScriptPlugin",
 			"ImageWrapper",
+			"ToolsetRegistry",
 		});
 	}
 }
