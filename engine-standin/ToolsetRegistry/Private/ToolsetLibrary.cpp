@@ -266,13 +266,24 @@ FString UToolsetLibrary::GetObjectProperties(UObject* Object)
 	if (!Object || !Object->GetClass())
 		return FString();
 	FString Text;
-	FJsonSerializer::Serialize(ReadMembers(AllProperties(Object->GetClass()), Object).ToSharedRef(),
-		TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+	FJsonSerializer::Serialize(
+		ReadMembers(AllProperties(Object->GetClass()), Object).ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
 	return Text;
+}
+
+namespace
+{
+int32 GSetCalls = 0;
+}
+
+int32 UToolsetLibrary::StandInGetSetCallCount()
+{
+	return GSetCalls;
 }
 
 bool UToolsetLibrary::SetObjectProperties(UObject* Object, const FString& JsonText, EBypassContainerCheck ContainerCheck)
 {
+	++GSetCalls;
 	if (!Object || !Object->GetClass())
 		return false;
 	if (ContainerCheck == EBypassContainerCheck::Check && Object->StandInGetPackageName().IsEmpty())

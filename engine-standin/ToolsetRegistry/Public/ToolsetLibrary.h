@@ -27,4 +27,7 @@ public:
 	// nothing: a key that names nothing, or a value that does not fit, leaves the object untouched
 	// and gives false.
 	static bool SetObjectProperties(UObject* Object, const FString& JsonText, EBypassContainerCheck ContainerCheck);
+
+	// Stand-in: how many writes were asked for since the process started.
+	static int32 StandInGetSetCallCount();
 };

@@ -4,14 +4,20 @@
 
 UClass* UFactory::StaticClass()
 {
-	static UClass Class(TEXT("Factory"), TEXT("/Script/UnrealEd"), UObject::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new UFactory(); }, {});
+	static UClass Class(
+		TEXT("Factory"), TEXT("/Script/UnrealEd"), UObject::StaticClass(), CLASS_None, TEXT(""), []() -> UObject* { return new UFactory(); }, {});
 	return &Class;
 }
 
 UClass* UDataAssetFactory::StaticClass()
 {
-	static UClass Class(TEXT("DataAssetFactory"), TEXT("/Script/UnrealEd"), UFactory::StaticClass(), CLASS_None, TEXT(""),
-		[]() -> UObject* { return new UDataAssetFactory(); }, {});
+	static UClass Class(TEXT("DataAssetFactory"),
+		TEXT("/Script/UnrealEd"),
+		UFactory::StaticClass(),
+		CLASS_None,
+		TEXT(""),
+		[]() -> UObject* { return new UDataAssetFactory(); },
+		{});
 	return &Class;
 }
 
