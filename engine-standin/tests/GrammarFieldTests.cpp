@@ -1,6 +1,7 @@
 // Writing grammar assets field by field by loose field names, and the module and rule records.
 #include "PluginTestSupport.h"
 
+#include "Engine/BlueprintGeneratedClass.h"
 #include "Engine/DataAsset.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
@@ -8,6 +9,8 @@
 #include "ToolsetLibrary.h"
 #include "Tools/City/CorvantisGrammarFields.h"
 #include "Tools/Kit/CorvantisKit.h"
+
+#include <algorithm>
 
 using TestSupport::Utf8;
 
@@ -19,11 +22,21 @@ class UTestGrammarFields : public UDataAsset
 public:
 	static UClass* StaticClass()
 	{
-		static UClass Class(TEXT("BP_TestFields_C"), TEXT("/Game/Test/BP_TestFields"), UDataAsset::StaticClass(), CLASS_None, TEXT(""),
+		static UClass Class(TEXT("BP_TestFields_C"),
+			TEXT("/Game/Test/BP_TestFields"),
+			UDataAsset::StaticClass(),
+			CLASS_None,
+			TEXT(""),
 			[]() -> UObject* { return new UTestGrammarFields(); },
-			{MakeStandInProperty(TEXT("ShapeGrammarRules_12_4F2A"), &UTestGrammarFields::Rules, EStandInPropertyType::String, false,
+			{MakeStandInProperty(TEXT("ShapeGrammarRules_12_4F2A"),
+				 &UTestGrammarFields::Rules,
+				 EStandInPropertyType::String,
+				 false,
 				 {{FName(TEXT("DisplayName")), TEXT("shape Grammar Rules")}}),
-				MakeStandInProperty(TEXT("MinimumSize_7_11AB"), &UTestGrammarFields::MinimumSize, EStandInPropertyType::Int32, false,
+				MakeStandInProperty(TEXT("MinimumSize_7_11AB"),
+					&UTestGrammarFields::MinimumSize,
+					EStandInPropertyType::Int32,
+					false,
 					{{FName(TEXT("DisplayName")), TEXT("Minimum Size")}})});
 		return &Class;
 	}
@@ -129,4 +142,70 @@ TEST(GrammarFields, ARuleRecordCarriesItsTextAndModulesWithNeutralPlacement)
 						R"("spline Mesh angle Threshold":0.998,"set Spline Mesh Roll":false,"spline Roll Degrees":0})"),
 		std::string::npos);
 	ASSERT_EQ(Rule->GetArrayField(TEXT("modules Infos")).Num(), 1);
+}
+
+namespace
+{
+FProperty NamedField(const FString& Internal, const FString& Authored)
+{
+	FProperty P;
+	P.Name = FName(Internal);
+	P.MetaData.Add(FName(TEXT("DisplayName")), Authored);
+	return P;
+}
+
+// A Blueprint data asset class of Count variables "Field 0".. on a Blueprint parent with "Base Field",
+// on the native data asset class with its own property.
+class UNativeFields : public UDataAsset
+{
+public:
+	static UClass* StaticClass()
+	{
+		static UClass Class(TEXT("NativeFields"),
+			TEXT("/Script/Test"),
+			UDataAsset::StaticClass(),
+			CLASS_None,
+			TEXT(""),
+			[]() -> UObject* { return new UNativeFields(); },
+			{NamedField(TEXT("NativeOnly"), TEXT("Native Only"))});
+		return &Class;
+	}
+};
+
+UClass* BlueprintParent()
+{
+	static UBlueprintGeneratedClass Class(TEXT("BP_Base_C"),
+		TEXT("/Game/Test/BP_Base"),
+		UNativeFields::StaticClass(),
+		[]() -> UObject* { return new UNativeFields(); },
+		{NamedField(TEXT("BaseField_3_9C1D"), TEXT("Base Field"))});
+	return &Class;
+}
+
+TArray<FProperty> NumberedFields(int32 Count)
+{
+	TArray<FProperty> Fields;
+	for (int32 Index = 0; Index < Count; ++Index)
+		Fields.Add(NamedField(FString::Printf(TEXT("Field_%d_AB"), Index), FString::Printf(TEXT("Field %d"), Index)));
+	return Fields;
+}
+} // namespace
+
+TEST(GrammarFields, MessagesListAtMostFortyBlueprintFieldsOrNone)
+{
+	UBlueprintGeneratedClass Few(
+		TEXT("BP_Few_C"), TEXT("/Game/Test/BP_Few"), BlueprintParent(), []() -> UObject* { return new UNativeFields(); }, NumberedFields(2));
+	UBlueprintGeneratedClass Many(
+		TEXT("BP_Many_C"), TEXT("/Game/Test/BP_Many"), BlueprintParent(), []() -> UObject* { return new UNativeFields(); }, NumberedFields(45));
+	UNativeFields Object;
+
+	Object.StandInSetClass(&Few);
+	EXPECT_EQ(Utf8(ListBlueprintFields(&Object)), "Field 0, Field 1, Base Field");
+	Object.StandInSetClass(&Many);
+	const std::string Listed = Utf8(ListBlueprintFields(&Object));
+	EXPECT_EQ(std::count(Listed.begin(), Listed.end(), ','), 39);
+	EXPECT_EQ(Listed.substr(Listed.rfind(", ") + 2), "Field 39");
+	Object.StandInSetClass(UNativeFields::StaticClass());
+	EXPECT_EQ(Utf8(ListBlueprintFields(&Object)), "(none)");
+	EXPECT_EQ(Utf8(ListBlueprintFields(nullptr)), "(none)");
 }

@@ -1,15 +1,24 @@
 #include "Tools/City/CorvantisGrammarFields.h"
 
+#include "Engine/BlueprintGeneratedClass.h"
 #include "Misc/Char.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 #include "ToolsetLibrary.h"
 #include "Tools/Kit/CorvantisKit.h"
+#include "Tools/Kit/CorvantisKitRoles.h"
 #include "UObject/Class.h"
 
 namespace
 {
+constexpr int32 MaxListedFields = 40;
+
+FString AuthoredName(const FProperty& Property)
+{
+	return Property.HasMetaData(TEXT("DisplayName")) ? Property.GetMetaData(TEXT("DisplayName")) : Property.GetName();
+}
+
 // Field key -> the property's internal name, for the object's class and its bases.
 TMap<FString, FString> MakeNameTable(const UClass* Class)
 {
@@ -18,21 +27,11 @@ TMap<FString, FString> MakeNameTable(const UClass* Class)
 	{
 		for (const FProperty& Property : C->GetProperties())
 		{
-			const FString Authored = Property.HasMetaData(TEXT("DisplayName")) ? Property.GetMetaData(TEXT("DisplayName")) : Property.GetName();
-			Table.Add(MakeFieldKey(Authored), Property.GetName());
+			Table.Add(MakeFieldKey(AuthoredName(Property)), Property.GetName());
 			Table.Add(MakeFieldKey(Property.GetName()), Property.GetName());
 		}
 	}
 	return Table;
-}
-
-TSharedPtr<FJsonObject> MakeVector(double X, double Y, double Z)
-{
-	TSharedPtr<FJsonObject> Vector = MakeShared<FJsonObject>();
-	Vector->SetNumberField(TEXT("x"), X);
-	Vector->SetNumberField(TEXT("y"), Y);
-	Vector->SetNumberField(TEXT("z"), Z);
-	return Vector;
 }
 } // namespace
 
@@ -78,6 +77,26 @@ TArray<FString> WriteFieldsByName(UObject* Object, const TSharedPtr<FJsonObject>
 	return NotWritten;
 }
 
+FString ListBlueprintFields(const UObject* Object)
+{
+	TArray<FString> Names;
+	for (const UClass* C = Object ? Object->GetClass() : nullptr; C; C = C->GetSuperClass())
+	{
+		if (!Cast<UBlueprintGeneratedClass>(C))
+		{
+			continue;
+		}
+		for (const FProperty& Property : C->GetProperties())
+		{
+			if (Names.Num() < MaxListedFields)
+			{
+				Names.Add(AuthoredName(Property));
+			}
+		}
+	}
+	return Names.Num() > 0 ? FString::Join(Names, TEXT(", ")) : FString(TEXT("(none)"));
+}
+
 TSharedPtr<FJsonObject> MakeModuleInfo(const FKitMesh& Mesh, const FString& Symbol, bool bScalable)
 {
 	const bool bAlongX = Mesh.Size.X >= Mesh.Size.Y;
@@ -90,7 +109,7 @@ TSharedPtr<FJsonObject> MakeModuleInfo(const FKitMesh& Mesh, const FString& Symb
 	Info->SetBoolField(TEXT("guessSize"), false);
 	Info->SetNumberField(TEXT("size"), bAlongX ? Mesh.Size.X : Mesh.Size.Y);
 	Info->SetBoolField(TEXT("guessPivotOffset"), true);
-	Info->SetObjectField(TEXT("pivotOffset"), MakeVector(0.0, 0.0, 0.0));
+	Info->SetObjectField(TEXT("pivotOffset"), MakeSizeJson(0.0, 0.0, 0.0));
 	// A module lies along its longer side, so it faces across it.
 	Info->SetStringField(TEXT("meshForwardAxis"), bAlongX ? TEXT("Y") : TEXT("X"));
 	Info->SetBoolField(TEXT("flipForwardAxis"), false);
@@ -111,12 +130,12 @@ TSharedPtr<FJsonObject> MakeRuleRecord(const FString& RuleText, const TArray<TSh
 	Rule->SetStringField(TEXT("grammar"), RuleText);
 	Rule->SetArrayField(TEXT("modules Infos"), Modules);
 	Rule->SetBoolField(TEXT("use up vector"), false);
-	Rule->SetObjectField(TEXT("up vector"), MakeVector(0.0, 0.0, 0.0));
+	Rule->SetObjectField(TEXT("up vector"), MakeSizeJson(0.0, 0.0, 0.0));
 	for (const TCHAR* Name : {TEXT("rand Pos Range"), TEXT("rand Rot Range"), TEXT("rand Scale Range"), TEXT("pos Offset")})
 	{
-		Rule->SetObjectField(Name, MakeVector(0.0, 0.0, 0.0));
+		Rule->SetObjectField(Name, MakeSizeJson(0.0, 0.0, 0.0));
 	}
-	Rule->SetObjectField(TEXT("override scale"), MakeVector(1.0, 1.0, 1.0));
+	Rule->SetObjectField(TEXT("override scale"), MakeSizeJson(1.0, 1.0, 1.0));
 	Rule->SetBoolField(TEXT("spawn Spline Mesh"), false);
 	Rule->SetNumberField(TEXT("spline Mesh angle Threshold"), 0.998);
 	Rule->SetBoolField(TEXT("set Spline Mesh Roll"), false);

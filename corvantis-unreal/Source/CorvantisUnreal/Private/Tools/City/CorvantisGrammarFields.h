@@ -16,6 +16,10 @@ FString MakeFieldKey(const FString& Name);
 // and those the engine refused. Without an object every key is returned.
 TArray<FString> WriteFieldsByName(UObject* Object, const TSharedPtr<FJsonObject>& Fields);
 
+// The authored names of the object's Blueprint fields (its class's own first, then its bases'), at
+// most 40, joined by ", " for messages; "(none)" when it has none.
+FString ListBlueprintFields(const UObject* Object);
+
 // The module description of one kit piece under a grammar symbol: its mesh, its size along its
 // longer horizontal side and the axis the module runs along.
 TSharedPtr<FJsonObject> MakeModuleInfo(const FKitMesh& Mesh, const FString& Symbol, bool bScalable);
