@@ -4,6 +4,10 @@
 
 #include "CorvantisCityGraphs.h"
 #include "CorvantisGraphLinks.h"
+#include "CorvantisGraphParams.h"
+#include "Engine/DataAsset.h"
+#include "Serialization/JsonSerializer.h"
+#include "StructUtils/PropertyBag.h"
 #include "CorvantisCityVolumes.h"
 #include "Editor.h"
 #include "AssetRegistry/AssetRegistryModule.h"
@@ -529,4 +533,307 @@ TEST(CityLayerFill, ChangesKeepTheirOrderAndALaterUseOfAMeshChangesItsLayerInPla
 	ASSERT_EQ(Paths.Num(), 3);
 	EXPECT_EQ(Utf8(Paths[2]->AsString()), "/Game/Kit/SM_Tree.SM_Tree");
 	EXPECT_EQ(MeshPathsToJson({}).Num(), 0);
+}
+
+namespace
+{
+// One parameter of each value type, single and in containers, on a graph run by one subgraph node.
+const char* ParameterGraphs = R"({"path": "/Game/Params/Inner", "class": "PCGGraph", "parameters": [
+		{"name": "Bool", "type": 1}, {"name": "Byte", "type": 2}, {"name": "Int32", "type": 3, "value": 4},
+		{"name": "Int64", "type": 4}, {"name": "Float", "type": 5}, {"name": "Double", "type": 6}, {"name": "Name", "type": 7},
+		{"name": "String", "type": 8}, {"name": "Text", "type": 9}, {"name": "Enum", "type": 10, "enum": ["Grid", "Radial"]},
+		{"name": "Struct", "type": 11}, {"name": "Object", "type": 12}, {"name": "SoftObject", "type": 13},
+		{"name": "Class", "type": 14}, {"name": "SoftClass", "type": 15}, {"name": "Int8", "type": 16}, {"name": "Int16", "type": 17},
+		{"name": "UInt16", "type": 18}, {"name": "UInt32", "type": 19}, {"name": "UInt64", "type": 20},
+		{"name": "Meshes", "type": 13, "container": "array", "value": ["/Game/Kit/SM_A.SM_A"]},
+		{"name": "Tags", "type": 7, "container": "set"}]},
+	{"path": "/Game/Params/Outer", "class": "PCGGraph", "nodes": [{"title": "Inner", "subgraph": "/Game/Params/Inner"}]},
+	{"path": "/Game/Params/Plain", "class": "PCGGraph"},
+	{"path": "/Game/Kit/SM_A", "class": "StaticMesh"})";
+
+UPCGGraphInstance* FirstInstance(const UPCGGraph* Graph)
+{
+	const UPCGSubgraphSettings* Settings = Graph && Graph->GetNodes().Num() > 0 ? Cast<UPCGSubgraphSettings>(Graph->GetNodes()[0]->GetSettings()) : nullptr;
+	return Settings ? Settings->SubgraphInstance : nullptr;
+}
+
+TSharedPtr<FJsonObject> ParseObject(const char* Text)
+{
+	TSharedPtr<FJsonObject> Object;
+	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Text)), Object);
+	return Object;
+}
+
+bool IsOverridden(const UPCGGraphInstance* Instance, const char* Name)
+{
+	const FPropertyBagPropertyDesc* Desc = Instance->GetUserParametersStruct()->FindPropertyDescByName(FName(Name));
+	return Desc && Instance->IsPropertyOverridden(Desc->CachedProperty);
+}
+} // namespace
+
+TEST_F(CityGraphs, InstanceParametersOfEveryValueTypeAreWrittenAndReadAsPropertyText)
+{
+	Load(ParameterGraphs);
+	UPCGGraphInstance* Instance = FirstInstance(Graph("/Game/Params/Outer.Outer"));
+	ASSERT_NE(Instance, nullptr);
+	struct FCase
+	{
+		const char* Name;
+		const char* Json;
+		const char* Text; // null: the write is refused
+	} Cases[] = {
+		{"Bool", "true", "True"},
+		{"Bool", "1", nullptr},
+		{"Byte", "200", "200"},
+		{"Byte", "256", nullptr},
+		{"Int32", "-7", "-7"},
+		{"Int32", "1.5", nullptr},
+		{"Int64", "5000000000", "5000000000"},
+		{"Float", "1.5", "1.500000"},
+		{"Double", "2", "2.000000"},
+		{"Double", "\"many\"", nullptr},
+		{"Name", "\"Main Street\"", "Main Street"},
+		{"String", "\"two words\"", "two words"},
+		{"Text", "\"Avenue\"", "Avenue"},
+		{"Enum", "\"radial\"", "Radial"},
+		{"Enum", "\"Spiral\"", nullptr},
+		{"Struct", "\"(X=1,Y=2)\"", "(X=1,Y=2)"},
+		{"Object", R"({"refPath": "/Game/Kit/SM_A.SM_A"})", "/Game/Kit/SM_A.SM_A"},
+		{"Object", "\"/Game/Kit/SM_A.SM_A\"", nullptr},
+		{"Object", R"({"refPath": "/Game/Kit/Gone.Gone"})", nullptr},
+		{"SoftObject", "\"/Game/Kit/Gone.Gone\"", "/Game/Kit/Gone.Gone"},
+		{"SoftObject", R"({"refPath": "/Game/Kit/SM_A.SM_A"})", "/Game/Kit/SM_A.SM_A"},
+		{"Class", R"({"refPath": "/Script/Engine.StaticMesh"})", "/Script/Engine.StaticMesh"},
+		{"SoftClass", "\"/Script/Engine.StaticMesh\"", "/Script/Engine.StaticMesh"},
+		{"Int8", "-128", "-128"},
+		{"Int8", "128", nullptr},
+		{"Int16", "-32768", "-32768"},
+		{"UInt16", "-1", nullptr},
+		{"UInt16", "65535", "65535"},
+		{"UInt32", "4000000000", "4000000000"},
+		{"UInt64", "-1", nullptr},
+		{"Meshes", R"(["/Game/Kit/SM_A.SM_A", {"refPath": "/Game/Kit/SM_B.SM_B"}])", "(\"/Game/Kit/SM_A.SM_A\",\"/Game/Kit/SM_B.SM_B\")"},
+		{"Meshes", "[]", "()"},
+		{"Meshes", "\"/Game/Kit/SM_A.SM_A\"", nullptr},
+		{"Tags", R"(["Main", "Side"])", "(Main,Side)"},
+		{"Tags", R"(["Main", "Main"])", nullptr},
+		{"Nothing", "1", nullptr},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const FString Before = GetRawParamText(Instance, FString(Case.Name));
+		const std::string Json = std::string(R"({")") + Case.Name + R"(": )" + Case.Json + "}";
+		EXPECT_EQ(SetGraphInstanceParams(Instance, ParseObject(Json.c_str())), Case.Text != nullptr) << Json;
+		EXPECT_EQ(Utf8(GetRawParamText(Instance, FString(Case.Name))), Case.Text ? std::string(Case.Text) : Utf8(Before)) << Json;
+	}
+	// The graph's own values are the defaults an instance starts from, and stay the graph's.
+	EXPECT_EQ(Utf8(GetRawParamText(Graph("/Game/Params/Inner.Inner"), TEXT("Int32"))), "4");
+	EXPECT_EQ(Utf8(GetRawParamText(Graph("/Game/Params/Inner.Inner"), TEXT("Meshes"))), "(\"/Game/Kit/SM_A.SM_A\")");
+}
+
+TEST_F(CityGraphs, AnInstanceWriteIsWholeAndMarksOnlyItsParametersOverridden)
+{
+	Load(ParameterGraphs);
+	UPCGGraphInstance* Instance = FirstInstance(Graph("/Game/Params/Outer.Outer"));
+	ASSERT_NE(Instance, nullptr);
+	EXPECT_TRUE(SetGraphInstanceParams(Instance, ParseObject(R"({"Int32": 9, "String": "kept"})")));
+	EXPECT_TRUE(IsOverridden(Instance, "Int32"));
+	EXPECT_TRUE(IsOverridden(Instance, "String"));
+	EXPECT_FALSE(IsOverridden(Instance, "Float"));
+	// One value that does not fit, or one key that names no parameter, writes nothing.
+	EXPECT_FALSE(SetGraphInstanceParams(Instance, ParseObject(R"({"Int32": 10, "Byte": 999})")));
+	EXPECT_FALSE(SetGraphInstanceParams(Instance, ParseObject(R"({"Int32": 11, "Nothing": 1})")));
+	EXPECT_EQ(Utf8(GetRawParamText(Instance, TEXT("Int32"))), "9");
+	EXPECT_TRUE(SetGraphInstanceParams(Instance, nullptr));
+	EXPECT_FALSE(SetGraphInstanceParams(nullptr, ParseObject(R"({"Int32": 1})")));
+
+	// An instance of a graph without user parameters still gets the write (an empty one passes).
+	UPCGGraphInstance* Plain = Cast<UPCGGraphInstance>(UPCGGraphInstance::StaticClass()->CreateInstance());
+	Plain->SetGraph(Graph("/Game/Params/Plain.Plain"));
+	EXPECT_EQ(Plain->GetUserParametersStruct(), nullptr);
+	EXPECT_TRUE(SetGraphInstanceParams(Plain, ParseObject("{}")));
+	EXPECT_FALSE(SetGraphInstanceParams(Plain, ParseObject(R"({"Int32": 1})")));
+	delete Plain;
+}
+
+TEST_F(CityGraphs, ParameterTextsAreEmptyWhenMissingAndLoseQuotesAndNone)
+{
+	Load(ParameterGraphs);
+	UPCGGraphInstance* Instance = FirstInstance(Graph("/Game/Params/Outer.Outer"));
+	ASSERT_NE(Instance, nullptr);
+	EXPECT_EQ(Utf8(GetRawParamText(Instance, TEXT("Missing"))), "");
+	EXPECT_EQ(Utf8(GetRawParamText(Graph("/Game/Params/Plain.Plain"), TEXT("Int32"))), "");
+	EXPECT_EQ(Utf8(GetRawParamText(nullptr, TEXT("Int32"))), "");
+	EXPECT_EQ(Utf8(GetRawParamText(Instance, TEXT(""))), "");
+
+	struct FCase
+	{
+		const char* Name;
+		const char* Json;
+		const char* Text;
+	} Cases[] = {
+		{"Object", "null", ""},
+		{"String", R"("  \"SGD_Bldg\"  ")", "SGD_Bldg"},
+		{"String", R"("\"Half")", "Half"},
+		{"String", R"("NONE")", ""},
+		{"Name", R"("None")", ""},
+		{"SoftObject", R"("/Game/G/SGD_Bldg_Demo.SGD_Bldg_Demo")", "/Game/G/SGD_Bldg_Demo.SGD_Bldg_Demo"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const std::string Json = std::string(R"({")") + Case.Name + R"(": )" + Case.Json + "}";
+		ASSERT_TRUE(SetGraphInstanceParams(Instance, ParseObject(Json.c_str()))) << Json;
+		EXPECT_EQ(Utf8(GetInstanceParamText(Instance, FString(Case.Name))), Case.Text) << Json;
+	}
+	EXPECT_EQ(Utf8(GetInstanceParamText(nullptr, TEXT("String"))), "");
+}
+
+TEST_F(CityGraphs, AShapeGrammarGoesInAsAPathOrElseAsAReference)
+{
+	Load(R"({"path": "/Game/G/SGD_Kit", "class": "StaticMesh"},
+		{"path": "/Game/G/Soft", "class": "PCGGraph", "parameters": [{"name": "ShapeGrammarDefinition", "type": 13}]},
+		{"path": "/Game/G/Hard", "class": "PCGGraph", "parameters": [{"name": "ShapeGrammarDefinition", "type": 12}]},
+		{"path": "/Game/G/None", "class": "PCGGraph", "parameters": [{"name": "Other", "type": 8}]},
+		{"path": "/Game/G/City", "class": "PCGGraph", "nodes": [{"title": "Soft", "subgraph": "/Game/G/Soft"},
+			{"title": "Hard", "subgraph": "/Game/G/Hard"}, {"title": "None", "subgraph": "/Game/G/None"}]})");
+	const TArray<UPCGNode*>& Nodes = Graph("/Game/G/City.City")->GetNodes();
+	auto InstanceOf = [&](int32 Index) { return Cast<UPCGSubgraphSettings>(Nodes[Index]->GetSettings())->SubgraphInstance; };
+	struct FCase
+	{
+		int32 Node;
+		const char* Path;
+		bool bWritten;
+	} Cases[] = {
+		{0, "/Game/G/Missing.Missing", true}, // a soft reference takes any path
+		{1, "/Game/G/SGD_Kit.SGD_Kit", true}, // a hard one only as {"refPath"}, and only to a loaded object
+		{1, "/Game/G/Missing.Missing", false},
+		{2, "/Game/G/SGD_Kit.SGD_Kit", false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		EXPECT_EQ(SetShapeGrammarParam(InstanceOf(Case.Node), FString(Case.Path)), Case.bWritten) << Case.Node << " " << Case.Path;
+		if (Case.bWritten)
+			EXPECT_EQ(Utf8(GetInstanceParamText(InstanceOf(Case.Node), TEXT("ShapeGrammarDefinition"))), Case.Path);
+	}
+	EXPECT_FALSE(SetShapeGrammarParam(nullptr, TEXT("/Game/G/SGD_Kit.SGD_Kit")));
+}
+
+TEST_F(CityGraphs, KitSlotsAreFoundTwoSubgraphLevelsDownButNotThreeAndNeverInsideThePrimitives)
+{
+	Load(R"({"path": "/Game/Slots/Grammar", "class": "PCGGraph", "parameters": [{"name": "ShapeGrammarDefinition", "type": 13},
+			{"name": "Assets", "type": 13, "container": "array"}]},
+		{"path": "/PCGPrimitives/Primitives/Spawn/Spawn_Assets", "class": "PCGGraph"},
+		{"path": "/Game/Slots/Bldg", "class": "PCGGraph", "nodes": [{"title": "B", "subgraph": "/Game/Slots/Grammar",
+			"params": {"ShapeGrammarDefinition": "/Game/G/SGD_Bldg_Demo.SGD_Bldg_Demo"}}]},
+		{"path": "/Game/Slots/Walk", "class": "PCGGraph", "nodes": [{"title": "S", "subgraph": "/Game/Slots/Grammar",
+			"params": {"ShapeGrammarDefinition": "/Game/G/SGD_Sidewalks.SGD_Sidewalks"}}]},
+		{"path": "/Game/Slots/Woods", "class": "PCGGraph", "nodes": [{"title": "V", "subgraph": "/Game/Slots/Grammar",
+			"params": {"Assets": ["/Game/Forest/SM_Pine.SM_Pine"]}}]},
+		{"path": "/Game/Slots/Spawner", "class": "PCGGraph", "nodes": [{"title": "A", "subgraph": "/PCGPrimitives/Primitives/Spawn/Spawn_Assets"}]},
+		{"path": "/Game/Slots/Empty", "class": "PCGGraph", "nodes": [{"title": "E", "subgraph": "/Game/Slots/Grammar",
+			"params": {"ShapeGrammarDefinition": "None"}}, {"title": "Plain"}]},
+		{"path": "/Game/Slots/Bldg1", "class": "PCGGraph", "nodes": [{"title": "x", "subgraph": "/Game/Slots/Bldg"}]},
+		{"path": "/Game/Slots/Bldg2", "class": "PCGGraph", "nodes": [{"title": "x", "subgraph": "/Game/Slots/Bldg1"}]},
+		{"path": "/Game/Slots/Bldg3", "class": "PCGGraph", "nodes": [{"title": "x", "subgraph": "/Game/Slots/Bldg2"}]},
+		{"path": "/PCGPrimitives/Primitives/Wrap", "class": "PCGGraph", "nodes": [{"title": "x", "subgraph": "/Game/Slots/Bldg"}]},
+		{"path": "/Game/Slots/Wrapped", "class": "PCGGraph", "nodes": [{"title": "x", "subgraph": "/PCGPrimitives/Primitives/Wrap"}]},
+		{"path": "/pcgprimitives/primitives/Lower", "class": "PCGGraph", "nodes": [{"title": "x", "subgraph": "/Game/Slots/Bldg"}]},
+		{"path": "/Game/Slots/WrappedLower", "class": "PCGGraph", "nodes": [{"title": "x", "subgraph": "/pcgprimitives/primitives/Lower"}]})");
+	struct FCase
+	{
+		const char* Path;
+		bool bSlots;
+	} Cases[] = {
+		{"/Game/Slots/Bldg.Bldg", true},
+		{"/Game/Slots/Walk.Walk", true},
+		{"/Game/Slots/Woods.Woods", true},
+		{"/Game/Slots/Spawner.Spawner", true},
+		{"/Game/Slots/Empty.Empty", false},
+		{"/Game/Slots/Bldg1.Bldg1", true},
+		{"/Game/Slots/Bldg2.Bldg2", true},
+		{"/Game/Slots/Bldg3.Bldg3", false},
+		{"/Game/Slots/Wrapped.Wrapped", false},
+		{"/Game/Slots/WrappedLower.WrappedLower", false},
+	};
+	for (const FCase& Case : Cases)
+		EXPECT_EQ(GraphHasKitSlots(Graph(Case.Path)), Case.bSlots) << Case.Path;
+	EXPECT_FALSE(GraphHasKitSlots(nullptr));
+}
+
+TEST_F(CityGraphs, ASubgraphNodeRunsTheLoadedGraphWithItsParameterValues)
+{
+	Load(ParameterGraphs);
+	UPCGGraph* City = Graph("/Game/Params/Plain.Plain");
+	UPCGNode* Node = AddSubgraphNode(City, TEXT("/Game/Params/Inner.Inner"), TEXT("Kit Buildings"), 300, -40, ParseObject(R"({"Int32": 12})"));
+	ASSERT_NE(Node, nullptr);
+	ASSERT_EQ(City->GetNodes().Num(), 1);
+	EXPECT_EQ(Node->NodeTitle, FName(TEXT("Kit Buildings")));
+	EXPECT_EQ(Node->PositionX, 300);
+	EXPECT_EQ(Node->PositionY, -40);
+	UPCGGraphInstance* Instance = FirstInstance(City);
+	ASSERT_NE(Instance, nullptr);
+	EXPECT_EQ(Instance->GetGraph(), Graph("/Game/Params/Inner.Inner"));
+	EXPECT_EQ(Utf8(GetRawParamText(Instance, TEXT("Int32"))), "12");
+	EXPECT_TRUE(IsOverridden(Instance, "Int32"));
+
+	// Values the instance refuses leave the node in place, running the graph's defaults.
+	UPCGNode* Refused = AddSubgraphNode(City, TEXT("/Game/Params/Inner.Inner"), TEXT("Other"), 0, 0, ParseObject(R"({"Nothing": 1})"));
+	ASSERT_NE(Refused, nullptr);
+	EXPECT_EQ(Utf8(GetRawParamText(Cast<UPCGSubgraphSettings>(Refused->GetSettings())->SubgraphInstance, TEXT("Int32"))), "4");
+
+	for (const TCHAR* Path : {TEXT("/Game/Params/Gone.Gone"), TEXT("/Game/Kit/SM_A.SM_A"), TEXT("")})
+		EXPECT_EQ(AddSubgraphNode(City, Path, TEXT("x"), 0, 0, nullptr), nullptr) << Utf8(FString(Path));
+	EXPECT_EQ(City->GetNodes().Num(), 2);
+	EXPECT_EQ(AddSubgraphNode(nullptr, TEXT("/Game/Params/Inner.Inner"), TEXT("x"), 0, 0, nullptr), nullptr);
+}
+
+namespace
+{
+// A data asset class as content declares one, and a class that is no data asset, both at class paths.
+class UTestRuleAsset : public UDataAsset
+{
+public:
+	static UClass* StaticClass()
+	{
+		static UClass Class(TEXT("BP_TestRule_C"),
+			TEXT("/Game/Test/BP_TestRule"),
+			UDataAsset::StaticClass(),
+			CLASS_None,
+			TEXT(""),
+			[]() -> UObject* { return new UTestRuleAsset(); },
+			{});
+		return &Class;
+	}
+};
+} // namespace
+
+TEST_F(CityGraphs, DataAssetsOfAClassPathAreMadeUnderUniqueNamesUnsaved)
+{
+	UE::StandIn::RegisterClass(UTestRuleAsset::StaticClass());
+	FString Message;
+	UDataAsset* First =
+		MakeDataAssetOfClass(TEXT("/Game/Norwenthal/Grammar/Kit"), TEXT("RULE_Kit_Ground"), TEXT("/Game/Test/BP_TestRule.BP_TestRule_C"), Message);
+	UDataAsset* Second =
+		MakeDataAssetOfClass(TEXT("/Game/Norwenthal/Grammar/Kit"), TEXT("RULE_Kit_Ground"), TEXT("/Game/Test/BP_TestRule.BP_TestRule_C"), Message);
+	ASSERT_TRUE(First && Second) << Utf8(Message);
+	EXPECT_EQ(Utf8(First->GetPathName()), "/Game/Norwenthal/Grammar/Kit/RULE_Kit_Ground.RULE_Kit_Ground");
+	EXPECT_EQ(Utf8(Second->GetPathName()), "/Game/Norwenthal/Grammar/Kit/RULE_Kit_Ground_2.RULE_Kit_Ground_2");
+	EXPECT_EQ(First->GetClass(), UTestRuleAsset::StaticClass());
+	EXPECT_TRUE(First->GetPackage()->IsDirty());
+	EXPECT_EQ(LoadAssetInFolder(TEXT("/Game/Norwenthal/Grammar/Kit"), TEXT("RULE_Kit_Ground"), UDataAsset::StaticClass()), First);
+
+	struct FCase
+	{
+		const TCHAR* ClassPath;
+	} Missing[] = {{TEXT("/PCGPrimitives/Grammar/BP/BP_Gone.BP_Gone_C")}, {TEXT("/Script/PCG.PCGGraph")}, {TEXT("")}};
+	UE::StandIn::RegisterClass(UPCGGraph::StaticClass());
+	for (const FCase& Case : Missing)
+	{
+		Message.Reset();
+		EXPECT_EQ(MakeDataAssetOfClass(TEXT("/Game/G"), TEXT("X"), Case.ClassPath, Message), nullptr);
+		EXPECT_EQ(Utf8(Message), Utf8(FString(Case.ClassPath)) + " not found: enable the PCG Primitives plugin.");
+	}
+	UE::StandIn::UnregisterClass(UPCGGraph::StaticClass());
+	UE::StandIn::UnregisterClass(UTestRuleAsset::StaticClass());
+	EXPECT_EQ(MakeDataAssetOfClass(TEXT("/Game/G"), TEXT("X"), TEXT("/Game/Test/BP_TestRule.BP_TestRule_C"), Message), nullptr);
 }

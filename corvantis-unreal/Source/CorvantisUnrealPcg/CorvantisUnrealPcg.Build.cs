@@ -18,6 +18,7 @@ public class CorvantisUnrealPcg : ModuleRules
 			"AssetTools",
 			"Json",
 			"PCG",
+			"ToolsetRegistry",
 			"CorvantisUnreal",
 		});
 	}

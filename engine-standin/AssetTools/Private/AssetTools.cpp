@@ -1,5 +1,6 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetToolsModule.h"
+#include "Factories/Factory.h"
 #include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"
 #include "UObject/Class.h"
@@ -46,6 +47,24 @@ public:
 		FAssetRegistryModule::AssetCreated(Copy);
 		Copy->MarkPackageDirty();
 		return Copy;
+	}
+
+	UObject* CreateAsset(const FString& AssetName, const FString& PackagePath, UClass* AssetClass, UFactory* Factory, FName CallingContext) override
+	{
+		if (!Factory || AssetName.IsEmpty())
+			return nullptr;
+		const FString PackageName = PackagePath + TEXT("/") + AssetName;
+		if (IsAssetPathTaken(PackageName, AssetName))
+			return nullptr;
+		UPackage* Package = CreatePackage(*PackageName);
+		UObject* Asset = Package
+			? Factory->FactoryCreateNew(AssetClass, Package, FName(AssetName), RF_Public | RF_Standalone | RF_Transactional, nullptr, nullptr)
+			: nullptr;
+		if (!Asset)
+			return nullptr;
+		FAssetRegistryModule::AssetCreated(Asset);
+		Asset->MarkPackageDirty();
+		return Asset;
 	}
 };
 } // namespace

@@ -3,6 +3,8 @@
 #include "CoreMinimal.h"
 #include "UObject/Object.h"
 
+class UFactory;
+
 #ifndef ASSETTOOLS_API
 #define ASSETTOOLS_API DLLEXPORT
 #endif
@@ -18,6 +20,10 @@ public:
 	// A copy of the object as a new asset PackagePath/AssetName (not saved); null when an asset of
 	// that path exists already or there is nothing to copy.
 	virtual UObject* DuplicateAsset(const FString& AssetName, const FString& PackagePath, UObject* OriginalObject) = 0;
+	// A new asset PackagePath/AssetName of the class, made by the factory (not saved); null when an
+	// asset of that path exists already or the factory made nothing.
+	virtual UObject* CreateAsset(
+		const FString& AssetName, const FString& PackagePath, UClass* AssetClass, UFactory* Factory, FName CallingContext = NAME_None) = 0;
 };
 
 class ASSETTOOLS_API FAssetToolsModule

@@ -123,6 +123,40 @@ UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHA
 	return Object;
 }
 
+namespace
+{
+TMap<FString, UClass*>& ClassesByPath()
+{
+	static TMap<FString, UClass*> Classes;
+	return Classes;
+}
+} // namespace
+
+void UE::StandIn::RegisterClass(UClass* Class)
+{
+	if (Class)
+		ClassesByPath().Add(Class->GetPathName(), Class);
+}
+
+void UE::StandIn::UnregisterClass(const UClass* Class)
+{
+	if (Class)
+		ClassesByPath().Remove(Class->GetPathName());
+}
+
+UClass* StaticLoadClass(UClass* BaseClass, UObject*, const TCHAR* Name, const TCHAR*, uint32 LoadFlags, void*)
+{
+	UClass* Class = Name ? ClassesByPath().FindRef(FString(Name)) : nullptr;
+	if (Class && BaseClass && !Class->IsChildOf(BaseClass))
+		Class = nullptr;
+	if (!Class && (LoadFlags & (LOAD_NoWarn | LOAD_Quiet)) == 0)
+	{
+		++GLoadWarnings;
+		UE_LOG(LogUObjectGlobals, Warning, TEXT("Failed to find class '%s'"), Name ? Name : TEXT(""));
+	}
+	return Class;
+}
+
 FAssetData::FAssetData(const UObject* Object)
 {
 	if (!Object)

@@ -140,6 +140,8 @@ void UObject::LoadConfig()
 				case EStandInPropertyType::String:
 					*P.ContainerPtrToValuePtr<FString>(this) = Text;
 					break;
+				default:
+					break;
 			}
 		}
 	}

@@ -36,9 +36,78 @@ AActor* UE::StandIn::SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Ent
 	return Volume;
 }
 
+namespace
+{
+// A fixture value as the elements of a bag value: a text, number or bool is one, an array many.
+TArray<FString> FixtureValueItems(const TSharedPtr<FJsonValue>& Value)
+{
+	TArray<FString> Items;
+	if (!Value.IsValid())
+		return Items;
+	if (Value->Type == EJson::Array)
+	{
+		for (const TSharedPtr<FJsonValue>& Element : Value->AsArray())
+			Items.Append(FixtureValueItems(Element));
+		return Items;
+	}
+	if (Value->Type == EJson::Boolean)
+		Items.Add(Value->AsBool() ? TEXT("true") : TEXT("false"));
+	else if (Value->Type == EJson::Number)
+		Items.Add(FString::SanitizeFloat(Value->AsNumber(), 0));
+	else
+		Items.Add(Value->AsString());
+	return Items;
+}
+
+// "parameters": [{"name", "type" (the engine's value type number), "container" ("array" or "set"),
+// "enum" (enumerator names), "value"}].
+void AddFixtureParameters(FInstancedPropertyBag& Bag, const FJsonObject& Entry)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Parameters = nullptr;
+	if (!Entry.TryGetArrayField(TEXT("parameters"), Parameters))
+		return;
+	for (const TSharedPtr<FJsonValue>& Value : *Parameters)
+	{
+		const TSharedPtr<FJsonObject> Spec = Value->AsObject();
+		if (!Spec.IsValid())
+			continue;
+		const FName Name(Spec->GetStringField(TEXT("name")));
+		int32 Type = 0;
+		Spec->TryGetNumberField(TEXT("type"), Type);
+		FString Container;
+		Spec->TryGetStringField(TEXT("container"), Container);
+		Bag.AddContainerProperty(Name,
+			Container == TEXT("array")     ? EPropertyBagContainerType::Array
+				: Container == TEXT("set") ? EPropertyBagContainerType::Set
+										   : EPropertyBagContainerType::None,
+			(EPropertyBagPropertyType)Type);
+		const TArray<TSharedPtr<FJsonValue>>* Enumerators = nullptr;
+		if (Spec->TryGetArrayField(TEXT("enum"), Enumerators))
+			Bag.StandInSetEnumNames(Name, FixtureValueItems(MakeShared<FJsonValueArray>(*Enumerators)));
+		if (Spec->HasField(TEXT("value")))
+			Bag.StandInSetValueItems(Name, FixtureValueItems(Spec->TryGetField(TEXT("value"))));
+	}
+}
+
+// "params" of a subgraph node: values its instance overrides.
+void SetFixtureOverrides(UPCGGraphInstance& Instance, const FJsonObject& Spec)
+{
+	const TSharedPtr<FJsonObject>* Params = nullptr;
+	if (!Spec.TryGetObjectField(TEXT("params"), Params))
+		return;
+	for (const auto& Param : (*Params)->Values)
+	{
+		const FPropertyBagPropertyDesc* Desc = Instance.ParametersOverrides.Parameters.FindPropertyDescByName(FName(Param.Key));
+		if (Desc && Instance.ParametersOverrides.Parameters.StandInSetValueItems(Desc->Name, FixtureValueItems(Param.Value)) == EPropertyBagResult::Success)
+			Instance.UpdatePropertyOverride(Desc->CachedProperty, true);
+	}
+}
+} // namespace
+
 UObject* UE::StandIn::MakeFixturePcgGraph(const FJsonObject& Entry)
 {
 	UPCGGraph* Graph = Cast<UPCGGraph>(UPCGGraph::StaticClass()->CreateInstance());
+	AddFixtureParameters(Graph->StandInGetUserParameters(), Entry);
 	const TArray<TSharedPtr<FJsonValue>>* Nodes = nullptr;
 	if (!Entry.TryGetArrayField(TEXT("nodes"), Nodes))
 		return Graph;
@@ -79,7 +148,9 @@ UObject* UE::StandIn::MakeFixturePcgGraph(const FJsonObject& Entry)
 			FString Package = SubgraphPath, Name;
 			if (!SubgraphPath.Split(TEXT("."), &Package, &Name))
 				Name = FPackageName::GetShortName(SubgraphPath);
-			Cast<UPCGSubgraphSettings>(Settings)->SetSubgraph(Cast<UPCGGraphInterface>(UE::StandIn::FindAsset(Package + TEXT(".") + Name)));
+			UPCGSubgraphSettings* Subgraph = Cast<UPCGSubgraphSettings>(Settings);
+			Subgraph->SetSubgraph(Cast<UPCGGraphInterface>(UE::StandIn::FindAsset(Package + TEXT(".") + Name)));
+			SetFixtureOverrides(*Subgraph->SubgraphInstance, *Spec);
 		}
 	}
 	const TArray<TSharedPtr<FJsonValue>>* Edges = nullptr;

@@ -2,6 +2,7 @@
 #include "Camera/CameraActor.h"
 #include "Components/StaticMeshComponent.h"
 #include "Engine/Blueprint.h"
+#include "Engine/DataAsset.h"
 #include "Engine/Selection.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
@@ -36,6 +37,7 @@ STANDIN_ENGINE_CLASS(UMaterialInterface, "MaterialInterface", UObject)
 STANDIN_ENGINE_CLASS(UMaterial, "Material", UMaterialInterface)
 STANDIN_ENGINE_CLASS(UMaterialInstanceConstant, "MaterialInstanceConstant", UMaterialInterface)
 STANDIN_ENGINE_CLASS(UTexture2D, "Texture2D", UObject)
+STANDIN_ENGINE_CLASS(UDataAsset, "DataAsset", UObject)
 STANDIN_ENGINE_CLASS(UBlueprint, "Blueprint", UObject)
 
 USelection& UE::StandIn::GetActorSelection()

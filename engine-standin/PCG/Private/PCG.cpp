@@ -14,7 +14,57 @@
 
 STANDIN_PCG_CLASS(UPCGGraphInterface, "PCGGraphInterface", UObject, nullptr)
 STANDIN_PCG_CLASS(UPCGGraph, "PCGGraph", UPCGGraphInterface, []() -> UObject* { return new UPCGGraph(); })
-STANDIN_PCG_CLASS(UPCGGraphInstance, "PCGGraphInstance", UPCGGraphInterface, []() -> UObject* { return new UPCGGraphInstance(); })
+
+UClass* UPCGGraphInstance::StaticClass()
+{
+	static const FStandInStruct OverridesStruct{TEXT("PCGOverrideInstancedPropertyBag"),
+		{MakeStandInStructMember(TEXT("Parameters"), &FPCGOverrideInstancedPropertyBag::Parameters, EStandInPropertyType::PropertyBag)}};
+	static UClass Class(TEXT("PCGGraphInstance"),
+		TEXT("/Script/PCG"),
+		UPCGGraphInterface::StaticClass(),
+		CLASS_None,
+		TEXT(""),
+		[]() -> UObject* { return new UPCGGraphInstance(); },
+		{[]
+			{
+				FProperty P =
+					MakeStandInProperty(TEXT("ParametersOverrides"), &UPCGGraphInstance::ParametersOverrides, EStandInPropertyType::Struct, false, {});
+				P.Struct = &OverridesStruct;
+				return P;
+			}()});
+	return &Class;
+}
+
+void UPCGGraphInstance::SetGraph(UPCGGraphInterface* InGraph)
+{
+	Graph = InGraph;
+	const FInstancedPropertyBag* Parameters = InGraph ? InGraph->GetUserParametersStruct() : nullptr;
+	ParametersOverrides.Parameters = Parameters ? *Parameters : FInstancedPropertyBag();
+	ParametersOverrides.PropertiesIDsOverridden.Reset();
+}
+
+void UPCGGraphInstance::StandInCopyFrom(const UObject& Source)
+{
+	if (const UPCGGraphInstance* From = Cast<UPCGGraphInstance>(&Source))
+	{
+		Graph = From->Graph;
+		ParametersOverrides = From->ParametersOverrides;
+	}
+}
+
+void UPCGGraphInstance::UpdatePropertyOverride(const FProperty* InProperty, bool bMarkAsOverridden)
+{
+	if (!InProperty || !ParametersOverrides.Parameters.FindPropertyDescByName(InProperty->GetFName()))
+		return;
+	ParametersOverrides.PropertiesIDsOverridden.Remove(InProperty->GetFName());
+	if (bMarkAsOverridden)
+		ParametersOverrides.PropertiesIDsOverridden.Add(InProperty->GetFName());
+}
+
+bool UPCGGraphInstance::IsPropertyOverridden(const FProperty* InProperty) const
+{
+	return InProperty && ParametersOverrides.PropertiesIDsOverridden.Contains(InProperty->GetFName());
+}
 STANDIN_PCG_CLASS(UPCGPin, "PCGPin", UObject, []() -> UObject* { return new UPCGPin(); })
 STANDIN_PCG_CLASS(UPCGEdge, "PCGEdge", UObject, []() -> UObject* { return new UPCGEdge(); })
 STANDIN_PCG_CLASS(UPCGNode, "PCGNode", UObject, []() -> UObject* { return new UPCGNode(); })
@@ -50,8 +100,8 @@ UPCGSubgraphSettings::UPCGSubgraphSettings() : OwnedInstance(new UPCGGraphInstan
 void UPCGSubgraphSettings::StandInCopyFrom(const UObject& Source)
 {
 	UPCGSettings::StandInCopyFrom(Source);
-	if (const UPCGSubgraphSettings* From = Cast<UPCGSubgraphSettings>(&Source))
-		SubgraphInstance->SetGraph(From->SubgraphInstance ? From->SubgraphInstance->Graph : nullptr);
+	if (const UPCGSubgraphSettings* From = Cast<UPCGSubgraphSettings>(&Source); From && From->SubgraphInstance)
+		SubgraphInstance->StandInCopyFrom(*From->SubgraphInstance);
 }
 
 UPCGPin* UPCGNode::GetInputPin(const FName& Label) const
@@ -145,6 +195,7 @@ void UPCGGraph::StandInCopyFrom(const UObject& Source)
 	const UPCGGraph* From = Cast<UPCGGraph>(&Source);
 	if (!From)
 		return;
+	UserParameters = From->UserParameters;
 	TMap<const UPCGNode*, UPCGNode*> Copies;
 	for (const UPCGNode* SourceNode : From->Nodes)
 	{

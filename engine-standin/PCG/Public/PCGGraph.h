@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PCGNode.h"
+#include "StructUtils/PropertyBag.h"
 
 #include <memory>
 #include <vector>
@@ -13,6 +14,8 @@ class PCG_API UPCGGraphInterface : public UObject
 public:
 	static UClass* StaticClass();
 	virtual UPCGGraph* GetGraph() const { return nullptr; }
+	// The user parameters: a graph's own, or an instance's values of its graph's; null when none.
+	virtual const FInstancedPropertyBag* GetUserParametersStruct() const { return nullptr; }
 };
 
 // A procedural generation graph asset: its nodes, in the order they were added.
@@ -22,6 +25,9 @@ public:
 	static UClass* StaticClass();
 	UPCGGraph* GetGraph() const override { return const_cast<UPCGGraph*>(this); }
 	const TArray<UPCGNode*>& GetNodes() const { return Nodes; }
+	const FInstancedPropertyBag* GetUserParametersStruct() const override { return UserParameters.IsValid() ? &UserParameters : nullptr; }
+	// Stand-in set-up: the user parameters and their default values.
+	FInstancedPropertyBag& StandInGetUserParameters() { return UserParameters; }
 
 	// A copy's nodes and their settings are its own.
 	void StandInCopyFrom(const UObject& Source) override;
@@ -44,7 +50,15 @@ private:
 	UPCGPin* MakePin(UPCGNode* Node, const FName& Label);
 
 	TArray<UPCGNode*> Nodes;
+	FInstancedPropertyBag UserParameters;
 	std::vector<std::unique_ptr<UObject>> Owned;
+};
+
+// An instance's values of its graph's user parameters, and which of them it overrides.
+struct FPCGOverrideInstancedPropertyBag
+{
+	FInstancedPropertyBag Parameters;
+	TArray<FName> PropertiesIDsOverridden;
 };
 
 // A graph run with its own parameter values.
@@ -53,7 +67,19 @@ class PCG_API UPCGGraphInstance : public UPCGGraphInterface
 public:
 	static UClass* StaticClass();
 	UPCGGraph* GetGraph() const override { return Graph ? Graph->GetGraph() : nullptr; }
-	void SetGraph(UPCGGraphInterface* InGraph) { Graph = InGraph; }
+	const FInstancedPropertyBag* GetUserParametersStruct() const override
+	{
+		return ParametersOverrides.Parameters.IsValid() ? &ParametersOverrides.Parameters : nullptr;
+	}
+	// The instance takes the graph's parameters with their present values; no override is kept.
+	void SetGraph(UPCGGraphInterface* InGraph);
+	void StandInCopyFrom(const UObject& Source) override;
+
+	// Marks (or clears) one parameter of the bag as set by this instance; a property that is not a
+	// parameter of the bag changes nothing.
+	void UpdatePropertyOverride(const FProperty* InProperty, bool bMarkAsOverridden);
+	bool IsPropertyOverridden(const FProperty* InProperty) const;
 
 	UPCGGraphInterface* Graph = nullptr;
+	FPCGOverrideInstancedPropertyBag ParametersOverrides;
 };

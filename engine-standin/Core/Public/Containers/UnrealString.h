@@ -100,6 +100,21 @@ public:
 	FString Mid(int32 Start, int32 Count = 0x7fffffff) const;
 	FString LeftChop(int32 Count) const { return Left(Len() - Count); }
 	FString RightChop(int32 Count) const { return Mid(Count); }
+	// Drops the prefix (suffix) when the text has it; false when it does not.
+	bool RemoveFromStart(const FString& Prefix, ESearchCase::Type Case = ESearchCase::IgnoreCase)
+	{
+		if (Prefix.Len() == 0 || !StartsWith(Prefix, Case))
+			return false;
+		*this = RightChop(Prefix.Len());
+		return true;
+	}
+	bool RemoveFromEnd(const FString& Suffix, ESearchCase::Type Case = ESearchCase::IgnoreCase)
+	{
+		if (Suffix.Len() == 0 || !EndsWith(Suffix, Case))
+			return false;
+		*this = LeftChop(Suffix.Len());
+		return true;
+	}
 
 	FString TrimStart() const;
 	FString TrimEnd() const;

@@ -18,7 +18,13 @@ enum class EStandInPropertyType
 	String,
 	// A pointer to a UObject of PropertyClass (or a subclass); FObjectPropertyBase reads and writes it.
 	Object,
+	// A record whose members are listed by Struct; their accessors take the record's address.
+	Struct,
+	// An FInstancedPropertyBag: named values made at run time.
+	PropertyBag,
 };
+
+struct FStandInStruct;
 
 // One reflected member: its name, kind, where it lives in an object and its metadata.
 struct COREUOBJECT_API FProperty
@@ -27,6 +33,7 @@ struct COREUOBJECT_API FProperty
 	EStandInPropertyType Type = EStandInPropertyType::Int32;
 	bool bConfig = false;
 	UClass* PropertyClass = nullptr;
+	const FStandInStruct* Struct = nullptr;
 	TMap<FName, FString> MetaData;
 	TFunction<void*(UObject*)> Access;
 
@@ -50,6 +57,25 @@ FProperty MakeStandInProperty(const TCHAR* Name, Member Class::*Field, EStandInP
 	P.bConfig = bConfig;
 	P.MetaData = MoveTemp(MetaData);
 	P.Access = [Field](UObject* Object) -> void* { return &(static_cast<Class*>(Object)->*Field); };
+	return P;
+}
+
+// The reflected members of a record type.
+struct FStandInStruct
+{
+	FString Name;
+	TArray<FProperty> Members;
+};
+
+// A member of a record type: its accessor is handed the record's address.
+template <typename Struct, typename Member>
+FProperty MakeStandInStructMember(const TCHAR* Name, Member Struct::*Field, EStandInPropertyType Type, TMap<FName, FString> MetaData = {})
+{
+	FProperty P;
+	P.Name = Name;
+	P.Type = Type;
+	P.MetaData = MoveTemp(MetaData);
+	P.Access = [Field](UObject* Container) -> void* { return &(reinterpret_cast<Struct*>(Container)->*Field); };
 	return P;
 }
 

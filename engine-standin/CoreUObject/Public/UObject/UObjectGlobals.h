@@ -19,8 +19,23 @@ T* LoadObject(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr
 	return Cast<T>(StaticLoadObject(T::StaticClass(), Outer, Name, Filename, LoadFlags));
 }
 
+// Finds the class at a class path ("/Game/BP/BP_Door.BP_Door_C"); null when none is registered
+// there or it does not derive from BaseClass.
+COREUOBJECT_API UClass* StaticLoadClass(
+	UClass* BaseClass, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = LOAD_None, void* Sandbox = nullptr);
+
+template <typename T>
+UClass* LoadClass(UObject* Outer, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = LOAD_None, void* Sandbox = nullptr)
+{
+	return StaticLoadClass(T::StaticClass(), Outer, Name, Filename, LoadFlags, Sandbox);
+}
+
 namespace UE::StandIn
 {
+// Makes a class load by its path name (Blueprint-generated classes declared by the content);
+// UnregisterClass forgets it, as a project without that content would.
+COREUOBJECT_API void RegisterClass(UClass* Class);
+COREUOBJECT_API void UnregisterClass(const UClass* Class);
 // The project's content as the stand-in holds it: objects by object path, owned by the store.
 COREUOBJECT_API void RegisterAsset(UObject* Object);
 COREUOBJECT_API UObject* FindAsset(const FString& ObjectPath);

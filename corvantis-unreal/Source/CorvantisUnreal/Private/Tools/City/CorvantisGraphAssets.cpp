@@ -1,6 +1,8 @@
 #include "Tools/City/CorvantisGraphAssets.h"
 
 #include "AssetToolsModule.h"
+#include "Engine/DataAsset.h"
+#include "Factories/DataAssetFactory.h"
 #include "Misc/PackageName.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "UObject/Class.h"
@@ -55,4 +57,26 @@ UObject* DuplicateOrReuseAsset(UObject* Template, const FString& Folder, const F
 	FString PackageName, AssetName;
 	AssetTools.CreateUniqueAssetName(Folder + TEXT("/") + Name, FString(), PackageName, AssetName);
 	return AssetTools.DuplicateAsset(AssetName, FPackageName::GetLongPackagePath(PackageName), Template);
+}
+
+UDataAsset* MakeDataAssetOfClass(const FString& Folder, const FString& Name, const FString& ClassPath, FString& OutMessage)
+{
+	UClass* Class = LoadClass<UDataAsset>(nullptr, *ClassPath, nullptr, LOAD_NoWarn | LOAD_Quiet);
+	if (!Class)
+	{
+		OutMessage = FString::Printf(TEXT("%s not found: enable the PCG Primitives plugin."), *ClassPath);
+		return nullptr;
+	}
+	IAssetTools& AssetTools = FAssetToolsModule::GetModule().Get();
+	FString PackageName, AssetName;
+	AssetTools.CreateUniqueAssetName(Folder + TEXT("/") + Name, FString(), PackageName, AssetName);
+	UDataAssetFactory* Factory = NewObject<UDataAssetFactory>();
+	Factory->DataAssetClass = Class;
+	UDataAsset* Asset = Cast<UDataAsset>(AssetTools.CreateAsset(AssetName, Folder, Class, Factory));
+	if (!Asset)
+	{
+		OutMessage = FString::Printf(TEXT("Could not create %s in %s."), *Name, *Folder);
+		return nullptr;
+	}
+	return Asset;
 }

@@ -1,23 +1,10 @@
 #pragma once
 
-#include "CoreMinimal.h"
+#include "CorvantisGraphNames.h"
 
-class UClass;
-class UObject;
+class UDataAsset;
 
-// What a node of a city graph does, read from a name or an object path: a building grammar
-// ("bldg", "building", and no road word), a road grammar ("road", "sidewalk", "lane", "path", and no
-// building word), vegetation ("tree", "forest", "veg", ...). Words match whole or with "s"/"es"
-// added; words of six letters or more also anywhere inside the name.
-bool IsBuildingGrammarName(const FString& Text);
-bool IsRoadGrammarName(const FString& Text);
-bool IsVegetationName(const FString& Text);
-
-// The asset Folder/Name.Name, loaded quietly; null when missing, or when Class is given and the
-// asset is of neither that class nor a subclass.
-UObject* LoadAssetInFolder(const FString& Folder, const FString& Name, UClass* Class);
-
-// The asset Folder/Name when one of the template's class is there already; otherwise a copy of the
-// template under a unique name made from Folder/Name (not saved). Null without a template or when
-// the copy fails.
-UObject* DuplicateOrReuseAsset(UObject* Template, const FString& Folder, const FString& Name);
+// A new data asset of the class at ClassPath (a data asset class, Blueprint ones included), under
+// a unique name made from Folder/Name; not saved. Null with OutMessage when the class does not load
+// or nothing was made.
+UDataAsset* MakeDataAssetOfClass(const FString& Folder, const FString& Name, const FString& ClassPath, FString& OutMessage);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Templates/ValueOrError.h"
+#include "UObject/Class.h"
+
+#include <memory>
+
+// The value types of a bag's properties, numbered as the engine numbers them.
+enum class EPropertyBagPropertyType : uint8
+{
+	None,
+	Bool,
+	Byte,
+	Int32,
+	Int64,
+	Float,
+	Double,
+	Name,
+	String,
+	Text,
+	Enum,
+	Struct,
+	Object,
+	SoftObject,
+	Class,
+	SoftClass,
+	Int8,
+	Int16,
+	UInt16,
+	UInt32,
+	UInt64,
+	Count
+};
+
+enum class EPropertyBagContainerType : uint8
+{
+	None,
+	Array,
+	Set,
+};
+
+enum class EPropertyBagResult : uint8
+{
+	Success,
+	TypeMismatch,
+	OutOfBounds,
+	PropertyNotFound,
+	DuplicatedValue,
+};
+
+struct FPropertyBagContainerTypes
+{
+	FPropertyBagContainerTypes() = default;
+	explicit FPropertyBagContainerTypes(EPropertyBagContainerType InType) : Type(InType) {}
+	EPropertyBagContainerType GetFirstContainerType() const { return Type; }
+	bool IsEmpty() const { return Type == EPropertyBagContainerType::None; }
+
+private:
+	EPropertyBagContainerType Type = EPropertyBagContainerType::None;
+};
+
+// One property of a bag. CachedProperty names it for the override marks of whoever holds the bag.
+struct COREUOBJECT_API FPropertyBagPropertyDesc
+{
+	FName Name;
+	EPropertyBagPropertyType ValueType = EPropertyBagPropertyType::None;
+	FPropertyBagContainerTypes ContainerTypes;
+	const FProperty* CachedProperty = nullptr;
+	// Stand-in: the enumerator names of an enum value, and the class an object value must be of
+	// (null for any).
+	TArray<FString> StandInEnumNames;
+	UClass* StandInValueClass = nullptr;
+};
+
+// A set of named, typed values made at run time: a graph's user parameters and an instance's
+// overrides of them. Values are kept as the engine's property text, one item per container element.
+class COREUOBJECT_API FInstancedPropertyBag
+{
+public:
+	FInstancedPropertyBag() = default;
+	FInstancedPropertyBag(const FInstancedPropertyBag& Other);
+	FInstancedPropertyBag& operator=(const FInstancedPropertyBag& Other);
+
+	bool IsValid() const { return Entries.Num() > 0; }
+	int32 GetNumPropertiesInType() const { return Entries.Num(); }
+	const FPropertyBagPropertyDesc* FindPropertyDescByName(const FName Name) const;
+	TArray<FName> StandInGetPropertyNames() const;
+	// A property of that name replaces any earlier one, with its type's empty value.
+	void AddProperty(const FName Name, EPropertyBagPropertyType ValueType);
+	void AddContainerProperty(const FName Name, EPropertyBagContainerType ContainerType, EPropertyBagPropertyType ValueType);
+	// Stand-in set-up: the enumerators of an enum property, the class of an object property.
+	void StandInSetEnumNames(const FName Name, const TArray<FString>& Names);
+	void StandInSetValueClass(const FName Name, UClass* Class);
+
+	// The value as the engine writes a property as text: "True", "12", "1.500000", an object's path
+	// or "None", a container as "(a,b)" with its texts quoted.
+	TValueOrError<FString, EPropertyBagResult> GetValueSerializedString(const FName Name) const;
+	// The value's elements as texts (one for a single value); the value is kept only when every
+	// element fits the property's type (and a single value has exactly one).
+	EPropertyBagResult StandInSetValueItems(const FName Name, const TArray<FString>& Items);
+
+private:
+	struct FEntry
+	{
+		std::shared_ptr<FPropertyBagPropertyDesc> Desc;
+		std::shared_ptr<FProperty> Property;
+		TArray<FString> Items;
+	};
+	FEntry* FindEntry(const FName Name);
+	const FEntry* FindEntry(const FName Name) const;
+	void CopyFrom(const FInstancedPropertyBag& Other);
+
+	TArray<FEntry> Entries;
+};

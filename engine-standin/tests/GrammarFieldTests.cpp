@@ -1,0 +1,211 @@
+// Writing grammar assets field by field by loose field names, and the module and rule records.
+#include "PluginTestSupport.h"
+
+#include "Engine/BlueprintGeneratedClass.h"
+#include "Engine/DataAsset.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
+#include "ToolsetLibrary.h"
+#include "Tools/City/CorvantisGrammarFields.h"
+#include "Tools/Kit/CorvantisKit.h"
+
+#include <algorithm>
+
+using TestSupport::Utf8;
+
+namespace
+{
+// Fields as a Blueprint gives them: suffixed internal names, authored names with blanks and capitals.
+class UTestGrammarFields : public UDataAsset
+{
+public:
+	static UClass* StaticClass()
+	{
+		static UClass Class(TEXT("BP_TestFields_C"),
+			TEXT("/Game/Test/BP_TestFields"),
+			UDataAsset::StaticClass(),
+			CLASS_None,
+			TEXT(""),
+			[]() -> UObject* { return new UTestGrammarFields(); },
+			{MakeStandInProperty(TEXT("ShapeGrammarRules_12_4F2A"),
+				 &UTestGrammarFields::Rules,
+				 EStandInPropertyType::String,
+				 false,
+				 {{FName(TEXT("DisplayName")), TEXT("shape Grammar Rules")}}),
+				MakeStandInProperty(TEXT("MinimumSize_7_11AB"),
+					&UTestGrammarFields::MinimumSize,
+					EStandInPropertyType::Int32,
+					false,
+					{{FName(TEXT("DisplayName")), TEXT("Minimum Size")}})});
+		return &Class;
+	}
+
+	FString Rules;
+	int32 MinimumSize = 0;
+};
+
+TSharedPtr<FJsonObject> Parse(const char* Text)
+{
+	TSharedPtr<FJsonObject> Object;
+	FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(FString(Text)), Object);
+	return Object;
+}
+
+std::string Condensed(const TSharedPtr<FJsonObject>& Object)
+{
+	FString Text;
+	FJsonSerializer::Serialize(Object.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
+	return Utf8(Text);
+}
+
+std::string Joined(const TArray<FString>& Keys)
+{
+	return Utf8(FString::Join(Keys, TEXT("|")));
+}
+} // namespace
+
+TEST(GrammarFields, LooseSpellingsOfAFieldReachOneProperty)
+{
+	EXPECT_EQ(Utf8(MakeFieldKey(TEXT("shape Grammar Rules"))), "shapegrammarrules");
+	EXPECT_EQ(Utf8(MakeFieldKey(TEXT("Use_Main-Grammar 2!"))), "usemaingrammar2");
+
+	UTestGrammarFields* Asset = Cast<UTestGrammarFields>(UTestGrammarFields::StaticClass()->CreateInstance());
+	for (const char* Key : {"shapegrammarrules", "Shape_Grammar_Rules", "shape Grammar Rules", "ShapeGrammarRules_12_4F2A"})
+	{
+		const std::string Json = std::string(R"({")") + Key + R"(": ")" + Key + R"("})";
+		EXPECT_EQ(Joined(WriteFieldsByName(Asset, Parse(Json.c_str()))), "") << Key;
+		EXPECT_EQ(Utf8(Asset->Rules), Key);
+	}
+	delete Asset;
+}
+
+TEST(GrammarFields, FieldsNotTakenAreReturnedAsSpelledAndUnknownOnesNeverReachTheEngine)
+{
+	UTestGrammarFields* Asset = Cast<UTestGrammarFields>(UTestGrammarFields::StaticClass()->CreateInstance());
+	const int32 Calls = UToolsetLibrary::StandInGetSetCallCount();
+	EXPECT_EQ(Joined(WriteFieldsByName(Asset, Parse(R"({"Colour Scheme": "red", "use Grammar": true})"))), "Colour Scheme|use Grammar");
+	EXPECT_EQ(UToolsetLibrary::StandInGetSetCallCount(), Calls);
+
+	// A refused value does not stop the fields after it.
+	EXPECT_EQ(Joined(WriteFieldsByName(Asset, Parse(R"({"Minimum Size": "tall", "shape Grammar Rules": "R1*", "minimum_size": 600})"))), "Minimum Size");
+	EXPECT_EQ(Utf8(Asset->Rules), "R1*");
+	EXPECT_EQ(Asset->MinimumSize, 600);
+
+	EXPECT_EQ(Joined(WriteFieldsByName(nullptr, Parse(R"({"b": 1, "a": 2})"))), "b|a");
+	EXPECT_EQ(Joined(WriteFieldsByName(Asset, nullptr)), "");
+	delete Asset;
+}
+
+TEST(GrammarFields, AModuleRunsAlongTheLongerSideOfItsPiece)
+{
+	struct FCase
+	{
+		double X, Y;
+		double Size;
+		const char* Axis;
+	} Cases[] = {{400, 50, 400, "Y"}, {50, 400, 400, "X"}, {120, 120, 120, "Y"}};
+	for (const FCase& Case : Cases)
+	{
+		FKitMesh Mesh;
+		Mesh.Path = TEXT("/Game/Kit/SM_Win.SM_Win");
+		Mesh.Size = FVector(Case.X, Case.Y, 300);
+		const TSharedPtr<FJsonObject> Info = MakeModuleInfo(Mesh, TEXT("Win1"), false);
+		EXPECT_EQ(Info->GetNumberField(TEXT("size")), Case.Size) << Case.X << "x" << Case.Y;
+		EXPECT_EQ(Utf8(Info->GetStringField(TEXT("meshForwardAxis"))), Case.Axis) << Case.X << "x" << Case.Y;
+	}
+	FKitMesh Mesh;
+	Mesh.Path = TEXT("/Game/Kit/SM_F.SM_F");
+	Mesh.Size = FVector(40, 20, 300);
+	const TSharedPtr<FJsonObject> Filler = MakeModuleInfo(Mesh, TEXT("F1"), true);
+	const std::string Text = Condensed(Filler);
+	EXPECT_EQ(Text.substr(0, Text.find("\"debugColor\"")),
+		R"({"mesh":{"refPath":"/Game/Kit/SM_F.SM_F"},"symbol":"F1","scalable":true,"guessSize":false,"size":40,"guessPivotOffset":true,)"
+		R"("pivotOffset":{"x":0,"y":0,"z":0},"meshForwardAxis":"Y","flipForwardAxis":false,)");
+	const TSharedPtr<FJsonObject> Color = Filler->GetObjectField(TEXT("debugColor"));
+	EXPECT_DOUBLE_EQ(Color->GetNumberField(TEXT("r")), 0.2);
+	EXPECT_DOUBLE_EQ(Color->GetNumberField(TEXT("g")), 0.6);
+	EXPECT_DOUBLE_EQ(Color->GetNumberField(TEXT("b")), 1.0);
+	EXPECT_DOUBLE_EQ(Color->GetNumberField(TEXT("a")), 1.0);
+}
+
+TEST(GrammarFields, ARuleRecordCarriesItsTextAndModulesWithNeutralPlacement)
+{
+	FKitMesh Mesh;
+	Mesh.Path = TEXT("/Game/Kit/SM_R.SM_R");
+	Mesh.Size = FVector(200, 200, 50);
+	const TSharedPtr<FJsonObject> Rule = MakeRuleRecord(TEXT("R1*"), {MakeShared<FJsonValueObject>(MakeModuleInfo(Mesh, TEXT("R1"), true))});
+	const std::string Text = Condensed(Rule);
+	EXPECT_EQ(Text.substr(0, Text.find("\"modules Infos\"")), R"({"position on slot":0.5,"override profile grammar":true,"grammar":"R1*",)");
+	EXPECT_NE(Text.find(R"("use up vector":false,"up vector":{"x":0,"y":0,"z":0},"rand Pos Range":{"x":0,"y":0,"z":0},"rand Rot Range")"), std::string::npos);
+	EXPECT_NE(Text.find(R"("pos Offset":{"x":0,"y":0,"z":0},"override scale":{"x":1,"y":1,"z":1},"spawn Spline Mesh":false,)"
+						R"("spline Mesh angle Threshold":0.998,"set Spline Mesh Roll":false,"spline Roll Degrees":0})"),
+		std::string::npos);
+	ASSERT_EQ(Rule->GetArrayField(TEXT("modules Infos")).Num(), 1);
+}
+
+namespace
+{
+FProperty NamedField(const FString& Internal, const FString& Authored)
+{
+	FProperty P;
+	P.Name = FName(Internal);
+	P.MetaData.Add(FName(TEXT("DisplayName")), Authored);
+	return P;
+}
+
+// A Blueprint data asset class of Count variables "Field 0".. on a Blueprint parent with "Base Field",
+// on the native data asset class with its own property.
+class UNativeFields : public UDataAsset
+{
+public:
+	static UClass* StaticClass()
+	{
+		static UClass Class(TEXT("NativeFields"),
+			TEXT("/Script/Test"),
+			UDataAsset::StaticClass(),
+			CLASS_None,
+			TEXT(""),
+			[]() -> UObject* { return new UNativeFields(); },
+			{NamedField(TEXT("NativeOnly"), TEXT("Native Only"))});
+		return &Class;
+	}
+};
+
+UClass* BlueprintParent()
+{
+	static UBlueprintGeneratedClass Class(TEXT("BP_Base_C"),
+		TEXT("/Game/Test/BP_Base"),
+		UNativeFields::StaticClass(),
+		[]() -> UObject* { return new UNativeFields(); },
+		{NamedField(TEXT("BaseField_3_9C1D"), TEXT("Base Field"))});
+	return &Class;
+}
+
+TArray<FProperty> NumberedFields(int32 Count)
+{
+	TArray<FProperty> Fields;
+	for (int32 Index = 0; Index < Count; ++Index)
+		Fields.Add(NamedField(FString::Printf(TEXT("Field_%d_AB"), Index), FString::Printf(TEXT("Field %d"), Index)));
+	return Fields;
+}
+} // namespace
+
+TEST(GrammarFields, MessagesListAtMostFortyBlueprintFieldsOrNone)
+{
+	UBlueprintGeneratedClass Few(
+		TEXT("BP_Few_C"), TEXT("/Game/Test/BP_Few"), BlueprintParent(), []() -> UObject* { return new UNativeFields(); }, NumberedFields(2));
+	UBlueprintGeneratedClass Many(
+		TEXT("BP_Many_C"), TEXT("/Game/Test/BP_Many"), BlueprintParent(), []() -> UObject* { return new UNativeFields(); }, NumberedFields(45));
+	UNativeFields Object;
+
+	Object.StandInSetClass(&Few);
+	EXPECT_EQ(Utf8(ListBlueprintFields(&Object)), "Field 0, Field 1, Base Field");
+	Object.StandInSetClass(&Many);
+	const std::string Listed = Utf8(ListBlueprintFields(&Object));
+	EXPECT_EQ(std::count(Listed.begin(), Listed.end(), ','), 39);
+	EXPECT_EQ(Listed.substr(Listed.rfind(", ") + 2), "Field 39");
+	Object.StandInSetClass(UNativeFields::StaticClass());
+	EXPECT_EQ(Utf8(ListBlueprintFields(&Object)), "(none)");
+	EXPECT_EQ(Utf8(ListBlueprintFields(nullptr)), "(none)");
+}
