@@ -15,6 +15,7 @@
 #include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"
 #include "Misc/FileHelper.h"
+#include "ObjectTools.h"
 #include "Misc/Paths.h"
 #include "Elements/PCGSplineSampler.h"
 #include "PCGSubgraph.h"
@@ -29,6 +30,7 @@
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
 
+#include <memory>
 #include <string>
 
 using TestSupport::Utf8;
@@ -239,6 +241,17 @@ TEST_F(CityGraphs, ReusesTheNearCityVolumeOfTheSourceOrItsCopies)
 	Load("", VolumeAt("PCG_City_Roads", 500, 500, 0, Roads, false));
 	EXPECT_EQ(Label(FindOrReuseCityVolume(World(), Source, 520, 470, FString())), "PCG_City_Roads");
 	EXPECT_EQ(FindOrReuseCityVolume(nullptr, Source, 0, 0, FString()), nullptr);
+
+	// Near city volumes that cannot be taken over, asked for by label: one being destroyed, one whose
+	// PCG component is gone, a tagged one whose component runs no graph.
+	Load("",
+		VolumeAt("Dying", 0, 10, 0, CircularPath, true) + "," + VolumeAt("Bare", 0, 20, 0, CircularPath, true) + "," +
+			VolumeAt("Empty", 0, 30, 0, std::string(), true));
+	Volume("Dying")->StandInSetBeingDestroyed(true);
+	Volume("Bare")->PCGComponent->DestroyComponent();
+	ASSERT_EQ(Volume("Bare")->FindComponentByClass<UPCGComponent>(), nullptr);
+	for (const char* Skipped : {"Dying", "Bare", "Empty"})
+		EXPECT_EQ(Label(FindOrReuseCityVolume(World(), Source, 0, 0, FString(Skipped))), "Near") << Skipped;
 }
 
 TEST_F(CityGraphs, ReadsTheKitTheDressFlagAndTheMeshLayersOfARecord)
@@ -333,9 +346,23 @@ TEST_F(CityGraphs, CleanupKeepsCopiesThatAnyLiveCityStillReaches)
 	ASSERT_NE(OtherVolume, nullptr);
 	OtherVolume->PCGComponent->StandInSetGraph(Graph("/Game/Norwenthal/Cities/Town/Elsewhere_Kit.Elsewhere_Kit"));
 	GEngine->StandInAddWorldContext(Other);
+	// A world no context holds (a level loaded on its own) still runs its city, nested copy and all;
+	// the class default of the component runs nothing, whatever graph it names.
+	Load(R"({"path": "/Game/Norwenthal/Cities/Town/LooseNested", "class": "PCGGraph"},
+			{"path": "/Game/Norwenthal/Cities/Town/Loose_Kit", "class": "PCGGraph", "nodes": [{"title": "Nested", "subgraph": "/Game/Norwenthal/Cities/Town/LooseNested"}]},
+			{"path": "/Game/Norwenthal/Cities/Town/Default_Kit", "class": "PCGGraph"})");
+	std::unique_ptr<UWorld> Loose(Cast<UWorld>(UWorld::StaticClass()->CreateInstance()));
+	APCGVolume* LooseVolume = Cast<APCGVolume>(Loose->SpawnActor(APCGVolume::StaticClass(), static_cast<const FTransform*>(nullptr)));
+	ASSERT_NE(LooseVolume, nullptr);
+	LooseVolume->PCGComponent->StandInSetGraph(Graph("/Game/Norwenthal/Cities/Town/Loose_Kit.Loose_Kit"));
+	UPCGComponent* Default = Cast<UPCGComponent>(UPCGComponent::StaticClass()->GetDefaultObject());
+	ASSERT_NE(Default, nullptr);
+	Default->StandInSetGraph(Graph("/Game/Norwenthal/Cities/Town/Default_Kit.Default_Kit"));
 
-	EXPECT_EQ(DeleteOldCityGraphCopies(TEXT("Town"), World()), 2);
-	for (const char* Kept : {"City_Kit", "Middle", "Inner", "Elsewhere_Kit", "Saved_Kit", "SM_Wall", "Deeper/Kept_Kit"})
+	EXPECT_EQ(DeleteOldCityGraphCopies(TEXT("Town"), World()), 3);
+	Default->StandInSetGraph(nullptr);
+	EXPECT_EQ(UE::StandIn::FindAsset(TEXT("/Game/Norwenthal/Cities/Town/Default_Kit.Default_Kit")), nullptr);
+	for (const char* Kept : {"City_Kit", "Middle", "Inner", "Elsewhere_Kit", "Saved_Kit", "SM_Wall", "Deeper/Kept_Kit", "Loose_Kit", "LooseNested"})
 	{
 		const std::string Name = std::string(Kept).substr(std::string(Kept).rfind('/') + 1);
 		EXPECT_NE(UE::StandIn::FindAsset(FString(("/Game/Norwenthal/Cities/Town/" + std::string(Kept) + "." + Name).c_str())), nullptr) << Kept;
@@ -343,11 +370,85 @@ TEST_F(CityGraphs, CleanupKeepsCopiesThatAnyLiveCityStillReaches)
 	for (const char* Gone : {"Old_Kit", "Orphan"})
 		EXPECT_EQ(UE::StandIn::FindAsset(FString((std::string("/Game/Norwenthal/Cities/Town/") + Gone + "." + Gone).c_str())), nullptr) << Gone;
 
-	// Once the other world closes, its copy is no longer in use.
+	// Once the other world closes (and is gone from memory), its copy is no longer in use.
 	GEngine->StandInRemoveWorldContext(Other);
+	delete Other;
 	EXPECT_EQ(DeleteOldCityGraphCopies(TEXT("Town"), World()), 1);
 	EXPECT_EQ(UE::StandIn::FindAsset(TEXT("/Game/Norwenthal/Cities/Town/Elsewhere_Kit.Elsewhere_Kit")), nullptr);
-	delete Other;
+	Loose.reset();
+	EXPECT_EQ(DeleteOldCityGraphCopies(TEXT("Town"), World()), 2);
+}
+
+TEST_F(CityGraphs, CleanupKeepsWhatAKeptCopyRunsOrRefersTo)
+{
+	// No world runs anything. A saved level refers to City_Kit, which runs Nested (that runs Deep)
+	// and refers to Listed (that refers to Tail); Old_Kit is what nothing reaches.
+	Load(R"({"path": "/Game/Maps/Harbor", "class": "World", "references": ["/Game/Norwenthal/Cities/Town/City_Kit"]},
+			{"path": "/Game/Norwenthal/Cities/Town/Deep", "class": "PCGGraph"},
+			{"path": "/Game/Norwenthal/Cities/Town/Nested", "class": "PCGGraph", "nodes": [{"title": "Deep", "subgraph": "/Game/Norwenthal/Cities/Town/Deep"}]},
+			{"path": "/Game/Norwenthal/Cities/Town/Tail", "class": "PCGGraph"},
+			{"path": "/Game/Norwenthal/Cities/Town/Listed", "class": "PCGGraph", "references": ["/Game/Norwenthal/Cities/Town/Tail"]},
+			{"path": "/Game/Norwenthal/Cities/Town/City_Kit", "class": "PCGGraph", "nodes": [{"title": "Nested", "subgraph": "/Game/Norwenthal/Cities/Town/Nested"}],
+			 "references": ["/Game/Norwenthal/Cities/Town/Nested", "/Game/Norwenthal/Cities/Town/Listed"]},
+			{"path": "/Game/Norwenthal/Cities/Town/Old_Kit", "class": "PCGGraph", "references": ["/Game/Norwenthal/Cities/Town/Nested"]})");
+
+	EXPECT_EQ(DeleteOldCityGraphCopies(TEXT("Town"), World()), 1);
+	for (const char* Kept : {"City_Kit", "Nested", "Deep", "Listed", "Tail"})
+		EXPECT_NE(UE::StandIn::FindAsset(FString((std::string("/Game/Norwenthal/Cities/Town/") + Kept + "." + Kept).c_str())), nullptr) << Kept;
+	EXPECT_EQ(UE::StandIn::FindAsset(TEXT("/Game/Norwenthal/Cities/Town/Old_Kit.Old_Kit")), nullptr);
+}
+
+TEST_F(CityGraphs, AnUnforcedDeleteKeepsAssetsReferencedFromOutsideTheSet)
+{
+	// Run by a live component; run by a subgraph node of a kept graph; referred to by a saved level;
+	// referred to only by another asset deleted with it; referred to by nothing; named only by the
+	// component class's default.
+	Load(R"({"path": "/Game/G/Running", "class": "PCGGraph"}, {"path": "/Game/G/Sub", "class": "PCGGraph"},
+			{"path": "/Game/G/Parent", "class": "PCGGraph", "nodes": [{"title": "Sub", "subgraph": "/Game/G/Sub"}]},
+			{"path": "/Game/G/Saved", "class": "PCGGraph"}, {"path": "/Game/Maps/Harbor", "class": "World", "references": ["/Game/G/Saved"]},
+			{"path": "/Game/G/Pair", "class": "PCGGraph"}, {"path": "/Game/G/Holder", "class": "PCGGraph", "references": ["/Game/G/Pair"]},
+			{"path": "/Game/G/Free", "class": "PCGGraph"}, {"path": "/Game/G/Defaulted", "class": "PCGGraph"})",
+		R"({"class": "PCGVolume", "label": "City", "graph": "/Game/G/Running.Running"})");
+	UPCGComponent* Default = Cast<UPCGComponent>(UPCGComponent::StaticClass()->GetDefaultObject());
+	ASSERT_NE(Default, nullptr);
+	Default->StandInSetGraph(Graph("/Game/G/Defaulted.Defaulted"));
+	TArray<UObject*> Asked;
+	for (const char* Name : {"Running", "Sub", "Saved", "Pair", "Holder", "Free", "Defaulted"})
+		Asked.Add(UE::StandIn::FindAsset(FString((std::string("/Game/G/") + Name + "." + Name).c_str())));
+	const int32 Deleted = ObjectTools::DeleteObjects(Asked, false);
+	Default->StandInSetGraph(nullptr);
+	EXPECT_EQ(Deleted, 4);
+	for (const char* Kept : {"Running", "Sub", "Saved", "Parent"})
+		EXPECT_NE(UE::StandIn::FindAsset(FString((std::string("/Game/G/") + Kept + "." + Kept).c_str())), nullptr) << Kept;
+
+	// A deleted package refers to nothing any more: what only it referred to can go next.
+	Load(R"({"path": "/Game/H/Target", "class": "PCGGraph"}, {"path": "/Game/H/User", "class": "PCGGraph", "references": ["/Game/H/Target"]})");
+	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
+	EXPECT_EQ(ObjectTools::DeleteObjects({UE::StandIn::FindAsset(TEXT("/Game/H/Target.Target"))}, false), 0);
+	EXPECT_EQ(ObjectTools::DeleteObjects({UE::StandIn::FindAsset(TEXT("/Game/H/User.User"))}, false), 1);
+	TArray<FName> Referencers;
+	Registry.GetReferencers(FName(TEXT("/Game/H/Target")), Referencers);
+	EXPECT_EQ(Referencers.Num(), 0);
+	EXPECT_EQ(ObjectTools::DeleteObjects({UE::StandIn::FindAsset(TEXT("/Game/H/Target.Target"))}, false), 1);
+}
+
+TEST_F(CityGraphs, OnDiskListingsOfAFolderLeaveOutUnsavedAssets)
+{
+	Load(R"({"path": "/Game/Norwenthal/Cities/Town/Saved_Kit", "class": "PCGGraph"})");
+	FString Message;
+	ASSERT_NE(CopyCityGraph(Graph("/Game/Norwenthal/Cities/Town/Saved_Kit.Saved_Kit"), TEXT("Town"), TEXT("_Copy"), Message), nullptr) << Utf8(Message);
+	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
+	auto Names = [&Registry](bool bOnlyOnDisk)
+	{
+		TArray<FAssetData> Found;
+		Registry.GetAssetsByPath(FName(TEXT("/Game/Norwenthal/Cities/Town")), Found, false, bOnlyOnDisk);
+		std::string Text;
+		for (const FAssetData& Data : Found)
+			Text += Utf8(Data.AssetName.ToString()) + " ";
+		return Text;
+	};
+	EXPECT_EQ(Names(false), "Saved_Kit Saved_Kit_Copy ");
+	EXPECT_EQ(Names(true), "Saved_Kit ");
 }
 
 TEST(GraphNodeNames, NamesTellBuildingRoadAndVegetationNodesApart)
@@ -395,6 +496,8 @@ TEST_F(CityGraphs, AssetsInAFolderAreLoadedByClassAndReusedInsteadOfCopiedTwice)
 	EXPECT_EQ(LoadAssetInFolder(TEXT("/Game/Norwenthal/Grammar"), TEXT("RULE_Kit"), UPCGGraph::StaticClass()), nullptr);
 	EXPECT_EQ(LoadAssetInFolder(TEXT("/Game/Norwenthal/Grammar"), TEXT("Missing"), nullptr), nullptr);
 	EXPECT_EQ(UE::StandIn::GetLoadWarningCount(), Warnings);
+	// The engine's loader asserts a class: "any object" is UObject's.
+	EXPECT_DEATH(StaticLoadObject(nullptr, nullptr, TEXT("/Game/Norwenthal/Grammar/SGD_Kit.SGD_Kit"), nullptr, LOAD_NoWarn), "Assertion failed: Class");
 
 	UObject* Template = UE::StandIn::FindAsset(TEXT("/Game/Templates/Template.Template"));
 	UObject* First = DuplicateOrReuseAsset(Template, TEXT("/Game/Norwenthal/Cities/Town"), TEXT("Nested"));
@@ -451,7 +554,8 @@ TEST_F(CityGraphs, LinksAreReadPinByPinAndEdgeByEdge)
 	EXPECT_TRUE(Artery->RemoveEdge(Nodes[1], TEXT("Out"), Nodes[4], TEXT("In")));
 	EXPECT_FALSE(Artery->RemoveEdge(Nodes[1], TEXT("Out"), Nodes[4], TEXT("In")));
 	EXPECT_EQ(Links(Nodes[1]), "Out>Buildings.In Secondary>Roads.In ");
-	EXPECT_EQ(Nodes[1]->GetOutputPins()[0]->Edges[0]->GetOtherPin(Nodes[3]->GetInputPins()[0]), nullptr);
+	// Asking an edge for the far end of a pin it does not touch is a caller's fault the engine asserts on.
+	EXPECT_DEATH(Nodes[1]->GetOutputPins()[0]->Edges[0]->GetOtherPin(Nodes[3]->GetInputPins()[0]), "Assertion failed");
 
 	FString Message;
 	UPCGGraph* Copy = CopyCityGraph(Artery, TEXT("Town"), TEXT("_Kit"), Message);

@@ -7,11 +7,11 @@ namespace
 class FStandInAssetRegistry : public IAssetRegistry
 {
 public:
-	bool GetAssetsByPath(FName PackagePath, TArray<FAssetData>& OutAssetData, bool bRecursive, bool) const override
+	bool GetAssetsByPath(FName PackagePath, TArray<FAssetData>& OutAssetData, bool bRecursive, bool bIncludeOnlyOnDiskAssets) const override
 	{
 		for (const FAssetData& Data : Assets)
 		{
-			if (IsInFolder(Data, PackagePath.ToString(), bRecursive))
+			if (IsInFolder(Data, PackagePath.ToString(), bRecursive) && !(bIncludeOnlyOnDiskAssets && InMemoryOnly.Contains(Data.GetObjectPathString())))
 				OutAssetData.Add(Data);
 		}
 		return true;
@@ -219,6 +219,17 @@ void UE::StandIn::RemoveRegistryAsset(UObject* Object)
 		return;
 	const FAssetData Data = Registry().Assets[Index];
 	Registry().Assets.RemoveAt(Index);
+	Registry().InMemoryOnly.Remove(Data.GetObjectPathString());
+	// A package that is gone refers to nothing any more (what refers to it still does).
+	bool bPackageLeft = false;
+	for (const FAssetData& Other : Registry().Assets)
+		bPackageLeft = bPackageLeft || Other.PackageName == Data.PackageName;
+	if (!bPackageLeft)
+	{
+		const FString Package = Data.PackageName.ToString();
+		for (auto& Pair : Registry().Referencers)
+			Pair.Value.Remove(Package);
+	}
 	UE::StandIn::UnregisterAsset(Object);
 	Registry().RemovedEvent.Broadcast(Data);
 }

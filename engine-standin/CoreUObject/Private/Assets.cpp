@@ -99,6 +99,8 @@ int32 UE::StandIn::GetLoadWarningCount()
 
 UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHAR*, uint32 LoadFlags, void*, bool, void*)
 {
+	// The engine asserts a class: UObject::StaticClass() asks for any object.
+	check(Class);
 	const FString Path = Name ? FString(Name) : FString();
 	// The engine looks the package up by name, so an over-long path stops it as any long name does.
 	FString PackagePart = Path;
@@ -113,7 +115,7 @@ UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHA
 			break;
 		Object = Redirector->DestinationObject;
 	}
-	if (Object && Class && Object->GetClass() && !Object->GetClass()->IsChildOf(Class))
+	if (Object && Object->GetClass() && !Object->GetClass()->IsChildOf(Class))
 		Object = nullptr;
 	if (!Object && (LoadFlags & (LOAD_NoWarn | LOAD_Quiet)) == 0)
 	{
@@ -173,5 +175,5 @@ FAssetData::FAssetData(const UObject* Object)
 
 UObject* FAssetData::GetAsset() const
 {
-	return IsValid() ? StaticLoadObject(nullptr, nullptr, *GetObjectPathString(), nullptr, LOAD_NoWarn) : nullptr;
+	return IsValid() ? StaticLoadObject(UObject::StaticClass(), nullptr, *GetObjectPathString(), nullptr, LOAD_NoWarn) : nullptr;
 }

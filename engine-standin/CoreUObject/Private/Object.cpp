@@ -3,12 +3,15 @@
 #include "Misc/ConfigCacheIni.h"
 #include "UObject/Package.h"
 #include "UObject/UObjectGlobals.h"
+#include "UObject/UObjectIterator.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 UClass::UClass(const TCHAR* InName, const TCHAR* InPackage, UClass* InSuper, uint32 InFlags, const TCHAR* InConfigName, TFunction<UObject*()> InConstructor,
 	TArray<FProperty> InProperties)
@@ -36,6 +39,55 @@ const FProperty* UClass::FindPropertyByName(const FName& PropertyName) const
 	return nullptr;
 }
 
+namespace
+{
+// Never freed: objects with static lifetime leave it while the program ends.
+struct FLiveObjects
+{
+	std::mutex Mutex;
+	uint64 NextSerial = 0;
+	std::map<uint64, UObject*> BySerial;
+	std::unordered_map<const UObject*, uint64> Serials;
+};
+FLiveObjects& LiveObjects()
+{
+	static FLiveObjects* Live = new FLiveObjects();
+	return *Live;
+}
+} // namespace
+
+UObject::UObject()
+{
+	FLiveObjects& Live = LiveObjects();
+	std::lock_guard<std::mutex> Guard(Live.Mutex);
+	Live.BySerial.emplace(Live.NextSerial, this);
+	Live.Serials.emplace(this, Live.NextSerial);
+	++Live.NextSerial;
+}
+
+UObject::~UObject()
+{
+	FLiveObjects& Live = LiveObjects();
+	std::lock_guard<std::mutex> Guard(Live.Mutex);
+	const auto Found = Live.Serials.find(this);
+	if (Found != Live.Serials.end())
+	{
+		Live.BySerial.erase(Found->second);
+		Live.Serials.erase(Found);
+	}
+}
+
+TArray<UObject*> UE::StandIn::GetLiveObjects()
+{
+	FLiveObjects& Live = LiveObjects();
+	std::lock_guard<std::mutex> Guard(Live.Mutex);
+	TArray<UObject*> Out;
+	Out.Reserve(int32(Live.BySerial.size()));
+	for (const auto& Pair : Live.BySerial)
+		Out.Add(Pair.second);
+	return Out;
+}
+
 UObject* UClass::CreateInstance()
 {
 	if (!Constructor)
@@ -55,7 +107,10 @@ UObject* UClass::GetDefaultObject(bool bCreateIfNeeded)
 	{
 		DefaultObject = CreateInstance();
 		if (DefaultObject)
+		{
+			DefaultObject->SetFlags(RF_ClassDefaultObject);
 			DefaultObject->LoadConfig();
+		}
 	}
 	return DefaultObject;
 }

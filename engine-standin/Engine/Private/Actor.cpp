@@ -53,6 +53,26 @@ void UActorComponent::RegisterComponent()
 	bRegistered = Owner && Owner->GetLevel();
 }
 
+void UActorComponent::DestroyComponent(bool)
+{
+	if (Owner)
+		Owner->StandInDestroyOwnedComponent(this);
+}
+
+void AActor::StandInDestroyOwnedComponent(UActorComponent* Component)
+{
+	for (auto It = OwnedComponents.begin(); It != OwnedComponents.end(); ++It)
+	{
+		if (It->get() != Component)
+			continue;
+		StandInForgetComponent(Component);
+		if (RootComponent == Component)
+			RootComponent = nullptr;
+		OwnedComponents.erase(It);
+		return;
+	}
+}
+
 bool UActorComponent::Modify(bool bAlwaysMarkDirty)
 {
 	return Owner ? Owner->Modify(bAlwaysMarkDirty) : true;

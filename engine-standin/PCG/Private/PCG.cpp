@@ -104,6 +104,21 @@ void UPCGSubgraphSettings::StandInCopyFrom(const UObject& Source)
 		SubgraphInstance->StandInCopyFrom(*From->SubgraphInstance);
 }
 
+void UPCGSubgraphSettings::StandInGetReferencedObjects(TArray<const UObject*>& OutReferenced) const
+{
+	if (const UPCGGraphInterface* Interface = SubgraphInstance ? SubgraphInstance->Graph : nullptr)
+		OutReferenced.Add(Interface);
+}
+
+void UPCGGraph::StandInGetReferencedObjects(TArray<const UObject*>& OutReferenced) const
+{
+	for (const UPCGNode* Node : Nodes)
+	{
+		if (const UPCGSettings* Settings = Node ? Node->GetSettings() : nullptr)
+			Settings->StandInGetReferencedObjects(OutReferenced);
+	}
+}
+
 UPCGPin* UPCGNode::GetInputPin(const FName& Label) const
 {
 	for (UPCGPin* Pin : InputPins)

@@ -13,6 +13,11 @@ public:
 	bool IsGenerating() const { return bGenerating; }
 
 	void StandInSetGraph(UPCGGraph* InGraph) { Graph = InGraph; }
+	void StandInGetReferencedObjects(TArray<const UObject*>& OutReferenced) const override
+	{
+		if (Graph)
+			OutReferenced.Add(Graph);
+	}
 	void StandInSetGenerating(bool bInGenerating) { bGenerating = bInGenerating; }
 
 private:

@@ -31,6 +31,8 @@ public:
 
 	// A copy's nodes and their settings are its own.
 	void StandInCopyFrom(const UObject& Source) override;
+	// What its nodes' settings refer to (the graphs its subgraph nodes run).
+	void StandInGetReferencedObjects(TArray<const UObject*>& OutReferenced) const override;
 	// A node with new settings of that class, an input pin "In" and an output pin "Out".
 	UPCGNode* AddNodeOfType(UClass* SettingsClass, UPCGSettings*& OutSettings);
 	// Links From's output pin to To's input pin; null when either node or pin is missing. A second

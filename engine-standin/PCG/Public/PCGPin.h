@@ -31,8 +31,12 @@ class PCG_API UPCGEdge : public UObject
 public:
 	static UClass* StaticClass();
 
-	// The pin at the edge's other end from Pin; null when Pin is neither end.
-	UPCGPin* GetOtherPin(const UPCGPin* Pin) const { return Pin == InputPin ? OutputPin : Pin == OutputPin ? InputPin : nullptr; }
+	// The pin at the edge's other end from Pin, which must be one of its ends: the engine asserts.
+	UPCGPin* GetOtherPin(const UPCGPin* Pin) const
+	{
+		check(Pin == InputPin || Pin == OutputPin);
+		return Pin == InputPin ? OutputPin : InputPin;
+	}
 
 	// The upstream node's output pin, and the downstream node's input pin.
 	UPCGPin* InputPin = nullptr;

@@ -13,6 +13,7 @@ public:
 	UPCGGraphInterface* GetSubgraphInterface() const { return SubgraphInstance; }
 	void SetSubgraph(UPCGGraphInterface* InGraph) { SubgraphInstance->SetGraph(InGraph); }
 	void StandInCopyFrom(const UObject& Source) override;
+	void StandInGetReferencedObjects(TArray<const UObject*>& OutReferenced) const override;
 
 	UPCGGraphInstance* SubgraphInstance = nullptr;
 

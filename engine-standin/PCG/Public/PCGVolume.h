@@ -12,4 +12,9 @@ public:
 	APCGVolume();
 
 	UPCGComponent* PCGComponent = nullptr;
+	void StandInForgetComponent(const UActorComponent* Component) override
+	{
+		if (Component == PCGComponent)
+			PCGComponent = nullptr;
+	}
 };

@@ -10,6 +10,9 @@
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Subsystems/ImportSubsystem.h"
 #include "UObject/Class.h"
+#include "UObject/UObjectIterator.h"
+#include "AssetRegistry/AssetRegistryModule.h"
+#include "Components/ActorComponent.h"
 
 #include <cmath>
 
@@ -231,12 +234,65 @@ void UE::StandIn::ReimportRegistryAsset(UObject* Object)
 		GEditor->GetEditorSubsystem<UImportSubsystem>()->BroadcastAssetReimport(Object);
 }
 
+namespace
+{
+bool IsRegisteredAsset(const UObject* Object)
+{
+	return Object && UE::StandIn::FindAsset(Object->GetPathName()) == Object;
+}
+
+// What live objects outside the deleted set refer to: other assets, and the components of actors
+// (a component running a graph). Sub-objects speak through the asset that owns them.
+TSet<const UObject*> CollectReferencedInMemory(const TSet<const UObject*>& Deleting)
+{
+	TSet<const UObject*> Referenced;
+	for (TObjectIterator<UObject> It; It; ++It)
+	{
+		const UObject* Holder = *It;
+		if (Holder->IsTemplate() || Deleting.Contains(Holder) || !(IsRegisteredAsset(Holder) || Cast<UActorComponent>(Holder)))
+			continue;
+		TArray<const UObject*> Held;
+		Holder->StandInGetReferencedObjects(Held);
+		for (const UObject* Object : Held)
+			Referenced.Add(Object);
+	}
+	return Referenced;
+}
+
+bool IsReferencedOnDisk(const UObject* Object, const TSet<FString>& DeletingPackages)
+{
+	TArray<FName> Referencers;
+	FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry")))
+		.Get()
+		.GetReferencers(FName(Object->StandInGetPackageName()), Referencers);
+	for (const FName& Referencer : Referencers)
+	{
+		if (!DeletingPackages.Contains(Referencer.ToString()))
+			return true;
+	}
+	return false;
+}
+} // namespace
+
 int32 ObjectTools::DeleteObjects(const TArray<UObject*>& ObjectsToDelete, bool)
 {
+	TSet<const UObject*> Deleting;
+	TSet<FString> DeletingPackages;
+	for (const UObject* Object : ObjectsToDelete)
+	{
+		if (IsRegisteredAsset(Object))
+		{
+			Deleting.Add(Object);
+			DeletingPackages.Add(Object->StandInGetPackageName());
+		}
+	}
+	// The engine keeps an asset something still refers to unless the delete is forced; references
+	// from inside the set being deleted do not count.
+	const TSet<const UObject*> ReferencedInMemory = CollectReferencedInMemory(Deleting);
 	int32 Deleted = 0;
 	for (UObject* Object : ObjectsToDelete)
 	{
-		if (Object && UE::StandIn::FindAsset(Object->GetPathName()) == Object)
+		if (IsRegisteredAsset(Object) && !ReferencedInMemory.Contains(Object) && !IsReferencedOnDisk(Object, DeletingPackages))
 		{
 			UE::StandIn::RemoveRegistryAsset(Object);
 			UE::StandIn::UnregisterAsset(Object);

@@ -10,7 +10,9 @@ class FTextureRenderTargetResource;
 namespace ObjectTools
 {
 // Deletes the assets: each leaves the registry (its removal event raised) and its object path; the
-// objects themselves live on until garbage collection. Result the number deleted.
+// objects themselves live on until garbage collection. An asset still referenced from outside the
+// set (by a live component or another asset in memory, or by a package the registry knows) is kept,
+// as an unforced delete keeps it. Result the number deleted.
 UNREALED_API int32 DeleteObjects(const TArray<UObject*>& ObjectsToDelete, bool bShowConfirmation = true);
 } // namespace ObjectTools
 

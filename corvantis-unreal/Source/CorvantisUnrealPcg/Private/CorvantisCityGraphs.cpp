@@ -3,7 +3,6 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetToolsModule.h"
 #include "CorvantisCityVolumes.h"
-#include "Engine/Engine.h"
 #include "EngineUtils.h"
 #include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"
@@ -13,6 +12,7 @@
 #include "PCGSubgraph.h"
 #include "PCGVolume.h"
 #include "UObject/Package.h"
+#include "UObject/UObjectIterator.h"
 
 namespace
 {
@@ -44,36 +44,17 @@ void AddReachableGraphs(const UPCGGraph* Graph, TSet<const UPCGGraph*>& InOutGra
 	}
 }
 
-// The graphs that live cities still run: those of the PCG components of every loaded world (a
-// second open world, a play session), with their subgraphs.
-TSet<const UPCGGraph*> CollectGraphsInUse(UWorld* World)
+// The graphs that live cities still run: those of every PCG component in memory, wherever it lives
+// (a second open world, a play session, a level loaded outside any world context), with their
+// subgraphs. Class defaults and archetypes run nothing.
+TSet<const UPCGGraph*> CollectGraphsInUse()
 {
-	TArray<UWorld*> Worlds;
-	if (World)
-	{
-		Worlds.Add(World);
-	}
-	if (GEngine)
-	{
-		for (const FWorldContext& Context : GEngine->GetWorldContexts())
-		{
-			if (Context.World())
-			{
-				Worlds.AddUnique(Context.World());
-			}
-		}
-	}
 	TSet<const UPCGGraph*> InUse;
-	for (UWorld* Each : Worlds)
+	for (TObjectIterator<UPCGComponent> It; It; ++It)
 	{
-		for (TActorIterator<AActor> It(Each); It; ++It)
+		if (!It->IsTemplate())
 		{
-			TArray<UPCGComponent*> Components;
-			It->GetComponents(Components);
-			for (const UPCGComponent* Component : Components)
-			{
-				AddReachableGraphs(Component ? Component->GetGraph() : nullptr, InUse);
-			}
+			AddReachableGraphs(It->GetGraph(), InUse);
 		}
 	}
 	return InUse;
@@ -189,14 +170,14 @@ APCGVolume* FindOrReuseCityVolume(UWorld* World, const UPCGGraph* Source, double
 	return Kept;
 }
 
-int32 DeleteOldCityGraphCopies(const FString& Label, UWorld* World)
+int32 DeleteOldCityGraphCopies(const FString& Label, UWorld* /*World: every live component counts, whatever its world*/)
 {
 	const FString Folder = GetCityFolder(Label);
 	TArray<FAssetData> Listed;
 	IAssetRegistry& Registry = FModuleManager::LoadModuleChecked<FAssetRegistryModule>(FName(TEXT("AssetRegistry"))).Get();
 	Registry.GetAssetsByPath(FName(Folder), Listed, false, false);
-	const TSet<const UPCGGraph*> InUse = CollectGraphsInUse(World);
-	TArray<UObject*> Marked;
+	const TSet<const UPCGGraph*> InUse = CollectGraphsInUse();
+	TArray<UPCGGraph*> Marked;
 	TSet<FString> MarkedPackages;
 	for (const FAssetData& Data : Listed)
 	{
@@ -211,19 +192,42 @@ int32 DeleteOldCityGraphCopies(const FString& Label, UWorld* World)
 			MarkedPackages.Add(Data.PackageName.ToString());
 		}
 	}
-	// A copy that a saved level or another asset refers to is kept, unless only other copies being
-	// deleted refer to it.
-	TArray<UObject*> Deletable;
-	for (UObject* Graph : Marked)
+	// A copy that a saved level or another asset refers to is kept, and so is everything a kept copy
+	// runs or refers to, however deep: only copies that nothing outside the deleted set reaches go.
+	TMap<const UPCGGraph*, TArray<FName>> Referencers;
+	for (const UPCGGraph* Graph : Marked)
 	{
-		TArray<FName> Referencers;
-		Registry.GetReferencers(FName(Graph->GetPackage()->GetName()), Referencers);
-		bool bReferencedElsewhere = false;
-		for (const FName& Referencer : Referencers)
+		Registry.GetReferencers(FName(Graph->GetPackage()->GetName()), Referencers.FindOrAdd(Graph));
+	}
+	TSet<FString> KeptPackages;
+	TSet<const UPCGGraph*> ReachedFromKept;
+	for (bool bGrew = true; bGrew;)
+	{
+		bGrew = false;
+		for (const UPCGGraph* Graph : Marked)
 		{
-			bReferencedElsewhere = bReferencedElsewhere || !MarkedPackages.Contains(Referencer.ToString());
+			const FString Package = Graph->GetPackage()->GetName();
+			if (KeptPackages.Contains(Package))
+			{
+				continue;
+			}
+			bool bKeep = ReachedFromKept.Contains(Graph);
+			for (const FName& Referencer : Referencers.FindRef(Graph))
+			{
+				bKeep = bKeep || !MarkedPackages.Contains(Referencer.ToString()) || KeptPackages.Contains(Referencer.ToString());
+			}
+			if (bKeep)
+			{
+				KeptPackages.Add(Package);
+				AddReachableGraphs(Graph, ReachedFromKept);
+				bGrew = true;
+			}
 		}
-		if (!bReferencedElsewhere)
+	}
+	TArray<UObject*> Deletable;
+	for (UPCGGraph* Graph : Marked)
+	{
+		if (!KeptPackages.Contains(Graph->GetPackage()->GetName()))
 		{
 			Deletable.Add(Graph);
 		}

@@ -20,6 +20,7 @@ UPCGGraph* CopyCityGraph(UPCGGraph* Source, const FString& Label, const FString&
 APCGVolume* FindOrReuseCityVolume(UWorld* World, const UPCGGraph* Source, double X, double Y, const FString& Label);
 
 // Deletes the graphs directly in the label's city folder that nothing runs any more: none is run
-// by a PCG component of any loaded world, reachable as a subgraph of one that is, or referenced by
-// a package outside the set being deleted. Result the number deleted.
+// by a PCG component in memory (any world, or none), reachable as a subgraph of one that is,
+// referenced by a package outside the set being deleted, or run or referred to by a copy kept for
+// any of these reasons. Result the number deleted.
 int32 DeleteOldCityGraphCopies(const FString& Label, UWorld* World);

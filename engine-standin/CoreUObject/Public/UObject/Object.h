@@ -10,8 +10,9 @@ struct FPropertyChangedEvent;
 class COREUOBJECT_API UObject
 {
 public:
-	UObject() = default;
-	virtual ~UObject() = default;
+	// Every object is known while it lives, as the engine's object array knows it (TObjectIterator).
+	UObject();
+	virtual ~UObject();
 	UObject(const UObject&) = delete;
 
 	static UClass* StaticClass();
@@ -40,12 +41,17 @@ public:
 	// What a duplicate takes over from its source beyond its class and name (the asset tools'
 	// duplicate): an asset's own sub-objects are copied, never shared.
 	virtual void StandInCopyFrom(const UObject& Source) {}
+	// The objects this one refers to, those its own sub-objects refer to included: what the engine's
+	// reference collection finds through its properties, named here by each class that holds any.
+	virtual void StandInGetReferencedObjects(TArray<const UObject*>& OutReferenced) const {}
 	// Marks the object's package as changed since it was saved; false for objects outside packages.
 	bool MarkPackageDirty() const;
 
 	EObjectFlags GetFlags() const { return ObjectFlags; }
 	bool HasAnyFlags(EObjectFlags Flags) const { return (ObjectFlags & Flags) != 0; }
 	void SetFlags(EObjectFlags Flags) { ObjectFlags = ObjectFlags | Flags; }
+	// A class default object or an archetype: what instances are made from, never a live instance.
+	bool IsTemplate() const { return HasAnyFlags(EObjectFlags(RF_ClassDefaultObject | RF_ArchetypeObject)); }
 
 	void StandInSetClass(UClass* InClass) { Class = InClass; }
 	void StandInSetName(const FString& InName) { Name = InName; }

@@ -12,6 +12,8 @@ enum EObjectFlags : uint32
 	RF_Public = 1u << 0,
 	RF_Standalone = 1u << 1,
 	RF_Transactional = 1u << 3,
+	RF_ClassDefaultObject = 1u << 4,
+	RF_ArchetypeObject = 1u << 5,
 };
 inline EObjectFlags operator|(EObjectFlags A, EObjectFlags B)
 {

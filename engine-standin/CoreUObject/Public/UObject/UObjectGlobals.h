@@ -8,8 +8,8 @@ enum ELoadFlags : uint32
 	LOAD_Quiet = 1u << 13,
 };
 
-// Finds or loads the object at an object path ("/Game/Props/SM_Rock.SM_Rock"). Redirectors are
-// followed. A miss returns null and logs a warning unless LOAD_NoWarn or LOAD_Quiet is given.
+// Finds or loads the object at an object path ("/Game/Props/SM_Rock.SM_Rock") of Class or a
+// subclass; Class must not be null. Redirectors are followed. A miss returns null and logs a warning unless LOAD_NoWarn or LOAD_Quiet is given.
 COREUOBJECT_API UObject* StaticLoadObject(UClass* Class, UObject* InOuter, const TCHAR* Name, const TCHAR* Filename = nullptr, uint32 LoadFlags = LOAD_None,
 	void* Sandbox = nullptr, bool bAllowObjectReconciliation = true, void* InstancingContext = nullptr);
 

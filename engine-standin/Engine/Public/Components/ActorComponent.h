@@ -19,6 +19,9 @@ public:
 	void StandInSetRegistered(bool bInRegistered) { bRegistered = bInRegistered; }
 	// Enters the world of its owner; a component without an owner in a level stays unregistered.
 	void RegisterComponent();
+	// Leaves its actor and is gone at once (collection runs right away here). The actor's own pointers
+	// to it are cleared, as collection clears references to destroyed objects.
+	void DestroyComponent(bool bPromoteChildren = false);
 	// Records the owning actor's state in the open transaction, components included.
 	bool Modify(bool bAlwaysMarkDirty = true) override;
 

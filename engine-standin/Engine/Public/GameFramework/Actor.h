@@ -45,6 +45,10 @@ public:
 	void StandInAdoptComponent(UActorComponent* Component, const FString& Name);
 	// A component made for this actor with NewObject joins its components (the actor owns it from here).
 	void AddInstanceComponent(UActorComponent* Component);
+	// Frees an owned component (UActorComponent::DestroyComponent); a class clears its pointers to it
+	// in StandInForgetComponent first.
+	void StandInDestroyOwnedComponent(UActorComponent* Component);
+	virtual void StandInForgetComponent(const UActorComponent* Component) {}
 	template <typename T>
 	T* FindComponentByClass() const
 	{

@@ -35,7 +35,7 @@ bool IsVegetationName(const FString& Text)
 UObject* LoadAssetInFolder(const FString& Folder, const FString& Name, UClass* Class)
 {
 	const FString Path = Folder + TEXT("/") + Name + TEXT(".") + Name;
-	UObject* Object = StaticLoadObject(nullptr, nullptr, *Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
+	UObject* Object = StaticLoadObject(UObject::StaticClass(), nullptr, *Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
 	if (Object && Class && (!Object->GetClass() || !Object->GetClass()->IsChildOf(Class)))
 	{
 		return nullptr;
