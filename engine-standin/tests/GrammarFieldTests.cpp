@@ -3,6 +3,7 @@
 
 #include "Engine/BlueprintGeneratedClass.h"
 #include "Engine/DataAsset.h"
+#include "FileHelpers.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
@@ -335,4 +336,28 @@ TEST(GrammarFields, NestedRecordsAndArraysAreWrittenWholeByDisplayNamesAndReadBa
 	EXPECT_EQ(Utf8(Asset->Rule.Modules[0].Symbol), "F2");
 	EXPECT_EQ(Utf8(Asset->Rule.Grammar), "F1*");
 	delete Asset;
+}
+
+TEST(GrammarFields, SavingCleansEachPackageItCanAndSaysWhenOneWasRefused)
+{
+	UPackage* Rule = CreatePackage(TEXT("/Game/SaveTest/Rule_L1"));
+	UPackage* Definition = CreatePackage(TEXT("/Game/SaveTest/SGD_Kit"));
+	UPackage* Clean = CreatePackage(TEXT("/Game/SaveTest/Clean"));
+	Rule->SetDirtyFlag(true);
+	Definition->SetDirtyFlag(true);
+	const int32 Before = UEditorLoadingAndSavingUtils::StandInGetSavedPackages().Num();
+
+	UEditorLoadingAndSavingUtils::StandInSetSaveRefused(TEXT("/Game/SaveTest/Rule_L1"), true);
+	EXPECT_FALSE(UEditorLoadingAndSavingUtils::SavePackages({Rule, nullptr, Definition, Clean}, true));
+	UEditorLoadingAndSavingUtils::StandInSetSaveRefused(TEXT("/Game/SaveTest/Rule_L1"), false);
+	EXPECT_TRUE(Rule->IsDirty());
+	EXPECT_FALSE(Definition->IsDirty());
+	const TArray<FString>& Saved = UEditorLoadingAndSavingUtils::StandInGetSavedPackages();
+	ASSERT_EQ(Saved.Num(), Before + 1);
+	EXPECT_EQ(Utf8(Saved.Last()), "/Game/SaveTest/SGD_Kit");
+
+	// Saved whether dirty or not.
+	EXPECT_TRUE(UEditorLoadingAndSavingUtils::SavePackages({Rule, Clean}, false));
+	EXPECT_FALSE(Rule->IsDirty());
+	EXPECT_EQ(Utf8(FString::Join(TArray<FString>(&Saved[Before + 1], 2), TEXT("|"))), "/Game/SaveTest/Rule_L1|/Game/SaveTest/Clean");
 }
