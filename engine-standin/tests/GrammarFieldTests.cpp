@@ -39,12 +39,25 @@ public:
 					&UTestGrammarFields::MinimumSize,
 					EStandInPropertyType::Int32,
 					false,
-					{{FName(TEXT("DisplayName")), TEXT("Minimum Size")}})});
+					{{FName(TEXT("DisplayName")), TEXT("Minimum Size")}}),
+				[]
+				{
+					static const UEnum Orientation(
+						TEXT("E_Orientation"), {{TEXT("NewEnumerator0"), TEXT("horizontal")}, {TEXT("NewEnumerator1"), TEXT("vertical")}});
+					FProperty P = MakeStandInProperty(TEXT("Orientation_9_77"),
+						&UTestGrammarFields::Orientation,
+						EStandInPropertyType::Enum,
+						false,
+						{{FName(TEXT("DisplayName")), TEXT("orientation")}});
+					P.Enum = &Orientation;
+					return P;
+				}()});
 		return &Class;
 	}
 
 	FString Rules;
 	int32 MinimumSize = 0;
+	uint8 Orientation = 0;
 };
 
 TSharedPtr<FJsonObject> Parse(const char* Text)
@@ -96,6 +109,30 @@ TEST(GrammarFields, FieldsNotTakenAreReturnedAsSpelledAndUnknownOnesNeverReachTh
 
 	EXPECT_EQ(Joined(WriteFieldsByName(nullptr, Parse(R"({"b": 1, "a": 2})"))), "b|a");
 	EXPECT_EQ(Joined(WriteFieldsByName(Asset, nullptr)), "");
+	delete Asset;
+}
+
+TEST(GrammarFields, AnEnumeratedFieldTakesAnEntryByItsShownOrInternalNameAndReadsAsShown)
+{
+	UTestGrammarFields* Asset = Cast<UTestGrammarFields>(UTestGrammarFields::StaticClass()->CreateInstance());
+	struct FCase
+	{
+		const char* Json;
+		const char* NotWritten;
+		uint8 Index;
+	};
+	for (const FCase& C : {FCase{R"({"orientation": "vertical"})", "", 1},
+			 FCase{R"({"orientation": "diagonal"})", "orientation", 1},
+			 FCase{R"({"orientation": "NewEnumerator0"})", "", 0},
+			 FCase{R"({"orientation": 1})", "orientation", 0},
+			 FCase{R"({"orientation": "VERTICAL"})", "", 1},
+			 FCase{R"({"orientation": ""})", "orientation", 1}})
+	{
+		EXPECT_EQ(Joined(WriteFieldsByName(Asset, Parse(C.Json))), C.NotWritten) << C.Json;
+		EXPECT_EQ(Asset->Orientation, C.Index) << C.Json;
+	}
+	const std::string Read = Utf8(UToolsetLibrary::GetObjectProperties(Asset));
+	EXPECT_NE(Read.find(R"("Orientation_9_77":"vertical")"), std::string::npos) << Read;
 	delete Asset;
 }
 

@@ -196,6 +196,14 @@ bool WriteProperty(const FProperty& P, void* Container, const TSharedPtr<FJsonVa
 			return P.Struct && WriteMembers(P.Struct->Members, Address, Value, true, Commits);
 		case EStandInPropertyType::PropertyBag:
 			return WriteBag(*static_cast<FInstancedPropertyBag*>(Address), Value, Commits);
+		case EStandInPropertyType::Enum:
+		{
+			const int32 Index = P.Enum && Value->Type == EJson::String ? P.Enum->GetIndexByNameOrDisplayName(Value->AsString()) : INDEX_NONE;
+			if (Index == INDEX_NONE)
+				return false;
+			Commits.Add([Address, Index]() { *static_cast<uint8*>(Address) = (uint8)Index; });
+			return true;
+		}
 		case EStandInPropertyType::Array:
 		{
 			// The whole array is replaced, each element starting from its defaults; elements are
@@ -272,6 +280,8 @@ TSharedPtr<FJsonValue> ReadProperty(const FProperty& P, void* Container)
 			}
 			return MakeShared<FJsonValueObject>(Values);
 		}
+		case EStandInPropertyType::Enum:
+			return MakeShared<FJsonValueString>(P.Enum ? P.Enum->GetDisplayNameStringByIndex(*static_cast<uint8*>(Address)) : FString());
 		case EStandInPropertyType::Array:
 		{
 			TArray<TSharedPtr<FJsonValue>> Elements;

@@ -22,6 +22,8 @@ enum class EStandInPropertyType
 	Struct,
 	// An FInstancedPropertyBag: named values made at run time.
 	PropertyBag,
+	// A uint8 holding the index of one of Enum's entries.
+	Enum,
 	// A TArray whose elements Inner describes (its accessor is handed the element's address);
 	// ArrayOps reach the elements.
 	Array,
@@ -29,6 +31,38 @@ enum class EStandInPropertyType
 
 struct FStandInStruct;
 struct FStandInArrayOps;
+
+// An enumeration: its entries' internal names (a user enumeration's are "NewEnumerator0"...) and
+// the names shown for them.
+class COREUOBJECT_API UEnum
+{
+public:
+	struct FEntry
+	{
+		FString Name;
+		FString DisplayName;
+	};
+	UEnum(const FString& InName, TArray<FEntry> InEntries) : Name(InName), Entries(MoveTemp(InEntries)) {}
+
+	FString GetName() const { return Name; }
+	int32 NumEnums() const { return Entries.Num(); }
+	FString GetNameStringByIndex(int32 Index) const { return Entries.IsValidIndex(Index) ? Entries[Index].Name : FString(); }
+	FString GetDisplayNameStringByIndex(int32 Index) const { return Entries.IsValidIndex(Index) ? Entries[Index].DisplayName : FString(); }
+	// The entry of that internal or shown name, in any case; INDEX_NONE when there is none.
+	int32 GetIndexByNameOrDisplayName(const FString& Text) const
+	{
+		for (int32 Index = 0; Index < Entries.Num(); ++Index)
+		{
+			if (Entries[Index].Name.Equals(Text, ESearchCase::IgnoreCase) || Entries[Index].DisplayName.Equals(Text, ESearchCase::IgnoreCase))
+				return Index;
+		}
+		return INDEX_NONE;
+	}
+
+private:
+	FString Name;
+	TArray<FEntry> Entries;
+};
 
 // One reflected member: its name, kind, where it lives in an object and its metadata.
 struct COREUOBJECT_API FProperty
@@ -38,6 +72,7 @@ struct COREUOBJECT_API FProperty
 	bool bConfig = false;
 	UClass* PropertyClass = nullptr;
 	const FStandInStruct* Struct = nullptr;
+	const UEnum* Enum = nullptr;
 	TSharedPtr<FProperty> Inner;
 	TSharedPtr<const FStandInArrayOps> ArrayOps;
 	TMap<FName, FString> MetaData;
