@@ -817,7 +817,9 @@ TEST_F(CityGraphs, AShapeGrammarGoesInAsAPathOrElseAsAReference)
 	{
 		EXPECT_EQ(SetShapeGrammarParam(InstanceOf(Case.Node), FString(Case.Path)), Case.bWritten) << Case.Node << " " << Case.Path;
 		if (Case.bWritten)
+		{
 			EXPECT_EQ(Utf8(GetInstanceParamText(InstanceOf(Case.Node), TEXT("ShapeGrammarDefinition"))), Case.Path);
+		}
 	}
 	EXPECT_FALSE(SetShapeGrammarParam(nullptr, TEXT("/Game/G/SGD_Kit.SGD_Kit")));
 }

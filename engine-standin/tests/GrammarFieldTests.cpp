@@ -3,9 +3,11 @@
 
 #include "Engine/BlueprintGeneratedClass.h"
 #include "Engine/DataAsset.h"
+#include "FileHelpers.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
+#include "UObject/Package.h"
 #include "ToolsetLibrary.h"
 #include "Tools/City/CorvantisGrammarFields.h"
 #include "Tools/Kit/CorvantisKit.h"
@@ -37,12 +39,25 @@ public:
 					&UTestGrammarFields::MinimumSize,
 					EStandInPropertyType::Int32,
 					false,
-					{{FName(TEXT("DisplayName")), TEXT("Minimum Size")}})});
+					{{FName(TEXT("DisplayName")), TEXT("Minimum Size")}}),
+				[]
+				{
+					static const UEnum Orientation(
+						TEXT("E_Orientation"), {{TEXT("NewEnumerator0"), TEXT("horizontal")}, {TEXT("NewEnumerator1"), TEXT("vertical")}});
+					FProperty P = MakeStandInProperty(TEXT("Orientation_9_77"),
+						&UTestGrammarFields::Orientation,
+						EStandInPropertyType::Enum,
+						false,
+						{{FName(TEXT("DisplayName")), TEXT("orientation")}});
+					P.Enum = &Orientation;
+					return P;
+				}()});
 		return &Class;
 	}
 
 	FString Rules;
 	int32 MinimumSize = 0;
+	uint8 Orientation = 0;
 };
 
 TSharedPtr<FJsonObject> Parse(const char* Text)
@@ -94,6 +109,30 @@ TEST(GrammarFields, FieldsNotTakenAreReturnedAsSpelledAndUnknownOnesNeverReachTh
 
 	EXPECT_EQ(Joined(WriteFieldsByName(nullptr, Parse(R"({"b": 1, "a": 2})"))), "b|a");
 	EXPECT_EQ(Joined(WriteFieldsByName(Asset, nullptr)), "");
+	delete Asset;
+}
+
+TEST(GrammarFields, AnEnumeratedFieldTakesAnEntryByItsShownOrInternalNameAndReadsAsShown)
+{
+	UTestGrammarFields* Asset = Cast<UTestGrammarFields>(UTestGrammarFields::StaticClass()->CreateInstance());
+	struct FCase
+	{
+		const char* Json;
+		const char* NotWritten;
+		uint8 Index;
+	};
+	for (const FCase& C : {FCase{R"({"orientation": "vertical"})", "", 1},
+			 FCase{R"({"orientation": "diagonal"})", "orientation", 1},
+			 FCase{R"({"orientation": "NewEnumerator0"})", "", 0},
+			 FCase{R"({"orientation": 1})", "orientation", 0},
+			 FCase{R"({"orientation": "VERTICAL"})", "", 1},
+			 FCase{R"({"orientation": ""})", "orientation", 1}})
+	{
+		EXPECT_EQ(Joined(WriteFieldsByName(Asset, Parse(C.Json))), C.NotWritten) << C.Json;
+		EXPECT_EQ(Asset->Orientation, C.Index) << C.Json;
+	}
+	const std::string Read = Utf8(UToolsetLibrary::GetObjectProperties(Asset));
+	EXPECT_NE(Read.find(R"("Orientation_9_77":"vertical")"), std::string::npos) << Read;
 	delete Asset;
 }
 
@@ -208,4 +247,154 @@ TEST(GrammarFields, MessagesListAtMostFortyBlueprintFieldsOrNone)
 	Object.StandInSetClass(UNativeFields::StaticClass());
 	EXPECT_EQ(Utf8(ListBlueprintFields(&Object)), "(none)");
 	EXPECT_EQ(Utf8(ListBlueprintFields(nullptr)), "(none)");
+}
+
+namespace
+{
+struct FTestModule
+{
+	UObject* Mesh = nullptr;
+	FString Symbol;
+	double Size = 100;
+};
+
+struct FTestRule
+{
+	FString Grammar;
+	TArray<FTestModule> Modules;
+};
+
+struct FTestSlot
+{
+	FString Symbol;
+	TArray<UObject*> Rules;
+};
+
+FProperty Element(EStandInPropertyType Type, const FStandInStruct* Struct = nullptr)
+{
+	FProperty Inner;
+	Inner.Type = Type;
+	Inner.Struct = Struct;
+	return Inner;
+}
+
+TMap<FName, FString> Shown(const TCHAR* DisplayName)
+{
+	return {{FName(TEXT("DisplayName")), DisplayName}};
+}
+
+// A rule record holding an array of module records, and slots holding arrays of references, as the
+// grammar Blueprints declare them.
+class UTestGrammarArrays : public UDataAsset
+{
+public:
+	static UClass* StaticClass()
+	{
+		static const FStandInStruct Module{TEXT("Module"),
+			{MakeStandInStructMember(TEXT("Mesh_2_AA"), &FTestModule::Mesh, EStandInPropertyType::Object, Shown(TEXT("mesh"))),
+				MakeStandInStructMember(TEXT("Symbol_4_BB"), &FTestModule::Symbol, EStandInPropertyType::String, Shown(TEXT("symbol"))),
+				MakeStandInStructMember(TEXT("Size_6_CC"), &FTestModule::Size, EStandInPropertyType::Double, Shown(TEXT("size")))}};
+		static const FStandInStruct Rule{TEXT("Rule"),
+			{MakeStandInStructMember(TEXT("Grammar_3_DD"), &FTestRule::Grammar, EStandInPropertyType::String, Shown(TEXT("grammar"))),
+				MakeStandInArray<FTestModule>(
+					MakeStandInStructMember(TEXT("ModulesInfos_9_EE"), &FTestRule::Modules, EStandInPropertyType::Array, Shown(TEXT("modules Infos"))),
+					Element(EStandInPropertyType::Struct, &Module))}};
+		static const FStandInStruct Slot{TEXT("Slot"),
+			{MakeStandInStructMember(TEXT("Symbol_1_FF"), &FTestSlot::Symbol, EStandInPropertyType::String, Shown(TEXT("symbol"))),
+				MakeStandInArray<UObject*>(
+					MakeStandInStructMember(TEXT("ShapeGrammarRules_5_AB"), &FTestSlot::Rules, EStandInPropertyType::Array, Shown(TEXT("shape Grammar Rules"))),
+					Element(EStandInPropertyType::Object))}};
+		static UClass Class(TEXT("BP_TestArrays_C"),
+			TEXT("/Game/Test/BP_TestArrays"),
+			UDataAsset::StaticClass(),
+			CLASS_None,
+			TEXT(""),
+			[]() -> UObject* { return new UTestGrammarArrays(); },
+			{[]
+				{
+					FProperty P = MakeStandInProperty(TEXT("Rule_8_11"), &UTestGrammarArrays::Rule, EStandInPropertyType::Struct, false, Shown(TEXT("rule")));
+					P.Struct = &Rule;
+					return P;
+				}(),
+				MakeStandInArray<FTestSlot>(
+					MakeStandInProperty(TEXT("Slots_2_22"), &UTestGrammarArrays::Slots, EStandInPropertyType::Array, false, Shown(TEXT("Slots"))),
+					Element(EStandInPropertyType::Struct, &Slot))});
+		return &Class;
+	}
+
+	FTestRule Rule;
+	TArray<FTestSlot> Slots;
+};
+
+UObject* PlaceAsset(const TCHAR* Path, const TCHAR* Name)
+{
+	return NewObject<UDataAsset>(CreatePackage(Path), FName(Name), RF_Public);
+}
+} // namespace
+
+TEST(GrammarFields, NestedRecordsAndArraysAreWrittenWholeByDisplayNamesAndReadBack)
+{
+	UObject* Mesh = PlaceAsset(TEXT("/Game/ArrayTest/SM_Lane"), TEXT("SM_Lane"));
+	UObject* RuleAsset = PlaceAsset(TEXT("/Game/ArrayTest/Rule_L1"), TEXT("Rule_L1"));
+	UTestGrammarArrays* Asset = Cast<UTestGrammarArrays>(UTestGrammarArrays::StaticClass()->CreateInstance());
+
+	EXPECT_EQ(Joined(WriteFieldsByName(Asset,
+				  Parse(R"({"rule": {"grammar": "F1*", "modules Infos": [{"mesh": {"refPath": "/Game/ArrayTest/SM_Lane.SM_Lane"}, "symbol": "F1", "size": 400},
+				  {"symbol": "W1"}]}, "slots": [{"symbol": "L1", "shape Grammar Rules": [{"refPath": "/Game/ArrayTest/Rule_L1.Rule_L1"}]}]})"))),
+		"");
+	ASSERT_EQ(Asset->Rule.Modules.Num(), 2);
+	EXPECT_EQ(Asset->Rule.Modules[0].Mesh, Mesh);
+	EXPECT_EQ(Asset->Rule.Modules[0].Size, 400);
+	// An element starts from its record's defaults.
+	EXPECT_EQ(Asset->Rule.Modules[1].Mesh, nullptr);
+	EXPECT_EQ(Asset->Rule.Modules[1].Size, 100);
+	ASSERT_EQ(Asset->Slots.Num(), 1);
+	ASSERT_EQ(Asset->Slots[0].Rules.Num(), 1);
+	EXPECT_EQ(Asset->Slots[0].Rules[0], RuleAsset);
+
+	EXPECT_EQ(Utf8(UToolsetLibrary::GetObjectProperties(Asset)),
+		R"({"Rule_8_11":{"Grammar_3_DD":"F1*","ModulesInfos_9_EE":[{"Mesh_2_AA":{"refPath":"/Game/ArrayTest/SM_Lane.SM_Lane"},"Symbol_4_BB":"F1","Size_6_CC":400},)"
+		R"({"Mesh_2_AA":null,"Symbol_4_BB":"W1","Size_6_CC":100}]},"Slots_2_22":[{"Symbol_1_FF":"L1","ShapeGrammarRules_5_AB":[{"refPath":"/Game/ArrayTest/Rule_L1.Rule_L1"}]}]})");
+
+	// One element that does not fit (a reference to nothing, an unknown member, a non-array) leaves
+	// the whole array as it was; a shorter array replaces a longer one.
+	for (const char* Refused : {R"({"Slots": [{"symbol": "L2"}, {"shape Grammar Rules": [{"refPath": "/Game/ArrayTest/Missing.Missing"}]}]})",
+			 R"({"Slots": [{"symbol": "L2", "colour": "red"}]})",
+			 R"({"Slots": {"symbol": "L2"}})",
+			 R"({"rule": {"modules Infos": [{"symbol": "F2"}, {"size": "wide"}]}})"})
+	{
+		EXPECT_EQ(Joined(WriteFieldsByName(Asset, Parse(Refused))), Refused[2] == 'S' ? "Slots" : "rule") << Refused;
+		EXPECT_EQ(Utf8(Asset->Slots[0].Symbol), "L1") << Refused;
+		EXPECT_EQ(Asset->Rule.Modules.Num(), 2) << Refused;
+	}
+	EXPECT_EQ(Joined(WriteFieldsByName(Asset, Parse(R"({"Slots": [], "rule": {"modules Infos": [{"symbol": "F2"}]}})"))), "");
+	EXPECT_EQ(Asset->Slots.Num(), 0);
+	ASSERT_EQ(Asset->Rule.Modules.Num(), 1);
+	EXPECT_EQ(Utf8(Asset->Rule.Modules[0].Symbol), "F2");
+	EXPECT_EQ(Utf8(Asset->Rule.Grammar), "F1*");
+	delete Asset;
+}
+
+TEST(GrammarFields, SavingCleansEachPackageItCanAndSaysWhenOneWasRefused)
+{
+	UPackage* Rule = CreatePackage(TEXT("/Game/SaveTest/Rule_L1"));
+	UPackage* Definition = CreatePackage(TEXT("/Game/SaveTest/SGD_Kit"));
+	UPackage* Clean = CreatePackage(TEXT("/Game/SaveTest/Clean"));
+	Rule->SetDirtyFlag(true);
+	Definition->SetDirtyFlag(true);
+	const int32 Before = UEditorLoadingAndSavingUtils::StandInGetSavedPackages().Num();
+
+	UEditorLoadingAndSavingUtils::StandInSetSaveRefused(TEXT("/Game/SaveTest/Rule_L1"), true);
+	EXPECT_FALSE(UEditorLoadingAndSavingUtils::SavePackages({Rule, nullptr, Definition, Clean}, true));
+	UEditorLoadingAndSavingUtils::StandInSetSaveRefused(TEXT("/Game/SaveTest/Rule_L1"), false);
+	EXPECT_TRUE(Rule->IsDirty());
+	EXPECT_FALSE(Definition->IsDirty());
+	const TArray<FString>& Saved = UEditorLoadingAndSavingUtils::StandInGetSavedPackages();
+	ASSERT_EQ(Saved.Num(), Before + 1);
+	EXPECT_EQ(Utf8(Saved.Last()), "/Game/SaveTest/SGD_Kit");
+
+	// Saved whether dirty or not.
+	EXPECT_TRUE(UEditorLoadingAndSavingUtils::SavePackages({Rule, Clean}, false));
+	EXPECT_FALSE(Rule->IsDirty());
+	EXPECT_EQ(Utf8(FString::Join(TArray<FString>(&Saved[Before + 1], 2), TEXT("|"))), "/Game/SaveTest/Rule_L1|/Game/SaveTest/Clean");
 }

@@ -196,6 +196,38 @@ bool WriteProperty(const FProperty& P, void* Container, const TSharedPtr<FJsonVa
 			return P.Struct && WriteMembers(P.Struct->Members, Address, Value, true, Commits);
 		case EStandInPropertyType::PropertyBag:
 			return WriteBag(*static_cast<FInstancedPropertyBag*>(Address), Value, Commits);
+		case EStandInPropertyType::Enum:
+		{
+			const int32 Index = P.Enum && Value->Type == EJson::String ? P.Enum->GetIndexByNameOrDisplayName(Value->AsString()) : INDEX_NONE;
+			if (Index == INDEX_NONE)
+				return false;
+			Commits.Add([Address, Index]() { *static_cast<uint8*>(Address) = (uint8)Index; });
+			return true;
+		}
+		case EStandInPropertyType::Array:
+		{
+			// The whole array is replaced, each element starting from its defaults; elements are
+			// written into a private copy, so they may take their values at once.
+			if (Value->Type != EJson::Array || !P.Inner.IsValid() || !P.ArrayOps.IsValid())
+				return false;
+			const TArray<TSharedPtr<FJsonValue>>& Elements = Value->AsArray();
+			const FProperty& Inner = *P.Inner;
+			TFunction<void()> Commit = P.ArrayOps->Stage(Address,
+				Elements.Num(),
+				[&Elements, &Inner, Index = 0](void* Element) mutable
+				{
+					FCommits ElementCommits;
+					if (!WriteProperty(Inner, Element, Elements[Index++], ElementCommits))
+						return false;
+					for (const TFunction<void()>& ElementCommit : ElementCommits)
+						ElementCommit();
+					return true;
+				});
+			if (!Commit)
+				return false;
+			Commits.Add(MoveTemp(Commit));
+			return true;
+		}
 	}
 	return false;
 }
@@ -247,6 +279,18 @@ TSharedPtr<FJsonValue> ReadProperty(const FProperty& P, void* Container)
 				Values->SetStringField(Name.ToString(), Text.HasValue() ? Text.GetValue() : FString());
 			}
 			return MakeShared<FJsonValueObject>(Values);
+		}
+		case EStandInPropertyType::Enum:
+			return MakeShared<FJsonValueString>(P.Enum ? P.Enum->GetDisplayNameStringByIndex(*static_cast<uint8*>(Address)) : FString());
+		case EStandInPropertyType::Array:
+		{
+			TArray<TSharedPtr<FJsonValue>> Elements;
+			if (P.Inner.IsValid() && P.ArrayOps.IsValid())
+			{
+				for (int32 Index = 0; Index < P.ArrayOps->Num(Address); ++Index)
+					Elements.Add(ReadProperty(*P.Inner, P.ArrayOps->At(Address, Index)));
+			}
+			return MakeShared<FJsonValueArray>(Elements);
 		}
 	}
 	return MakeShared<FJsonValueNull>();

@@ -22,9 +22,47 @@ enum class EStandInPropertyType
 	Struct,
 	// An FInstancedPropertyBag: named values made at run time.
 	PropertyBag,
+	// A uint8 holding the index of one of Enum's entries.
+	Enum,
+	// A TArray whose elements Inner describes (its accessor is handed the element's address);
+	// ArrayOps reach the elements.
+	Array,
 };
 
 struct FStandInStruct;
+struct FStandInArrayOps;
+
+// An enumeration: its entries' internal names (a user enumeration's are "NewEnumerator0"...) and
+// the names shown for them.
+class COREUOBJECT_API UEnum
+{
+public:
+	struct FEntry
+	{
+		FString Name;
+		FString DisplayName;
+	};
+	UEnum(const FString& InName, TArray<FEntry> InEntries) : Name(InName), Entries(MoveTemp(InEntries)) {}
+
+	FString GetName() const { return Name; }
+	int32 NumEnums() const { return Entries.Num(); }
+	FString GetNameStringByIndex(int32 Index) const { return Entries.IsValidIndex(Index) ? Entries[Index].Name : FString(); }
+	FString GetDisplayNameStringByIndex(int32 Index) const { return Entries.IsValidIndex(Index) ? Entries[Index].DisplayName : FString(); }
+	// The entry of that internal or shown name, in any case; INDEX_NONE when there is none.
+	int32 GetIndexByNameOrDisplayName(const FString& Text) const
+	{
+		for (int32 Index = 0; Index < Entries.Num(); ++Index)
+		{
+			if (Entries[Index].Name.Equals(Text, ESearchCase::IgnoreCase) || Entries[Index].DisplayName.Equals(Text, ESearchCase::IgnoreCase))
+				return Index;
+		}
+		return INDEX_NONE;
+	}
+
+private:
+	FString Name;
+	TArray<FEntry> Entries;
+};
 
 // One reflected member: its name, kind, where it lives in an object and its metadata.
 struct COREUOBJECT_API FProperty
@@ -34,6 +72,9 @@ struct COREUOBJECT_API FProperty
 	bool bConfig = false;
 	UClass* PropertyClass = nullptr;
 	const FStandInStruct* Struct = nullptr;
+	const UEnum* Enum = nullptr;
+	TSharedPtr<FProperty> Inner;
+	TSharedPtr<const FStandInArrayOps> ArrayOps;
 	TMap<FName, FString> MetaData;
 	TFunction<void*(UObject*)> Access;
 
@@ -77,6 +118,42 @@ FProperty MakeStandInStructMember(const TCHAR* Name, Member Struct::*Field, ESta
 	P.MetaData = MoveTemp(MetaData);
 	P.Access = [Field](UObject* Container) -> void* { return &(reinterpret_cast<Struct*>(Container)->*Field); };
 	return P;
+}
+
+// The element operations of an array property, whatever its element type.
+struct FStandInArrayOps
+{
+	TFunction<int32(const void* Array)> Num;
+	TFunction<void*(void* Array, int32 Index)> At;
+	// Fills a new array of Count default elements with Fill, one element at a time; the result puts
+	// it in place of the array at Array, or is empty when Fill refused an element (nothing changed).
+	TFunction<TFunction<void()>(void* Array, int32 Count, const TFunction<bool(void* Element)>& Fill)> Stage;
+};
+
+// Makes Property (made over a TArray<TElement> member) an array of elements described by Inner.
+template <typename TElement>
+FProperty MakeStandInArray(FProperty Property, FProperty Inner)
+{
+	Inner.Access = [](UObject* Item) -> void* { return Item; };
+	FStandInArrayOps Ops;
+	Ops.Num = [](const void* Array) { return static_cast<const TArray<TElement>*>(Array)->Num(); };
+	Ops.At = [](void* Array, int32 Index) -> void* { return &(*static_cast<TArray<TElement>*>(Array))[Index]; };
+	Ops.Stage = [](void* Array, int32 Count, const TFunction<bool(void*)>& Fill) -> TFunction<void()>
+	{
+		TSharedPtr<TArray<TElement>> Staged = MakeShared<TArray<TElement>>();
+		Staged->SetNum(Count);
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			if (!Fill(&(*Staged)[Index]))
+				return nullptr;
+		}
+		TArray<TElement>* Target = static_cast<TArray<TElement>*>(Array);
+		return [Target, Staged]() { *Target = MoveTemp(*Staged); };
+	};
+	Property.Type = EStandInPropertyType::Array;
+	Property.Inner = MakeShared<FProperty>(MoveTemp(Inner));
+	Property.ArrayOps = MakeShared<const FStandInArrayOps>(MoveTemp(Ops));
+	return Property;
 }
 
 // Path of a class or asset: package and object name ("/Script/Engine", "Material").
