@@ -63,6 +63,7 @@ const look = (page) =>
   page.evaluate(() => ({
     scene: getComputedStyle(document.querySelector(".background-shader")).display,
     root: getComputedStyle(document.querySelector(".app-root")).backgroundColor,
+    text: getComputedStyle(document.querySelector(".app-root")).color,
   }));
 
 test("the interface lets the wallpaper through in both themes", LIMIT, async () => {
@@ -70,7 +71,7 @@ test("the interface lets the wallpaper through in both themes", LIMIT, async () 
     const { page, errors } = await wallpaper.open("fluted-5", { theme });
     await page.locator('[data-testid="fluted-glass"] canvas').waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), theme === "dark");
-    assert.deepEqual(await look(page), { scene: "block", root: "rgba(0, 0, 0, 0)" }, theme);
+    assert.deepEqual(await look(page), { scene: "block", root: "rgba(0, 0, 0, 0)", text: "rgb(255, 255, 255)" }, theme);
     await drawnWithPicture(page);
     await page.screenshot({ path: path.join(SCREENSHOTS, `wallpaper-interface-${theme}.png`) });
     assert.deepEqual(errors, []);
@@ -83,7 +84,7 @@ test("an unfocused window hides scenes but keeps pictures, over a black interfac
     const { page } = await wallpaper.open("fluted-5", { theme });
     await page.locator('[data-testid="fluted-glass"] canvas').waitFor();
     await page.evaluate(() => document.body.classList.add("window-unfocused"));
-    assert.deepEqual(await look(page), { scene: "none", root: "rgb(0, 0, 0)" }, theme);
+    assert.deepEqual(await look(page), { scene: "none", root: "rgb(0, 0, 0)", text: "rgb(255, 255, 255)" }, theme);
     await page.evaluate(() => window.__corvantisTestHooks.wallpaper.setWallpaperPreset("auth"));
     const picture = page.locator(".background-wallpaper");
     await picture.waitFor();
