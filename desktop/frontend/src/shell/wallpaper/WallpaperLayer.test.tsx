@@ -1,7 +1,6 @@
 import { render } from "@testing-library/react";
-import fs from "node:fs";
-import path from "node:path";
 import { afterEach, expect, test, vi } from "vitest";
+import { frontendText } from "../../test/frontendFiles.mjs";
 import { chooseWallpaperView } from "./WallpaperLayer";
 import { WALLPAPER_IMAGE_URLS } from "./wallpaperStore";
 
@@ -51,7 +50,7 @@ test.each([
   const style = document.createElement("style");
   style.dataset.wallpaperTest = "";
   // The test run leaves style sheets out of modules; the page's own rules are what is checked.
-  style.textContent = fs.readFileSync(path.join(__dirname, "wallpaper.css"), "utf8");
+  style.textContent = frontendText("src/shell/wallpaper/wallpaper.css");
   document.head.append(style);
   const { container, findByTestId } = await showStored(kind);
   if (kind !== "v02") await findByTestId(kind === "prism" ? "prism" : "fluted");

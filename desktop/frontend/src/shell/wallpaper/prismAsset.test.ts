@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { NodeIO } from "@gltf-transform/core";
-import path from "node:path";
 import { describe, expect, test } from "vitest";
+import { frontendBytes } from "../../test/frontendFiles.mjs";
 
 type Vec = [number, number, number];
 const sub = (a: Vec, b: Vec): Vec => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
@@ -12,7 +12,7 @@ const length = (a: Vec) => Math.hypot(...a);
 // The glass is drawn with back faces culled on its outer pass, so a face wound inwards all but vanishes.
 describe("the committed prism model", () => {
   test("every face is wound outwards and its normals point away from the middle", async () => {
-    const doc = await new NodeIO().read(path.resolve(__dirname, "../../../public/gltf/prism.glb"));
+    const doc = await new NodeIO().readBinary(frontendBytes("public/gltf/prism.glb"));
     const node = doc
       .getRoot()
       .listNodes()
