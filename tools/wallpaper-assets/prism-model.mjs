@@ -24,7 +24,10 @@ const normals = [];
 const uvs = [];
 const indices = [];
 
-function quadGrid(origin, edgeU, edgeV, normal) {
+// A grid over origin + u·edgeU + v·edgeV, facing edgeV × edgeU: its triangles turn counter-clockwise seen
+// from that side, which is what the renderer takes for a front face.
+function quadGrid(origin, edgeU, edgeV) {
+  const normal = normalise(cross(edgeV, edgeU));
   const base = positions.length / 3;
   for (let j = 0; j <= SEGMENTS; j += 1) {
     for (let i = 0; i <= SEGMENTS; i += 1) {
@@ -39,9 +42,13 @@ function quadGrid(origin, edgeU, edgeV, normal) {
   for (let j = 0; j < SEGMENTS; j += 1) {
     for (let i = 0; i < SEGMENTS; i += 1) {
       const a = base + j * row + i;
-      indices.push(a, a + 1, a + row, a + 1, a + row + 1, a + row);
+      indices.push(a, a + row, a + 1, a + 1, a + row, a + row + 1);
     }
   }
+}
+
+function cross(a, b) {
+  return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
 }
 
 function normalise(v) {
@@ -49,15 +56,15 @@ function normalise(v) {
   return v.map((x) => x / l);
 }
 
-// The three sides, wound outwards.
+// The three sides. The corners run counter-clockwise seen from the front, so depth × along (from
+// the front face backwards) points out of the prism.
 for (let s = 0; s < 3; s += 1) {
   const [x0, y0] = corners[s];
   const [x1, y1] = corners[(s + 1) % 3];
   const origin = [x0, y0, zNear];
   const along = [x1 - x0, y1 - y0, 0];
   const depth = [0, 0, zFar - zNear];
-  const normal = normalise([along[1] * depth[2] - along[2] * depth[1], along[2] * depth[0] - along[0] * depth[2], 0]);
-  quadGrid(origin, along, depth, normal);
+  quadGrid(origin, along, depth);
 }
 
 // The two triangular ends.

@@ -27,3 +27,13 @@ export function installMatchMedia(initialDark: boolean): FakeMedia {
     listenerCount: () => listeners.size,
   };
 }
+
+/** A fixed (prefers-reduced-motion: reduce) answer; every other query answers no. */
+export function setReducedMotion(reduce: boolean): void {
+  window.matchMedia = ((query: string) => ({
+    matches: reduce && query.includes("reduce"),
+    media: query,
+    addEventListener: () => {},
+    removeEventListener: () => {},
+  })) as unknown as typeof window.matchMedia;
+}

@@ -16,15 +16,7 @@ import {
   WARM_STAR,
   type Pointer,
 } from "./prismMotion";
-
-function setReducedMotion(reduce: boolean) {
-  window.matchMedia = ((query: string) => ({
-    matches: reduce && query.includes("reduce"),
-    media: query,
-    addEventListener: () => {},
-    removeEventListener: () => {},
-  })) as unknown as typeof window.matchMedia;
-}
+import { setReducedMotion } from "../../test/matchMedia";
 
 describe("prism motion", () => {
   test("the intro eases out over 1.5 s; under reduced motion it is complete at once", () => {

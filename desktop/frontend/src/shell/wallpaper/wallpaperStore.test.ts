@@ -1,4 +1,4 @@
-import { IDBFactory, IDBObjectStore } from "fake-indexeddb";
+import { IDBDatabase, IDBFactory, IDBObjectStore } from "fake-indexeddb";
 import { NodeBlob } from "../../test/nodeBlob.mjs";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
@@ -171,6 +171,57 @@ test("the database's error texts", async () => {
     return request;
   });
   await expect(store.readStoredImage()).rejects.toThrow("IndexedDB open failed");
+});
+
+// Each operation, when the database will not open and when its transaction ends without an error of
+// its own: the caller gets the operation's text.
+describe("the database's error texts, per operation", () => {
+  const operations: [string, (store: Store) => Promise<unknown>, "get" | "put" | "delete", string][] = [
+    ["read", (store) => store.readStoredImage(), "get", "IndexedDB read failed"],
+    ["write", (store) => store.writeStoredImage(jpeg()), "put", "IndexedDB write failed"],
+    ["delete", (store) => store.deleteStoredImage(), "delete", "IndexedDB delete failed"],
+  ];
+
+  test.each(operations)("%s: the database does not open", async (_name, run) => {
+    const store = await loadStore();
+    vi.spyOn(indexedDB, "open").mockImplementation(() => {
+      const request = { error: null } as unknown as IDBOpenDBRequest;
+      queueMicrotask(() => request.onerror?.(new Event("error")));
+      return request;
+    });
+    await expect(run(store)).rejects.toThrow("IndexedDB open failed");
+  });
+
+  test.each(operations)("%s: the transaction aborts without an error", async (_name, run, method, text) => {
+    const store = await loadStore();
+    vi.spyOn(IDBObjectStore.prototype, method).mockImplementation(function (this: IDBObjectStore) {
+      this.transaction.abort();
+      return { error: null } as unknown as IDBRequest;
+    });
+    await expect(run(store)).rejects.toThrow(text);
+  });
+
+  test.each(operations)("%s: the transaction cannot start", async (_name, run, _method, text) => {
+    const store = await loadStore();
+    vi.spyOn(IDBDatabase.prototype, "transaction").mockImplementation(() => {
+      throw "closing";
+    });
+    await expect(run(store)).rejects.toThrow(text);
+  });
+});
+
+test("a connection that arrives after a blocked open is closed, not kept", async () => {
+  const store = await loadStore();
+  const close = vi.fn();
+  let request!: IDBOpenDBRequest;
+  vi.spyOn(indexedDB, "open").mockImplementation(() => {
+    request = { error: null, result: { close } } as unknown as IDBOpenDBRequest;
+    queueMicrotask(() => request.onblocked?.(new Event("blocked") as IDBVersionChangeEvent));
+    return request;
+  });
+  await expect(store.readStoredImage()).rejects.toThrow("IndexedDB open failed");
+  request.onsuccess?.(new Event("success"));
+  expect(close).toHaveBeenCalledTimes(1);
 });
 
 test("reset without a stored image, and with a failing delete, ends in the default", async () => {

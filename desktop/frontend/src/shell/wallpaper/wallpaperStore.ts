@@ -156,9 +156,18 @@ function openDatabase(): Promise<IDBDatabase> {
       const db = request.result;
       if (!db.objectStoreNames.contains(WALLPAPER_DB_STORE)) db.createObjectStore(WALLPAPER_DB_STORE);
     };
-    request.onsuccess = () => resolve(request.result);
+    // A blocked open has already failed for the caller; a connection that still arrives is nobody's
+    // and would hold the database open, so it is closed at once.
+    let refused = false;
+    request.onsuccess = () => {
+      if (refused) request.result.close();
+      else resolve(request.result);
+    };
     request.onerror = () => reject(requestError(request, "IndexedDB open failed"));
-    request.onblocked = () => reject(new Error("IndexedDB open failed"));
+    request.onblocked = () => {
+      refused = true;
+      reject(new Error("IndexedDB open failed"));
+    };
   });
 }
 

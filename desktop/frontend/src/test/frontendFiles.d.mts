@@ -1,0 +1,2 @@
+export function frontendText(relative: string): string;
+export function frontendBytes(relative: string): Uint8Array;
