@@ -110,7 +110,7 @@ bool NormaliseItem(const FPropertyBagPropertyDesc& Desc, const FString& Item, FS
 			return true;
 		}
 		// A hard reference holds a loaded object of the property's class.
-		UObject* Object = StaticLoadObject(nullptr, nullptr, *Item, nullptr, LOAD_NoWarn | LOAD_Quiet);
+		UObject* Object = StaticLoadObject(UObject::StaticClass(), nullptr, *Item, nullptr, LOAD_NoWarn | LOAD_Quiet);
 		if (!Object || (Desc.StandInValueClass && !Object->GetClass()->IsChildOf(Desc.StandInValueClass)))
 			return false;
 		Out = Object->GetPathName();

@@ -185,7 +185,7 @@ bool WriteProperty(const FProperty& P, void* Container, const TSharedPtr<FJsonVa
 			if (Value->Type != EJson::Null)
 			{
 				const FString Path = RefPathOf(Value);
-				Target = Path.IsEmpty() ? nullptr : StaticLoadObject(nullptr, nullptr, *Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
+				Target = Path.IsEmpty() ? nullptr : StaticLoadObject(UObject::StaticClass(), nullptr, *Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
 				if (!Target || (P.PropertyClass && !Target->GetClass()->IsChildOf(P.PropertyClass)))
 					return false;
 			}
