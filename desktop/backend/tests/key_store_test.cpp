@@ -1,7 +1,9 @@
 // The provider key commands against an in-memory credential store, and the Secret Service store itself
 // when a session bus with a keyring is there (CI runs it under dbus-run-session with gnome-keyring).
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
 
 #include "agent_test_support.h"
 #include "bridge/args.h"
@@ -91,6 +93,53 @@ TEST_F(KeyStore, StoreFailuresHaveTheirTexts) {
   EXPECT_EQ(error_text("claude_key_clear", none()), "could not remove the key");
   // The key rules come first.
   EXPECT_EQ(error_text("claude_key_set", {{"key", "sk no"}}), "invalid key");
+}
+
+// A store that answers only when the test lets it, like a Secret Service being started or hung.
+class HeldStore : public MemoryCredentialStore {
+ public:
+  corvantis::Result<std::optional<std::string>> read(std::string_view target,
+                                                     std::string_view user) override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [this] { return open_; });
+    lock.unlock();
+    return MemoryCredentialStore::read(target, user);
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool open_ = false;
+};
+
+TEST(KeyStoreThreads, AStoreThatDoesNotAnswerLeavesTheWindowThreadFree) {
+  auto store = std::make_shared<HeldStore>();
+  corvantis::os::set_credential_store(store);
+  for (const char* command : {"claude_key_status", "claude_key_get", "claude_key_hint"}) {
+    StateOnlyHandle app;
+    auto reply = std::make_shared<RecordingResponder>();
+    auto dispatched = std::async(std::launch::async, [&] {
+      return corvantis::bridge::dispatch_command(
+          app, corvantis::shell::Invocation{command, "main", Json::object()}, reply);
+    });
+    const bool returned = dispatched.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << command << " held the calling thread while the store did not answer";
+    EXPECT_EQ(reply->answers(), 0) << command;
+    store->release();
+    EXPECT_TRUE(dispatched.get());
+    auto answer = reply->wait(std::chrono::seconds(30));
+    ASSERT_TRUE(answer.has_value()) << command;
+    EXPECT_TRUE(answer->ok) << command << ": " << answer->error;
+    store = std::make_shared<HeldStore>();
+    corvantis::os::set_credential_store(store);
+  }
+  store->release();
+  corvantis::os::set_credential_store(nullptr);
 }
 
 // The real store: runs only where a Secret Service answers (./dev test starts one under dbus-run-session).

@@ -42,12 +42,15 @@ struct ClaudeKeyHint {
 
 void add_commands(bridge::CommandTable& table) {
   using bridge::window_command;
+  using bridge::worker_command;
   table.add(window_command<GetClientContext>("get_client_context", kAppCommands));
-  table.add(window_command<ClaudeKeyStatus>("claude_key_status", kAppCommands));
-  table.add(bridge::carrying_secret(window_command<ClaudeKeyGet>("claude_key_get", kAppCommands)));
-  table.add(bridge::carrying_secret(window_command<ClaudeKeySet>("claude_key_set", kAppCommands)));
-  table.add(window_command<ClaudeKeyClear>("claude_key_clear", kAppCommands));
-  table.add(window_command<ClaudeKeyHint>("claude_key_hint", kAppCommands));
+  // The credential store may wait on another process (the Secret Service over D-Bus, for seconds when it
+  // has to be started or never answers): off the window thread, so the windows keep drawing meanwhile.
+  table.add(worker_command<ClaudeKeyStatus>("claude_key_status", kAppCommands));
+  table.add(bridge::carrying_secret(worker_command<ClaudeKeyGet>("claude_key_get", kAppCommands)));
+  table.add(bridge::carrying_secret(worker_command<ClaudeKeySet>("claude_key_set", kAppCommands)));
+  table.add(worker_command<ClaudeKeyClear>("claude_key_clear", kAppCommands));
+  table.add(worker_command<ClaudeKeyHint>("claude_key_hint", kAppCommands));
 }
 
 }  // namespace corvantis::chat

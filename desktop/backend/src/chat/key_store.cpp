@@ -1,5 +1,6 @@
 #include "chat/key_store.h"
 
+#include <mutex>
 #include <optional>
 
 #include "agent/text.h"
@@ -13,6 +14,12 @@ constexpr const char* kUser = "anthropic";
 constexpr std::size_t kMaxKeyBytes = 512;
 
 constexpr const char* kReadFailed = "could not read the saved key";
+
+// The commands run on worker threads: one at a time, so a save and a read never cross.
+std::mutex& key_mutex() {
+  static std::mutex m;
+  return m;
+}
 
 // Holds the program's copy of the key and wipes it however the command ends.
 struct KeyCopy {
@@ -49,6 +56,7 @@ Result<bool> read_key(KeyCopy& key) {
 }  // namespace
 
 Outcome claude_key_status() {
+  std::lock_guard lock(key_mutex());
   KeyCopy key;
   Result<bool> found = read_key(key);
   if (!found) return fail(found.error());
@@ -56,6 +64,7 @@ Outcome claude_key_status() {
 }
 
 Outcome claude_key_get() {
+  std::lock_guard lock(key_mutex());
   KeyCopy key;
   Result<bool> found = read_key(key);
   if (!found) return fail(found.error());
@@ -69,18 +78,21 @@ Outcome claude_key_set(const std::string& given) {
   KeyCopy key;
   key.bytes.assign(agent::text::trim(given));
   if (!valid_key(key.bytes)) return Outcome::fail("invalid key");
+  std::lock_guard lock(key_mutex());
   Result<void> written = os::credential_store()->write(kTarget, kUser, key.bytes);
   if (!written) return Outcome::fail("could not save the key", written.error().code);
   return Outcome::ok();
 }
 
 Outcome claude_key_clear() {
+  std::lock_guard lock(key_mutex());
   Result<bool> removed = os::credential_store()->remove(kTarget, kUser);
   if (!removed) return Outcome::fail("could not remove the key", removed.error().code);
   return Outcome::ok();
 }
 
 Outcome claude_key_hint() {
+  std::lock_guard lock(key_mutex());
   KeyCopy key;
   Result<bool> found = read_key(key);
   if (!found) return fail(found.error());
