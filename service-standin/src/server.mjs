@@ -13,6 +13,7 @@ import { TaskBook } from "./agents.mjs";
 import { ConnectorBook } from "./connectors.mjs";
 import { applyCors } from "./cors.mjs";
 import { ImageBook, pictureOf } from "./images.mjs";
+import { PICTURE_PREFIX, ProfileBook } from "./profiles.mjs";
 import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
 import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
 import { ConversationStore } from "./store.mjs";
@@ -34,7 +35,7 @@ class HttpError extends Error {
   }
 }
 
-function readBody(req) {
+function readRawBody(req) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
@@ -47,9 +48,13 @@ function readBody(req) {
       }
       chunks.push(chunk);
     });
-    req.on("end", () => resolve(Buffer.concat(chunks).toString("utf8")));
+    req.on("end", () => resolve(Buffer.concat(chunks)));
     req.on("error", reject);
   });
+}
+
+async function readBody(req) {
+  return (await readRawBody(req)).toString("utf8");
 }
 
 async function readJson(req) {
@@ -101,6 +106,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
   const images = new ImageBook();
   const tasks = new TaskBook();
   const connectors = new ConnectorBook();
+  const profiles = new ProfileBook();
   const tokenUsers = new Map(Object.entries(tokens));
   // What tests and the demo can look at afterwards.
   const state = {
@@ -111,6 +117,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     tasks,
     /** The MCP catalogue, connector accounts and recorded sync-tools posts. */
     connectors,
+    /** Personas, memories and uploaded profile pictures. */
+    profiles,
     /** Every POST /api/chat: {session_id, message, authorization}. */
     chatPosts: [],
     /** Every tool-result post: {session_id, action_id, result, error, status}. */
@@ -319,6 +327,12 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       fs.createReadStream(file).pipe(res);
       return;
     }
+    if (req.method === "GET" && p.startsWith(PICTURE_PREFIX)) {
+      const picture = profiles.picture(p);
+      if (!picture) throw new HttpError(404, "Not found");
+      res.writeHead(200, { "content-type": picture.type, "content-length": picture.data.length, "cache-control": "no-cache", "x-content-type-options": "nosniff" }).end(picture.data);
+      return;
+    }
     if (p === "/user-pool" || p.startsWith("/oauth2/")) {
       // Offline: the pool and its pages are not there (the connection ends without an answer).
       if (pool.offline) return void req.socket.destroy();
@@ -330,6 +344,13 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     const post = req.method === "POST";
     if (p === "/api/norwenthal/images" || p.startsWith("/api/norwenthal/images/")) return image(req, res, user, p);
     if (p === "/api/background-agent" || p.startsWith("/api/background-agent/")) return agent(req, res, user, p);
+    if (p.startsWith("/api/avatar/")) {
+      const raw = req.method === "POST" ? await readRawBody(req) : Buffer.alloc(0);
+      const upload = profiles.answerUpload(req.method, p, user, req.headers["content-type"], raw, ownBaseUrl(req));
+      if (upload) return sendJson(res, upload.status, upload.body);
+    }
+    const own = await profiles.answerUser(req.method, p, user, () => readJson(req));
+    if (own) return sendJson(res, own.status, own.body);
     const mcp = await connectors.answer(req.method, p, user, () => readJson(req));
     if (mcp) {
       if (mcp.text !== undefined) return void res.writeHead(mcp.status, { "content-type": "text/plain; charset=utf-8" }).end(mcp.text);
