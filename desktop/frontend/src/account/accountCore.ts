@@ -156,6 +156,15 @@ export class AccountCore extends Store<AccountState> {
 
   cancelProvider = () => this.deps.cancelProviderSignIn();
 
+  /** A new photo was uploaded: the profile shows it and its cache keeps it. */
+  photoUploaded(url: string): void {
+    const { profile } = this.state;
+    if (!profile) return;
+    const next = { ...profile, photoURL: url };
+    writeCachedProfile(next);
+    this.set({ profile: next });
+  }
+
   /** The user signs out: the chat stops and empties, the session goes, every user state is reset. */
   async signOut(): Promise<void> {
     this.chat.stopRun();

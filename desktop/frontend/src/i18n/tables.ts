@@ -5,6 +5,7 @@ import { chatEn, chatEs } from "./areas/chat";
 import { composerEn, composerEs } from "./areas/composer";
 import { richEn, richEs } from "./areas/rich";
 import { integrationsEn, integrationsEs } from "./areas/integrations";
+import { profileEn, profileEs } from "./areas/profile";
 import { shellEn, shellEs } from "./areas/shell";
 import type { LocaleCode, LocaleStrings } from "./types";
 
@@ -19,6 +20,7 @@ export const en: LocaleStrings = {
   ...composerEn,
   ...richEn,
   ...integrationsEn,
+  ...profileEn,
   ...shellEn,
 };
 
@@ -33,6 +35,7 @@ export const es: LocaleStrings = {
   ...composerEs,
   ...richEs,
   ...integrationsEs,
+  ...profileEs,
   ...shellEs,
 };
 

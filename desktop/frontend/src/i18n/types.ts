@@ -7,6 +7,7 @@ import type { ChatStrings } from "./areas/chat";
 import type { ComposerStrings } from "./areas/composer";
 import type { RichStrings } from "./areas/rich";
 import type { IntegrationsStrings } from "./areas/integrations";
+import type { ProfileStrings } from "./areas/profile";
 import type { ShellStrings } from "./areas/shell";
 
 export type LocaleCode = "en" | "es";
@@ -34,4 +35,5 @@ export interface LocaleStrings
     ComposerStrings,
     RichStrings,
     IntegrationsStrings,
+    ProfileStrings,
     ShellStrings {}

@@ -1,4 +1,4 @@
-// Sign-in, the re-authentication sheet, account settings, persona and memories, and the provider key.
+// Sign-in, the re-authentication sheet, account settings and the provider key.
 // English and Spanish side by side; the area's type holds both to the same keys.
 import type { SignInErrorCode } from "../../account/signInError";
 import { textOfCode } from "../textForms";
@@ -69,12 +69,6 @@ export interface AccountStrings {
   accountThemeAuth: string;
   accountThemePrism: string;
   accountThemeFluted: string;
-  accountThemeCropCancel: string;
-  accountThemeCropDone: string;
-  accountToastPhotoFailed: string;
-  accountPhotoChange: string;
-  accountPhotoHint: string;
-  accountToastPhotoUpdated: string;
   accountApplicationTitle: string;
   accountInstalledVersion: string;
   accountCheckUpdates: string;
@@ -86,46 +80,6 @@ export interface AccountStrings {
   accountSessionCopy: string;
   accountSignOut: string;
   accountSettingsTitle: string;
-  assistantPersonaTitle: string;
-  assistantPersonaLead: string;
-  assistantPersonaNameLabel: string;
-  assistantPersonaNamePlaceholder: string;
-  assistantPersonaGreetingLabel: string;
-  assistantPersonaGreetingPlaceholder: string;
-  assistantPersonaToneLabel: string;
-  assistantPersonaToneDefault: string;
-  assistantPersonaToneDirect: string;
-  assistantPersonaToneDetailed: string;
-  assistantPersonaToneCasual: string;
-  assistantPersonaToneFormal: string;
-  assistantPersonaVerbosityLabel: string;
-  assistantPersonaVerbosityDefault: string;
-  assistantPersonaVerbosityConcise: string;
-  assistantPersonaVerbosityDetailed: string;
-  assistantPersonaHumorLabel: string;
-  assistantPersonaHumorDefault: string;
-  assistantPersonaHumorLight: string;
-  assistantPersonaHumorNone: string;
-  assistantPersonaSave: string;
-  assistantPersonaSaving: string;
-  assistantPersonaSaved: string;
-  assistantPersonaSaveFailed: string;
-  assistantPersonaReset: string;
-  assistantPersonaSignedOutNote: string;
-  assistantMemoryTitle: string;
-  assistantMemoryLead: string;
-  assistantMemoryOn: string;
-  assistantMemoryOff: string;
-  assistantMemoryCount: string;
-  assistantMemoryEmpty: string;
-  assistantMemoryPlaceholder: string;
-  assistantMemoryAdd: string;
-  assistantMemoryDelete: string;
-  assistantMemoryEdit: string;
-  assistantMemorySaveEdit: string;
-  assistantMemoryCancelEdit: string;
-  assistantMemorySaved: string;
-  assistantMemorySaveFailed: string;
   claudeKeyTitle: string;
   claudeKeyLead: string;
   claudeKeyPlaceholder: string;
@@ -230,12 +184,6 @@ export const accountEn: AccountStrings = {
   accountThemeAuth: "Welcome",
   accountThemePrism: "Prism",
   accountThemeFluted: "Fluted glass",
-  accountThemeCropCancel: "Cancel",
-  accountThemeCropDone: "Done",
-  accountToastPhotoFailed: "Failed to upload photo",
-  accountPhotoChange: "Change photo",
-  accountPhotoHint: "JPG or PNG. You can crop it before saving.",
-  accountToastPhotoUpdated: "Photo updated",
   accountApplicationTitle: "Application",
   accountInstalledVersion: "Installed version",
   accountCheckUpdates: "Check for updates",
@@ -247,46 +195,6 @@ export const accountEn: AccountStrings = {
   accountSessionCopy: "You are signed in on this computer. Signing out closes your session here.",
   accountSignOut: "Sign out",
   accountSettingsTitle: "Settings",
-  assistantPersonaTitle: "Assistant persona",
-  assistantPersonaLead: "Tell Norwenthal how to talk to you.",
-  assistantPersonaNameLabel: "Assistant name",
-  assistantPersonaNamePlaceholder: "Norwenthal",
-  assistantPersonaGreetingLabel: "Greeting",
-  assistantPersonaGreetingPlaceholder: "Hi, how can I help?",
-  assistantPersonaToneLabel: "Tone",
-  assistantPersonaToneDefault: "Default",
-  assistantPersonaToneDirect: "Direct",
-  assistantPersonaToneDetailed: "Detailed",
-  assistantPersonaToneCasual: "Casual",
-  assistantPersonaToneFormal: "Formal",
-  assistantPersonaVerbosityLabel: "Length of answers",
-  assistantPersonaVerbosityDefault: "Default",
-  assistantPersonaVerbosityConcise: "Concise",
-  assistantPersonaVerbosityDetailed: "Detailed",
-  assistantPersonaHumorLabel: "Humor",
-  assistantPersonaHumorDefault: "Default",
-  assistantPersonaHumorLight: "A little",
-  assistantPersonaHumorNone: "None",
-  assistantPersonaSave: "Save",
-  assistantPersonaSaving: "Saving…",
-  assistantPersonaSaved: "Saved.",
-  assistantPersonaSaveFailed: "Could not save. Try again.",
-  assistantPersonaReset: "Reset to default",
-  assistantPersonaSignedOutNote: "Sign in to personalize your assistant.",
-  assistantMemoryTitle: "Memories",
-  assistantMemoryLead: "Things Norwenthal remembers about you across conversations.",
-  assistantMemoryOn: "Memory on",
-  assistantMemoryOff: "Memory off",
-  assistantMemoryCount: "{{count}} / {{limit}} memories",
-  assistantMemoryEmpty: "No memories yet. Add something Norwenthal should know about you.",
-  assistantMemoryPlaceholder: "For example: I work in Unreal Engine and prefer metric units.",
-  assistantMemoryAdd: "Add",
-  assistantMemoryDelete: "Delete",
-  assistantMemoryEdit: "Edit",
-  assistantMemorySaveEdit: "Save",
-  assistantMemoryCancelEdit: "Cancel",
-  assistantMemorySaved: "Memory updated.",
-  assistantMemorySaveFailed: "Could not update memory. Try again.",
   claudeKeyTitle: "Claude with your API key",
   claudeKeyLead: "Use Claude models in Agent with your own Anthropic API key.",
   claudeKeyPlaceholder: "sk-ant-api03-…",
@@ -390,12 +298,6 @@ export const accountEs: AccountStrings = {
   accountThemeAuth: "Bienvenida",
   accountThemePrism: "Prisma",
   accountThemeFluted: "Cristal acanalado",
-  accountThemeCropCancel: "Cancelar",
-  accountThemeCropDone: "Listo",
-  accountToastPhotoFailed: "No se pudo subir la foto",
-  accountPhotoChange: "Cambiar foto",
-  accountPhotoHint: "JPG o PNG. Puedes recortarla antes de guardarla.",
-  accountToastPhotoUpdated: "Foto actualizada",
   accountApplicationTitle: "Aplicación",
   accountInstalledVersion: "Versión instalada",
   accountCheckUpdates: "Buscar actualizaciones",
@@ -407,46 +309,6 @@ export const accountEs: AccountStrings = {
   accountSessionCopy: "Tienes la sesión iniciada en este equipo. Al cerrar sesión se cierra aquí.",
   accountSignOut: "Cerrar sesión",
   accountSettingsTitle: "Ajustes",
-  assistantPersonaTitle: "Personalidad del asistente",
-  assistantPersonaLead: "Dile a Norwenthal cómo hablarte.",
-  assistantPersonaNameLabel: "Nombre del asistente",
-  assistantPersonaNamePlaceholder: "Norwenthal",
-  assistantPersonaGreetingLabel: "Saludo",
-  assistantPersonaGreetingPlaceholder: "Hola, ¿en qué te ayudo?",
-  assistantPersonaToneLabel: "Tono",
-  assistantPersonaToneDefault: "Predeterminado",
-  assistantPersonaToneDirect: "Directo",
-  assistantPersonaToneDetailed: "Detallado",
-  assistantPersonaToneCasual: "Informal",
-  assistantPersonaToneFormal: "Formal",
-  assistantPersonaVerbosityLabel: "Longitud de las respuestas",
-  assistantPersonaVerbosityDefault: "Predeterminada",
-  assistantPersonaVerbosityConcise: "Breve",
-  assistantPersonaVerbosityDetailed: "Detallada",
-  assistantPersonaHumorLabel: "Humor",
-  assistantPersonaHumorDefault: "Predeterminado",
-  assistantPersonaHumorLight: "Un poco",
-  assistantPersonaHumorNone: "Ninguno",
-  assistantPersonaSave: "Guardar",
-  assistantPersonaSaving: "Guardando…",
-  assistantPersonaSaved: "Guardado.",
-  assistantPersonaSaveFailed: "No se pudo guardar. Inténtalo de nuevo.",
-  assistantPersonaReset: "Restablecer",
-  assistantPersonaSignedOutNote: "Inicia sesión para personalizar tu asistente.",
-  assistantMemoryTitle: "Memorias",
-  assistantMemoryLead: "Lo que Norwenthal recuerda de ti entre conversaciones.",
-  assistantMemoryOn: "Memoria activada",
-  assistantMemoryOff: "Memoria desactivada",
-  assistantMemoryCount: "{{count}} / {{limit}} memorias",
-  assistantMemoryEmpty: "Aún no hay memorias. Añade algo que Norwenthal deba saber de ti.",
-  assistantMemoryPlaceholder: "Por ejemplo: trabajo en Unreal Engine y prefiero unidades métricas.",
-  assistantMemoryAdd: "Añadir",
-  assistantMemoryDelete: "Eliminar",
-  assistantMemoryEdit: "Editar",
-  assistantMemorySaveEdit: "Guardar",
-  assistantMemoryCancelEdit: "Cancelar",
-  assistantMemorySaved: "Memoria actualizada.",
-  assistantMemorySaveFailed: "No se pudo actualizar la memoria. Inténtalo de nuevo.",
   claudeKeyTitle: "Claude con tu API key",
   claudeKeyLead: "Usa los modelos de Claude en Agent con tu propia API key de Anthropic.",
   claudeKeyPlaceholder: "sk-ant-api03-…",
