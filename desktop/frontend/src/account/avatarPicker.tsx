@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { useLocale } from "../i18n/locale";
 import { uploadAvatar } from "./assistantProfile";
-import { clampImageOffset, coverScale, cropImageToJpeg, type CropRequest } from "./imageCrop";
+import { clampImageOffset, coverScale, cropImageToJpeg, loadImage, type CropRequest } from "./imageCrop";
 import "./profile.css";
 
 export const AVATAR_ACCEPT = "image/jpeg,image/png,image/webp,image/gif";
@@ -50,15 +50,6 @@ export interface PhotoMedia {
   crop(request: CropRequest): Promise<Blob>;
   /** Resolves once the address has loaded or failed to load. */
   waitForLoad(url: string): Promise<void>;
-}
-
-function loadImage(url: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.onload = () => resolve(img);
-    img.onerror = () => reject(new Error("Failed to load image"));
-    img.src = url;
-  });
 }
 
 export const browserPhotoMedia: PhotoMedia = {
@@ -336,15 +327,9 @@ function PhotoCropper({ url, image, busy, cancelText, doneText, onCancel, onDone
   );
 }
 
-export interface ProfilePhotoControlProps {
+export interface ProfilePhotoControlProps extends AvatarPickerOptions {
   photoURL: string | null;
   initials: string;
-  accessToken: string | null;
-  notify: (text: string, tone?: "success" | "error") => void;
-  onUploaded: (url: string) => void;
-  onBusy?: (busy: boolean) => void;
-  upload?: PhotoUpload;
-  media?: PhotoMedia;
 }
 
 /** The profile's 80 px photo button: a click chooses, frames and uploads a new photo. */

@@ -71,7 +71,7 @@ export function cropGeometry(r: Omit<CropRequest, "uri" | "quality">): CropGeome
   return { sx, sy, sw, sh, outputWidth, outputHeight };
 }
 
-function loadImage(uri: string): Promise<HTMLImageElement> {
+export function loadImage(uri: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
     const img = new Image();
     img.onload = () => resolve(img);
