@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { en } from "../i18n/tables";
+import { deferred } from "../test/deferred";
 import { AccountCore, type AccountChat, type AccountDeps } from "./accountCore";
 import { holeLayout, pillWidth, ProfilePhotoControl, zoomAfterWheel, type ImageSize, type PhotoMedia, type PhotoUpload } from "./avatarPicker";
 import type { CropRequest } from "./imageCrop";
@@ -9,16 +10,6 @@ import { PROFILE_CACHE_KEY, readCachedProfile, type AccountProfile } from "./pro
 function setWindow(width: number, height: number) {
   Object.assign(window, { innerWidth: width, innerHeight: height });
   fireEvent(window, new Event("resize"));
-}
-
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
 }
 
 interface Rig {
