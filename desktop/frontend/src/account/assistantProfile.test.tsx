@@ -163,6 +163,7 @@ describe("the persona section", () => {
     expect(name).toBeDisabled();
     await settle();
     expect(name).toHaveValue("Ana");
+    expect([name.getAttribute("maxLength"), screen.getByLabelText(en.assistantPersonaGreetingLabel).getAttribute("maxLength")]).toEqual(["40", "140"]);
     expect(screen.getByRole("button", { name: new RegExp(`^${en.assistantPersonaHumorLabel} `) })).toHaveTextContent(en.assistantPersonaHumorDefault);
     expect(screen.getByRole("button", { name: new RegExp(`^${en.assistantPersonaToneLabel} `) })).toHaveTextContent(en.assistantPersonaToneCasual);
     fireEvent.change(name, { target: { value: "   " } });

@@ -3,7 +3,6 @@
 // null on any failure, so the screens always have something to show; photo uploads raise an error
 // with the service's own words.
 
-import { chatHeaders } from "../chat/chatHttp";
 import { serviceBaseUrl } from "../chat/serviceUrl";
 
 export const TONES = ["default", "direct", "detailed", "casual", "formal"] as const;
@@ -104,7 +103,7 @@ async function request(token: string | null | undefined, method: string, path: s
   try {
     const res = await fetch(`${base}${path}`, {
       method,
-      headers: chatHeaders(token),
+      headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
       ...(body === undefined ? {} : { body: JSON.stringify(body) }),
     });
     if (!res.ok) return null;

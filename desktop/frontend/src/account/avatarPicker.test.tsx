@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { en } from "../i18n/tables";
 import { deferred } from "../test/deferred";
@@ -223,6 +223,25 @@ describe("useAvatarPicker through the profile photo control", () => {
     await settle();
     expect(rig.revoked).toEqual(["blob:photo-1", "blob:photo-2"]);
     expect(rig.onUploaded).toHaveBeenCalledWith("https://cdn.test/later.jpg");
+  });
+
+  it("releases the picture when the screen goes away, or when an upload running then ends", async () => {
+    renderControl();
+    await choose();
+    cleanup();
+    expect(revoked).toEqual(["blob:photo-1"]);
+
+    const upload = deferred<string>();
+    const rig = renderControl({ uploaded: () => upload.promise });
+    await choose();
+    fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
+    await settle();
+    cleanup();
+    expect(revoked).toEqual(["blob:photo-1"]);
+    upload.resolve("https://cdn.test/late.jpg");
+    await settle();
+    expect(revoked).toEqual(["blob:photo-1", "blob:photo-2"]);
+    expect(rig.events.at(-1)).toBe("busy false");
   });
 });
 
