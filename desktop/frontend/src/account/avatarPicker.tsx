@@ -196,6 +196,7 @@ export function useAvatarPicker({
           url={framing.url}
           image={framing.size}
           busy={uploading}
+          title={t.accountPhotoChange}
           cancelText={t.accountThemeCropCancel}
           doneText={t.accountThemeCropDone}
           onCancel={() => close(framing.url)}
@@ -212,13 +213,14 @@ interface CropperProps {
   url: string;
   image: ImageSize;
   busy: boolean;
+  title: string;
   cancelText: string;
   doneText: string;
   onCancel: () => void;
   onDone: (request: CropRequest) => void;
 }
 
-function PhotoCropper({ url, image, busy, cancelText, doneText, onCancel, onDone }: CropperProps) {
+function PhotoCropper({ url, image, busy, title, cancelText, doneText, onCancel, onDone }: CropperProps) {
   const win = useWindowSize();
   const hole = holeLayout(win.width, win.height);
   const [zoom, setZoom] = useState(1);
@@ -267,6 +269,7 @@ function PhotoCropper({ url, image, busy, cancelText, doneText, onCancel, onDone
       className="photo-cropper"
       role="dialog"
       aria-modal="true"
+      aria-label={title}
       onWheel={(e) => {
         const next = zoomAfterWheel(zoom, e.deltaY);
         setZoom(next);
