@@ -23,6 +23,15 @@ const AGENT_KEY = /^[A-Za-z0-9_-]{1,64}$/;
 export const PICTURE_PREFIX = "/avatars/";
 
 const fail = (status, detail) => ({ status, body: { detail } });
+
+/** A path segment decoded, or null when its percent-encoding is malformed (it names nothing). */
+function decodeSegment(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return null;
+  }
+}
 const ok = (body) => ({ status: 200, body });
 
 /** The parts of a multipart/form-data body: {name, filename, type, data}. */
@@ -144,9 +153,10 @@ export class ProfileBook {
       state.enabled = body.enabled;
       return ok(this.memoriesAnswer(user));
     }
-    const id = rest.startsWith("/") && rest !== "/settings" ? decodeURIComponent(rest.slice(1)) : null;
+    const named = rest.startsWith("/") && rest !== "/settings";
+    const id = named ? decodeSegment(rest.slice(1)) : null;
     const index = id === null ? -1 : state.memories.findIndex((m) => m.id === id);
-    if (id !== null && (method === "PATCH" || method === "DELETE")) {
+    if (named && (method === "PATCH" || method === "DELETE")) {
       if (index < 0) return fail(404, "memory_not_found");
       if (method === "DELETE") {
         state.memories.splice(index, 1);
@@ -165,7 +175,8 @@ export class ProfileBook {
     let target;
     if (p === "/api/avatar/upload") target = "user";
     else if (p.startsWith("/api/avatar/agent/")) {
-      const key = decodeURIComponent(p.slice("/api/avatar/agent/".length));
+      const key = decodeSegment(p.slice("/api/avatar/agent/".length));
+      if (key === null) return fail(404, "agent_not_found");
       if (!AGENT_KEY.test(key)) return fail(422, "invalid_agent_key");
       target = `agent:${key}`;
     } else return null;
@@ -174,7 +185,8 @@ export class ProfileBook {
     const file = parseMultipart(contentType, body)?.find((part) => part.name === "file" && part.filename !== null);
     if (!file) return fail(422, "A file field is required");
     if (!PICTURE_TYPES.has(file.type)) return fail(415, "unsupported_image_type");
-    if (file.data.length === 0 || file.data.length > MAX_PICTURE_BYTES) return fail(413, "image_too_large");
+    if (file.data.length === 0) return fail(422, "image_empty");
+    if (file.data.length > MAX_PICTURE_BYTES) return fail(413, "image_too_large");
     const id = crypto.randomBytes(16).toString("hex");
     this.pictures.set(id, { type: file.type, data: file.data, owner: user, target });
     this.uploads.push({ user, target, filename: file.filename, type: file.type, bytes: file.data.length });

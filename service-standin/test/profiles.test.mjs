@@ -55,7 +55,11 @@ test("memories are added, edited, deleted and switched off within their limits",
   const edited = await json(`/api/user/memories/${encodeURIComponent(id)}`, { method: "PATCH", body: { text: "I model in centimetres" }, token: "tok-bob" });
   assert.deepEqual(edited.body.memories, [{ id, text: "I model in centimetres" }]);
   assert.equal((await call(`/api/user/memories/${id}`, { method: "PATCH", body: { text: "a" }, token: "tok-bob" })).status, 422);
-  assert.equal((await call("/api/user/memories/unknown", { method: "DELETE", token: "tok-bob" })).status, 404);
+  // An id that names no memory, malformed percent-encoding included, is not found.
+  for (const [method, tail] of [["DELETE", "unknown"], ["DELETE", "%E0%A4%A"], ["PATCH", "%"]]) {
+    const res = await json(`/api/user/memories/${tail}`, { method, body: method === "PATCH" ? { text: "some text" } : undefined, token: "tok-bob" });
+    assert.deepEqual(res, { status: 404, body: { detail: "memory_not_found" } }, `${method} ${tail}`);
+  }
   assert.deepEqual((await json("/api/user/memories/settings", { method: "PUT", body: { enabled: false }, token: "tok-bob" })).body.enabled, false);
   assert.equal((await call("/api/user/memories/settings", { method: "PUT", body: { enabled: "no" }, token: "tok-bob" })).status, 422);
   assert.deepEqual((await json(`/api/user/memories/${id}`, { method: "DELETE", token: "tok-bob" })).body.memories, []);
@@ -108,11 +112,18 @@ test("a profile picture upload answers an address that serves the picture withou
   const refusals = [
     ["/api/avatar/upload", { type: "text/plain" }, 415],
     ["/api/avatar/upload", { field: "photo" }, 422],
-    ["/api/avatar/upload", { bytes: Buffer.alloc(0) }, 413],
+    ["/api/avatar/upload", { bytes: Buffer.alloc(0) }, 422, "image_empty"],
+    ["/api/avatar/upload", { bytes: Buffer.alloc(5 * 1024 * 1024 + 1) }, 413, "image_too_large"],
     ["/api/avatar/agent/..%2Fx", {}, 422],
+    ["/api/avatar/agent/%E0%A4%A", {}, 404, "agent_not_found"],
     ["/api/avatar/upload", { token: "nope" }, 401],
   ];
-  for (const [p, options, status] of refusals) assert.equal((await upload(p, options)).status, status, `${p} ${JSON.stringify(options)}`);
+  for (const [p, options, status, detail] of refusals) {
+    const res = await upload(p, options);
+    const label = `${p} ${JSON.stringify({ ...options, bytes: options.bytes?.length })}`;
+    assert.equal(res.status, status, label);
+    if (detail) assert.equal((await res.json()).detail, detail, label);
+  }
   assert.equal((await fetch(`${standin.url}/avatars/${"0".repeat(32)}`)).status, 404);
   assert.equal((await fetch(`${standin.url}/avatars/../health`)).status, 200, "a path outside the pictures is not one of them");
 
