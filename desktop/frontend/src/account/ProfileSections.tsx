@@ -197,7 +197,13 @@ export function PersonaSection({ accessToken, api = service }: { accessToken: st
         <button type="button" className="persona-save" disabled={disabled} onClick={() => void send(persona)}>
           {saving ? t.assistantPersonaSaving : t.assistantPersonaSave}
         </button>
-        <button type="button" className="persona-reset" disabled={disabled} onClick={() => void send({ ...DEFAULT_ASSISTANT_PROFILE })}>
+        <button
+          type="button"
+          className="persona-reset"
+          disabled={disabled}
+          // The voice and the orb's accent are chosen elsewhere: a reset keeps them as loaded.
+          onClick={() => void send({ ...DEFAULT_ASSISTANT_PROFILE, voice_id: persona.voice_id, orb_accent: persona.orb_accent })}
+        >
           {t.assistantPersonaReset}
         </button>
         <span className="profile-status" role="status">
@@ -213,7 +219,13 @@ const longEnough = (text: string) => text.trim().length >= MIN_MEMORY_CHARS;
 
 export function MemorySection({ accessToken, notify, api = service }: { accessToken: string | null; notify: Notify; api?: ProfileService }) {
   const { locale: t } = useLocale();
-  const [state, setState] = useState<MemoriesState>(defaultMemories);
+  const [state, setShownState] = useState<MemoriesState>(defaultMemories);
+  // A queued request is shaped when it starts, from the state the requests before it left.
+  const latest = useRef<MemoriesState>(state);
+  const setState = (next: MemoriesState) => {
+    latest.current = next;
+    setShownState(next);
+  };
   const [loading, setLoading] = useState(true);
   const [busy, setBusy] = useState(false);
   const [draft, setDraft] = useState("");
@@ -242,11 +254,14 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
     };
   }, [accessToken, api]);
 
-  const run = (write: () => Promise<MemoriesState | null>, onSuccess?: () => void) => {
+  /** Queues a request; `write` answers null for nothing left to do once its turn comes. */
+  const run = (write: (now: MemoriesState) => Promise<MemoriesState | null> | null, onSuccess?: () => void) => {
     pending.current++;
     setBusy(true);
     const next = queue.current.then(async () => {
-      const answer = await write();
+      const sent = write(latest.current);
+      if (sent === null) return;
+      const answer = await sent;
       if (!live.current) return;
       if (answer) {
         setState(answer);
@@ -275,6 +290,9 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
     run(() => api.editMemory(accessToken, id, text.trim()), () => setEditing((e) => (e?.id === id ? null : e)));
   };
 
+  // A second click on a memory already deleted by the request before it has nothing left to delete.
+  const remove = (id: string) => run((now) => (now.memories.some((m) => m.id === id) ? api.deleteMemory(accessToken, id) : null));
+
   return (
     <Section className="memory-section" title={t.assistantMemoryTitle} lead={t.assistantMemoryLead}>
       <div className="memory-head">
@@ -284,7 +302,7 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
           className="memory-switch"
           aria-checked={state.enabled}
           disabled={loading}
-          onClick={() => run(() => api.setMemoriesEnabled(accessToken, !state.enabled))}
+          onClick={() => run((now) => api.setMemoriesEnabled(accessToken, !now.enabled))}
         >
           <span className="memory-switch-knob" aria-hidden="true" />
           {state.enabled ? t.assistantMemoryOn : t.assistantMemoryOff}
@@ -331,7 +349,7 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
                     <path d="M4 20h4L19 9l-4-4L4 16v4z" />
                   </svg>
                 </button>
-                <button type="button" className="memory-icon" aria-label={t.assistantMemoryDelete} title={t.assistantMemoryDelete} onClick={() => run(() => api.deleteMemory(accessToken, m.id))}>
+                <button type="button" className="memory-icon" aria-label={t.assistantMemoryDelete} title={t.assistantMemoryDelete} onClick={() => remove(m.id)}>
                   <svg viewBox="0 0 24 24" aria-hidden="true">
                     <path d="M5 7h14M10 7V4h4v3M7 7l1 13h8l1-13" />
                   </svg>

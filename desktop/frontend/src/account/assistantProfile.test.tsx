@@ -10,10 +10,13 @@ import {
   saveAssistantProfile,
   setMemoriesEnabled,
   uploadAvatar,
+  AVATAR_NOT_SIGNED_IN,
+  AVATAR_UPLOAD_TIME_LIMIT_MS,
   DEFAULT_ASSISTANT_PROFILE,
   type MemoriesState,
 } from "./assistantProfile";
 import { MemorySection, PersonaSection } from "./ProfileSections";
+import { SERVICE_URL_NOT_CONFIGURED } from "../chat/serviceUrl";
 
 const BASE = "http://127.0.0.1:8787";
 
@@ -91,6 +94,16 @@ describe("the service requests", () => {
     ]);
   });
 
+  it("read a persona answer as the persona's own fields: stray members dropped, a voice or accent that is not a text is none", async () => {
+    const f = fakeFetch();
+    f.answer("GET /api/user/assistant-profile", json({ tone: "direct", voice_id: 7, orb_accent: "#f80", plan: "pro", preferred_name: 3 }));
+    f.answer("PUT /api/user/assistant-profile", json({ humor: "light", voice_id: "v1", orb_accent: { r: 1 }, user_id: "u-1" }));
+    const loaded = await fetchAssistantProfile("tok");
+    expect(loaded).toEqual({ ...DEFAULT_ASSISTANT_PROFILE, tone: "direct", orb_accent: "#f80" });
+    expect(await saveAssistantProfile("tok", loaded)).toEqual({ ...DEFAULT_ASSISTANT_PROFILE, humor: "light", voice_id: "v1" });
+    expect(f.calls[1].body).toEqual(loaded);
+  });
+
   it("read missing members of a memories answer as their defaults", async () => {
     const f = fakeFetch();
     f.answer("GET /api/user/memories", json({ memories: "none", limit: -3 }));
@@ -123,12 +136,40 @@ describe("the service requests", () => {
       expect(await Promise.all([setMemoriesEnabled(token, true), addMemory(token, "ab"), editMemory(token, "x", "ab"), deleteMemory(token, "x")])).toEqual([null, null, null, null]);
     }
     expect(f.calls).toEqual([]);
-    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "");
-    await expect(uploadAvatar("tok", new Blob(["x"]))).rejects.toThrow(/VITE_CORVANTIS_SERVICE_URL/);
   });
+
 });
 
 describe("uploadAvatar", () => {
+  it("fails without sending when the base address or the token is missing", async () => {
+    const f = fakeFetch();
+    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "");
+    await expect(uploadAvatar("tok", new Blob(["x"]))).rejects.toThrow(SERVICE_URL_NOT_CONFIGURED);
+    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", BASE);
+    for (const token of [null, ""]) await expect(uploadAvatar(token, new Blob(["x"]))).rejects.toThrow(AVATAR_NOT_SIGNED_IN);
+    expect(f.calls).toEqual([]);
+  });
+
+  it("gives up an upload that does not answer within its time limit", async () => {
+    const limit = new AbortController();
+    const timeout = vi.spyOn(AbortSignal, "timeout").mockReturnValue(limit.signal);
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(
+        (_input: RequestInfo | URL, init: RequestInit = {}) =>
+          new Promise<Response>((_, reject) => init.signal?.addEventListener("abort", () => reject(init.signal?.reason))),
+      ),
+    );
+    try {
+      const result = uploadAvatar("tok", new Blob(["x"], { type: "image/jpeg" }));
+      expect(timeout).toHaveBeenCalledWith(AVATAR_UPLOAD_TIME_LIMIT_MS);
+      limit.abort(new DOMException("The operation timed out.", "TimeoutError"));
+      await expect(result).rejects.toThrow("timed out");
+    } finally {
+      timeout.mockRestore();
+    }
+  });
+
   const cases: [string, Response, string][] = [
     ["detail", json({ detail: "Image too large", error: "big" }, 413), "Image too large"],
     ["error", json({ error: "storage offline" }, 500), "storage offline"],
@@ -177,7 +218,7 @@ describe("the persona section", () => {
 
   it("chooses from a list that closes on Escape and on a click outside; reset sends the defaults; a failure keeps the fields", async () => {
     const f = fakeFetch();
-    f.answer("GET /api/user/assistant-profile", json({ tone: "formal", greeting: "Hola" }));
+    f.answer("GET /api/user/assistant-profile", json({ tone: "formal", greeting: "Hola", voice_id: "v2", orb_accent: "#f80" }));
     render(<PersonaSection accessToken="tok" />);
     await settle();
     fireEvent.click(screen.getByRole("button", { name: new RegExp(`^${en.assistantPersonaVerbosityLabel} `) }));
@@ -193,7 +234,8 @@ describe("the persona section", () => {
     f.answer("PUT /api/user/assistant-profile", json({}, 500));
     fireEvent.click(screen.getByRole("button", { name: en.assistantPersonaReset }));
     await settle();
-    expect(f.calls[1].body).toEqual(DEFAULT_ASSISTANT_PROFILE);
+    // The voice and the accent are not the section's to reset.
+    expect(f.calls[1].body).toEqual({ ...DEFAULT_ASSISTANT_PROFILE, voice_id: "v2", orb_accent: "#f80" });
     expect(screen.getByRole("status")).toHaveTextContent(en.assistantPersonaSaveFailed);
     expect(screen.getByLabelText(en.assistantPersonaGreetingLabel)).toHaveValue("Hola");
   });
@@ -299,6 +341,30 @@ describe("the memory section", () => {
     expect(f.calls.at(-1)?.body).toEqual({ enabled: false });
     expect(toggle).toHaveTextContent(en.assistantMemoryOff);
     expect(toggle).toHaveAttribute("aria-checked", "false");
+  });
+
+  it("shapes a queued request from the state the one before it left: a double click toggles twice, a double delete deletes once", async () => {
+    const { f, notify } = await open(memories(2));
+    f.answer("PUT /api/user/memories/settings", json(memories(2, { enabled: false })), json(memories(2)));
+    const toggle = screen.getByRole("switch");
+    fireEvent.click(toggle);
+    fireEvent.click(toggle);
+    await settle();
+    expect(f.calls.slice(1).map((c) => c.body)).toEqual([{ enabled: false }, { enabled: true }]);
+    expect(toggle).toHaveAttribute("aria-checked", "true");
+
+    f.answer("DELETE /api/user/memories/m0", json({ ...memories(2), memories: [memories(2).memories[1]] }));
+    const bin = screen.getAllByRole("button", { name: en.assistantMemoryDelete })[0];
+    fireEvent.click(bin);
+    fireEvent.click(bin);
+    await settle();
+    expect(f.calls.filter((c) => c.method === "DELETE").map((c) => c.path)).toEqual(["/api/user/memories/m0"]);
+    expect(notify.mock.calls).toEqual([
+      [en.assistantMemorySaved, "success"],
+      [en.assistantMemorySaved, "success"],
+      [en.assistantMemorySaved, "success"],
+    ]);
+    expect(screen.getByText("1 / 40 memories")).toBeInTheDocument();
   });
 
   it("shows the empty-list text and limits fields to the answer's longest text", async () => {

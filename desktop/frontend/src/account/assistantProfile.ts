@@ -3,7 +3,7 @@
 // null on any failure, so the screens always have something to show; photo uploads raise an error
 // with the service's own words.
 
-import { serviceBaseUrl } from "../chat/serviceUrl";
+import { requireServiceBaseUrl, serviceBaseUrl } from "../chat/serviceUrl";
 
 export const TONES = ["default", "direct", "detailed", "casual", "formal"] as const;
 export const VERBOSITIES = ["default", "concise", "detailed"] as const;
@@ -57,26 +57,30 @@ export function defaultMemories(): MemoriesState {
 }
 
 export const AVATAR_UPLOAD_PATH = "/api/avatar/upload";
-export const AVATAR_BASE_URL_MISSING = "The service address build setting (VITE_CORVANTIS_SERVICE_URL) is not set";
+export const AVATAR_NOT_SIGNED_IN = "Avatar upload needs a signed-in user";
+/** A photo upload that has not answered by then is given up, so the cropper never waits for good. */
+export const AVATAR_UPLOAD_TIME_LIMIT_MS = 60_000;
 
 type Json = Record<string, unknown>;
 
 const oneOf = <T extends string>(values: readonly T[], v: unknown, fallback: T): T => (values.includes(v as T) ? (v as T) : fallback);
 const textOrNull = (v: unknown) => (typeof v === "string" ? v : null);
 
-/** An answer merged over the defaults; a value the screens cannot show counts as missing. */
+/**
+ * An answer merged over the defaults: only the persona's own fields, a value the screens cannot show
+ * counting as missing, so a stray member of the answer is never sent back on the next save.
+ */
 export function personaOf(answer: unknown): AssistantProfile {
   const a = answer && typeof answer === "object" && !Array.isArray(answer) ? (answer as Json) : {};
   const d = DEFAULT_ASSISTANT_PROFILE;
   return {
-    ...a,
     preferred_name: textOrNull(a.preferred_name),
     greeting: textOrNull(a.greeting),
     tone: oneOf(TONES, a.tone, d.tone),
     verbosity: oneOf(VERBOSITIES, a.verbosity, d.verbosity),
     humor: oneOf(HUMORS, a.humor, d.humor),
-    voice_id: "voice_id" in a ? (a.voice_id as string | null) : null,
-    orb_accent: "orb_accent" in a ? (a.orb_accent as string | null) : null,
+    voice_id: textOrNull(a.voice_id),
+    orb_accent: textOrNull(a.orb_accent),
   };
 }
 
@@ -142,14 +146,15 @@ export const deleteMemory = (token: string | null, id: string) => memoriesWrite(
 
 /** Uploads a photo as "avatar.jpg" to `path` (the user's photo by default) and answers its new address. */
 export async function uploadAvatar(token: string | null, image: Blob, path: string = AVATAR_UPLOAD_PATH): Promise<string> {
-  const base = serviceBaseUrl();
-  if (!base) throw new Error(AVATAR_BASE_URL_MISSING);
+  const base = requireServiceBaseUrl();
+  if (!token) throw new Error(AVATAR_NOT_SIGNED_IN);
   const form = new FormData();
   form.append("file", image.type ? image : new Blob([image], { type: "image/jpeg" }), "avatar.jpg");
   const res = await fetch(`${base}${path}`, {
     method: "POST",
-    headers: token ? { Authorization: `Bearer ${token}` } : {},
+    headers: { Authorization: `Bearer ${token}` },
     body: form,
+    signal: AbortSignal.timeout(AVATAR_UPLOAD_TIME_LIMIT_MS),
   });
   let body: Json = {};
   try {
