@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vite
 import { en } from "../i18n/tables";
 import { deferred } from "../test/deferred";
 import { AccountCore, type AccountChat, type AccountDeps } from "./accountCore";
-import { holeLayout, pillWidth, ProfilePhotoControl, zoomAfterWheel, type ImageSize, type PhotoMedia, type PhotoUpload } from "./avatarPicker";
+import { AVATAR_UPLOAD_TIME_LIMIT_MS } from "./assistantProfile";
+import { holeLayout, PHOTO_LOAD_WAIT_MS, pillWidth, ProfilePhotoControl, zoomAfterWheel, type ImageSize, type PhotoMedia, type PhotoUpload } from "./avatarPicker";
 import type { CropRequest } from "./imageCrop";
 import { PROFILE_CACHE_KEY, readCachedProfile, type AccountProfile } from "./profile";
 
@@ -38,9 +39,10 @@ interface RigOptions {
   size?: ImageSize | (() => Promise<ImageSize>);
   token?: string | null;
   uploaded?: () => Promise<string>;
+  loaded?: () => Promise<void>;
 }
 
-function renderControl({ size = { width: 1000, height: 2000 }, token = "tok", uploaded = async () => "https://cdn.test/new.jpg" }: RigOptions = {}) {
+function renderControl({ size = { width: 1000, height: 2000 }, token = "tok", uploaded = async () => "https://cdn.test/new.jpg", loaded = async () => {} }: RigOptions = {}) {
   const events: string[] = [];
   const rig: Rig = {
     events,
@@ -60,6 +62,7 @@ function renderControl({ size = { width: 1000, height: 2000 }, token = "tok", up
         return new Blob(["jpeg"], { type: "image/jpeg" });
       },
       waitForLoad: async (url) => {
+        await loaded();
         events.push(`loaded ${url}`);
         rig.media.loads.push(url);
       },
@@ -143,10 +146,10 @@ describe("useAvatarPicker through the profile photo control", () => {
     expect(imageBox().top).toBe(12 - 400);
 
     // Zooming in widens the pan; zooming out again clamps it back into the square.
-    fireEvent.wheel(cropper, { deltaY: -1 });
+    fireEvent.wheel(cropper, { deltaY: -100 });
     expect(imageBox().width).toBeCloseTo(432);
-    fireEvent.wheel(cropper, { deltaY: 1 });
-    fireEvent.wheel(cropper, { deltaY: 1 });
+    fireEvent.wheel(cropper, { deltaY: 100 });
+    fireEvent.wheel(cropper, { deltaY: 100 });
     expect(imageBox()).toMatchObject({ width: 400, top: 12 - 400 });
 
     fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
@@ -170,6 +173,66 @@ describe("useAvatarPicker through the profile photo control", () => {
     expect(rig.upload.mock.calls[0][0]).toBe("tok");
     expect(rig.revoked).toEqual(["blob:photo-1"]);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  const wheels: [string, { deltaY: number; deltaMode?: number }[][], number][] = [
+    ["a touchpad's small moves add up to one notch", [[{ deltaY: -10 }], [{ deltaY: -10 }], [{ deltaY: -10 }], [{ deltaY: -10 }]], 432],
+    ["moves short of a notch do nothing", [[{ deltaY: -10 }], [{ deltaY: -10 }], [{ deltaY: -10 }]], 400],
+    ["a line counts in pixels", [[{ deltaY: -1, deltaMode: 1 }]], 432],
+    ["a page counts as the window's height", [[{ deltaY: -0.1, deltaMode: 2 }]], 432],
+    ["one large event is one notch", [[{ deltaY: -900 }]], 432],
+    ["two notches before a render are both taken", [[{ deltaY: -100 }, { deltaY: -100 }]], 400 * 1.08 * 1.08],
+  ];
+  it.each(wheels)("zooms by wheel notches: %s", async (_name, batches, width) => {
+    act(() => setWindow(440, 498));
+    renderControl();
+    await choose();
+    const cropper = screen.getByRole("dialog");
+    for (const batch of batches) {
+      act(() => {
+        for (const wheel of batch) cropper.dispatchEvent(new WheelEvent("wheel", { ...wheel, bubbles: true }));
+      });
+    }
+    expect(imageBox().width).toBeCloseTo(width);
+  });
+
+  it("shows the cropper over the whole window, outside the screen's own boxes", async () => {
+    const transformed = document.createElement("div");
+    transformed.style.transform = "scale(0.9)";
+    document.body.append(transformed);
+    render(<ProfilePhotoControl photoURL={null} initials="AR" accessToken="tok" notify={() => {}} onUploaded={() => {}} media={{ readSize: async () => ({ width: 10, height: 10 }), crop: async () => new Blob(), waitForLoad: async () => {} }} />, { container: transformed });
+    await choose();
+    expect(screen.getByRole("dialog").parentElement).toBe(document.body);
+    transformed.remove();
+  });
+
+  describe("with an answer that never comes", () => {
+    afterEach(() => vi.useRealTimers());
+    const never = () => new Promise<never>(() => {});
+
+    it("gives up the upload after its time limit: the photo failed and the cropper closes", async () => {
+      const rig = renderControl({ uploaded: never });
+      await choose();
+      vi.useFakeTimers();
+      fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
+      await act(() => vi.advanceTimersByTimeAsync(AVATAR_UPLOAD_TIME_LIMIT_MS - 1));
+      expect(screen.getByRole("dialog")).toBeInTheDocument();
+      await act(() => vi.advanceTimersByTimeAsync(1));
+      expect(rig.events).toEqual(["busy true", "upload", `notify ${en.accountToastPhotoFailed}`, "busy false"]);
+      expect(rig.revoked).toEqual(["blob:photo-1"]);
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(screen.getByRole("button", { name: en.accountPhotoChange })).toHaveAttribute("aria-busy", "false");
+    });
+
+    it("stops waiting for the new address to load and takes it, as after a failed load", async () => {
+      const rig = renderControl({ loaded: never });
+      await choose();
+      vi.useFakeTimers();
+      fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
+      await act(() => vi.advanceTimersByTimeAsync(PHOTO_LOAD_WAIT_MS));
+      expect(rig.events).toEqual(["busy true", "upload", "uploaded https://cdn.test/new.jpg", `notify ${en.accountToastPhotoUpdated}`, "busy false"]);
+      expect(screen.queryByRole("dialog")).toBeNull();
+    });
   });
 
   it("ignores a file that is not an image, and a pick while the cropper is open", async () => {

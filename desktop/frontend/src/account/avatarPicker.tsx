@@ -3,8 +3,9 @@
 // own upload functions.
 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { useLocale } from "../i18n/locale";
-import { uploadAvatar } from "./assistantProfile";
+import { AVATAR_UPLOAD_TIME_LIMIT_MS, uploadAvatar } from "./assistantProfile";
 import { clampImageOffset, coverScale, cropImageToJpeg, loadImage, type CropRequest } from "./imageCrop";
 import "./profile.css";
 
@@ -12,6 +13,10 @@ export const AVATAR_ACCEPT = "image/jpeg,image/png,image/webp,image/gif";
 export const AVATAR_OUTPUT_SIDE = 512;
 export const AVATAR_JPEG_QUALITY = 0.8;
 export const ZOOM_STEP = 1.08;
+/** Wheel travel, in pixels, that makes one zoom notch; a touchpad sends many small moves. */
+export const WHEEL_NOTCH_PX = 40;
+/** How long the new address may take to load before the picker stops waiting for it. */
+export const PHOTO_LOAD_WAIT_MS = 15_000;
 const HOLE_TOP = 12;
 // Room under the hole for the control pill: its gap, its height and the window's edge.
 const HOLE_BOTTOM = 20 + 50 + 16;
@@ -37,6 +42,36 @@ export function pillWidth(windowWidth: number): number {
 export function zoomAfterWheel(zoom: number, deltaY: number): number {
   if (deltaY === 0) return zoom;
   return Math.max(1, deltaY < 0 ? zoom * ZOOM_STEP : zoom / ZOOM_STEP);
+}
+
+const DOM_DELTA_LINE = 1;
+const DOM_DELTA_PAGE = 2;
+
+/** A wheel event's vertical travel in pixels, whatever unit the browser reported it in. */
+export function wheelPixels(deltaY: number, deltaMode: number, pageHeight: number): number {
+  if (deltaMode === DOM_DELTA_LINE) return deltaY * WHEEL_NOTCH_PX;
+  if (deltaMode === DOM_DELTA_PAGE) return deltaY * pageHeight;
+  return deltaY;
+}
+
+/**
+ * Adds one wheel event's travel to what is pending and answers the notch it completes (−1 zooms in,
+ * +1 out, 0 none) with what is left pending. A mouse notch is one large event and makes one notch;
+ * a touchpad's small moves add up until they make one. One event never makes more than one notch.
+ */
+export function wheelNotch(pending: number, pixels: number): { notch: number; pending: number } {
+  const total = pending + pixels;
+  if (Math.abs(total) < WHEEL_NOTCH_PX) return { notch: 0, pending: total };
+  return { notch: Math.sign(total), pending: 0 };
+}
+
+/** `work`, or a rejection once `ms` have passed without an answer. */
+function withinTime<T>(work: Promise<T>, ms: number): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error("timed out")), ms);
+  });
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
 }
 
 export interface ImageSize {
@@ -161,9 +196,12 @@ export function useAvatarPicker({
     setUploading(true);
     onBusy?.(true);
     try {
-      const blob = await media.crop(request);
-      const address = await upload(accessToken, blob);
-      await media.waitForLoad(address);
+      const address = await withinTime(
+        media.crop(request).then((blob) => upload(accessToken, blob)),
+        AVATAR_UPLOAD_TIME_LIMIT_MS,
+      );
+      // The service already holds the new photo: an address slow to load is taken like one that failed to.
+      await withinTime(media.waitForLoad(address), PHOTO_LOAD_WAIT_MS).catch(() => undefined);
       onUploaded(address);
       notify(t.accountToastPhotoUpdated, "success");
     } catch {
@@ -191,18 +229,21 @@ export function useAvatarPicker({
           chosen(file);
         }}
       />
-      {framing?.size && (
-        <PhotoCropper
-          url={framing.url}
-          image={framing.size}
-          busy={uploading}
-          title={t.accountPhotoChange}
-          cancelText={t.accountThemeCropCancel}
-          doneText={t.accountThemeCropDone}
-          onCancel={() => close(framing.url)}
-          onDone={(request) => void confirm(request)}
-        />
-      )}
+      {framing?.size &&
+        createPortal(
+          <PhotoCropper
+            url={framing.url}
+            image={framing.size}
+            busy={uploading}
+            title={t.accountPhotoChange}
+            cancelText={t.accountThemeCropCancel}
+            doneText={t.accountThemeCropDone}
+            onCancel={() => close(framing.url)}
+            onDone={(request) => void confirm(request)}
+          />,
+          // A fixed overlay inside a transformed ancestor (a modal's animation) would be placed by that ancestor.
+          document.body,
+        )}
     </>
   );
 
@@ -223,8 +264,10 @@ interface CropperProps {
 function PhotoCropper({ url, image, busy, title, cancelText, doneText, onCancel, onDone }: CropperProps) {
   const win = useWindowSize();
   const hole = holeLayout(win.width, win.height);
-  const [zoom, setZoom] = useState(1);
-  const [pan, setPan] = useState({ x: 0, y: 0 });
+  // Zoom and pan change together, from the latest values: several wheel events may come between renders.
+  const [view, setView] = useState({ zoom: 1, pan: { x: 0, y: 0 } });
+  const { zoom, pan } = view;
+  const wheelPending = useRef(0);
   const drag = useRef<{ x: number; y: number; panX: number; panY: number } | null>(null);
   const clamp = useCallback(
     (x: number, y: number, z: number) => clampImageOffset(x, y, z, image.width, image.height, hole.side, hole.side),
@@ -249,7 +292,7 @@ function PhotoCropper({ url, image, busy, title, cancelText, doneText, onCancel,
     const onMove = (e: MouseEvent) => {
       const d = drag.current;
       if (!d) return;
-      setPan(clamp(d.panX + e.clientX - d.x, d.panY + e.clientY - d.y, zoom));
+      setView((v) => ({ ...v, pan: clamp(d.panX + e.clientX - d.x, d.panY + e.clientY - d.y, v.zoom) }));
     };
     const onUp = () => {
       drag.current = null;
@@ -260,7 +303,7 @@ function PhotoCropper({ url, image, busy, title, cancelText, doneText, onCancel,
       window.removeEventListener("mousemove", onMove);
       window.removeEventListener("mouseup", onUp);
     };
-  }, [clamp, zoom]);
+  }, [clamp]);
 
   const width = image.width * scale;
   const height = image.height * scale;
@@ -271,9 +314,14 @@ function PhotoCropper({ url, image, busy, title, cancelText, doneText, onCancel,
       aria-modal="true"
       aria-label={title}
       onWheel={(e) => {
-        const next = zoomAfterWheel(zoom, e.deltaY);
-        setZoom(next);
-        setPan(clamp(shown.x, shown.y, next));
+        const { notch, pending } = wheelNotch(wheelPending.current, wheelPixels(e.deltaY, e.deltaMode, win.height));
+        wheelPending.current = pending;
+        if (notch === 0) return;
+        setView((v) => {
+          const next = zoomAfterWheel(v.zoom, notch);
+          const at = clamp(v.pan.x, v.pan.y, v.zoom);
+          return { zoom: next, pan: clamp(at.x, at.y, next) };
+        });
       }}
       onMouseDown={(e) => {
         if (busy || e.button !== 0 || (e.target as HTMLElement).closest("button")) return;
