@@ -72,6 +72,9 @@ export interface AccountChat {
 }
 
 export class AccountCore extends Store<AccountState> {
+  /** A photo uploaded before the profile had loaded: the profile takes it when it comes. */
+  private uploadedPhoto: string | null = null;
+
   constructor(
     private readonly chat: AccountChat,
     private readonly notify: (text: string) => void,
@@ -111,8 +114,11 @@ export class AccountCore extends Store<AccountState> {
 
   private loadUserData(): void {
     void this.chat.refreshHistory();
-    void this.deps.getAccountProfile().then((profile) => {
-      if (!profile || this.chat.session.getState().token === null) return;
+    void this.deps.getAccountProfile().then((loaded) => {
+      if (!loaded || this.chat.session.getState().token === null) return;
+      // The sign-in library may not know yet of a photo uploaded while the profile was loading.
+      const profile = this.uploadedPhoto === null ? loaded : { ...loaded, photoURL: this.uploadedPhoto };
+      this.uploadedPhoto = null;
       writeCachedProfile(profile);
       this.set({ profile, greetingName: firstWord(profile.displayName) });
     });
@@ -159,7 +165,10 @@ export class AccountCore extends Store<AccountState> {
   /** A new photo was uploaded: the profile shows it and its cache keeps it. */
   photoUploaded(url: string): void {
     const { profile } = this.state;
-    if (!profile) return;
+    if (!profile) {
+      this.uploadedPhoto = url;
+      return;
+    }
     const next = { ...profile, photoURL: url };
     writeCachedProfile(next);
     this.set({ profile: next });
@@ -178,6 +187,7 @@ export class AccountCore extends Store<AccountState> {
 
   private resetUser({ keepFields }: { keepFields: boolean }): void {
     clearCachedProfile();
+    this.uploadedPhoto = null;
     this.chat.signOut();
     this.set({ profile: null, greetingName: DEFAULT_GREETING, ...(keepFields ? {} : { email: "", password: "" }) });
   }

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { en } from "../i18n/tables";
-import { deferred } from "../test/deferred";
+import { deferred, type Deferred } from "../test/deferred";
 import { AccountCore, type AccountChat, type AccountDeps } from "./accountCore";
 import { AVATAR_UPLOAD_TIME_LIMIT_MS } from "./assistantProfile";
 import { holeLayout, PHOTO_LOAD_WAIT_MS, pillWidth, ProfilePhotoControl, zoomAfterWheel, type ImageSize, type PhotoMedia, type PhotoUpload } from "./avatarPicker";
@@ -324,5 +324,44 @@ describe("the main window after a new photo", () => {
     core.photoUploaded("https://cdn.test/new.jpg");
     expect(core.getState().profile?.photoURL).toBe("https://cdn.test/new.jpg");
     expect(readCachedProfile()?.photoURL).toBe("https://cdn.test/new.jpg");
+  });
+
+  it("keeps a photo uploaded before the profile has loaded, and forgets it at sign-out", async () => {
+    localStorage.clear();
+    const chat: AccountChat = {
+      session: { getState: () => ({ token: "tok" }), isSameUser: () => true, isOtherUser: () => false, setStoredToken: () => {} },
+      getTokenOrReauth: async () => "tok",
+      signedIn: () => {},
+      stopRun: () => {},
+      signOut: () => {},
+      refreshHistory: async () => {},
+    };
+    const profiles: Deferred<AccountProfile | null>[] = [];
+    const deps = {
+      signInWithPassword: async () => "tok",
+      signOut: async () => {},
+      getAccountProfile: () => {
+        profiles.push(deferred<AccountProfile | null>());
+        return profiles.at(-1)!.promise;
+      },
+    } as unknown as AccountDeps;
+    const core = new AccountCore(chat, () => {}, () => en, deps);
+    const ana: AccountProfile = { displayName: "Ana Ruiz", email: "ana@example.test", photoURL: "https://cdn.test/old.jpg", initials: "AR" };
+
+    await core.passwordSignIn();
+    core.photoUploaded("https://cdn.test/new.jpg");
+    expect(core.getState().profile).toBeNull();
+    await act(async () => profiles[0].resolve(ana));
+    expect(core.getState().profile).toEqual({ ...ana, photoURL: "https://cdn.test/new.jpg" });
+    expect(readCachedProfile()?.photoURL).toBe("https://cdn.test/new.jpg");
+
+    // Signed out while the next profile loads: its photo is not the next sign-in's.
+    await core.signOut();
+    await core.passwordSignIn();
+    core.photoUploaded("https://cdn.test/stray.jpg");
+    await core.signOut();
+    await core.passwordSignIn();
+    await act(async () => profiles[2].resolve(ana));
+    expect(core.getState().profile?.photoURL).toBe("https://cdn.test/old.jpg");
   });
 });
