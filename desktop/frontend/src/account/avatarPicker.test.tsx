@@ -224,6 +224,18 @@ describe("useAvatarPicker through the profile photo control", () => {
       expect(screen.getByRole("button", { name: en.accountPhotoChange })).toHaveAttribute("aria-busy", "false");
     });
 
+    it("gives up a chosen picture whose size never comes, and a new pick opens the chooser again", async () => {
+      const rig = renderControl({ size: never });
+      const click = vi.spyOn(screen.getByTestId("avatar-file-input") as HTMLInputElement, "click");
+      vi.useFakeTimers();
+      fireEvent.change(screen.getByTestId("avatar-file-input"), { target: { files: [new File(["x"], "me.png", { type: "image/png" })] } });
+      await act(() => vi.advanceTimersByTimeAsync(PHOTO_LOAD_WAIT_MS));
+      expect(rig.notify).toHaveBeenCalledWith(en.accountToastPhotoFailed, "error");
+      expect(rig.revoked).toEqual(["blob:photo-1"]);
+      fireEvent.click(screen.getByRole("button", { name: en.accountPhotoChange }));
+      expect(click).toHaveBeenCalledTimes(1);
+    });
+
     it("stops waiting for the new address to load and takes it, as after a failed load", async () => {
       const rig = renderControl({ loaded: never });
       await choose();

@@ -15,7 +15,7 @@ export const AVATAR_JPEG_QUALITY = 0.8;
 export const ZOOM_STEP = 1.08;
 /** Wheel travel, in pixels, that makes one zoom notch; a touchpad sends many small moves. */
 export const WHEEL_NOTCH_PX = 40;
-/** How long the new address may take to load before the picker stops waiting for it. */
+/** How long a picture may take to load (the chosen one, the uploaded one) before the picker stops waiting. */
 export const PHOTO_LOAD_WAIT_MS = 15_000;
 const HOLE_TOP = 12;
 // Room under the hole for the control pill: its gap, its height and the window's edge.
@@ -174,7 +174,8 @@ export function useAvatarPicker({
     if (!file || !file.type.startsWith("image/") || uploadingRef.current || framingRef.current) return;
     const url = URL.createObjectURL(file);
     setFraming({ url, size: null });
-    media.readSize(url).then(
+    // A chosen picture whose size never comes would hold the picker shut: it counts as unreadable.
+    withinTime(media.readSize(url), PHOTO_LOAD_WAIT_MS).then(
       (size) => {
         if (mounted.current) setFraming((f) => (f?.url === url ? { url, size } : f));
       },
