@@ -1,5 +1,6 @@
 import { lazy, memo, Suspense, useEffect, type ComponentType, type LazyExoticComponent } from "react";
 import { AccountProvider } from "../account/accountHooks";
+import { useDesktopRuntime } from "../account/desktopRuntime";
 import { receiveLinks } from "../account/session";
 import { ReauthSheet } from "../account/SignInForm";
 import type { LocaleStrings } from "../i18n/types";
@@ -53,6 +54,8 @@ export function App({ services = defaultChatServices }: { services?: ChatService
   const token = useCoreSlice(session, (s) => s.token);
   const banner = useCoreSlice(session, (s) => s.banner);
   const reauthEmail = useCoreSlice(session, (s) => s.reauthEmail);
+  // While the service offers this computer to the user's background agents, the window serves their local steps.
+  useDesktopRuntime(token);
   // The sheet opens with the e-mail of who was signed in.
   useEffect(() => {
     if (banner === "reauth" && reauthEmail) account.setEmail(reauthEmail);
