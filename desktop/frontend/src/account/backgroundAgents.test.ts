@@ -1,3 +1,4 @@
+import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   AgentHttpError,
@@ -15,6 +16,8 @@ import {
   type BackgroundAgentClient,
   type BackgroundTask,
   type TaskListState,
+  useBackgroundAgentClient,
+  useTaskList,
 } from "./backgroundAgents";
 
 interface Sent {
@@ -314,5 +317,52 @@ describe("the task list store", () => {
     await vi.advanceTimersByTimeAsync(4_000);
     expect(listTasks).toHaveBeenCalledTimes(2);
     store.stop();
+  });
+});
+
+describe("the task list hooks", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  function setVisibility(state: "visible" | "hidden") {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }
+
+  it("runs one store while the client exists, skips polls while hidden and wakes when the page shows again", async () => {
+    vi.useFakeTimers();
+    const listTasks = vi.fn(async () => ({ tasks: [{ id: "t1", status: "completed", created_at: 1 }], server_time: 10_000 }));
+    const fake = { listTasks } as unknown as BackgroundAgentClient;
+    const hook = renderHook(({ c }) => useTaskList(c), { initialProps: { c: fake as BackgroundAgentClient | null } });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(hook.result.current).toMatchObject({ loading: false, tasks: [{ id: "t1" }] });
+    act(() => setVisibility("hidden"));
+    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(listTasks).toHaveBeenCalledTimes(1);
+    act(() => setVisibility("visible"));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(listTasks).toHaveBeenCalledTimes(2);
+    hook.rerender({ c: null });
+    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(listTasks).toHaveBeenCalledTimes(2);
+    hook.unmount();
+  });
+
+  it("gives one client per sign-in, sending the newest token when sign-in gives none", async () => {
+    const fetchFn = vi.fn(async (_url: string, _init: RequestInit) => json({ tasks: [] }));
+    vi.stubGlobal("fetch", fetchFn);
+    const hook = renderHook(({ token }) => useBackgroundAgentClient(token), { initialProps: { token: "tok-1" as string | null } });
+    const first = hook.result.current;
+    expect(first).not.toBeNull();
+    hook.rerender({ token: "tok-2" });
+    expect(hook.result.current).toBe(first);
+    await first!.listTasks();
+    const sent = new Headers(fetchFn.mock.calls[0][1].headers);
+    expect(fetchFn.mock.calls[0][0]).toMatch(/\/api\/background-agent\/tasks$/);
+    expect(sent.get("Authorization")).toBe("Bearer tok-2");
+    hook.rerender({ token: null });
+    expect(hook.result.current).toBeNull();
   });
 });

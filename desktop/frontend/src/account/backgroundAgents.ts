@@ -273,6 +273,8 @@ export function windowAgentClient(serviceBase: string, lastToken: () => string |
   return createBackgroundAgentClient({
     baseUrl: `${serviceBase}/api/background-agent`,
     surface: "desktop",
+    // Every request of the page to the service carries it; a tunnelled development service needs it.
+    headers: { "ngrok-skip-browser-warning": "true" },
     getToken: async (force) => (await getAccessTokenRetry(force).catch(() => null)) ?? lastToken(),
   });
 }
