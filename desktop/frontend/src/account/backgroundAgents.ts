@@ -268,26 +268,30 @@ export function exportTask(client: BackgroundAgentClient, id: string, format = "
   return client.exportTask(id, format);
 }
 
+export type TokenSource = (force: boolean) => Promise<string | null>;
+
 /** The window's client: the service's agents with fresh tokens from sign-in, else the last token the window had. */
-export function windowAgentClient(serviceBase: string, lastToken: () => string | null): BackgroundAgentClient {
+export function windowAgentClient(serviceBase: string, lastToken: () => string | null, tokens: TokenSource = getAccessTokenRetry): BackgroundAgentClient {
   return createBackgroundAgentClient({
     baseUrl: `${serviceBase}/api/background-agent`,
     surface: "desktop",
     // Every request of the page to the service carries it; a tunnelled development service needs it.
     headers: { "ngrok-skip-browser-warning": "true" },
-    getToken: async (force) => (await getAccessTokenRetry(force).catch(() => null)) ?? lastToken(),
+    getToken: async (force) => (await tokens(force).catch(() => null)) ?? lastToken(),
   });
 }
 
 /** One client per signed-in window; null without a token or without a service address. */
-export function useBackgroundAgentClient(accessToken: string | null): BackgroundAgentClient | null {
+export function useBackgroundAgentClient(accessToken: string | null, tokens: TokenSource = getAccessTokenRetry): BackgroundAgentClient | null {
   const last = useRef(accessToken);
   if (accessToken) last.current = accessToken;
+  const source = useRef(tokens);
+  source.current = tokens;
   // The client asks for fresh tokens itself, so it changes only with sign-in and sign-out.
   const signedIn = accessToken !== null;
   return useMemo(() => {
     const base = serviceBaseUrl();
-    return signedIn && base ? windowAgentClient(base, () => last.current) : null;
+    return signedIn && base ? windowAgentClient(base, () => last.current, (force) => source.current(force)) : null;
   }, [signedIn]);
 }
 

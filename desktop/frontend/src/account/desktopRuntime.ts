@@ -10,6 +10,7 @@ import {
   agentText,
   useBackgroundAgentClient,
   type BackgroundAgentClient,
+  type TokenSource,
   type RuntimeStep,
   type StepClaim,
   type StepResult,
@@ -360,9 +361,10 @@ async function askOffer(client: BackgroundAgentClient): Promise<boolean | null> 
   }
 }
 
-/** The main window's runtime: on while the service offers this computer, with keep-in-tray to match. */
-export function useDesktopRuntime(accessToken: string | null): { offered: boolean } {
-  const client = useBackgroundAgentClient(accessToken);
+/** The main window's runtime: on while the service offers this computer, with keep-in-tray to match.
+ * `tokens` is the window's sign-in (the account module's by default). */
+export function useDesktopRuntime(accessToken: string | null, tokens?: TokenSource): { offered: boolean } {
+  const client = useBackgroundAgentClient(accessToken, tokens);
   const { code } = useLocale();
   const [offered, setOffered] = useState(false);
   const userKey = accessToken ? userKeyOfToken(accessToken) : null;
