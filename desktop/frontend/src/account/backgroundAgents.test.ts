@@ -7,6 +7,7 @@ import {
   createTaskListStore,
   errorTextKey,
   eventText,
+  formatTaskDate,
   mergeTasks,
   newIdempotencyKey,
   scheduleText,
@@ -188,6 +189,18 @@ describe("the agents' dictionary", () => {
     ["a desktop files task", taskTitle("en", { runtime: "desktop", steps: [{ capability: "files.list" }], instruction: "Q3 plan" }), "Q3 plan"],
   ])("%s", (_name, shown, expected) => {
     expect(shown).toBe(expected);
+  });
+
+  it("shows dates with the language's short month, and in ISO form when they cannot be formatted", () => {
+    const at = Date.UTC(2026, 11, 14, 9, 5);
+    expect(formatTaskDate("en", at)).toMatch(/Dec/);
+    expect(formatTaskDate("es", at)).toMatch(/dic/);
+    vi.stubGlobal("Intl", { DateTimeFormat: () => ({ format: () => { throw new RangeError("no locale data"); } }) });
+    try {
+      expect(formatTaskDate("en", at)).toBe("2026-12-14T09:05:00.000Z");
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("puts statuses in their sections, an unknown one with the active tasks", () => {

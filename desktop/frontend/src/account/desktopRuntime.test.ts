@@ -381,7 +381,7 @@ describe("local names and paths", () => {
 describe("the main window's hook", () => {
   const token = `h.${base64url(JSON.stringify({ sub: "u-7" }))}.s`;
 
-  function serve(overview: () => Response) {
+  function serve(overview: () => Response, runtimes = () => new Response(JSON.stringify({ runtime: { id: "rt-h" } }), { status: 200 })) {
     const requests: string[] = [];
     vi.stubGlobal(
       "fetch",
@@ -389,7 +389,7 @@ describe("the main window's hook", () => {
         const path = new URL(url).pathname.replace("/api/background-agent", "");
         requests.push(`${init.method} ${path}`);
         if (path === "") return overview();
-        if (path === "/runtimes") return new Response(JSON.stringify({ runtime: { id: "rt-h" } }), { status: 200 });
+        if (path === "/runtimes") return runtimes();
         return new Response(JSON.stringify({ steps: [] }), { status: 200 });
       }),
     );
@@ -415,6 +415,25 @@ describe("the main window's hook", () => {
     hook.unmount();
     expect(trayCalls().at(-1)).toEqual({ enabled: false, openLabel: "", quitLabel: "", tooltip: "" });
     expect(requests.filter((r) => r === "GET ")).toHaveLength(1);
+  });
+
+  it("a 404 from the runtime withdraws the offer until the next sign-in", async () => {
+    let gone = true;
+    const requests = serve(
+      () => new Response(JSON.stringify({ desktop: true, local_capabilities: ["document.open_word"] }), { status: 200 }),
+      () => (gone ? new Response("{}", { status: 404 }) : new Response(JSON.stringify({ runtime: { id: "rt-h" } }), { status: 200 })),
+    );
+    const hook = renderHook(({ t }) => useDesktopRuntime(t), { initialProps: { t: token as string | null } });
+    await vi.waitFor(() => expect(requests).toContain("POST /runtimes"));
+    await vi.waitFor(() => expect(hook.result.current.offered).toBe(false));
+    expect(trayCalls().at(-1)).toMatchObject({ enabled: false });
+    expect(requests.filter((r) => r === "GET ")).toHaveLength(1);
+    gone = false;
+    hook.rerender({ t: null });
+    hook.rerender({ t: token });
+    await vi.waitFor(() => expect(hook.result.current.offered).toBe(true));
+    expect(requests.filter((r) => r === "GET ")).toHaveLength(2);
+    hook.unmount();
   });
 
   it.each([
