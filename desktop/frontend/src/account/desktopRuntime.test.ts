@@ -1,5 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setLocaleCode } from "../i18n/locale";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { AgentHttpError, type BackgroundAgentClient, type RuntimeHeartbeatAnswer, type RuntimeStep, type StepClaim } from "./backgroundAgents";
 import {
@@ -409,6 +410,9 @@ describe("the main window's hook", () => {
     expect(trayCalls().at(-1)).toMatchObject({ enabled: false });
     act(() => setKeepInTrayPreference(true));
     expect(trayCalls().at(-1)).toMatchObject({ enabled: true });
+    act(() => setLocaleCode("es"));
+    expect(trayCalls().at(-1)).toEqual({ enabled: true, openLabel: "Abrir", quitLabel: "Salir", tooltip: "Lista para tus tareas" });
+    act(() => setLocaleCode("en"));
     hook.rerender({ t: null });
     await vi.waitFor(() => expect(hook.result.current.offered).toBe(false));
     expect(trayCalls().at(-1)).toMatchObject({ enabled: false });

@@ -368,8 +368,9 @@ export function useDesktopRuntime(accessToken: string | null, tokens?: TokenSour
   const { code } = useLocale();
   const [offered, setOffered] = useState(false);
   const userKey = accessToken ? userKeyOfToken(accessToken) : null;
-  const strings = useRef<RuntimeStrings>({ openedSummary: (file) => agentText(code, "runtime.openedSummary", { file }) });
-  strings.current = { openedSummary: (file) => agentText(code, "runtime.openedSummary", { file }) };
+  // The runtime reads the texts of the language current when a step finishes.
+  const language = useRef(code);
+  language.current = code;
 
   // Asked once per client, that is once per sign-in; a withdrawn offer stays withdrawn until then.
   useEffect(() => {
@@ -389,7 +390,7 @@ export function useDesktopRuntime(accessToken: string | null, tokens?: TokenSour
     const runtime = createDesktopRuntime({
       client,
       userKey,
-      strings: () => strings.current,
+      strings: () => ({ openedSummary: (file) => agentText(language.current, "runtime.openedSummary", { file }) }),
       onAvailability: (available) => {
         if (!available) setOffered(false);
       },
