@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Starts the stand-in: --port N (or CORVANTIS_STANDIN_PORT), --host H (loopback by default),
 // --scenarios DIR; tokens from CORVANTIS_STANDIN_TOKENS ("token:user,..."; "dev-token" otherwise);
-// accounts for the sign-in form from CORVANTIS_STANDIN_ACCOUNTS ("email:password,...").
+// accounts for the sign-in form from CORVANTIS_STANDIN_ACCOUNTS ("email:password,..."); with
+// CORVANTIS_STANDIN_DESKTOP_RUNTIME=1 the service offers this computer to background agents.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -22,6 +23,7 @@ const standin = await startStandin({
   scenarioDir: option("scenarios"),
   tokens: tokensFromEnv(process.env.CORVANTIS_STANDIN_TOKENS),
   accounts,
+  agents: { desktop: process.env.CORVANTIS_STANDIN_DESKTOP_RUNTIME === "1" },
   log: (line) => console.log(`[standin] ${line}`),
 });
 console.log(`[standin] assistant-service stand-in on ${standin.url} (scenarios: ${[...standin.state.scenarios.keys()].join(", ")})`);

@@ -99,12 +99,12 @@ export function tokensFromEnv(text) {
   return tokens;
 }
 
-export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {}, tls = null } = {}) {
+export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {}, tls = null, agents = {} } = {}) {
   const scenarios = loadScenarios(scenarioDir);
   const store = new ConversationStore();
   const pool = new UserPool({ accounts, accessTtlMs });
   const images = new ImageBook();
-  const tasks = new TaskBook();
+  const tasks = new TaskBook(agents);
   const connectors = new ConnectorBook();
   const profiles = new ProfileBook();
   const tokenUsers = new Map(Object.entries(tokens));
@@ -277,42 +277,25 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     res.end(svg);
   }
 
-  async function agent(req, res, user, p) {
-    const rest = p.slice("/api/background-agent".length);
-    if (req.method === "GET" && rest === "") {
-      return sendJson(res, 200, { name: "norwenthal", display_name: "Norwenthal", desktop: null, local_capabilities: [], limits: { max_agents: 5, instruction_max_chars: 8000 } });
+  async function agent(req, res, user, url) {
+    const answer = await tasks.answer({
+      method: req.method,
+      rest: url.pathname.slice("/api/background-agent".length),
+      query: url.searchParams,
+      user,
+      readJson: () => readJson(req),
+      key: req.headers["idempotency-key"],
+      saveToChat: (conversation, instruction) => {
+        store.ensure(user, conversation, instruction);
+        store.append(user, conversation, { role: "user", content: instruction });
+        return true;
+      },
+    });
+    if (answer.bytes) {
+      res.writeHead(answer.status, { "content-type": answer.type, "content-length": answer.bytes.length }).end(answer.bytes);
+      return;
     }
-    if (req.method === "POST" && rest === "/tasks") {
-      const body = await readJson(req);
-      const made = tasks.submit(user, body, req.headers["idempotency-key"]);
-      if (made.code) return sendJson(res, made.status, { detail: made.code });
-      let chatSaved = false;
-      const conversation = typeof body.conversation_id === "string" && body.conversation_id ? body.conversation_id : null;
-      if (conversation && !made.repeated) {
-        store.ensure(user, conversation, made.task.instruction);
-        store.append(user, conversation, { role: "user", content: made.task.instruction });
-        chatSaved = true;
-      }
-      const lane = body.every ? "schedule" : "now";
-      return sendJson(res, 200, { lane, task: made.task, chat_saved: chatSaved, ...(lane === "schedule" ? { schedule: { every_minutes: 1440 } } : {}) });
-    }
-    const m = /^\/tasks\/([^/]+)(\/approval)?$/.exec(rest);
-    if (m) {
-      const id = decodeURIComponent(m[1]);
-      if (!m[2] && req.method === "GET") {
-        const task = tasks.advance(user, id);
-        if (!task) return sendJson(res, 404, { detail: "task_not_found" });
-        return sendJson(res, 200, task);
-      }
-      if (m[2] && req.method === "POST") {
-        await readJson(req);
-        const task = tasks.get(user, id);
-        if (!task) return sendJson(res, 404, { detail: "task_not_found" });
-        if (task.status !== "waiting_approval") return sendJson(res, 409, { detail: "not_waiting_approval" });
-        return sendJson(res, 200, task);
-      }
-    }
-    throw new HttpError(404, "Not found");
+    sendJson(res, answer.status, answer.body);
   }
 
   async function route(req, res) {
@@ -343,7 +326,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     const user = userOf(req);
     const post = req.method === "POST";
     if (p === "/api/norwenthal/images" || p.startsWith("/api/norwenthal/images/")) return image(req, res, user, p);
-    if (p === "/api/background-agent" || p.startsWith("/api/background-agent/")) return agent(req, res, user, p);
+    if (p === "/api/background-agent" || p.startsWith("/api/background-agent/")) return agent(req, res, user, url);
     if (p.startsWith("/api/avatar/")) {
       const raw = req.method === "POST" ? await readRawBody(req) : Buffer.alloc(0);
       const upload = profiles.answerUpload(req.method, p, user, req.headers["content-type"], raw, ownBaseUrl(req));

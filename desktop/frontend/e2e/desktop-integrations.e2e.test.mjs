@@ -101,8 +101,9 @@ test("the hub installs, builds and connects the plug-in, and agent turns send it
     );
     assert.equal(compiling, "Compiling for your engine… 12/40");
     await app.waitFor(() => query(app, "window.__toasts.some((t) => t.startsWith('Unreal Engine installed'))"), "the install toast", 60_000);
+    // The log holds the window's keep-in-tray calls too; only the dialogs matter here.
     const logged = fs.readFileSync(`${hooks}.log`, "utf8").trim().split("\n").map((l) => JSON.parse(l));
-    assert.deepEqual(logged.map((l) => [l.operation, l.arguments.title]), [["dialog.open", "Choose the Unreal project"]]);
+    assert.deepEqual(logged.filter((l) => l.operation.startsWith("dialog.")).map((l) => [l.operation, l.arguments.title]), [["dialog.open", "Choose the Unreal project"]]);
     assert.ok(fs.existsSync(path.join(path.dirname(project), "Plugins/Corvantis/Binaries/Linux/libUnrealEditor-CorvantisUnreal.so")));
 
     // Connect: the plug-in answers; the editor's own server (8123) does not.

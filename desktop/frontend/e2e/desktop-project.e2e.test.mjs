@@ -58,8 +58,9 @@ test("a project opened through the dialog gets a turn's change and command in it
     await fillField(app, ".ws-modal input", "Old Town");
     await clickElement(app, ".ws-modal .ws-primary");
     await app.waitFor(() => query(app, "!!document.querySelector('[data-testid=workspace-panel]')"), "the project panel");
+    // The log holds the window's keep-in-tray calls too; only the dialogs matter here.
     const logged = fs.readFileSync(`${hooks}.log`, "utf8").trim().split("\n").map((l) => JSON.parse(l));
-    assert.deepEqual(logged.map((l) => [l.operation, l.arguments.title, l.arguments.directory, l.window]), [["dialog.open", "Choose your project folder", true, "main"]]);
+    assert.deepEqual(logged.filter((l) => l.operation.startsWith("dialog.")).map((l) => [l.operation, l.arguments.title, l.arguments.directory, l.window]), [["dialog.open", "Choose your project folder", true, "main"]]);
 
     await fillField(app, "textarea.composer-input", "Please add the lights");
     await app.run("document.querySelector('.composer-send').click(); arguments[0](true)");

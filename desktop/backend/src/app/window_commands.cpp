@@ -7,6 +7,7 @@
 
 #include "app/tray.h"
 #include "config/app_config.h"
+#include "shell/test_hooks.h"
 
 namespace corvantis::app {
 namespace {
@@ -117,8 +118,10 @@ Outcome set_window_hud_frame(shell::Window& window, bool extend) {
   return Outcome::ok();
 }
 
-Outcome set_keep_in_tray(shell::AppHandle& app, bool enabled, const std::string& open_label,
-                         const std::string& quit_label, const std::string& tooltip) {
+namespace {
+
+Outcome apply_keep_in_tray(shell::AppHandle& app, bool enabled, const std::string& open_label,
+                           const std::string& quit_label, const std::string& tooltip) {
   // Stored first: it holds even when the icon cannot be made.
   app.state().get<KeepInTray>()->value.store(enabled);
   if (!enabled) {
@@ -137,6 +140,23 @@ Outcome set_keep_in_tray(shell::AppHandle& app, bool enabled, const std::string&
   icon.on_event = handle_tray_icon_click;
   if (auto added = app.add_tray_icon(std::move(icon)); !added) return fail(added.error());
   return Outcome::ok();
+}
+
+}  // namespace
+
+Outcome set_keep_in_tray(shell::AppHandle& app, bool enabled, const std::string& open_label,
+                         const std::string& quit_label, const std::string& tooltip) {
+  Outcome outcome = apply_keep_in_tray(app, enabled, open_label, quit_label, tooltip);
+  // Sessions of the real program under test see what the page asked for and what the tray holds.
+  if (auto hooks = shell::active_test_hooks()) {
+    hooks->log(Json{
+        {"operation", "keep_in_tray"},
+        {"arguments",
+         {{"enabled", enabled}, {"openLabel", open_label}, {"quitLabel", quit_label}, {"tooltip", tooltip}}},
+        {"keep_in_tray", app.state().get<KeepInTray>()->value.load()},
+        {"tray_icon", app.has_tray_icon(kTrayId)}});
+  }
+  return outcome;
 }
 
 }  // namespace corvantis::app

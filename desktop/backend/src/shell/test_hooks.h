@@ -3,8 +3,8 @@
 // only by builds made for testing (the CORVANTIS_TEST_HOOKS CMake option), and active only when the
 // environment variable CORVANTIS_TEST_HOOKS names a JSON file holding, per operation ("dialog.open",
 // "dialog.save"), a queue of answers: a path, a list of paths, null for a cancel, or {"error": text}.
-// Every request (operation, arguments, window label) and every opener call is logged, one JSON object a
-// line, in the file of the same name with ".log" added.
+// Every request (operation, arguments, window label), every opener call and every keep-in-tray call is
+// logged, one JSON object a line, in the file of the same name with ".log" added.
 
 #include <map>
 #include <memory>

@@ -84,6 +84,9 @@ export class AccountCore extends Store<AccountState> {
     super({ profile: null, greetingName: DEFAULT_GREETING, email: "", password: "", providerBusy: null });
   }
 
+  /** A token from sign-in, refreshed when `force`; none when sign-in has none to give. */
+  getAccessTokenRetry = (force: boolean) => this.deps.getAccessTokenRetry(force);
+
   setEmail = (email: string) => this.set({ email });
   setPassword = (password: string) => this.set({ password });
 

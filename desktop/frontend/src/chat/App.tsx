@@ -1,9 +1,11 @@
 import { lazy, memo, Suspense, useEffect, type ComponentType, type LazyExoticComponent } from "react";
 import { AccountProvider } from "../account/accountHooks";
+import { useDesktopRuntime } from "../account/desktopRuntime";
 import { receiveLinks } from "../account/session";
 import { ReauthSheet } from "../account/SignInForm";
 import type { LocaleStrings } from "../i18n/types";
 import { useLocale } from "../i18n/locale";
+import { isDesktopShell } from "../shell/bridge";
 import { watchLinks } from "../shell/deepLinks";
 import { WallpaperLayer } from "../shell/wallpaper/WallpaperLayer";
 import { ChatCoresProvider, useCoreSlice } from "./chatHooks";
@@ -53,6 +55,9 @@ export function App({ services = defaultChatServices }: { services?: ChatService
   const token = useCoreSlice(session, (s) => s.token);
   const banner = useCoreSlice(session, (s) => s.banner);
   const reauthEmail = useCoreSlice(session, (s) => s.reauthEmail);
+  // While the service offers this computer to the user's background agents, the window serves their local steps.
+  // Only the desktop shell can save and open reports, so a plain browser page never offers itself.
+  useDesktopRuntime(isDesktopShell() ? token : null, account.getAccessTokenRetry);
   // The sheet opens with the e-mail of who was signed in.
   useEffect(() => {
     if (banner === "reauth" && reauthEmail) account.setEmail(reauthEmail);

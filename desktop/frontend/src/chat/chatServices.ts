@@ -10,8 +10,9 @@ import { parseAttachments } from "./attachments";
 import { agentSettings } from "./composer/agentSettings";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
+import { windowAgentClient } from "../account/backgroundAgents";
+import { requireServiceBaseUrl } from "./serviceUrl";
 import {
-  createBackgroundAgentClient,
   fetchImageAttachment,
   generateImage,
   listConversations,
@@ -46,7 +47,7 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   closeChatTask,
   generateImage,
   fetchImageAttachment,
-  createBackgroundAgentClient,
+  createBackgroundAgentClient: (token) => windowAgentClient(requireServiceBaseUrl(), () => token),
   listConversations,
   loadMessages: async (token, id) => (await loadConversationMessages(token, id)) as ChatMessage[],
   parseAttachments,

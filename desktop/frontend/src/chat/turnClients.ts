@@ -1,5 +1,6 @@
-// The service calls of image and task turns, in the small form the chat screen needs: generating
-// a picture and fetching it as an attachment, and handing a task to a background agent.
+// The service calls of image turns and history, in the small form the chat screen needs: generating
+// a picture and fetching it as an attachment, listing conversations and reading one. Task turns use
+// the background agents' client of the account.
 import type { ChatImage } from "./chatTypes";
 import { requireServiceBaseUrl } from "./serviceUrl";
 
@@ -85,57 +86,6 @@ function blobToBase64(blob: Blob): Promise<string> {
 export async function fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage> {
   const blob = await fetchImageFile(p.accessToken, p.imageId);
   return { filename: p.filename, mime_type: blob.type || "image/png", data_base64: await blobToBase64(blob) };
-}
-
-export interface BackgroundTask {
-  id: string;
-  status?: string;
-  result?: string;
-  actions?: unknown[];
-  [key: string]: unknown;
-}
-
-export interface SubmitAnswer {
-  lane?: string;
-  task?: BackgroundTask;
-  chat_saved?: boolean;
-}
-
-export interface BackgroundAgentClient {
-  submit(text: string, timing: "now", requestId: string, model: string | null, conversationId: string): Promise<SubmitAnswer>;
-  task(id: string): Promise<BackgroundTask>;
-}
-
-export function newIdempotencyKey(): string {
-  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return `corv-${crypto.randomUUID()}`;
-  const bytes = new Uint8Array(16);
-  crypto.getRandomValues(bytes);
-  return `corv-${Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("")}`;
-}
-
-export function createBackgroundAgentClient(accessToken: string | null): BackgroundAgentClient {
-  const base = `${requireServiceBaseUrl()}/api/background-agent`;
-  const request = async <T>(path: string, init: RequestInit & { key?: string } = {}): Promise<T> => {
-    const extra: Record<string, string> = {};
-    if (init.body !== undefined) extra["Content-Type"] = "application/json";
-    if (init.key) extra["Idempotency-Key"] = init.key;
-    const response = await fetch(base + path, { ...init, headers: authHeaders(accessToken, extra) });
-    if (!response.ok) {
-      const { message, code } = await readDetail(response);
-      throw new ServiceCallError("AgentHttpError", response.status, message, code);
-    }
-    return (await response.json()) as T;
-  };
-  return {
-    submit: (text, _timing, requestId, model, conversationId) => {
-      // "now" is the timing without extra members.
-      const body: Record<string, unknown> = { instruction: text, client: "desktop" };
-      if (model) body.model = model;
-      body.conversation_id = conversationId;
-      return request<SubmitAnswer>("/tasks", { method: "POST", body: JSON.stringify(body), key: requestId });
-    },
-    task: (id) => request<BackgroundTask>(`/tasks/${encodeURIComponent(id)}`),
-  };
 }
 
 export interface HistoryItem {

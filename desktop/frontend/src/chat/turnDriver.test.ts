@@ -10,7 +10,9 @@ import { postToolResult, sendChatMessage, type PostToolResultParams, type SendCh
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
 import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
-import type { BackgroundAgentClient, HistoryItem } from "./turnClients";
+import { createBackgroundAgentClient } from "../account/backgroundAgents";
+import type { TaskTurnClient } from "./turn/turnRuns";
+import type { HistoryItem } from "./turnClients";
 import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
 import { deferred, type Deferred } from "../test/deferred";
 
@@ -519,14 +521,15 @@ describe("image and task turns", () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     try {
       const statuses = ["running", "completed"];
-      const client: BackgroundAgentClient = {
+      const client: TaskTurnClient = {
         submit: vi.fn(async () => ({ lane: "now", task: { id: "t1", status: "queued", result: "", actions: [] }, chat_saved: false })),
         task: vi.fn(async () => ({ id: "t1", status: statuses.shift() ?? "completed", result: "All done", actions: [] })),
+        decide: vi.fn(),
       };
       const h = harness({ createBackgroundAgentClient: () => client });
       h.driver.setTools((t) => ({ ...t, task: true }));
       await typeAndSend(h, "summarise my week");
-      expect(client.submit).toHaveBeenCalledWith("summarise my week", "now", expect.stringMatching(/^corv-/), null, "chat-1");
+      expect(client.submit).toHaveBeenCalledWith({ instruction: "summarise my week", when: "now", agentId: null, conversationId: "chat-1" }, expect.stringMatching(/^corv-/));
       expect(lastMessage(h)?.taskCard).toEqual({ id: "t1", status: "queued", result: "", actions: [] });
       expect(h.notices).toEqual(["The task is in Tasks, but this chat did not keep it."]);
       expect(h.driver.getState()).toMatchObject({ busy: false, tools: { task: false } });
@@ -590,9 +593,10 @@ describe("which send started its turn", () => {
 
   it("a chat message queued behind a task goes out as chat, not as a second task", async () => {
     const submitted = deferred<{ lane: string; task: { id: string; status: string; result: string; actions: [] }; chat_saved: boolean }>();
-    const client: BackgroundAgentClient = {
+    const client: TaskTurnClient = {
       submit: vi.fn(() => submitted.promise),
       task: vi.fn(async () => ({ id: "t1", status: "completed", result: "", actions: [] })),
+      decide: vi.fn(),
     };
     const h = harness({ createBackgroundAgentClient: () => client });
     h.driver.setTools((t) => ({ ...t, task: true }));
@@ -668,13 +672,48 @@ describe("which send started its turn", () => {
   });
 });
 
+describe("a task turn against the agents' client", () => {
+  it.each([
+    ["the default agent", "default", undefined],
+    ["a chosen agent", "agent-7", "agent-7"],
+  ])("sends agent_id only for %s", async (_name, model, agentId) => {
+    const posts: { url: string; body: Record<string, unknown>; key: string | null }[] = [];
+    const fetchFn = async (url: string, init: RequestInit) => {
+      posts.push({ url, body: JSON.parse(String(init.body)), key: new Headers(init.headers).get("Idempotency-Key") });
+      return new Response(JSON.stringify({ lane: "now", task: { id: "t9", status: "completed", result: "", actions: [] }, chat_saved: true }), { status: 200 });
+    };
+    const h = harness({
+      backgroundModel: () => model,
+      createBackgroundAgentClient: (token) => createBackgroundAgentClient({ baseUrl: "https://agents.test/api/background-agent", surface: "desktop", getToken: async () => token, fetch: fetchFn }),
+    });
+    h.driver.setTools((t) => ({ ...t, task: true }));
+    await typeAndSend(h, "summarise my week");
+    expect(posts).toHaveLength(1);
+    expect(posts[0].url).toBe("https://agents.test/api/background-agent/tasks");
+    expect(posts[0].body).toEqual({ instruction: "summarise my week", client: "desktop", conversation_id: "chat-1", ...(agentId ? { agent_id: agentId } : {}) });
+    expect(posts[0].key).toMatch(/^corv-/);
+    expect(lastMessage(h)?.taskCard?.id).toBe("t9");
+  });
+
+  it("a code the service names but the dictionary lacks shows the plain failure", async () => {
+    const fetchFn = async () => new Response(JSON.stringify({ detail: { code: "brand_new_code" } }), { status: 422 });
+    const h = harness({
+      createBackgroundAgentClient: (token) => createBackgroundAgentClient({ baseUrl: "https://agents.test", surface: "desktop", getToken: async () => token, fetch: fetchFn }),
+    });
+    h.driver.setTools((t) => ({ ...t, task: true }));
+    await typeAndSend(h, "summarise my week");
+    expect(h.notices).toEqual(["Request failed"]);
+  });
+});
+
 describe("a task turn overtaken by stop", () => {
   // A task submitted and then stopped before the service answered; `submitted` lets that answer come late.
   async function stoppedTaskTurn() {
     const submitted = deferred<{ lane: string; task: { id: string; status: string; result: string; actions: [] }; chat_saved: boolean }>();
-    const client: BackgroundAgentClient = {
+    const client: TaskTurnClient = {
       submit: vi.fn(() => submitted.promise),
       task: vi.fn(async () => ({ id: "t1", status: "completed", result: "", actions: [] })),
+      decide: vi.fn(),
     };
     const h = harness({ createBackgroundAgentClient: () => client });
     h.driver.setTools((t) => ({ ...t, task: true }));
@@ -712,9 +751,10 @@ describe("a task turn overtaken by stop", () => {
     ["a code the table does not know", { code: "Some detail the service sent" }, "Request failed"],
     ["no code", {}, "Request failed"],
   ])("a failed submit with %s", async (_name, extra, notice) => {
-    const client: BackgroundAgentClient = {
+    const client: TaskTurnClient = {
       submit: async () => Promise.reject(Object.assign(new Error("x"), extra)),
       task: vi.fn(),
+      decide: vi.fn(),
     };
     const h = harness({ createBackgroundAgentClient: () => client });
     h.driver.setTools((t) => ({ ...t, task: true }));

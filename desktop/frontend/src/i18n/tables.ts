@@ -1,5 +1,6 @@
 // The two string tables, composed from the texts of each area; `LocaleStrings` holds them to the same keys.
-import { accountEn, accountEs, agentErrorsEn, agentErrorsEs, type AgentErrorTexts } from "./areas/account";
+import { accountEn, accountEs } from "./areas/account";
+import { agentTextsEn, agentTextsEs } from "./areas/backgroundAgents";
 import { agentEn, agentEs } from "./areas/agent";
 import { chatEn, chatEs } from "./areas/chat";
 import { composerEn, composerEs } from "./areas/composer";
@@ -39,4 +40,5 @@ export const es: LocaleStrings = {
   ...shellEs,
 };
 
-export const agentErrors: Readonly<Record<LocaleCode, AgentErrorTexts>> = { en: agentErrorsEn, es: agentErrorsEs };
+/** The background agents' dictionary, "{{name}}" placeholders unfilled. */
+export const agentTexts: Readonly<Record<LocaleCode, Readonly<Record<string, string>>>> = { en: agentTextsEn, es: agentTextsEs };

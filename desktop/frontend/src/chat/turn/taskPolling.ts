@@ -1,7 +1,8 @@
 // Background tasks that a task turn handed to an agent of the service: each card's state is asked
 // for every few seconds until the task finished, failed or was cancelled.
 
-import type { BackgroundAgentClient, BackgroundTask } from "../turnClients";
+import type { BackgroundTask } from "../../account/backgroundAgents";
+import type { TaskTurnClient } from "./turnRuns";
 import { Store } from "./store";
 
 export const TASK_POLL_MS = 4_000;
@@ -21,7 +22,7 @@ export class TaskPolling extends Store<TaskPollingState> {
   }
 
   /** Follows a task until it ends; every fresh card goes to `onCard`. */
-  follow(client: BackgroundAgentClient, taskId: string, status: string | undefined, onCard: (card: BackgroundTask) => void): void {
+  follow(client: TaskTurnClient, taskId: string, status: string | undefined, onCard: (card: BackgroundTask) => void): void {
     if (this.disposed || (status && FINISHED_TASK.has(status))) {
       this.forget(taskId);
       return;

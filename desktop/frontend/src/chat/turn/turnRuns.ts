@@ -27,7 +27,8 @@ import {
   type Followups,
 } from "../chatTypes";
 import { looksLikeChatMessage } from "../looksLikeChat";
-import type { BackgroundAgentClient, BackgroundTask, GeneratedImage } from "../turnClients";
+import type { BackgroundAgentClient, BackgroundTask } from "../../account/backgroundAgents";
+import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
 import type { SessionCore } from "./sessionCore";
@@ -85,6 +86,9 @@ export interface StoredResult {
   error?: string;
 }
 
+/** What a task turn uses of the background agents' client; the approval dialog answers through `decide`. */
+export type TaskTurnClient = Pick<BackgroundAgentClient, "submit" | "task" | "decide">;
+
 export interface TurnRunsDeps {
   sendChatMessage(p: SendChatMessageParams): Promise<string>;
   postToolResult(p: PostToolResultParams): Promise<string>;
@@ -92,7 +96,7 @@ export interface TurnRunsDeps {
   closeChatTask(sessionId: string, accessToken: string | null): Promise<void>;
   generateImage(p: { accessToken: string | null; prompt: string; sessionId: string; signal?: AbortSignal }): Promise<GeneratedImage>;
   fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage>;
-  createBackgroundAgentClient(accessToken: string | null): BackgroundAgentClient;
+  createBackgroundAgentClient(accessToken: string | null): TaskTurnClient;
   loadMessages(accessToken: string | null, chatId: string): Promise<ChatMessage[]>;
   parseAttachments(files: ComposerFile[]): Promise<ParsedAttachments>;
   notify(text: string, tone: "success" | "error" | "info"): void;
@@ -406,7 +410,7 @@ export class TurnRuns extends Store<RunState> {
     try {
       const model = this.deps.backgroundModel?.() ?? "default";
       const client = this.deps.createBackgroundAgentClient(token);
-      const answer = await client.submit(text, "now", `corv-${this.newId()}`, model === "default" ? null : model, chatId);
+      const answer = await client.submit({ instruction: text, when: "now", agentId: model === "default" ? null : model, conversationId: chatId }, `corv-${this.newId()}`);
       if (answer.lane === "schedule") {
         this.deps.notify(t.requestFailed, "error");
       } else if (answer.task) {
