@@ -1,5 +1,9 @@
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
+
+// A screen's first render may wait for a lazily loaded module that the test run compiles on first
+// use: on a busy machine that alone takes over the library's one-second default.
+configure({ asyncUtilTimeout: 5000 });
 
 afterEach(() => cleanup());
