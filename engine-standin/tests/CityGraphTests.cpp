@@ -943,3 +943,36 @@ TEST_F(CityGraphs, DataAssetsOfAClassPathAreMadeUnderUniqueNamesUnsaved)
 	UE::StandIn::UnregisterClass(UTestRuleAsset::StaticClass());
 	EXPECT_EQ(MakeDataAssetOfClass(TEXT("/Game/G"), TEXT("X"), TEXT("/Game/Test/BP_TestRule.BP_TestRule_C"), Message), nullptr);
 }
+
+TEST_F(CityGraphs, TheLibrarysCityGraphsReachTheirKitSlotsAndFeedSubdivisionFromTheirArteries)
+{
+	// The districts graph alone: buildings, trees and the generic spawner are its kit slots.
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_CITIES_FIXTURE), Error)) << Utf8(Error);
+	EXPECT_TRUE(GraphHasKitSlots(Graph("/PCGPrimitives/Examples/City/Subgraphs/City_Districts.City_Districts")));
+	struct FCase
+	{
+		const char* Style;
+		const char* Subdivide;
+		const char* Artery;
+		const char* Secondary;
+	} Cases[] = {
+		{"circular", "Subdivide Blocks", "Arteries Offset", "Secondary>Sidewalks"}, {"medieval", "Subdivide Streets", "Arteries", "Secondary>Districts"}};
+	for (const FCase& Case : Cases)
+	{
+		FString Path, Message;
+		UPCGGraph* City = ResolveCityGraph(FString(Case.Style), Path, Message);
+		ASSERT_NE(City, nullptr) << Utf8(Message);
+		EXPECT_TRUE(GraphHasKitSlots(City)) << Case.Style;
+		UPCGNode* const* Subdivide = City->GetNodes().FindByPredicate([&Case](const UPCGNode* Node) { return Node->NodeTitle == FName(Case.Subdivide); });
+		ASSERT_NE(Subdivide, nullptr) << Case.Style;
+		UPCGNode* Up = nullptr;
+		FName UpPin, InPin;
+		ASSERT_TRUE(FindFirstUpstreamLink(*Subdivide, Up, UpPin, InPin)) << Case.Style;
+		EXPECT_EQ(Utf8(Up->NodeTitle.ToString()), Case.Artery);
+		TArray<std::string> Outputs;
+		for (const FPcgOutputLink& Link : CollectOutputLinks(*Subdivide))
+			Outputs.Add(Utf8(Link.OutPin.ToString() + TEXT(">") + Link.ToNode->NodeTitle.ToString()));
+		EXPECT_TRUE(Outputs.Contains(Case.Secondary)) << Case.Style;
+	}
+}

@@ -136,7 +136,8 @@ TEST_F(ToolCalls, EveryListedToolIsDispatchedAndThoseNotBuiltYetAnswerUnavailabl
 		"setup_lighting",
 		"execute_python",
 		"get_city_setup",
-		"kit_contact_sheet"};
+		"kit_contact_sheet",
+		"make_building_grammar"};
 	const json Tools = Golden()["tools"];
 	ASSERT_EQ(Tools.size(), (size_t)GetBuiltInTools().GetTools().Num());
 	for (const json& Tool : Tools)

@@ -256,6 +256,18 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 	}
 	else if (ClassName == TEXT("PCGGraph"))
 		Object = UE::StandIn::MakeFixturePcgGraph(Entry);
+	else if (ClassName == TEXT("BlueprintDataClass"))
+	{
+		Object = UE::StandIn::MakeFixtureBlueprintDataClass(Entry, Package, Name, OutError);
+		if (!Object)
+			return false;
+	}
+	else if (ClassName.StartsWith(TEXT("/")))
+	{
+		Object = UE::StandIn::MakeFixtureDataAsset(ClassName, OutError);
+		if (!Object)
+			return false;
+	}
 	else if (ClassName == TEXT("ObjectRedirector"))
 	{
 		UObjectRedirector* Redirector = Cast<UObjectRedirector>(UObjectRedirector::StaticClass()->CreateInstance());
@@ -278,6 +290,8 @@ bool AddAsset(const FJsonObject& Entry, FString& OutError)
 			Values.Add(Pair.Key, Pair.Value->AsString());
 		UE::StandIn::SetRegistryAssetTags(Object, Values);
 	}
+	if (Entry.HasField(TEXT("properties")) && !UE::StandIn::SetFixtureProperties(Object, Entry, OutError))
+		return false;
 	if (Entry.HasField(TEXT("loads")) && !ReadBool(Entry, TEXT("loads")))
 		UE::StandIn::SetAssetLoadFails(Object->GetPathName(), true);
 	if (ReadBool(Entry, TEXT("refuse_placement")))

@@ -2,6 +2,13 @@
 
 #include "Components/SplineComponent.h"
 #include "Dom/JsonValue.h"
+#include "Engine/Blueprint.h"
+#include "Engine/StaticMesh.h"
+#include "Serialization/JsonSerializer.h"
+#include "StandIn/BlueprintDataClasses.h"
+#include "ToolsetLibrary.h"
+#include "UObject/Package.h"
+#include "UObject/UnrealType.h"
 #include "PCGSubgraph.h"
 #include "PCGVolume.h"
 #include "Misc/PackageName.h"
@@ -200,4 +207,149 @@ void UE::StandIn::AddFixtureSpline(AActor* Actor, const FJsonObject& Entry)
 	(*Spline)->TryGetBoolField(TEXT("closed"), bClosed);
 	Component->SetClosedLoop(bClosed, false);
 	Component->UpdateSpline();
+}
+
+namespace
+{
+using UE::StandIn::FBlueprintFieldDecl;
+using UE::StandIn::FBlueprintStructDecl;
+using FStructs = TMap<FString, std::shared_ptr<const FBlueprintStructDecl>>;
+
+bool ReadFieldDecls(const FJsonObject& Owner, const FStructs& Structs, TArray<FBlueprintFieldDecl>& OutFields, FString& OutError)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Fields = nullptr;
+	if (!Owner.TryGetArrayField(TEXT("fields"), Fields))
+		return true;
+	for (const TSharedPtr<FJsonValue>& Value : *Fields)
+	{
+		const TSharedPtr<FJsonObject> Spec = Value->AsObject();
+		if (!Spec.IsValid())
+			continue;
+		FBlueprintFieldDecl Field;
+		Spec->TryGetStringField(TEXT("name"), Field.DisplayName);
+		Spec->TryGetStringField(TEXT("internal"), Field.InternalName);
+		Spec->TryGetBoolField(TEXT("array"), Field.bArray);
+		FString Type;
+		Spec->TryGetStringField(TEXT("type"), Type);
+		static const TMap<FString, EStandInPropertyType> Kinds = {{TEXT("bool"), EStandInPropertyType::Bool},
+			{TEXT("int"), EStandInPropertyType::Int32},
+			{TEXT("float"), EStandInPropertyType::Float},
+			{TEXT("double"), EStandInPropertyType::Double},
+			{TEXT("string"), EStandInPropertyType::String},
+			{TEXT("object"), EStandInPropertyType::Object},
+			{TEXT("enum"), EStandInPropertyType::Enum},
+			{TEXT("struct"), EStandInPropertyType::Struct},
+			{TEXT("vector"), EStandInPropertyType::Struct},
+			{TEXT("color"), EStandInPropertyType::Struct}};
+		const EStandInPropertyType* Kind = Kinds.Find(Type);
+		if (!Kind)
+		{
+			OutError = FString::Printf(TEXT("field %s has an unknown type %s"), *Field.DisplayName, *Type);
+			return false;
+		}
+		Field.Type = *Kind;
+		if (Type == TEXT("vector"))
+			Field.Struct = UE::StandIn::GetVectorStructDecl();
+		else if (Type == TEXT("color"))
+			Field.Struct = UE::StandIn::GetLinearColorStructDecl();
+		else if (Type == TEXT("struct"))
+		{
+			const std::shared_ptr<const FBlueprintStructDecl>* Struct = Structs.Find(Spec->GetStringField(TEXT("struct")));
+			if (!Struct)
+			{
+				OutError = FString::Printf(TEXT("field %s names a structure not declared before it"), *Field.DisplayName);
+				return false;
+			}
+			Field.Struct = *Struct;
+		}
+		FString ClassPath;
+		if (Spec->TryGetStringField(TEXT("class"), ClassPath))
+		{
+			Field.ObjectClass = ClassPath == TEXT("StaticMesh") ? UStaticMesh::StaticClass()
+																: StaticLoadClass(UObject::StaticClass(), nullptr, *ClassPath, nullptr, LOAD_Quiet);
+			if (!Field.ObjectClass)
+			{
+				OutError = FString::Printf(TEXT("field %s refers to a class %s that is not loaded"), *Field.DisplayName, *ClassPath);
+				return false;
+			}
+		}
+		const TArray<TSharedPtr<FJsonValue>>* Entries = nullptr;
+		if (Spec->TryGetArrayField(TEXT("entries"), Entries))
+		{
+			for (const TSharedPtr<FJsonValue>& Entry : *Entries)
+				Field.EnumEntries.Add(Entry->AsString());
+		}
+		OutFields.Add(MoveTemp(Field));
+	}
+	return true;
+}
+} // namespace
+
+UObject* UE::StandIn::MakeFixtureBlueprintDataClass(const FJsonObject& Entry, const FString& Package, const FString& Name, FString& OutError)
+{
+	FStructs Structs;
+	const TArray<TSharedPtr<FJsonValue>>* StructList = nullptr;
+	if (Entry.TryGetArrayField(TEXT("structs"), StructList))
+	{
+		for (const TSharedPtr<FJsonValue>& Value : *StructList)
+		{
+			const TSharedPtr<FJsonObject> Spec = Value->AsObject();
+			if (!Spec.IsValid())
+				continue;
+			auto Struct = std::make_shared<FBlueprintStructDecl>();
+			Spec->TryGetStringField(TEXT("name"), Struct->Name);
+			if (!ReadFieldDecls(*Spec, Structs, Struct->Fields, OutError))
+				return nullptr;
+			Structs.Add(Struct->Name, Struct);
+		}
+	}
+	TArray<FBlueprintFieldDecl> Fields;
+	if (!ReadFieldDecls(Entry, Structs, Fields, OutError))
+		return nullptr;
+	FString ParentPath;
+	UClass* Parent = Entry.TryGetStringField(TEXT("parent"), ParentPath) ? StaticLoadClass(UDataAsset::StaticClass(), nullptr, *ParentPath, nullptr, LOAD_Quiet)
+																		 : UDataAsset::StaticClass();
+	UBlueprintGeneratedClass* Class = DeclareBlueprintDataClass(Package + TEXT(".") + Name + TEXT("_C"), Parent, Fields, OutError);
+	if (!Class)
+		return nullptr;
+	UBlueprint* Blueprint = Cast<UBlueprint>(UBlueprint::StaticClass()->CreateInstance());
+	Blueprint->GeneratedClass = Class;
+	return Blueprint;
+}
+
+UObject* UE::StandIn::MakeFixtureDataAsset(const FString& ClassPath, FString& OutError)
+{
+	UClass* Class = StaticLoadClass(UDataAsset::StaticClass(), nullptr, *ClassPath, nullptr, LOAD_Quiet);
+	UObject* Object = Class ? Class->CreateInstance() : nullptr;
+	if (!Object)
+		OutError = FString::Printf(TEXT("asset class %s is not a data asset class declared before it"), *ClassPath);
+	return Object;
+}
+
+bool UE::StandIn::SetFixtureProperties(UObject* Object, const FJsonObject& Entry, FString& OutError)
+{
+	const TSharedPtr<FJsonObject>* Values = nullptr;
+	if (!Entry.TryGetObjectField(TEXT("properties"), Values))
+		return true;
+	// The toolset takes top-level fields by internal name: a shown name is turned into it first.
+	TSharedPtr<FJsonObject> ByInternalName = MakeShared<FJsonObject>();
+	for (const auto& Value : (*Values)->Values)
+	{
+		FString Internal = Value.Key;
+		for (TFieldIterator<FProperty> It(Object->GetClass()); It; ++It)
+		{
+			if (It->GetMetaData(TEXT("DisplayName")).Equals(Value.Key, ESearchCase::IgnoreCase))
+				Internal = It->GetName();
+		}
+		ByInternalName->SetField(Internal, Value.Value);
+	}
+	FString Text;
+	FJsonSerializer::Serialize(ByInternalName.ToSharedRef(), TJsonWriterFactory<>::Create(&Text));
+	if (!UToolsetLibrary::SetObjectProperties(Object, Text, EBypassContainerCheck::Bypass))
+	{
+		OutError = FString::Printf(TEXT("the properties of %s do not fit its class"), *Object->GetPathName());
+		return false;
+	}
+	Object->GetPackage()->SetDirtyFlag(false);
+	return true;
 }

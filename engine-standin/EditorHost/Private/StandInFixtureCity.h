@@ -17,4 +17,16 @@ UObject* MakeFixturePcgGraph(const FJsonObject& Entry);
 // A "spline" member {"points": [[x, y, z]...] in world cm, "closed", "linear"}: a spline component
 // made the root of the actor, at the first point.
 void AddFixtureSpline(AActor* Actor, const FJsonObject& Entry);
+// A "BlueprintDataClass" asset entry: the Blueprint at Package.Name and its data asset class
+// Package.Name_C, derived from "parent" (a class path; the data asset class when absent), with its
+// "fields" [{"name" (shown), "internal" (optional), "type" ("bool", "int", "float", "double",
+// "string", "object" with "class" (StaticMesh or a class path), "enum" with "entries" [shown names],
+// "struct" naming one of the entry's "structs" [{"name", "fields"}] listed before it, "vector",
+// "color"), "array": true for a list}]. Null with OutError when the declaration is unsound.
+UObject* MakeFixtureBlueprintDataClass(const FJsonObject& Entry, const FString& Package, const FString& Name, FString& OutError);
+// An asset entry whose "class" is a data asset class path: a new instance of that class.
+UObject* MakeFixtureDataAsset(const FString& ClassPath, FString& OutError);
+// Writes an asset entry's "properties" {shown or internal field name: value} into the placed object
+// through the toolset library, leaving its package clean; false with OutError when one is refused.
+bool SetFixtureProperties(UObject* Object, const FJsonObject& Entry, FString& OutError);
 } // namespace UE::StandIn

@@ -24,7 +24,8 @@
 // "thumbnail": [w, h] has a renderer that draws at that size whatever size is asked.
 // An asset with "loads": false is listed in the registry, but its package fails to load.
 // Class names: StaticMesh, Material, MaterialInstanceConstant, Texture2D, Blueprint, ObjectRedirector, World, PCGGraph
-// (with "nodes"; see StandInFixtureCity.h),
+// (with "nodes"; see StandInFixtureCity.h), BlueprintDataClass (a Blueprint data asset class with its
+// "fields"; see StandInFixtureCity.h), a data asset class path (an instance, with "properties"),
 // and ExternalActor (registry data only: an actor package of a World Partition map, its level named
 // by "outer", e.g. "/Game/Maps/Square.Square:PersistentLevel").
 // An asset's "references" [paths] are what its package refers to in the registry; a Blueprint also

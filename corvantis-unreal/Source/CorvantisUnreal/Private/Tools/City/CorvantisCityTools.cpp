@@ -1,6 +1,7 @@
 // The district and procedural city tools, declared ahead of their handlers: until those are part of
 // the build they answer "unavailable".
 #include "Tools/CorvantisToolRegistry.h"
+#include "Tools/City/CorvantisBuildingGrammar.h"
 #include "Tools/Kit/CorvantisCitySummary.h"
 
 namespace
@@ -198,6 +199,7 @@ void RegisterPcgJobTools(FCorvantisToolRegistry& Registry)
 		.Properties = Grammar,
 		.Required = {TEXT("folder")},
 		.bLongRunning = true,
+		.Handler = &HandleMakeBuildingGrammar,
 	});
 
 	FToolProperties Volumes;

@@ -25,24 +25,6 @@ TArray<FString> ReadKitFolders(const TSharedPtr<FJsonObject>& Args)
 	return Folders;
 }
 
-// The kit the arguments name, without the city set-up's fall-back; false with OutError (empty when
-// the arguments name no kit at all).
-bool ScanOrLoadNamedKit(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError)
-{
-	const TArray<FString> Folders = ReadKitFolders(Args);
-	const FString Name = GetStringArg(Args, TEXT("kit"));
-	if (Folders.Num() > 0)
-	{
-		return ScanKitFolders(Folders, Name, OutKit, OutError);
-	}
-	if (!Name.IsEmpty())
-	{
-		return LoadKit(Name, OutKit, OutError);
-	}
-	OutError.Empty();
-	return false;
-}
-
 // classify_assets and describe_kit: the kit the arguments name (no fall-back to the active kit),
 // its manifest with "details" as asked, and its city layers; false with the tool's failure.
 bool DescribeNamedKit(
@@ -72,6 +54,22 @@ double GetReviewTotal(const FKit& Kit)
 }
 
 } // namespace
+
+bool ScanOrLoadNamedKit(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError)
+{
+	const TArray<FString> Folders = ReadKitFolders(Args);
+	const FString Name = GetStringArg(Args, TEXT("kit"));
+	if (Folders.Num() > 0)
+	{
+		return ScanKitFolders(Folders, Name, OutKit, OutError);
+	}
+	if (!Name.IsEmpty())
+	{
+		return LoadKit(Name, OutKit, OutError);
+	}
+	OutError.Empty();
+	return false;
+}
 
 bool ResolveKitArgs(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError)
 {

@@ -3,6 +3,9 @@
 #include "Tools/CorvantisToolResult.h"
 #include "Tools/Kit/CorvantisKit.h"
 
+// The kit the arguments name: "folder" and "folders" scanned (named by "kit" when given), else the
+// profile "kit"; false with OutError, empty when the arguments name no kit at all.
+bool ScanOrLoadNamedKit(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError);
 // How kit tools find their kit: "folder" and "folders" scanned (named by "kit" when given), else the
 // profile "kit", else the active kit of the city set-up.
 bool ResolveKitArgs(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FString& OutError);
