@@ -10,24 +10,18 @@ import { parseAttachments } from "./attachments";
 import { agentSettings } from "./composer/agentSettings";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
-import {
-  createBackgroundAgentClient,
-  fetchImageAttachment,
-  generateImage,
-  listConversations,
-  loadConversationMessages,
-} from "./turnClients";
+import { createBackgroundAgentClient, fetchImageAttachment, generateImage } from "./turnClients";
+import { saveActivityRecord } from "./history/activityRecords";
+import { sessionActiveConversation } from "./history/activeConversation";
+import { mapHistoryItems } from "./history/historyMapping";
+import { deleteConversation, listConversations, loadConversationItems } from "./history/historyRequests";
 import type { ChatMessage, TurnDriver, TurnDriverDeps } from "./turnDriver";
 
 export type { ChatMessage, ToolSwitches } from "./turnDriver";
 
 export const VOICE_NOT_AVAILABLE = "voice is not available in this build";
 
-export interface ConversationSummary {
-  id: string;
-  title: string;
-  preview: string;
-}
+export type { ConversationSummary } from "./history/historyRequests";
 
 export interface ChatServices extends Partial<TurnDriverDeps> {
   /** The sign-in operations of the account screens (the real sign-in module when absent). */
@@ -48,7 +42,10 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   fetchImageAttachment,
   createBackgroundAgentClient,
   listConversations,
-  loadMessages: async (token, id) => (await loadConversationMessages(token, id)) as ChatMessage[],
+  deleteConversation,
+  loadMessages: async (token, id): Promise<ChatMessage[]> => (token ? mapHistoryItems(id, await loadConversationItems(token, id)) : []),
+  saveActivityRecord,
+  activeConversation: sessionActiveConversation(),
   parseAttachments,
   runClientActions: agentActionLoop,
   workspaceFor: agentTurnWorkspace,
