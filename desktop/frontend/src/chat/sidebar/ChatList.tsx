@@ -59,10 +59,10 @@ export function ChatList({ conversations, activeId, workingId, isLoading, rail, 
               const project = projectNames[c.id];
               const active = c.id === activeId;
               return (
-                <li key={c.id} className={active ? "chat-row chat-row--active" : "chat-row"} data-testid="chat-row">
+                <li key={c.id} className={active ? "sidebar-row sidebar-row--active" : "sidebar-row"} data-testid="chat-row">
                   <button
                     type="button"
-                    className="chat-row-main"
+                    className="sidebar-row-main"
                     aria-current={active ? "true" : undefined}
                     title={rail ? title : undefined}
                     onClick={() => {
@@ -71,17 +71,17 @@ export function ChatList({ conversations, activeId, workingId, isLoading, rail, 
                     }}
                   >
                     {rail ? (
-                      <span className="chat-row-initial" aria-label={title}>
+                      <span className="sidebar-row-initial" aria-label={title}>
                         {Array.from(title)[0] ?? "?"}
                       </span>
                     ) : (
                       <>
-                        <span className="chat-row-title">{title}</span>
-                        {project && <span className="chat-row-project">{project}</span>}
+                        <span className="sidebar-row-title">{title}</span>
+                        {project && <span className="sidebar-row-project">{project}</span>}
                       </>
                     )}
                     {c.id === workingId && (
-                      <span className="chat-row-working" role="status" aria-label={texts.working} title={texts.working}>
+                      <span className="sidebar-row-working" role="status" aria-label={texts.working} title={texts.working}>
                         <Loader2 size={13} aria-hidden="true" />
                       </span>
                     )}

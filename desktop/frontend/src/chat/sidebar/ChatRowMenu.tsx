@@ -41,10 +41,10 @@ export function ChatRowMenu({ open, onToggle, onClose, onDelete, optionsAria, de
     fn();
   };
   return (
-    <div className="chat-row-menu" ref={box}>
+    <div className="sidebar-row-menu" ref={box}>
       <button
         type="button"
-        className="chat-row-menu-button"
+        className="sidebar-row-menu-button"
         aria-label={optionsAria}
         aria-haspopup="menu"
         aria-expanded={open}
@@ -56,14 +56,14 @@ export function ChatRowMenu({ open, onToggle, onClose, onDelete, optionsAria, de
         <MoreHorizontal size={15} aria-hidden="true" />
       </button>
       {open && (
-        <div className="chat-row-menu-list" role="menu">
+        <div className="sidebar-row-menu-list" role="menu">
           {items.map((item) => (
             <button key={item.label} type="button" role="menuitem" onClick={() => run(item.onSelect)}>
               {item.icon}
               {item.label}
             </button>
           ))}
-          <button type="button" role="menuitem" className="chat-row-menu-delete" onClick={() => run(onDelete)}>
+          <button type="button" role="menuitem" className="sidebar-row-menu-delete" onClick={() => run(onDelete)}>
             {deleteIcon}
             {deleteLabel}
           </button>

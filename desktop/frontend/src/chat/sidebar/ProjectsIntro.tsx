@@ -57,7 +57,7 @@ export function ProjectsIntro({ locale, current, recent, onOpenProject, onOpenRe
           <ul>
             {recent.slice(0, MAX_RECENT).map((r) => (
               <li key={r.root}>
-                <button type="button" className="chat-row-main" title={r.root} onClick={() => onOpenRecent(r.root)}>
+                <button type="button" className="sidebar-row-main" title={r.root} onClick={() => onOpenRecent(r.root)}>
                   {r.name}
                 </button>
               </li>

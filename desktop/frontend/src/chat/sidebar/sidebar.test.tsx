@@ -44,7 +44,7 @@ describe("the chat list", () => {
       conversations: [chat("a", "Trip plan"), chat("b", "Untitled", "  the preview "), chat("c", "Untitled"), chat("d", "", ""), chat("e", untitled, "")],
       projectNames: { a: "OldTown" },
     });
-    expect(screen.getAllByTestId("chat-row").map((r) => r.querySelector(".chat-row-title")?.textContent)).toEqual(["Trip plan", "the preview", untitled, untitled, untitled]);
+    expect(screen.getAllByTestId("chat-row").map((r) => r.querySelector(".sidebar-row-title")?.textContent)).toEqual(["Trip plan", "the preview", untitled, untitled, untitled]);
     expect(within(screen.getAllByTestId("chat-row")[0]).getByText("OldTown")).toBeInTheDocument();
   });
 
