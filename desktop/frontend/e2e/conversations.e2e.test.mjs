@@ -6,37 +6,25 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
+import { FRONTEND, openSignedIn, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "conversations@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 
 let built;
+let win;
 let page;
-let context;
 let composer;
-const errors = [];
+let errors;
 
 before(async () => {
   built = await standinPage({ root: FRONTEND, standinOptions: { tokens: {}, accounts: { [EMAIL]: PASSWORD } } });
-  context = await built.browser.context.browser().newContext({ viewport: { width: 1100, height: 760 } });
-  page = await context.newPage();
-  page.on("pageerror", (e) => errors.push(e.message));
-  await page.addInitScript(() => localStorage.setItem("corvantis-desktop-theme-mode", "dark"));
-  await stubShellBridge(page, {
-    get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
-    "shell:window.label": "main",
-  });
-  await page.goto(`${built.origin}/index.html`);
-  await page.getByLabel("Email").fill(EMAIL);
-  await page.getByLabel("Password").fill(PASSWORD);
-  await page.getByRole("button", { name: "Sign in" }).click();
-  composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
+  win = await openSignedIn(built, { email: EMAIL, password: PASSWORD });
+  ({ page, composer, errors } = win);
 });
 
 after(async () => {
-  await context?.close();
+  await win?.close();
   await built?.close();
 });
 
