@@ -17,6 +17,8 @@ export interface DeleteConversationDeps {
 /** Resolves to whether the conversation is gone. */
 export async function deleteConversationFromScreen(chatId: string, deps: DeleteConversationDeps): Promise<boolean> {
   const { session, runs } = deps;
+  // Signed out there is no list to delete from, and nothing is dropped.
+  if (!session.token) return false;
   runs.stopAndForget(chatId);
   const forgetLocal = () => {
     deps.forgetWorkspace(chatId);

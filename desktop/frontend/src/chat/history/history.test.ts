@@ -257,7 +257,7 @@ describe("deleting a conversation from the screen", () => {
     expect(readActivityRecords("c1")).toEqual([]);
   });
 
-  it("an unsaved conversation is only dropped, and a new chat starts only when it was shown", async () => {
+  it("an unsaved conversation is only dropped, and a new chat starts only when it was shown; signed out nothing happens", async () => {
     const r = await shown("draft", false, false);
     expect(r.deleted).toEqual([]);
     expect(r.forgotten).toEqual(["draft"]);
@@ -265,6 +265,11 @@ describe("deleting a conversation from the screen", () => {
 
     const h = harness({ activeChatId: "shown" });
     const driver = h.driver;
+    const forgotten: string[] = [];
+    driver.session.signOut();
+    expect(await deleteConversationFromScreen("shown", { session: driver.session, runs: driver.runs, forgetWorkspace: (id) => forgotten.push(id), notifyFailure: () => {} })).toBe(false);
+    expect(forgotten).toEqual([]);
+    driver.session.setStoredToken("tok");
     await deleteConversationFromScreen("elsewhere", { session: driver.session, runs: driver.runs, forgetWorkspace: () => {}, notifyFailure: () => {} });
     expect(driver.getState().activeChatId).toBe("shown");
     expect(h.deleted).toEqual([]);
