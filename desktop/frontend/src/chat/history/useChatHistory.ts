@@ -3,7 +3,6 @@
 // token), the shown conversation in the turn runs.
 import { useCallback } from "react";
 import { useChatCores, useRun, useSession } from "../chatHooks";
-import { newUuid } from "../turn/turnRuns";
 import { deleteConversationFromScreen } from "./deleteConversation";
 import type { ConversationSummary } from "./historyRequests";
 
@@ -26,7 +25,7 @@ export function useChatHistory(): ChatHistoryView {
   const selectConversation = useCallback((id: string) => runs.openConversation(id), [runs]);
   const createNew = useCallback(() => {
     runs.startNewChat();
-    return runs.getState().activeChatId || newUuid();
+    return runs.getState().activeChatId;
   }, [runs]);
   const deleteConversationById = useCallback(
     (id: string, forgetWorkspace: (id: string) => void, notifyFailure: () => void) =>
