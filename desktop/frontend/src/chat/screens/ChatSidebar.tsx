@@ -1,7 +1,6 @@
 // The sidebar beside the chat: the "Chats" / "Code" switch over the recent conversations or the
-// projects, the narrow rail, and the account at the foot. The lists show only while signed in.
+// projects, in the frame with the rail and the account. The lists show only while signed in.
 import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
-import { AccountFooter } from "../../account/AccountFooter";
 import { getChatWorkspace, listRecentWorkspaces } from "../../agent/workspace";
 import type { WorkspaceFlows } from "../../agent/workspaceFlows";
 import { CONVERSATION_TEXTS } from "../../i18n/areas/conversations";
@@ -13,26 +12,24 @@ import { ProjectsIntro } from "../sidebar/ProjectsIntro";
 import "../sidebar/sidebar.css";
 import { ProjectsList } from "./ChatProjects";
 import type { ScreenProps } from "./screen";
+import { SidebarFrame } from "./SidebarFrame";
 
 type Mode = "chats" | "code";
 
 export interface ChatSidebarProps extends Pick<ScreenProps, "t" | "startNewChat" | "openChat"> {
-  /** The project flows of the chat screen; without them (signed out) the sidebar holds the account only. */
-  flows?: WorkspaceFlows;
+  flows: WorkspaceFlows;
   foldCase?: boolean;
 }
 
 export function ChatSidebar({ t, startNewChat, openChat, flows, foldCase = false }: ChatSidebarProps) {
-  const texts = CONVERSATION_TEXTS[t.code].sidebar;
   const signedIn = useSession((s) => s.token !== null);
   const [rail, setRail] = useState(false);
   return (
-    <nav className={rail ? "chat-sidebar chat-sidebar--rail" : "chat-sidebar"} aria-label={texts.sidebarLabel} data-testid="chat-sidebar">
-      {signedIn && flows && (
+    <SidebarFrame t={t} rail={rail}>
+      {signedIn && (
         <SidebarLists t={t} startNewChat={startNewChat} openChat={openChat} flows={flows} foldCase={foldCase} rail={rail} onToggleRail={() => setRail((r) => !r)} />
       )}
-      {!rail && <AccountFooter />}
-    </nav>
+    </SidebarFrame>
   );
 }
 
