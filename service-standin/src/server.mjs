@@ -125,11 +125,26 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     toolResultPosts: [],
     cancels: [],
     closedTasks: [],
+    /** How many of the next deletes and close-task posts to refuse with a 503, for the clients' refusal paths. */
+    refuseNext: { delete: 0, closeTask: 0 },
     /** user|session|action -> {attempts, accepted: event list | null} */
     toolResults: new Map(),
     /** user|session|action -> scenario name, from the chat stream that asked for the action. */
     actionScenarios: new Map(),
   };
+
+  // The service keeps the questions an answer asked as its attachment, as the history gives them back.
+  function keepAnswer(user, sessionId, sent, text) {
+    const asked = sent.filter((e) => e?.type === "questions" && Array.isArray(e.questions)).at(-1);
+    const attachments = asked ? [{ kind: "questions", questions: asked.questions }] : [];
+    if (text || asked) store.append(user, sessionId, { role: "assistant", content: text, attachments });
+  }
+
+  function refused(what) {
+    if (!(state.refuseNext[what] > 0)) return false;
+    state.refuseNext[what]--;
+    return true;
+  }
 
   function userOf(req) {
     const header = req.headers.authorization;
@@ -168,7 +183,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
         state.actionScenarios.set(`${user}|${sessionId}|${event.action_id}`, scenario.name);
       }
     }
-    if (text) store.append(user, sessionId, { role: "assistant", content: text });
+    keepAnswer(user, sessionId, sent, text);
   }
 
   async function toolResult(req, res, user) {
@@ -206,7 +221,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
         state.actionScenarios.set(`${user}|${sessionId}|${event.action_id}`, scenario.name);
       }
     }
-    if (text) store.append(user, sessionId, { role: "assistant", content: text });
+    keepAnswer(user, sessionId, sent, text);
   }
 
   // The pool's calls: one POST per operation, named by the target header, JSON in and out.
@@ -348,6 +363,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     }
     if (post && p === "/api/chat/close-task") {
       const body = await readJson(req);
+      if (refused("closeTask")) throw new HttpError(503, "Service unavailable");
       const sessionId = requireId(body, "session_id");
       if (!store.get(user, sessionId)) throw new HttpError(404, "Conversation not found");
       state.closedTasks.push(sessionId);
@@ -365,6 +381,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
         return sendJson(res, 200, { items: c.messages.slice(-limitOf(url, 200, 1000)) });
       }
       if (id !== null && !history[2] && req.method === "DELETE") {
+        if (refused("delete")) throw new HttpError(503, "Service unavailable");
         if (!store.remove(user, id)) throw new HttpError(404, "Conversation not found");
         return sendJson(res, 204);
       }

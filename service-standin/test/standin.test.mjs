@@ -181,6 +181,25 @@ describe("history", () => {
     assert.equal((await call(`/api/norwenthal/conversations/h%2F1/messages`, { method: "GET" })).status, 404);
     assert.equal((await call(`/api/norwenthal/conversations/h%2F1`, { method: "DELETE" })).status, 404);
   });
+
+  test("refuses the next deletes and task closes on demand, keeping the conversation", async () => {
+    await events(await call("/api/chat", { body: { message: "keep me", session_id: "h/2" } }));
+    standin.state.refuseNext.delete = 1;
+    standin.state.refuseNext.closeTask = 1;
+    assert.equal((await call(`/api/norwenthal/conversations/h%2F2`, { method: "DELETE" })).status, 503);
+    assert.equal((await call("/api/chat/close-task", { body: { session_id: "h/2" } })).status, 503);
+    assert.equal((await call("/api/chat/close-task", { body: { session_id: "h/2" } })).status, 200);
+    assert.deepEqual(standin.state.closedTasks.filter((id) => id === "h/2"), ["h/2"]);
+    assert.equal((await call(`/api/norwenthal/conversations/h%2F2`, { method: "DELETE" })).status, 204);
+  });
+
+  test("keeps the questions an answer asked as its attachment", async () => {
+    await events(await call("/api/chat", { body: { message: "ask me first", session_id: "h/3" } }));
+    const messages = await (await call(`/api/norwenthal/conversations/h%2F3/messages`, { method: "GET" })).json();
+    const [attachment] = messages.items[1].attachments;
+    assert.equal(attachment.kind, "questions");
+    assert.deepEqual(attachment.questions.map((q) => q.header), ["Style", "Size"]);
+  });
 });
 
 describe("scenario files", () => {

@@ -220,3 +220,24 @@ export async function standinPage({ root, base, standinOptions = {} }) {
   fs.mkdirSync(SCREENSHOTS, { recursive: true });
   return { standin, origin: server.origin, browser, close };
 }
+
+// A window of a `standinPage` build, signed in with a password account of its stand-in, in the given
+// theme: the page, its composer, the page errors seen, and `close` for its browser context.
+export async function openSignedIn(built, { email, password, theme = "dark" }) {
+  const context = await built.browser.context.browser().newContext({ viewport: { width: 1100, height: 760 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.addInitScript((mode) => localStorage.setItem("corvantis-desktop-theme-mode", mode), theme);
+  await stubShellBridge(page, {
+    get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
+    "shell:window.label": "main",
+  });
+  await page.goto(`${built.origin}/index.html`);
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password").fill(password);
+  await page.getByRole("button", { name: "Sign in" }).click();
+  const composer = page.getByRole("textbox", { name: "Build something…" });
+  await composer.waitFor({ timeout: 10_000 });
+  return { page, composer, errors, close: () => context.close() };
+}

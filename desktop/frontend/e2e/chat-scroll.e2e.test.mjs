@@ -75,7 +75,7 @@ test("the list shows a conversation's end, follows a send and its streamed answe
     page.waitForFunction((h) => document.querySelector(".chat-scroll").scrollHeight > h, height, { timeout: 8_000, polling: 50 });
 
   // Opening a long conversation shows its end.
-  await page.locator(".chat-list-item", { hasText: EARLIER }).click({ timeout: 10_000 });
+  await page.locator(".sidebar-row-main", { hasText: EARLIER }).click({ timeout: 10_000 });
   await page.locator(".bubble-assistant", { hasText: "Message 39." }).waitFor({ timeout: 10_000 });
   await page.waitForTimeout(300);
   const opened = await atEnd("an opened conversation");
@@ -125,7 +125,7 @@ test("the list shows a conversation's end, follows a send and its streamed answe
 
 test("a table wider than the window scrolls in its own box and leaves the list, the composer and the window their width", async () => {
   const { page, errors } = await signedInPage(1000, 560);
-  await page.locator(".chat-list-item", { hasText: WIDE }).click({ timeout: 10_000 });
+  await page.locator(".sidebar-row-main", { hasText: WIDE }).click({ timeout: 10_000 });
   await page.locator(".chat-table").waitFor({ timeout: 10_000 });
   const box = await page.evaluate(() => {
     const right = (sel) => document.querySelector(sel).getBoundingClientRect().right;

@@ -60,7 +60,7 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
   await page.getByRole("button", { name: "Tell me more" }).waitFor();
   assert.equal(standin.state.chatPosts.at(-1).message, "Hello from Chromium");
   // The conversation shows up in the list once the turn has ended.
-  await page.locator(".chat-list-item", { hasText: "Hello from Chromium" }).waitFor({ timeout: 10_000 });
+  await page.locator(".sidebar-row-main", { hasText: "Hello from Chromium" }).waitFor({ timeout: 10_000 });
 
   // A long answer stops when asked: the stream ends, the text stops growing, the composer is free.
   await composer.fill("Write me a long answer please");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
+import { FRONTEND, openSignedIn as openSignedInWindow, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "composer@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -21,24 +21,7 @@ after(async () => {
   await built?.close();
 });
 
-async function openSignedIn(theme) {
-  const context = await built.browser.context.browser().newContext({ viewport: { width: 1100, height: 760 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  await page.addInitScript((mode) => localStorage.setItem("corvantis-desktop-theme-mode", mode), theme);
-  await stubShellBridge(page, {
-    get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
-    "shell:window.label": "main",
-  });
-  await page.goto(`${built.origin}/index.html`);
-  await page.getByLabel("Email").fill(EMAIL);
-  await page.getByLabel("Password").fill(PASSWORD);
-  await page.getByRole("button", { name: "Sign in" }).click();
-  const composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
-  return { page, composer, errors, close: () => context.close() };
-}
+const openSignedIn = (theme) => openSignedInWindow(built, { email: EMAIL, password: PASSWORD, theme });
 
 const box = (locator) => locator.evaluate((el) => el.getBoundingClientRect().toJSON());
 
@@ -120,9 +103,11 @@ test("slash commands, the settings popover and the send button", async () => {
     const cardBox = await box(card);
     const popNow = await box(popover);
     const side = await card.getAttribute("data-side");
-    // The settings button sits at the composer's right: the card goes to the popover's left.
-    assert.equal(side, "left");
-    assert.ok(cardBox.right <= popNow.left && cardBox.left >= 12, JSON.stringify({ cardBox, popNow }));
+    // The card takes the popover's right when the window has room for it there, else its left.
+    const roomRight = popNow.right + 8 + cardBox.width <= 1100 - 12;
+    assert.equal(side, roomRight ? "right" : "left");
+    if (roomRight) assert.ok(cardBox.left >= popNow.right && cardBox.right <= 1100 - 12, JSON.stringify({ cardBox, popNow }));
+    else assert.ok(cardBox.right <= popNow.left && cardBox.left >= 12, JSON.stringify({ cardBox, popNow }));
     assert.match(await card.textContent(), /Norwenthal Gemmox/);
     await page.mouse.click(600, 60);
     await page.mouse.click(600, 60);

@@ -53,6 +53,8 @@ test("a project opened through the dialog gets a turn's change and command in it
   const app = await launch({ dataHome, env: { CORVANTIS_TEST_HOOKS: hooks } });
   try {
     await signIn(app, EMAIL, PASSWORD);
+    // The projects list is the sidebar's "Code" mode.
+    await clickElement(app, ".sidebar-modes .sidebar-mode:nth-child(2)");
     await clickElement(app, ".ws-projects-head button");
     await app.waitFor(() => query(app, "!!document.querySelector('.ws-modal input')"), "the name dialog");
     await fillField(app, ".ws-modal input", "Old Town");

@@ -6,4 +6,8 @@ import { afterEach } from "vitest";
 // use: on a busy machine that alone takes over the library's one-second default.
 configure({ asyncUtilTimeout: 5000 });
 
-afterEach(() => cleanup());
+afterEach(() => {
+  cleanup();
+  // The shown conversation is kept per window session: a test's window must not reopen the last one's.
+  if (typeof sessionStorage !== "undefined") sessionStorage.clear();
+});

@@ -6,6 +6,8 @@ import { useLocale } from "../i18n/locale";
 import { useAccount, useAccountCore } from "./accountHooks";
 import { initialsOf } from "./profile";
 import { SignInPanel } from "./SignInForm";
+import { AccountButton } from "../chat/sidebar/AccountButton";
+import { CONVERSATION_TEXTS } from "../i18n/areas/conversations";
 
 export function AccountFooter() {
   const { locale: t } = useLocale();
@@ -25,17 +27,17 @@ export function AccountFooter() {
           {t.reconnecting}
         </p>
       )}
-      <button type="button" className="account-button" aria-expanded={menu} onClick={() => setMenu((m) => !m)}>
-        {profile?.photoURL ? (
-          <img className="account-avatar" src={profile.photoURL} alt="" />
-        ) : (
-          <span className="account-avatar">{profile?.initials ?? initialsOf(greeting)}</span>
-        )}
-        <span className="account-names">
-          <span className="account-name">{name}</span>
-          <span className="account-email">{profile?.email ?? email}</span>
-        </span>
-      </button>
+      <AccountButton
+        profile={{
+          displayName: name,
+          email: profile?.email ?? email,
+          initials: profile?.initials ?? initialsOf(greeting),
+          photoURL: profile?.photoURL ?? null,
+        }}
+        tooltip={CONVERSATION_TEXTS[t.code].sidebar.accountSettings}
+        expanded={menu}
+        onClick={() => setMenu((m) => !m)}
+      />
       {menu && (
         <button
           type="button"

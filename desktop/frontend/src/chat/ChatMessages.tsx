@@ -1,7 +1,8 @@
 // The conversation as bubbles: each message rendered by ChatMarkdown with its copy row, upload
-// badges on user messages, generated pictures, background-task cards, the follow-up row (Continue,
-// suggestions, marking the task done) and "Try again" under the last answer that failed. The list
-// follows the conversation's end unless the user has scrolled up to read.
+// badges on user messages, generated pictures, background-task cards, the follow-up and question
+// cards (and the record of questions already answered, whose reply is not shown again) and "Try
+// again" under the last answer that failed. The list follows the conversation's end unless the user
+// has scrolled up to read.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
 import { useLocale } from "../i18n/locale";
 import { activityLocale } from "../agent/activity";
@@ -10,6 +11,11 @@ import { WORKSPACE_TEXTS } from "../agent/workspaceTexts";
 import { ChatMarkdown } from "../rich/ChatMarkdown";
 import { MessageCopyRow } from "../rich/MessageCopyRow";
 import type { ChatMessage } from "./turnDriver";
+import { CONVERSATION_TEXTS } from "../i18n/areas/conversations";
+import { AnsweredQuestionsRecord } from "./cards/AnsweredQuestionsRecord";
+import { FollowupsCard } from "./cards/FollowupsCard";
+import { QuestionsCard } from "./cards/QuestionsCard";
+import { isAnswerReply, parseAnswers, shouldShowFollowups, shouldShowQuestions } from "./cards/questionAnswers";
 
 interface Attachment {
   kind?: unknown;
@@ -130,15 +136,19 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
     else lastUser = m;
   });
   const follow = useFollowEnd(conversationId, lastUser);
+  const texts = CONVERSATION_TEXTS[t.code];
+  const lastIndex = messages.length - 1;
   return (
     <div className="chat-scroll" ref={follow.scrollRef} onScroll={follow.onScroll} onWheel={follow.onWheel}>
       <div className="chat-messages" data-testid="chat-messages" ref={follow.contentRef}>
         {messages.map((message, i) => {
           const user = message.role === "user";
+          // The reply to a question card shows as the record under the questions instead.
+          if (user && isAnswerReply(messages[i - 1], message)) return null;
           const last = !user && i === lastAssistant;
           const retry = last && !busy && message.retryText ? message.retryText : null;
-          const followups = last && !busy ? message.followups : undefined;
-          const closed = (followups as { closed?: boolean } | undefined)?.closed === true;
+          const questions = !user ? message.questions : undefined;
+          const next = messages[i + 1];
           const images = (message.attachments ?? []).filter((a) => a?.kind === "image" && typeof a.id === "string");
           const card = message.taskCard;
           return (
@@ -180,27 +190,20 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
                 />
               )}
               {message.content && <MessageCopyRow text={message.content} align={user ? "end" : "start"} />}
-              {followups && (
-                <div className="chat-followups" data-testid="followups">
-                  {followups.continue && (
-                    <button type="button" className="glass-btn" onClick={() => onFollowup?.(t.continueTurnMessage)}>
-                      {t.continueTurn}
-                    </button>
-                  )}
-                  {followups.suggestions.map((s) => (
-                    <button key={s} type="button" className="glass-btn" onClick={() => onFollowup?.(s)}>
-                      {s}
-                    </button>
-                  ))}
-                  {followups.close &&
-                    (closed ? (
-                      <span className="chat-badge">{t.followupsTaskClosed}</span>
-                    ) : (
-                      <button type="button" className="glass-btn" onClick={() => onCloseTask?.()}>
-                        {t.followupsCloseTask}
-                      </button>
-                    ))}
-                </div>
+              {shouldShowFollowups(message.followups, i === lastIndex, busy) && (
+                <FollowupsCard
+                  followups={message.followups!}
+                  onSend={(text) => onFollowup?.(text)}
+                  onCloseTask={() => onCloseTask?.()}
+                  disabled={busy}
+                  labels={texts.followups}
+                />
+              )}
+              {questions && shouldShowQuestions(questions, i === lastIndex, busy) && (
+                <QuestionsCard asked={{ questions }} onSend={(text) => onFollowup?.(text)} es={t.code === "es"} labels={texts.questions} />
+              )}
+              {questions && questions.length > 0 && next?.role === "user" && (
+                <AnsweredQuestionsRecord asked={{ questions }} answers={parseAnswers(questions, next.content)} unanswered={texts.questions.noAnswer} />
               )}
               {retry !== null && (
                 <button type="button" className="glass-btn chat-retry" onClick={() => onRetry?.(retry)}>

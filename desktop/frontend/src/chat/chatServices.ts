@@ -12,23 +12,18 @@ import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from
 import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
 import { windowAgentClient } from "../account/backgroundAgents";
 import { requireServiceBaseUrl } from "./serviceUrl";
-import {
-  fetchImageAttachment,
-  generateImage,
-  listConversations,
-  loadConversationMessages,
-} from "./turnClients";
+import { fetchImageAttachment, generateImage } from "./turnClients";
+import { saveActivityRecord } from "./history/activityRecords";
+import { sessionActiveConversation } from "./history/activeConversation";
+import { mapHistoryItems } from "./history/historyMapping";
+import { deleteConversation, listConversations, loadConversationItems } from "./history/historyRequests";
 import type { ChatMessage, TurnDriver, TurnDriverDeps } from "./turnDriver";
 
 export type { ChatMessage, ToolSwitches } from "./turnDriver";
 
 export const VOICE_NOT_AVAILABLE = "voice is not available in this build";
 
-export interface ConversationSummary {
-  id: string;
-  title: string;
-  preview: string;
-}
+export type { ConversationSummary } from "./history/historyRequests";
 
 export interface ChatServices extends Partial<TurnDriverDeps> {
   /** The sign-in operations of the account screens (the real sign-in module when absent). */
@@ -49,7 +44,10 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   fetchImageAttachment,
   createBackgroundAgentClient: (token) => windowAgentClient(requireServiceBaseUrl(), () => token),
   listConversations,
-  loadMessages: async (token, id) => (await loadConversationMessages(token, id)) as ChatMessage[],
+  deleteConversation,
+  loadMessages: async (token, id): Promise<ChatMessage[]> => (token ? mapHistoryItems(id, await loadConversationItems(token, id)) : []),
+  saveActivityRecord,
+  activeConversation: sessionActiveConversation(),
   parseAttachments,
   runClientActions: agentActionLoop,
   workspaceFor: agentTurnWorkspace,

@@ -83,6 +83,8 @@ export interface Followups {
   close: boolean;
   continue: boolean;
   question?: string;
+  /** Set here once the task was marked as done. */
+  closed?: boolean;
 }
 
 export interface QuestionOption {
@@ -94,6 +96,11 @@ export interface ChatQuestion {
   question: string;
   options: QuestionOption[];
   multiSelect: boolean;
+}
+
+/** The questions the assistant asks before it goes on: 1 to 4. */
+export interface AskedQuestions {
+  questions: ChatQuestion[];
 }
 
 export interface AgentStep {

@@ -105,7 +105,7 @@ function fakeEngine(signedIn = true): FakeEngine {
         if (force && !start.result) return { token: null, status: "rejected" };
         return { token: "token-1", status: "ok" };
       },
-      listConversations: async () => [...titles].map(([id, title]) => ({ id, title, preview: "" })),
+      listConversations: async () => [...titles].map(([id, title]) => ({ id, title, preview: "", updatedAt: 0 })),
       sendChatMessage: (params) =>
         new Promise<string>((resolve, reject) => {
           const handlers = params.handlers ?? {};

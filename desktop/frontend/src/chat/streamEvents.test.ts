@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { cleanAnswerText } from "./answerText";
 import type { ChatStreamHandlers, ClientAction } from "./chatTypes";
 import { dispatchClientActions, handleStreamEvent, isUnrealAction, newAccumulator } from "./streamEvents";
-import { normalizeFollowups, normalizeQuestions, normalizeTodos } from "./streamNormalize";
+import { normalizeTodos, parseFollowups, parseQuestions } from "./streamNormalize";
 
 function route(events: unknown[], handlers: ChatStreamHandlers = {}) {
   const acc = newAccumulator();
@@ -61,12 +61,12 @@ describe("event normalisers", () => {
     [{ question: "  Next   step? " }, { suggestions: [], close: false, continue: true, question: "Next step?" }],
     [{ question: "   " }, { suggestions: [], close: false, continue: true }],
   ])("follow-ups %j", (event, expected) => {
-    expect(normalizeFollowups(event)).toEqual(expected);
+    expect(parseFollowups(event)).toEqual(expected);
   });
 
   it("questions: text rules, ellipsis, options, header, multi-select and caps", () => {
     const long = "q".repeat(301);
-    const result = normalizeQuestions([
+    const result = parseQuestions({ questions: [
       { question: "  Which   colour? ", header: "  Colour choice here ", options: ["Red", "red", { label: "Blue", description: "d".repeat(161) }, "", "Green", "Pink", "Teal"], multi_select: true },
       { question: "which colour?", options: ["a", "b"] },
       { question: "Single", options: ["only"], multiSelect: true },
@@ -75,7 +75,7 @@ describe("event normalisers", () => {
       { question: "" },
       { question: "Fifth" },
       { question: "Sixth" },
-    ]);
+    ] })!.questions;
     expect(result).toHaveLength(4);
     expect(result[0]).toEqual({
       header: "Colour choic",

@@ -7,10 +7,10 @@ import { isUnrealAction } from "../integrations/unrealServers";
 import {
   asText,
   normalizeAgentStep,
-  normalizeFollowups,
   normalizePlanProgress,
-  normalizeQuestions,
   normalizeTodos,
+  parseFollowups,
+  parseQuestions,
 } from "./streamNormalize";
 
 export interface StreamAccumulator {
@@ -65,13 +65,13 @@ export function handleStreamEvent(value: unknown, handlers: ChatStreamHandlers, 
       handlers.onTodos?.(normalizeTodos(event.todos));
       return;
     case "followups": {
-      const followups = normalizeFollowups(event);
+      const followups = parseFollowups(event);
       if (followups) handlers.onFollowups?.(followups);
       return;
     }
     case "questions": {
-      const questions = normalizeQuestions(event.questions);
-      if (questions.length) handlers.onQuestions?.(questions);
+      const asked = parseQuestions(event);
+      if (asked) handlers.onQuestions?.(asked.questions);
       return;
     }
     case "agent_step":

@@ -1,6 +1,6 @@
 // The service's event fields are loosely typed; these turn them into the shapes the screen shows,
 // with the caps that keep one bad event from flooding it.
-import type { AgentStep, AgentTodo, ChatQuestion, Followups, PlanProgress, QuestionOption } from "./chatTypes";
+import type { AgentStep, AgentTodo, AskedQuestions, ChatQuestion, Followups, PlanProgress, QuestionOption } from "./chatTypes";
 
 const MAX_TODOS = 30;
 const MAX_SUGGESTIONS = 3;
@@ -56,8 +56,10 @@ function suggestionText(value: unknown): string {
   return head(squash(value), SUGGESTION_CHARS);
 }
 
-/** Null when the event carries nothing to show (no suggestion, and neither close nor continue). */
-export function normalizeFollowups(event: Record<string, unknown>): Followups | null {
+/** Null when the payload carries nothing to show (no suggestion, and neither close nor continue). */
+export function parseFollowups(payload: unknown): Followups | null {
+  if (!isRecord(payload)) return null;
+  const event = payload;
   const suggestions: string[] = [];
   const seen = new Set<string>();
   const raw = Array.isArray(event.suggestions) ? event.suggestions : [];
@@ -95,8 +97,10 @@ function normalizeOptions(raw: unknown): QuestionOption[] {
   return out;
 }
 
-export function normalizeQuestions(raw: unknown): ChatQuestion[] {
-  if (!Array.isArray(raw)) return [];
+/** The questions of a "questions" payload (its member "questions"); null when none is usable. */
+export function parseQuestions(payload: unknown): AskedQuestions | null {
+  if (!isRecord(payload) || !Array.isArray(payload.questions)) return null;
+  const raw = payload.questions;
   const out: ChatQuestion[] = [];
   const seen = new Set<string>();
   for (const entry of raw) {
@@ -113,7 +117,7 @@ export function normalizeQuestions(raw: unknown): ChatQuestion[] {
     if (header) item.header = header;
     out.push(item);
   }
-  return out;
+  return out.length ? { questions: out } : null;
 }
 
 export function normalizeAgentStep(event: Record<string, unknown>): AgentStep {

@@ -87,29 +87,3 @@ export async function fetchImageAttachment(p: { accessToken: string | null; imag
   const blob = await fetchImageFile(p.accessToken, p.imageId);
   return { filename: p.filename, mime_type: blob.type || "image/png", data_base64: await blobToBase64(blob) };
 }
-
-export interface HistoryItem {
-  id: string;
-  title: string;
-  preview: string;
-}
-
-export async function listConversations(accessToken: string | null): Promise<HistoryItem[]> {
-  const response = await fetch(`${requireServiceBaseUrl()}/api/norwenthal/conversations?limit=30`, { headers: authHeaders(accessToken) });
-  if (!response.ok) throw new ServiceCallError("HistoryError", response.status, `HTTP ${response.status}`);
-  const body = (await response.json()) as { items?: { conversation_id?: unknown; title?: unknown; preview?: unknown }[] };
-  return (body.items ?? [])
-    .filter((i) => typeof i?.conversation_id === "string")
-    .map((i) => ({ id: String(i.conversation_id), title: typeof i.title === "string" ? i.title : "", preview: typeof i.preview === "string" ? i.preview : "" }));
-}
-
-export async function loadConversationMessages(accessToken: string | null, id: string): Promise<{ role: "user" | "assistant"; content: string }[]> {
-  const response = await fetch(`${requireServiceBaseUrl()}/api/norwenthal/conversations/${encodeURIComponent(id)}/messages?limit=200`, {
-    headers: authHeaders(accessToken),
-  });
-  if (!response.ok) throw new ServiceCallError("HistoryError", response.status, `HTTP ${response.status}`);
-  const body = (await response.json()) as { items?: { role?: unknown; content?: unknown }[] };
-  return (body.items ?? [])
-    .filter((m) => m?.role === "user" || m?.role === "assistant")
-    .map((m) => ({ role: m.role as "user" | "assistant", content: typeof m.content === "string" ? m.content : "" }));
-}

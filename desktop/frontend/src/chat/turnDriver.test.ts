@@ -12,7 +12,7 @@ import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
 import { createBackgroundAgentClient } from "../account/backgroundAgents";
 import type { TaskTurnClient } from "./turn/turnRuns";
-import type { HistoryItem } from "./turnClients";
+import type { ConversationSummary as HistoryItem } from "./history/historyRequests";
 import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
 import { deferred, type Deferred } from "../test/deferred";
 
@@ -254,7 +254,7 @@ describe("cut streams and Continue", () => {
 describe("background runs", () => {
   it("switching conversations keeps the run; the answer is there on return and a notice names the chat", async () => {
     const h = harness();
-    h.history.push({ id: "chat-1", title: "Trip plan", preview: "plan a trip" });
+    h.history.push({ id: "chat-1", title: "Trip plan", preview: "plan a trip", updatedAt: 1 });
     await typeAndSend(h, "plan a trip");
     h.sent[0].handlers.onToken?.("Day one");
     await h.driver.openConversation("other");

@@ -13,6 +13,7 @@ import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches }
 import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
 import { TaskPolling } from "./turn/taskPolling";
 import { TurnRuns, type RunState, type StoredResult, type TurnRunsDeps } from "./turn/turnRuns";
+import type { ActiveConversationStore } from "./history/activeConversation";
 
 export type { ActionTurn, ClientActionHandler, ClientActionHandlers } from "./turn/clientActions";
 export { runClientActionsWith } from "./turn/clientActions";
@@ -29,6 +30,8 @@ export interface TurnDriverDeps extends SessionDeps, TurnRunsDeps {
   settings?: AgentSettingsStore;
   /** The account's usage record: which model tiers the service offers (none: every tier). */
   usageRecord?(): UsageRecord | null;
+  /** Where the shown conversation's id is kept across reloads (nowhere when absent). */
+  activeConversation?: ActiveConversationStore;
 }
 
 /** The cores of one chat screen, each a store of its own. */
@@ -43,7 +46,7 @@ export interface ChatCores {
   settings: AgentSettingsStore;
 }
 
-const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
+const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations", "historyLoading"] as const;
 const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
 
 function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {
@@ -65,6 +68,8 @@ export class TurnDriver implements ChatCores {
   constructor(deps: TurnDriverDeps, initial: Partial<TurnState> = {}) {
     const runsInitial: Partial<TurnState> = { ...initial };
     for (const k of [...SESSION_KEYS, ...COMPOSER_KEYS]) delete runsInitial[k];
+    const restoredId = initial.activeChatId === undefined ? (deps.activeConversation?.read() ?? "") : "";
+    if (restoredId) runsInitial.activeChatId = restoredId;
     this.session = new SessionCore(deps, pick<SessionState, keyof SessionState>(initial, SESSION_KEYS));
     this.tasks = new TaskPolling();
     const settings = (this.settings = deps.settings ?? unstoredAgentSettings());
@@ -114,7 +119,28 @@ export class TurnDriver implements ChatCores {
     };
     const offRuns = this.runs.subscribe(watch);
     const offSession = this.session.subscribe(watch);
+
+    // The shown conversation is written down as it changes; the one restored from a reload loads once
+    // the first token is there.
+    let keptId = "";
+    const keepActive = () => {
+      const id = this.runs.getState().activeChatId;
+      if (id !== keptId) deps.activeConversation?.write((keptId = id));
+    };
+    keepActive();
+    const offKeep = this.runs.subscribe(keepActive);
+    let restorePending = restoredId !== "";
+    const restore = () => {
+      const token = this.session.getState().token;
+      if (!restorePending || token === null) return;
+      restorePending = false;
+      void this.runs.restoreConversation(restoredId);
+    };
+    const offRestore = this.session.subscribe(restore);
+    restore();
     this.unwatch = () => {
+      offKeep();
+      offRestore();
       offAgentMode();
       offRuns();
       offSession();

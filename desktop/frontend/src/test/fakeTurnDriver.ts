@@ -48,7 +48,7 @@ export interface FakeDriver {
 }
 
 export function fakeTurnDriver(
-  options: { stored?: Record<string, string>; messages?: ChatMessage[]; overrides?: Partial<TurnDriverDeps> } = {},
+  options: { stored?: Record<string, string>; messages?: ChatMessage[]; overrides?: Partial<TurnDriverDeps>; token?: string | null; activeChatId?: string } = {},
 ): FakeDriver {
   const storage = memoryStorage(options.stored);
   const settings = new AgentSettingsStore(() => storage);
@@ -81,7 +81,11 @@ export function fakeTurnDriver(
     usageRecord: () => usage.record,
     ...options.overrides,
   };
-  const driver = new TurnDriver(deps, { token: "tok", ...(options.messages ? { messages: options.messages } : {}) });
+  const driver = new TurnDriver(deps, {
+    token: options.token === undefined ? "tok" : options.token,
+    ...(options.messages ? { messages: options.messages } : {}),
+    ...(options.activeChatId ? { activeChatId: options.activeChatId } : {}),
+  });
   const flush = async () => {
     for (let i = 0; i < 10; i++) await Promise.resolve();
     await new Promise((r) => setTimeout(r, 0));

@@ -78,7 +78,7 @@ export function ProjectsList({ t, flows, foldCase }: { t: LocaleStrings; flows: 
   const workspaces = useMemo(() => listAllWorkspaces(), [view.listVersion, activeChatId]);
   const chatRoots = useMemo(() => chatWorkspaceRoots(), [view.listVersion, activeChatId]);
   return (
-    <nav className="chat-sidebar chat-sidebar--projects" aria-label={t.projectsLabel}>
+    <div className="sidebar-projects" aria-label={t.projectsLabel}>
       <SidebarProjects
         t={t}
         workspaces={workspaces}
@@ -93,7 +93,7 @@ export function ProjectsList({ t, flows, foldCase }: { t: LocaleStrings; flows: 
         onRemoveProject={(root) => flows.remove(root)}
         onRenameProject={(root, name) => void flows.rename(root, name)}
       />
-    </nav>
+    </div>
   );
 }
 

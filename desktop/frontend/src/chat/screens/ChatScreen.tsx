@@ -12,7 +12,7 @@ import { useToast } from "../../shell/toast/ToastProvider";
 import { pacedStore, useChatCores, useComposer, useCoreSlice, useRun } from "../chatHooks";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
-import { ProjectPanel, ProjectsList, useProjectFlows } from "./ChatProjects";
+import { ProjectPanel, useProjectFlows } from "./ChatProjects";
 import { IntegrationsEntry } from "../../integrations/IntegrationsEntry";
 import { ChatSidebar } from "./ChatSidebar";
 import type { ScreenProps } from "./screen";
@@ -137,9 +137,8 @@ export default memo(function ChatScreen({ t, startNewChat, openChat }: ScreenPro
   const projects = useProjectFlows(t);
   return (
     <>
-      <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} />
+      <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} flows={projects.flows} foldCase={projects.foldCase} />
       <IntegrationsEntry t={t} />
-      <ProjectsList t={t} flows={projects.flows} foldCase={projects.foldCase} />
       <main className="main-viewport main-viewport--chat">
         <ChatStage t={t} />
         <ChatBottom t={t} />

@@ -1,13 +1,13 @@
 // The window while nobody is signed in: the sidebar with its sign-in panel, and the headline alone in
 // the middle of the chat area.
 import { AuthPrismHeadline } from "../../shell/wallpaper/AuthPrismHeadline";
-import { ChatSidebar } from "./ChatSidebar";
+import { SidebarFrame } from "./SidebarFrame";
 import type { ScreenProps } from "./screen";
 
-export default function SignInScreen({ t, startNewChat, openChat }: ScreenProps) {
+export default function SignInScreen({ t }: ScreenProps) {
   return (
     <>
-      <ChatSidebar t={t} startNewChat={startNewChat} openChat={openChat} />
+      <SidebarFrame t={t} />
       <main className="main-viewport main-viewport--chat">
         <div className="chat-stage">
           <div className="center-hero-chat">

@@ -1,11 +1,12 @@
 // The access token of the screen and what hangs on it: the reconnect banner with its retry
-// schedule, the re-authentication sheet, and the list of conversations read with the token.
+// schedule, the re-authentication sheet, and the list of conversations read with the token (read
+// again whenever the token changes).
 
 import { tokenSubject } from "../../account/jwt";
 import type { GetAccessToken } from "../../account/session";
 import type { LocaleStrings } from "../../i18n/types";
 import { ReconnectSchedule } from "../reconnect";
-import type { HistoryItem } from "../turnClients";
+import type { ConversationSummary } from "../history/historyRequests";
 import { Store } from "./store";
 
 export type Banner = null | "reconnecting" | "reauth";
@@ -14,12 +15,16 @@ export interface SessionState {
   token: string | null;
   banner: Banner;
   reauthEmail: string;
-  conversations: HistoryItem[];
+  conversations: ConversationSummary[];
+  /** A list request is on its way. */
+  historyLoading: boolean;
 }
 
 export interface SessionDeps {
   getAccessToken: GetAccessToken;
-  listConversations(accessToken: string | null): Promise<HistoryItem[]>;
+  listConversations(accessToken: string): Promise<ConversationSummary[]>;
+  /** Deletes a conversation on the service; a refusal rejects. */
+  deleteConversation?(accessToken: string, id: string): Promise<void>;
   strings(): LocaleStrings;
   /** The e-mail of the signed-in account (the cached profile's), for the re-authentication form. */
   accountEmail(): string;
@@ -30,9 +35,11 @@ export class SessionCore extends Store<SessionState> {
   private disposed = false;
   /** Who was signed in when the service rejected the session: a sign-in as someone else resets the window. */
   private rememberedSubject: string | null = null;
+  /** Moves on with every list request and sign-out, so only the newest answer is taken. */
+  private listGeneration = 0;
 
   constructor(private readonly deps: SessionDeps, initial: Partial<SessionState> = {}) {
-    super({ token: null, banner: null, reauthEmail: "", conversations: [], ...initial });
+    super({ token: null, banner: null, reauthEmail: "", conversations: [], historyLoading: false, ...initial });
     this.reconnect = new ReconnectSchedule(async () => {
       const token = await this.getTokenOrReauth(true);
       return token !== null || this.state.banner !== "reconnecting";
@@ -45,7 +52,16 @@ export class SessionCore extends Store<SessionState> {
       if (patch.banner === "reconnecting") this.reconnect.start();
       else this.reconnect.stop();
     }
+    const tokenBefore = this.state.token;
     super.set(patch);
+    if (patch.token !== undefined && patch.token !== tokenBefore) {
+      if (patch.token === null) {
+        this.listGeneration++;
+        if (this.state.conversations.length || this.state.historyLoading) super.set({ conversations: [], historyLoading: false });
+      } else {
+        void this.refreshHistory();
+      }
+    }
   }
 
   get token(): string | null {
@@ -95,7 +111,6 @@ export class SessionCore extends Store<SessionState> {
   signedIn(token: string): void {
     this.rememberedSubject = null;
     this.set({ token, banner: null });
-    void this.refreshHistory();
   }
 
   signOut(): void {
@@ -106,11 +121,45 @@ export class SessionCore extends Store<SessionState> {
   async refreshHistory(): Promise<void> {
     const token = this.state.token;
     if (!token) return;
+    const gen = ++this.listGeneration;
+    this.set({ historyLoading: true });
     try {
       const list = await this.deps.listConversations(token);
-      if (!this.disposed) this.set({ conversations: list });
-    } catch {
+      if (!this.disposed && gen === this.listGeneration) this.set({ conversations: list, historyLoading: false });
+    } catch (err) {
       // The list stays as it was; the next refresh tries again.
+      console.warn("Chat history refresh failed:", err);
+      if (!this.disposed && gen === this.listGeneration) this.set({ historyLoading: false });
+    }
+  }
+
+  isListed(id: string): boolean {
+    return this.state.conversations.some((c) => c.id === id);
+  }
+
+  /**
+   * The entry leaves the list at once and the service is asked to delete it; a refusal puts it back
+   * where it was and rejects. Without a token nothing happens.
+   */
+  async deleteConversationById(id: string): Promise<void> {
+    const token = this.state.token;
+    if (!token) return;
+    const before = this.state.conversations;
+    const at = before.findIndex((c) => c.id === id);
+    if (at >= 0) this.set({ conversations: before.filter((c) => c.id !== id) });
+    // A list answer already on its way was read before the delete.
+    this.listGeneration++;
+    try {
+      if (!this.deps.deleteConversation) throw new Error("delete is not available in this build");
+      await this.deps.deleteConversation(token, id);
+    } catch (err) {
+      console.warn("Delete conversation failed:", err);
+      if (at >= 0 && !this.disposed && !this.isListed(id)) {
+        const list = [...this.state.conversations];
+        list.splice(Math.min(at, list.length), 0, before[at]);
+        this.set({ conversations: list });
+      }
+      throw err;
     }
   }
 

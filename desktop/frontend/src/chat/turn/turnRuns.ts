@@ -35,6 +35,7 @@ import type { SessionCore } from "./sessionCore";
 import { unstoredAgentSettings, type TurnSettings } from "../composer/agentSettings";
 import { Store } from "./store";
 import type { TaskPolling } from "./taskPolling";
+import { recordOfLastAnswer, type ActivityRecord } from "../history/activityRecords";
 
 const IMAGE_TITLE_CHARS = 80;
 /** The settings a turn sends when its driver keeps none: the values nothing stored reads as. */
@@ -43,7 +44,7 @@ const NO_STORED_SETTINGS = unstoredAgentSettings();
 export interface MessageAttachment {
   kind: string;
   id: string;
-  title: string;
+  title?: string;
   [key: string]: unknown;
 }
 
@@ -97,7 +98,10 @@ export interface TurnRunsDeps {
   generateImage(p: { accessToken: string | null; prompt: string; sessionId: string; signal?: AbortSignal }): Promise<GeneratedImage>;
   fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage>;
   createBackgroundAgentClient(accessToken: string | null): TaskTurnClient;
+  /** A conversation's stored messages; rejects when the service refused them. */
   loadMessages(accessToken: string | null, chatId: string): Promise<ChatMessage[]>;
+  /** Keeps what the agent did in an answer once its run has ended. */
+  saveActivityRecord?(chatId: string, record: ActivityRecord): void;
   parseAttachments(files: ComposerFile[]): Promise<ParsedAttachments>;
   notify(text: string, tone: "success" | "error" | "info"): void;
   strings(): LocaleStrings;
@@ -369,6 +373,11 @@ export class TurnRuns extends Store<RunState> {
     const turn = { startedAt, endedAt, stopped };
     this.set({ activity });
     this.updateLastAssistant((m) => ({ ...m, activity, ...(todos.length ? { todos } : {}), turn }));
+    const run = this.state.runChatId;
+    if (run === null || !this.deps.saveActivityRecord) return;
+    const messages = run === this.state.activeChatId ? this.state.messages : this.stash?.chatId === run ? this.stash.messages : [];
+    const record = recordOfLastAnswer(messages);
+    if (record) this.deps.saveActivityRecord(run, record);
   }
 
   /** Runs one turn; yields whether it started (a refused or unauthorised send did not). */
@@ -882,9 +891,35 @@ export class TurnRuns extends Store<RunState> {
     try {
       const loaded = await this.deps.loadMessages(this.session.token, chatId);
       if (this.state.activeChatId === chatId && this.stash?.chatId !== chatId) this.set({ messages: loaded });
-    } catch {
+    } catch (err) {
       // An unknown or unreachable conversation opens empty.
+      console.warn("Load conversation failed:", err);
     }
+  }
+
+  /**
+   * After a reload, the conversation shown before it: loaded once the token is there, and shown only
+   * while it is still the one to show, the screen is empty and no turn has started. A conversation
+   * the service does not know (404) is forgotten; other failures keep it for the next try.
+   */
+  async restoreConversation(chatId: string): Promise<void> {
+    const idle = () => !this.inFlight && !this.state.busy && this.unboundSendChat === null;
+    if (this.state.activeChatId !== chatId || this.state.messages.length > 0 || !idle()) return;
+    const gen = this.generation;
+    try {
+      const loaded = await this.deps.loadMessages(this.session.token, chatId);
+      if (this.state.activeChatId === chatId && gen === this.generation && idle() && this.state.messages.length === 0) this.set({ messages: loaded });
+    } catch (err) {
+      console.warn("Load conversation failed:", err);
+      if (/\b404\b/.test(errorMessage(err) ?? "") && this.state.activeChatId === chatId && idle()) this.set({ activeChatId: this.newId() });
+    }
+  }
+
+  /** Deleting a conversation: its run stops and its cached messages go. */
+  stopAndForget(chatId: string): void {
+    if ((this.inFlight || this.state.busy) && this.state.runChatId === chatId) this.stopRun();
+    if (this.stash?.chatId === chatId) this.stash = null;
+    this.storedResults.delete(chatId);
   }
 
   startNewChat(): void {

@@ -1,0 +1,42 @@
+// Deleting a conversation from the screen. Nothing kept on this computer about it (its cached
+// messages, workspace binding and change log, activity records) goes before the service has
+// confirmed the delete, so a refused delete brings back the whole conversation, not a part of it.
+import type { SessionCore } from "../turn/sessionCore";
+import type { TurnRuns } from "../turn/turnRuns";
+import { forgetActivity } from "./activityRecords";
+
+export interface DeleteConversationDeps {
+  session: SessionCore;
+  runs: TurnRuns;
+  /** Removes the conversation's workspace binding and change log. */
+  forgetWorkspace(chatId: string): void;
+  /** The refusal's toast ("Could not delete conversation."). */
+  notifyFailure(): void;
+}
+
+/** Resolves to whether the conversation is gone. */
+export async function deleteConversationFromScreen(chatId: string, deps: DeleteConversationDeps): Promise<boolean> {
+  const { session, runs } = deps;
+  // Signed out there is no list to delete from, and nothing is dropped.
+  if (!session.token) return false;
+  runs.stopAndForget(chatId);
+  const forgetLocal = () => {
+    deps.forgetWorkspace(chatId);
+    forgetActivity(chatId);
+  };
+  // Never saved by the service: there is nothing to ask it.
+  if (!session.isListed(chatId)) {
+    forgetLocal();
+    if (runs.getState().activeChatId === chatId) runs.startNewChat();
+    return true;
+  }
+  try {
+    await session.deleteConversationById(chatId);
+  } catch {
+    deps.notifyFailure();
+    return false;
+  }
+  forgetLocal();
+  if (runs.getState().activeChatId === chatId) runs.startNewChat();
+  return true;
+}

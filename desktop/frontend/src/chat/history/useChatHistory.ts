@@ -1,0 +1,36 @@
+// The conversation history as the chat screen's sidebar reads it: the list, the shown conversation,
+// the first-load flag and the operations on them. The list lives in the session core (read with its
+// token), the shown conversation in the turn runs.
+import { useCallback } from "react";
+import { useChatCores, useRun, useSession } from "../chatHooks";
+import { deleteConversationFromScreen } from "./deleteConversation";
+import type { ConversationSummary } from "./historyRequests";
+
+export interface ChatHistoryView {
+  conversations: ConversationSummary[];
+  activeId: string;
+  isLoading: boolean;
+  refresh(): Promise<void>;
+  selectConversation(id: string): Promise<void>;
+  createNew(): string;
+  deleteConversationById(id: string, forgetWorkspace: (id: string) => void, notifyFailure: () => void): Promise<boolean>;
+}
+
+export function useChatHistory(): ChatHistoryView {
+  const { session, runs } = useChatCores();
+  const conversations = useSession((s) => s.conversations);
+  const isLoading = useSession((s) => s.historyLoading);
+  const activeId = useRun((s) => s.activeChatId);
+  const refresh = useCallback(() => session.refreshHistory(), [session]);
+  const selectConversation = useCallback((id: string) => runs.openConversation(id), [runs]);
+  const createNew = useCallback(() => {
+    runs.startNewChat();
+    return runs.getState().activeChatId;
+  }, [runs]);
+  const deleteConversationById = useCallback(
+    (id: string, forgetWorkspace: (id: string) => void, notifyFailure: () => void) =>
+      deleteConversationFromScreen(id, { session, runs, forgetWorkspace, notifyFailure }),
+    [session, runs],
+  );
+  return { conversations, activeId, isLoading, refresh, selectConversation, createNew, deleteConversationById };
+}
