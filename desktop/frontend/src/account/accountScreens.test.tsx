@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../chat/App";
 import type { ChatServices } from "../chat/chatServices";
 import type { TurnDriver } from "../chat/turnDriver";
@@ -55,6 +55,12 @@ function harness(stored: boolean): { services: ChatServices; h: Harness } {
 const settle = () => act(async () => {
   for (let i = 0; i < 5; i++) await new Promise((r) => setTimeout(r, 0));
 });
+
+// The window's screens load lazily; compiling them on first use inside a test's wait made the first
+// test of a busy run time out. Loading them once up front keeps each wait about the screen itself.
+beforeAll(async () => {
+  await Promise.all([import("../chat/screens/SignInScreen"), import("../chat/screens/ChatScreen"), import("../chat/ChatMessages")]);
+}, 120_000);
 
 async function renderWith(services: ChatServices) {
   render(
