@@ -60,7 +60,8 @@ struct ReplaceOptions {
 // links is.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                           std::filesystem::path* written = nullptr,
-                          const RegularFileRead* unchanged_since = nullptr, const ReplaceOptions& options = {});
+                          const RegularFileRead* unchanged_since = nullptr,
+                          const ReplaceOptions& options = {});
 
 // Writes a file that must not exist yet (a backup that is made once and then kept): false when anything
 // is at the path already or the write fails, in which case no part of a file is left behind.

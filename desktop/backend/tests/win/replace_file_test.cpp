@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test::put;
 using test::names_in;
+using test::put;
 using test::slurp;
-
 
 bool set_read_only(const fs::path& file, bool on) {
   DWORD attributes = GetFileAttributesW(file.c_str());
@@ -42,8 +41,9 @@ os::ReplaceOptions in_place_if(bool on) {
 class ReplaceOnWindows : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("corvantis replace " + std::to_string(GetCurrentProcessId()) + " " +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() / ("corvantis replace " + std::to_string(GetCurrentProcessId()) + " " +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_TRUE(os::remove_tree(folder_));
     fs::create_directories(folder_);
   }
@@ -172,9 +172,9 @@ TEST_F(ReplaceOnWindows, AFailedStepLeavesTheTargetAsItWas) {
     bool in_place;
     const char* left;
   };
-  for (const Case& c : {Case{"resolved", false, "before"}, Case{"write", false, "before"},
-                        Case{"rename", false, "before"}, Case{"write", true, "before"},
-                        Case{"rename", true, "after"}}) {
+  for (const Case& c :
+       {Case{"resolved", false, "before"}, Case{"write", false, "before"}, Case{"rename", false, "before"},
+        Case{"write", true, "before"}, Case{"rename", true, "after"}}) {
     SCOPED_TRACE(std::string(c.step) + (c.in_place ? " (in place)" : ""));
     put(file, "before");
     at_step(c.step, [] { return ERROR_DISK_FULL; });

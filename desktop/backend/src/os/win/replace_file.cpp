@@ -53,8 +53,9 @@ DWORD write_all(HANDLE file, std::string_view bytes) {
 Result<fs::path> resolve_links(const fs::path& path) {
   auto entry = win::entry_attributes(path);
   if (!entry || !win::names_another_place(entry->FileAttributes, entry->ReparseTag)) return path;
-  Handle end(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle end(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!end.valid()) return win_failure(GetLastError());
   std::wstring final(MAX_PATH, L'\0');
   for (;;) {
@@ -112,7 +113,8 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
     existed = true;
     const DWORD attributes = entry->FileAttributes;
     // A link put here since the chain was followed would be replaced rather than written through.
-    if (win::names_another_place(attributes, entry->ReparseTag)) return win_failure(ERROR_CANT_RESOLVE_FILENAME);
+    if (win::names_another_place(attributes, entry->ReparseTag))
+      return win_failure(ERROR_CANT_RESOLVE_FILENAME);
     // A folder answers as opening it for writing would.
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return win_failure(ERROR_ACCESS_DENIED);
     // The replacement would take the mark away with the old file: it is the user's "do not change".
@@ -124,8 +126,9 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   }
   if (existed) {
     // Only a file on a disk is replaced: not a device or pipe that answers to the name.
-    Handle old(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle old(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!old.valid()) return win_failure(GetLastError());
     if (GetFileType(old.get()) != FILE_TYPE_DISK) return win_failure(ERROR_INVALID_FUNCTION);
   }
@@ -134,7 +137,8 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   Handle file;
   for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
     temp = folder / temp_name();
-    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.reset(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) return win_failure(GetLastError());
   }
   if (!file.valid()) return win_failure(ERROR_FILE_EXISTS);
@@ -182,7 +186,8 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
 // A half backup would block every later one from holding the real file: it goes.
 bool create_new_file(const fs::path& path, std::string_view bytes) {
   if (!valid_name(path)) return false;
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   const bool whole = write_all(file.get(), bytes) == 0 && FlushFileBuffers(file.get()) && file.reset();
   if (!whole) {
