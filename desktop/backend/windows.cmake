@@ -23,7 +23,9 @@ set(SHARED_OS_SOURCES ${BACKEND}/src/os/captured_process.cpp ${BACKEND}/src/os/o
 # The program's code that stands on those forms alone.
 set(SHARED_SOURCES ${BACKEND}/src/config/app_config.cpp ${BACKEND}/src/integrations/mcp_host.cpp
                    ${BACKEND}/src/unreal/discovery.cpp ${BACKEND}/src/unreal/plugin_files.cpp
-                   ${BACKEND}/src/unreal/builder.cpp ${BACKEND}/src/shell/services/update_installer.cpp)
+                   ${BACKEND}/src/unreal/builder.cpp ${BACKEND}/src/unreal/installer.cpp
+                   ${BACKEND}/src/unreal/project_edits.cpp ${BACKEND}/src/shell/services/update_installer.cpp
+                   ${BACKEND}/src/integrations/setup_bridges.cpp ${BACKEND}/src/integrations/dev_fallback.cpp)
 add_library(corvantis_win STATIC ${WIN_SOURCES} ${SHARED_OS_SOURCES} ${SHARED_SOURCES})
 target_include_directories(corvantis_win PUBLIC ${BACKEND}/src)
 target_include_directories(corvantis_win SYSTEM PUBLIC ${HOST_HEADERS})

@@ -7,6 +7,7 @@
 #include "os/bridge_scripts.h"
 #include "os/captured_process.h"
 #include "os/opener.h"
+#include "os/regular_file.h"
 
 namespace corvantis::integrations {
 namespace fs = std::filesystem;
@@ -40,10 +41,12 @@ Outcome run_setup_script(const BridgeFolders& where, const std::string& script,
                          const std::vector<std::string>& args) {
   auto path = resolve_shipped_file(where, os::bridge_script_resource(script));
   if (!path) return fail(kSetupFailed, kSetupFailed);
+  auto argv = os::bridge_script_argv(*path, args);
+  if (!argv) return fail(kSetupFailed, kSetupFailed);
   std::mutex mutex;
   std::string out;
   auto child = os::start_captured(
-      os::bridge_script_argv(*path, args), {},
+      *argv, {},
       [&](const char* d, size_t n) {
         std::lock_guard lock(mutex);
         out.append(d, n);
@@ -62,18 +65,19 @@ Outcome setup_blender(const BridgeFolders& where) {
     return fail(kSetupFailed, kSetupFailed);
   auto addon = resolve_shipped_file(where, kBlenderAddon);
   if (!addon) return fail(kAddonMissing, kAddonMissing);
-  return run_setup_script(where, script, {"-Action", "install", "-AddonZip", addon->string()});
+  auto addon_text = os::argument_text(*addon);
+  if (!addon_text) return fail(kSetupFailed, kSetupFailed);
+  return run_setup_script(where, script, {"-Action", "install", "-AddonZip", *addon_text});
 }
 
 Outcome bundled_mcp_runtime(const McpHostFolders& folders) {
   Json dirs = Json::object();
   for (auto [key, relative] : {std::pair{"houdini", "resources/mcp-servers/houdini-mcp"},
                                std::pair{"blender", "resources/mcp-servers/blender-mcp"}})
-    if (auto p = resolve_resource_path(folders.resource_dir, relative))
-      dirs[key] = agent::text::lossy_utf8(p->native());
+    if (auto p = resolve_resource_path(folders.resource_dir, relative)) dirs[key] = os::path_text(*p);
   auto uv = resolve_resource_binary(folders, "resources/uv/uv.exe", "corvantis-uv.exe");
   if (!uv) uv = resolve_resource_binary(folders, "resources/uv/uv", "corvantis-uv");
-  return Json{{"uv_command", uv ? Json(agent::text::lossy_utf8(uv->native())) : Json(nullptr)},
+  return Json{{"uv_command", uv ? Json(os::path_text(*uv)) : Json(nullptr)},
               {"server_dirs", std::move(dirs)}};
 }
 

@@ -1,5 +1,7 @@
 #include "os/bridge_scripts.h"
 
+#include "os/regular_file.h"
+
 namespace corvantis::os {
 
 std::string bridge_script_resource(std::string_view ps1_name) {
@@ -13,13 +15,14 @@ std::string bridge_script_resource(std::string_view ps1_name) {
 #endif
 }
 
-std::vector<std::string> bridge_script_argv(const std::filesystem::path& script,
-                                            const std::vector<std::string>& args) {
+std::optional<std::vector<std::string>> bridge_script_argv(const std::filesystem::path& script,
+                                                           const std::vector<std::string>& args) {
+  auto path = argument_text(script);
+  if (!path) return std::nullopt;
 #ifdef _WIN32
-  std::vector<std::string> argv{"powershell", "-NoProfile", "-ExecutionPolicy",
-                                "Bypass",     "-File",      script.string()};
+  std::vector<std::string> argv{"powershell", "-NoProfile", "-ExecutionPolicy", "Bypass", "-File", *path};
 #else
-  std::vector<std::string> argv{"/bin/bash", script.string()};
+  std::vector<std::string> argv{"/bin/bash", *path};
 #endif
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;

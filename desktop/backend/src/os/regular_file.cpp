@@ -81,7 +81,7 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::uint64
     r.error = error_text(EINVAL);
     return r;
   }
-  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error, nullptr,
+  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error, &r.info,
                                   follow_links);
   return r;
 }

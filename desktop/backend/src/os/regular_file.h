@@ -16,11 +16,26 @@ namespace corvantis::os {
 
 enum class ReadStatus { Ok, Failed, NotRegular, TooLarge };
 
+// What tells one state of a file from another without reading it: which file it is, its size, and times
+// that every write moves.
+#ifdef _WIN32
+struct FileState {
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::int64_t write_time = 0;
+  std::int64_t change_time = 0;
+};
+#else
+using FileState = struct stat;
+#endif
+
 struct RegularFileRead {
   ReadStatus status = ReadStatus::Failed;
   std::string bytes;
   std::string error;       // the system's error text when Failed
   std::uint64_t size = 0;  // the size the file reported
+  FileState info{};        // the metadata of the file read, taken from the open file
 };
 
 // A whole regular file of at most max_bytes bytes. With `follow_links` false a link at the path is not

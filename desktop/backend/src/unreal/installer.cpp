@@ -10,6 +10,7 @@
 #include "integrations/mcp_host.h"
 #include "os/error_text.h"
 #include "os/file_tree.h"
+#include "os/regular_file.h"
 #include "unreal/project_edits.h"
 
 namespace corvantis::unreal {
@@ -90,9 +91,9 @@ std::vector<std::string> descriptor_dependencies(const fs::path& sources) {
 std::string project_name_of(const fs::path& project_file) {
   auto stem = project_file.filename();
   if (!stem.has_extension()) return "Unreal";
-  auto name = stem.stem().native();
-  if (name.empty() || !text::is_valid_utf8(name)) return "Unreal";
-  return name;
+  auto name = os::name_text(stem.stem());
+  if (!name || name->empty()) return "Unreal";
+  return *name;
 }
 
 }  // namespace

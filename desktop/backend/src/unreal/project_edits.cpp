@@ -1,9 +1,5 @@
 #include "unreal/project_edits.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <limits>
 
@@ -227,27 +223,10 @@ bool parse_port(std::string_view s, std::uint32_t& port) {
 void make_backup(const fs::path& project_file, std::string_view bytes) {
   fs::path backup = project_file;
   backup.replace_extension(kBackupExtension);
-  int fd = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool whole = done == bytes.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  // A half backup would block every later one from holding the real file.
-  if (!whole) ::unlink(backup.c_str());
+  (void)os::create_new_file(backup, bytes);
 }
 
 }  // namespace
-
-bool is_read_only(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & S_IWUSR) == 0;
-}
 
 Result<PluginEntriesEdit> insert_plugin_entries(std::string_view original,
                                                 const std::vector<std::string>& names) {
@@ -285,7 +264,7 @@ Result<ProjectPluginsOutcome> update_project_plugins(const fs::path& project_fil
   if (!edit) return edit.error().code == kProjectInvalid ? unreal_fail(kProjectInvalid) : fail(edit.error());
   ProjectPluginsOutcome out;
   if (edit->text == read.bytes) return out;
-  if (is_read_only(project_file)) {
+  if (os::is_read_only(project_file)) {
     out.read_only = true;
     return out;
   }
@@ -380,7 +359,7 @@ Result<EditorMcpSettingsOutcome> configure_editor_mcp_server(const fs::path& pro
     out.auto_start = true;
     return out;
   }
-  if (exists && is_read_only(file)) {
+  if (exists && os::is_read_only(file)) {
     out.read_only = true;
     out.auto_start = edit.already_on;
     return out;

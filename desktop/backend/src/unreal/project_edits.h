@@ -58,7 +58,4 @@ struct EditorSettingsEdit {
 EditorSettingsEdit edit_editor_settings(std::string_view before);
 Result<EditorMcpSettingsOutcome> configure_editor_mcp_server(const std::filesystem::path& project_dir);
 
-// Read-only as the installer means it: the owner may not write (root is no exception).
-bool is_read_only(const std::filesystem::path& path);
-
 }  // namespace corvantis::unreal

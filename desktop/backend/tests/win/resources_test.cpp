@@ -124,7 +124,10 @@ TEST(WinProgramResources, VersionBlockNamesTheProgram) {
   EXPECT_EQ(*translation, MAKELONG(0x0000, 0x04b0));
 }
 
-TEST(WinProgramResources, ManifestAsksOnlyForCommonControlsSix) {
+// Besides Common Controls 6 it declares paths longer than 260 characters (a project's plug-in folder can
+// hold such paths, and the installer must be able to remove them): nothing else, no execution level,
+// compatibility or DPI settings.
+TEST(WinProgramResources, ManifestAsksForCommonControlsSixAndLongPaths) {
   Module program;
   ASSERT_NE(program.handle, nullptr);
   std::string manifest = program.bytes(RT_MANIFEST, MAKEINTRESOURCEW(1));
@@ -132,10 +135,20 @@ TEST(WinProgramResources, ManifestAsksOnlyForCommonControlsSix) {
   EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" "
                           "processorArchitecture=\"*\""),
             std::string::npos);
-  // One dependency and nothing else: no execution level, no compatibility or awareness settings.
   auto first = manifest.find("<dependency>");
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(manifest.find("<dependency>", first + 1), std::string::npos);
-  for (const char* absent : {"trustInfo", "compatibility", "application", "dpiAware"})
+  // The setting is read only inside its own namespace, under windowsSettings of an asm.v3 application.
+  const auto application = manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+  const auto settings = manifest.find("<windowsSettings>");
+  const auto long_paths = manifest.find(
+      "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>");
+  ASSERT_NE(application, std::string::npos);
+  ASSERT_NE(settings, std::string::npos);
+  ASSERT_NE(long_paths, std::string::npos);
+  EXPECT_LT(application, settings);
+  EXPECT_LT(settings, long_paths);
+  EXPECT_LT(long_paths, manifest.find("</windowsSettings>"));
+  for (const char* absent : {"trustInfo", "compatibility", "dpiAware", "dpiAwareness"})
     EXPECT_EQ(manifest.find(absent), std::string::npos) << absent;
 }

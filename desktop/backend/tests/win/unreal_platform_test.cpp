@@ -10,11 +10,14 @@
 
 #include "os/captured_process.h"
 
+#include "integrations/setup_bridges.h"
 #include "os/bridge_scripts.h"
+#include "os/file_tree.h"
 #include "os/reg_query.h"
 #include "os/unreal_platform.h"
 #include "os/win/process_win.h"
 #include "os/win/wide.h"
+#include "test_files.h"
 #include "test_support.h"
 
 using namespace corvantis;
@@ -103,6 +106,54 @@ TEST(WinEngineLookups, SetUpScriptsArePowerShellFilesBesideTheProgram) {
                                    "Bypass",     "-File",      "C:\\app\\resources\\setup-revit.ps1",
                                    "-Action",    "status"};
   EXPECT_EQ(os::bridge_script_argv("C:\\app\\resources\\setup-revit.ps1", {"-Action", "status"}), want);
+  // A folder beyond ASCII reaches PowerShell as itself, not through the legacy code page; a path UTF-8
+  // cannot carry runs nothing.
+  auto argv = os::bridge_script_argv(L"C:\\Programas\\José 町\\resources\\setup-revit.ps1", {});
+  ASSERT_TRUE(argv);
+  EXPECT_EQ(argv->at(5), "C:\\Programas\\José 町\\resources\\setup-revit.ps1");
+  EXPECT_EQ(os::bridge_script_argv(std::wstring(L"C:\\a\xD800.ps1"), {}), std::nullopt);
+}
+
+// A program installed under a folder named beyond ASCII: the Blender set-up hands PowerShell its script and
+// the add-on archive under their own names, and the shipped runtimes are reported as UTF-8 paths that
+// name them. The start is recorded (wine has no PowerShell) and refused, which is a failed set-up.
+TEST(WinBridgeSetUp, ShippedFilesUnderAFolderBeyondAsciiKeepTheirNames) {
+  namespace fs = std::filesystem;
+  const fs::path base =
+      fs::temp_directory_path() / ("corvantis bridges " + std::to_string(GetCurrentProcessId()));
+  const fs::path root = base / os::path_from_text("Programas José 町");
+  ASSERT_TRUE(os::remove_tree(base));
+  const fs::path script = root / "resources" / "setup-blender.ps1";
+  const fs::path addon = root / "resources" / "blender-addon" / "mcp-1.0.0.zip";
+  test::put(script, "# set-up");
+  test::put(addon, "zip");
+  test::put(root / "resources" / "mcp-servers" / "blender-mcp" / "server.py", "");
+  test::put(root / "resources" / "uv" / "uv.exe", "uv");
+  integrations::BridgeFolders folders{{root, root / "local", root / "logs"}, std::nullopt};
+
+  std::vector<os::win::CreateProcessCall> calls;
+  os::win::set_create_process_hook([&](const os::win::CreateProcessCall& call) {
+    calls.push_back(call);
+    return static_cast<DWORD>(ERROR_FILE_NOT_FOUND);
+  });
+  auto result = integrations::setup_blender(folders);
+  os::win::set_create_process_hook(nullptr);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text, integrations::kSetupFailed);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].command_line, L"powershell -NoProfile -ExecutionPolicy Bypass -File \"" +
+                                       script.wstring() + L"\" -Action install -AddonZip \"" +
+                                       addon.wstring() + L"\"");
+
+  auto runtime = integrations::bundled_mcp_runtime(folders.shipped);
+  ASSERT_TRUE(runtime);
+  std::error_code ec;
+  EXPECT_TRUE(fs::equivalent(os::path_from_text((*runtime)["server_dirs"]["blender"].get<std::string>()),
+                             root / "resources" / "mcp-servers" / "blender-mcp", ec));
+  EXPECT_TRUE(fs::equivalent(os::path_from_text((*runtime)["uv_command"].get<std::string>()),
+                             root / "local" / "mcp-host" / "corvantis-uv.exe", ec));
+  EXPECT_FALSE((*runtime)["server_dirs"].contains("houdini"));
+  EXPECT_TRUE(os::remove_tree(base));
 }
 
 // The engine's batch file through the system's own command interpreter: the line arrives as it was

@@ -22,7 +22,9 @@
 #include "os/win/wide.h"
 #include "unreal/builder.h"
 #include "unreal/discovery.h"
+#include "unreal/installer.h"
 #include "unreal/plugin_files.h"
+#include "test_files.h"
 
 using namespace corvantis;
 namespace fs = std::filesystem;
@@ -31,17 +33,9 @@ namespace {
 
 std::string pid_text() { return std::to_string(GetCurrentProcessId()); }
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::names_in;
+using test::put;
+using test::slurp;
 
 // Runs the system's "reg" tool; its exit code.
 int reg(const std::vector<std::string>& args) {
@@ -298,6 +292,147 @@ TEST_F(UnrealOnWindows, TheSourceHashIsTheSameAsOnOtherSystems) {
   put(sources / "Source" / "CorvantisUnreal" / "Saved", "a file of a skipped name");
   EXPECT_EQ(unreal::plugin_source_hash(sources),
             "733858f1c240273e3bdd5605bcf485865b5cb50c2d217f0071367393428f8a05");
+}
+
+namespace {
+
+// An install into a project whose folder and name are beyond ASCII, with its text in Windows line ends,
+// an engine from the launcher's list holding two of the plug-in's three dependencies, prebuilt binaries
+// that match, and an older copy of the plug-in with a file a user added.
+class UnrealInstallOnWindows : public UnrealOnWindows {
+ protected:
+  void SetUp() override {
+    UnrealOnWindows::SetUp();
+    engine_ = make_engine("Epic Games/UE_5.8", "B-1", true);
+    put(engine_ / "Engine" / "Plugins" / "PCG" / "PCG.uplugin", "{}");
+    put(engine_ / "Engine" / "Plugins" / "Experimental" / "ModelContextProtocol" /
+            "ModelContextProtocol.uplugin",
+        "{}");
+    launcher_list({{"UE_5.8", engine_}});
+    sources_ = root_ / "resources" / "unreal-plugin";
+    put(sources_ / "CorvantisUnreal.uplugin",
+        R"({"FileVersion": 3, "Plugins": [{"Name": "PCG", "Enabled": true},)"
+        R"( {"Name": "ModelContextProtocol", "Enabled": true}, {"Name": "Nowhere", "Enabled": true}]})");
+    put(sources_ / "Source" / "CorvantisUnreal" / "Private" / "A.cpp", "int a;\r\n");
+    put(sources_ / "Source" / "Binaries" / "stale.dll", "not shipped");
+    binaries_ = root_ / "resources" / "unreal-plugin-bin";
+    const fs::path bins = binaries_ / "5.8";
+    put(bins / "UnrealEditor.modules", R"({"BuildId": "B-1"})");
+    put(bins / "UnrealEditor-CorvantisUnreal.dll", "prebuilt");
+    put(bins / "UnrealEditor-CorvantisUnreal.pdb", "symbols");
+    put(bins / "build.json", Json{{"sourceHash", unreal::plugin_source_hash(sources_).value_or("")}}.dump());
+    project_ = root_ / os::path_from_text("My Projects/Ciudad ñ 町/Ciudad ñ 町.uproject");
+    project_.make_preferred();
+    put(project_, kProject);
+    put(project_.parent_path() / "Plugins" / "Corvantis" / "CorvantisUnreal.uplugin", "{}");
+    put(project_.parent_path() / "Plugins" / "Corvantis" / "Added by the user.txt", "x");
+    lookups_ = os::unreal::system_engine_lookups();
+    // Wine has no PowerShell: the running editors are told by the test.
+    lookups_.editor_command_lines = [this] { return std::optional(editors_); };
+  }
+  Result<Json> install() {
+    ScopedEnv program_data(L"ProgramData", (root_ / "ProgramData").wstring());
+    return unreal::install_unreal_plugin(os::path_text(project_), sources_, binaries_, lookups_);
+  }
+  fs::path plugin() const { return project_.parent_path() / "Plugins" / "Corvantis"; }
+  fs::path settings() const {
+    return project_.parent_path() / "Config" / "DefaultEditorPerProjectUserSettings.ini";
+  }
+  fs::path backup() const {
+    return project_.parent_path() / os::path_from_text("Ciudad ñ 町.uproject.corvantis-backup");
+  }
+
+  static constexpr const char* kProject =
+      "{\r\n\t\"FileVersion\": 3,\r\n\t\"EngineAssociation\": \"5.8\"\r\n}\r\n";
+  fs::path engine_, sources_, binaries_, project_;
+  os::unreal::EngineLookups lookups_;
+  std::vector<std::string> editors_;
+};
+
+std::string entry(const std::string& name) {
+  return "\t\t{\r\n\t\t\t\"Name\": \"" + name + "\",\r\n\t\t\t\"Enabled\": true\r\n\t\t}";
+}
+
+}  // namespace
+
+TEST_F(UnrealInstallOnWindows, AnInstallEditsTheProjectCopiesThePlugInAndASecondOneChangesNothing) {
+  auto result = install();
+  ASSERT_TRUE(result) << result.error().text;
+  const std::string project_text = os::path_text(project_);
+  const std::string settings_text = os::path_text(settings());
+  EXPECT_EQ(*result, (Json{{"projectPath", project_text},
+                           {"projectName", "Ciudad ñ 町"},
+                           {"pluginPath", os::path_text(plugin())},
+                           {"url", "http://127.0.0.1:8001/mcp"},
+                           {"alreadyInstalled", true},
+                           {"needsBuild", false},
+                           {"engineVersion", "5.8"},
+                           {"engineFound", true},
+                           {"uprojectChanged", true},
+                           {"uprojectReadOnly", false},
+                           {"epicAutoStart", true},
+                           {"epicReadOnly", false},
+                           {"epicPort", 8123},
+                           {"epicUrl", "http://127.0.0.1:8123/mcp"},
+                           {"filesChanged", {project_text, settings_text}},
+                           {"pluginsEnabled", {"CorvantisUnreal", "PCG", "ModelContextProtocol"}},
+                           {"pluginsMissing", {"Nowhere"}}}));
+  // The project's own text, line ends and indentation kept; the backup holds it as it was.
+  const std::string edited =
+      "{\r\n\t\"FileVersion\": 3,\r\n\t\"EngineAssociation\": \"5.8\",\r\n\t\"Plugins\": [\r\n" +
+      entry("CorvantisUnreal") + ",\r\n" + entry("PCG") + ",\r\n" + entry("ModelContextProtocol") +
+      "\r\n\t]\r\n}\r\n";
+  EXPECT_EQ(slurp(project_), edited);
+  EXPECT_EQ(slurp(backup()), kProject);
+  const std::string on =
+      "[/Script/ModelContextProtocolEngine.ModelContextProtocolSettings]\nbAutoStartServer=True\n"
+      "ServerPortNumber=8123\n";
+  EXPECT_EQ(slurp(settings()), on);
+  // A fresh copy: the user's file gone, skipped folders not copied, the matching binaries without symbols.
+  EXPECT_EQ(names_in(plugin()), (std::vector<std::string>{"Binaries", "CorvantisUnreal.uplugin", "Source"}));
+  EXPECT_EQ(names_in(plugin() / "Source"), std::vector<std::string>{"CorvantisUnreal"});
+  EXPECT_EQ(names_in(plugin() / "Binaries" / "Win64"),
+            (std::vector<std::string>{"UnrealEditor-CorvantisUnreal.dll", "UnrealEditor.modules"}));
+  EXPECT_EQ(names_in(project_.parent_path() / "Plugins"), std::vector<std::string>{"Corvantis"});
+
+  // Again: the folder is replaced, nothing else is written and the backup still holds the first state.
+  put(backup(), "the backup as the user may have touched it");
+  auto again = install();
+  ASSERT_TRUE(again) << again.error().text;
+  EXPECT_EQ((*again)["uprojectChanged"], false);
+  EXPECT_EQ((*again)["filesChanged"], Json::array());
+  EXPECT_EQ((*again)["pluginsEnabled"], Json::array());
+  EXPECT_EQ((*again)["epicAutoStart"], true);
+  EXPECT_EQ(slurp(project_), edited);
+  EXPECT_EQ(slurp(settings()), on);
+  EXPECT_EQ(slurp(backup()), "the backup as the user may have touched it");
+  EXPECT_EQ(names_in(project_.parent_path() / "Plugins"), std::vector<std::string>{"Corvantis"});
+}
+
+// An editor that has the project open stops the install before anything is touched; a read-only project
+// file is left alone (no backup either) while the rest goes ahead.
+TEST_F(UnrealInstallOnWindows, ARefusedInstallLeavesTheProjectAsItWas) {
+  editors_ = {"\"C:\\Epic\\UnrealEditor.exe\" \"" + os::path_text(project_) + "\" -skipcompile"};
+  auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "unreal_running");
+  EXPECT_EQ(slurp(project_), kProject);
+  EXPECT_EQ(names_in(plugin()),
+            (std::vector<std::string>{"Added by the user.txt", "CorvantisUnreal.uplugin"}));
+  EXPECT_EQ(names_in(project_.parent_path()), (std::vector<std::string>{"Ciudad ñ 町.uproject", "Plugins"}));
+
+  editors_.clear();
+  ASSERT_TRUE(SetFileAttributesW(project_.c_str(), FILE_ATTRIBUTE_READONLY));
+  auto result = install();
+  SetFileAttributesW(project_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(result) << result.error().text;
+  EXPECT_EQ((*result)["uprojectChanged"], false);
+  EXPECT_EQ((*result)["uprojectReadOnly"], true);
+  EXPECT_EQ((*result)["pluginsEnabled"], Json::array());
+  EXPECT_EQ((*result)["filesChanged"], Json{os::path_text(settings())});
+  EXPECT_EQ(slurp(project_), kProject);
+  EXPECT_FALSE(fs::exists(backup()));
+  EXPECT_EQ(names_in(plugin()), (std::vector<std::string>{"Binaries", "CorvantisUnreal.uplugin", "Source"}));
 }
 
 // Only a file on a disk is read, whole and within its bound: folders, devices and pipes are refused

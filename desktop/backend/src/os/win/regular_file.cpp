@@ -11,27 +11,30 @@
 #include <algorithm>
 
 #include "os/error_text.h"
+#include "os/win/handle.h"
 #include "os/win/reparse.h"
 #include "os/win/wide.h"
 
 namespace corvantis::os {
-namespace {
+namespace win {
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-  }
-  HANDLE get() const { return h_; }
+bool file_state(HANDLE file, FileState& state) {
+  BY_HANDLE_FILE_INFORMATION id{};
+  FILE_BASIC_INFO times{};
+  if (!GetFileInformationByHandle(file, &id) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
+    return false;
+  state.volume = id.dwVolumeSerialNumber;
+  state.index = (std::uint64_t{id.nFileIndexHigh} << 32) | id.nFileIndexLow;
+  state.size = (std::uint64_t{id.nFileSizeHigh} << 32) | id.nFileSizeLow;
+  state.write_time = times.LastWriteTime.QuadPart;
+  state.change_time = times.ChangeTime.QuadPart;
+  return true;
+}
 
- private:
-  HANDLE h_;
-};
+}  // namespace win
 
-}  // namespace
+using win::Handle;
 
 RegularFileRead read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                   bool follow_links) {
@@ -64,9 +67,8 @@ RegularFileRead read_regular_file(const std::filesystem::path& path, std::uint64
     r.status = ReadStatus::NotRegular;
     return r;
   }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return failed(GetLastError());
-  r.size = static_cast<std::uint64_t>(size.QuadPart);
+  if (!win::file_state(file.get(), r.info)) return failed(GetLastError());
+  r.size = r.info.size;
   if (r.size > max_bytes) {
     r.status = ReadStatus::TooLarge;
     return r;

@@ -1,4 +1,5 @@
-#include "agent/fileops.h"
+// POSIX form.
+#include "os/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +11,13 @@
 #include <mutex>
 #include <random>
 
-#include "agent/paths.h"
+#include "agent/fault_hook.h"
+#include "os/error_text.h"
 #include "os/system_text.h"
 
 namespace fs = std::filesystem;
 
-namespace corvantis::agent::fileops {
+namespace corvantis::os {
 namespace {
 
 // Short, whatever the target's name: a name of 240 to 255 bytes plus a suffix would pass the limit.
@@ -55,7 +57,7 @@ bool same_file_state(const struct stat& a, const struct stat& b) {
 
 // Whether `name` in the folder is still the file that was read: the same metadata and, since a change
 // within one clock tick leaves the times as they were, the same content.
-bool still_the_file_read(int dir_fd, const std::string& name, const ReadResult& read) {
+bool still_the_file_read(int dir_fd, const std::string& name, const RegularFileRead& read) {
   struct stat now {};
   if (::fstatat(dir_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !same_file_state(now, read.info))
     return false;
@@ -110,20 +112,20 @@ std::optional<fs::path> link_chain_end(fs::path path) {
 }
 
 Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::path* written,
-                          const ReadResult* unchanged_since, const ReplaceOptions& options) {
-  if (os::holds_nul(given.native())) return os::system_failure(EINVAL);
+                          const RegularFileRead* unchanged_since, const ReplaceOptions& options) {
+  if (holds_nul(given.native())) return system_failure(EINVAL);
   const std::optional<fs::path> end =
       options.no_links ? std::optional<fs::path>(given) : link_chain_end(given);
-  if (!end) return os::system_failure(ELOOP);
+  if (!end) return system_failure(ELOOP);
   const fs::path& target = *end;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") return os::system_failure(EISDIR);
-  if (int err = injected_fault("resolved", target)) return os::system_failure(err);
+  if (name.empty() || name == "." || name == "..") return system_failure(EISDIR);
+  if (int err = agent::fileops::injected_fault("resolved", target)) return system_failure(err);
 
   const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const int dir_fd = dir.get();
-  if (dir_fd < 0) return os::system_failure(errno);
+  if (dir_fd < 0) return system_failure(errno);
   struct stat old {};
   bool existed = false;
   if (::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -134,14 +136,14 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
                         : S_ISDIR(old.st_mode) ? EISDIR
                         : S_ISLNK(old.st_mode) ? ELOOP
                                                : EINVAL;
-    if (refused) return os::system_failure(refused);
+    if (refused) return system_failure(refused);
   } else if (errno != ENOENT) {
-    return os::system_failure(errno);
+    return system_failure(errno);
   }
   // The rename needs only the folder's permission: the file's own must be asked for, as a write in place
   // would.
   if (existed && ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-    return os::system_failure(errno);
+    return system_failure(errno);
 
   std::string temp;
   ScopedFd file;
@@ -149,9 +151,9 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
     temp = temp_name();
     file.reset(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         options.mode.value_or(0666)));
-    if (file.get() < 0 && errno != EEXIST) return os::system_failure(errno);
+    if (file.get() < 0 && errno != EEXIST) return system_failure(errno);
   }
-  if (file.get() < 0) return os::system_failure(EEXIST);
+  if (file.get() < 0) return system_failure(EEXIST);
   const int fd = file.get();
 
   auto discard_temp = [&] {
@@ -160,7 +162,7 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   };
   auto failed = [&](int err) {
     discard_temp();
-    return os::system_failure(err);
+    return system_failure(err);
   };
   if (options.mode) {
     if (::fchmod(fd, *options.mode) != 0) return failed(errno);
@@ -169,14 +171,14 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
     // Only a privileged process may give a file away; others keep their own ownership.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
   }
-  if (int err = injected_fault("write", target)) {
+  if (int err = agent::fileops::injected_fault("write", target)) {
     (void)write_all(fd, bytes.substr(0, bytes.size() / 2));
     return failed(err);
   }
   if (int err = write_all(fd, bytes)) return failed(err);
   if (::fsync(fd) != 0) return failed(errno);
   if (file.reset() != 0) return failed(errno);
-  int renamed = injected_fault("rename", target);
+  int renamed = agent::fileops::injected_fault("rename", target);
   if (renamed != 0 && !options.write_in_place_if_rename_fails) return failed(renamed);
   if (unchanged_since && !still_the_file_read(dir_fd, name, *unchanged_since)) {
     discard_temp();
@@ -186,21 +188,26 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   if (renamed != 0) {
     if (!options.write_in_place_if_rename_fails) return failed(renamed);
     discard_temp();
-    if (int err = write_in_place(dir_fd, name, bytes, options.mode)) return os::system_failure(err);
+    if (int err = write_in_place(dir_fd, name, bytes, options.mode)) return system_failure(err);
   }
   if (written) *written = folder_of(dir_fd, folder) / name;
   return {};
 }
 
-ReadResult read_regular_file(const fs::path& path, std::uint64_t max_bytes, bool follow_links) {
-  ReadResult r;
-  if (os::holds_nul(path.native())) {
-    r.error = os::error_text(EINVAL);
-    return r;
-  }
-  r.status = read_regular_file_at(AT_FDCWD, path.c_str(), max_bytes, r.bytes, r.size, &r.error, &r.info,
-                                  follow_links);
-  return r;
+// A half backup would block every later one from holding the real file: it goes.
+bool create_new_file(const fs::path& path, std::string_view bytes) {
+  if (holds_nul(path.native())) return false;
+  ScopedFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (file.get() < 0) return false;
+  const bool whole = write_all(file.get(), bytes) == 0 && ::fsync(file.get()) == 0 && file.reset() == 0;
+  if (!whole) ::unlink(path.c_str());
+  return whole;
 }
 
-}  // namespace corvantis::agent::fileops
+bool is_read_only(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+}  // namespace corvantis::os
