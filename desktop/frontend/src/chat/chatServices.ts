@@ -6,7 +6,7 @@ import { readCachedProfile } from "../account/profile";
 import { getBackgroundModel } from "../account/taskAgent";
 import { getUsageRecord } from "../account/usageRecord";
 import { getAccessToken } from "../account/session";
-import { parseAttachments } from "./attachments";
+import { attachmentsForSend } from "./attachments/pendingAttachments";
 import { agentSettings } from "./composer/agentSettings";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
@@ -49,7 +49,7 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   createBackgroundAgentClient,
   listConversations,
   loadMessages: async (token, id) => (await loadConversationMessages(token, id)) as ChatMessage[],
-  parseAttachments,
+  parseAttachments: attachmentsForSend,
   runClientActions: agentActionLoop,
   workspaceFor: agentTurnWorkspace,
   onTurnStart: () => agentSession.startTurn(),

@@ -7,6 +7,7 @@ import { getAccessToken, signInWithPassword, type AccessTokenResult } from "../a
 import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
+import { attachComposerFiles } from "./attachments/attachFlow";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
 import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
@@ -313,6 +314,43 @@ describe("background runs", () => {
     await flush();
     await h.driver.openConversation("chat-1");
     expect(h.driver.getState().messages.map((m) => m.content)).toEqual(["earlier", "Earlier answer.", "read this", "Read it."]);
+  });
+
+  it("a re-read of the files that fails at send posts nothing and keeps files and text", async () => {
+    const h = harness({ parseAttachments: () => Promise.reject(new Error("gone")) });
+    const file = { name: "notes.txt", type: "text/plain", file: new Blob(["notes"]), parseStatus: "parsing" as const };
+    h.driver.composer.addFiles([file]);
+    await typeAndSend(h, "read this");
+    const s = h.driver.getState();
+    expect(h.sent).toHaveLength(0);
+    expect(s.files).toEqual([file]);
+    expect(s.composer).toBe("read this");
+    expect(s.messages).toEqual([]);
+    expect(s.busy).toBe(false);
+    expect(h.notices).toEqual(["Could not read the attached files. Nothing was sent; try again."]);
+  });
+
+  it("sends the files' text and pictures once, then releases them; signing out releases them too", async () => {
+    const image = { filename: "p.jpg", mime_type: "image/jpeg", data_base64: "AA" };
+    const h = harness({ parseAttachments: async () => ({ text: "--- File: a.txt ---\nhi", images: [image] }) });
+    h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["hi"]) }]);
+    await typeAndSend(h, "look");
+    expect(h.sent[0].params).toMatchObject({ fileContext: "--- File: a.txt ---\nhi", images: [image] });
+    expect(h.driver.getState().files).toEqual([]);
+    h.driver.composer.addFiles([{ name: "b.txt", type: "text/plain", file: new Blob(["b"]) }]);
+    h.driver.signOut();
+    expect(h.driver.getState()).toMatchObject({ files: [], previewFile: null });
+  });
+
+  it("attaching files turns image mode off and closes the generated image", async () => {
+    const h = harness();
+    h.driver.modes.toggleImageMode();
+    await typeAndSend(h, "a castle");
+    expect(h.driver.getState().viewer).toMatchObject({ imageId: "img-1" });
+    h.driver.modes.toggleImageMode();
+    await attachComposerFiles(h.driver, async () => [new File(["x"], "a.txt")]);
+    expect(h.driver.getState()).toMatchObject({ viewer: null, tools: { image: false } });
+    expect(h.driver.getState().files.map((f) => f.name)).toEqual(["a.txt"]);
   });
 
   it("opening a conversation while idle moves the generation on", async () => {

@@ -44,7 +44,7 @@ export interface ChatCores {
 }
 
 const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations"] as const;
-const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
+const COMPOSER_KEYS = ["composer", "files", "previewFile", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
 
 function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {
   const out: Partial<T> = {};
@@ -172,6 +172,7 @@ export class TurnDriver implements ChatCores {
     // account's, so no text can wait for its conversation: all go back into the composer, the
     // shown conversation's first, as a stop returns them.
     this.composer.returnQueued(this.runs.getState().activeChatId, true);
+    this.composer.clearFiles();
     this.runs.signOut();
     this.session.signOut();
   };

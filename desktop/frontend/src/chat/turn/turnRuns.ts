@@ -9,6 +9,7 @@
 import { activityLocale, agentStepItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
 import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
 import type { LocaleStrings } from "../../i18n/types";
+import { attachmentTexts } from "../../i18n/areas/attachments";
 import { formatMcpSyncNotice, noticeToast } from "../../integrations/mcpSyncNotice";
 import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
 import { cleanAnswerText } from "../answerText";
@@ -463,6 +464,22 @@ export class TurnRuns extends Store<RunState> {
   private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions, direct: DirectTurnChoice | null = null): Promise<boolean> {
     const t = this.t();
     this.unboundSendChat = chatId;
+    // The files are read before anything else happens: when they cannot be, nothing is sent and
+    // they stay pending, so the user can send again or remove them.
+    let fileContext = "";
+    const fileImages: ChatImage[] = [];
+    const files = this.composer.getState().files;
+    if (files.length) {
+      try {
+        const parsed = await this.deps.parseAttachments(files);
+        fileContext = parsed.text;
+        fileImages.push(...parsed.images);
+      } catch {
+        this.unboundSendChat = null;
+        this.deps.notify(attachmentTexts(t.code).attachmentsUnreadable, "error");
+        return false;
+      }
+    }
     const images: ChatImage[] = [];
     const viewer = this.state.viewer;
     if (viewer?.attach) {
@@ -473,18 +490,8 @@ export class TurnRuns extends Store<RunState> {
       }
       if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach: false } });
     }
-    let fileContext = "";
-    const files = this.composer.getState().files;
-    if (files.length) {
-      try {
-        const parsed = await this.deps.parseAttachments(files);
-        fileContext = parsed.text;
-        images.push(...parsed.images);
-      } catch {
-        // Files that cannot be read go out as nothing.
-      }
-      this.composer.clearFiles();
-    }
+    images.push(...fileImages);
+    if (files.length) this.composer.clearFiles();
     this.unboundSendChat = null;
     if (this.inFlight) return false;
     const agentTurn = this.composer.getState().agentMode || options.resume === true;

@@ -1,0 +1,12 @@
+// pdf.js for the page: its worker is bundled with the program and always set, so nothing is
+// fetched from elsewhere.
+import * as pdfjs from "pdfjs-dist";
+import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import { pdfPagesWith } from "./pdfPages";
+
+pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;
+
+export const pdfPages = (bytes: ArrayBuffer): Promise<string[]> => pdfPagesWith(pdfjs, bytes);
+
+/** The library itself, for the preview's own rendering paths. */
+export { pdfjs };
