@@ -388,7 +388,7 @@ export class TurnRuns extends Store<RunState> {
     if (imageMode && !options.resume && looksLikeChatMessage(text)) {
       imageMode = false;
       this.composer.setTools((tools) => ({ ...tools, image: false }));
-      this.deps.notify(t.imageModeSentAsChat, "info");
+      this.deps.notify(t.imageModeSentAsChat, "success");
     }
     const chatId = this.state.activeChatId;
     this.storedResults.delete(chatId);
