@@ -245,9 +245,17 @@ TEST_F(ChooserTest, ASaveChooserSuggestsTheFolderAndNameAndAsksBeforeReplacing) 
   EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(fc));
   EXPECT_STREQ(gtk_native_dialog_get_title(GTK_NATIVE_DIALOG(chooser)), "Save image");
   EXPECT_EQ(chooser_name(fc), "norwenthal-7.png");
-  char* folder = gtk_file_chooser_get_current_folder(fc);
-  EXPECT_EQ(std::string(folder ? folder : ""), dir.path.string());
-  g_free(folder);
+  // The chooser opens its folder as the main loop runs.
+  std::string folder;
+  pump_until(
+      [&] {
+        char* f = gtk_file_chooser_get_current_folder(fc);
+        folder = f ? f : "";
+        g_free(f);
+        return !folder.empty();
+      },
+      3000);
+  EXPECT_EQ(folder, dir.path.string());
   GSList* filters = gtk_file_chooser_list_filters(fc);
   EXPECT_EQ(g_slist_length(filters), 1u);
   g_slist_free(filters);

@@ -2,7 +2,8 @@
 // badges on user messages, generated pictures, background-task cards, the follow-up row (Continue,
 // suggestions, marking the task done) and "Try again" under the last answer that failed. The list
 // follows the conversation's end unless the user has scrolled up to read.
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, type WheelEvent } from "react";
+import { useBlobUrl } from "./images/useBlobUrl";
 import { useLocale } from "../i18n/locale";
 import { activityLocale } from "../agent/activity";
 import { ActivityPanel } from "../agent/ActivityView";
@@ -23,29 +24,17 @@ function hasAttachment(message: ShownMessage, kind: string): boolean {
 }
 
 /** A generated picture, fetched with the session's token (an <img> alone could not send it). */
-export function GeneratedImage({ id, title, load }: { id: string; title: string; load?: (id: string) => Promise<Blob> }) {
+export function GeneratedImage({ id, title, load, onOpen }: { id: string; title: string; load?: (id: string) => Promise<Blob>; onOpen?: (id: string, title: string) => void }) {
   const { locale: t } = useLocale();
-  const [url, setUrl] = useState<string | null>(null);
-  useEffect(() => {
-    if (!load) return;
-    let gone = false;
-    let made: string | null = null;
-    load(id).then(
-      (blob) => {
-        if (gone) return;
-        made = URL.createObjectURL(blob);
-        setUrl(made);
-      },
-      () => {},
-    );
-    return () => {
-      gone = true;
-      if (made) URL.revokeObjectURL(made);
-    };
-  }, [id, load]);
+  const url = useBlobUrl(id, load);
   return (
     <figure className="chat-image" data-testid="chat-image">
       {url ? <img src={url} alt={title || t.chatImageFallback} /> : <div className="chat-image-placeholder">{title || t.chatImageFallback}</div>}
+      {onOpen && (
+        <button type="button" className="chat-badge chat-image-chip" data-testid="image-chip" onClick={() => onOpen(id, title)}>
+          {title || t.chatImageFallback}
+        </button>
+      )}
     </figure>
   );
 }
@@ -119,9 +108,11 @@ export interface ChatMessagesProps {
   onFollowup?: (text: string) => void;
   onCloseTask?: () => void;
   loadImage?: (id: string) => Promise<Blob>;
+  /** An image chip was clicked: the picture goes onto the side stage. */
+  onOpenImage?: (id: string, title: string) => void;
 }
 
-export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
+export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage, onOpenImage }: ChatMessagesProps) {
   const { locale: t } = useLocale();
   let lastAssistant = -1;
   let lastUser: ShownMessage | undefined;
@@ -155,7 +146,7 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
                 </div>
               )}
               {images.map((a) => (
-                <GeneratedImage key={String(a.id)} id={String(a.id)} title={typeof a.title === "string" ? a.title : ""} load={loadImage} />
+                <GeneratedImage key={String(a.id)} id={String(a.id)} title={typeof a.title === "string" ? a.title : ""} load={loadImage} onOpen={onOpenImage} />
               ))}
               {card && (
                 <div className="chat-task-card" data-testid="task-card" data-status={card.status ?? ""}>

@@ -8,6 +8,7 @@ import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
 import { attachComposerFiles } from "./attachments/attachFlow";
+import { openImageChip } from "./images/openImage";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
 import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
@@ -564,6 +565,18 @@ describe("image and task turns", () => {
     await typeAndSend(h, "describe it");
     expect(h.sent[0].params.images).toEqual([{ filename: "norwenthal-img-1.png", mime_type: "image/png", data_base64: "AA==" }]);
     expect(h.driver.getState().viewer?.attach).toBe(false);
+  });
+
+  it("an image chip shows its picture once the service still has it; a failure only says so", async () => {
+    const h = harness();
+    h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["a"]) }]);
+    const failed = vi.fn();
+    await openImageChip(h.driver, "old-1", "a fox", failed, async () => Promise.reject(new Error("gone")));
+    expect(failed).toHaveBeenCalledTimes(1);
+    expect(h.driver.getState().viewer).toBeNull();
+    await openImageChip(h.driver, "old-1", "a fox", failed, async () => ({ image_id: "old-1", download_url: "http://x" }));
+    expect(h.driver.getState()).toMatchObject({ viewer: { imageId: "old-1", title: "a fox", attach: false }, previewFile: null });
+    expect(h.driver.getState().files).toHaveLength(1);
   });
 
   it("a task turn adds the card, polls it until it is done, and names failures", async () => {

@@ -118,6 +118,26 @@ describe("removing and releasing", () => {
   });
 });
 
+describe("the preview's attach switch", () => {
+  it("drops every pending file but keeps the preview shown, then attaches the previewed file alone", () => {
+    const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation(() => {});
+    const composer = new ComposerCore(host);
+    const [a, b] = [pending("a", "blob:a"), pending("b", "blob:b")];
+    composer.addFiles([a, b]);
+    composer.setPreviewFile(b);
+    composer.togglePreviewAttached();
+    expect(composer.getState()).toMatchObject({ files: [], previewFile: b });
+    expect(revoke.mock.calls).toEqual([["blob:a"]]);
+    composer.togglePreviewAttached();
+    expect(composer.getState().files).toEqual([b]);
+    // Clearing the stage lets the preview's address go as well.
+    composer.togglePreviewAttached();
+    composer.clearFiles();
+    expect(revoke).toHaveBeenLastCalledWith("blob:b");
+    expect(composer.getState().previewFile).toBeNull();
+  });
+});
+
 describe("combineParsedAttachments", () => {
   it("joins the non-empty texts and all pictures once every file is read", () => {
     const image = { filename: "p.png", mime_type: "image/jpeg", data_base64: "AA" };

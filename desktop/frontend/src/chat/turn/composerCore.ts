@@ -140,11 +140,24 @@ export class ComposerCore extends Store<ComposerState> {
     this.set({ previewFile: file && this.state.files.includes(file) ? file : null });
   }
 
-  /** Every pending file is let go, its local address with it. */
+  /** Every pending file and the preview are let go, their local addresses with them. */
   clearFiles(): void {
-    if (!this.state.files.length && !this.state.previewFile) return;
-    releaseUrls(this.state.files);
+    const { files, previewFile } = this.state;
+    if (!files.length && !previewFile) return;
+    releaseUrls(previewFile && !files.includes(previewFile) ? [...files, previewFile] : files);
     this.set({ files: [], previewFile: null });
+  }
+
+  /** The preview's attach switch: every pending file dropped (the preview stays shown), or the previewed one alone attached. */
+  togglePreviewAttached(): void {
+    const preview = this.state.previewFile;
+    if (!preview) return;
+    if (this.state.files.length) {
+      releaseUrls(this.state.files, [preview]);
+      this.set({ files: [] });
+    } else {
+      this.set({ files: [preview] });
+    }
   }
 
   setTools(fn: (tools: ToolSwitches) => ToolSwitches): void {

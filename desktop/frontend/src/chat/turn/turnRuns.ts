@@ -333,6 +333,11 @@ export class TurnRuns extends Store<RunState> {
     if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach } });
   }
 
+  /** A picture of an earlier answer goes onto the side stage, not attached. */
+  showImage(imageId: string, title: string): void {
+    this.set({ viewer: { imageId, title, attach: false } });
+  }
+
   closeViewer(): void {
     this.set({ viewer: null });
   }
