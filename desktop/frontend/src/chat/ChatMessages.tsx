@@ -3,6 +3,7 @@
 // suggestions, marking the task done) and "Try again" under the last answer that failed. The list
 // follows the conversation's end unless the user has scrolled up to read.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, type WheelEvent } from "react";
+import { attachmentTexts } from "../i18n/areas/attachments";
 import { useBlobUrl } from "./images/useBlobUrl";
 import { useLocale } from "../i18n/locale";
 import { activityLocale } from "../agent/activity";
@@ -108,11 +109,13 @@ export interface ChatMessagesProps {
   onFollowup?: (text: string) => void;
   onCloseTask?: () => void;
   loadImage?: (id: string) => Promise<Blob>;
+  /** A document chip was clicked: the document goes onto the side stage. */
+  onOpenDocument?: (attachment: Record<string, unknown>) => void;
   /** An image chip was clicked: the picture goes onto the side stage. */
   onOpenImage?: (id: string, title: string) => void;
 }
 
-export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage, onOpenImage }: ChatMessagesProps) {
+export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage, onOpenImage, onOpenDocument }: ChatMessagesProps) {
   const { locale: t } = useLocale();
   let lastAssistant = -1;
   let lastUser: ShownMessage | undefined;
@@ -131,6 +134,7 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
           const followups = last && !busy ? message.followups : undefined;
           const closed = (followups as { closed?: boolean } | undefined)?.closed === true;
           const images = (message.attachments ?? []).filter((a) => a?.kind === "image" && typeof a.id === "string");
+          const documents = (message.attachments ?? []).filter((a) => a?.kind === "document" && typeof a.id === "string");
           const card = message.taskCard;
           return (
             <div key={i} className={user ? "chat-row chat-row--user" : "chat-row chat-row--assistant"}>
@@ -148,6 +152,15 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
               {images.map((a) => (
                 <GeneratedImage key={String(a.id)} id={String(a.id)} title={typeof a.title === "string" ? a.title : ""} load={loadImage} onOpen={onOpenImage} />
               ))}
+              {documents.length > 0 && (
+                <div className="chat-badges">
+                  {documents.map((a) => (
+                    <button key={String(a.id)} type="button" className="chat-badge chat-document-chip" data-testid="document-chip" onClick={() => onOpenDocument?.({ ...a })}>
+                      {typeof a.title === "string" && a.title ? a.title : attachmentTexts(t.code).document}
+                    </button>
+                  ))}
+                </div>
+              )}
               {card && (
                 <div className="chat-task-card" data-testid="task-card" data-status={card.status ?? ""}>
                   <span className="chat-badge">{card.status ?? ""}</span>

@@ -9,6 +9,8 @@ import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
 import { attachComposerFiles } from "./attachments/attachFlow";
 import { openImageChip } from "./images/openImage";
+import { DocumentStore } from "./documents/documentStore";
+import { toggleDocumentAttachment } from "./documents/openDocument";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
 import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
@@ -577,6 +579,38 @@ describe("image and task turns", () => {
     await openImageChip(h.driver, "old-1", "a fox", failed, async () => ({ image_id: "old-1", download_url: "http://x" }));
     expect(h.driver.getState()).toMatchObject({ viewer: { imageId: "old-1", title: "a fox", attach: false }, previewFile: null });
     expect(h.driver.getState().files).toHaveLength(1);
+  });
+
+  it("a streamed document takes the stage, has its activity item and ends as a chip; a new chat forgets it", async () => {
+    const documents = new DocumentStore();
+    const h = harness({ documents });
+    h.driver.modes.toggleSocialMode();
+    await typeAndSend(h, "write a plan");
+    const on = h.sent[0].handlers;
+    on.onDocumentChunk?.({ type: "document_chunk", doc_id: "d1", delta: "early" });
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d1", title: "Plan" });
+    expect(h.driver.modes.getState().panels.social).toBe(false);
+    expect(h.driver.getState().activity.map((a) => [a.kind, a.status])).toEqual([["other", "running"]]);
+    on.onDocumentChunk?.({ type: "document_chunk", doc_id: "d1", delta: "# Plan" });
+    on.onDocumentEnd?.({ type: "document_end", doc_id: "d1", title: "Plan v2", urls: { md: "https://f/p.md" } });
+    on.onDocumentEnd?.({ type: "document_end", doc_id: "d1" });
+    expect(documents.activeDoc).toMatchObject({ content: "# Plan", title: "Plan v2", streaming: false });
+    expect(h.driver.getState().activity.map((a) => a.status)).toEqual(["done"]);
+    expect(lastMessage(h)?.attachments).toEqual([{ kind: "document", id: "d1", title: "Plan v2" }]);
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d2", title: "Other" });
+    on.onDocumentError?.({ type: "document_error", doc_id: "d2" });
+    expect(h.driver.getState().activity.at(-1)).toMatchObject({ status: "failed", note: "unknown_error" });
+    h.driver.startNewChat();
+    expect(documents.getState()).toEqual({ docs: {}, activeDocId: null });
+  });
+
+  it("the document's attach switch removes pending files, else attaches the document as markdown", () => {
+    const h = harness();
+    h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["a"]) }]);
+    toggleDocumentAttachment(h.driver.composer, "# Plan", "Plan.md");
+    expect(h.driver.getState().files).toEqual([]);
+    toggleDocumentAttachment(h.driver.composer, "# Plan", "Plan.md");
+    expect(h.driver.getState().files).toMatchObject([{ name: "Plan.md", type: "text/markdown", parseStatus: "ready", parsed: { text: "# Plan", images: [] } }]);
   });
 
   it("a task turn adds the card, polls it until it is done, and names failures", async () => {

@@ -96,7 +96,7 @@ export class TurnDriver implements ChatCores {
       composerInitial,
     );
     this.modes = new ModeToggles(this.composer);
-    const runsDeps: TurnRunsDeps = { turnSettings: () => settings.forTurn(usageRecord()), ...deps };
+    const runsDeps: TurnRunsDeps = { turnSettings: () => settings.forTurn(usageRecord()), closeSidePanels: () => this.modes.closePanels(), ...deps };
     this.runs = new TurnRuns(runsDeps, { session: this.session, composer: this.composer, tasks: this.tasks }, runsInitial as Partial<RunState>);
     // Agent mode is one of the stored settings: the composer's switch is written back as it changes.
     const offAgentMode = this.composer.subscribe(() => {

@@ -13,6 +13,7 @@ import { pacedStore, useChatCores, useComposer, useCoreSlice, useRun } from "../
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
 import { openImageChip } from "../images/openImage";
+import { openDocumentChip } from "../documents/openDocument";
 import { SideStage } from "../stage/SideStage";
 import { ProjectPanel, ProjectsList, useProjectFlows } from "./ChatProjects";
 import { IntegrationsEntry } from "../../integrations/IntegrationsEntry";
@@ -40,6 +41,7 @@ function ChatStage({ t }: { t: LocaleStrings }) {
     (id: string, title: string) => void openImageChip(cores, id, title, () => showToast(t.downloadFailed, "error")),
     [cores, showToast, t],
   );
+  const onOpenDocument = useCallback((a: Record<string, unknown>) => openDocumentChip(cores, a), [cores]);
   const greetingName = useAccount((s) => s.greetingName);
   if (messages.length === 0) {
     return (
@@ -62,6 +64,7 @@ function ChatStage({ t }: { t: LocaleStrings }) {
           onCloseTask={onCloseTask}
           loadImage={loadImage}
           onOpenImage={onOpenImage}
+          onOpenDocument={onOpenDocument}
         />
       </Suspense>
     </div>

@@ -2,7 +2,7 @@
 // (the social, trip and map panels, the active document, the previewed attachment, the generated
 // image, the workspace viewer). Panels of this build: the previewed attachment and the generated
 // image; the others join as they are built. While anything shows, the main window is widened.
-import { useCallback, useEffect, useMemo } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useSyncExternalStore } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import type { LocaleStrings } from "../../i18n/types";
 import { windowHandle } from "../../shell/windows";
@@ -13,8 +13,13 @@ import { useChatCores, useComposer, useRun, useSession } from "../chatHooks";
 import { ImageViewer } from "../images/ImageViewer";
 import { useBlobUrl } from "../images/useBlobUrl";
 import { fetchImageFile } from "../turnClients";
+import { documentStore } from "../documents/documentStore";
+import { toggleDocumentAttachment } from "../documents/openDocument";
 import { PanelWindowLayout } from "./windowLayout";
 import "./stage.css";
+
+// The document panel renders markdown: it loads with the first document.
+const DocumentPanel = lazy(async () => ({ default: (await import("../documents/DocumentPanel")).DocumentPanel }));
 
 /** One page, one main window: the layout keeps what it saved across the stage's remounts. */
 const mainWindowLayout = new PanelWindowLayout(() => (isDesktopShell() ? windowHandle("main") : null));
@@ -30,7 +35,10 @@ export function SideStage({ t }: { t: LocaleStrings }) {
   const imageUrl = useBlobUrl(viewer?.imageId ?? null, loadImage);
   const downloadFailed = useCallback(() => showToast(t.downloadFailed, "error"), [showToast, t]);
 
-  const shown = useMemo(() => (previewFile ? "preview" : viewer ? "image" : null), [previewFile, viewer]);
+  const activeDocId = useSyncExternalStore(documentStore.subscribe, () => documentStore.getState().activeDocId);
+  const shown = useMemo(() => (activeDocId ? "document" : previewFile ? "preview" : viewer ? "image" : null), [activeDocId, previewFile, viewer]);
+  const getToken = useCallback((force: boolean) => session.getTokenOrReauth(force), [session]);
+  const toggleDocumentClip = useCallback((content: string, fileName: string) => toggleDocumentAttachment(composer, content, fileName), [composer]);
   useEffect(() => {
     void mainWindowLayout.setPanelWindowLayout(shown !== null);
   }, [shown !== null]);
@@ -39,7 +47,18 @@ export function SideStage({ t }: { t: LocaleStrings }) {
   if (!shown) return null;
   return (
     <aside className="side-stage" aria-label={attachmentTexts(t.code).stageLabel} data-testid="side-stage" data-shows={shown}>
-      {shown === "preview" && previewFile ? (
+      {shown === "document" ? (
+        <Suspense fallback={null}>
+          <DocumentPanel
+            locale={t.code}
+            clipped={files.length > 0}
+            onToggleClip={toggleDocumentClip}
+            onDownloadError={downloadFailed}
+            onNoTables={() => showToast(attachmentTexts(t.code).noTables, "error")}
+            getToken={getToken}
+          />
+        </Suspense>
+      ) : shown === "preview" && previewFile ? (
         <AttachmentPreview
           file={previewFile}
           locale={t.code}

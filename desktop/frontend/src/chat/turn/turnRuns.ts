@@ -6,7 +6,8 @@
 // Every asynchronous step carries the run generation it started with and does nothing once the
 // generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
 
-import { activityLocale, agentStepItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
+import { documentStore, type DocumentStore } from "../documents/documentStore";
+import { activityLocale, agentStepItem, panelItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
 import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
 import type { LocaleStrings } from "../../i18n/types";
 import { attachmentTexts } from "../../i18n/areas/attachments";
@@ -111,6 +112,10 @@ export interface TurnRunsDeps {
   onNewChat?(): void;
   /** The chat's workspace for an agent turn, its instructions and tree read afresh; null when it has none. */
   workspaceFor?(chatId: string): Promise<ChatWorkspace | null>;
+  /** The page's documents (the page-wide store when absent). */
+  documents?: DocumentStore;
+  /** A rich panel takes the side stage: the social, trip and map panels close. */
+  closeSidePanels?(): void;
   /** The client-action loop; without one every action is answered as not available here. */
   runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   newId?(): string;
@@ -652,20 +657,48 @@ export class TurnRuns extends Store<RunState> {
     };
   }
 
+  /** The document events: the page-wide store, the run's activity item, and the chip on the answer. */
   private documentHandlers(): ChatStreamHandlers {
-    // Streamed documents arrive with the document viewer; until then a finished one is named in the answer.
+    const store = this.deps.documents ?? documentStore;
+    const itemOf = (event: Record<string, unknown>, title?: string) =>
+      panelItem("document", title ?? (typeof event.title === "string" ? event.title : ""), this.locale(), this.now());
     return {
+      onDocumentStart: (event) => {
+        this.set({ viewer: null });
+        this.composer.setPreviewFile(null);
+        this.deps.closeSidePanels?.();
+        this.upsertActivity(itemOf(event));
+        store.start(event);
+      },
+      onDocumentMeta: (event) => store.updateMeta(event),
+      onDocumentChunk: (event) => store.appendChunk(event),
+      onDocumentProcessing: (event) => {
+        if (typeof event.doc_id === "string") store.setProcessing(event.doc_id, true);
+      },
       onDocumentEnd: (event) => {
         const id = typeof event.doc_id === "string" ? event.doc_id : "";
-        const title = typeof event.title === "string" ? event.title : "";
         if (!id) return;
+        const known = store.getState().docs[id];
+        const title = typeof event.title === "string" && event.title ? event.title : (known?.title ?? "");
+        this.settleDocumentItem({ ...itemOf(event, title), status: "done", endedAt: this.now() });
+        store.finish(event);
         this.updateLastAssistant((m) =>
           m.attachments?.some((a) => a.kind === "document" && a.id === id)
             ? m
             : { ...m, attachments: [...(m.attachments ?? []), { kind: "document", id, title }] },
         );
       },
+      onDocumentError: (event) => {
+        const message = typeof event.message === "string" && event.message ? event.message : "unknown_error";
+        const title = store.getState().docs[String(event.doc_id)]?.title ?? "";
+        this.settleDocumentItem({ ...itemOf(event, title), status: "failed", note: message, endedAt: this.now() });
+        store.fail(event);
+      },
     };
+  }
+
+  private settleDocumentItem(entry: ActivityEntry): void {
+    if (this.state.activity.some((a) => a.id === entry.id)) this.upsertActivity(entry);
   }
 
   private actionTurn(gen: number, chatId: string, signal: AbortSignal): ActionTurn {
@@ -897,6 +930,7 @@ export class TurnRuns extends Store<RunState> {
 
   startNewChat(): void {
     this.leaveConversation();
+    (this.deps.documents ?? documentStore).reset();
     this.deps.onNewChat?.();
     this.composer.setComposer("");
     this.composer.clearFiles();

@@ -15,6 +15,14 @@ export interface AttachmentTexts {
   processingDocument: string;
   previewFailed: string;
   stageLabel: string;
+  document: string;
+  closeDocument: string;
+  preparingDocument: string;
+  exportGenerating: string;
+  exportNotAvailable: string;
+  sheetName: string;
+  documentFallbackName: string;
+  noTables: string;
 }
 
 export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
@@ -30,6 +38,14 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     processingDocument: "Processing document...",
     previewFailed: "An error occurred while previewing this file.",
     stageLabel: "Side stage",
+    document: "Document",
+    closeDocument: "Close document",
+    preparingDocument: "Preparing document…",
+    exportGenerating: "Generating…",
+    exportNotAvailable: "Not available",
+    sheetName: "AI Data",
+    documentFallbackName: "AI Document",
+    noTables: "The AI did not generate any tables that can be exported to Excel",
   },
   es: {
     attachmentsUnreadable: "No se pudieron leer los archivos adjuntos. No se envió nada; inténtalo de nuevo.",
@@ -43,6 +59,14 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     processingDocument: "Procesando documento...",
     previewFailed: "Ocurrió un error al previsualizar este archivo.",
     stageLabel: "Panel lateral",
+    document: "Documento",
+    closeDocument: "Cerrar documento",
+    preparingDocument: "Preparando documento…",
+    exportGenerating: "Generando…",
+    exportNotAvailable: "No disponible",
+    sheetName: "Datos IA",
+    documentFallbackName: "Documento IA",
+    noTables: "La IA no generó tablas exportables a Excel",
   },
 };
 
