@@ -12,7 +12,8 @@ import { fileURLToPath } from "node:url";
 import { TaskBook } from "./agents.mjs";
 import { ConnectorBook } from "./connectors.mjs";
 import { applyCors } from "./cors.mjs";
-import { ImageBook, pictureOf } from "./images.mjs";
+import { ImageBook, PICTURE_PNG } from "./images.mjs";
+import { documentExport, documentUrls } from "./documents.mjs";
 import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
 import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
 import { ConversationStore } from "./store.mjs";
@@ -264,9 +265,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     if (parts.length === 1) {
       return sendJson(res, 200, { image_id: parts[0], download_url: `${ownBaseUrl(req)}/api/norwenthal/images/${parts[0]}/file` });
     }
-    const svg = pictureOf(record.prompt);
-    res.writeHead(200, { "content-type": "image/svg+xml", "content-length": Buffer.byteLength(svg), "cache-control": "no-store" });
-    res.end(svg);
+    res.writeHead(200, { "content-type": "image/png", "content-length": PICTURE_PNG.length, "cache-control": "no-store" });
+    res.end(PICTURE_PNG);
   }
 
   async function agent(req, res, user, p) {
@@ -319,6 +319,12 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       fs.createReadStream(file).pipe(res);
       return;
     }
+    if (req.method === "GET" && p.startsWith("/exports/")) {
+      // Finished documents, served from the stand-in's own origin without credentials.
+      const made = documentExport(p.slice("/exports/".length));
+      if (!made) throw new HttpError(404, "Not found");
+      return void res.writeHead(200, { "content-type": made.type, "content-length": Buffer.byteLength(made.body), "cache-control": "no-cache" }).end(made.body);
+    }
     if (p === "/user-pool" || p.startsWith("/oauth2/")) {
       // Offline: the pool and its pages are not there (the connection ends without an answer).
       if (pool.offline) return void req.socket.destroy();
@@ -329,6 +335,11 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     const user = userOf(req);
     const post = req.method === "POST";
     if (p === "/api/norwenthal/images" || p.startsWith("/api/norwenthal/images/")) return image(req, res, user, p);
+    if (req.method === "GET" && p.startsWith("/api/documents/")) {
+      const urls = documentUrls(decodeURIComponent(p.slice("/api/documents/".length)), ownBaseUrl(req));
+      if (!urls) throw new HttpError(404, "Document not found");
+      return sendJson(res, 200, { urls });
+    }
     if (p === "/api/background-agent" || p.startsWith("/api/background-agent/")) return agent(req, res, user, p);
     const mcp = await connectors.answer(req.method, p, user, () => readJson(req));
     if (mcp) {
