@@ -26,7 +26,8 @@ function chunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
-function makePng(width, height) {
+/** A truecolour PNG of the given size: the picture drawn at that size. */
+export function makePng(width, height) {
   const rows = [];
   for (let y = 0; y < height; y++) {
     const row = Buffer.alloc(1 + width * 3);

@@ -149,6 +149,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       context_span: body.context_span ?? null,
       effort_level: body.effort_level ?? null,
       client_context: body.client_context ?? null,
+      file_context: typeof body.file_context === "string" ? body.file_context : null,
+      images: Array.isArray(body.images) ? body.images : [],
     });
     const answer = scenario.chat;
     if (isFailure(answer)) return sendFailure(res, answer);

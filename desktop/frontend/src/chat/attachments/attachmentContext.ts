@@ -137,7 +137,8 @@ async function readOne(entry: AttachmentSource, readers: DocumentReaders, images
   if (ext === ".pdf" || type === "application/pdf") {
     try {
       return cutText(pdfText(await readers.pdfPages(await readBlobBytes(file))), FILE_TEXT_LIMIT);
-    } catch {
+    } catch (err) {
+      console.warn("[attachments] PDF", err);
       return `[${name}] Could not read PDF file.`;
     }
   }

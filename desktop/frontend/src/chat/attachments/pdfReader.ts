@@ -1,7 +1,8 @@
 // pdf.js for the page: its worker is bundled with the program and always set, so nothing is
-// fetched from elsewhere.
-import * as pdfjs from "pdfjs-dist";
-import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+// fetched from elsewhere. The build for older engines, as the web views it runs in lag behind the
+// newest JavaScript the modern build expects.
+import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
+import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
 import { pdfPagesWith } from "./pdfPages";
 
 pdfjs.GlobalWorkerOptions.workerSrc = workerUrl;

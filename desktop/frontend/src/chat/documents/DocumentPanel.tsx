@@ -83,7 +83,7 @@ export function DocumentPanel({ locale, clipped, onToggleClip, onDownloadError, 
         <span className="stage-document-title">{(doc.title || t.document).toUpperCase()}</span>
         <span className="stage-spacer" />
         <div className="stage-download" onMouseEnter={() => setMenuOpen(true)} onMouseLeave={() => setMenuOpen(false)}>
-          <button type="button" className="stage-round stage-round--small" title={t.download} aria-label={t.download} aria-expanded={menuOpen} onClick={() => setMenuOpen((o) => !o)}>
+          <button type="button" className="stage-round stage-round--small" title={t.download} aria-label={t.download} aria-expanded={menuOpen} onClick={() => setMenuOpen(true)}>
             <Download size={14} aria-hidden="true" />
           </button>
           {menuOpen && (
