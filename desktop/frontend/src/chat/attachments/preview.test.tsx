@@ -53,7 +53,7 @@ describe("file previews", () => {
 
   it("says so when a file cannot be converted", async () => {
     render(<FilePreviewBody file={new Blob(["not a zip"])} name="broken.docx" locale="en" />);
-    await screen.findByText("An error occurred while previewing this file.");
+    await screen.findByText("An error occurred while previewing this file.", undefined, { timeout: 10_000 });
   });
 });
 

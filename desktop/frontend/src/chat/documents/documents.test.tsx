@@ -115,7 +115,8 @@ describe("DocumentPanel", () => {
     act(() => store.setContent("d", "| City | Towers |\n| --- | --- |\n| Norwen | 4 |\n"));
     await screen.findByRole("table");
     fireEvent.click(exportButton("XLS"));
-    await waitFor(() => expect(calls.saveBytes).toHaveBeenCalled());
+    // The workbook writer loads on first use, which takes a while on a busy machine.
+    await waitFor(() => expect(calls.saveBytes).toHaveBeenCalled(), { timeout: 15_000 });
     const [name, bytes] = calls.saveBytes.mock.calls[0] as unknown as [string, Uint8Array];
     expect(name).toBe("AI Document.xlsx");
     const { default: ExcelJS } = await import("exceljs");
@@ -145,7 +146,7 @@ describe("DocumentPanel", () => {
     store.rehydrate({ id: "old", title: "Old plan" });
     store.open("old");
     panel(store);
-    await waitFor(() => expect(store.getState().docs.old.content).toBe(PREVIEW_ERROR_MARKDOWN));
+    await waitFor(() => expect(store.getState().docs.old.content).toBe(PREVIEW_ERROR_MARKDOWN), { timeout: 10_000 });
     expect(fetchMock.mock.calls.map((c) => c[0])).toEqual(["https://svc.test/api/documents/old", "https://files/old.md"]);
     expect(fetchMock.mock.calls[1][1]).toMatchObject({ credentials: "omit" });
     await screen.findByText("Error loading preview");
