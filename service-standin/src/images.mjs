@@ -1,23 +1,60 @@
-// Generated pictures: a prompt in, an id and an address out; the file is a small drawing that
-// shows the prompt, so a person can see which request it answers.
+// Generated pictures: a prompt in, an id and an address out. The file is one fixed PNG (a gradient
+// with a horizon), as a picture service answers bytes of its own format; tests compare the bytes.
 import crypto from "node:crypto";
+import zlib from "node:zlib";
 
 const MAX_PROMPT_CHARS = 4000;
 
-function escapeXml(text) {
-  return text.replace(/[<>&"']/g, (c) => ({ "<": "&lt;", ">": "&gt;", "&": "&amp;", '"': "&quot;", "'": "&apos;" })[c]);
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
 }
 
-export function pictureOf(prompt) {
-  const caption = escapeXml(prompt.replace(/\s+/g, " ").trim().slice(0, 60));
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="512" height="320" viewBox="0 0 512 320">
-<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#6d5efc"/><stop offset="1" stop-color="#17c3b2"/></linearGradient></defs>
-<rect width="512" height="320" rx="18" fill="url(#g)"/>
-<circle cx="400" cy="90" r="46" fill="#ffffff" fill-opacity="0.35"/>
-<path d="M0 260 L140 150 L250 240 L340 180 L512 280 L512 320 L0 320 Z" fill="#0d0d11" fill-opacity="0.35"/>
-<text x="24" y="300" font-family="sans-serif" font-size="18" fill="#ffffff">${caption}</text>
-</svg>`;
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, "ascii");
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return Buffer.concat([head, data, crc]);
 }
+
+/** A truecolour PNG of the given size: the picture drawn at that size. */
+export function makePng(width, height) {
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    const row = Buffer.alloc(1 + width * 3);
+    for (let x = 0; x < width; x++) {
+      const ground = y > height * 0.7 - (x % 40) * 0.3;
+      const t = (x + y) / (width + height);
+      row[1 + x * 3] = ground ? 30 : Math.round(109 + (23 - 109) * t);
+      row[2 + x * 3] = ground ? 40 : Math.round(94 + (195 - 94) * t);
+      row[3 + x * 3] = ground ? 52 : Math.round(252 + (178 - 252) * t);
+    }
+    rows.push(row);
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // truecolour
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk("IHDR", header),
+    chunk("IDAT", zlib.deflateSync(Buffer.concat(rows))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+/** The bytes every generated picture answers. */
+export const PICTURE_PNG = makePng(256, 160);
 
 export class ImageBook {
   constructor() {

@@ -12,8 +12,9 @@ import { fileURLToPath } from "node:url";
 import { TaskBook } from "./agents.mjs";
 import { ConnectorBook } from "./connectors.mjs";
 import { applyCors } from "./cors.mjs";
-import { ImageBook, pictureOf } from "./images.mjs";
+import { ImageBook, PICTURE_PNG } from "./images.mjs";
 import { PICTURE_PREFIX, ProfileBook } from "./profiles.mjs";
+import { documentExport, documentUrls } from "./documents.mjs";
 import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
 import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
 import { ConversationStore } from "./store.mjs";
@@ -171,6 +172,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       context_span: body.context_span ?? null,
       effort_level: body.effort_level ?? null,
       client_context: body.client_context ?? null,
+      file_context: typeof body.file_context === "string" ? body.file_context : null,
+      images: Array.isArray(body.images) ? body.images : [],
     });
     const answer = scenario.chat;
     if (isFailure(answer)) return sendFailure(res, answer);
@@ -287,9 +290,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     if (parts.length === 1) {
       return sendJson(res, 200, { image_id: parts[0], download_url: `${ownBaseUrl(req)}/api/norwenthal/images/${parts[0]}/file` });
     }
-    const svg = pictureOf(record.prompt);
-    res.writeHead(200, { "content-type": "image/svg+xml", "content-length": Buffer.byteLength(svg), "cache-control": "no-store" });
-    res.end(svg);
+    res.writeHead(200, { "content-type": "image/png", "content-length": PICTURE_PNG.length, "cache-control": "no-store" });
+    res.end(PICTURE_PNG);
   }
 
   async function agent(req, res, user, url) {
@@ -331,6 +333,12 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       res.writeHead(200, { "content-type": picture.type, "content-length": picture.data.length, "cache-control": "no-cache", "x-content-type-options": "nosniff" }).end(picture.data);
       return;
     }
+    if (req.method === "GET" && p.startsWith("/exports/")) {
+      // Finished documents, served from the stand-in's own origin without credentials.
+      const made = documentExport(p.slice("/exports/".length));
+      if (!made) throw new HttpError(404, "Not found");
+      return void res.writeHead(200, { "content-type": made.type, "content-length": Buffer.byteLength(made.body), "cache-control": "no-cache" }).end(made.body);
+    }
     if (p === "/user-pool" || p.startsWith("/oauth2/")) {
       // Offline: the pool and its pages are not there (the connection ends without an answer).
       if (pool.offline) return void req.socket.destroy();
@@ -341,6 +349,11 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     const user = userOf(req);
     const post = req.method === "POST";
     if (p === "/api/norwenthal/images" || p.startsWith("/api/norwenthal/images/")) return image(req, res, user, p);
+    if (req.method === "GET" && p.startsWith("/api/documents/")) {
+      const urls = documentUrls(decodeURIComponent(p.slice("/api/documents/".length)), ownBaseUrl(req));
+      if (!urls) throw new HttpError(404, "Document not found");
+      return sendJson(res, 200, { urls });
+    }
     if (p === "/api/background-agent" || p.startsWith("/api/background-agent/")) return agent(req, res, user, url);
     if (p.startsWith("/api/avatar/")) {
       const raw = req.method === "POST" ? await readRawBody(req) : Buffer.alloc(0);

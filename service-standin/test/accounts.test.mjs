@@ -187,14 +187,30 @@ describe("images and background tasks", () => {
     assert.match(id, /^img-[0-9a-f]{16}$/);
     assert.equal(url, `${standin.url}/api/norwenthal/images/${id}/file`);
     const file = await get(`/api/norwenthal/images/${id}/file`, token);
-    assert.equal(file.headers.get("content-type"), "image/svg+xml");
-    const svg = await file.text();
-    assert.match(svg, /a &lt;red&gt; bike/);
+    assert.equal(file.headers.get("content-type"), "image/png");
+    const png = Buffer.from(await file.arrayBuffer());
+    assert.deepEqual([...png.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
+    assert.equal(png.readUInt32BE(16), 256);
+    assert.equal(png.readUInt32BE(20), 160);
     assert.equal((await get(`/api/norwenthal/images/${id}`, token)).status, 200);
     assert.equal((await post("/api/norwenthal/images", { prompt: "  " }, token)).status, 422);
     const busy = await post("/api/norwenthal/images", { prompt: "x [image-fail]" }, token);
     assert.equal(busy.status, 503);
     assert.equal((await busy.json()).detail.code, "image_generation_busy");
+  });
+
+  test("a streamed document's exports are served from the stand-in's own origin; unknown ones are not found", async () => {
+    const { access_token: token } = await signIn();
+    const answer = await get("/api/documents/standin-plan", token);
+    assert.equal(answer.status, 200);
+    const { urls } = await answer.json();
+    assert.deepEqual(urls, { md: `${standin.url}/exports/standin-plan.md`, html: `${standin.url}/exports/standin-plan.html` });
+    const md = await fetch(urls.md);
+    assert.equal(md.headers.get("content-type"), "text/markdown; charset=utf-8");
+    assert.match(await md.text(), /^# Tower plan\n/);
+    assert.match(await (await fetch(urls.html)).text(), /<pre># Tower plan/);
+    assert.equal((await get("/api/documents/nothing", token)).status, 404);
+    for (const name of ["nothing.md", "standin-plan.pdf", "..%2Fsrc%2Fserver.mjs"]) assert.equal((await fetch(`${standin.url}/exports/${name}`)).status, 404, name);
   });
 
   test("a task goes queued, running, completed as it is polled; the same idempotency key gives the same task", async () => {

@@ -206,6 +206,70 @@ TEST_F(ChooserTest, FiltersAndOptionsAreMappedOntoTheChooser) {
   g_object_unref(chooser);
 }
 
+TEST(SaveDialogOptions, ReadAndRefuseMalformedFields) {
+  auto ok = shell::read_save_dialog_options({{"title", "Save image"},
+                                             {"defaultPath", "/home/ana/Downloads/a.png"},
+                                             {"filters", {{{"name", "PNG"}, {"extensions", {"png"}}}}}});
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(ok->title, "Save image");
+  EXPECT_EQ(ok->default_path, "/home/ana/Downloads/a.png");
+  ASSERT_EQ(ok->filters.size(), 1u);
+  EXPECT_EQ(ok->filters[0].name, "PNG");
+  EXPECT_TRUE(shell::read_save_dialog_options({{"defaultPath", nullptr}}).has_value());
+  const std::vector<std::pair<Json, std::string>> refused = {
+      {Json("x"), "dialog options must be an object"},
+      {{{"defaultPath", 7}}, "defaultPath must be a text"},
+      {{{"filters", {{{"extensions", {"png"}}}}}}, "each filter must have a name and a list of extensions"},
+  };
+  for (const auto& [args, text] : refused) {
+    auto r = shell::read_save_dialog_options(args);
+    ASSERT_FALSE(r.has_value()) << args.dump();
+    EXPECT_EQ(r.error().text, text) << args.dump();
+  }
+}
+
+std::string chooser_name(GtkFileChooser* fc) {
+  char* name = gtk_file_chooser_get_current_name(fc);
+  std::string out = name ? name : "";
+  g_free(name);
+  return out;
+}
+
+TEST_F(ChooserTest, ASaveChooserSuggestsTheFolderAndNameAndAsksBeforeReplacing) {
+  TempDir dir;
+  const std::string suggested = (dir.path / "norwenthal-7.png").string();
+  GtkFileChooserNative* chooser =
+      shell::make_save_chooser({"Save image", suggested, {{"PNG", {"png"}}}}, nullptr);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  EXPECT_EQ(gtk_file_chooser_get_action(fc), GTK_FILE_CHOOSER_ACTION_SAVE);
+  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(fc));
+  EXPECT_STREQ(gtk_native_dialog_get_title(GTK_NATIVE_DIALOG(chooser)), "Save image");
+  EXPECT_EQ(chooser_name(fc), "norwenthal-7.png");
+  // The chooser opens its folder as the main loop runs.
+  std::string folder;
+  pump_until(
+      [&] {
+        char* f = gtk_file_chooser_get_current_folder(fc);
+        folder = f ? f : "";
+        g_free(f);
+        return !folder.empty();
+      },
+      3000);
+  EXPECT_EQ(folder, dir.path.string());
+  GSList* filters = gtk_file_chooser_list_filters(fc);
+  EXPECT_EQ(g_slist_length(filters), 1u);
+  g_slist_free(filters);
+  g_object_unref(chooser);
+
+  // A bare name, a backslash path and a folder that is not there only fill in the name.
+  for (const std::string& path : {std::string("report.md"), std::string("C:\\Users\\ana\\report.md"),
+                                  (dir.path / "missing" / "report.md").string()}) {
+    chooser = shell::make_save_chooser({"", path, {}}, nullptr);
+    EXPECT_EQ(chooser_name(GTK_FILE_CHOOSER(chooser)), "report.md") << path;
+    g_object_unref(chooser);
+  }
+}
+
 GtkWindow* find_dialog(const char* title) {
   GList* tops = gtk_window_list_toplevels();
   GtkWindow* found = nullptr;

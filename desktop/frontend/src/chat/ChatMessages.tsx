@@ -4,6 +4,8 @@
 // again" under the last answer that failed. The list follows the conversation's end unless the user
 // has scrolled up to read.
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
+import { attachmentTexts } from "../i18n/areas/attachments";
+import { useBlobUrl } from "./images/useBlobUrl";
 import { useLocale } from "../i18n/locale";
 import { activityLocale } from "../agent/activity";
 import { ActivityPanel } from "../agent/ActivityView";
@@ -29,29 +31,17 @@ function hasAttachment(message: ShownMessage, kind: string): boolean {
 }
 
 /** A generated picture, fetched with the session's token (an <img> alone could not send it). */
-export function GeneratedImage({ id, title, load }: { id: string; title: string; load?: (id: string) => Promise<Blob> }) {
+export function GeneratedImage({ id, title, load, onOpen }: { id: string; title: string; load?: (id: string) => Promise<Blob>; onOpen?: (id: string, title: string) => void }) {
   const { locale: t } = useLocale();
-  const [url, setUrl] = useState<string | null>(null);
-  useEffect(() => {
-    if (!load) return;
-    let gone = false;
-    let made: string | null = null;
-    load(id).then(
-      (blob) => {
-        if (gone) return;
-        made = URL.createObjectURL(blob);
-        setUrl(made);
-      },
-      () => {},
-    );
-    return () => {
-      gone = true;
-      if (made) URL.revokeObjectURL(made);
-    };
-  }, [id, load]);
+  const url = useBlobUrl(id, load);
   return (
     <figure className="chat-image" data-testid="chat-image">
       {url ? <img src={url} alt={title || t.chatImageFallback} /> : <div className="chat-image-placeholder">{title || t.chatImageFallback}</div>}
+      {onOpen && (
+        <button type="button" className="chat-badge chat-image-chip" data-testid="image-chip" onClick={() => onOpen(id, title)}>
+          {title || t.chatImageFallback}
+        </button>
+      )}
     </figure>
   );
 }
@@ -125,9 +115,13 @@ export interface ChatMessagesProps {
   onFollowup?: (text: string) => void;
   onCloseTask?: () => void;
   loadImage?: (id: string) => Promise<Blob>;
+  /** A document chip was clicked: the document goes onto the side stage. */
+  onOpenDocument?: (attachment: Record<string, unknown>) => void;
+  /** An image chip was clicked: the picture goes onto the side stage. */
+  onOpenImage?: (id: string, title: string) => void;
 }
 
-export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage }: ChatMessagesProps) {
+export const ChatMessages = memo(function ChatMessages({ messages, conversationId, busy, onRetry, onFollowup, onCloseTask, loadImage, onOpenImage, onOpenDocument }: ChatMessagesProps) {
   const { locale: t } = useLocale();
   let lastAssistant = -1;
   let lastUser: ShownMessage | undefined;
@@ -150,6 +144,7 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
           const questions = !user ? message.questions : undefined;
           const next = messages[i + 1];
           const images = (message.attachments ?? []).filter((a) => a?.kind === "image" && typeof a.id === "string");
+          const documents = (message.attachments ?? []).filter((a) => a?.kind === "document" && typeof a.id === "string");
           const card = message.taskCard;
           return (
             <div key={i} className={user ? "chat-row chat-row--user" : "chat-row chat-row--assistant"}>
@@ -165,8 +160,17 @@ export const ChatMessages = memo(function ChatMessages({ messages, conversationI
                 </div>
               )}
               {images.map((a) => (
-                <GeneratedImage key={String(a.id)} id={String(a.id)} title={typeof a.title === "string" ? a.title : ""} load={loadImage} />
+                <GeneratedImage key={String(a.id)} id={String(a.id)} title={typeof a.title === "string" ? a.title : ""} load={loadImage} onOpen={onOpenImage} />
               ))}
+              {documents.length > 0 && (
+                <div className="chat-badges">
+                  {documents.map((a) => (
+                    <button key={String(a.id)} type="button" className="chat-badge chat-document-chip" data-testid="document-chip" onClick={() => onOpenDocument?.({ ...a })}>
+                      {typeof a.title === "string" && a.title ? a.title : attachmentTexts(t.code).document}
+                    </button>
+                  ))}
+                </div>
+              )}
               {card && (
                 <div className="chat-task-card" data-testid="task-card" data-status={card.status ?? ""}>
                   <span className="chat-badge">{card.status ?? ""}</span>

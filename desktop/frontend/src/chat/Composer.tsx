@@ -18,6 +18,9 @@ import { SlashMenu } from "./composer/SlashMenu";
 import { useDirectChoice } from "./composer/useDirectChoice";
 import type { ToolSwitches } from "./turn/composerCore";
 import { selectTaskAwaitingApproval } from "./useChatCore";
+import { AttachmentStrip } from "./attachments/AttachmentStrip";
+import { attachComposerFiles } from "./attachments/attachFlow";
+import { pickFiles } from "./attachments/pickFiles";
 import "./composer/composer.css";
 
 const CHIP_MODES: (keyof ToolSwitches)[] = ["web", "image", "task", "social", "travel", "map"];
@@ -40,9 +43,9 @@ function chipLabel(t: LocaleStrings, mode: keyof ToolSwitches): string {
 }
 
 export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean }) {
-  const { composer, runs, modes, settings: settingsStore } = useChatCores();
+  const cores = useChatCores();
+  const { composer, runs, modes, settings: settingsStore } = cores;
   const input = useMemo(() => new ComposerInput(composer, runs), [composer, runs]);
-  const fileInput = useRef<HTMLInputElement>(null);
   const field = useRef<HTMLTextAreaElement>(null);
   const toolsButton = useRef<HTMLButtonElement>(null);
   const settingsButton = useRef<HTMLButtonElement>(null);
@@ -53,6 +56,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
 
   const text = useComposer((s) => s.composer);
   const files = useComposer((s) => s.files);
+  const previewFile = useComposer((s) => s.previewFile);
   const tools = useComposer((s) => s.tools);
   const agentMode = useComposer((s) => s.agentMode);
   const busy = useRun((s) => s.busy);
@@ -104,18 +108,13 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
           ))}
         </div>
       )}
-      {files.length > 0 && (
-        <div className="composer-files">
-          {files.map((f, i) => (
-            <span key={`${f.name}-${i}`} className="chat-badge composer-file">
-              {f.name}
-              <button type="button" aria-label={t.removeFileAria(f.name)} onClick={() => composer.removeFile(i)}>
-                <X size={12} aria-hidden="true" />
-              </button>
-            </span>
-          ))}
-        </div>
-      )}
+      <AttachmentStrip
+        files={files}
+        locale={t}
+        previewed={previewFile}
+        onRemove={(i) => composer.removeFile(i)}
+        onPreview={(i) => composer.setPreviewFile(files[i] ?? null)}
+      />
       <SlashMenu
         suggestions={suggestions}
         activeIndex={active}
@@ -157,17 +156,6 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
         }}
       />
       <div className="composer-bar">
-        <input
-          ref={fileInput}
-          type="file"
-          multiple
-          hidden
-          onChange={(e) => {
-            const list = Array.from(e.target.files ?? []).map((file) => ({ name: file.name, type: file.type, file }));
-            composer.addFiles(list);
-            e.target.value = "";
-          }}
-        />
         <button
           ref={toolsButton}
           type="button"
@@ -203,7 +191,7 @@ export function Composer({ t, showStop }: { t: LocaleStrings; showStop: boolean 
             onMap={modes.toggleMapMode}
             mapTitle={t.toolMapTitle}
             mapLabel={t.toolMap}
-            onAttachFile={() => fileInput.current?.click()}
+            onAttachFile={() => void attachComposerFiles(cores, pickFiles)}
           />
         )}
         <button

@@ -6,7 +6,7 @@ import { readCachedProfile } from "../account/profile";
 import { getBackgroundModel } from "../account/taskAgent";
 import { getUsageRecord } from "../account/usageRecord";
 import { getAccessToken } from "../account/session";
-import { parseAttachments } from "./attachments";
+import { attachmentsForSend } from "./attachments/pendingAttachments";
 import { agentSettings } from "./composer/agentSettings";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "./chatApi";
 import { directTurnChoice, runDirectTurn } from "./direct/directTurn";
@@ -48,7 +48,7 @@ export const defaultTurnDeps: Omit<TurnDriverDeps, "notify" | "strings"> = {
   loadMessages: async (token, id): Promise<ChatMessage[]> => (token ? mapHistoryItems(id, await loadConversationItems(token, id)) : []),
   saveActivityRecord,
   activeConversation: sessionActiveConversation(),
-  parseAttachments,
+  parseAttachments: attachmentsForSend,
   runClientActions: agentActionLoop,
   workspaceFor: agentTurnWorkspace,
   onTurnStart: () => agentSession.startTurn(),

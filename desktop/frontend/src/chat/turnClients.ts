@@ -71,7 +71,7 @@ export async function fetchImageFile(accessToken: string | null, imageId: string
   return response.blob();
 }
 
-function blobToBase64(blob: Blob): Promise<string> {
+export function blobToBase64(blob: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onerror = () => reject(reader.error ?? new Error("could not read the file"));

@@ -7,6 +7,10 @@ import { getAccessToken, signInWithPassword, type AccessTokenResult } from "../a
 import { en, es } from "../i18n/tables";
 import type { LocaleStrings } from "../i18n/types";
 import { postToolResult, sendChatMessage, type PostToolResultParams, type SendChatMessageParams } from "./chatApi";
+import { attachComposerFiles } from "./attachments/attachFlow";
+import { openImageChip } from "./images/openImage";
+import { DocumentStore } from "./documents/documentStore";
+import { toggleDocumentAttachment } from "./documents/openDocument";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
 import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
@@ -304,6 +308,43 @@ describe("background runs", () => {
     expect(h.driver.getState().messages.map((m) => m.content)).toEqual(["earlier", "Earlier answer.", "read this", "Read it."]);
   });
 
+  it("a re-read of the files that fails at send posts nothing and keeps files and text", async () => {
+    const h = harness({ parseAttachments: () => Promise.reject(new Error("gone")) });
+    const file = { name: "notes.txt", type: "text/plain", file: new Blob(["notes"]), parseStatus: "parsing" as const };
+    h.driver.composer.addFiles([file]);
+    await typeAndSend(h, "read this");
+    const s = h.driver.getState();
+    expect(h.sent).toHaveLength(0);
+    expect(s.files).toEqual([file]);
+    expect(s.composer).toBe("read this");
+    expect(s.messages).toEqual([]);
+    expect(s.busy).toBe(false);
+    expect(h.notices).toEqual(["Could not read the attached files. Nothing was sent; try again."]);
+  });
+
+  it("sends the files' text and pictures once, then releases them; signing out releases them too", async () => {
+    const image = { filename: "p.jpg", mime_type: "image/jpeg", data_base64: "AA" };
+    const h = harness({ parseAttachments: async () => ({ text: "--- File: a.txt ---\nhi", images: [image] }) });
+    h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["hi"]) }]);
+    await typeAndSend(h, "look");
+    expect(h.sent[0].params).toMatchObject({ fileContext: "--- File: a.txt ---\nhi", images: [image] });
+    expect(h.driver.getState().files).toEqual([]);
+    h.driver.composer.addFiles([{ name: "b.txt", type: "text/plain", file: new Blob(["b"]) }]);
+    h.driver.signOut();
+    expect(h.driver.getState()).toMatchObject({ files: [], previewFile: null });
+  });
+
+  it("attaching files turns image mode off and closes the generated image", async () => {
+    const h = harness();
+    h.driver.modes.toggleImageMode();
+    await typeAndSend(h, "a castle");
+    expect(h.driver.getState().viewer).toMatchObject({ imageId: "img-1" });
+    h.driver.modes.toggleImageMode();
+    await attachComposerFiles(h.driver, async () => [new File(["x"], "a.txt")]);
+    expect(h.driver.getState()).toMatchObject({ viewer: null, tools: { image: false } });
+    expect(h.driver.getState().files.map((f) => f.name)).toEqual(["a.txt"]);
+  });
+
   it("opening a conversation while idle moves the generation on", async () => {
     const h = harness();
     const before = h.driver.currentGeneration;
@@ -515,6 +556,50 @@ describe("image and task turns", () => {
     await typeAndSend(h, "describe it");
     expect(h.sent[0].params.images).toEqual([{ filename: "norwenthal-img-1.png", mime_type: "image/png", data_base64: "AA==" }]);
     expect(h.driver.getState().viewer?.attach).toBe(false);
+  });
+
+  it("an image chip shows its picture once the service still has it; a failure only says so", async () => {
+    const h = harness();
+    h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["a"]) }]);
+    const failed = vi.fn();
+    await openImageChip(h.driver, "old-1", "a fox", failed, async () => Promise.reject(new Error("gone")));
+    expect(failed).toHaveBeenCalledTimes(1);
+    expect(h.driver.getState().viewer).toBeNull();
+    await openImageChip(h.driver, "old-1", "a fox", failed, async () => ({ image_id: "old-1", download_url: "http://x" }));
+    expect(h.driver.getState()).toMatchObject({ viewer: { imageId: "old-1", title: "a fox", attach: false }, previewFile: null });
+    expect(h.driver.getState().files).toHaveLength(1);
+  });
+
+  it("a streamed document takes the stage, has its activity item and ends as a chip; a new chat forgets it", async () => {
+    const documents = new DocumentStore();
+    const h = harness({ documents });
+    h.driver.modes.toggleSocialMode();
+    await typeAndSend(h, "write a plan");
+    const on = h.sent[0].handlers;
+    on.onDocumentChunk?.({ type: "document_chunk", doc_id: "d1", delta: "early" });
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d1", title: "Plan" });
+    expect(h.driver.modes.getState().panels.social).toBe(false);
+    expect(h.driver.getState().activity.map((a) => [a.kind, a.status])).toEqual([["other", "running"]]);
+    on.onDocumentChunk?.({ type: "document_chunk", doc_id: "d1", delta: "# Plan" });
+    on.onDocumentEnd?.({ type: "document_end", doc_id: "d1", title: "Plan v2", urls: { md: "https://f/p.md" } });
+    on.onDocumentEnd?.({ type: "document_end", doc_id: "d1" });
+    expect(documents.activeDoc).toMatchObject({ content: "# Plan", title: "Plan v2", streaming: false });
+    expect(h.driver.getState().activity.map((a) => a.status)).toEqual(["done"]);
+    expect(lastMessage(h)?.attachments).toEqual([{ kind: "document", id: "d1", title: "Plan v2" }]);
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d2", title: "Other" });
+    on.onDocumentError?.({ type: "document_error", doc_id: "d2" });
+    expect(h.driver.getState().activity.at(-1)).toMatchObject({ status: "failed", note: "unknown_error" });
+    h.driver.startNewChat();
+    expect(documents.getState()).toEqual({ docs: {}, activeDocId: null });
+  });
+
+  it("the document's attach switch removes pending files, else attaches the document as markdown", () => {
+    const h = harness();
+    h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["a"]) }]);
+    toggleDocumentAttachment(h.driver.composer, "# Plan", "Plan.md");
+    expect(h.driver.getState().files).toEqual([]);
+    toggleDocumentAttachment(h.driver.composer, "# Plan", "Plan.md");
+    expect(h.driver.getState().files).toMatchObject([{ name: "Plan.md", type: "text/markdown", parseStatus: "ready", parsed: { text: "# Plan", images: [] } }]);
   });
 
   it("a task turn adds the card, polls it until it is done, and names failures", async () => {

@@ -47,7 +47,7 @@ export interface ChatCores {
 }
 
 const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations", "historyLoading"] as const;
-const COMPOSER_KEYS = ["composer", "files", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
+const COMPOSER_KEYS = ["composer", "files", "previewFile", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
 
 function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {
   const out: Partial<T> = {};
@@ -101,7 +101,7 @@ export class TurnDriver implements ChatCores {
       composerInitial,
     );
     this.modes = new ModeToggles(this.composer);
-    const runsDeps: TurnRunsDeps = { turnSettings: () => settings.forTurn(usageRecord()), ...deps };
+    const runsDeps: TurnRunsDeps = { turnSettings: () => settings.forTurn(usageRecord()), closeSidePanels: () => this.modes.closePanels(), ...deps };
     this.runs = new TurnRuns(runsDeps, { session: this.session, composer: this.composer, tasks: this.tasks }, runsInitial as Partial<RunState>);
     // Agent mode is one of the stored settings: the composer's switch is written back as it changes.
     const offAgentMode = this.composer.subscribe(() => {
@@ -198,6 +198,7 @@ export class TurnDriver implements ChatCores {
     // account's, so no text can wait for its conversation: all go back into the composer, the
     // shown conversation's first, as a stop returns them.
     this.composer.returnQueued(this.runs.getState().activeChatId, true);
+    this.composer.clearFiles();
     this.runs.signOut();
     this.session.signOut();
   };

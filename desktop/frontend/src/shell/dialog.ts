@@ -1,4 +1,4 @@
-// The desktop's native open dialog.
+// The desktop's native open and save dialogs.
 import { invoke } from "./bridge";
 
 export interface DialogFilter {
@@ -26,4 +26,20 @@ export async function openDialog(options: OpenDialogOptions = {}): Promise<strin
   if (answer === null || answer === undefined) return null;
   if (options.multiple) return Array.isArray(answer) ? answer.map(String) : [String(answer)];
   return Array.isArray(answer) ? (answer.length ? String(answer[0]) : null) : String(answer);
+}
+
+export interface SaveDialogOptions {
+  defaultPath?: string;
+  title?: string;
+  filters?: DialogFilter[];
+}
+
+/** The chosen path, or null when the user cancelled; a failure rejects with the shell's text. */
+export async function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  const answer = await invoke<unknown>("shell:dialog.save", {
+    defaultPath: options.defaultPath ?? null,
+    title: options.title ?? null,
+    filters: options.filters ?? [],
+  });
+  return typeof answer === "string" && answer !== "" ? answer : null;
 }

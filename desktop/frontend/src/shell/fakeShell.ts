@@ -15,6 +15,8 @@ export interface FakeWindow {
   y?: number;
   width?: number;
   height?: number;
+  fullscreen?: boolean;
+  minSize?: { width: number; height: number } | null;
 }
 
 export interface FakeCall {
@@ -37,6 +39,10 @@ export interface FakeShell {
   readonly failing: Set<string>;
   /** Answers of the open dialog, taken in order: a path, a list, null for a cancel, or an Error that rejects; none left rejects. */
   readonly dialogAnswers: (string | string[] | null | Error)[];
+  /** The answers of "shell:dialog.save", taken in order like the open dialog's. */
+  readonly saveAnswers: (string | null | Error)[];
+  /** The monitor the windows are on ("shell:window.current_monitor"), physical pixels; the scale factor of every window. */
+  screen: { monitor: { width: number; height: number } | null; scale: number };
   /** Extra named commands answered by the fake (for code under test that calls back-end commands). */
   readonly commands: Map<string, (args: Record<string, unknown>) => unknown>;
   deliver(event: string, payload: unknown, source?: string | null): void;
@@ -57,6 +63,8 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
   const failing = new Set<string>();
   const commands = new Map<string, (args: Record<string, unknown>) => unknown>();
   const dialogAnswers: (string | string[] | null | Error)[] = [];
+  const saveAnswers: (string | null | Error)[] = [];
+  const screen: FakeShell["screen"] = { monitor: null, scale: 1 };
 
   const addWindow = (name: string, options: Partial<WindowOptions> = {}) => {
     windows.set(name, {
@@ -127,6 +135,27 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
       }
       case "shell:window.is_maximized":
         return need(args).maximized;
+      case "shell:window.is_fullscreen":
+        return need(args).fullscreen === true;
+      case "shell:window.scale_factor":
+        need(args);
+        return screen.scale;
+      case "shell:window.inner_size": {
+        const w = need(args);
+        return { width: (w.width ?? 0) * screen.scale, height: (w.height ?? 0) * screen.scale };
+      }
+      case "shell:window.outer_position": {
+        const w = need(args);
+        return { x: (w.x ?? 0) * screen.scale, y: (w.y ?? 0) * screen.scale };
+      }
+      case "shell:window.current_monitor":
+        need(args);
+        return screen.monitor ? { name: "fake", position: { x: 0, y: 0 }, size: { ...screen.monitor }, scaleFactor: screen.scale } : null;
+      case "shell:window.set_min_size": {
+        const w = need(args);
+        w.minSize = (args.value as FakeWindow["minSize"]) ?? null;
+        return null;
+      }
       case "shell:window.setPosition": {
         const w = need(args);
         w.x = Number(args.x);
@@ -152,6 +181,12 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
         // As the program's test hooks do: a spent queue fails, so a test that means a cancel queues null.
         if (dialogAnswers.length === 0) throw new Error("no answer left for dialog.open");
         const next = dialogAnswers.shift()!;
+        if (next instanceof Error) throw next;
+        return next;
+      }
+      case "shell:dialog.save": {
+        if (saveAnswers.length === 0) throw new Error("no answer left for dialog.save");
+        const next = saveAnswers.shift()!;
         if (next instanceof Error) throw next;
         return next;
       }
@@ -197,6 +232,8 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
     emitted,
     failing,
     dialogAnswers,
+    saveAnswers,
+    screen,
     commands,
     deliver,
     destroy(name) {

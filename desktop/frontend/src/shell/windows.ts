@@ -60,6 +60,13 @@ export const WINDOW_CREATED_EVENT = "shell:window-created";
 export const WINDOW_DESTROYED_EVENT = "shell:window-destroyed";
 export const WINDOW_FOCUS_CHANGED_EVENT = "shell:window-focus-changed";
 
+export interface Monitor {
+  name?: string | null;
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+  scaleFactor?: number;
+}
+
 export interface ShellWindow {
   readonly label: string;
   show(): Promise<void>;
@@ -76,8 +83,16 @@ export interface ShellWindow {
   minimize(): Promise<void>;
   toggleMaximize(): Promise<void>;
   isMaximized(): Promise<boolean>;
+  /** Physical pixels. */
   innerSize(): Promise<{ width: number; height: number }>;
+  /** Physical pixels. */
   outerPosition(): Promise<{ x: number; y: number }>;
+  isFullscreen(): Promise<boolean>;
+  scaleFactor(): Promise<number>;
+  /** The monitor the window is on, physical pixels; null when the shell knows none. */
+  currentMonitor(): Promise<Monitor | null>;
+  /** Logical pixels; null lifts the limit. */
+  setMinSize(size: { width: number; height: number } | null): Promise<void>;
   /** Calls the handler once when this window is destroyed; returns the unsubscribe function. */
   onceDestroyed(handler: () => void): () => void;
 }
@@ -109,6 +124,13 @@ export function windowHandle(label: string): ShellWindow {
     isMaximized: async () => (await invoke<boolean>("shell:window.is_maximized", { label })) === true,
     innerSize: () => invoke<{ width: number; height: number }>("shell:window.inner_size", { label }),
     outerPosition: () => invoke<{ x: number; y: number }>("shell:window.outer_position", { label }),
+    isFullscreen: async () => (await invoke<boolean>("shell:window.is_fullscreen", { label })) === true,
+    scaleFactor: async () => {
+      const scale = Number(await invoke<number>("shell:window.scale_factor", { label }));
+      return Number.isFinite(scale) && scale > 0 ? scale : 1;
+    },
+    currentMonitor: async () => (await invoke<Monitor | null>("shell:window.current_monitor", { label })) ?? null,
+    setMinSize: (size) => op("set_min_size", { value: size }),
     onceDestroyed(handler) {
       let done = false;
       const stop = listen(WINDOW_DESTROYED_EVENT, (payload) => {

@@ -1,5 +1,5 @@
-// "shell:dialog.open": the native open dialog, modal over the calling window. Under the test hooks the
-// queued answers stand in for the user and nothing is shown.
+// "shell:dialog.open" and "shell:dialog.save": the native file dialogs, modal over the calling window. Under
+// the test hooks the queued answers stand in for the user and nothing is shown.
 #include "shell/gtk/gtk_window.h"
 #include "shell/services/named_service.h"
 #include "shell/services/open_dialog.h"
@@ -26,17 +26,30 @@ class Dialog : public NamedService {
       answer_from_hooks(hooks->answer(operation, inv.args, inv.window_label), *reply);
       return true;
     }
-    if (operation == "dialog.save")
-      return reply->reject("shell:dialog.save is not available in this build"), true;
+    if (operation == "dialog.save") {
+      auto options = read_save_dialog_options(inv.args);
+      if (!options) return reply->reject(options.error().text), true;
+      show(app, inv.window_label, reply, false,
+           [options = *options](GtkWindow* parent) { return make_save_chooser(options, parent); });
+      return true;
+    }
     auto options = read_open_dialog_options(inv.args);
     if (!options) return reply->reject(options.error().text), true;
-    const std::string label = inv.window_label;
-    app.post([&app, label, options = *options, reply] {
-      auto* window = dynamic_cast<gtk::GtkWindowImpl*>(app.get_window(label));
-      GtkFileChooserNative* chooser = make_open_chooser(options, window ? window->gtk_window() : nullptr);
-      run_open_chooser(chooser, options.multiple, [reply](Json answer) { reply->resolve(answer); });
-    });
+    show(app, inv.window_label, reply, options->multiple,
+         [options = *options](GtkWindow* parent) { return make_open_chooser(options, parent); });
     return true;
+  }
+
+ private:
+  // The chooser is made and shown on the main thread, over the calling window when it is still there.
+  template <typename Make>
+  static void show(AppHandle& app, const std::string& label, const std::shared_ptr<Responder>& reply,
+                   bool multiple, Make make) {
+    app.post([&app, label, reply, multiple, make = std::move(make)] {
+      auto* window = dynamic_cast<gtk::GtkWindowImpl*>(app.get_window(label));
+      GtkFileChooserNative* chooser = make(window ? window->gtk_window() : nullptr);
+      run_open_chooser(chooser, multiple, [reply](Json answer) { reply->resolve(answer); });
+    });
   }
 };
 

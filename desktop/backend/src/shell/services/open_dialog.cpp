@@ -25,6 +25,34 @@ std::string take_filename(char* name) {
   return out;
 }
 
+Result<std::vector<DialogFilter>> read_filters(const Json& args) {
+  std::vector<DialogFilter> filters;
+  if (!args.contains("filters") || args["filters"].is_null()) return filters;
+  if (!args["filters"].is_array()) return fail("filters must be a list");
+  for (const Json& f : args["filters"]) {
+    if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
+        !f["extensions"].is_array())
+      return fail("each filter must have a name and a list of extensions");
+    DialogFilter filter{f["name"].get<std::string>(), {}};
+    for (const Json& e : f["extensions"]) {
+      if (!e.is_string()) return fail("filter extensions must be texts");
+      filter.extensions.push_back(e.get<std::string>());
+    }
+    filters.push_back(std::move(filter));
+  }
+  return filters;
+}
+
+void add_filters(GtkFileChooser* fc, const std::vector<DialogFilter>& filters) {
+  for (const DialogFilter& f : filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const std::string& e : f.extensions)
+      gtk_file_filter_add_pattern(filter, extension_pattern(e).c_str());
+    gtk_file_chooser_add_filter(fc, filter);
+  }
+}
+
 }  // namespace
 
 Result<OpenDialogOptions> read_open_dialog_options(const Json& args) {
@@ -39,20 +67,9 @@ Result<OpenDialogOptions> read_open_dialog_options(const Json& args) {
   auto directory = flag_field(args, "directory");
   if (!directory) return Failure{directory.error()};
   options.directory = *directory;
-  if (args.contains("filters") && !args["filters"].is_null()) {
-    if (!args["filters"].is_array()) return fail("filters must be a list");
-    for (const Json& f : args["filters"]) {
-      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
-          !f["extensions"].is_array())
-        return fail("each filter must have a name and a list of extensions");
-      DialogFilter filter{f["name"].get<std::string>(), {}};
-      for (const Json& e : f["extensions"]) {
-        if (!e.is_string()) return fail("filter extensions must be texts");
-        filter.extensions.push_back(e.get<std::string>());
-      }
-      options.filters.push_back(std::move(filter));
-    }
-  }
+  auto filters = read_filters(args);
+  if (!filters) return Failure{filters.error()};
+  options.filters = std::move(*filters);
   return options;
 }
 
@@ -88,14 +105,45 @@ GtkFileChooserNative* make_open_chooser(const OpenDialogOptions& options, GtkWin
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_select_multiple(fc, options.multiple);
   gtk_file_chooser_set_local_only(fc, TRUE);
-  if (!options.directory) {
-    for (const DialogFilter& f : options.filters) {
-      GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, f.name.c_str());
-      for (const std::string& e : f.extensions)
-        gtk_file_filter_add_pattern(filter, extension_pattern(e).c_str());
-      gtk_file_chooser_add_filter(fc, filter);
+  if (!options.directory) add_filters(fc, options.filters);
+  return chooser;
+}
+
+Result<SaveDialogOptions> read_save_dialog_options(const Json& args) {
+  SaveDialogOptions options;
+  if (!args.is_object()) return fail("dialog options must be an object");
+  auto title = text_field(args, "title");
+  if (!title) return Failure{title.error()};
+  options.title = *title;
+  auto path = text_field(args, "defaultPath");
+  if (!path) return Failure{path.error()};
+  options.default_path = *path;
+  auto filters = read_filters(args);
+  if (!filters) return Failure{filters.error()};
+  options.filters = std::move(*filters);
+  return options;
+}
+
+GtkFileChooserNative* make_save_chooser(const SaveDialogOptions& options, GtkWindow* parent) {
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(options.title.empty() ? nullptr : options.title.c_str(), parent,
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  gtk_file_chooser_set_local_only(fc, TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+  add_filters(fc, options.filters);
+  if (!options.default_path.empty()) {
+    // A suggestion made with backslashes (C:\Users\ana\a.png) splits there too.
+    const auto cut = options.default_path.find_last_of("/\\");
+    const std::string name =
+        cut == std::string::npos ? options.default_path : options.default_path.substr(cut + 1);
+    if (cut != std::string::npos && cut > 0) {
+      const std::string folder = options.default_path.substr(0, cut);
+      if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+        gtk_file_chooser_set_current_folder(fc, folder.c_str());
     }
+    if (!name.empty()) gtk_file_chooser_set_current_name(fc, name.c_str());
   }
   return chooser;
 }

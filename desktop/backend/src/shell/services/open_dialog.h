@@ -26,13 +26,24 @@ struct OpenDialogOptions {
   std::vector<DialogFilter> filters;
 };
 
+struct SaveDialogOptions {
+  std::string title;
+  // The suggested file: its folder opens and its name is filled in; a bare name only fills in the name.
+  std::string default_path;
+  std::vector<DialogFilter> filters;
+};
+
 // Reads {title, multiple, directory, filters [{name, extensions}]}; a missing or null field takes its
 // default.
 Result<OpenDialogOptions> read_open_dialog_options(const Json& args);
+// Reads {title, defaultPath, filters [{name, extensions}]} in the same way.
+Result<SaveDialogOptions> read_save_dialog_options(const Json& args);
 // The glob that matches an extension in any letter case ("png" → "*.[pP][nN][gG]"); "*" matches every file.
 std::string extension_pattern(std::string extension);
 // A chooser set up from the options, modal and transient for `parent` when there is one; not shown yet.
 GtkFileChooserNative* make_open_chooser(const OpenDialogOptions& options, GtkWindow* parent);
+// A save chooser that asks before replacing a file, modal and transient for `parent` when there is one.
+GtkFileChooserNative* make_save_chooser(const SaveDialogOptions& options, GtkWindow* parent);
 // Shows the chooser and calls `answered` once, on the main thread, with the answer; the chooser is freed
 // afterwards.
 void run_open_chooser(GtkFileChooserNative* chooser, bool multiple, std::function<void(Json)> answered);

@@ -12,6 +12,9 @@ import { useToast } from "../../shell/toast/ToastProvider";
 import { pacedStore, useChatCores, useComposer, useCoreSlice, useRun } from "../chatHooks";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../turnClients";
+import { openImageChip } from "../images/openImage";
+import { openDocumentChip } from "../documents/openDocument";
+import { SideStage } from "../stage/SideStage";
 import { ProjectPanel, useProjectFlows } from "./ChatProjects";
 import { IntegrationsEntry } from "../../integrations/IntegrationsEntry";
 import { ChatSidebar } from "./ChatSidebar";
@@ -32,6 +35,13 @@ function ChatStage({ t }: { t: LocaleStrings }) {
   const onRetry = useCallback((text: string) => void runs.retryLastTurn(text), [runs]);
   const onFollowup = useCallback((text: string) => void runs.sendFollowup(text), [runs]);
   const onCloseTask = useCallback(() => void runs.closeTask(), [runs]);
+  const cores = useChatCores();
+  const { showToast } = useToast();
+  const onOpenImage = useCallback(
+    (id: string, title: string) => void openImageChip(cores, id, title, () => showToast(t.downloadFailed, "error")),
+    [cores, showToast, t],
+  );
+  const onOpenDocument = useCallback((a: Record<string, unknown>) => openDocumentChip(cores, a), [cores]);
   const greetingName = useAccount((s) => s.greetingName);
   if (messages.length === 0) {
     return (
@@ -53,6 +63,8 @@ function ChatStage({ t }: { t: LocaleStrings }) {
           onFollowup={onFollowup}
           onCloseTask={onCloseTask}
           loadImage={loadImage}
+          onOpenImage={onOpenImage}
+          onOpenDocument={onOpenDocument}
         />
       </Suspense>
     </div>
@@ -143,6 +155,7 @@ export default memo(function ChatScreen({ t, startNewChat, openChat }: ScreenPro
         <ChatStage t={t} />
         <ChatBottom t={t} />
       </main>
+      <SideStage t={t} />
       <ProjectPanel t={t} flows={projects.flows} />
       {projects.dialog}
     </>

@@ -5,6 +5,7 @@
 import type { ChatImage } from "../chatTypes";
 import { clearDirectModel } from "../direct/directModel";
 import { fenceCodeRuns } from "../../rich/codeDetection";
+import { releaseUrls } from "../attachments/pendingAttachments";
 import { Store } from "./store";
 
 export interface ToolSwitches {
@@ -33,6 +34,12 @@ export interface ComposerFile {
   name: string;
   type: string;
   file: Blob;
+  /** A local object address for previews, let go when the file leaves the composer. */
+  url?: string | null;
+  isImage?: boolean;
+  /** Read when it was chosen ("ready", with `parsed`), or still being read. */
+  parseStatus?: "parsing" | "ready";
+  parsed?: ParsedAttachments;
 }
 
 export interface ParsedAttachments {
@@ -48,6 +55,8 @@ export interface SendOptions {
 export interface ComposerState {
   composer: string;
   files: ComposerFile[];
+  /** The attachment the side stage previews. */
+  previewFile: ComposerFile | null;
   tools: ToolSwitches;
   agentMode: boolean;
   agentRequired: boolean;
@@ -84,7 +93,7 @@ export class ComposerCore extends Store<ComposerState> {
   private disposed = false;
 
   constructor(private readonly host: ComposerHost, initial: Partial<ComposerState> = {}) {
-    super({ composer: "", files: [], tools: { ...ALL_TOOLS_OFF }, agentMode: false, agentRequired: false, queue: [], sending: false, ...initial });
+    super({ composer: "", files: [], previewFile: null, tools: { ...ALL_TOOLS_OFF }, agentMode: false, agentRequired: false, queue: [], sending: false, ...initial });
   }
 
   protected override set(patch: Partial<ComposerState>): void {
@@ -101,16 +110,54 @@ export class ComposerCore extends Store<ComposerState> {
     this.set({ composer: current ? `${current}\n${text}` : text });
   }
 
+  /** Appends what fits; the first becomes the preview when none is shown. */
   addFiles(files: ComposerFile[]): void {
-    this.set({ files: [...this.state.files, ...files].slice(0, MAX_FILES) });
+    const all = [...this.state.files, ...files];
+    const kept = all.slice(0, MAX_FILES);
+    releaseUrls(all.slice(MAX_FILES), kept);
+    const added = kept.slice(this.state.files.length);
+    this.set({ files: kept, previewFile: this.state.previewFile ?? added[0] ?? null });
+  }
+
+  /** A file read after it was chosen takes its entry's place; the preview follows it. */
+  replaceFile(old: ComposerFile, next: ComposerFile): void {
+    if (!this.state.files.includes(old)) return;
+    this.set({
+      files: this.state.files.map((f) => (f === old ? next : f)),
+      previewFile: this.state.previewFile === old ? next : this.state.previewFile,
+    });
   }
 
   removeFile(index: number): void {
-    this.set({ files: this.state.files.filter((_, i) => i !== index) });
+    const gone = this.state.files[index];
+    if (!gone) return;
+    const files = this.state.files.filter((_, i) => i !== index);
+    releaseUrls([gone], files);
+    this.set({ files, previewFile: this.state.previewFile === gone ? (files[0] ?? null) : this.state.previewFile });
   }
 
+  setPreviewFile(file: ComposerFile | null): void {
+    this.set({ previewFile: file && this.state.files.includes(file) ? file : null });
+  }
+
+  /** Every pending file and the preview are let go, their local addresses with them. */
   clearFiles(): void {
-    if (this.state.files.length) this.set({ files: [] });
+    const { files, previewFile } = this.state;
+    if (!files.length && !previewFile) return;
+    releaseUrls(previewFile && !files.includes(previewFile) ? [...files, previewFile] : files);
+    this.set({ files: [], previewFile: null });
+  }
+
+  /** The preview's attach switch: every pending file dropped (the preview stays shown), or the previewed one alone attached. */
+  togglePreviewAttached(): void {
+    const preview = this.state.previewFile;
+    if (!preview) return;
+    if (this.state.files.length) {
+      releaseUrls(this.state.files, [preview]);
+      this.set({ files: [] });
+    } else {
+      this.set({ files: [preview] });
+    }
   }
 
   setTools(fn: (tools: ToolSwitches) => ToolSwitches): void {

@@ -6,9 +6,11 @@
 // Every asynchronous step carries the run generation it started with and does nothing once the
 // generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
 
-import { activityLocale, agentStepItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
+import { documentStore, type DocumentStore } from "../documents/documentStore";
+import { activityLocale, agentStepItem, panelItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
 import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
 import type { LocaleStrings } from "../../i18n/types";
+import { attachmentTexts } from "../../i18n/areas/attachments";
 import { formatMcpSyncNotice, noticeToast } from "../../integrations/mcpSyncNotice";
 import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
 import { cleanAnswerText } from "../answerText";
@@ -118,6 +120,10 @@ export interface TurnRunsDeps {
   onNewChat?(): void;
   /** The chat's workspace for an agent turn, its instructions and tree read afresh; null when it has none. */
   workspaceFor?(chatId: string): Promise<ChatWorkspace | null>;
+  /** The page's documents (the page-wide store when absent). */
+  documents?: DocumentStore;
+  /** A rich panel takes the side stage: the social, trip and map panels close. */
+  closeSidePanels?(): void;
   /** The client-action loop; without one every action is answered as not available here. */
   runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   newId?(): string;
@@ -340,6 +346,11 @@ export class TurnRuns extends Store<RunState> {
     if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach } });
   }
 
+  /** A picture of an earlier answer goes onto the side stage, not attached. */
+  showImage(imageId: string, title: string): void {
+    this.set({ viewer: { imageId, title, attach: false } });
+  }
+
   closeViewer(): void {
     this.set({ viewer: null });
   }
@@ -400,7 +411,7 @@ export class TurnRuns extends Store<RunState> {
     if (imageMode && !options.resume && looksLikeChatMessage(text)) {
       imageMode = false;
       this.composer.setTools((tools) => ({ ...tools, image: false }));
-      this.deps.notify(t.imageModeSentAsChat, "info");
+      this.deps.notify(t.imageModeSentAsChat, "success");
     }
     const chatId = this.state.activeChatId;
     this.storedResults.delete(chatId);
@@ -476,6 +487,22 @@ export class TurnRuns extends Store<RunState> {
   private async runChatTurn(text: string, chatId: string, firstToken: string, options: SendOptions, direct: DirectTurnChoice | null = null): Promise<boolean> {
     const t = this.t();
     this.unboundSendChat = chatId;
+    // The files are read before anything else happens: when they cannot be, nothing is sent and
+    // they stay pending, so the user can send again or remove them.
+    let fileContext = "";
+    const fileImages: ChatImage[] = [];
+    const files = this.composer.getState().files;
+    if (files.length) {
+      try {
+        const parsed = await this.deps.parseAttachments(files);
+        fileContext = parsed.text;
+        fileImages.push(...parsed.images);
+      } catch {
+        this.unboundSendChat = null;
+        this.deps.notify(attachmentTexts(t.code).attachmentsUnreadable, "error");
+        return false;
+      }
+    }
     const images: ChatImage[] = [];
     const viewer = this.state.viewer;
     if (viewer?.attach) {
@@ -486,18 +513,8 @@ export class TurnRuns extends Store<RunState> {
       }
       if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach: false } });
     }
-    let fileContext = "";
-    const files = this.composer.getState().files;
-    if (files.length) {
-      try {
-        const parsed = await this.deps.parseAttachments(files);
-        fileContext = parsed.text;
-        images.push(...parsed.images);
-      } catch {
-        // Files that cannot be read go out as nothing.
-      }
-      this.composer.clearFiles();
-    }
+    images.push(...fileImages);
+    if (files.length) this.composer.clearFiles();
     this.unboundSendChat = null;
     if (this.inFlight) return false;
     const agentTurn = this.composer.getState().agentMode || options.resume === true;
@@ -653,20 +670,48 @@ export class TurnRuns extends Store<RunState> {
     };
   }
 
+  /** The document events: the page-wide store, the run's activity item, and the chip on the answer. */
   private documentHandlers(): ChatStreamHandlers {
-    // Streamed documents arrive with the document viewer; until then a finished one is named in the answer.
+    const store = this.deps.documents ?? documentStore;
+    const itemOf = (event: Record<string, unknown>, title?: string) =>
+      panelItem("document", title ?? (typeof event.title === "string" ? event.title : ""), this.locale(), this.now());
     return {
+      onDocumentStart: (event) => {
+        this.set({ viewer: null });
+        this.composer.setPreviewFile(null);
+        this.deps.closeSidePanels?.();
+        this.upsertActivity(itemOf(event));
+        store.start(event);
+      },
+      onDocumentMeta: (event) => store.updateMeta(event),
+      onDocumentChunk: (event) => store.appendChunk(event),
+      onDocumentProcessing: (event) => {
+        if (typeof event.doc_id === "string") store.setProcessing(event.doc_id, true);
+      },
       onDocumentEnd: (event) => {
         const id = typeof event.doc_id === "string" ? event.doc_id : "";
-        const title = typeof event.title === "string" ? event.title : "";
         if (!id) return;
+        const known = store.getState().docs[id];
+        const title = typeof event.title === "string" && event.title ? event.title : (known?.title ?? "");
+        this.settleDocumentItem({ ...itemOf(event, title), status: "done", endedAt: this.now() });
+        store.finish(event);
         this.updateLastAssistant((m) =>
           m.attachments?.some((a) => a.kind === "document" && a.id === id)
             ? m
             : { ...m, attachments: [...(m.attachments ?? []), { kind: "document", id, title }] },
         );
       },
+      onDocumentError: (event) => {
+        const message = typeof event.message === "string" && event.message ? event.message : "unknown_error";
+        const title = store.getState().docs[String(event.doc_id)]?.title ?? "";
+        this.settleDocumentItem({ ...itemOf(event, title), status: "failed", note: message, endedAt: this.now() });
+        store.fail(event);
+      },
     };
+  }
+
+  private settleDocumentItem(entry: ActivityEntry): void {
+    if (this.state.activity.some((a) => a.id === entry.id)) this.upsertActivity(entry);
   }
 
   private actionTurn(gen: number, chatId: string, signal: AbortSignal): ActionTurn {
@@ -924,6 +969,7 @@ export class TurnRuns extends Store<RunState> {
 
   startNewChat(): void {
     this.leaveConversation();
+    (this.deps.documents ?? documentStore).reset();
     this.deps.onNewChat?.();
     this.composer.setComposer("");
     this.composer.clearFiles();

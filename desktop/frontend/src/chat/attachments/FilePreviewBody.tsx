@@ -1,0 +1,125 @@
+// The side stage's view of one attached file: Word files as sanitised HTML, sheets as a table of
+// plain-text cells, PDFs drawn page by page, text as text. Everything here is made from the user's
+// own file, so nothing of it runs: HTML goes through the sanitiser, cells and text are never markup.
+import { FileText } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { attachmentTexts } from "../../i18n/areas/attachments";
+import { readBlobBytes, readBlobText } from "./attachmentContext";
+import { parseCsv } from "./csv";
+
+export type PreviewKind = "pdf" | "docx" | "text" | "sheet" | "csv" | "none";
+
+export function previewKind(name: string, type: string): PreviewKind {
+  const lower = name.toLowerCase();
+  if (type === "application/pdf" || lower.endsWith(".pdf")) return "pdf";
+  if (lower.endsWith(".docx")) return "docx";
+  if (/\.(txt|md|markdown|json|jsonl)$/.test(lower)) return "text";
+  if (lower.endsWith(".xlsx")) return "sheet";
+  if (lower.endsWith(".csv")) return "csv";
+  return "none";
+}
+
+type Shown = { kind: "working" } | { kind: "html"; html: string } | { kind: "text"; text: string } | { kind: "table"; rows: string[][] } | { kind: "pdf"; pages: HTMLCanvasElement[] } | { kind: "none" } | { kind: "error" };
+
+/** mammoth's HTML of a Word file, sanitised: no scripts, handlers or script addresses survive. */
+export async function docxPreviewHtml(bytes: ArrayBuffer): Promise<string> {
+  const [{ docxHtml }, { default: DOMPurify }] = await Promise.all([import("./documentReaders"), import("dompurify")]);
+  return DOMPurify.sanitize(await docxHtml(bytes), { USE_PROFILES: { html: true } });
+}
+
+async function sheetPreviewRows(bytes: ArrayBuffer): Promise<string[][]> {
+  const { firstSheet, sheetRows } = await import("./documentReaders");
+  return sheetRows(await firstSheet(bytes));
+}
+
+async function pdfPreviewPages(bytes: ArrayBuffer): Promise<HTMLCanvasElement[]> {
+  const { pdfjs } = await import("./pdfReader");
+  const task = pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false });
+  const pdf = await task.promise;
+  const pages: HTMLCanvasElement[] = [];
+  for (let n = 1; n <= pdf.numPages; n++) {
+    const page = await pdf.getPage(n);
+    const viewport = page.getViewport({ scale: 1.25 });
+    const canvas = document.createElement("canvas");
+    canvas.width = Math.ceil(viewport.width);
+    canvas.height = Math.ceil(viewport.height);
+    await page.render({ canvas, viewport }).promise;
+    pages.push(canvas);
+  }
+  return pages;
+}
+
+async function load(file: Blob, name: string): Promise<Shown> {
+  switch (previewKind(name, file.type)) {
+    case "pdf":
+      return { kind: "pdf", pages: await pdfPreviewPages(await readBlobBytes(file)) };
+    case "docx":
+      return { kind: "html", html: await docxPreviewHtml(await readBlobBytes(file)) };
+    case "text":
+      return { kind: "text", text: await readBlobText(file) };
+    case "sheet":
+      return { kind: "table", rows: await sheetPreviewRows(await readBlobBytes(file)) };
+    case "csv":
+      return { kind: "table", rows: parseCsv(await readBlobText(file)) };
+    default:
+      return { kind: "none" };
+  }
+}
+
+function PdfPages({ pages }: { pages: HTMLCanvasElement[] }) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    box.current?.replaceChildren(...pages);
+  }, [pages]);
+  return <div ref={box} className="file-preview-pdf" />;
+}
+
+export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: string | null; name: string; locale: string }) {
+  const t = attachmentTexts(locale);
+  const [shown, setShown] = useState<Shown>({ kind: "working" });
+  useEffect(() => {
+    let live = true;
+    setShown({ kind: "working" });
+    load(file, name).then(
+      (next) => live && setShown(next),
+      () => live && setShown({ kind: "error" }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [file, name]);
+  switch (shown.kind) {
+    case "working":
+      return <p className="file-preview-note">{t.processingDocument}</p>;
+    case "error":
+      return <p className="file-preview-note">{t.previewFailed}</p>;
+    case "none":
+      return (
+        <p className="file-preview-note">
+          <FileText size={20} aria-hidden="true" /> {t.previewUnavailable}
+        </p>
+      );
+    case "text":
+      return <pre className="file-preview-box file-preview-text">{shown.text}</pre>;
+    case "html":
+      return <div className="file-preview-box file-preview-html" data-testid="file-preview-html" dangerouslySetInnerHTML={{ __html: shown.html }} />;
+    case "pdf":
+      return <PdfPages pages={shown.pages} />;
+    case "table":
+      return (
+        <div className="file-preview-box">
+          <table className="file-preview-table">
+            <tbody>
+              {shown.rows.map((cells, r) => (
+                <tr key={r}>
+                  {cells.map((cell, c) => (
+                    <td key={c}>{cell}</td>
+                  ))}
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      );
+  }
+}

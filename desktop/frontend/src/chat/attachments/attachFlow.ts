@@ -1,0 +1,21 @@
+// The composer's attach action on the chat screen's cores: once files come, image mode and the
+// social and travel modes go off and the side panels and the generated image close, so the stage
+// previews the files.
+import type { ChatCores } from "../turnDriver";
+import { attachFiles, type AttachFlowDeps } from "./pendingAttachments";
+
+export function attachComposerFiles({ composer, runs, modes }: Pick<ChatCores, "composer" | "runs" | "modes">, pick: AttachFlowDeps["pick"]): Promise<void> {
+  return attachFiles(
+    {
+      files: () => composer.getState().files,
+      addFiles: (files) => composer.addFiles(files),
+      replaceFile: (old, next) => composer.replaceFile(old, next),
+      filesAdded: () => {
+        composer.setTools((tools) => ({ ...tools, image: false, social: false, travel: false }));
+        modes.closePanels();
+        runs.closeViewer();
+      },
+    },
+    { pick },
+  );
+}

@@ -1,0 +1,22 @@
+// A PDF's text page by page, through whichever build of pdf.js the caller loaded.
+import type * as PdfJs from "pdfjs-dist";
+
+type PdfLib = Pick<typeof PdfJs, "getDocument">;
+
+/** Each page's text items joined with single spaces. Fonts never compile code from the file. */
+export async function pdfPagesWith(lib: PdfLib, bytes: ArrayBuffer): Promise<string[]> {
+  const task = lib.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false });
+  try {
+    const pdf = await task.promise;
+    const pages: string[] = [];
+    for (let n = 1; n <= pdf.numPages; n++) {
+      const page = await pdf.getPage(n);
+      const content = await page.getTextContent();
+      pages.push(content.items.map((item) => ("str" in item ? item.str : "")).join(" "));
+      page.cleanup();
+    }
+    return pages;
+  } finally {
+    await task.destroy();
+  }
+}

@@ -1,0 +1,75 @@
+// Attachments, generated images, documents and the side stage: the texts the shared string tables
+// have no key for. English and Spanish side by side.
+import type { LocaleCode } from "../types";
+
+export interface AttachmentTexts {
+  /** A send whose files could not be read again: nothing went out, the files stay. */
+  attachmentsUnreadable: string;
+  download: string;
+  attachToChat: string;
+  attached: string;
+  clearViewport: string;
+  image: string;
+  readingFile: string;
+  previewUnavailable: string;
+  processingDocument: string;
+  previewFailed: string;
+  stageLabel: string;
+  document: string;
+  closeDocument: string;
+  preparingDocument: string;
+  exportGenerating: string;
+  exportNotAvailable: string;
+  sheetName: string;
+  documentFallbackName: string;
+  noTables: string;
+}
+
+export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
+  en: {
+    attachmentsUnreadable: "Could not read the attached files. Nothing was sent; try again.",
+    download: "Download",
+    attachToChat: "Attach to Chat",
+    attached: "Attached",
+    clearViewport: "Clear Viewport",
+    image: "Image",
+    readingFile: "Reading file…",
+    previewUnavailable: "Preview not available",
+    processingDocument: "Processing document...",
+    previewFailed: "An error occurred while previewing this file.",
+    stageLabel: "Side stage",
+    document: "Document",
+    closeDocument: "Close document",
+    preparingDocument: "Preparing document…",
+    exportGenerating: "Generating…",
+    exportNotAvailable: "Not available",
+    sheetName: "AI Data",
+    documentFallbackName: "AI Document",
+    noTables: "The AI did not generate any tables that can be exported to Excel",
+  },
+  es: {
+    attachmentsUnreadable: "No se pudieron leer los archivos adjuntos. No se envió nada; inténtalo de nuevo.",
+    download: "Descargar",
+    attachToChat: "Adjuntar al chat",
+    attached: "Adjunto",
+    clearViewport: "Limpiar vista",
+    image: "Imagen",
+    readingFile: "Leyendo archivo…",
+    previewUnavailable: "Vista previa no disponible",
+    processingDocument: "Procesando documento...",
+    previewFailed: "Ocurrió un error al previsualizar este archivo.",
+    stageLabel: "Panel lateral",
+    document: "Documento",
+    closeDocument: "Cerrar documento",
+    preparingDocument: "Preparando documento…",
+    exportGenerating: "Generando…",
+    exportNotAvailable: "No disponible",
+    sheetName: "Datos IA",
+    documentFallbackName: "Documento IA",
+    noTables: "La IA no generó tablas exportables a Excel",
+  },
+};
+
+export function attachmentTexts(code: string): AttachmentTexts {
+  return code === "es" ? ATTACHMENT_TEXTS.es : ATTACHMENT_TEXTS.en;
+}
