@@ -2,6 +2,7 @@
 // written into the fixture's grammar classes, and what is refused.
 #include "PluginTestSupport.h"
 
+#include "CorvantisGraphNames.h"
 #include "Engine/DataAsset.h"
 #include "FileHelpers.h"
 #include "StandIn/BlueprintDataClasses.h"
@@ -327,11 +328,14 @@ TEST_F(BuildingGrammar, SettingsAnEngineVersionLacksAreReportedAndMissingClasses
 	for (const FFailure& Failure : Failures)
 	{
 		Declare(Failure.Class, Failure.Fields);
+		const int32 SavedBefore = UEditorLoadingAndSavingUtils::StandInGetSavedPackages().Num();
 		FString Path, Message;
 		TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 		EXPECT_FALSE(BuildBuildingGrammar(Kit, TEXT("Town"), Path, Result, Message)) << Failure.Fields;
 		EXPECT_EQ(Utf8(Message), Failure.Message);
 		EXPECT_EQ(Result->Values.Num(), 0);
+		// A grammar that fails half-way leaves nothing of it on disk.
+		EXPECT_EQ(UEditorLoadingAndSavingUtils::StandInGetSavedPackages().Num(), SavedBefore) << Failure.Fields;
 	}
 	UE::StandIn::UnregisterClass(LoadClass<UDataAsset>(nullptr, CorvantisGrammarPaths::RuleClass, nullptr, LOAD_Quiet));
 	FString Path, Message;
@@ -340,5 +344,51 @@ TEST_F(BuildingGrammar, SettingsAnEngineVersionLacksAreReportedAndMissingClasses
 	EXPECT_EQ(Utf8(Message), Utf8(FString(CorvantisGrammarPaths::RuleClass)) + " not found: enable the PCG Primitives plugin.");
 	EXPECT_FALSE(BuildBuildingGrammar(MakeKit({{"SM_Corner", "corner", 50, 50, 300}, {"SM_Roof", "roof", 400, 400, 20}}), TEXT("Town"), Path, Result, Message));
 	EXPECT_EQ(Utf8(Message), "The folder has no facade walls or windows to build a grammar from (see classify_assets).");
+	UE::StandIn::SetAssetLoadFails(CorvantisGrammarPaths::DemoDefinition, false);
+}
+
+TEST_F(BuildingGrammar, APackageTheEditorRefusesToSaveFailsTheGrammarAndNamesThePackage)
+{
+	const FKit Kit = MakeKit({{"SM_Win", "window", 400, 20, 300}}, 400);
+	const FString Refused = TEXT("/Game/Norwenthal/Grammar/Town/RULE_Town_Upper");
+	UEditorLoadingAndSavingUtils::StandInSetSaveRefused(Refused, true);
+	FString Path, Message;
+	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
+	EXPECT_FALSE(BuildBuildingGrammar(Kit, TEXT("Town"), Path, Result, Message));
+	UEditorLoadingAndSavingUtils::StandInSetSaveRefused(Refused, false);
+	EXPECT_EQ(Utf8(Message), "Could not save /Game/Norwenthal/Grammar/Town/RULE_Town_Upper: the grammar's assets are in the project unsaved.");
+	EXPECT_EQ(Result->Values.Num(), 0);
+	EXPECT_FALSE(Result->HasField(TEXT("sgd")));
+	EXPECT_FALSE(Result->HasField(TEXT("created")));
+}
+
+TEST_F(BuildingGrammar, RepeatedCallsBesideAnotherClasssAssetReuseTheirNumberedCopies)
+{
+	const FKit Kit = MakeKit({{"SM_Win", "window", 400, 20, 300}}, 400);
+	for (const bool bDemo : {true, false})
+	{
+		UE::StandIn::SetAssetLoadFails(CorvantisGrammarPaths::DemoDefinition, !bDemo);
+		const FString Name = bDemo ? TEXT("Town") : TEXT("Village");
+		const FString Folder = TEXT("/Game/Norwenthal/Grammar/") + Name;
+		FString Error;
+		ASSERT_TRUE(UE::StandIn::LoadFixture(FString::Printf(TEXT(R"({"assets": [{"path": "%s/SGD_%s", "class": "StaticMesh"},
+			{"path": "%s/RULE_%s_Ground", "class": "StaticMesh"}]})"),
+												 *Folder,
+												 *Name,
+												 *Folder,
+												 *Name),
+			Error))
+			<< Utf8(Error);
+		const std::string Sgd = Utf8(FString::Printf(TEXT("%s/SGD_%s_2.SGD_%s_2"), *Folder, *Name, *Name));
+		for (int32 Call = 0; Call < 3; ++Call)
+			EXPECT_EQ(Field(Build(Kit, *Name), TEXT("sgd")), Sgd) << "demo " << bDemo << ", call " << Call;
+		for (const TCHAR* Copy : {TEXT("SGD_%s_3"), TEXT("RULE_%s_Ground_3"), TEXT("RULE_%s_Upper_2")})
+		{
+			const FString Asset = FString::Printf(Copy, *Name);
+			EXPECT_EQ(LoadAssetInFolder(Folder, Asset, nullptr), nullptr) << Utf8(Asset) << ", demo " << bDemo;
+		}
+		const std::string Definition = Values(*FString(Sgd.c_str()));
+		EXPECT_NE(Definition.find(Utf8(FString::Printf(TEXT("RULE_%s_Ground_2.RULE_%s_Ground_2"), *Name, *Name))), std::string::npos) << Definition;
+	}
 	UE::StandIn::SetAssetLoadFails(CorvantisGrammarPaths::DemoDefinition, false);
 }

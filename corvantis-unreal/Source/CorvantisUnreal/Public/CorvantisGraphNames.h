@@ -22,7 +22,8 @@ CORVANTISUNREAL_API bool IsVegetationName(const FString& Text);
 // asset is of neither that class nor a subclass.
 CORVANTISUNREAL_API UObject* LoadAssetInFolder(const FString& Folder, const FString& Name, UClass* Class);
 
-// The asset Folder/Name when one of the template's class is there already; otherwise a copy of the
-// template under a unique name made from Folder/Name (not saved). Null without a template or when
+// The asset Folder/Name when one of the template's class is there already (or the numbered copy
+// made beside another class's asset under the name); otherwise a copy of the template under a
+// unique name made from Folder/Name (not saved). Null without a template or when
 // the copy fails.
 CORVANTISUNREAL_API UObject* DuplicateOrReuseAsset(UObject* Template, const FString& Folder, const FString& Name);

@@ -38,7 +38,7 @@ bool WriteGrammarRule(FGrammarWriteContext& Context, const FString& AssetName, c
 {
 	// Without the class an asset of the name is never taken: it could be anything.
 	UClass* RuleClass = LoadGrammarClass(CorvantisGrammarPaths::RuleClass);
-	UObject* Asset = RuleClass ? LoadAssetInFolder(Context.Folder, AssetName, RuleClass) : nullptr;
+	UObject* Asset = RuleClass ? LoadAssetOrNumberedCopyInFolder(Context.Folder, AssetName, RuleClass) : nullptr;
 	if (!Asset)
 	{
 		Asset = MakeDataAssetOfClass(Context.Folder, AssetName, CorvantisGrammarPaths::RuleClass, Context.Message);
@@ -74,7 +74,7 @@ bool WriteGrammarDefinition(
 		// An asset of the name but of another class is left alone: the new one gets a name of its own.
 		if (UClass* DefinitionClass = LoadGrammarClass(CorvantisGrammarPaths::DefinitionClass))
 		{
-			Definition = LoadAssetInFolder(Context.Folder, AssetName, DefinitionClass);
+			Definition = LoadAssetOrNumberedCopyInFolder(Context.Folder, AssetName, DefinitionClass);
 		}
 	}
 	if (!Definition)
@@ -128,7 +128,27 @@ bool WriteGrammarDefinition(
 	}
 
 	Context.PackagesToSave.AddUnique(Definition->GetPackage());
-	UEditorLoadingAndSavingUtils::SavePackages(Context.PackagesToSave, false);
+	if (!UEditorLoadingAndSavingUtils::SavePackages(Context.PackagesToSave, false))
+	{
+		// A saved package is clean again: the dirty ones are those the editor refused.
+		TArray<FString> NotSaved;
+		for (const UPackage* Package : Context.PackagesToSave)
+		{
+			if (Package && Package->IsDirty())
+			{
+				NotSaved.Add(Package->GetName());
+			}
+		}
+		if (NotSaved.Num() == 0)
+		{
+			for (const UPackage* Package : Context.PackagesToSave)
+			{
+				NotSaved.Add(Package->GetName());
+			}
+		}
+		Context.Message = FString::Printf(TEXT("Could not save %s: the grammar's assets are in the project unsaved."), *FString::Join(NotSaved, TEXT(", ")));
+		return false;
+	}
 	OutPath = Definition->GetPathName();
 	return true;
 }

@@ -24,7 +24,7 @@ struct FGrammarWriteContext
 };
 
 // Writes the rule asset AssetName in the context's folder (reused when one of the rule class is
-// there, else made) with the rule text and its modules, and adds its slot for the storey. False with
+// there, or its numbered copy beside another class's asset, else made) with the rule text and its modules, and adds its slot for the storey. False with
 // the context's message when the class is missing, nothing could be made or the rule was not taken.
 bool WriteGrammarRule(FGrammarWriteContext& Context, const FString& AssetName, const FString& RuleText, const TArray<TSharedPtr<FJsonValue>>& Modules,
 	const FString& StoreySymbol, double StoreySizeCm);
@@ -32,6 +32,6 @@ bool WriteGrammarRule(FGrammarWriteContext& Context, const FString& AssetName, c
 // Makes or reuses "SGD_" + GrammarName in the context's folder (from the demo definition when the
 // content has it), writes the slots and the main grammar (both must be taken), then the settings
 // (those not taken are OutNotSet, never a failure), and saves every package of the grammar.
-// False with the context's message; OutPath is the definition's object path.
+// False with the context's message, a refused save included; OutPath is the definition's object path.
 bool WriteGrammarDefinition(
 	FGrammarWriteContext& Context, const FString& GrammarName, const FString& MainGrammar, double MinimumSizeCm, FString& OutPath, TArray<FString>& OutNotSet);

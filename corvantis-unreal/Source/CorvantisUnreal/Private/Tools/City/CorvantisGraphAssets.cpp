@@ -43,13 +43,37 @@ UObject* LoadAssetInFolder(const FString& Folder, const FString& Name, UClass* C
 	return Object;
 }
 
+UObject* LoadAssetOrNumberedCopyInFolder(const FString& Folder, const FString& Name, UClass* Class)
+{
+	const auto IsOfClass = [Class](const UObject* Object) { return !Class || (Object->GetClass() && Object->GetClass()->IsChildOf(Class)); };
+	UObject* Plain = LoadAssetInFolder(Folder, Name, nullptr);
+	if (!Plain || IsOfClass(Plain))
+	{
+		return Plain;
+	}
+	// A unique name takes the first free number, so the numbers in use run without a gap and the
+	// scan ends at the first free one; "_1" is passed over when free, as numbering may start at 2.
+	for (int32 Number = 1;; ++Number)
+	{
+		UObject* Object = LoadAssetInFolder(Folder, FString::Printf(TEXT("%s_%d"), *Name, Number), nullptr);
+		if (!Object && Number > 1)
+		{
+			return nullptr;
+		}
+		if (Object && IsOfClass(Object))
+		{
+			return Object;
+		}
+	}
+}
+
 UObject* DuplicateOrReuseAsset(UObject* Template, const FString& Folder, const FString& Name)
 {
 	if (!Template)
 	{
 		return nullptr;
 	}
-	if (UObject* Existing = LoadAssetInFolder(Folder, Name, Template->GetClass()))
+	if (UObject* Existing = LoadAssetOrNumberedCopyInFolder(Folder, Name, Template->GetClass()))
 	{
 		return Existing;
 	}
