@@ -251,6 +251,27 @@ describe("running steps", () => {
     expect(agents.exportTask).toHaveBeenCalledWith("42", "docx");
   });
 
+  it("a 404 on one step's claim or report skips that step and keeps this computer offered", async () => {
+    vi.useFakeTimers();
+    const agents = fakeAgents({
+      work: async () => [step("a"), step("b"), step("c")],
+      claim: async (taskId) => {
+        if (taskId === "task-a") throw new AgentHttpError(404, "HTTP 404");
+        return { input: { source_task_id: "src-1" }, task: { instruction: taskId } };
+      },
+      report: async () => {
+        if (agents.reportStep.mock.calls.length === 1) throw new AgentHttpError(404, "HTTP 404");
+      },
+    });
+    const { runtime, availability } = runtimeOn(agents);
+    runtime.start();
+    expect(await callTimes(agents.work, 15_000)).toEqual([0, 15_000]);
+    runtime.stop();
+    expect(availability).toEqual([true]);
+    expect(agents.claimStep.mock.calls.slice(0, 3).map((c) => c[0])).toEqual(["task-a", "task-b", "task-c"]);
+    expect(agents.reportStep.mock.calls.slice(0, 2).map((c) => c[0])).toEqual(["task-b", "task-c"]);
+  });
+
   it("a handler's unexpected failure reports local_error; a failing report fails the pass", async () => {
     vi.useFakeTimers();
     const agents = fakeAgents({

@@ -183,6 +183,8 @@ export interface DesktopRuntimeOptions {
 }
 
 const statusOf = (err: unknown) => (err instanceof AgentHttpError ? err.status : 0);
+/** A claim or report refused for that step alone; the runtime itself stays registered. */
+const isStepRefusal = (err: unknown) => [403, 404, 409].includes(statusOf(err));
 const seconds = (value: unknown, fallback: number, least: number) => (typeof value === "number" && Number.isFinite(value) && value !== 0 ? Math.max(least, value) : fallback);
 
 export function createDesktopRuntime(options: DesktopRuntimeOptions): { start(): void; stop(): void } {
@@ -233,8 +235,8 @@ export function createDesktopRuntime(options: DesktopRuntimeOptions): { start():
     try {
       claim = await client.claimStep(step.task_id, step.step_id, runtimeId);
     } catch (err) {
-      // Another runtime has it, or it is not this one's.
-      if (statusOf(err) === 409 || statusOf(err) === 403) return;
+      // Another runtime has it, it is not this one's, or the step is gone: only this step is lost.
+      if (isStepRefusal(err)) return;
       throw err;
     }
     let result: StepResult;
@@ -246,7 +248,7 @@ export function createDesktopRuntime(options: DesktopRuntimeOptions): { start():
     try {
       await client.reportStep(step.task_id, step.step_id, runtimeId, result);
     } catch (err) {
-      if (statusOf(err) !== 409) throw err;
+      if (!isStepRefusal(err)) throw err;
     }
   }
 
