@@ -290,7 +290,7 @@ describe("running steps", () => {
     expect(await callTimes(agents.work, 30_000)).toEqual([0, 30_000]);
     runtime.stop();
     expect(agents.reportStep.mock.calls[0][3]).toEqual({ status: "failed", error: "local_error" });
-    expect(shell.calls.find((c) => c.cmd === "read_file")?.args).toEqual({ path: "/srv/files/a.txt", maxBytes: 24_000 });
+    expect(shell.calls.find((c) => c.cmd === "read_file")?.args).toEqual({ path: "/srv/files/a.txt", maxBytes: 24_000, within: "/srv/files/" });
   });
 });
 
@@ -359,7 +359,11 @@ describe("local names and paths", () => {
     localStorage.setItem(FILES_ROOT_KEY, "/srv");
     const names = Array.from({ length: 45 }, (_, i) => ({ name: `f${i}`, is_dir: false }));
     const listings = [names, []];
-    shell.commands.set("list_dir", () => listings.shift());
+    const asked: unknown[] = [];
+    shell.commands.set("list_dir", (a) => {
+      asked.push(a);
+      return listings.shift();
+    });
     vi.useFakeTimers();
     const agents = fakeAgents({
       work: async () => [
@@ -377,6 +381,8 @@ describe("local names and paths", () => {
       { status: "completed", summary: names.slice(0, 40).map((n) => n.name).join(", ") },
       { status: "completed", summary: "(empty)" },
     ]);
+    // The back end resolves links and keeps the target inside the root.
+    expect(asked[0]).toMatchObject({ path: "/srv/docs", within: "/srv" });
   });
 
   it("encodes large byte arrays as standard Base64", () => {

@@ -137,14 +137,17 @@ export const openTaskReportInWord: StepHandler = async (client, claim, strings) 
   return { status: "completed", summary: strings.openedSummary(file) };
 };
 
+// The text check above refuses climbing by name; `within` has the back end refuse what only links reveal.
 const listFiles: StepHandler = async (_client, claim) => {
-  const entries = await invoke<unknown[]>("list_dir", { path: resolveInsideFilesRoot(filesRoot(), claim?.input?.path) });
+  const root = filesRoot();
+  const entries = await invoke<unknown[]>("list_dir", { path: resolveInsideFilesRoot(root, claim?.input?.path), within: root });
   const names = (Array.isArray(entries) ? entries : []).slice(0, LIST_NAMES).map((e) => String((e as { name?: unknown })?.name ?? ""));
   return { status: "completed", summary: names.length ? names.join(", ") : "(empty)" };
 };
 
 const readFiles: StepHandler = async (_client, claim) => {
-  const text = await invoke<string>("read_file", { path: resolveInsideFilesRoot(filesRoot(), claim?.input?.path), maxBytes: READ_MAX_BYTES });
+  const root = filesRoot();
+  const text = await invoke<string>("read_file", { path: resolveInsideFilesRoot(root, claim?.input?.path), maxBytes: READ_MAX_BYTES, within: root });
   return { status: "completed", summary: String(text ?? "").slice(0, READ_SUMMARY_CHARS) };
 };
 
