@@ -218,6 +218,8 @@ export class TaskBook {
     if (!found) return refuse(404, "step_not_found");
     const runtime = this.runtimeOf(user, body.runtime_id);
     if (!runtime || !runtime.capabilities.includes(found.step.capability)) return refuse(403, "runtime_not_allowed");
+    // A task the user cancelled (or that ended otherwise) is not reopened by a runtime that was late.
+    if (FINISHED.has(found.task.status)) return refuse(409, "task_finished");
     if (found.step.state !== "waiting") return refuse(409, "step_claimed");
     found.step.state = "claimed";
     found.step.runtime_id = runtime.id;
@@ -229,6 +231,7 @@ export class TaskBook {
   report(user, taskId, stepId, body) {
     const found = this.stepOf(user, taskId, stepId);
     if (!found) return refuse(404, "step_not_found");
+    if (FINISHED.has(found.task.status)) return refuse(409, "task_finished");
     if (found.step.state !== "claimed" || found.step.runtime_id !== body.runtime_id) return refuse(409, "step_not_claimed");
     const completed = body.status === "completed";
     if (!completed && body.status !== "failed") return refuse(422, "invalid_result");

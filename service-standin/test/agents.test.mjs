@@ -190,6 +190,27 @@ describe("desktop runtimes", () => {
     assert.deepEqual([failed.status, failed.error], ["failed", "invalid_path"]);
   });
 
+  test("a cancelled task stays cancelled: its step can be neither claimed nor reported", async () => {
+    const source = await completedTask("Cancel me");
+    const rt = (await post("/runtimes", { runtime_id: "", capabilities: ["document.open_word"] })).data.runtime.id;
+    const ask = async () => (await post(`/tasks/${source.id}/local`, { capability: "document.open_word" })).data.task;
+    const stepPath = (task) => `/tasks/${task.id}/steps/${task.steps[0].id}`;
+
+    const unclaimed = await ask();
+    assert.equal((await post(`/tasks/${unclaimed.id}/cancel`)).status, 200);
+    const claim = await post(`${stepPath(unclaimed)}/claim`, { runtime_id: rt });
+    assert.deepEqual([claim.status, claim.data.detail], [409, "task_finished"]);
+    assert.equal((await call(`/tasks/${unclaimed.id}`)).data.status, "cancelled");
+
+    const claimed = await ask();
+    assert.equal((await post(`${stepPath(claimed)}/claim`, { runtime_id: rt })).status, 200);
+    assert.equal((await post(`/tasks/${claimed.id}/cancel`)).status, 200);
+    const report = await post(`${stepPath(claimed)}/result`, { runtime_id: rt, status: "completed", summary: "too late" });
+    assert.deepEqual([report.status, report.data.detail], [409, "task_finished"]);
+    const after = (await call(`/tasks/${claimed.id}`)).data;
+    assert.deepEqual([after.status, after.result ?? ""], ["cancelled", ""]);
+  });
+
   test("the not-found switch answers 404 to every path", async () => {
     standin.state.tasks.settings.notFound = true;
     for (const [path, method] of [["", "GET"], ["/tasks", "GET"], ["/runtimes", "POST"], ["/agents", "GET"]]) {

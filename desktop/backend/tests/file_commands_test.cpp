@@ -73,6 +73,47 @@ TEST_F(FileCommands, ListDirFailures) {
   for (const auto& c : cases) EXPECT_EQ(error_text("list_dir", c.args), c.error) << c.args.dump();
 }
 
+TEST_F(FileCommands, WithinKeepsListAndReadInsideTheFolderAfterLinksResolve) {
+  put("files/inside.txt", "in");
+  put("files/sub/deep.txt", "deep");
+  put("secret/key.txt", "secret");
+  put("secret.txt", "secret");
+  put("files2/x.txt", "next door");
+  fs::create_directory_symlink(path("secret"), path("files/out"));
+  fs::create_symlink(path("secret.txt"), path("files/leak.txt"));
+  fs::create_directory_symlink(path("files/sub"), path("files/short"));
+  fs::create_directory_symlink(path("files"), path("alias"));
+  const std::string root = str("files");
+  const std::string outside = "Path is outside " + fs::canonical(path("files")).string();
+
+  struct Case {
+    const char* command;
+    std::string path;
+    std::string within;
+    std::string error;  // empty: allowed
+  } cases[] = {
+      {"list_dir", root, root, ""},
+      {"list_dir", str("files/sub"), root, ""},
+      {"list_dir", str("files/short"), root, ""},  // a link that stays inside
+      {"read_file", str("files/short/deep.txt"), root, ""},
+      {"read_file", str("files/inside.txt"), str("alias"), ""},  // the folder itself named through a link
+      {"list_dir", str("files/out"), root, outside},
+      {"read_file", str("files/out/key.txt"), root, outside},
+      {"read_file", str("files/leak.txt"), root, outside},
+      {"read_file", str("files/../files2/x.txt"), root, outside},  // a sibling sharing the name's start
+      {"list_dir", root, str("nope"), "Path does not exist: " + str("nope")},
+  };
+  for (const auto& c : cases) {
+    const Json args = {{"path", c.path}, {"within", c.within}};
+    if (c.error.empty())
+      ok_value(c.command, args);
+    else
+      EXPECT_EQ(error_text(c.command, args), c.error) << c.command << " " << c.path;
+  }
+  // Without a folder to stay in, links lead where they lead.
+  EXPECT_EQ(ok_value("read_file", {{"path", str("files/leak.txt")}}), "secret");
+}
+
 TEST_F(FileCommands, ReadFileLimitsCountBytes) {
   put("max.txt", std::string(512000, 'x'));
   put("over.txt", std::string(512001, 'x'));

@@ -19,15 +19,19 @@ constexpr std::string_view kLocalTools = "allow-local-tools";
 
 struct ListDir {
   std::string path;
-  static ListDir read(ArgReader& a) { return {a.text("path")}; }
-  Outcome run(const Caller&) const { return list_dir(path); }
+  std::optional<std::string> within;
+  static ListDir read(ArgReader& a) { return {a.text("path"), a.optional_text("within")}; }
+  Outcome run(const Caller&) const { return list_dir(path, within); }
 };
 
 struct ReadFile {
   std::string path;
   std::optional<std::uint64_t> max_bytes;
-  static ReadFile read(ArgReader& a) { return {a.text("path"), a.optional_u64("maxBytes")}; }
-  Outcome run(const Caller&) const { return read_file(path, max_bytes); }
+  std::optional<std::string> within;
+  static ReadFile read(ArgReader& a) {
+    return {a.text("path"), a.optional_u64("maxBytes"), a.optional_text("within")};
+  }
+  Outcome run(const Caller&) const { return read_file(path, max_bytes, within); }
 };
 
 struct WriteFile {

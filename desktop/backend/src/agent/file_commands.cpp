@@ -26,10 +26,23 @@ struct Listed {
   Json entry;
 };
 
+// A textual check of the path cannot see a link inside the folder that leads out of it; the resolved
+// target can. Components are compared whole, so "/data/files2" is not inside "/data/files".
+CheckedPath resolve_within(const std::string& path, const std::optional<std::string>& within) {
+  CheckedPath target = resolve_existing_path(path);
+  if (!target.ok() || !within) return target;
+  const CheckedPath root = resolve_existing_path(*within);
+  if (!root.ok()) return root;
+  const auto [r, t] =
+      std::mismatch(root.path.begin(), root.path.end(), target.path.begin(), target.path.end());
+  if (r != root.path.end()) return {{}, "Path is outside " + display_path(root.path)};
+  return target;
+}
+
 }  // namespace
 
-Outcome list_dir(const std::string& path) {
-  const CheckedPath dir = resolve_existing_path(path);
+Outcome list_dir(const std::string& path, const std::optional<std::string>& within) {
+  const CheckedPath dir = resolve_within(path, within);
   if (!dir.ok()) return Outcome::fail(dir.error);
   struct stat st;
   if (os::stat_path(dir.path, st) != 0 || !S_ISDIR(st.st_mode))
@@ -77,9 +90,10 @@ Outcome list_dir(const std::string& path) {
   return Outcome::ok(std::move(result));
 }
 
-Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_bytes) {
+Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_bytes,
+                  const std::optional<std::string>& within) {
   const std::uint64_t limit = max_bytes.value_or(kDefaultReadLimit);
-  const CheckedPath file = resolve_existing_path(path);
+  const CheckedPath file = resolve_within(path, within);
   if (!file.ok()) return Outcome::fail(file.error);
   struct stat st;
   if (os::stat_path(file.path, st) != 0) return Outcome::fail(os::error_text(errno));

@@ -10,8 +10,10 @@
 
 namespace corvantis::agent {
 
-Outcome list_dir(const std::string& path);
-Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_bytes);
+// With `within`, the path's target, links resolved, must be that folder or lie below it.
+Outcome list_dir(const std::string& path, const std::optional<std::string>& within = std::nullopt);
+Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_bytes,
+                  const std::optional<std::string>& within = std::nullopt);
 Outcome write_file(const std::string& path, const std::string& content);
 // The checks and the write of write_file, in its order, for any command that writes a whole file the page
 // names: the path (trimmed, not a folder, its parent present), then `content` (whose failure is the

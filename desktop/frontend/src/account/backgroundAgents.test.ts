@@ -71,11 +71,20 @@ describe("the agents' request", () => {
     ["no detail", JSON.stringify({ error: "x" }), 500, "HTTP 500", undefined],
     ["a body that is not JSON", "<html>busy</html>", 502, "HTTP 502", undefined],
     ["a detail object without a text code", JSON.stringify({ detail: { code: 7 } }), 422, "HTTP 422", undefined],
+    ["an empty text detail", JSON.stringify({ detail: "" }), 500, "HTTP 500", undefined],
+    ["an empty code inside detail", JSON.stringify({ detail: { code: "" } }), 409, "HTTP 409", undefined],
   ])("a failed answer with %s", async (_name, body, status, message, code) => {
     const { c } = client([new Response(body, { status })]);
     const err = (await c.overview().catch((e: unknown) => e)) as AgentHttpError;
     expect(err).toBeInstanceOf(AgentHttpError);
     expect({ status: err.status, message: err.message, code: err.code }).toEqual({ status, message, code });
+  });
+
+  it("a success whose body is not JSON is an AgentHttpError with its status", async () => {
+    const { c } = client([new Response("<html>portal</html>", { status: 200 })]);
+    const err = (await c.task("t1").catch((e: unknown) => e)) as AgentHttpError;
+    expect(err).toBeInstanceOf(AgentHttpError);
+    expect({ status: err.status, message: err.message, code: err.code }).toEqual({ status: 200, message: "HTTP 200", code: undefined });
   });
 
   const keyed: [string, (c: BackgroundAgentClient) => Promise<unknown>][] = [
@@ -320,6 +329,28 @@ describe("the task list store", () => {
     store.stop();
   });
 
+  it("an unknown or missing status polls fast, as the queued task it is shown as", async () => {
+    vi.useFakeTimers();
+    for (const status of ["handed_over", undefined]) {
+      const { store, listTasks } = storeWith(async () => ({ tasks: [{ id: "t1", status, created_at: 1 }] }));
+      store.start();
+      await vi.advanceTimersByTimeAsync(4_000);
+      expect(listTasks).toHaveBeenCalledTimes(2);
+      store.stop();
+    }
+  });
+
+  it("says nothing once stopped, even when a load in flight ends later", async () => {
+    let release!: (v: { tasks: BackgroundTask[] }) => void;
+    const { store, states } = storeWith(() => new Promise((r) => (release = r)));
+    store.start();
+    store.stop();
+    release({ tasks: [{ id: "old", status: "completed" }] });
+    await Promise.resolve();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(states).toEqual([]);
+  });
+
   it("upsert merges one task and polls fast again", async () => {
     vi.useFakeTimers();
     const { store, listTasks } = storeWith(async () => ({ tasks: [] }));
@@ -360,6 +391,32 @@ describe("the task list hooks", () => {
     hook.rerender({ c: null });
     await act(() => vi.advanceTimersByTimeAsync(60_000));
     expect(listTasks).toHaveBeenCalledTimes(2);
+    hook.unmount();
+  });
+
+  it("empties the list on sign-out and starts a new user's list empty, ignoring the old user's late answer", async () => {
+    const pending = (tasks: BackgroundTask[]) => {
+      let release!: () => void;
+      const listTasks = vi.fn(() => new Promise<{ tasks: BackgroundTask[] }>((r) => (release = () => r({ tasks }))));
+      return { client: { listTasks } as unknown as BackgroundAgentClient, release: () => act(async () => release()) };
+    };
+    const first = pending([{ id: "a1", status: "completed", created_at: 1 }]);
+    const hook = renderHook(({ c }) => useTaskList(c), { initialProps: { c: first.client as BackgroundAgentClient | null } });
+    await first.release();
+    expect(hook.result.current).toMatchObject({ loading: false, tasks: [{ id: "a1" }] });
+
+    hook.rerender({ c: null });
+    expect(hook.result.current).toMatchObject({ loading: false, tasks: [], error: null, unavailable: false });
+
+    const second = pending([{ id: "b-old", status: "completed", created_at: 1 }]);
+    hook.rerender({ c: second.client });
+    const third = pending([{ id: "c1", status: "completed", created_at: 1 }]);
+    hook.rerender({ c: third.client });
+    expect(hook.result.current).toMatchObject({ loading: true, tasks: [] });
+    await second.release();
+    expect(hook.result.current).toMatchObject({ loading: true, tasks: [] });
+    await third.release();
+    expect(hook.result.current).toMatchObject({ loading: false, tasks: [{ id: "c1" }] });
     hook.unmount();
   });
 

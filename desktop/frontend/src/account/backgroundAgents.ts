@@ -20,7 +20,7 @@ export class AgentHttpError extends Error {
   }
 }
 
-/** The error of a failed answer: `detail` when it is a text, else `detail.code`; an unreadable body counts as empty. */
+/** The error of a failed answer: `detail` when it is a text, else `detail.code`; an unreadable body or an empty text counts as none. */
 export async function agentHttpErrorOf(response: Response): Promise<AgentHttpError> {
   let body: unknown = null;
   try {
@@ -32,7 +32,7 @@ export async function agentHttpErrorOf(response: Response): Promise<AgentHttpErr
   let value: string | undefined;
   if (typeof detail === "string") value = detail;
   else if (detail && typeof detail === "object" && typeof (detail as { code?: unknown }).code === "string") value = (detail as { code: string }).code;
-  return new AgentHttpError(response.status, value ?? `HTTP ${response.status}`, value);
+  return value ? new AgentHttpError(response.status, value, value) : new AgentHttpError(response.status, `HTTP ${response.status}`);
 }
 
 export function newIdempotencyKey(): string {
@@ -200,7 +200,13 @@ export function createBackgroundAgentClient(options: BackgroundAgentClientOption
   async function call<T>(method: string, path: string, body?: unknown, key: string | null = null): Promise<T> {
     const response = await exchange(method, path, body, key);
     const text = await response.text();
-    return (text ? JSON.parse(text) : null) as T;
+    if (!text) return null as T;
+    try {
+      return JSON.parse(text) as T;
+    } catch {
+      // A portal or proxy page answered in the service's place.
+      throw new AgentHttpError(response.status, `HTTP ${response.status}`);
+    }
   }
 
   const list = async (path: string, member: string): Promise<Json[]> => {
@@ -429,11 +435,14 @@ export function mergeTasks(tasks: readonly BackgroundTask[], incoming: readonly 
 export function createTaskListStore(client: BackgroundAgentClient, onChange: (state: TaskListState) => void, options: { isVisible(): boolean }): TaskListStore {
   let state: TaskListState = { tasks: [], loading: true, error: null, unavailable: false };
   let started = false;
+  let ended = false;
   let since: number | null = null;
   let running: Promise<void> | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
 
   const set = (next: Partial<TaskListState>) => {
+    // A stopped store belongs to a client that is gone; a load it had in flight must not reach the screen.
+    if (ended) return;
     state = { ...state, ...next };
     onChange(state);
   };
@@ -444,7 +453,7 @@ export function createTaskListStore(client: BackgroundAgentClient, onChange: (st
   const schedule = () => {
     cancelTimer();
     if (!started || state.unavailable) return;
-    const fast = state.tasks.some((t) => typeof t.status === "string" && FAST_POLLING.has(t.status));
+    const fast = state.tasks.some((t) => isFastPollingStatus(t.status));
     timer = setTimeout(poll, fast ? FAST_POLL_MS : SLOW_POLL_MS);
   };
   const load = (full: boolean): Promise<void> => {
@@ -478,6 +487,7 @@ export function createTaskListStore(client: BackgroundAgentClient, onChange: (st
     },
     stop() {
       started = false;
+      ended = true;
       cancelTimer();
     },
     async refresh() {
@@ -502,14 +512,17 @@ const pageVisible = () => typeof document === "undefined" || document.visibility
 
 /** One store while the client exists, polling while the page shows and woken when it shows again. */
 export function useTaskList(client: BackgroundAgentClient | null): TaskListState & { refresh(): void; upsert(task: BackgroundTask): void } {
-  const [state, setState] = useState<TaskListState>({ tasks: [], loading: client !== null, error: null, unavailable: false });
+  // The list is held with the client it came from, so another user's tasks never show, not even for a render.
+  const [held, setHeld] = useState<{ client: BackgroundAgentClient; state: TaskListState } | null>(null);
   const [store, setStore] = useState<TaskListStore | null>(null);
+  const state: TaskListState = held && held.client === client ? held.state : { tasks: [], loading: client !== null, error: null, unavailable: false };
   useEffect(() => {
     if (!client) {
       setStore(null);
+      setHeld(null);
       return;
     }
-    const made = createTaskListStore(client, setState, { isVisible: pageVisible });
+    const made = createTaskListStore(client, (next) => setHeld({ client, state: next }), { isVisible: pageVisible });
     setStore(made);
     made.start();
     const onVisibility = () => {

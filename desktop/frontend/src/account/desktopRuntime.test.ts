@@ -251,6 +251,27 @@ describe("running steps", () => {
     expect(agents.exportTask).toHaveBeenCalledWith("42", "docx");
   });
 
+  it("a 404 on one step's claim or report skips that step and keeps this computer offered", async () => {
+    vi.useFakeTimers();
+    const agents = fakeAgents({
+      work: async () => [step("a"), step("b"), step("c")],
+      claim: async (taskId) => {
+        if (taskId === "task-a") throw new AgentHttpError(404, "HTTP 404");
+        return { input: { source_task_id: "src-1" }, task: { instruction: taskId } };
+      },
+      report: async () => {
+        if (agents.reportStep.mock.calls.length === 1) throw new AgentHttpError(404, "HTTP 404");
+      },
+    });
+    const { runtime, availability } = runtimeOn(agents);
+    runtime.start();
+    expect(await callTimes(agents.work, 15_000)).toEqual([0, 15_000]);
+    runtime.stop();
+    expect(availability).toEqual([true]);
+    expect(agents.claimStep.mock.calls.slice(0, 3).map((c) => c[0])).toEqual(["task-a", "task-b", "task-c"]);
+    expect(agents.reportStep.mock.calls.slice(0, 2).map((c) => c[0])).toEqual(["task-b", "task-c"]);
+  });
+
   it("a handler's unexpected failure reports local_error; a failing report fails the pass", async () => {
     vi.useFakeTimers();
     const agents = fakeAgents({
@@ -269,7 +290,7 @@ describe("running steps", () => {
     expect(await callTimes(agents.work, 30_000)).toEqual([0, 30_000]);
     runtime.stop();
     expect(agents.reportStep.mock.calls[0][3]).toEqual({ status: "failed", error: "local_error" });
-    expect(shell.calls.find((c) => c.cmd === "read_file")?.args).toEqual({ path: "/srv/files/a.txt", maxBytes: 24_000 });
+    expect(shell.calls.find((c) => c.cmd === "read_file")?.args).toEqual({ path: "/srv/files/a.txt", maxBytes: 24_000, within: "/srv/files/" });
   });
 });
 
@@ -338,7 +359,11 @@ describe("local names and paths", () => {
     localStorage.setItem(FILES_ROOT_KEY, "/srv");
     const names = Array.from({ length: 45 }, (_, i) => ({ name: `f${i}`, is_dir: false }));
     const listings = [names, []];
-    shell.commands.set("list_dir", () => listings.shift());
+    const asked: unknown[] = [];
+    shell.commands.set("list_dir", (a) => {
+      asked.push(a);
+      return listings.shift();
+    });
     vi.useFakeTimers();
     const agents = fakeAgents({
       work: async () => [
@@ -356,6 +381,8 @@ describe("local names and paths", () => {
       { status: "completed", summary: names.slice(0, 40).map((n) => n.name).join(", ") },
       { status: "completed", summary: "(empty)" },
     ]);
+    // The back end resolves links and keeps the target inside the root.
+    expect(asked[0]).toMatchObject({ path: "/srv/docs", within: "/srv" });
   });
 
   it("encodes large byte arrays as standard Base64", () => {

@@ -137,14 +137,17 @@ export const openTaskReportInWord: StepHandler = async (client, claim, strings) 
   return { status: "completed", summary: strings.openedSummary(file) };
 };
 
+// The text check above refuses climbing by name; `within` has the back end refuse what only links reveal.
 const listFiles: StepHandler = async (_client, claim) => {
-  const entries = await invoke<unknown[]>("list_dir", { path: resolveInsideFilesRoot(filesRoot(), claim?.input?.path) });
+  const root = filesRoot();
+  const entries = await invoke<unknown[]>("list_dir", { path: resolveInsideFilesRoot(root, claim?.input?.path), within: root });
   const names = (Array.isArray(entries) ? entries : []).slice(0, LIST_NAMES).map((e) => String((e as { name?: unknown })?.name ?? ""));
   return { status: "completed", summary: names.length ? names.join(", ") : "(empty)" };
 };
 
 const readFiles: StepHandler = async (_client, claim) => {
-  const text = await invoke<string>("read_file", { path: resolveInsideFilesRoot(filesRoot(), claim?.input?.path), maxBytes: READ_MAX_BYTES });
+  const root = filesRoot();
+  const text = await invoke<string>("read_file", { path: resolveInsideFilesRoot(root, claim?.input?.path), maxBytes: READ_MAX_BYTES, within: root });
   return { status: "completed", summary: String(text ?? "").slice(0, READ_SUMMARY_CHARS) };
 };
 
@@ -183,6 +186,8 @@ export interface DesktopRuntimeOptions {
 }
 
 const statusOf = (err: unknown) => (err instanceof AgentHttpError ? err.status : 0);
+/** A claim or report refused for that step alone; the runtime itself stays registered. */
+const isStepRefusal = (err: unknown) => [403, 404, 409].includes(statusOf(err));
 const seconds = (value: unknown, fallback: number, least: number) => (typeof value === "number" && Number.isFinite(value) && value !== 0 ? Math.max(least, value) : fallback);
 
 export function createDesktopRuntime(options: DesktopRuntimeOptions): { start(): void; stop(): void } {
@@ -233,8 +238,8 @@ export function createDesktopRuntime(options: DesktopRuntimeOptions): { start():
     try {
       claim = await client.claimStep(step.task_id, step.step_id, runtimeId);
     } catch (err) {
-      // Another runtime has it, or it is not this one's.
-      if (statusOf(err) === 409 || statusOf(err) === 403) return;
+      // Another runtime has it, it is not this one's, or the step is gone: only this step is lost.
+      if (isStepRefusal(err)) return;
       throw err;
     }
     let result: StepResult;
@@ -246,7 +251,7 @@ export function createDesktopRuntime(options: DesktopRuntimeOptions): { start():
     try {
       await client.reportStep(step.task_id, step.step_id, runtimeId, result);
     } catch (err) {
-      if (statusOf(err) !== 409) throw err;
+      if (!isStepRefusal(err)) throw err;
     }
   }
 

@@ -614,7 +614,8 @@ describe("image and task turns", () => {
       const h = harness({ createBackgroundAgentClient: () => client });
       h.driver.setTools((t) => ({ ...t, task: true }));
       await typeAndSend(h, "summarise my week");
-      expect(client.submit).toHaveBeenCalledWith({ instruction: "summarise my week", when: "now", agentId: null, conversationId: "chat-1" }, expect.stringMatching(/^corv-/));
+      // The service's key form, not the chat's id form.
+      expect(client.submit).toHaveBeenCalledWith({ instruction: "summarise my week", when: "now", agentId: null, conversationId: "chat-1" }, expect.stringMatching(/^corv-([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|[0-9a-f]{32})$/));
       expect(lastMessage(h)?.taskCard).toEqual({ id: "t1", status: "queued", result: "", actions: [] });
       expect(h.notices).toEqual(["The task is in Tasks, but this chat did not keep it."]);
       expect(h.driver.getState()).toMatchObject({ busy: false, tools: { task: false } });
@@ -769,6 +770,7 @@ describe("a task turn against the agents' client", () => {
     };
     const h = harness({
       backgroundModel: () => model,
+      newIdempotencyKey: () => "corv-key-1",
       createBackgroundAgentClient: (token) => createBackgroundAgentClient({ baseUrl: "https://agents.test/api/background-agent", surface: "desktop", getToken: async () => token, fetch: fetchFn }),
     });
     h.driver.setTools((t) => ({ ...t, task: true }));
@@ -776,7 +778,7 @@ describe("a task turn against the agents' client", () => {
     expect(posts).toHaveLength(1);
     expect(posts[0].url).toBe("https://agents.test/api/background-agent/tasks");
     expect(posts[0].body).toEqual({ instruction: "summarise my week", client: "desktop", conversation_id: "chat-1", ...(agentId ? { agent_id: agentId } : {}) });
-    expect(posts[0].key).toMatch(/^corv-/);
+    expect(posts[0].key).toBe("corv-key-1");
     expect(lastMessage(h)?.taskCard?.id).toBe("t9");
   });
 

@@ -29,7 +29,7 @@ import {
   type Followups,
 } from "../chatTypes";
 import { looksLikeChatMessage } from "../looksLikeChat";
-import type { BackgroundAgentClient, BackgroundTask } from "../../account/backgroundAgents";
+import { newIdempotencyKey, type BackgroundAgentClient, type BackgroundTask } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
@@ -127,6 +127,8 @@ export interface TurnRunsDeps {
   /** The client-action loop; without one every action is answered as not available here. */
   runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   newId?(): string;
+  /** The key a task submit goes with; the agents' client's own form by default. */
+  newIdempotencyKey?(): string;
   now?(): number;
 }
 
@@ -430,7 +432,7 @@ export class TurnRuns extends Store<RunState> {
     try {
       const model = this.deps.backgroundModel?.() ?? "default";
       const client = this.deps.createBackgroundAgentClient(token);
-      const answer = await client.submit({ instruction: text, when: "now", agentId: model === "default" ? null : model, conversationId: chatId }, `corv-${this.newId()}`);
+      const answer = await client.submit({ instruction: text, when: "now", agentId: model === "default" ? null : model, conversationId: chatId }, (this.deps.newIdempotencyKey ?? newIdempotencyKey)());
       if (answer.lane === "schedule") {
         this.deps.notify(t.requestFailed, "error");
       } else if (answer.task) {
