@@ -27,7 +27,7 @@ import {
   type Followups,
 } from "../chatTypes";
 import { looksLikeChatMessage } from "../looksLikeChat";
-import type { BackgroundAgentClient, BackgroundTask } from "../../account/backgroundAgents";
+import type { BackgroundAgentClient, BackgroundTask, Decision } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
@@ -420,9 +420,7 @@ export class TurnRuns extends Store<RunState> {
         // its own conversation; only a newer turn running there keeps it out of that turn's answer.
         if (gen === this.generation || this.state.runChatId !== chatId) {
           this.updateChatMessages(chatId, (m) => [...m, { role: "assistant", content: "", taskCard: card }]);
-          this.tasks.follow(client, task.id, card.status, (fresh) =>
-            this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === fresh.id ? { ...m, taskCard: fresh } : m))),
-          );
+          this.tasks.follow(client, task.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
         }
         if (answer.chat_saved === false) this.deps.notify(t.taskChatNotSaved, "info");
         else void this.session.refreshHistory();
@@ -435,6 +433,23 @@ export class TurnRuns extends Store<RunState> {
       if (gen === this.generation) this.unbindRun(true);
     }
     return true;
+  }
+
+  /** Answers a task card's request for approval; the card takes the service's answer and is followed again. Failures are passed on. */
+  async decideTask(taskId: string, decision: Decision | Record<string, Decision>): Promise<BackgroundTask> {
+    const token = await this.session.getTokenOrReauth(false);
+    if (!token) throw new Error("no token");
+    const chatId = this.state.activeChatId;
+    const client = this.deps.createBackgroundAgentClient(token);
+    const task = await client.decide(taskId, decision);
+    const card: BackgroundTask = { id: task.id ?? taskId, status: task.status, result: task.result, actions: task.actions };
+    this.replaceTaskCard(chatId, card);
+    this.tasks.follow(client, card.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
+    return task;
+  }
+
+  private replaceTaskCard(chatId: string, card: BackgroundTask): void {
+    this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === card.id ? { ...m, taskCard: card } : m)));
   }
 
   private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
