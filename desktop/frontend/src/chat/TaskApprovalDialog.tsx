@@ -1,18 +1,13 @@
 // The chat screen's dialog for the newest task card that waits for the user's approval. It holds no
 // state of its own beyond the answer in flight: the card's next state decides whether it stays open.
 import { useId, useState } from "react";
-import { agentErrorText, hasAgentErrorText } from "../account/agentErrors";
-import { AgentHttpError, agentText, isPendingAction, type AgentAction } from "../account/backgroundAgents";
+import { agentText, isPendingAction, type AgentAction } from "../account/backgroundAgents";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import { ApprovalPanel, type DecisionBody } from "../account/tasks/ApprovalPanel";
+import { failureText } from "../account/tasks/taskTexts";
 import type { LocaleCode } from "../i18n/types";
 import { useChatCores, useCoreSlice } from "./chatHooks";
 import "../account/tasks/tasks.css";
-
-export function decisionErrorText(err: unknown, locale: LocaleCode): string {
-  const code = err instanceof AgentHttpError ? err.code : undefined;
-  return code && hasAgentErrorText(code) ? agentErrorText(code, locale) : agentText(locale, "approval.failed");
-}
 
 export function TaskApprovalDialog({ locale }: { locale: LocaleCode }) {
   const { runs } = useChatCores();
@@ -29,7 +24,7 @@ export function TaskApprovalDialog({ locale }: { locale: LocaleCode }) {
     try {
       await runs.decideTask(waiting.id, body);
     } catch (err) {
-      setError({ task: waiting.id, text: decisionErrorText(err, locale) });
+      setError({ task: waiting.id, text: failureText(locale, err, "approval.failed") });
     } finally {
       setBusy(false);
     }

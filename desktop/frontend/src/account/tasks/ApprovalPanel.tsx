@@ -1,5 +1,6 @@
 // What a background task asks the user to allow: the task detail shows it, and the chat screen shows
 // the same rows as a dialog for its newest waiting card.
+import { useId } from "react";
 import type { AgentAction, Decision } from "../backgroundAgents";
 import { actionKindTextKey, actionRisk, agentText, riskTextKey } from "../backgroundAgents";
 
@@ -17,10 +18,12 @@ export interface ApprovalPanelProps {
 
 export function ApprovalPanel({ locale, actions, agentName, busy, onDecide, titleId }: ApprovalPanelProps) {
   const text = (key: string, params?: Record<string, string>) => agentText(locale, key, params);
+  const ownId = useId();
+  const headingId = titleId ?? ownId;
   const several = actions.length > 1;
   return (
-    <section className="approval-panel" aria-labelledby={titleId}>
-      <h3 className="approval-title" id={titleId}>
+    <section className="approval-panel" aria-labelledby={headingId}>
+      <h3 className="approval-title" id={headingId}>
         {text("approval.title")}
       </h3>
       <p className="approval-lead">{text("approval.lead", { name: agentName })}</p>
