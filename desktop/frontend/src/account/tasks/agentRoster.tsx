@@ -34,16 +34,23 @@ export function AgentPhoto({ url }: { url?: string | null }) {
   return url ? <img className="agent-photo" src={url} alt="" /> : <span className="agent-photo agent-photo-spinner" aria-hidden="true" />;
 }
 
+/** Name (or the section's word when empty), the default badge and the start of the goal. */
+export function AgentLabel({ agent, locale }: { agent: Agent; locale: string }) {
+  return (
+    <span>
+      <span className="agent-name">{agent.name || agentText(locale, "agents.title")}</span>{" "}
+      {agent.is_default && <span className="agent-badge">{agentText(locale, "agents.default")}</span>}
+      <br />
+      <span className="agent-goal">{(agent.goal ?? "").slice(0, GOAL_PREVIEW_CHARS)}</span>
+    </span>
+  );
+}
+
 export function AgentMark({ agent, locale }: { agent: Agent; locale: string }) {
   return (
     <>
       <AgentPhoto url={agent.avatar_url} />
-      <span>
-        <span className="agent-name">{agent.name || agentText(locale, "agents.title")}</span>{" "}
-        {agent.is_default && <span className="agent-badge">{agentText(locale, "agents.default")}</span>}
-        <br />
-        <span className="agent-goal">{(agent.goal ?? "").slice(0, GOAL_PREVIEW_CHARS)}</span>
-      </span>
+      <AgentLabel agent={agent} locale={locale} />
     </>
   );
 }
