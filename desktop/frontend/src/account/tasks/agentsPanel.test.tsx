@@ -60,6 +60,15 @@ async function renderPanel(client: BackgroundAgentClient, extra: Partial<Paramet
   return notify;
 }
 
+/** Chooses a picture with the editor's photo button and takes the crop as it is. */
+async function changePhoto() {
+  fireEvent.click(screen.getByRole("button", { name: "Change photo" }));
+  fireEvent.change(screen.getByTestId("avatar-file-input"), { target: { files: [new File(["x"], "me.png", { type: "image/png" })] } });
+  await settle();
+  fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
+  await settle();
+}
+
 const openAgent = (name: string) => fireEvent.click(screen.getByRole("button", { name: new RegExp(`^${name}`) }));
 
 describe("the agents roster", () => {
@@ -146,11 +155,7 @@ describe("the agent editor", () => {
     await renderPanel(f.client, { uploadPhoto, media });
     fireEvent.click(screen.getByRole("button", { name: "New agent" }));
     fireEvent.change(screen.getByRole("textbox", { name: "Name" }), { target: { value: "Cleo" } });
-    fireEvent.click(screen.getByRole("button", { name: "Change photo" }));
-    fireEvent.change(screen.getByTestId("avatar-file-input"), { target: { files: [new File(["x"], "me.png", { type: "image/png" })] } });
-    await settle();
-    fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
-    await settle();
+    await changePhoto();
     const path = uploadPhoto.mock.calls[0][2];
     expect(path).toMatch(/^\/api\/avatar\/agent\/[0-9a-f]{25}$/);
     // Nothing is saved yet: the form holds the photo until the agent exists.
@@ -167,11 +172,7 @@ describe("the agent editor", () => {
     await renderPanel(f.client, { uploadPhoto, media });
     openAgent("Atlas");
     fireEvent.change(screen.getByRole("textbox", { name: "Main goal" }), { target: { value: "Mail and calendar" } });
-    fireEvent.click(screen.getByRole("button", { name: "Change photo" }));
-    fireEvent.change(screen.getByTestId("avatar-file-input"), { target: { files: [new File(["x"], "me.png", { type: "image/png" })] } });
-    await settle();
-    fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
-    await settle();
+    await changePhoto();
     expect(uploadPhoto.mock.calls[0][2]).toBe("/api/avatar/agent/ag-2");
     expect(f.calls.saveAgent).toHaveBeenCalledWith("ag-2", expect.objectContaining({ goal: "Mail and calendar", avatar_url: "https://cdn.test/api/avatar/agent/ag-2.jpg" }));
     // Still in the editor, on the saved agent.
