@@ -105,6 +105,15 @@ describe("the task model", () => {
     assert.equal(second.status, "completed");
   });
 
+  test("cancel and duplicate take a request without a body, as the client sends them", async () => {
+    const { data } = await post("/tasks", { instruction: "Research venues" });
+    const cancelled = await call(`/tasks/${data.task.id}/cancel`, { method: "POST" });
+    assert.deepEqual([cancelled.status, cancelled.data.status], [200, "cancelled"]);
+    const copy = await call("/agents/default/duplicate", { method: "POST" });
+    assert.equal(copy.status, 200);
+    await call(`/agents/${copy.data.id}`, { method: "DELETE" });
+  });
+
   test("cancel and follow-up refuse with the service's codes", async () => {
     const { data } = await post("/tasks", { instruction: "Research venues" });
     assert.equal((await post(`/tasks/${data.task.id}/follow-up`, { instruction: "and prices" })).data.detail, "task_in_progress");
