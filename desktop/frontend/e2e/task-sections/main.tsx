@@ -29,7 +29,7 @@ window.addEventListener(RUNTIME_WAKE_EVENT, () => wakes.push(Date.now()));
 function Sections() {
   const { showToast } = useToast();
   return (
-    <main style={{ maxWidth: 760, margin: "0 auto", padding: 24 }}>
+    <main style={{ width: "100%", maxWidth: 760, margin: "0 auto", padding: 24, boxSizing: "border-box" }}>
       {view === "agents" ? (
         <BackgroundAgentsPanel accessToken={token} locale="en" notify={showToast} client={client} />
       ) : (

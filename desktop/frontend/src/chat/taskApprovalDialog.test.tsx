@@ -30,7 +30,7 @@ const waitingCard = (id: string, actions: { id: string; kind: string; summary: s
 });
 
 // The real driver with a fake service: chat turns are recorded and left open; the task client is the test's.
-function harness(over: { loadMessages?: ChatMessage[]; submit?: () => Promise<unknown>; decide: (id: string, body: unknown) => Promise<BackgroundTask> }) {
+function harness(over: { loadMessages?: ChatMessage[]; submit?: () => Promise<unknown>; decide: (id: string, body: unknown) => Promise<BackgroundTask>; task?: (id: string) => Promise<BackgroundTask> }) {
   let driver: TurnDriver | null = null;
   const sent: string[] = [];
   const decide = vi.fn(over.decide);
@@ -47,7 +47,7 @@ function harness(over: { loadMessages?: ChatMessage[]; submit?: () => Promise<un
       return new Promise<string>(() => {});
     },
     createBackgroundAgentClient: () =>
-      ({ submit: over.submit ?? (async () => ({})), task: () => new Promise(() => {}), decide }) as unknown as ReturnType<NonNullable<ChatServices["createBackgroundAgentClient"]>>,
+      ({ submit: over.submit ?? (async () => ({})), task: over.task ?? (() => new Promise(() => {})), decide }) as unknown as ReturnType<NonNullable<ChatServices["createBackgroundAgentClient"]>>,
   };
   return { services, sent, decide, driver: () => driver! };
 }
@@ -116,10 +116,26 @@ describe("the task approval dialog over the chat", () => {
     expect(h.sent).toEqual(["and then hello"]);
   });
 
+  it("a conflict on a card nobody follows reloads it, and the dialog closes once the card no longer waits", async () => {
+    const card = waitingCard("t1", [{ id: "a1", kind: "send", summary: "Send the report" }]);
+    const task = vi.fn(async () => ({ ...card, status: "completed", actions: [{ id: "a1", state: "executed" }] }));
+    const h = harness({ loadMessages: [{ role: "assistant", content: "", taskCard: card }], decide: async () => Promise.reject(new AgentHttpError(409, "state_changed", "state_changed")), task });
+    render(<App services={h.services} />);
+    await settle();
+    await act(() => h.driver().openConversation("c1"));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Allow" }));
+    await settle();
+    expect(task).toHaveBeenCalledWith("t1");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(h.driver().getState().messages[0].taskCard?.status).toBe("completed");
+  });
+
   it("keeps the dialog with the code's text, or the decision's own, when the answer fails", async () => {
     const card = waitingCard("t1", [{ id: "a1", kind: "send", summary: "Send the report" }]);
     const failures = [new AgentHttpError(409, "not_waiting_approval", "not_waiting_approval"), new AgentHttpError(500, "boom", "boom")];
-    const h = harness({ loadMessages: [{ role: "assistant", content: "", taskCard: card }], decide: async () => Promise.reject(failures.shift()) });
+    // The reloaded copy still waits (another device answered part of it), so the dialog stays.
+    const h = harness({ loadMessages: [{ role: "assistant", content: "", taskCard: card }], decide: async () => Promise.reject(failures.shift()), task: async () => card });
     render(<App services={h.services} />);
     await settle();
     await act(() => h.driver().openConversation("c1"));

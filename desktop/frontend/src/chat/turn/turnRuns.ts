@@ -8,6 +8,7 @@
 
 import { activityLocale, agentStepItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
 import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
+import { isConflict } from "../../account/tasks/taskTexts";
 import type { LocaleStrings } from "../../i18n/types";
 import { formatMcpSyncNotice, noticeToast } from "../../integrations/mcpSyncNotice";
 import { joinAnswerPiece, stripToolMarkup, ToolMarkupFilter } from "../answerAssembly";
@@ -441,7 +442,18 @@ export class TurnRuns extends Store<RunState> {
     if (!token) throw new Error("no token");
     const chatId = this.state.activeChatId;
     const client = this.deps.createBackgroundAgentClient(token);
-    const task = await client.decide(taskId, decision);
+    let task: BackgroundTask;
+    try {
+      task = await client.decide(taskId, decision);
+    } catch (err) {
+      // The task moved on elsewhere: a card loaded from history is followed by no one, so it is
+      // brought up to date here, or the dialog and the held queue would wait on it for ever.
+      if (isConflict(err)) {
+        const fresh = await client.task(taskId).catch(() => null);
+        if (fresh) this.replaceTaskCard(chatId, { id: fresh.id ?? taskId, status: fresh.status, result: fresh.result, actions: fresh.actions });
+      }
+      throw err;
+    }
     const card: BackgroundTask = { id: task.id ?? taskId, status: task.status, result: task.result, actions: task.actions };
     this.replaceTaskCard(chatId, card);
     this.tasks.follow(client, card.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
