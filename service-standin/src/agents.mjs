@@ -14,6 +14,8 @@ const FINISHED = new Set(["completed", "failed", "cancelled"]);
 const LOCAL_CAPABILITIES = ["document.open_word", "files.list", "files.read"];
 const EVERY_MINUTES = { daily: 1440, weekly: 10080 };
 const NEEDS_APPROVAL = /\bsend\b/i;
+const NEEDS_DRAFT = /\bdraft\b/i;
+const DEFAULT_RULES = { can_read: true, can_draft: true, can_send: false, require_approval: ["send"], never: [], notes: [] };
 const DOCX_TYPE = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 
 const newId = (prefix) => `${prefix}-${crypto.randomBytes(6).toString("hex")}`;
@@ -83,6 +85,8 @@ export class TaskBook {
     if (task.status === "running" && NEEDS_APPROVAL.test(task.instruction) && task.actions.length === 0) {
       task.status = "waiting_approval";
       task.actions = [{ id: "act-1", kind: "send", state: "pending_approval", summary: `Send: ${task.instruction}`, target: { to: "team@example.test", subject: task.instruction } }];
+      // An instruction that also asks for a draft waits for two answers, so each can be given alone.
+      if (NEEDS_DRAFT.test(task.instruction)) task.actions.push({ id: "act-2", kind: "draft", state: "pending_approval", summary: `Draft: ${task.instruction}`, detail: "Saved to your drafts" });
       this.touch(task);
     } else if (i >= 0 && i < PROGRESSION.length - 1) {
       task.status = PROGRESSION[i + 1];
@@ -246,7 +250,7 @@ export class TaskBook {
   }
 
   agentList(user) {
-    if (!this.agents.has(user)) this.agents.set(user, [{ id: "default", name: "Norwenthal", instructions: "", hidden: false }]);
+    if (!this.agents.has(user)) this.agents.set(user, [{ id: "default", name: "Norwenthal", is_default: true, avatar_url: null, goal: "", preferences: [], rules: { ...DEFAULT_RULES }, instructions: "", hidden: false }]);
     return this.agents.get(user);
   }
 
@@ -257,7 +261,7 @@ export class TaskBook {
     const name = typeof body.name === "string" ? body.name.trim() : held?.name ?? "";
     if (!name) return refuse(422, "name_required");
     if (creating && list.length >= MAX_AGENTS) return refuse(409, "agent_limit");
-    const agent = { ...(held ?? { id: newId("agent"), hidden: false }), ...body, name, id: held?.id ?? newId("agent") };
+    const agent = { ...(held ?? { id: newId("agent"), hidden: false }), ...body, name, id: held?.id ?? newId("agent"), is_default: held?.is_default === true };
     if (held) list[list.indexOf(held)] = agent;
     else list.push(agent);
     return ok(agent);

@@ -58,8 +58,9 @@ async function readBody(req) {
   return (await readRawBody(req)).toString("utf8");
 }
 
-async function readJson(req) {
+async function readJson(req, { emptyIsObject = false } = {}) {
   const text = await readBody(req);
+  if (emptyIsObject && text.trim() === "") return {};
   try {
     const body = JSON.parse(text);
     if (body === null || typeof body !== "object" || Array.isArray(body)) throw new Error("not an object");
@@ -300,7 +301,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       rest: url.pathname.slice("/api/background-agent".length),
       query: url.searchParams,
       user,
-      readJson: () => readJson(req),
+      // Cancel, duplicate and the like are posted without a body.
+      readJson: () => readJson(req, { emptyIsObject: true }),
       key: req.headers["idempotency-key"],
       saveToChat: (conversation, instruction) => {
         store.ensure(user, conversation, instruction);

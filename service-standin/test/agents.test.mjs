@@ -93,6 +93,27 @@ describe("the task model", () => {
     assert.ok(decided.data.events.some((e) => e.event === "approval"));
   });
 
+  test("a send that also drafts waits for two answers and stays waiting until both are given", async () => {
+    const { data } = await post("/tasks", { instruction: "Send and draft the notes" });
+    const id = data.task.id;
+    await call(`/tasks/${id}`);
+    const waiting = (await call(`/tasks/${id}`)).data;
+    assert.deepEqual(waiting.actions.map((a) => [a.id, a.kind, a.state]), [["act-1", "send", "pending_approval"], ["act-2", "draft", "pending_approval"]]);
+    const first = (await post(`/tasks/${id}/approval`, { actions: { "act-2": "approve" } })).data;
+    assert.deepEqual([first.status, first.actions.map((a) => a.state)], ["waiting_approval", ["pending_approval", "executed"]]);
+    const second = (await post(`/tasks/${id}/approval`, { actions: { "act-1": "reject" } })).data;
+    assert.equal(second.status, "completed");
+  });
+
+  test("cancel and duplicate take a request without a body, as the client sends them", async () => {
+    const { data } = await post("/tasks", { instruction: "Research venues" });
+    const cancelled = await call(`/tasks/${data.task.id}/cancel`, { method: "POST" });
+    assert.deepEqual([cancelled.status, cancelled.data.status], [200, "cancelled"]);
+    const copy = await call("/agents/default/duplicate", { method: "POST" });
+    assert.equal(copy.status, 200);
+    await call(`/agents/${copy.data.id}`, { method: "DELETE" });
+  });
+
   test("cancel and follow-up refuse with the service's codes", async () => {
     const { data } = await post("/tasks", { instruction: "Research venues" });
     assert.equal((await post(`/tasks/${data.task.id}/follow-up`, { instruction: "and prices" })).data.detail, "task_in_progress");
@@ -105,11 +126,16 @@ describe("the task model", () => {
 
   test("agents: a default that stays, a limit, names required, hidden ones on request", async () => {
     const token = BOB;
-    assert.deepEqual((await call("/agents", { token })).data.agents.map((a) => a.id), ["default"]);
+    const [first] = (await call("/agents", { token })).data.agents;
+    assert.deepEqual([first.id, first.is_default, first.rules.can_read], ["default", true, true]);
     assert.equal((await post("/agents", { name: "  " }, { token })).data.detail, "name_required");
     const made = await post("/agents", { name: "Researcher" }, { token });
+    const copyOfDefault = await post("/agents/default/duplicate", {}, { token });
+    assert.equal(copyOfDefault.data.is_default, false);
+    await call(`/agents/${copyOfDefault.data.id}`, { method: "DELETE", token });
     const copy = await post(`/agents/${made.data.id}/duplicate`, {}, { token });
     assert.equal(copy.data.name, "Researcher (copy)");
+    assert.equal(copy.data.is_default, false);
     await post(`/agents/${copy.data.id}/hide`, { hidden: true }, { token });
     assert.equal((await call("/agents", { token })).data.agents.length, 2);
     assert.equal((await call("/agents?include_hidden=true", { token })).data.agents.length, 3);

@@ -11,6 +11,7 @@ import { WallpaperLayer } from "../shell/wallpaper/WallpaperLayer";
 import { ChatCoresProvider, useCoreSlice } from "./chatHooks";
 import { defaultChatServices, type ChatServices } from "./chatServices";
 import type { ScreenProps } from "./screens/screen";
+import { TaskApprovalDialog } from "./TaskApprovalDialog";
 import { TitleBar } from "./TitleBar";
 import { selectTaskAwaitingApproval, useChatCore, useChatCoreView, useWholeTurnWhile, type ChatScreenCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
@@ -97,6 +98,7 @@ export function App({ services = defaultChatServices }: { services?: ChatService
               <Screen t={t} signedIn={screen.signedInWith} startNewChat={screen.startNewChat} openChat={screen.openChat} />
             </Suspense>
           </div>
+          {taskAwaiting && token !== null && <TaskApprovalDialog locale={t.code} />}
           {banner === "reauth" && token !== null && <ReauthSheet />}
         </div>
       </div>

@@ -3,6 +3,7 @@
 // subscribe/getState, and components read slices of one core through the hooks of chatHooks; this
 // composition wires the cores to each other and gives tests and the orb one merged view.
 
+import type { Decision } from "../account/backgroundAgents";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import type { UsageRecord } from "../account/usageRecord";
 import type { ChatStreamHandlers } from "./chatTypes";
@@ -219,6 +220,7 @@ export class TurnDriver implements ChatCores {
   sendFollowup = (text: string) => this.runs.sendFollowup(text);
   retryLastTurn = (text: string) => this.runs.retryLastTurn(text);
   closeTask = () => this.runs.closeTask();
+  decideTask = (taskId: string, decision: Decision | Record<string, Decision>) => this.runs.decideTask(taskId, decision);
   openConversation = (chatId: string) => this.runs.openConversation(chatId);
   startNewChat = () => this.runs.startNewChat();
 

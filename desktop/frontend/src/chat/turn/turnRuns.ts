@@ -9,6 +9,7 @@
 import { documentStore, type DocumentStore } from "../documents/documentStore";
 import { activityLocale, agentStepItem, panelItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
 import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
+import { isConflict } from "../../account/tasks/taskTexts";
 import type { LocaleStrings } from "../../i18n/types";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { formatMcpSyncNotice, noticeToast } from "../../integrations/mcpSyncNotice";
@@ -29,7 +30,7 @@ import {
   type Followups,
 } from "../chatTypes";
 import { looksLikeChatMessage } from "../looksLikeChat";
-import { newIdempotencyKey, type BackgroundAgentClient, type BackgroundTask } from "../../account/backgroundAgents";
+import { newIdempotencyKey, type BackgroundAgentClient, type BackgroundTask, type Decision } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
@@ -442,9 +443,7 @@ export class TurnRuns extends Store<RunState> {
         // its own conversation; only a newer turn running there keeps it out of that turn's answer.
         if (gen === this.generation || this.state.runChatId !== chatId) {
           this.updateChatMessages(chatId, (m) => [...m, { role: "assistant", content: "", taskCard: card }]);
-          this.tasks.follow(client, task.id, card.status, (fresh) =>
-            this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === fresh.id ? { ...m, taskCard: fresh } : m))),
-          );
+          this.tasks.follow(client, task.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
         }
         if (answer.chat_saved === false) this.deps.notify(t.taskChatNotSaved, "info");
         else void this.session.refreshHistory();
@@ -457,6 +456,34 @@ export class TurnRuns extends Store<RunState> {
       if (gen === this.generation) this.unbindRun(true);
     }
     return true;
+  }
+
+  /** Answers a task card's request for approval; the card takes the service's answer and is followed again. Failures are passed on. */
+  async decideTask(taskId: string, decision: Decision | Record<string, Decision>): Promise<BackgroundTask> {
+    const token = await this.session.getTokenOrReauth(false);
+    if (!token) throw new Error("no token");
+    const chatId = this.state.activeChatId;
+    const client = this.deps.createBackgroundAgentClient(token);
+    let task: BackgroundTask;
+    try {
+      task = await client.decide(taskId, decision);
+    } catch (err) {
+      // The task moved on elsewhere: a card loaded from history is followed by no one, so it is
+      // brought up to date here, or the dialog and the held queue would wait on it for ever.
+      if (isConflict(err)) {
+        const fresh = await client.task(taskId).catch(() => null);
+        if (fresh) this.replaceTaskCard(chatId, { id: fresh.id ?? taskId, status: fresh.status, result: fresh.result, actions: fresh.actions });
+      }
+      throw err;
+    }
+    const card: BackgroundTask = { id: task.id ?? taskId, status: task.status, result: task.result, actions: task.actions };
+    this.replaceTaskCard(chatId, card);
+    this.tasks.follow(client, card.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
+    return task;
+  }
+
+  private replaceTaskCard(chatId: string, card: BackgroundTask): void {
+    this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === card.id ? { ...m, taskCard: card } : m)));
   }
 
   private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {

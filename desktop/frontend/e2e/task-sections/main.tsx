@@ -1,0 +1,96 @@
+// Test page: the "Tasks" and "Agents" sections and the chat's approval dialog with the program's own
+// components, talking to the service stand-in with the token given as ?token=. It stands where the
+// account hub will place the sections; ?view=chat shows a chat driven by the real turn driver.
+import { useEffect, useState } from "react";
+import { createRoot } from "react-dom/client";
+import "../../src/index.css";
+import "../../src/chat/app.css";
+import { windowAgentClient } from "../../src/account/backgroundAgents";
+import { RUNTIME_WAKE_EVENT } from "../../src/account/desktopRuntime";
+import { BackgroundAgentsPanel } from "../../src/account/tasks/BackgroundAgentsPanel";
+import { TaskList } from "../../src/account/tasks/TaskList";
+import { defaultTurnDeps } from "../../src/chat/chatServices";
+import { ChatCoresProvider, useCoreSlice } from "../../src/chat/chatHooks";
+import { ChatMessages } from "../../src/chat/ChatMessages";
+import { requireServiceBaseUrl } from "../../src/chat/serviceUrl";
+import { TaskApprovalDialog } from "../../src/chat/TaskApprovalDialog";
+import { TurnDriver } from "../../src/chat/turnDriver";
+import { en } from "../../src/i18n/tables";
+import { ToastProvider, useToast } from "../../src/shell/toast/ToastProvider";
+
+const params = new URLSearchParams(location.search);
+const token = params.get("token");
+const view = params.get("view") ?? "tasks";
+const client = windowAgentClient(requireServiceBaseUrl(), () => token, async () => token);
+const wakes: number[] = [];
+(window as unknown as { __wakes: number[] }).__wakes = wakes;
+window.addEventListener(RUNTIME_WAKE_EVENT, () => wakes.push(Date.now()));
+
+function Sections() {
+  const { showToast } = useToast();
+  return (
+    <main style={{ width: "100%", maxWidth: 760, margin: "0 auto", padding: 24, boxSizing: "border-box" }}>
+      {view === "agents" ? (
+        <BackgroundAgentsPanel accessToken={token} locale="en" notify={showToast} client={client} />
+      ) : (
+        <TaskList accessToken={token} locale="en" notify={showToast} client={client} />
+      )}
+    </main>
+  );
+}
+
+// The chat: a task turn through the real driver; its card is followed and, once it waits, the dialog opens.
+function Chat({ driver }: { driver: TurnDriver }) {
+  const messages = useCoreSlice(driver.runs, (s) => s.messages);
+  const busy = useCoreSlice(driver.runs, (s) => s.busy);
+  const awaiting = useCoreSlice(driver.runs, (s) => s.messages.some((m) => m.taskCard?.status === "waiting_approval"));
+  useEffect(() => driver.setDialogsOpen(awaiting), [driver, awaiting]);
+  return (
+    <ChatCoresProvider value={driver}>
+      <main className="main-viewport main-viewport--chat">
+        <div className="chat-stage chat-stage--messages" data-busy={busy}>
+          <ChatMessages messages={messages} busy={busy} />
+        </div>
+      </main>
+      <TaskApprovalDialog locale="en" />
+    </ChatCoresProvider>
+  );
+}
+
+function Page() {
+  const { showToast } = useToast();
+  const [driver] = useState(() =>
+    view === "chat"
+      ? new TurnDriver({
+          ...defaultTurnDeps,
+          notify: (text, tone) => showToast(text, tone === "error" ? "error" : "success"),
+          strings: () => en,
+          getAccessToken: async () => ({ token, status: "ok" }),
+          createBackgroundAgentClient: () => client,
+          listConversations: async () => [],
+          loadMessages: async () => [],
+          onTurnStart: () => {},
+          onNewChat: () => {},
+        })
+      : null,
+  );
+  useEffect(() => {
+    if (!driver) return;
+    if (token) driver.signedIn(token);
+    (window as unknown as { __driver: TurnDriver }).__driver = driver;
+  }, [driver]);
+  return (
+    <div className="app-frame">
+      <div className="app-root theme-corv" style={{ height: "100%", overflowY: "auto" }}>
+        {driver ? <Chat driver={driver} /> : <Sections />}
+      </div>
+    </div>
+  );
+}
+
+createRoot(document.getElementById("root")!).render(
+  <ToastProvider>
+    <Page />
+  </ToastProvider>,
+);
+document.body.dataset.ready = "true";
