@@ -16,6 +16,7 @@
 #include "os/file_tree.h"
 #include "os/regular_file.h"
 #include "os/replace_file.h"
+#include "os/win/reparse.h"
 #include "test_files.h"
 
 using namespace corvantis;
@@ -59,6 +60,7 @@ class ReplaceOnWindows : public testing::Test {
   }
   void TearDown() override {
     agent::fileops::set_fault_hook(nullptr);
+    os::win::set_entry_attributes_hook(nullptr);
     os::remove_tree(folder_);
   }
   // The hook runs at one step of the replacement.
@@ -312,4 +314,39 @@ TEST_F(ReplaceOnWindows, ATargetRemovedBeforeTheSwapIsMadeAnew) {
   ASSERT_TRUE(os::replace_file(file, "after"));
   EXPECT_EQ(slurp(file), "after");
   EXPECT_EQ(names_in(folder_), std::vector<std::string>{"settings.ini"});
+}
+
+// Wine makes no links: the entry is answered as a symbolic link while it is a plain file on the disk. A
+// caller that refuses links is refused, and so is every caller when the link appears after the chain was
+// followed; the file keeps its bytes either way.
+TEST_F(ReplaceOnWindows, ALinkAtTheTargetIsRefusedWhereItMustNotBeFollowed) {
+  const fs::path file = folder_ / "session.json";
+  struct Case {
+    const char* name;
+    bool no_links;
+    bool link_after_resolving;
+  };
+  for (const Case& c : {Case{"links refused", true, false}, Case{"link put there meanwhile", false, true}}) {
+    SCOPED_TRACE(c.name);
+    put(file, "kept");
+    bool link = !c.link_after_resolving;
+    os::win::set_entry_attributes_hook([&](const fs::path& p) -> std::optional<FILE_ATTRIBUTE_TAG_INFO> {
+      if (!link || p.filename() != "session.json") return std::nullopt;
+      return FILE_ATTRIBUTE_TAG_INFO{FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE,
+                                     IO_REPARSE_TAG_SYMLINK};
+    });
+    at_step("resolved", [&] {
+      link = true;
+      return 0;
+    });
+    os::ReplaceOptions options;
+    options.no_links = c.no_links;
+    auto result = os::replace_file(file, "lost", nullptr, nullptr, options);
+    os::win::set_entry_attributes_hook(nullptr);
+    agent::fileops::set_fault_hook(nullptr);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, os::error_text(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(slurp(file), "kept");
+    EXPECT_EQ(names_in(folder_), std::vector<std::string>{"session.json"});
+  }
 }
