@@ -11,8 +11,10 @@
 //    whose short name fits beside a target of the longest name a folder allows.
 //    On Windows the temporary file replaces the target with ReplaceFileW (which keeps the target's
 //    attributes, access list and streams) and is moved into place with write-through when there is no
-//    target; the steps there work on the folder's path. A file marked read-only is refused (kReadOnly),
-//    as the owner's missing write permission is here.
+//    target (or it went meanwhile); the steps there work on the folder's path. A swap that fails half-way
+//    puts the old file back, or else moves the new one in: the name is never left empty. A file marked
+//    read-only is refused with the system's text for a denied access, as the owner's missing write
+//    permission is here.
 //  - set_fault_hook (agent/fault_hook.h): lets tests make one step fail with a chosen error (errno here,
 //    a Windows error code there; CI runs as root, so permission bits cannot make a write fail there).
 
@@ -32,10 +34,6 @@ inline constexpr const char* kChangedMeanwhile =
     "The file changed while it was being edited (another program wrote to it). Nothing was written: read it "
     "again and redo the edit.";
 inline constexpr const char* kChangedMeanwhileCode = "changed";
-// The refusal of a target marked read-only (Windows; elsewhere the system's own text for a missing write
-// permission).
-inline constexpr const char* kReadOnly =
-    "The file is read-only. Nothing was written: clear its read-only mark to let it be changed.";
 
 // How replace_file treats a file that holds something private (the sign-in session, say).
 struct ReplaceOptions {

@@ -1,6 +1,7 @@
 // The Windows form of the whole-file replacement the tools and the Unreal set-up write users' files with,
 // under wine: the bytes arrive whole or not at all, a file changed since it was read is left to the
-// other writer, a read-only file is refused, and paths beyond ASCII work.
+// other writer, a read-only file or one another program holds is refused, a swap that fails half-way
+// never leaves the name empty, and paths beyond ASCII work.
 #include <windows.h>
 // (after the base header)
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include <sstream>
 
 #include "agent/fault_hook.h"
+#include "os/error_text.h"
 #include "os/file_tree.h"
 #include "os/regular_file.h"
 #include "os/replace_file.h"
+#include "os/win/reparse.h"
 #include "test_files.h"
 
 using namespace corvantis;
@@ -38,6 +41,14 @@ os::ReplaceOptions in_place_if(bool on) {
   return options;
 }
 
+// Our own temporary names in the folder (wine may leave files of its own there).
+std::vector<std::string> our_temporaries(const fs::path& folder) {
+  std::vector<std::string> ours;
+  for (const std::string& name : names_in(folder))
+    if (name.rfind(".cvt-", 0) == 0) ours.push_back(name);
+  return ours;
+}
+
 class ReplaceOnWindows : public testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +60,7 @@ class ReplaceOnWindows : public testing::Test {
   }
   void TearDown() override {
     agent::fileops::set_fault_hook(nullptr);
+    os::win::set_entry_attributes_hook(nullptr);
     os::remove_tree(folder_);
   }
   // The hook runs at one step of the replacement.
@@ -132,7 +144,7 @@ TEST_F(ReplaceOnWindows, AReadOnlyFileIsRefusedAndKeepsItsBytesAndMark) {
   for (bool in_place : {false, true}) {
     auto result = os::replace_file(file, "lost", nullptr, nullptr, in_place_if(in_place));
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().text, os::kReadOnly);
+    EXPECT_EQ(result.error().text, os::error_text(ERROR_ACCESS_DENIED));
     EXPECT_EQ(slurp(file), "kept");
     EXPECT_TRUE(os::is_read_only(file));
     EXPECT_EQ(names_in(folder_), std::vector<std::string>{"Town.uproject"});
@@ -197,4 +209,144 @@ TEST_F(ReplaceOnWindows, WhatIsNoFileIsRefused) {
   EXPECT_FALSE(os::replace_file(fs::path(std::wstring(L"a\0b", 3)), "x"));
   EXPECT_FALSE(os::replace_file("NUL", "x"));
   EXPECT_EQ(names_in(folder_), std::vector<std::string>{"Config"});
+}
+
+// The target open in another program that did not share deletion (an editor, a viewer): the swap is
+// refused with the system's text, the file keeps its bytes and nothing of ours stays beside it.
+TEST_F(ReplaceOnWindows, AFileAnotherProgramHoldsOpenKeepsItsBytes) {
+  const fs::path file = folder_ / "Town.uproject";
+  put(file, "kept");
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto result = os::replace_file(file, "lost");
+  CloseHandle(held);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, "os");
+  EXPECT_EQ(result.error().text, os::error_text(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(slurp(file), "kept");
+  EXPECT_TRUE(our_temporaries(folder_).empty());
+}
+
+// A swap that fails half-way (the documented partial outcomes, made here after a swap that worked):
+// the name always ends up holding a whole file, the old one when it can be put back, and the copy
+// holding the only new bytes is never thrown away while the name is empty.
+TEST_F(ReplaceOnWindows, AHalfFailedSwapNeverLeavesTheNameEmpty) {
+  const fs::path file = folder_ / "settings.ini";
+  struct Case {
+    const char* name;
+    DWORD error;
+    bool backup_back;  // the old file, kept under the backup name, returns to the target's name
+    bool backup_lost;  // the backup cannot be put back (it is gone)
+    const char* left;  // the target's bytes afterwards
+  };
+  const Case cases[] = {
+      {"old file under the backup name, new one under the temporary name", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+       false, false, "before"},
+      {"both files under their own names", ERROR_UNABLE_TO_MOVE_REPLACEMENT, true, false, "before"},
+      {"old file gone, new one under the temporary name", ERROR_UNABLE_TO_MOVE_REPLACEMENT, false, true,
+       "after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(file, "before");
+    std::string temp;
+    agent::fileops::set_fault_hook([&](std::string_view step, const fs::path&) -> int {
+      if (step == "rename") {
+        auto ours = our_temporaries(folder_);
+        if (ours.size() == 1) temp = ours[0];
+        return 0;
+      }
+      if (step != "replaced") return 0;
+      // The swap worked: the target holds the new bytes and the backup name the old ones.
+      auto backups = our_temporaries(folder_);
+      if (temp.empty() || backups.size() != 1) return 0;
+      const fs::path backup = folder_ / backups[0];
+      if (!MoveFileExW(file.c_str(), (folder_ / temp).c_str(), 0)) return 0;
+      if (c.backup_back && !MoveFileExW(backup.c_str(), file.c_str(), 0)) return 0;
+      if (c.backup_lost && !DeleteFileW(backup.c_str())) return 0;
+      return static_cast<int>(c.error);
+    });
+    auto result = os::replace_file(file, "after");
+    agent::fileops::set_fault_hook(nullptr);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(static_cast<bool>(result), std::string(c.left) == "after");
+    EXPECT_EQ(slurp(file), c.left);
+    EXPECT_EQ(names_in(folder_), std::vector<std::string>{"settings.ini"});
+  }
+}
+
+// Another program (a scanner, an indexer) opening our temporary file without sharing its deletion must
+// not leave it, with the new bytes, beside the user's file.
+TEST_F(ReplaceOnWindows, ATemporaryFileAnotherProgramOpensIsStillRemoved) {
+  const fs::path file = folder_ / "settings.ini";
+  for (bool changed_meanwhile : {false, true}) {
+    SCOPED_TRACE(changed_meanwhile ? "target changed meanwhile" : "failed step");
+    put(file, "before");
+    auto read = os::read_regular_file(file, 1 << 10);
+    ASSERT_EQ(read.status, os::ReadStatus::Ok);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    at_step("rename", [&] {
+      auto ours = our_temporaries(folder_);
+      if (ours.size() == 1)
+        held = CreateFileW((folder_ / ours[0]).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (changed_meanwhile) put(file, "theirs");
+      return changed_meanwhile ? 0 : static_cast<int>(ERROR_DISK_FULL);
+    });
+    auto result = os::replace_file(file, "after", nullptr, &read);
+    agent::fileops::set_fault_hook(nullptr);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(slurp(file), changed_meanwhile ? "theirs" : "before");
+    EXPECT_EQ(names_in(folder_), std::vector<std::string>{"settings.ini"});
+  }
+}
+
+// A target removed after it was looked at is made anew, as a rename would make it.
+TEST_F(ReplaceOnWindows, ATargetRemovedBeforeTheSwapIsMadeAnew) {
+  const fs::path file = folder_ / "settings.ini";
+  put(file, "before");
+  at_step("rename", [&] {
+    fs::remove(file);
+    return 0;
+  });
+  ASSERT_TRUE(os::replace_file(file, "after"));
+  EXPECT_EQ(slurp(file), "after");
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{"settings.ini"});
+}
+
+// Wine makes no links: the entry is answered as a symbolic link while it is a plain file on the disk. A
+// caller that refuses links is refused, and so is every caller when the link appears after the chain was
+// followed; the file keeps its bytes either way.
+TEST_F(ReplaceOnWindows, ALinkAtTheTargetIsRefusedWhereItMustNotBeFollowed) {
+  const fs::path file = folder_ / "session.json";
+  struct Case {
+    const char* name;
+    bool no_links;
+    bool link_after_resolving;
+  };
+  for (const Case& c : {Case{"links refused", true, false}, Case{"link put there meanwhile", false, true}}) {
+    SCOPED_TRACE(c.name);
+    put(file, "kept");
+    bool link = !c.link_after_resolving;
+    os::win::set_entry_attributes_hook([&](const fs::path& p) -> std::optional<FILE_ATTRIBUTE_TAG_INFO> {
+      if (!link || p.filename() != "session.json") return std::nullopt;
+      return FILE_ATTRIBUTE_TAG_INFO{FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE,
+                                     IO_REPARSE_TAG_SYMLINK};
+    });
+    at_step("resolved", [&] {
+      link = true;
+      return 0;
+    });
+    os::ReplaceOptions options;
+    options.no_links = c.no_links;
+    auto result = os::replace_file(file, "lost", nullptr, nullptr, options);
+    os::win::set_entry_attributes_hook(nullptr);
+    agent::fileops::set_fault_hook(nullptr);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, os::error_text(ERROR_CANT_RESOLVE_FILENAME));
+    EXPECT_EQ(slurp(file), "kept");
+    EXPECT_EQ(names_in(folder_), std::vector<std::string>{"session.json"});
+  }
 }

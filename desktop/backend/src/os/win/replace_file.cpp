@@ -1,13 +1,17 @@
 // Windows form: the steps work on paths (a handle to the folder that refused its removal would also
 // refuse other programs' renames inside it on some file systems). ReplaceFileW keeps what the target file
-// carries besides its bytes (attributes, access list, streams, creation time); a missing target is made by
+// carries besides its bytes (attributes, access list, streams, creation time) and leaves the old file
+// under a backup name, so that a swap failing half-way can put it back; a missing target is made by
 // moving the temporary file with write-through and without overwriting, so a file someone made there
-// meanwhile is not lost.
+// meanwhile is not lost. The temporary file's bytes are flushed before the swap; the swap itself (names
+// in the folder) is left to the file system's journal: ReplaceFileW has no write-through, and a folder's
+// entries cannot be flushed without administrator rights.
 #include "os/replace_file.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -77,6 +81,45 @@ bool still_the_file_read(const fs::path& target, const RegularFileRead& read) {
   return now.status == ReadStatus::Ok && win::same_file_state(now.info, read.info) && now.bytes == read.bytes;
 }
 
+bool name_taken(const fs::path& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+         (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND);
+}
+
+// Marks the file for deletion through a handle opened with DELETE access. Through the temporary file's
+// own unshared handle this cannot be refused: no other program can have opened the file meanwhile.
+bool delete_through(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// By name, once the file is no longer ours alone (a program holding it without delete sharing still
+// keeps it).
+void remove_file(const fs::path& path) {
+  Handle file(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid() || !delete_through(file.get())) DeleteFileW(path.c_str());
+}
+
+// After a swap that failed: the target's name must hold a whole file. The old file goes back when the
+// swap left it under the backup name; failing that the new one is moved in. Answers whether the target
+// now holds the new bytes; nothing when the name is still empty, in which case both copies stay.
+std::optional<bool> settle_failed_swap(const fs::path& target, const fs::path& temp, const fs::path& backup) {
+  bool holds_new = false;
+  if (!name_taken(target)) {
+    if (MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    } else if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      holds_new = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!holds_new) remove_file(temp);
+  remove_file(backup);
+  return holds_new;
+}
+
 // Truncates and writes the file itself, never through a link.
 DWORD write_in_place(const fs::path& target, std::string_view bytes) {
   Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -118,7 +161,7 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
     // A folder answers as opening it for writing would.
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return win_failure(ERROR_ACCESS_DENIED);
     // The replacement would take the mark away with the old file: it is the user's "do not change".
-    if (attributes & FILE_ATTRIBUTE_READONLY) return fail(kReadOnly, kOsError);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return win_failure(ERROR_ACCESS_DENIED);
   } else if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
     return win_failure(ERROR_ACCESS_DENIED);
   } else if (const DWORD err = GetLastError(); err != ERROR_FILE_NOT_FOUND) {
@@ -137,15 +180,20 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   Handle file;
   for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
     temp = folder / temp_name();
-    file.reset(
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Not shared while it is ours: no other program can hold it open and keep it from being discarded.
+    file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) return win_failure(GetLastError());
   }
   if (!file.valid()) return win_failure(ERROR_FILE_EXISTS);
 
   auto discard_temp = [&] {
+    if (file.valid() && delete_through(file.get())) {
+      file.reset();
+      return;
+    }
     file.reset();
-    DeleteFileW(temp.c_str());
+    remove_file(temp);
   };
   auto failed = [&](DWORD err) {
     discard_temp();
@@ -157,7 +205,6 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   }
   if (DWORD err = write_all(file.get(), bytes)) return failed(err);
   if (!FlushFileBuffers(file.get())) return failed(GetLastError());
-  if (!file.reset()) return failed(GetLastError());
   DWORD renamed = agent::fileops::injected_fault("rename", target);
   if (renamed != 0 && !options.write_in_place_if_rename_fails) return failed(renamed);
   if (unchanged_since && !still_the_file_read(target, *unchanged_since)) {
@@ -165,11 +212,30 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
     return fail(kChangedMeanwhile, kChangedMeanwhileCode);
   }
   if (renamed == 0) {
-    const bool moved =
-        existed ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                               REPLACEFILE_WRITE_THROUGH | REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    if (!moved) renamed = GetLastError();
+    // The swap opens the file itself.
+    if (!file.reset()) return failed(GetLastError());
+    const fs::path backup = folder / temp_name();
+    bool moved = false;
+    if (existed) {
+      moved = ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                           nullptr, nullptr);
+      renamed = moved ? agent::fileops::injected_fault("replaced", target) : GetLastError();
+      if (renamed != 0) moved = false;
+      // Removed since it was looked at: made anew, as a rename would.
+      if (renamed == ERROR_FILE_NOT_FOUND && name_taken(temp) && !name_taken(target)) existed = false;
+    }
+    if (!existed) {
+      moved = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+      renamed = moved ? 0 : GetLastError();
+    }
+    if (moved) {
+      remove_file(backup);
+    } else {
+      auto settled = settle_failed_swap(target, temp, backup);
+      // The only copy of the new bytes may be the temporary file: it stays with the old file's backup.
+      if (!settled) return win_failure(renamed);
+      if (*settled) renamed = 0;
+    }
   }
   if (renamed != 0) {
     if (!options.write_in_place_if_rename_fails) return failed(renamed);
