@@ -1,7 +1,9 @@
 // The conversation history against a fake fetch and a driver with fake service calls: the requests,
 // the mapping of stored messages, the restore after a reload and the delete flow.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { en } from "../../i18n/tables";
 import { memoryStorage } from "../../test/memoryStorage";
+import { SessionCore } from "../turn/sessionCore";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import type { TurnDriver, TurnDriverDeps } from "../turnDriver";
 import { saveActivityRecord, readActivityRecords } from "./activityRecords";
@@ -205,6 +207,68 @@ describe("restoring the shown conversation after a reload", () => {
     expect(driver.getState().activeChatId).toBe("other");
     expect(driver.getState().messages).toEqual([]);
     driver.dispose();
+  });
+});
+
+describe("the list's loading flag", () => {
+  const summary = (id: string): ConversationSummary => ({ id, title: id, preview: "", updatedAt: 1 });
+  /** A session whose list requests wait for the test: `answer(k, ids)` ends the k-th, `fail(k)` refuses it. */
+  function pendingLists() {
+    const pending: { resolve(list: ConversationSummary[]): void; reject(err: Error): void }[] = [];
+    const session = new SessionCore(
+      {
+        getAccessToken: async () => ({ token: "tok", status: "ok" }),
+        listConversations: () => new Promise((resolve, reject) => pending.push({ resolve, reject })),
+        deleteConversation: async () => {},
+        strings: () => en,
+        accountEmail: () => "",
+      },
+      { conversations: [summary("gone"), summary("kept")] },
+    );
+    const answer = async (k: number, ids: string[]) => {
+      pending[k].resolve(ids.map(summary));
+      await flush();
+    };
+    const fail = async (k: number) => {
+      pending[k].reject(new Error("conversations HTTP 500"));
+      await flush();
+    };
+    return { session, answer, fail, ids: () => session.getState().conversations.map((c) => c.id) };
+  }
+
+  it.each([
+    ["answered", false],
+    ["refused", true],
+  ])("a list %s after a delete clears the flag and does not bring the deleted entry back", async (_what, refused) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = pendingLists();
+    s.session.setStoredToken("tok");
+    expect(s.session.getState().historyLoading).toBe(true);
+    await s.session.deleteConversationById("gone");
+    expect(s.session.getState().historyLoading).toBe(false);
+    if (refused) await s.fail(0);
+    else await s.answer(0, ["gone", "kept"]);
+    expect(s.session.getState().historyLoading).toBe(false);
+    expect(s.ids()).toEqual(["kept"]);
+  });
+
+  it("an older list settling leaves the flag to the newest request, whose list is taken", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = pendingLists();
+    s.session.setStoredToken("tok");
+    void s.session.refreshHistory();
+    await s.answer(0, ["old"]);
+    expect(s.session.getState().historyLoading).toBe(true);
+    expect(s.ids()).toEqual(["gone", "kept"]);
+    await s.answer(1, ["new"]);
+    expect(s.session.getState().historyLoading).toBe(false);
+    expect(s.ids()).toEqual(["new"]);
+    void s.session.refreshHistory();
+    void s.session.refreshHistory();
+    await s.answer(3, ["newest"]);
+    await s.fail(2);
+    expect(s.session.getState().historyLoading).toBe(false);
+    expect(s.ids()).toEqual(["newest"]);
   });
 });
 
