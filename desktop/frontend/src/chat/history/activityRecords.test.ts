@@ -97,6 +97,28 @@ describe("saving records", () => {
     expect(() => saveActivityRecord("c2", record(0))).not.toThrow();
   });
 
+  it("keeps only records of the shape it writes; a conversation with others still loads", () => {
+    const good = record(1, "Second");
+    const stored = [
+      { ordinal: 0, answerKey: "first", activity: [] },
+      { ordinal: 2, answerKey: "third", activity: [], turn: { startedAt: "1", endedAt: 2 } },
+      { ordinal: 3, answerKey: 7, activity: [], turn: { startedAt: 1, endedAt: 2 } },
+      { ordinal: 4, answerKey: "fifth", activity: "x", turn: { startedAt: 1, endedAt: 2 } },
+      { ordinal: 5, answerKey: "sixth", activity: [], turn: null },
+      { ordinal: 1.5, answerKey: "x", activity: [], turn: { startedAt: 1, endedAt: 2 } },
+      null,
+      "text",
+      { ...good, activity: [...good.activity, null, "junk"], todos: "none", turn: { ...good.turn, stopped: "yes" } },
+    ];
+    storage.setItem(ACTIVITY_KEY_PREFIX + "c1", JSON.stringify(stored));
+    expect(readActivityRecords("c1")).toEqual([{ ...good, turn: { startedAt: 10, endedAt: 20 } }]);
+    const answers = ["First", "Second", "Third", "Fourth", "Fifth", "Sixth"].map((content) => ({ role: "assistant" as const, content }));
+    const out = restoreActivity("c1", answers);
+    expect(out.map((m) => m.turn)).toEqual([undefined, { startedAt: 10, endedAt: 20, stopped: false }, undefined, undefined, undefined, undefined]);
+    saveActivityRecord("c1", record(2, "Third"));
+    expect(readActivityRecords("c1").map((r) => r.ordinal)).toEqual([1, 2]);
+  });
+
   it("forgetting removes the list and the index entry", () => {
     saveActivityRecord("c1", record(0));
     saveActivityRecord("c2", record(0));

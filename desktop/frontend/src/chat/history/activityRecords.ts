@@ -89,13 +89,33 @@ function trimmedEntry(entry: ActivityEntry): ActivityEntry {
   return out;
 }
 
-function ordinalOf(r: unknown): number | null {
-  const o = (r as { ordinal?: unknown } | null)?.ordinal;
-  return typeof o === "number" && Number.isInteger(o) && o >= 0 ? o : null;
+function isObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
+/**
+ * A stored record as this build writes it, or null. Storage is shared with older builds and open
+ * to anyone with the web view's tools, so a record of another shape is skipped, never trusted.
+ */
+function wellFormed(raw: unknown): ActivityRecord | null {
+  if (!isObject(raw)) return null;
+  const { ordinal, answerKey, activity, todos, turn } = raw;
+  if (!isFiniteNumber(ordinal) || !Number.isInteger(ordinal) || ordinal < 0) return null;
+  if (typeof answerKey !== "string" || !Array.isArray(activity) || !isObject(turn)) return null;
+  if (!isFiniteNumber(turn.startedAt) || !isFiniteNumber(turn.endedAt)) return null;
+  return {
+    ordinal,
+    answerKey,
+    activity: activity.filter(isObject) as unknown as ActivityEntry[],
+    ...(Array.isArray(todos) && todos.length ? { todos: todos.filter(isObject) as unknown as AgentTodo[] } : {}),
+    turn: { startedAt: turn.startedAt, endedAt: turn.endedAt, ...(turn.stopped === true ? { stopped: true } : {}) },
+  };
 }
 
 export function readActivityRecords(conversationId: string): ActivityRecord[] {
-  return readList<ActivityRecord>(ACTIVITY_KEY_PREFIX + conversationId).filter((r) => ordinalOf(r) !== null);
+  return readList<unknown>(ACTIVITY_KEY_PREFIX + conversationId).flatMap((raw) => wellFormed(raw) ?? []);
 }
 
 export function saveActivityRecord(conversationId: string, record: ActivityRecord): void {
@@ -149,7 +169,7 @@ export function restoreActivity<M extends RecordedMessage>(conversationId: strin
     if (m.turn || !record || record.answerKey !== answerKey(m.content)) return m;
     changed = true;
     const turn = { startedAt: record.turn.startedAt, endedAt: record.turn.endedAt, stopped: record.turn.stopped === true };
-    return { ...m, activity: Array.isArray(record.activity) ? record.activity : [], ...(record.todos && record.todos.length ? { todos: record.todos } : {}), turn };
+    return { ...m, activity: record.activity, ...(record.todos && record.todos.length ? { todos: record.todos } : {}), turn };
   });
   return changed ? out : messages;
 }
