@@ -2,6 +2,7 @@
 // conversation reopened from the service's history shows it again under the right answers. Storage
 // that cannot be read or written counts as empty and is never reported.
 import type { ActivityEntry } from "../../agent/activity";
+import { stripQuestionPreamble } from "../cards/questionAnswers";
 import type { AgentTodo } from "../chatTypes";
 
 export const ACTIVITY_KEY_PREFIX = "corvantis.activity.";
@@ -33,6 +34,8 @@ export interface RecordedMessage {
   activity?: ActivityEntry[];
   todos?: AgentTodo[];
   turn?: { startedAt: number; endedAt: number; stopped: boolean };
+  /** Present on an answer loaded from history when its text was already cut before its questions. */
+  questions?: readonly unknown[];
 }
 
 function storage(): Storage | null {
@@ -68,6 +71,14 @@ function remove(key: string): void {
   } catch {
     // As above.
   }
+}
+
+/**
+ * The key of an answer as the service stores it: a history answer that asked questions comes back
+ * cut before its question block, so the key is always taken from the cut text (cut once).
+ */
+function keyOfMessage(m: RecordedMessage, alreadyCut: boolean): string {
+  return answerKey(alreadyCut ? m.content : stripQuestionPreamble(m.content));
 }
 
 /** The answer's letters and digits (any script) in lower case, its first 60. */
@@ -149,7 +160,7 @@ export function recordOfLastAnswer(messages: readonly RecordedMessage[]): Activi
   const ordinal = messages.filter((m) => m.role === "assistant").length - 1;
   return {
     ordinal,
-    answerKey: answerKey(last.content),
+    answerKey: keyOfMessage(last, false),
     activity: last.activity ?? [],
     ...(last.todos && last.todos.length ? { todos: last.todos } : {}),
     turn: last.turn,
@@ -166,7 +177,7 @@ export function restoreActivity<M extends RecordedMessage>(conversationId: strin
   const out = messages.map((m) => {
     if (m.role !== "assistant") return m;
     const record = byOrdinal.get(ordinal++);
-    if (m.turn || !record || record.answerKey !== answerKey(m.content)) return m;
+    if (m.turn || !record || record.answerKey !== keyOfMessage(m, (m.questions?.length ?? 0) > 0)) return m;
     changed = true;
     const turn = { startedAt: record.turn.startedAt, endedAt: record.turn.endedAt, stopped: record.turn.stopped === true };
     return { ...m, activity: record.activity, ...(record.todos && record.todos.length ? { todos: record.todos } : {}), turn };
