@@ -282,6 +282,32 @@ describe("the cards in the conversation", () => {
     expect(within(screen.getByTestId("answered-questions")).getAllByRole("listitem").map((li) => li.textContent)).toEqual(["Which colour?", "Which size?"]);
   });
 
+  const inConversation = (id: string, questions: ChatQuestion[], onFollowup = vi.fn()) => (
+    <ChatMessages busy={false} conversationId={id} onFollowup={onFollowup} messages={[{ role: "assistant", content: "Asking", questions, followups: { suggestions: [], close: false, continue: true } }]} />
+  );
+
+  it("another conversation at the same place starts a fresh card: the reply holds only its own picks", () => {
+    const onFollowup = vi.fn();
+    // In A: the first question answered, a reply typed in the follow-up field.
+    const { rerender } = render(inConversation("a", [q("Which colour?", ["Red", "Blue"]), q("Which size?", ["S", "M"])], onFollowup));
+    fireEvent.click(screen.getByRole("button", { name: /Red/ }));
+    fireEvent.change(within(screen.getByTestId("followups")).getByRole("textbox"), { target: { value: "typed in A" } });
+    rerender(inConversation("b", [q("Which city?", ["Lyon", "Oslo"]), q("Which day?", ["Mon", "Tue"])], onFollowup));
+    expect(within(screen.getByTestId("followups")).getByRole("textbox")).toHaveValue("");
+    fireEvent.click(screen.getByRole("tab", { name: /Question 2/ }));
+    fireEvent.click(screen.getByRole("button", { name: /Tue/ }));
+    fireEvent.click(screen.getByRole("button", { name: "Send answers" }));
+    expect(onFollowup).toHaveBeenLastCalledWith("My answers:\n- Which city?: (no answer)\n- Which day?: Tue");
+    expect(onFollowup).toHaveBeenCalledTimes(1);
+  });
+
+  it("a card left on its review page, then a conversation asking more questions, shows the first of them", () => {
+    const { rerender } = render(inConversation("c", [q("One?", ["x"]), q("Two?", ["y"])]));
+    fireEvent.click(screen.getByRole("tab", { name: "Send" }));
+    rerender(inConversation("d", [q("First?", ["p"]), q("Second?", ["q"]), q("Third?", ["r"])]));
+    expect(screen.getByText("First?")).toBeInTheDocument();
+  });
+
   it("shows no interactive card while a run is busy, even under the last message", () => {
     const last = { ...asking, followups: { suggestions: ["More"], close: false, continue: true } };
     const { rerender } = render(<ChatMessages busy messages={[last]} />);

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ActivityEntry } from "../../agent/activity";
 import { memoryStorage } from "../../test/memoryStorage";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
+import { mapHistoryItems } from "./historyMapping";
 import {
   ACTIVITY_INDEX_KEY,
   ACTIVITY_KEY_PREFIX,
@@ -97,6 +98,28 @@ describe("saving records", () => {
     expect(() => saveActivityRecord("c2", record(0))).not.toThrow();
   });
 
+  it("keeps only records of the shape it writes; a conversation with others still loads", () => {
+    const good = record(1, "Second");
+    const stored = [
+      { ordinal: 0, answerKey: "first", activity: [] },
+      { ordinal: 2, answerKey: "third", activity: [], turn: { startedAt: "1", endedAt: 2 } },
+      { ordinal: 3, answerKey: 7, activity: [], turn: { startedAt: 1, endedAt: 2 } },
+      { ordinal: 4, answerKey: "fifth", activity: "x", turn: { startedAt: 1, endedAt: 2 } },
+      { ordinal: 5, answerKey: "sixth", activity: [], turn: null },
+      { ordinal: 1.5, answerKey: "x", activity: [], turn: { startedAt: 1, endedAt: 2 } },
+      null,
+      "text",
+      { ...good, activity: [...good.activity, null, "junk"], todos: "none", turn: { ...good.turn, stopped: "yes" } },
+    ];
+    storage.setItem(ACTIVITY_KEY_PREFIX + "c1", JSON.stringify(stored));
+    expect(readActivityRecords("c1")).toEqual([{ ...good, turn: { startedAt: 10, endedAt: 20 } }]);
+    const answers: RecordedMessage[] = ["First", "Second", "Third", "Fourth", "Fifth", "Sixth"].map((content) => ({ role: "assistant", content }));
+    const out = restoreActivity("c1", answers);
+    expect(out.map((m) => m.turn)).toEqual([undefined, { startedAt: 10, endedAt: 20, stopped: false }, undefined, undefined, undefined, undefined]);
+    saveActivityRecord("c1", record(2, "Third"));
+    expect(readActivityRecords("c1").map((r) => r.ordinal)).toEqual([1, 2]);
+  });
+
   it("forgetting removes the list and the index entry", () => {
     saveActivityRecord("c1", record(0));
     saveActivityRecord("c2", record(0));
@@ -157,5 +180,27 @@ describe("the record a finished run leaves", () => {
     const [id, r] = saved[0];
     expect(id).toBe(chatId);
     expect(r).toMatchObject({ ordinal: 1, answerKey: "alldone", todos: [{ text: "step", status: "done" }], turn: { startedAt: 1_000, endedAt: 4_000, stopped: false } });
+  });
+
+  it.each([
+    ["a question block", "Let me check the plaza.\nBefore I go on I need to know:\n1. Which city?"],
+    ["both markers, Spanish first", "A Before I go on I need to know: B Antes de seguir necesito saber: C"],
+    ["no question block", "Plain answer."],
+  ])("comes back onto the answer loaded from history that asked questions (%s)", async (_what, text) => {
+    const questions = [{ question: "Which city?", options: [{ label: "Lyon" }, { label: "Oslo" }], multiSelect: false }];
+    const fake = fakeTurnDriver({ overrides: { saveActivityRecord } });
+    const chatId = fake.driver.getState().activeChatId;
+    await fake.type("Build a plaza");
+    fake.sent[0].params.handlers?.onToken?.(text);
+    fake.sent[0].params.handlers?.onQuestions?.(questions);
+    fake.sent[0].finish();
+    await fake.flush();
+    expect(readActivityRecords(chatId)).toHaveLength(1);
+    const [, answer] = mapHistoryItems(chatId, [
+      { role: "user", content: "Build a plaza" },
+      { role: "assistant", content: text, attachments: [{ kind: "questions", questions: [{ question: "Which city?", options: ["Lyon", "Oslo"] }] }] },
+    ]);
+    expect(answer.questions).toHaveLength(1);
+    expect(answer.turn).toBeDefined();
   });
 });

@@ -2,6 +2,7 @@
 // conversation reopened from the service's history shows it again under the right answers. Storage
 // that cannot be read or written counts as empty and is never reported.
 import type { ActivityEntry } from "../../agent/activity";
+import { stripQuestionPreamble } from "../cards/questionAnswers";
 import type { AgentTodo } from "../chatTypes";
 
 export const ACTIVITY_KEY_PREFIX = "corvantis.activity.";
@@ -33,6 +34,8 @@ export interface RecordedMessage {
   activity?: ActivityEntry[];
   todos?: AgentTodo[];
   turn?: { startedAt: number; endedAt: number; stopped: boolean };
+  /** Present on an answer loaded from history when its text was already cut before its questions. */
+  questions?: readonly unknown[];
 }
 
 function storage(): Storage | null {
@@ -70,6 +73,14 @@ function remove(key: string): void {
   }
 }
 
+/**
+ * The key of an answer as the service stores it: a history answer that asked questions comes back
+ * cut before its question block, so the key is always taken from the cut text (cut once).
+ */
+function keyOfMessage(m: RecordedMessage, alreadyCut: boolean): string {
+  return answerKey(alreadyCut ? m.content : stripQuestionPreamble(m.content));
+}
+
 /** The answer's letters and digits (any script) in lower case, its first 60. */
 export function answerKey(text: string): string {
   return Array.from(text.toLowerCase().replace(/[^\p{L}\p{N}]/gu, ""))
@@ -89,13 +100,33 @@ function trimmedEntry(entry: ActivityEntry): ActivityEntry {
   return out;
 }
 
-function ordinalOf(r: unknown): number | null {
-  const o = (r as { ordinal?: unknown } | null)?.ordinal;
-  return typeof o === "number" && Number.isInteger(o) && o >= 0 ? o : null;
+function isObject(value: unknown): value is Record<string, unknown> {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
+/**
+ * A stored record as this build writes it, or null. Storage is shared with older builds and open
+ * to anyone with the web view's tools, so a record of another shape is skipped, never trusted.
+ */
+function wellFormed(raw: unknown): ActivityRecord | null {
+  if (!isObject(raw)) return null;
+  const { ordinal, answerKey, activity, todos, turn } = raw;
+  if (!isFiniteNumber(ordinal) || !Number.isInteger(ordinal) || ordinal < 0) return null;
+  if (typeof answerKey !== "string" || !Array.isArray(activity) || !isObject(turn)) return null;
+  if (!isFiniteNumber(turn.startedAt) || !isFiniteNumber(turn.endedAt)) return null;
+  return {
+    ordinal,
+    answerKey,
+    activity: activity.filter(isObject) as unknown as ActivityEntry[],
+    ...(Array.isArray(todos) && todos.length ? { todos: todos.filter(isObject) as unknown as AgentTodo[] } : {}),
+    turn: { startedAt: turn.startedAt, endedAt: turn.endedAt, ...(turn.stopped === true ? { stopped: true } : {}) },
+  };
 }
 
 export function readActivityRecords(conversationId: string): ActivityRecord[] {
-  return readList<ActivityRecord>(ACTIVITY_KEY_PREFIX + conversationId).filter((r) => ordinalOf(r) !== null);
+  return readList<unknown>(ACTIVITY_KEY_PREFIX + conversationId).flatMap((raw) => wellFormed(raw) ?? []);
 }
 
 export function saveActivityRecord(conversationId: string, record: ActivityRecord): void {
@@ -129,7 +160,7 @@ export function recordOfLastAnswer(messages: readonly RecordedMessage[]): Activi
   const ordinal = messages.filter((m) => m.role === "assistant").length - 1;
   return {
     ordinal,
-    answerKey: answerKey(last.content),
+    answerKey: keyOfMessage(last, false),
     activity: last.activity ?? [],
     ...(last.todos && last.todos.length ? { todos: last.todos } : {}),
     turn: last.turn,
@@ -146,10 +177,10 @@ export function restoreActivity<M extends RecordedMessage>(conversationId: strin
   const out = messages.map((m) => {
     if (m.role !== "assistant") return m;
     const record = byOrdinal.get(ordinal++);
-    if (m.turn || !record || record.answerKey !== answerKey(m.content)) return m;
+    if (m.turn || !record || record.answerKey !== keyOfMessage(m, (m.questions?.length ?? 0) > 0)) return m;
     changed = true;
     const turn = { startedAt: record.turn.startedAt, endedAt: record.turn.endedAt, stopped: record.turn.stopped === true };
-    return { ...m, activity: Array.isArray(record.activity) ? record.activity : [], ...(record.todos && record.todos.length ? { todos: record.todos } : {}), turn };
+    return { ...m, activity: record.activity, ...(record.todos && record.todos.length ? { todos: record.todos } : {}), turn };
   });
   return changed ? out : messages;
 }

@@ -1,6 +1,7 @@
 // Deleting a conversation from the screen. Nothing kept on this computer about it (its cached
-// messages, workspace binding and change log, activity records) goes before the service has
-// confirmed the delete, so a refused delete brings back the whole conversation, not a part of it.
+// messages and stored results, workspace binding and change log, activity records) goes before the
+// service has confirmed the delete, so a refused delete brings back the whole conversation, not a
+// part of it.
 import type { SessionCore } from "../turn/sessionCore";
 import type { TurnRuns } from "../turn/turnRuns";
 import { forgetActivity } from "./activityRecords";
@@ -12,6 +13,8 @@ export interface DeleteConversationDeps {
   forgetWorkspace(chatId: string): void;
   /** The refusal's toast ("Could not delete conversation."). */
   notifyFailure(): void;
+  /** The screen's new chat (it also ends a voice session and closes the mode panels). */
+  startNewChat(): void;
 }
 
 /** Resolves to whether the conversation is gone. */
@@ -19,24 +22,22 @@ export async function deleteConversationFromScreen(chatId: string, deps: DeleteC
   const { session, runs } = deps;
   // Signed out there is no list to delete from, and nothing is dropped.
   if (!session.token) return false;
-  runs.stopAndForget(chatId);
-  const forgetLocal = () => {
+  // A run left going would write to a conversation on its way out.
+  runs.stopRunOf(chatId);
+  const gone = () => {
+    runs.forgetConversation(chatId);
     deps.forgetWorkspace(chatId);
     forgetActivity(chatId);
+    if (runs.getState().activeChatId === chatId) deps.startNewChat();
+    return true;
   };
   // Never saved by the service: there is nothing to ask it.
-  if (!session.isListed(chatId)) {
-    forgetLocal();
-    if (runs.getState().activeChatId === chatId) runs.startNewChat();
-    return true;
-  }
+  if (!session.isListed(chatId)) return gone();
   try {
     await session.deleteConversationById(chatId);
   } catch {
     deps.notifyFailure();
     return false;
   }
-  forgetLocal();
-  if (runs.getState().activeChatId === chatId) runs.startNewChat();
-  return true;
+  return gone();
 }

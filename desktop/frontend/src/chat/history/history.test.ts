@@ -1,9 +1,11 @@
 // The conversation history against a fake fetch and a driver with fake service calls: the requests,
 // the mapping of stored messages, the restore after a reload and the delete flow.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { en } from "../../i18n/tables";
 import { memoryStorage } from "../../test/memoryStorage";
+import { SessionCore } from "../turn/sessionCore";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
-import type { TurnDriverDeps } from "../turnDriver";
+import type { TurnDriver, TurnDriverDeps } from "../turnDriver";
 import { saveActivityRecord, readActivityRecords } from "./activityRecords";
 import { ACTIVE_CONVERSATION_KEY, sessionActiveConversation } from "./activeConversation";
 import { deleteConversationFromScreen } from "./deleteConversation";
@@ -150,7 +152,7 @@ function harness(options: { overrides?: Partial<TurnDriverDeps>; token?: string 
       ...options.overrides,
     },
   });
-  return { driver: fake.driver, history, deleted };
+  return { driver: fake.driver, fake, history, deleted };
 }
 
 describe("restoring the shown conversation after a reload", () => {
@@ -208,10 +210,91 @@ describe("restoring the shown conversation after a reload", () => {
   });
 });
 
+describe("the list's loading flag", () => {
+  const summary = (id: string): ConversationSummary => ({ id, title: id, preview: "", updatedAt: 1 });
+  /** A session whose list requests wait for the test: `answer(k, ids)` ends the k-th, `fail(k)` refuses it. */
+  function pendingLists() {
+    const pending: { resolve(list: ConversationSummary[]): void; reject(err: Error): void }[] = [];
+    const session = new SessionCore(
+      {
+        getAccessToken: async () => ({ token: "tok", status: "ok" }),
+        listConversations: () => new Promise((resolve, reject) => pending.push({ resolve, reject })),
+        deleteConversation: async () => {},
+        strings: () => en,
+        accountEmail: () => "",
+      },
+      { conversations: [summary("gone"), summary("kept")] },
+    );
+    const answer = async (k: number, ids: string[]) => {
+      pending[k].resolve(ids.map(summary));
+      await flush();
+    };
+    const fail = async (k: number) => {
+      pending[k].reject(new Error("conversations HTTP 500"));
+      await flush();
+    };
+    return { session, answer, fail, ids: () => session.getState().conversations.map((c) => c.id) };
+  }
+
+  it.each([
+    ["answered", false],
+    ["refused", true],
+  ])("a list %s after a delete clears the flag and does not bring the deleted entry back", async (_what, refused) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = pendingLists();
+    s.session.setStoredToken("tok");
+    expect(s.session.getState().historyLoading).toBe(true);
+    await s.session.deleteConversationById("gone");
+    expect(s.session.getState().historyLoading).toBe(false);
+    if (refused) await s.fail(0);
+    else await s.answer(0, ["gone", "kept"]);
+    expect(s.session.getState().historyLoading).toBe(false);
+    expect(s.ids()).toEqual(["kept"]);
+  });
+
+  it("an older list settling leaves the flag to the newest request, whose list is taken", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = pendingLists();
+    s.session.setStoredToken("tok");
+    void s.session.refreshHistory();
+    await s.answer(0, ["old"]);
+    expect(s.session.getState().historyLoading).toBe(true);
+    expect(s.ids()).toEqual(["gone", "kept"]);
+    await s.answer(1, ["new"]);
+    expect(s.session.getState().historyLoading).toBe(false);
+    expect(s.ids()).toEqual(["new"]);
+    void s.session.refreshHistory();
+    void s.session.refreshHistory();
+    await s.answer(3, ["newest"]);
+    await s.fail(2);
+    expect(s.session.getState().historyLoading).toBe(false);
+    expect(s.ids()).toEqual(["newest"]);
+  });
+});
+
 describe("deleting a conversation from the screen", () => {
   const summary = (id: string): ConversationSummary => ({ id, title: id, preview: "", updatedAt: 1 });
 
-  async function shown(id: string, listed: boolean, refuse: boolean) {
+  /** The screen's side of a delete, recording what it was asked to do. */
+  function screenSide(driver: TurnDriver) {
+    const forgotten: string[] = [];
+    const failures: number[] = [];
+    const newChats: string[] = [];
+    const deps = {
+      session: driver.session,
+      runs: driver.runs,
+      forgetWorkspace: (chatId: string) => forgotten.push(chatId),
+      notifyFailure: () => failures.push(1),
+      startNewChat: () => {
+        newChats.push(driver.getState().activeChatId);
+        driver.startNewChat();
+      },
+    };
+    return { deps, forgotten, failures, newChats };
+  }
+
+  /** `background`: the conversation's answer is still running while another one is shown. */
+  async function shown(id: string, listed: boolean, refuse: boolean, background = false) {
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const h = harness({
       overrides: {
@@ -225,16 +308,14 @@ describe("deleting a conversation from the screen", () => {
     const driver = h.driver;
     await driver.refreshHistory();
     await driver.openConversation(id);
+    if (background) {
+      await h.fake.type("Build the plaza");
+      await driver.openConversation("other");
+    }
     saveActivityRecord(id, { ordinal: 0, answerKey: "a", activity: [], turn: { startedAt: 1, endedAt: 2 } });
-    const forgotten: string[] = [];
-    const failures: number[] = [];
-    const done = await deleteConversationFromScreen(id, {
-      session: driver.session,
-      runs: driver.runs,
-      forgetWorkspace: (chatId) => forgotten.push(chatId),
-      notifyFailure: () => failures.push(1),
-    });
-    return { driver, done, forgotten, failures, deleted: h.deleted };
+    const side = screenSide(driver);
+    const done = await deleteConversationFromScreen(id, side.deps);
+    return { driver, done, ...side, deleted: h.deleted };
   }
 
   it("a refused delete puts the shown conversation back in its place, keeps it shown and keeps its binding and records", async () => {
@@ -245,7 +326,16 @@ describe("deleting a conversation from the screen", () => {
     expect(r.driver.getState().conversations.map((c) => c.id)).toEqual(["other", "c/1", "third"]);
     expect(r.driver.getState().activeChatId).toBe("c/1");
     expect(r.forgotten).toEqual([]);
+    expect(r.newChats).toEqual([]);
     expect(readActivityRecords("c/1")).toHaveLength(1);
+  });
+
+  it("a refused delete of a conversation answering in the background keeps its messages for when it is opened again", async () => {
+    const r = await shown("c1", true, true, true);
+    expect(r.done).toBe(false);
+    expect(r.driver.getState().busy).toBe(false);
+    await r.driver.openConversation("c1");
+    expect(r.driver.getState().messages.map((m) => [m.role, m.content])).toContainEqual(["user", "Build the plaza"]);
   });
 
   it("a confirmed delete forgets the binding and records and starts a new chat", async () => {
@@ -253,6 +343,7 @@ describe("deleting a conversation from the screen", () => {
     expect(r.done).toBe(true);
     expect(r.driver.getState().conversations.map((c) => c.id)).toEqual(["other", "third"]);
     expect(r.driver.getState().activeChatId).toMatch(/^chat-/);
+    expect(r.newChats).toEqual(["c1"]);
     expect(r.forgotten).toEqual(["c1"]);
     expect(readActivityRecords("c1")).toEqual([]);
   });
@@ -261,17 +352,19 @@ describe("deleting a conversation from the screen", () => {
     const r = await shown("draft", false, false);
     expect(r.deleted).toEqual([]);
     expect(r.forgotten).toEqual(["draft"]);
+    expect(r.newChats).toEqual(["draft"]);
     expect(r.driver.getState().activeChatId).toMatch(/^chat-/);
 
     const h = harness({ activeChatId: "shown" });
     const driver = h.driver;
-    const forgotten: string[] = [];
+    const side = screenSide(driver);
     driver.session.signOut();
-    expect(await deleteConversationFromScreen("shown", { session: driver.session, runs: driver.runs, forgetWorkspace: (id) => forgotten.push(id), notifyFailure: () => {} })).toBe(false);
-    expect(forgotten).toEqual([]);
+    expect(await deleteConversationFromScreen("shown", side.deps)).toBe(false);
+    expect(side.forgotten).toEqual([]);
     driver.session.setStoredToken("tok");
-    await deleteConversationFromScreen("elsewhere", { session: driver.session, runs: driver.runs, forgetWorkspace: () => {}, notifyFailure: () => {} });
+    await deleteConversationFromScreen("elsewhere", side.deps);
     expect(driver.getState().activeChatId).toBe("shown");
+    expect(side.newChats).toEqual([]);
     expect(h.deleted).toEqual([]);
   });
 });

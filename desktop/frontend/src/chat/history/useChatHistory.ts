@@ -3,8 +3,11 @@
 // token), the shown conversation in the turn runs.
 import { useCallback } from "react";
 import { useChatCores, useRun, useSession } from "../chatHooks";
-import { deleteConversationFromScreen } from "./deleteConversation";
+import { deleteConversationFromScreen, type DeleteConversationDeps } from "./deleteConversation";
 import type { ConversationSummary } from "./historyRequests";
+
+/** What the screen does in a delete: its workspace step, its toast and its new chat. */
+export type DeleteFromScreen = Pick<DeleteConversationDeps, "forgetWorkspace" | "notifyFailure" | "startNewChat">;
 
 export interface ChatHistoryView {
   conversations: ConversationSummary[];
@@ -13,7 +16,7 @@ export interface ChatHistoryView {
   refresh(): Promise<void>;
   selectConversation(id: string): Promise<void>;
   createNew(): string;
-  deleteConversationById(id: string, forgetWorkspace: (id: string) => void, notifyFailure: () => void): Promise<boolean>;
+  deleteConversationById(id: string, screen: DeleteFromScreen): Promise<boolean>;
 }
 
 export function useChatHistory(): ChatHistoryView {
@@ -28,8 +31,7 @@ export function useChatHistory(): ChatHistoryView {
     return runs.getState().activeChatId;
   }, [runs]);
   const deleteConversationById = useCallback(
-    (id: string, forgetWorkspace: (id: string) => void, notifyFailure: () => void) =>
-      deleteConversationFromScreen(id, { session, runs, forgetWorkspace, notifyFailure }),
+    (id: string, screen: DeleteFromScreen) => deleteConversationFromScreen(id, { session, runs, ...screen }),
     [session, runs],
   );
   return { conversations, activeId, isLoading, refresh, selectConversation, createNew, deleteConversationById };

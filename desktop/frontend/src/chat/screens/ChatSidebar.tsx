@@ -63,8 +63,13 @@ function SidebarLists({ t, startNewChat, openChat, flows, foldCase, rail, onTogg
   const recent = useMemo(() => (void listVersion, listRecentWorkspaces()), [listVersion]);
   const { deleteConversationById } = history;
   const onDelete = useCallback(
-    (id: string) => void deleteConversationById(id, (chatId) => flows.chatDeleted(chatId), () => showToast(texts.deleteFailed, "error")),
-    [deleteConversationById, flows, showToast, texts.deleteFailed],
+    (id: string) =>
+      void deleteConversationById(id, {
+        forgetWorkspace: (chatId) => flows.chatDeleted(chatId),
+        notifyFailure: () => showToast(texts.deleteFailed, "error"),
+        startNewChat,
+      }),
+    [deleteConversationById, flows, showToast, texts.deleteFailed, startNewChat],
   );
   return (
     <>

@@ -35,8 +35,10 @@ export class SessionCore extends Store<SessionState> {
   private disposed = false;
   /** Who was signed in when the service rejected the session: a sign-in as someone else resets the window. */
   private rememberedSubject: string | null = null;
-  /** Moves on with every list request and sign-out, so only the newest answer is taken. */
+  /** Moves on with every list request, delete and sign-out, so only a list read after all of them is taken. */
   private listGeneration = 0;
+  /** The newest list request: the loading flag is its to clear, whether or not its list is taken. */
+  private listRequests = 0;
 
   constructor(private readonly deps: SessionDeps, initial: Partial<SessionState> = {}) {
     super({ token: null, banner: null, reauthEmail: "", conversations: [], historyLoading: false, ...initial });
@@ -122,15 +124,20 @@ export class SessionCore extends Store<SessionState> {
     const token = this.state.token;
     if (!token) return;
     const gen = ++this.listGeneration;
+    const request = ++this.listRequests;
     this.set({ historyLoading: true });
+    let list: ConversationSummary[] | null = null;
     try {
-      const list = await this.deps.listConversations(token);
-      if (!this.disposed && gen === this.listGeneration) this.set({ conversations: list, historyLoading: false });
+      list = await this.deps.listConversations(token);
     } catch (err) {
       // The list stays as it was; the next refresh tries again.
       console.warn("Chat history refresh failed:", err);
-      if (!this.disposed && gen === this.listGeneration) this.set({ historyLoading: false });
     }
+    if (this.disposed) return;
+    const patch: Partial<SessionState> = {};
+    if (list && gen === this.listGeneration) patch.conversations = list;
+    if (request === this.listRequests && this.state.historyLoading) patch.historyLoading = false;
+    if (Object.keys(patch).length) this.set(patch);
   }
 
   isListed(id: string): boolean {
@@ -147,8 +154,10 @@ export class SessionCore extends Store<SessionState> {
     const before = this.state.conversations;
     const at = before.findIndex((c) => c.id === id);
     if (at >= 0) this.set({ conversations: before.filter((c) => c.id !== id) });
-    // A list answer already on its way was read before the delete.
+    // A list answer already on its way was read before the delete: it is not taken, and nothing is
+    // loading any more that the list shown is waiting for.
     this.listGeneration++;
+    if (this.state.historyLoading) this.set({ historyLoading: false });
     try {
       if (!this.deps.deleteConversation) throw new Error("delete is not available in this build");
       await this.deps.deleteConversation(token, id);

@@ -989,9 +989,13 @@ export class TurnRuns extends Store<RunState> {
     }
   }
 
-  /** Deleting a conversation: its run stops and its cached messages go. */
-  stopAndForget(chatId: string): void {
+  /** Stops the run of a conversation, when one goes; its cached messages stay. */
+  stopRunOf(chatId: string): void {
     if ((this.inFlight || this.state.busy) && this.state.runChatId === chatId) this.stopRun();
+  }
+
+  /** A deleted conversation: its cached messages and stored results go. */
+  forgetConversation(chatId: string): void {
     if (this.stash?.chatId === chatId) this.stash = null;
     this.storedResults.delete(chatId);
   }
