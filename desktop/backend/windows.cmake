@@ -32,6 +32,11 @@ target_include_directories(corvantis_win SYSTEM PUBLIC ${HOST_HEADERS})
 # Wide-character Windows calls throughout; Windows 10 is the oldest system the program runs on.
 target_compile_definitions(corvantis_win PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
 target_link_libraries(corvantis_win PUBLIC shell32 ole32 uuid dwmapi gdi32 user32 advapi32 ws2_32 bcrypt)
+# Each of these files spends most of its compile parsing the Windows and standard headers; CI's lean
+# build compiles them as two unity units instead (file-local names stay distinct across the folder).
+if(CORVANTIS_LEAN_BUILD)
+  set_target_properties(corvantis_win PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 20)
+endif()
 
 set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(WINE_ENV "WINEPREFIX=${WINE_PREFIX}" "WINEDEBUG=-all" "WINEARCH=win64" "WINEDLLOVERRIDES=mscoree,mshtml=")
@@ -72,11 +77,21 @@ add_executable(win_second_launch ${BACKEND}/tests/win/second_launch.cpp ${CMAKE_
 target_link_libraries(win_second_launch PRIVATE corvantis_win)
 
 file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${BACKEND}/tests/win/*_test.cpp)
+# The test programs parse the same test, Windows and standard headers, about a third of each one's
+# compile: in lean builds they share one precompiled header, made with the first program.
+set(WIN_TEST_PCH "")
 foreach(test_source ${WIN_TESTS})
   get_filename_component(name ${test_source} NAME_WE)
   add_executable(win_${name} ${test_source})
   target_include_directories(win_${name} PRIVATE ${BACKEND}/tests/win)
   target_link_libraries(win_${name} PRIVATE corvantis_win GTest::gtest_main GTest::gmock version)
+  if(CORVANTIS_LEAN_BUILD AND WIN_TEST_PCH)
+    target_precompile_headers(win_${name} REUSE_FROM ${WIN_TEST_PCH})
+  elseif(CORVANTIS_LEAN_BUILD)
+    target_precompile_headers(win_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <windows.h> <chrono> <filesystem>
+      <fstream> <mutex> <sstream> <string> <thread> <vector>)
+    set(WIN_TEST_PCH win_${name})
+  endif()
   add_dependencies(win_${name} win_test_helper win_second_launch)
   add_test(NAME win_${name} COMMAND win_${name})
   set_tests_properties(win_${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${WINE_ENV}" TIMEOUT 120)

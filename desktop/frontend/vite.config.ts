@@ -3,6 +3,38 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { buildSettingsPlugin } from "./src/account/buildSettings.ts";
 
+// Test files that need no DOM (each passes in Node's environment).
+const NODE_TESTS = [
+  "src/account/account.test.ts",
+  "src/account/buildSettings.test.ts",
+  "src/agent/activity.test.ts",
+  "src/agent/workspaceTurn.integration.test.ts",
+  "src/agent/writeLocalBytes.test.ts",
+  "src/chat/answerAssembly.test.ts",
+  "src/chat/buildConfig.test.ts",
+  "src/chat/chatApi.test.ts",
+  "src/chat/chatStandin.integration.test.ts",
+  "src/chat/clientContext.test.ts",
+  "src/chat/composer/composerInput.test.ts",
+  "src/chat/composer/composerSubmit.test.ts",
+  "src/chat/looksLikeChat.test.ts",
+  "src/chat/reconnect.test.ts",
+  "src/chat/sseStream.test.ts",
+  "src/chat/streamEvents.test.ts",
+  "src/chat/turn/clientActions.test.ts",
+  "src/chat/turn/store.test.ts",
+  "src/i18n/messageTexts.test.ts",
+  "src/integrations/catalog.test.ts",
+  "src/integrations/mcpSync.test.ts",
+  "src/integrations/setupFlows.test.ts",
+  "src/integrations/unrealArgChecks.test.ts",
+  "src/rich/codeDetection.test.ts",
+  "src/rich/previewCards.test.ts",
+  "src/rich/textRules.test.ts",
+  "src/shell/orb.test.ts",
+  "src/shell/wallpaper/prismAsset.test.ts",
+];
+
 export default defineConfig({
   plugins: [react(), buildSettingsPlugin()],
   clearScreen: false,
@@ -17,12 +49,24 @@ export default defineConfig({
     assetsInlineLimit: 0,
   },
   test: {
-    environment: "jsdom",
-    setupFiles: ["./src/test-setup.ts"],
-    include: ["src/**/*.test.{ts,tsx}"],
     // A hang fails its test by name instead of holding the run; generous for a loaded two-core machine.
     testTimeout: 20_000,
     hookTimeout: 20_000,
     teardownTimeout: 10_000,
+    // Files that touch no DOM run in Node's own environment without the DOM set-up: jsdom and the
+    // testing library's set-up are most of a small file's time. Every other file gets the DOM.
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "dom",
+          environment: "jsdom",
+          setupFiles: ["./src/test-setup.ts"],
+          include: ["src/**/*.test.{ts,tsx}"],
+          exclude: NODE_TESTS,
+        },
+      },
+      { extends: true, test: { name: "node", environment: "node", include: NODE_TESTS } },
+    ],
   },
 });

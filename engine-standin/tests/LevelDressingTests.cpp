@@ -59,7 +59,7 @@ const char* LandscapeFixture = R"({"actors": [
   {"class": "LandscapeStreamingProxy", "landscape": "Terrain", "label": "TerrainPart2", "section": [0, 7], "scale": [100, 100, 100]}
 ]})";
 
-json Error(const char* Code, const std::string& Message)
+json LevelDressingError(const char* Code, const std::string& Message)
 {
 	return json{{"ok", false}, {"code", Code}, {"message", Message}};
 }
@@ -165,7 +165,7 @@ TEST_F(LevelDressing, FoliageArgumentsAreRefusedInOrderBeforeAnythingChanges)
 	const std::string Density = "density is instances per 100 m2 (a 10 x 10 m square): above 0, at most 10000.";
 	const auto TooMany = [](const std::string& About)
 	{
-		return Error("too_many",
+		return LevelDressingError("too_many",
 			"This would place about " + About +
 				" instances; one call may add at most 20000 (Project Settings > Plugins > Corvantis > Max Instances). Lower density, use a smaller "
 				"region, or split it into several calls.");
@@ -176,18 +176,19 @@ TEST_F(LevelDressing, FoliageArgumentsAreRefusedInOrderBeforeAnythingChanges)
 		json Expected;
 	};
 	const std::vector<FCase> Cases = {
-		{json::object(), Error("bad_args", "meshes is required: one or more static mesh paths from list_assets.")},
-		{{{"meshes", {"  ", ""}}, {"mesh", " "}}, Error("bad_args", "meshes is required: one or more static mesh paths from list_assets.")},
-		{{{"meshes", TwentyOne}}, Error("bad_args", "At most 20 meshes per call.")},
+		{json::object(), LevelDressingError("bad_args", "meshes is required: one or more static mesh paths from list_assets.")},
+		{{{"meshes", {"  ", ""}}, {"mesh", " "}}, LevelDressingError("bad_args", "meshes is required: one or more static mesh paths from list_assets.")},
+		{{{"meshes", TwentyOne}}, LevelDressingError("bad_args", "At most 20 meshes per call.")},
 		{{{"meshes", {"SM_Nothing"}}, {"x", 0}, {"y", 0}, {"size", 100}}, json()},
-		{{{"mesh", "SM_Fir"}}, Error("no_landscape", "There is no Landscape in the level. Create one with create_landscape first.")},
+		{{{"mesh", "SM_Fir"}}, LevelDressingError("no_landscape", "There is no Landscape in the level. Create one with create_landscape first.")},
 		{{{"mesh", "SM_Fir"}, {"landscape", "Nowhere"}, {"x", 0}, {"y", 0}, {"size", 1000}},
-			Error("not_found", "No Landscape matched \"Nowhere\". Use find_actors with class_name Landscape to list them.")},
-		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}}, Error("bad_args", "Give the region size (size, or size_x and size_y, in cm), or place it on a Landscape.")},
+			LevelDressingError("not_found", "No Landscape matched \"Nowhere\". Use find_actors with class_name Landscape to list them.")},
+		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}},
+			LevelDressingError("bad_args", "Give the region size (size, or size_x and size_y, in cm), or place it on a Landscape.")},
 		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}, {"size", 100}, {"size_y", -1}},
-			Error("bad_args", "Give the region size (size, or size_x and size_y, in cm), or place it on a Landscape.")},
-		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 0}}, Error("bad_args", Density)},
-		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 10000.5}}, Error("bad_args", Density)},
+			LevelDressingError("bad_args", "Give the region size (size, or size_x and size_y, in cm), or place it on a Landscape.")},
+		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 0}}, LevelDressingError("bad_args", Density)},
+		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 10000.5}}, LevelDressingError("bad_args", Density)},
 		{{{"mesh", "SM_Fir"}, {"size", 100000}, {"density", 2.5}}, TooMany("25000")},
 		// A long thin strip expects one instance but its grid has a cell per 1000 cm of length; the
 		// second one saturates the column count. Both answer with the grid's size.
@@ -195,12 +196,13 @@ TEST_F(LevelDressing, FoliageArgumentsAreRefusedInOrderBeforeAnythingChanges)
 		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}, {"size_x", 4e12}, {"size_y", 2.5e-7}, {"density", 1}}, TooMany("2147483647")},
 		// A region reaching past the world's edge is refused by the members that put it there.
 		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 4398046511000.0}, {"size", 1000}},
-			Error("bad_args", "y, size_y would put the region outside the world (more than 4398046511104 cm from the origin)")},
+			LevelDressingError("bad_args", "y, size_y would put the region outside the world (more than 4398046511104 cm from the origin)")},
 		{{{"mesh", "SM_Fir"}, {"x", 0}, {"y", 0}, {"size_x", 1e15}, {"size_y", 1e-9}},
-			Error("bad_args", "x, size_x would put the region outside the world (more than 4398046511104 cm from the origin)")},
-		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 0.4}}, Error("bad_args", "density is too low for this region: it would place no instance.")},
-		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"scale_min", 0}}, Error("bad_args", "scale_min and scale_max must be above 0.")},
-		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"x", "-"}}, Error("bad_args", "x must be a finite number")},
+			LevelDressingError("bad_args", "x, size_x would put the region outside the world (more than 4398046511104 cm from the origin)")},
+		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"density", 0.4}},
+			LevelDressingError("bad_args", "density is too low for this region: it would place no instance.")},
+		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"scale_min", 0}}, LevelDressingError("bad_args", "scale_min and scale_max must be above 0.")},
+		{{{"mesh", "SM_Fir"}, {"size", 1000}, {"x", "-"}}, LevelDressingError("bad_args", "x must be a finite number")},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -218,7 +220,7 @@ TEST_F(LevelDressing, FoliageArgumentsAreRefusedInOrderBeforeAnythingChanges)
 	Load(LandscapeFixture);
 	ExpectRefused("add_foliage",
 		{{"mesh", "SM_Fir"}, {"landscape", "Nowhere"}, {"x", 0}, {"y", 0}, {"size", 1000}},
-		Error("not_found", "No Landscape matched \"Nowhere\". Use find_actors with class_name Landscape to list them."));
+		LevelDressingError("not_found", "No Landscape matched \"Nowhere\". Use find_actors with class_name Landscape to list them."));
 }
 
 TEST_F(LevelDressing, AGridOfCellsIsSampledExactlyAsTheReferenceStreamDrawsIt)
@@ -610,7 +612,7 @@ TEST_F(LevelDressing, TheFirstDirectionalLightIsTheSunAndAMissingSunCancels)
 TEST_F(LevelDressing, ASunThatCannotSpawnCancelsWithoutAnUndoStep)
 {
 	World()->StandInSetSpawnRefused(ADirectionalLight::StaticClass(), true);
-	ExpectRefused("setup_lighting", json::object(), Error("spawn_failed", "Could not create the sun (DirectionalLight)."));
+	ExpectRefused("setup_lighting", json::object(), LevelDressingError("spawn_failed", "Could not create the sun (DirectionalLight)."));
 	World()->StandInSetSpawnRefused(ADirectionalLight::StaticClass(), false);
 }
 
@@ -618,7 +620,7 @@ TEST_F(LevelDressing, PythonRunsTheEmbeddedInterpreterBehindItsSwitch)
 {
 	const std::filesystem::path Marker = Project->Dir / "ran.txt";
 	const std::string WriteMarker = "open(r'" + Marker.string() + "', 'w').write('x')";
-	EXPECT_EQ(Call("execute_python", {{"code", "   \n  "}}), Error("bad_args", "code is required: the Python to run in the editor."));
+	EXPECT_EQ(Call("execute_python", {{"code", "   \n  "}}), LevelDressingError("bad_args", "code is required: the Python to run in the editor."));
 
 	const json Sum = Call("execute_python", {{"code", "1 + 1"}, {"mode", " Expression "}});
 	EXPECT_EQ(Sum, json({{"ok", true}, {"result", "2"}, {"output", ""}, {"output_truncated", false}, {"errors", json::array()}}));
@@ -668,7 +670,7 @@ TEST_F(LevelDressing, PythonRunsTheEmbeddedInterpreterBehindItsSwitch)
 
 	ASSERT_TRUE(FModuleManager::Get().UnloadModule(TEXT("PythonScriptPlugin")));
 	EXPECT_EQ(Call("execute_python", {{"code", "print(1)"}}),
-		Error("python_unavailable",
+		LevelDressingError("python_unavailable",
 			"Python is not available in this editor. Enable the Python Editor Script Plugin (Edit > Plugins > Scripting > Python Editor Script Plugin), "
 			"restart Unreal Editor and try again."));
 }
@@ -683,6 +685,6 @@ TEST_F(LevelDressingWithoutPython, TheSwitchRefusesBeforeAnythingRuns)
 {
 	const std::filesystem::path Marker = Project->Dir / "ran.txt";
 	EXPECT_EQ(Call("execute_python", {{"code", "open(r'" + Marker.string() + "', 'w').write('x')"}}),
-		Error("forbidden", "execute_python is disabled in Project Settings > Plugins > Corvantis (Allow Python)."));
+		LevelDressingError("forbidden", "execute_python is disabled in Project Settings > Plugins > Corvantis (Allow Python)."));
 	EXPECT_FALSE(std::filesystem::exists(Marker));
 }

@@ -80,7 +80,7 @@ protected:
 	}
 };
 
-json Error(const char* Code, const std::string& Message)
+json LevelToolError(const char* Code, const std::string& Message)
 {
 	return json{{"ok", false}, {"code", Code}, {"message", Message}};
 }
@@ -251,7 +251,7 @@ TEST_F(LevelTools, InspectionToolsAnswerEmptyWhileTheEditorHasNoWorld)
 TEST_F(LevelTools, SingleActorToolsAnswerTheirResultsAndTexts)
 {
 	// Two selected and no actor named: nothing is settled.
-	EXPECT_EQ(Call("translate_actor", {{"dx", 5}}), Error("not_found", NotFoundText));
+	EXPECT_EQ(Call("translate_actor", {{"dx", 5}}), LevelToolError("not_found", NotFoundText));
 	Select({"Crate"});
 	const json Moved = Call("translate_actor", {{"dz", 100}});
 	EXPECT_EQ(Moved["label"], "Crate");
@@ -286,7 +286,7 @@ TEST_F(LevelTools, SingleActorToolsAnswerTheirResultsAndTexts)
 	EXPECT_NEAR(Aimed["rotation"]["z"].get<double>(), 0.0, 1e-9);
 
 	World()->StandInSetSpawnRefused(ACameraActor::StaticClass(), true);
-	EXPECT_EQ(Call("create_camera"), Error("spawn_failed", "Could not spawn a camera actor."));
+	EXPECT_EQ(Call("create_camera"), LevelToolError("spawn_failed", "Could not spawn a camera actor."));
 }
 
 // The tools that take single values read them as the dispatcher always has: "actor" and "name" as
@@ -319,8 +319,8 @@ TEST_F(LevelTools, SingleActorToolsReadTheirArgumentsAsBefore)
 		GEditor->SelectNone(false, true);
 	}
 	// "actor" is looked up as sent: blanks around a label are part of what is looked for.
-	EXPECT_EQ(Call("translate_actor", {{"actor", " Crate "}, {"dx", 5}}), Error("not_found", NotFoundText));
-	EXPECT_EQ(Call("set_actor_visibility", {{"actor", " "}}), Error("not_found", NotFoundText));
+	EXPECT_EQ(Call("translate_actor", {{"actor", " Crate "}, {"dx", 5}}), LevelToolError("not_found", NotFoundText));
+	EXPECT_EQ(Call("set_actor_visibility", {{"actor", " "}}), LevelToolError("not_found", NotFoundText));
 	// A name is passed on untrimmed: the label is whatever the editor makes of it. It trims " Cam ",
 	// and refuses a blank one, so the camera keeps the label it was spawned with instead of the default.
 	EXPECT_EQ(Call("create_camera", {{"name", "Cam2"}})["label"], "Cam2");
@@ -365,13 +365,13 @@ protected:
 
 TEST_F(LockedLevelTools, SwitchedOffToolsRefuseBeforeAnythingElse)
 {
-	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Nobody"}}), Error("forbidden", "duplicate_actor is disabled in Corvantis plugin settings."));
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Nobody"}}), LevelToolError("forbidden", "duplicate_actor is disabled in Corvantis plugin settings."));
 	UEditorEngine* Editor = GEditor;
 	GEditor = nullptr;
-	EXPECT_EQ(Call("delete_actors", {{"actors", {"Target"}}}), Error("forbidden", "delete_actors is disabled in Corvantis plugin settings."));
-	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Target"}}), Error("forbidden", "duplicate_actor is disabled in Corvantis plugin settings."));
+	EXPECT_EQ(Call("delete_actors", {{"actors", {"Target"}}}), LevelToolError("forbidden", "delete_actors is disabled in Corvantis plugin settings."));
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Target"}}), LevelToolError("forbidden", "duplicate_actor is disabled in Corvantis plugin settings."));
 	// Python switched off is forbidden, not unavailable, whatever the code.
-	const json Python = Error("forbidden", "execute_python is disabled in Project Settings > Plugins > Corvantis (Allow Python).");
+	const json Python = LevelToolError("forbidden", "execute_python is disabled in Project Settings > Plugins > Corvantis (Allow Python).");
 	EXPECT_EQ(Call("execute_python", {{"code", "print(1)"}}), Python);
 	EXPECT_EQ(Call("execute_python"), Python);
 	GEditor = Editor;
@@ -380,13 +380,13 @@ TEST_F(LockedLevelTools, SwitchedOffToolsRefuseBeforeAnythingElse)
 
 TEST_F(LevelTools, DuplicateRefusesAnEditorThatIsNotTheLevelEditorBeforeTouchingTheSelection)
 {
-	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Nobody"}}), Error("not_found", NotFoundText));
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Nobody"}}), LevelToolError("not_found", NotFoundText));
 	UEditorEngine* LevelEditor = GEditor;
 	UEditorEngine Plain;
 	Plain.GetEditorWorldContext().SetCurrentWorld(World());
 	GEditor = &Plain;
 	const int32 Steps = UE::StandIn::GetUndoCount();
-	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Target"}}), Error("no_editor", "Unreal Editor is not ready."));
+	EXPECT_EQ(Call("duplicate_actor", {{"actor", "Target"}}), LevelToolError("no_editor", "Unreal Editor is not ready."));
 	EXPECT_EQ(Utf8(Cast<AActor>(GEditor->GetSelectedActors()->GetSelectedObject(0))->GetActorLabel()), "Sel_0");
 	EXPECT_EQ(GEditor->GetSelectedActors()->Num(), 2);
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
@@ -423,7 +423,7 @@ TEST_F(LevelTools, FindActorsFiltersAndPages)
 
 TEST_F(LevelTools, DeleteActorsCountsMissesAndDeletesEachActorOnce)
 {
-	EXPECT_EQ(Call("delete_actors"), Error("bad_request", "Give actors (labels or ids) and/or a folder to delete."));
+	EXPECT_EQ(Call("delete_actors"), LevelToolError("bad_request", "Give actors (labels or ids) and/or a folder to delete."));
 	EXPECT_EQ(Call("delete_actors", {{"actors", {"Ghost"}}}),
 		(json{{"ok", false},
 			{"code", "not_found"},
@@ -446,11 +446,11 @@ TEST_F(LevelTools, DeleteActorsCountsMissesAndDeletesEachActorOnce)
 
 	Find("Crate")->StandInSetRefuseDestroy(true);
 	const int32 Steps = UE::StandIn::GetUndoCount();
-	EXPECT_EQ(Call("delete_actors", {{"actors", {"Crate"}}}), Error("delete_failed", "The matching actors could not be deleted."));
+	EXPECT_EQ(Call("delete_actors", {{"actors", {"Crate"}}}), LevelToolError("delete_failed", "The matching actors could not be deleted."));
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps);
 
 	UE::StandIn::StopEditor();
-	EXPECT_EQ(Call("delete_actors", {{"actors", {"Crate"}}}), Error("no_editor", "Unreal Editor is not ready."));
+	EXPECT_EQ(Call("delete_actors", {{"actors", {"Crate"}}}), LevelToolError("no_editor", "Unreal Editor is not ready."));
 	UE::StandIn::StartEditor();
 }
 
@@ -499,13 +499,13 @@ TEST_F(LockedLevelTools, BatchLimitsRefuseTheWholeCall)
 	// Deleting is off here; the limit itself is read the same way by every batch tool.
 	EXPECT_EQ(Call("set_transforms",
 				  {{"items", json::array({{{"actor", "a"}}, {{"actor", "b"}}, {{"actor", "c"}}, {{"actor", "d"}}, {{"actor", "e"}}, {{"actor", "f"}}})}}),
-		::Error("too_many", "6 items sent; the limit is 5 per call."));
+		::LevelToolError("too_many", "6 items sent; the limit is 5 per call."));
 	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 3}}, {{"asset", "SM_Rock"}, {"count_x", 3}}}}}),
-		::Error("too_many", "This call would create 6 actors; the limit is 5 per call. Split it into smaller calls."));
+		::LevelToolError("too_many", "This call would create 6 actors; the limit is 5 per call. Split it into smaller calls."));
 	json Points = json::array();
 	for (int I = 0; I < 6; ++I)
 		Points.push_back({{"x", I}, {"y", 0}});
-	EXPECT_EQ(Call("get_ground_heights", {{"points", Points}}), ::Error("too_many", "6 points requested; the limit is 5 per call."));
+	EXPECT_EQ(Call("get_ground_heights", {{"points", Points}}), ::LevelToolError("too_many", "6 points requested; the limit is 5 per call."));
 }
 
 class DeleteLimit : public LevelTools
@@ -520,7 +520,7 @@ TEST_F(DeleteLimit, TooManyMatchesDeleteNothing)
 	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"actors": [{"asset": "/Game/SM_Rock", "label": "Heap", "count": 6, "folder": "Heap"}]})"), Error));
 	const std::string Before = Level();
 	EXPECT_EQ(Call("delete_actors", {{"folder", "Heap"}, {"actors", {"Ghost"}}}),
-		::Error("too_many", "6 actors matched; the limit is 5 per call. Narrow it or delete in parts."));
+		::LevelToolError("too_many", "6 actors matched; the limit is 5 per call. Narrow it or delete in parts."));
 	EXPECT_EQ(Level(), Before);
 }
 
@@ -667,9 +667,9 @@ TEST_F(LevelTools, SpawnActorsReportsBadItemsAndRefusals)
 					{{"item", 1}, {"message", "asset (or assets) is required"}},
 					{{"item", 2}, {"message", "/Game/Materials/M_Stone.M_Stone cannot be placed in a level"}},
 					{{"item", 3}, {"message", "asset (or assets) is required"}}}}}));
-	EXPECT_EQ(Call("spawn_actors", {{"items", json::array()}}), Error("bad_request", "items must be a non-empty array."));
+	EXPECT_EQ(Call("spawn_actors", {{"items", json::array()}}), LevelToolError("bad_request", "items must be a non-empty array."));
 	EXPECT_EQ(Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"count_x", 1e12}}, {{"asset", "SM_Rock"}, {"count_x", 5000}}}}}),
-		Error("too_many", "This call would create 2000 actors; the limit is 1000 per call. Split it into smaller calls."));
+		LevelToolError("too_many", "This call would create 2000 actors; the limit is 1000 per call. Split it into smaller calls."));
 
 	const int32 Steps = UE::StandIn::GetUndoCount();
 	const std::string Before = Level();
@@ -748,7 +748,7 @@ TEST_F(LevelTools, ListAssetsResolvesFoldersFiltersTypesAndPages)
 	EXPECT_EQ(Call("list_assets", {{"offset", 9999}})["has_more"], false);
 
 	UE::StandIn::SetRegistryLoading(true);
-	EXPECT_EQ(Call("list_assets"), Error("scanning", "The editor is still scanning project assets. Try again in a moment."));
+	EXPECT_EQ(Call("list_assets"), LevelToolError("scanning", "The editor is still scanning project assets. Try again in a moment."));
 	UE::StandIn::SetRegistryLoading(false);
 }
 
@@ -780,9 +780,9 @@ TEST_F(LevelTools, DescribeAssetMeasuresSizesAndPivots)
 	// A redirector stands for what it points at.
 	EXPECT_EQ(Call("describe_asset", {{"asset", "/Game/Kits/City/Props/SM_OldBench"}})["name"], "SM_Bench");
 	const int32 Warnings = UE::StandIn::GetLoadWarningCount();
-	EXPECT_EQ(Call("describe_asset", {{"asset", "Nope/SM_Nope"}}), Error("not_found", "asset not found: /Game/Nope/SM_Nope.SM_Nope"));
+	EXPECT_EQ(Call("describe_asset", {{"asset", "Nope/SM_Nope"}}), LevelToolError("not_found", "asset not found: /Game/Nope/SM_Nope.SM_Nope"));
 	EXPECT_EQ(UE::StandIn::GetLoadWarningCount(), Warnings); // the lookup is quiet
-	EXPECT_EQ(Call("describe_asset", {{"asset", "  "}}), Error("bad_request", "asset is required (an asset path from list_assets)."));
+	EXPECT_EQ(Call("describe_asset", {{"asset", "  "}}), LevelToolError("bad_request", "asset is required (an asset path from list_assets)."));
 }
 
 TEST_F(LevelTools, GroundHeightsTraceEveryUsablePoint)
@@ -796,9 +796,9 @@ TEST_F(LevelTools, GroundHeightsTraceEveryUsablePoint)
 					{{"x", 90000}, {"y", 0}, {"hit", false}},
 					{{"x", 0}, {"y", 0}, {"hit", true}, {"z", 0}}}},
 			{"ok", true}}));
-	EXPECT_EQ(Call("get_ground_heights", {{"points", json::array()}}), Error("bad_request", "points must be a non-empty array of {x, y}."));
+	EXPECT_EQ(Call("get_ground_heights", {{"points", json::array()}}), LevelToolError("bad_request", "points must be a non-empty array of {x, y}."));
 	UE::StandIn::StopEditor();
-	EXPECT_EQ(Call("get_ground_heights", {{"points", {{{"x", 0}, {"y", 0}}}}}), Error("no_editor", "Unreal Editor is not ready."));
+	EXPECT_EQ(Call("get_ground_heights", {{"points", {{{"x", 0}, {"y", 0}}}}}), LevelToolError("no_editor", "Unreal Editor is not ready."));
 	UE::StandIn::StartEditor();
 }
 
@@ -867,7 +867,7 @@ TEST_F(LevelTools, NumbersThatAreNotFiniteOrOutsideTheWorldAreRefusedByName)
 	for (const FCase& C : Refusals)
 	{
 		const std::string Before = Level();
-		EXPECT_EQ(CallText(C.Tool, C.Arguments), Error(C.Code.c_str(), C.Message)) << C.Arguments;
+		EXPECT_EQ(CallText(C.Tool, C.Arguments), LevelToolError(C.Code.c_str(), C.Message)) << C.Arguments;
 		EXPECT_EQ(Level(), Before) << C.Arguments;
 	}
 
@@ -941,8 +941,8 @@ TEST_F(LevelTools, NumbersThatAreNotFiniteOrOutsideTheWorldAreRefusedByName)
 TEST_F(LevelTools, OverLongPathsAndFoldersAreRefusedBeforeTheyBecomeNames)
 {
 	const std::string Long(1100, 'a');
-	EXPECT_EQ(Call("list_assets", {{"path", "/Game/" + Long}}), Error("bad_request", "path is longer than 1023 characters"));
-	EXPECT_EQ(Call("describe_asset", {{"asset", Long}}), Error("bad_request", "asset is longer than 1023 characters"));
+	EXPECT_EQ(Call("list_assets", {{"path", "/Game/" + Long}}), LevelToolError("bad_request", "path is longer than 1023 characters"));
+	EXPECT_EQ(Call("describe_asset", {{"asset", Long}}), LevelToolError("bad_request", "asset is longer than 1023 characters"));
 	const std::string Before = Level();
 	const json Spawn = Call("spawn_actors", {{"items", {{{"asset", "SM_Rock"}, {"folder", Long}}, {{"asset", "/Game/" + Long}}}}});
 	EXPECT_EQ(Spawn["code"], "bad_request");

@@ -41,7 +41,7 @@ const char* RoadFixture = R"({
 const FLinearColor Avenue(1.0f, 0.45f, 0.05f, 1.0f);
 const FLinearColor Area(0.2f, 0.85f, 0.35f, 1.0f);
 
-json ToJson(const TSharedPtr<FJsonObject>& Object)
+json AsJson(const TSharedPtr<FJsonObject>& Object)
 {
 	FString Text;
 	FJsonSerializer::Serialize(Object.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
@@ -313,14 +313,14 @@ TEST_F(RoadKinds, DescriptionRoundsLengthAndBoundsHalvesUp)
 	// A 12345 cm straight road whose low bounds corner is (-149.9, 250).
 	AActor* Road = SpawnRoadSplineActor(World(), {FVector(-149.9, 250, 0), FVector(-149.9 + 12345.0, 250, 0)}, ERoadKind::Street, false, true, FString());
 	ASSERT_NE(Road, nullptr);
-	const json Street = ToJson(DescribeRoadSpline(Road, Road->FindComponentByClass<USplineComponent>(), ERoadKind::Street));
+	const json Street = AsJson(DescribeRoadSpline(Road, Road->FindComponentByClass<USplineComponent>(), ERoadKind::Street));
 	EXPECT_EQ(Street,
 		json::parse(
 			R"({"label":"Road_street","kind":"street","tag":"CorvantisStreet","length_m":123.5,"closed":false,"points":2,"min_m":[-1,3],"max_m":[122,3]})"))
 		<< Street.dump();
 
 	// Kind none has no kind or tag.
-	const json Plain = ToJson(DescribeRoadSpline(Find("Open"), SplineOf("Open"), ERoadKind::None));
+	const json Plain = AsJson(DescribeRoadSpline(Find("Open"), SplineOf("Open"), ERoadKind::None));
 	EXPECT_EQ(Plain, json::parse(R"({"label":"Open","length_m":20,"closed":false,"points":3,"min_m":[0,0],"max_m":[10,10]})")) << Plain.dump();
 
 	const struct

@@ -65,7 +65,7 @@ std::string Rpc(const std::string& Tool, const json& Arguments)
 	return json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", Tool}, {"arguments", Arguments}}}}.dump();
 }
 
-json Error(const char* Code, const std::string& Message)
+json TerrainToolError(const char* Code, const std::string& Message)
 {
 	return json{{"ok", false}, {"code", Code}, {"message", Message}};
 }
@@ -292,25 +292,25 @@ TEST_F(TerrainTools, TheLayoutFollowsTheSizeOrTheExplicitComponents)
 
 	const char* TooLarge = "At most 8160 quads per side (8160 m at quad_size_cm 100). Use a smaller size_m or a larger quad_size_cm.";
 	const std::vector<std::pair<json, json>> Refusals = {
-		{{{"size_m", 8160.6}}, Error("too_large", TooLarge)},
-		{{{"size_m", 1e300}}, Error("too_large", TooLarge)},
-		{{{"size_y_m", 9000}}, Error("too_large", TooLarge)},
+		{{{"size_m", 8160.6}}, TerrainToolError("too_large", TooLarge)},
+		{{{"size_m", 1e300}}, TerrainToolError("too_large", TooLarge)},
+		{{{"size_y_m", 9000}}, TerrainToolError("too_large", TooLarge)},
 		{{{"size_m", 816.1}, {"quad_size_cm", 10}},
-			Error("too_large", "At most 8160 quads per side (816 m at quad_size_cm 10). Use a smaller size_m or a larger quad_size_cm.")},
+			TerrainToolError("too_large", "At most 8160 quads per side (816 m at quad_size_cm 10). Use a smaller size_m or a larger quad_size_cm.")},
 		{{{"size_m", 1700}, {"quad_size_cm", 20}},
-			Error("too_large", "At most 8160 quads per side (1632 m at quad_size_cm 20). Use a smaller size_m or a larger quad_size_cm.")},
-		{{{"size_m", 0}}, Error("bad_args", "size_m must be above 0 (metres per side).")},
-		{{{"size_x_m", -5}}, Error("bad_args", "size_m must be above 0 (metres per side).")},
-		{{{"components", 40}}, Error("bad_args", "components must be between 1 and 32 per side.")},
-		{{{"components_y", 0}}, Error("bad_args", "components must be between 1 and 32 per side.")},
-		{{{"components", 1e12}}, Error("bad_args", "components must be between 1 and 32 per side.")},
-		{{{"components", 2}, {"quads_per_section", 64}}, Error("bad_args", "quads_per_section must be 7, 15, 31, 63, 127 or 255.")},
-		{{{"components", 2}, {"sections_per_component", 3}}, Error("bad_args", "sections_per_component must be 1 or 2.")},
-		{{{"quad_size_cm", 9.99}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
-		{{{"quad_size_cm", 1001}}, Error("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
+			TerrainToolError("too_large", "At most 8160 quads per side (1632 m at quad_size_cm 20). Use a smaller size_m or a larger quad_size_cm.")},
+		{{{"size_m", 0}}, TerrainToolError("bad_args", "size_m must be above 0 (metres per side).")},
+		{{{"size_x_m", -5}}, TerrainToolError("bad_args", "size_m must be above 0 (metres per side).")},
+		{{{"components", 40}}, TerrainToolError("bad_args", "components must be between 1 and 32 per side.")},
+		{{{"components_y", 0}}, TerrainToolError("bad_args", "components must be between 1 and 32 per side.")},
+		{{{"components", 1e12}}, TerrainToolError("bad_args", "components must be between 1 and 32 per side.")},
+		{{{"components", 2}, {"quads_per_section", 64}}, TerrainToolError("bad_args", "quads_per_section must be 7, 15, 31, 63, 127 or 255.")},
+		{{{"components", 2}, {"sections_per_component", 3}}, TerrainToolError("bad_args", "sections_per_component must be 1 or 2.")},
+		{{{"quad_size_cm", 9.99}}, TerrainToolError("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
+		{{{"quad_size_cm", 1001}}, TerrainToolError("bad_args", "quad_size_cm must be between 10 and 1000 (default 100 = 1 m per quad).")},
 		// The engine stops on a name this long; 1,023 characters plus the blanks around them still pass.
-		{{{"folder", std::string(1100, 'f')}}, Error("bad_args", "folder is longer than 1023 characters")},
-		{{{"folder", std::string(1024, 'f')}}, Error("bad_args", "folder is longer than 1023 characters")},
+		{{{"folder", std::string(1100, 'f')}}, TerrainToolError("bad_args", "folder is longer than 1023 characters")},
+		{{{"folder", std::string(1024, 'f')}}, TerrainToolError("bad_args", "folder is longer than 1023 characters")},
 	};
 	for (const auto& [Arguments, Expected] : Refusals)
 		ExpectRefused("create_landscape", Arguments, Expected);
@@ -329,10 +329,10 @@ TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)
 			R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_landscape","arguments":{")" + std::string(Key) + R"(":1e400}}})";
 		const std::string Before = Level();
 		const json Result = json::parse(Post(Body).Body)["result"]["structuredContent"];
-		EXPECT_EQ(Result, Error("bad_args", std::string(Key) + " must be a finite number")) << Key;
+		EXPECT_EQ(Result, TerrainToolError("bad_args", std::string(Key) + " must be a finite number")) << Key;
 		EXPECT_EQ(Level(), Before);
 		// A text without a digit would read as 0 and put the landscape at the origin.
-		ExpectRefused("create_landscape", {{Key, "-"}}, Error("bad_args", std::string(Key) + " must be a finite number"));
+		ExpectRefused("create_landscape", {{Key, "-"}}, TerrainToolError("bad_args", std::string(Key) + " must be a finite number"));
 	}
 }
 
@@ -340,9 +340,10 @@ TEST_F(TerrainTools, MaterialIsResolvedBeforeAnythingIsCreatedAndAMissingPropert
 {
 	ExpectRefused("create_landscape",
 		{{"material", "Env/M_Nothing"}},
-		Error("not_found", "material not found: /Game/Env/M_Nothing.M_Nothing (use list_assets to find the exact path)"));
-	ExpectRefused("create_landscape", {{"material", "/Game/Env/T_Grass"}}, Error("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
-	ExpectRefused("create_landscape", {{"material", std::string(1100, 'm')}}, Error("not_found", "material is longer than 1023 characters"));
+		TerrainToolError("not_found", "material not found: /Game/Env/M_Nothing.M_Nothing (use list_assets to find the exact path)"));
+	ExpectRefused(
+		"create_landscape", {{"material", "/Game/Env/T_Grass"}}, TerrainToolError("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
+	ExpectRefused("create_landscape", {{"material", std::string(1100, 'm')}}, TerrainToolError("not_found", "material is longer than 1023 characters"));
 
 	const json Good = UndoableCall("create_landscape", {{"material", "M_Grass"}, {"label", "  Field "}, {"folder", "Terrain"}}, "Corvantis Create Landscape");
 	EXPECT_EQ(Good["material"], "/Game/Env/M_Grass.M_Grass");
@@ -389,7 +390,7 @@ TEST(TerrainImport, AssertsWithoutTheDefaultLayerListAsTheEngineDoes)
 TEST_F(TerrainTools, ARefusedSpawnLeavesNothingAndNoUndoStep)
 {
 	World()->StandInSetSpawnRefused(ALandscape::StaticClass(), true);
-	ExpectRefused("create_landscape", {{"components", 1}}, Error("spawn_failed", "Could not spawn a Landscape actor."));
+	ExpectRefused("create_landscape", {{"components", 1}}, TerrainToolError("spawn_failed", "Could not spawn a Landscape actor."));
 	EXPECT_FALSE(UE::StandIn::IsTransactionOpen());
 }
 
@@ -507,10 +508,11 @@ TEST_F(TerrainTools, HeightmapReaderTakesGreyPngsAndSquareR16Files)
 	EXPECT_EQ(UE::StandIn::GetPngDecodeCount(), Decodes) << "a refused PNG was decoded";
 
 	// Through the tool the reader's refusals are "bad_heightmap" and leave the level alone.
-	ExpectRefused("create_landscape", {{"heightmap", File("pipe.r16")}}, ::Error("bad_heightmap", "could not read the heightmap file " + File("pipe.r16")));
+	ExpectRefused(
+		"create_landscape", {{"heightmap", File("pipe.r16")}}, ::TerrainToolError("bad_heightmap", "could not read the heightmap file " + File("pipe.r16")));
 	ExpectRefused("create_landscape",
 		{{"height", "heightmap"}, {"heightmap", File("huge.png")}},
-		::Error("bad_heightmap", "the heightmap must be between 2 and 16384 pixels per side"));
+		::TerrainToolError("bad_heightmap", "the heightmap must be between 2 and 16384 pixels per side"));
 }
 
 TEST(HeightSpec, ModesAndLimitsAreReadAsTheToolDocumentsThem)
@@ -819,14 +821,15 @@ TEST_F(TerrainTools, LandscapesResolveBySelectionLabelOrObjectName)
 
 TEST_F(TerrainTools, SetLandscapeMaterialChangesTheWholeLandscapeAsOneUndoStep)
 {
-	ExpectRefused(
-		"set_landscape_material", {{"material", "M_Nowhere"}}, Error("not_found", "material not found: M_Nowhere (use list_assets to find the exact path)"));
-	ExpectRefused("set_landscape_material", {{"material", " "}}, Error("bad_args", "material is empty"));
-	ExpectRefused("set_landscape_material", {{"material", std::string(1100, 'm')}}, Error("not_found", "material is longer than 1023 characters"));
-	ExpectRefused("set_landscape_material", json::object(), Error("bad_args", "material is empty"));
+	ExpectRefused("set_landscape_material",
+		{{"material", "M_Nowhere"}},
+		TerrainToolError("not_found", "material not found: M_Nowhere (use list_assets to find the exact path)"));
+	ExpectRefused("set_landscape_material", {{"material", " "}}, TerrainToolError("bad_args", "material is empty"));
+	ExpectRefused("set_landscape_material", {{"material", std::string(1100, 'm')}}, TerrainToolError("not_found", "material is longer than 1023 characters"));
+	ExpectRefused("set_landscape_material", json::object(), TerrainToolError("bad_args", "material is empty"));
 	ExpectRefused("set_landscape_material",
 		{{"material", "M_Grass"}},
-		Error("no_landscape", "There is no Landscape in the level. Create one with create_landscape first."));
+		TerrainToolError("no_landscape", "There is no Landscape in the level. Create one with create_landscape first."));
 
 	Load(ProxiesFixture);
 	ALandscapeProxy* Terrain = Proxy("Terrain");
@@ -846,22 +849,23 @@ TEST_F(TerrainTools, SetLandscapeMaterialChangesTheWholeLandscapeAsOneUndoStep)
 	EXPECT_EQ(Again["previous_material"], Again["material"]);
 	EXPECT_EQ(Utf8(Proxy("TerrainPart2")->GetLandscapeMaterial()->GetPathName()), "/Game/Env/MI_Grass_Wet.MI_Grass_Wet");
 
-	ExpectRefused("set_landscape_material", {{"material", "Env/T_Grass"}}, Error("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
+	ExpectRefused(
+		"set_landscape_material", {{"material", "Env/T_Grass"}}, TerrainToolError("not_found", "/Game/Env/T_Grass.T_Grass is a Texture2D, not a material"));
 	ExpectRefused("set_landscape_material",
 		{{"material", "M_Grass"}, {"landscape", "Nope"}},
-		Error("not_found", "No Landscape matched \"Nope\". Use find_actors with class_name Landscape to list them."));
+		TerrainToolError("not_found", "No Landscape matched \"Nope\". Use find_actors with class_name Landscape to list them."));
 
 	UE::StandIn::SetLandscapeMaterialReflected(false);
 	ExpectRefused("set_landscape_material",
 		{{"material", "M_Grass"}},
-		Error("unsupported", "This engine version has no LandscapeMaterial property to set; use execute_python."));
+		TerrainToolError("unsupported", "This engine version has no LandscapeMaterial property to set; use execute_python."));
 	UE::StandIn::SetLandscapeMaterialReflected(true);
 
 	Load(R"({"actors": [{"class": "Landscape", "label": "Second", "location": [5000, 0, 0]}]})");
 	GEditor->SelectNone(false, true);
 	ExpectRefused("set_landscape_material",
 		{{"material", "M_Grass"}},
-		Error("ambiguous", "Several Landscapes are in the level (Terrain, Second). Pass landscape with one of them."));
+		TerrainToolError("ambiguous", "Several Landscapes are in the level (Terrain, Second). Pass landscape with one of them."));
 	const json Named = UndoableCall("set_landscape_material", {{"material", "M_Grass"}, {"landscape", "second"}}, "Corvantis Set Landscape Material");
 	EXPECT_EQ(Named["label"], "Second");
 	EXPECT_EQ(Named["previous_material"], "");

@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The body of an answer, or its error text.
-std::string text_of(const Result<std::string>& answer) { return answer ? *answer : answer.error().text; }
+std::string host_answer_text(const Result<std::string>& answer) {
+  return answer ? *answer : answer.error().text;
+}
 fs::path temp_dir(const std::string& name) {
   auto dir = fs::temp_directory_path() / ("corvantis-mcp-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -411,10 +413,10 @@ TEST(McpHost, KillingTheProgramEndsTheShippedHostAndTheServersItStarted) {
   Result<std::string> ready;
   for (int i = 0; i < 400; ++i) {
     ready = ask("/tools", Json{{"serverId", "none"}});
-    if (ready.has_value() || text_of(ready).rfind("mcp-host unreachable", 0) != 0) break;
+    if (ready.has_value() || host_answer_text(ready).rfind("mcp-host unreachable", 0) != 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  ASSERT_TRUE(ready.has_value()) << text_of(ready);
+  ASSERT_TRUE(ready.has_value()) << host_answer_text(ready);
 
   // A server that survives its input closing and SIGTERM: only the end of the host's group ends it.
   auto fixture = resources / "resources/mcp-host/test/fixtures/stdio-server.mjs";
@@ -423,11 +425,11 @@ TEST(McpHost, KillingTheProgramEndsTheShippedHostAndTheServersItStarted) {
                                         {"command", node},
                                         {"args", Json::array({fixture.string()})},
                                         {"env", Json::object({{"FIXTURE_STUBBORN", "1"}})}});
-  ASSERT_TRUE(connected.has_value()) << text_of(connected);
-  ASSERT_EQ(Json::parse(text_of(connected)).value("ok", false), true) << text_of(connected);
+  ASSERT_TRUE(connected.has_value()) << host_answer_text(connected);
+  ASSERT_EQ(Json::parse(host_answer_text(connected)).value("ok", false), true) << host_answer_text(connected);
   auto called = ask("/call", Json{{"serverId", "stubborn"}, {"tool", "pid"}, {"arguments", Json::object()}});
-  ASSERT_TRUE(called.has_value()) << text_of(called);
-  auto result = Json::parse(text_of(called));
+  ASSERT_TRUE(called.has_value()) << host_answer_text(called);
+  auto result = Json::parse(host_answer_text(called));
   pid_t server = Json::parse(result["result"]["content"][0]["text"].get<std::string>())["pid"].get<pid_t>();
   ASSERT_FALSE(gone(server));
 
@@ -464,7 +466,7 @@ TEST(McpHost, TheShippedHostAnswersOnlyWithTheSecretAndEndsOnShutdown) {
   auto without =
       integrations::mcp_host_http_request(state->port, "", "/tools", std::string("{\"serverId\":\"none\"}"));
   EXPECT_FALSE(without.has_value());
-  EXPECT_EQ(text_of(without), "forbidden: missing or wrong host token");
+  EXPECT_EQ(host_answer_text(without), "forbidden: missing or wrong host token");
 
   pid_t child = state->child;
   integrations::shutdown_mcp_host(app);

@@ -33,7 +33,7 @@ bool skip_listed(std::string_view name) {
   return false;
 }
 
-struct Entry {
+struct FolderEntry {
   std::string raw;
   std::string name;
   std::string key;
@@ -65,7 +65,7 @@ std::string WalkedFile::full_path() const { return join_path(std::string(folder_
 bool walk_directory(const fs::path& root, const std::function<bool(const WalkedFile&)>& visit) {
   std::vector<Folder> stack{{root.string(), std::string(), 0}};
   std::uint64_t counter = 0;
-  std::vector<Entry> entries;
+  std::vector<FolderEntry> entries;
   std::vector<Folder> children;
   // Counts the folders still held open by visitors; shared with the handles, which may outlive the walk.
   const auto held = std::make_shared<std::atomic<int>>(0);
@@ -91,7 +91,7 @@ bool walk_directory(const fs::path& root, const std::function<bool(const WalkedF
                : S_ISREG(st.st_mode) ? DT_REG
                                      : DT_FIFO;
       }
-      Entry entry{std::string(raw), text::lossy_utf8(raw), {}, type};
+      FolderEntry entry{std::string(raw), text::lossy_utf8(raw), {}, type};
       entry.key = text::is_ascii(entry.name) ? text::ascii_lower(entry.name) : text::to_lower(entry.name);
       entries.push_back(std::move(entry));
     }
@@ -108,9 +108,9 @@ bool walk_directory(const fs::path& root, const std::function<bool(const WalkedF
       dir.reset();
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+                     [](const FolderEntry& a, const FolderEntry& b) { return a.key < b.key; });
     children.clear();
-    for (const Entry& e : entries) {
+    for (const FolderEntry& e : entries) {
       if (++counter > kWalkEntryLimit) return true;
       std::string relative = folder.relative.empty() ? e.name : folder.relative + "/" + e.name;
       if (e.type == DT_LNK) continue;

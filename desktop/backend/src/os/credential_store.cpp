@@ -6,8 +6,6 @@
 namespace corvantis::os {
 namespace {
 
-constexpr const char* kStoreError = "credential-store";
-
 // The attributes a secret is found by; the schema's name keeps the program's secrets apart from others'.
 const SecretSchema* schema() {
   static const SecretSchema s = {"com.main.corvantis-desktop.Credential",

@@ -21,6 +21,9 @@
 
 namespace corvantis::os {
 
+// The error code every store's failures carry, whatever the platform.
+inline constexpr const char* kStoreError = "credential-store";
+
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;

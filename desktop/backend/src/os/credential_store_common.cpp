@@ -4,22 +4,20 @@
 namespace corvantis::os {
 namespace {
 
-constexpr const char* kStoreError = "credential-store";
-
-std::mutex g_mutex;
-std::shared_ptr<CredentialStore> g_installed;
+std::mutex g_store_mutex;
+std::shared_ptr<CredentialStore> g_installed_store;
 
 }  // namespace
 
 std::shared_ptr<CredentialStore> credential_store() {
-  std::lock_guard lock(g_mutex);
-  if (!g_installed) g_installed = system_credential_store();
-  return g_installed;
+  std::lock_guard lock(g_store_mutex);
+  if (!g_installed_store) g_installed_store = system_credential_store();
+  return g_installed_store;
 }
 
 void set_credential_store(std::shared_ptr<CredentialStore> store) {
-  std::lock_guard lock(g_mutex);
-  g_installed = std::move(store);
+  std::lock_guard lock(g_store_mutex);
+  g_installed_store = std::move(store);
 }
 
 Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view target,

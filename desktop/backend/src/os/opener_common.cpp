@@ -4,20 +4,20 @@
 namespace corvantis::os {
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<Opener> g_installed;
+std::mutex g_opener_mutex;
+std::shared_ptr<Opener> g_installed_opener;
 
 }  // namespace
 
 std::shared_ptr<Opener> current_opener() {
-  std::lock_guard lock(g_mutex);
-  if (g_installed) return g_installed;
+  std::lock_guard lock(g_opener_mutex);
+  if (g_installed_opener) return g_installed_opener;
   return system_opener();
 }
 
 void set_opener(std::shared_ptr<Opener> opener) {
-  std::lock_guard lock(g_mutex);
-  g_installed = std::move(opener);
+  std::lock_guard lock(g_opener_mutex);
+  g_installed_opener = std::move(opener);
 }
 
 std::string RecordingOpener::open_url(const std::string& url) {

@@ -10,7 +10,6 @@
 namespace corvantis::os {
 namespace {
 
-constexpr const char* kStoreError = "credential-store";
 // The most a generic credential holds on the systems the program runs on (the cross compiler's header
 // still carries the older, smaller figure).
 constexpr std::size_t kMaxBlobBytes = 5 * 512;

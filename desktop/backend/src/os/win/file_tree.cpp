@@ -17,7 +17,7 @@ std::mutex& hook_mutex() {
   static std::mutex m;
   return m;
 }
-EntryAttributesHook& hook() {
+EntryAttributesHook& entry_attributes_hook() {
   static EntryAttributesHook h;
   return h;
 }
@@ -30,14 +30,14 @@ bool names_another_place(DWORD attributes, DWORD reparse_tag) {
 
 void set_entry_attributes_hook(EntryAttributesHook h) {
   std::lock_guard lock(hook_mutex());
-  hook() = std::move(h);
+  entry_attributes_hook() = std::move(h);
 }
 
 std::optional<FILE_ATTRIBUTE_TAG_INFO> entry_attributes(const std::filesystem::path& path) {
   {
     std::lock_guard lock(hook_mutex());
-    if (hook())
-      if (auto answer = hook()(path)) return answer;
+    if (entry_attributes_hook())
+      if (auto answer = entry_attributes_hook()(path)) return answer;
   }
   const std::wstring& name = path.native();
   if (name.empty() || name.find(L'\0') != std::wstring::npos) return std::nullopt;

@@ -38,7 +38,7 @@ std::mutex& hook_mutex() {
   static std::mutex m;
   return m;
 }
-win::CreateProcessHook& hook() {
+win::CreateProcessHook& create_process_hook() {
   static win::CreateProcessHook h;
   return h;
 }
@@ -258,7 +258,7 @@ void set_job_fault(JobFault fault) { g_job_fault = fault; }
 
 void set_create_process_hook(CreateProcessHook h) {
   std::lock_guard lock(hook_mutex());
-  hook() = std::move(h);
+  create_process_hook() = std::move(h);
 }
 
 bool close_job(pid_t pid) {
@@ -320,8 +320,8 @@ Result<Child> spawn(const std::vector<std::string>& given, const SpawnOptions& o
   call.kill_on_close = options.parent_death_signal != 0;
   {
     std::lock_guard lock(hook_mutex());
-    if (hook()) {
-      DWORD code = hook()(call);
+    if (create_process_hook()) {
+      DWORD code = create_process_hook()(call);
       return fail(error_text(static_cast<int>(code ? code : ERROR_NOT_SUPPORTED)), kOsError);
     }
   }

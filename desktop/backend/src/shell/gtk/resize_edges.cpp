@@ -42,7 +42,7 @@ const char* cursor_name(GdkWindowEdge edge) {
   return "default";
 }
 
-gboolean on_press(GtkWidget* surface, GdkEventButton* event, gpointer window) {
+gboolean on_edge_press(GtkWidget* surface, GdkEventButton* event, gpointer window) {
   if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
   auto edge = edge_of(GTK_WINDOW(window), surface, event->x, event->y);
   if (!edge) return FALSE;
@@ -52,7 +52,7 @@ gboolean on_press(GtkWidget* surface, GdkEventButton* event, gpointer window) {
   return TRUE;  // the page does not see a press that resizes its window
 }
 
-gboolean on_motion(GtkWidget* surface, GdkEventMotion* event, gpointer window) {
+gboolean on_edge_motion(GtkWidget* surface, GdkEventMotion* event, gpointer window) {
   auto edge = edge_of(GTK_WINDOW(window), surface, event->x, event->y);
   if (!edge) return FALSE;  // the page sets its own cursor
   if (GdkWindow* gdk = gtk_widget_get_window(surface)) {
@@ -82,8 +82,8 @@ std::optional<GdkWindowEdge> resize_edge_at(double x, double y, int width, int h
 void install_resize_edges(GtkWindow* window, GtkWidget* surface) {
   gtk_widget_add_events(surface, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK);
   // Connected ahead of the web view's own handlers: a press in the band never reaches the page.
-  g_signal_connect(surface, "button-press-event", G_CALLBACK(on_press), window);
-  g_signal_connect(surface, "motion-notify-event", G_CALLBACK(on_motion), window);
+  g_signal_connect(surface, "button-press-event", G_CALLBACK(on_edge_press), window);
+  g_signal_connect(surface, "motion-notify-event", G_CALLBACK(on_edge_motion), window);
 }
 
 }  // namespace corvantis::shell::gtk
