@@ -133,8 +133,10 @@ export function TaskList({ accessToken, locale, notify, client: given, initialTa
 
   if (selected && shown) {
     const parent = shown.parent_task_id ? (list.tasks.find((t) => t.id === shown.parent_task_id) ?? null) : null;
+    // One detail a task: the typed follow-up, the request keys and an answer in flight belong to it.
     return (
       <TaskDetail
+        key={shown.id}
         locale={locale}
         task={shown}
         parent={parent}
