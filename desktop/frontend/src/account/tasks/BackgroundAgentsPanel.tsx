@@ -78,6 +78,9 @@ export function BackgroundAgentsPanel({ accessToken, locale, notify, client: giv
   const photoTarget = useRef<PhotoTarget | null>(null);
   const editingRef = useRef(editing);
   editingRef.current = editing;
+  // A host may pass a new notify on every render: the loading must not start again because of it.
+  const notifyRef = useRef(notify);
+  notifyRef.current = notify;
 
   const reload = useCallback(async () => {
     if (!client) return;
@@ -86,10 +89,10 @@ export function BackgroundAgentsPanel({ accessToken, locale, notify, client: giv
       setAgents(sortAgents(list as Agent[], locale));
       setOverview(answer);
     } catch (err) {
-      notify(failureText(locale, err, "error.generic"), "error");
+      notifyRef.current(failureText(locale, err, "error.generic"), "error");
       setAgents([]);
     }
-  }, [client, locale, notify]);
+  }, [client, locale]);
 
   useEffect(() => {
     void reload();

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import { reloadLocaleForTests } from "../../i18n/locale";
@@ -88,6 +89,30 @@ describe("the agents roster", () => {
     expect(screen.getByRole("button", { name: /^Atlas/ })).toBeInTheDocument();
     openAgent("Brio");
     expect(screen.getByRole("button", { name: "Duplicate" })).toBeInTheDocument();
+  });
+
+  it("a failed load is said once, even when the host's notify is new on every render", async () => {
+    const f = fakeRoster(ROSTER);
+    f.calls.agents.mockImplementation(async () => Promise.reject(new Error("offline")));
+    // A host that keeps its notices in state and passes an inline notify, as a toast host does.
+    function Host() {
+      const [notices, setNotices] = useState<string[]>([]);
+      return (
+        <>
+          <BackgroundAgentsPanel accessToken="tok" locale="en" notify={(text) => setNotices((n) => [...n, text])} client={f.client} />
+          <ul aria-label="Notices">
+            {notices.map((n, i) => (
+              <li key={i}>{n}</li>
+            ))}
+          </ul>
+        </>
+      );
+    }
+    render(<Host />);
+    await settle();
+    await settle();
+    expect(f.calls.agents).toHaveBeenCalledTimes(1);
+    expect(screen.getAllByRole("listitem").map((li) => li.textContent)).toEqual(["Something went wrong"]);
   });
 
   it("keeps the default agent: no hide or delete, and the badge and goal start on its row", async () => {
