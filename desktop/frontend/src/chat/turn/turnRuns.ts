@@ -30,7 +30,7 @@ import {
   type Followups,
 } from "../chatTypes";
 import { looksLikeChatMessage } from "../looksLikeChat";
-import { newIdempotencyKey, type BackgroundAgentClient, type BackgroundTask, type Decision } from "../../account/backgroundAgents";
+import { agentText, isPendingAction, newIdempotencyKey, overviewName, type AgentAction, type BackgroundAgentClient, type BackgroundTask, type Decision } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
@@ -91,7 +91,7 @@ export interface StoredResult {
 }
 
 /** What a task turn uses of the background agents' client; the approval dialog answers through `decide`. */
-export type TaskTurnClient = Pick<BackgroundAgentClient, "submit" | "task" | "decide">;
+export type TaskTurnClient = Pick<BackgroundAgentClient, "submit" | "task" | "decide"> & Partial<Pick<BackgroundAgentClient, "overview">>;
 
 export interface TurnRunsDeps {
   sendChatMessage(p: SendChatMessageParams): Promise<string>;
@@ -489,7 +489,21 @@ export class TurnRuns extends Store<RunState> {
     const card: BackgroundTask = { id: task.id ?? taskId, status: task.status, result: task.result, actions: task.actions };
     this.replaceTaskCard(chatId, card);
     follow(card);
+    // The dialog closes with the last pending action, so the confirmation is a notice.
+    const pending = Array.isArray(task.actions) && (task.actions as AgentAction[]).some(isPendingAction);
+    if (!pending) this.deps.notify(agentText(this.t().code, "approval.saved"), "success");
     return task;
+  }
+
+  /** The name the service gives the user's agents; null when it gives none or cannot be asked. */
+  async taskAgentName(): Promise<string | null> {
+    const token = await this.session.getTokenOrReauth(false);
+    if (!token) return null;
+    try {
+      return overviewName((await this.deps.createBackgroundAgentClient(token).overview?.()) ?? null);
+    } catch {
+      return null;
+    }
   }
 
   private findTaskCard(chatId: string, taskId: string): BackgroundTask | null {
