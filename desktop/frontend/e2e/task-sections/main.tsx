@@ -7,6 +7,7 @@ import "../../src/index.css";
 import "../../src/chat/app.css";
 import { windowAgentClient } from "../../src/account/backgroundAgents";
 import { RUNTIME_WAKE_EVENT } from "../../src/account/desktopRuntime";
+import { findTaskAwaitingApproval } from "../../src/account/taskApproval";
 import { BackgroundAgentsPanel } from "../../src/account/tasks/BackgroundAgentsPanel";
 import { TaskList } from "../../src/account/tasks/TaskList";
 import { defaultTurnDeps } from "../../src/chat/chatServices";
@@ -43,7 +44,8 @@ function Sections() {
 function Chat({ driver }: { driver: TurnDriver }) {
   const messages = useCoreSlice(driver.runs, (s) => s.messages);
   const busy = useCoreSlice(driver.runs, (s) => s.busy);
-  const awaiting = useCoreSlice(driver.runs, (s) => s.messages.some((m) => m.taskCard?.status === "waiting_approval"));
+  // The hold follows the chat screen's own rule, as the dialog does.
+  const awaiting = useCoreSlice(driver.runs, (s) => findTaskAwaitingApproval(s.messages) !== null);
   useEffect(() => driver.setDialogsOpen(awaiting), [driver, awaiting]);
   return (
     <ChatCoresProvider value={driver}>

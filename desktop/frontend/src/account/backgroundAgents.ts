@@ -122,6 +122,9 @@ export interface AgentOverview {
   [key: string]: unknown;
 }
 
+/** The name the service gives the user's agents, when it gives one. */
+export const overviewName = (overview: AgentOverview | null): string | null => overview?.name || overview?.display_name || null;
+
 type Json = Record<string, unknown>;
 
 export interface BackgroundAgentClient {

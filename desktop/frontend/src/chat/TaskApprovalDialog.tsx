@@ -1,7 +1,7 @@
 // The chat screen's dialog for the newest task card that waits for the user's approval. It holds no
 // state of its own beyond the answer in flight: the card's next state decides whether it stays open.
-import { useId, useState } from "react";
-import { agentText, isPendingAction, type AgentAction } from "../account/backgroundAgents";
+import { useEffect, useId, useState } from "react";
+import { isPendingAction, type AgentAction } from "../account/backgroundAgents";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import { ApprovalPanel, type DecisionBody } from "../account/tasks/ApprovalPanel";
 import { failureText } from "../account/tasks/taskTexts";
@@ -15,7 +15,17 @@ export function TaskApprovalDialog({ locale }: { locale: LocaleCode }) {
   const waiting = findTaskAwaitingApproval(messages as { taskCard?: TaskCard | null }[]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<{ task: string; text: string } | null>(null);
+  const [agentName, setAgentName] = useState<string | null>(null);
   const titleId = useId();
+  const shown = waiting !== null;
+  useEffect(() => {
+    if (!shown) return;
+    let live = true;
+    void runs.taskAgentName().then((name) => live && setAgentName(name));
+    return () => {
+      live = false;
+    };
+  }, [runs, shown]);
   if (!waiting) return null;
   const pending = (waiting.actions as AgentAction[]).filter(isPendingAction);
   const decide = async (body: DecisionBody) => {
@@ -32,7 +42,7 @@ export function TaskApprovalDialog({ locale }: { locale: LocaleCode }) {
   return (
     <div className="task-approval-backdrop">
       <div className="task-approval-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <ApprovalPanel locale={locale} actions={pending} agentName={agentText(locale, "approval.someAgent")} busy={busy} onDecide={(b) => void decide(b)} titleId={titleId} />
+        <ApprovalPanel locale={locale} actions={pending} agentName={agentName} busy={busy} onDecide={(b) => void decide(b)} titleId={titleId} />
         {error?.task === waiting.id && (
           <p className="task-approval-error" role="alert">
             {error.text}

@@ -4,6 +4,7 @@ import { defaultAccountDeps } from "../account/accountCore";
 import { AgentHttpError, type BackgroundTask } from "../account/backgroundAgents";
 import { reloadLocaleForTests } from "../i18n/locale";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
+import { ToastProvider } from "../shell/toast/ToastProvider";
 import { deferred } from "../test/deferred";
 import { App } from "./App";
 import type { ChatServices } from "./chatServices";
@@ -30,7 +31,13 @@ const waitingCard = (id: string, actions: { id: string; kind: string; summary: s
 });
 
 // The real driver with a fake service: chat turns are recorded and left open; the task client is the test's.
-function harness(over: { loadMessages?: ChatMessage[]; submit?: () => Promise<unknown>; decide: (id: string, body: unknown) => Promise<BackgroundTask>; task?: (id: string) => Promise<BackgroundTask> }) {
+function harness(over: {
+  loadMessages?: ChatMessage[];
+  submit?: () => Promise<unknown>;
+  decide: (id: string, body: unknown) => Promise<BackgroundTask>;
+  task?: (id: string) => Promise<BackgroundTask>;
+  overview?: () => Promise<unknown>;
+}) {
   let driver: TurnDriver | null = null;
   const sent: string[] = [];
   const decide = vi.fn(over.decide);
@@ -47,7 +54,7 @@ function harness(over: { loadMessages?: ChatMessage[]; submit?: () => Promise<un
       return new Promise<string>(() => {});
     },
     createBackgroundAgentClient: () =>
-      ({ submit: over.submit ?? (async () => ({})), task: over.task ?? (() => new Promise(() => {})), decide }) as unknown as ReturnType<NonNullable<ChatServices["createBackgroundAgentClient"]>>,
+      ({ submit: over.submit ?? (async () => ({})), task: over.task ?? (() => new Promise(() => {})), decide, overview: over.overview ?? (async () => ({})) }) as unknown as ReturnType<NonNullable<ChatServices["createBackgroundAgentClient"]>>,
   };
   return { services, sent, decide, driver: () => driver! };
 }
@@ -84,6 +91,48 @@ describe("the task approval dialog over the chat", () => {
     expect(within(next).getByText("Send · Acts outside the app")).toBeInTheDocument();
     // One action: the footer's two buttons answer the whole set.
     expect(within(next).getAllByRole("button").map((b) => b.textContent)).toEqual(["Deny", "Allow"]);
+  });
+
+  it.each([
+    { overview: async () => ({ name: "Vela" }), lead: "Vela wants to do this:" },
+    { overview: async () => ({ display_name: "Atlas" }), lead: "Atlas wants to do this:" },
+    { overview: async () => ({}), lead: "Your task needs your OK for this:" },
+    { overview: async () => Promise.reject(new AgentHttpError(500, "boom")), lead: "Your task needs your OK for this:" },
+  ])("leads with the service's agent name, or none: $lead", async ({ overview, lead }) => {
+    const card = waitingCard("t1", [{ id: "a1", kind: "send", summary: "Send the report" }]);
+    const h = harness({ loadMessages: [{ role: "assistant", content: "", taskCard: card }], decide: async () => card, overview });
+    render(<App services={h.services} />);
+    await settle();
+    await act(() => h.driver().openConversation("c1"));
+    await settle();
+    expect(within(screen.getByRole("dialog", { name: "Permission required" })).getByText(lead)).toBeInTheDocument();
+  });
+
+  it("says the decision is saved once the answer leaves nothing pending, and not before", async () => {
+    const card = waitingCard("t1", [
+      { id: "a1", kind: "send", summary: "Send the report" },
+      { id: "a2", kind: "read", summary: "Read the inbox" },
+    ]);
+    const answers = [
+      { ...card, actions: [{ id: "a1", state: "approved" }, { id: "a2", state: "pending_approval", kind: "read", summary: "Read the inbox" }] },
+      { ...card, status: "running", actions: [{ id: "a1", state: "approved" }, { id: "a2", state: "approved" }] },
+    ];
+    const h = harness({ loadMessages: [{ role: "assistant", content: "", taskCard: card }], decide: async () => answers.shift()! });
+    render(
+      <ToastProvider>
+        <App services={h.services} />
+      </ToastProvider>,
+    );
+    await settle();
+    await act(() => h.driver().openConversation("c1"));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Allow: Send the report" }));
+    await settle();
+    expect(screen.queryByText("Decision saved")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Allow" }));
+    await settle();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByText("Decision saved")).toBeInTheDocument();
   });
 
   it("holds the queued text while the card waits and sends it once the answer ends the wait", async () => {

@@ -14,7 +14,7 @@ import { toggleDocumentAttachment } from "./documents/openDocument";
 import { configureChatProtocol, resetChatProtocol } from "./chatDeps";
 import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
-import { createBackgroundAgentClient } from "../account/backgroundAgents";
+import { AgentHttpError, createBackgroundAgentClient } from "../account/backgroundAgents";
 import type { TaskTurnClient } from "./turn/turnRuns";
 import type { ConversationSummary as HistoryItem } from "./history/historyRequests";
 import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
@@ -632,6 +632,82 @@ describe("image and task turns", () => {
       expect(refused.notices).toEqual(["Describe the task in a few more words"]);
     } finally {
       vi.useRealTimers();
+    }
+  });
+});
+
+describe("a task card's decision while it is followed", () => {
+  const waiting = { id: "t1", status: "waiting_approval", result: "", actions: [{ id: "a1", kind: "send", state: "pending_approval" }] };
+  const running = { id: "t1", status: "running", result: "", actions: [{ id: "a1", kind: "send", state: "approved" }] };
+  const done = { id: "t1", status: "completed", result: "Sent", actions: [{ id: "a1", kind: "send", state: "executed" }] };
+
+  async function withClient(client: TaskTurnClient, run: (h: Harness) => Promise<void>) {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await run(harness({ createBackgroundAgentClient: () => client, loadMessages: async () => [{ role: "assistant", content: "", taskCard: waiting }] }));
+    } finally {
+      vi.useRealTimers();
+    }
+  }
+  const card = (h: Harness) => h.driver.getState().messages.find((m) => m.taskCard?.id === "t1")?.taskCard;
+
+  it("a poll sent before the decision cannot bring the card back, and one poller follows it afterwards", async () => {
+    const polls: Deferred<unknown>[] = [];
+    const client: TaskTurnClient = {
+      submit: vi.fn(async () => ({ lane: "now", task: waiting, chat_saved: true })),
+      task: vi.fn(() => {
+        const d = deferred<unknown>();
+        polls.push(d);
+        return d.promise as never;
+      }),
+      decide: vi.fn(async () => running as never),
+    };
+    await withClient(client, async (h) => {
+      h.driver.setTools((t) => ({ ...t, task: true }));
+      await typeAndSend(h, "mail the report");
+      await vi.advanceTimersByTimeAsync(4_000);
+      expect(polls).toHaveLength(1);
+      await h.driver.decideTask("t1", "approve");
+      expect(card(h)?.status).toBe("running");
+      // The poll sent before the decision answers the old, waiting state.
+      polls[0].resolve(waiting);
+      await flush();
+      expect(card(h)?.status).toBe("running");
+      await vi.advanceTimersByTimeAsync(4_000);
+      expect(polls).toHaveLength(2);
+      polls[1].resolve(done);
+      await flush();
+      expect(card(h)?.status).toBe("completed");
+      await vi.advanceTimersByTimeAsync(20_000);
+      expect(polls).toHaveLength(2);
+    });
+  });
+
+  it("a failed decision keeps the card followed; a conflict's reloaded card is followed too", async () => {
+    for (const [failure, reloaded] of [
+      [new AgentHttpError(500, "boom", "boom"), null],
+      [new AgentHttpError(409, "state_changed", "state_changed"), running],
+    ] as const) {
+      const answers: unknown[] = reloaded ? [reloaded, done] : [waiting, done];
+      const client: TaskTurnClient = {
+        submit: vi.fn(async () => ({ lane: "now", task: waiting, chat_saved: true })),
+        task: vi.fn(async () => answers.shift() as never),
+        decide: vi.fn(async () => Promise.reject(failure)),
+      };
+      await withClient(client, async (h) => {
+        // A card loaded from history is followed by no one until the conflict reloads it; one
+        // from this turn is followed from the start.
+        if (reloaded) await h.driver.openConversation("c1");
+        else {
+          h.driver.setTools((t) => ({ ...t, task: true }));
+          await typeAndSend(h, "mail the report");
+        }
+        await expect(h.driver.decideTask("t1", "approve")).rejects.toBe(failure);
+        expect(card(h)?.status).toBe(reloaded ? "running" : "waiting_approval");
+        await vi.advanceTimersByTimeAsync(reloaded ? 4_000 : 8_000);
+        expect(card(h)?.status).toBe("completed");
+        expect(client.task).toHaveBeenCalledTimes(2);
+      });
     }
   });
 });

@@ -9,7 +9,8 @@ export type DecisionBody = Decision | Record<string, Decision>;
 export interface ApprovalPanelProps {
   locale: string;
   actions: readonly AgentAction[];
-  agentName: string;
+  /** Null while the agent's name is not known: the lead then names no one. */
+  agentName: string | null;
   busy: boolean;
   onDecide(body: DecisionBody): void;
   /** The dialog names its title through this id. */
@@ -26,7 +27,7 @@ export function ApprovalPanel({ locale, actions, agentName, busy, onDecide, titl
       <h3 className="approval-title" id={headingId}>
         {text("approval.title")}
       </h3>
-      <p className="approval-lead">{text("approval.lead", { name: agentName })}</p>
+      <p className="approval-lead">{agentName === null ? text("approval.leadNoName") : text("approval.lead", { name: agentName })}</p>
       <ul className="approval-rows">
         {actions.map((action) => {
           const target = [action.target?.to, action.target?.subject].filter((v) => typeof v === "string" && v !== "").join(" · ");

@@ -24,6 +24,17 @@ export function newDraftKey(): string {
 
 export const agentPhotoPath = (key: string | null | undefined) => AGENT_PHOTO_PATH + encodeURIComponent(key || "default");
 
+/** A CSS `url("…")` for an address as stored: it keeps its own percent escapes, and nothing in it
+ * can end the quoted string. Line breaks and tabs go and other control characters are
+ * percent-escaped, as the browser's address parser would do with them anyway. */
+export function cssUrl(address: string): string {
+  const quoted = address
+    .replace(/[\t\n\r]/g, "")
+    .replace(/[\u0000-\u001f\u007f]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0")}`)
+    .replace(/[\\"]/g, "\\$&");
+  return `url("${quoted}")`;
+}
+
 export function maxAgents(overview: AgentOverview | null): number {
   const limit = overview?.limits?.max_agents;
   return typeof limit === "number" && limit > 0 ? limit : DEFAULT_MAX_AGENTS;
@@ -78,6 +89,9 @@ export function BackgroundAgentsPanel({ accessToken, locale, notify, client: giv
   const photoTarget = useRef<PhotoTarget | null>(null);
   const editingRef = useRef(editing);
   editingRef.current = editing;
+  // A host may pass a new notify on every render: the loading must not start again because of it.
+  const notifyRef = useRef(notify);
+  notifyRef.current = notify;
 
   const reload = useCallback(async () => {
     if (!client) return;
@@ -86,10 +100,10 @@ export function BackgroundAgentsPanel({ accessToken, locale, notify, client: giv
       setAgents(sortAgents(list as Agent[], locale));
       setOverview(answer);
     } catch (err) {
-      notify(failureText(locale, err, "error.generic"), "error");
+      notifyRef.current(failureText(locale, err, "error.generic"), "error");
       setAgents([]);
     }
-  }, [client, locale, notify]);
+  }, [client, locale]);
 
   useEffect(() => {
     void reload();
@@ -248,7 +262,7 @@ export function BackgroundAgentsPanel({ accessToken, locale, notify, client: giv
       <ul className="agents-roster">
         {shown.map((agent) => (
           <li key={agent.id} className="agents-row" data-hidden={agent.hidden === true}>
-            {agent.avatar_url && <span className="agents-row-wash" style={{ backgroundImage: `url("${encodeURI(agent.avatar_url)}")` }} />}
+            {agent.avatar_url && <span className="agents-row-wash" style={{ backgroundImage: cssUrl(agent.avatar_url) }} />}
             <button type="button" className="agents-photo-button" aria-label={`${text("agents.photo")}: ${agent.name || text("agents.title")}`} onClick={() => pickFor({ kind: "agent", agent })}>
               <AgentPhoto url={agent.avatar_url} />
             </button>

@@ -7,6 +7,7 @@ import {
   formatTaskDate,
   newIdempotencyKey,
   originTextKey,
+  overviewName,
   scheduleText,
   sectionTextKey,
   statusSection,
@@ -34,8 +35,6 @@ export function instructionLimit(overview: AgentOverview | null): number {
   const limit = overview?.limits?.instruction_max_chars;
   return typeof limit === "number" && limit > 0 ? limit : DEFAULT_INSTRUCTION_MAX_CHARS;
 }
-
-export const overviewName = (overview: AgentOverview | null): string | null => overview?.name || overview?.display_name || null;
 
 /** The `agent_id` of a new task: only a choice among several agents is sent. */
 export function agentIdFor(agents: readonly Agent[], stored: string): string | undefined {
@@ -133,8 +132,10 @@ export function TaskList({ accessToken, locale, notify, client: given, initialTa
 
   if (selected && shown) {
     const parent = shown.parent_task_id ? (list.tasks.find((t) => t.id === shown.parent_task_id) ?? null) : null;
+    // One detail a task: the typed follow-up, the request keys and an answer in flight belong to it.
     return (
       <TaskDetail
+        key={shown.id}
         locale={locale}
         task={shown}
         parent={parent}

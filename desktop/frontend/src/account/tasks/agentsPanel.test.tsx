@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import { reloadLocaleForTests } from "../../i18n/locale";
@@ -88,6 +89,45 @@ describe("the agents roster", () => {
     expect(screen.getByRole("button", { name: /^Atlas/ })).toBeInTheDocument();
     openAgent("Brio");
     expect(screen.getByRole("button", { name: "Duplicate" })).toBeInTheDocument();
+  });
+
+  it("a failed load is said once, even when the host's notify is new on every render", async () => {
+    const f = fakeRoster(ROSTER);
+    f.calls.agents.mockImplementation(async () => Promise.reject(new Error("offline")));
+    // A host that keeps its notices in state and passes an inline notify, as a toast host does.
+    function Host() {
+      const [notices, setNotices] = useState<string[]>([]);
+      return (
+        <>
+          <BackgroundAgentsPanel accessToken="tok" locale="en" notify={(text) => setNotices((n) => [...n, text])} client={f.client} />
+          <ul aria-label="Notices">
+            {notices.map((n, i) => (
+              <li key={i}>{n}</li>
+            ))}
+          </ul>
+        </>
+      );
+    }
+    render(<Host />);
+    await settle();
+    await settle();
+    expect(f.calls.agents).toHaveBeenCalledTimes(1);
+    expect(screen.getAllByRole("listitem").map((li) => li.textContent)).toEqual(["Something went wrong"]);
+  });
+
+  it.each([
+    // An address the service already escaped keeps its escapes.
+    { url: "https://cdn.test/avatars/a%2Fb%20c.png", wash: 'url("https://cdn.test/avatars/a%2Fb%20c.png")' },
+    // Quotes and backslashes cannot end the CSS string; control characters go as an address parser takes them.
+    { url: 'https://cdn.test/a"b\\c\nd\u0001.png', wash: 'url("https://cdn.test/a\\"b\\\\cd%01.png")' },
+    // A lone surrogate is kept for the browser to replace instead of failing the roster.
+    { url: "https://cdn.test/\ud800.png", wash: 'url("https://cdn.test/\ud800.png")' },
+  ])("a photo's wash behind its row is drawn from $url as it is", async ({ url, wash }) => {
+    const f = fakeRoster([{ id: "ag-2", name: "Atlas", goal: "Mail", avatar_url: url }]);
+    const { container } = render(<BackgroundAgentsPanel accessToken="tok" locale="en" notify={vi.fn()} client={f.client} />);
+    await settle();
+    expect(screen.getByRole("button", { name: /^Atlas/ })).toBeInTheDocument();
+    expect(container.querySelector<HTMLElement>(".agents-row-wash")?.getAttribute("style")).toBe(`background-image: ${wash};`);
   });
 
   it("keeps the default agent: no hide or delete, and the badge and goal start on its row", async () => {

@@ -159,6 +159,45 @@ describe("the list", () => {
     await settle();
     expect(screen.getByRole("heading", { level: 2, name: "Tasks" })).toBeInTheDocument();
   });
+
+  it("a task's follow-up text, keys and answer in flight stay with that task", async () => {
+    const tasks: BackgroundTask[] = [
+      { id: "a", status: "completed", instruction: "Report A", result: "Done A", created_at: 2, parent_task_id: "b" },
+      { id: "b", status: "completed", instruction: "Report B", result: "Done B", created_at: 1 },
+    ];
+    const followKeys: string[] = [];
+    const wordKeys: string[] = [];
+    const followUp = vi.fn(async (_id: string, _body: unknown, key: string) => (followKeys.push(key), Promise.reject(new AgentHttpError(500, "HTTP 500"))));
+    const askDesktop = vi.fn((_id: string, _cap: string, key: string) => (wordKeys.push(key), new Promise<BackgroundTask>(() => {})));
+    await renderList(fakeClient({ listTasks: vi.fn(async () => ({ tasks })), followUp, askDesktop }));
+    const open = async (name: RegExp) => {
+      fireEvent.click(screen.getByRole("button", { name }));
+      await settle();
+    };
+    const continueWith = async (text: string) => {
+      fireEvent.change(screen.getByRole("textbox", { name: "Continue this task" }), { target: { value: text } });
+      fireEvent.click(screen.getByRole("button", { name: "Continue" }));
+      await settle();
+    };
+    await open(/Report A/);
+    await continueWith("more for A");
+    // Open in Word stays unanswered: task A is busy.
+    fireEvent.click(screen.getByRole("button", { name: "Open in Word" }));
+    await settle();
+    expect(screen.getByRole("button", { name: "Open in Word" })).toBeDisabled();
+    // Straight from one detail to the other, as a follow-up or the local task opens.
+    await open(/View earlier/);
+    expect(screen.getByRole("heading", { level: 2, name: "Report B" })).toBeInTheDocument();
+    expect(screen.getByRole("textbox", { name: "Continue this task" })).toHaveValue("");
+    expect(screen.getByRole("button", { name: "Open in Word" })).toBeEnabled();
+    await continueWith("more for B");
+    fireEvent.click(screen.getByRole("button", { name: "Open in Word" }));
+    await settle();
+    expect(followUp.mock.calls.map((c) => c[0])).toEqual(["a", "b"]);
+    expect(new Set(followKeys).size).toBe(2);
+    expect(askDesktop.mock.calls.map((c) => c[0])).toEqual(["a", "b"]);
+    expect(new Set(wordKeys).size).toBe(2);
+  });
 });
 
 function renderDetail(task: BackgroundTask, over: Partial<BackgroundAgentClient> = {}, overview: AgentOverview | null = OVERVIEW) {
@@ -288,6 +327,41 @@ describe("the task detail's other parts", () => {
     expect(h.notify).toHaveBeenCalledWith("Vela is continuing the task.", "success");
     expect(h.onOpen).toHaveBeenCalledWith("t2");
     expect(box).toHaveValue("");
+  });
+
+  // Each request of the detail after a failure: the code's text or the step's own, the typed text and
+  // the request's key kept for the retry, and the task reloaded when it changed elsewhere.
+  const conflict = () => new AgentHttpError(409, "state_changed", "state_changed");
+  const generic = () => new AgentHttpError(500, "HTTP 500");
+  const failing = [
+    { step: "follow-up", method: "followUp", task: done, click: "Continue", keyed: true },
+    { step: "Open in Word", method: "askDesktop", task: done, click: "Open in Word", keyed: true },
+    { step: "cancel", method: "cancel", task: { id: "t1", status: "running", instruction: "Long job" }, click: "Cancel task", keyed: false },
+  ] as const;
+  it.each(failing.flatMap((f) => [
+    { ...f, error: generic, text: "Something went wrong", reloads: false },
+    { ...f, error: conflict, text: "This task changed on another device. Showing the latest version.", reloads: true },
+  ]))("a failed $step says $text", async ({ method, task, click, keyed, error, text, reloads }) => {
+    const fresh = { ...task, status: "completed", result: "Newer" };
+    const keys: unknown[] = [];
+    const request = vi.fn(async (...args: unknown[]) => (keys.push(args[2]), Promise.reject(error())));
+    const h = renderDetail(task as BackgroundTask, { [method]: request, task: vi.fn(async () => fresh) });
+    const box = screen.queryByRole("textbox", { name: "Continue this task" });
+    if (box) fireEvent.change(box, { target: { value: "more please" } });
+    for (let i = 0; i < 2; i++) {
+      fireEvent.click(screen.getByRole("button", { name: click }));
+      await settle();
+    }
+    expect(request).toHaveBeenCalledTimes(2);
+    expect(h.notify.mock.calls).toEqual([
+      [text, "error"],
+      [text, "error"],
+    ]);
+    if (keyed) expect(typeof keys[0] === "string" && keys[1] === keys[0]).toBe(true);
+    if (box) expect(box).toHaveValue("more please");
+    expect(h.onChanged.mock.calls).toEqual(reloads ? [[fresh], [fresh]] : []);
+    expect(h.onOpen).not.toHaveBeenCalled();
+    expect(screen.getByRole("button", { name: click })).toBeEnabled();
   });
 
   it("cancels a running task", async () => {

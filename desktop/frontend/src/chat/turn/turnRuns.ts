@@ -30,7 +30,7 @@ import {
   type Followups,
 } from "../chatTypes";
 import { looksLikeChatMessage } from "../looksLikeChat";
-import { newIdempotencyKey, type BackgroundAgentClient, type BackgroundTask, type Decision } from "../../account/backgroundAgents";
+import { agentText, isPendingAction, newIdempotencyKey, overviewName, type AgentAction, type BackgroundAgentClient, type BackgroundTask, type Decision } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
 import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
@@ -91,7 +91,7 @@ export interface StoredResult {
 }
 
 /** What a task turn uses of the background agents' client; the approval dialog answers through `decide`. */
-export type TaskTurnClient = Pick<BackgroundAgentClient, "submit" | "task" | "decide">;
+export type TaskTurnClient = Pick<BackgroundAgentClient, "submit" | "task" | "decide"> & Partial<Pick<BackgroundAgentClient, "overview">>;
 
 export interface TurnRunsDeps {
   sendChatMessage(p: SendChatMessageParams): Promise<string>;
@@ -464,25 +464,55 @@ export class TurnRuns extends Store<RunState> {
     if (!token) throw new Error("no token");
     const chatId = this.state.activeChatId;
     const client = this.deps.createBackgroundAgentClient(token);
+    const follow = (card: BackgroundTask) => this.tasks.follow(client, card.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
+    // A poll sent before the decision answers the state from before it: the card would come back
+    // waiting and ask again, so the polling pauses until the decision is known.
+    const wasFollowed = this.tasks.isFollowing(taskId);
+    this.tasks.pause(taskId);
     let task: BackgroundTask;
     try {
       task = await client.decide(taskId, decision);
     } catch (err) {
       // The task moved on elsewhere: a card loaded from history is followed by no one, so it is
       // brought up to date here, or the dialog and the held queue would wait on it for ever.
-      if (isConflict(err)) {
-        const fresh = await client.task(taskId).catch(() => null);
-        if (fresh) this.replaceTaskCard(chatId, { id: fresh.id ?? taskId, status: fresh.status, result: fresh.result, actions: fresh.actions });
+      const fresh = isConflict(err) ? await client.task(taskId).catch(() => null) : null;
+      if (fresh) {
+        const card: BackgroundTask = { id: fresh.id ?? taskId, status: fresh.status, result: fresh.result, actions: fresh.actions };
+        this.replaceTaskCard(chatId, card);
+        follow(card);
+      } else if (wasFollowed) {
+        const card = this.findTaskCard(chatId, taskId);
+        if (card) follow(card);
       }
       throw err;
     }
     const card: BackgroundTask = { id: task.id ?? taskId, status: task.status, result: task.result, actions: task.actions };
     this.replaceTaskCard(chatId, card);
-    this.tasks.follow(client, card.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
+    follow(card);
+    // The dialog closes with the last pending action, so the confirmation is a notice.
+    const pending = Array.isArray(task.actions) && (task.actions as AgentAction[]).some(isPendingAction);
+    if (!pending) this.deps.notify(agentText(this.t().code, "approval.saved"), "success");
     return task;
   }
 
+  /** The name the service gives the user's agents; null when it gives none or cannot be asked. */
+  async taskAgentName(): Promise<string | null> {
+    const token = await this.session.getTokenOrReauth(false);
+    if (!token) return null;
+    try {
+      return overviewName((await this.deps.createBackgroundAgentClient(token).overview?.()) ?? null);
+    } catch {
+      return null;
+    }
+  }
+
+  private findTaskCard(chatId: string, taskId: string): BackgroundTask | null {
+    const messages = chatId === this.state.activeChatId ? this.state.messages : this.stash?.chatId === chatId ? this.stash.messages : [];
+    return messages.find((m) => m.taskCard?.id === taskId)?.taskCard ?? null;
+  }
+
   private replaceTaskCard(chatId: string, card: BackgroundTask): void {
+    this.tasks.markReplaced(card.id);
     this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === card.id ? { ...m, taskCard: card } : m)));
   }
 
