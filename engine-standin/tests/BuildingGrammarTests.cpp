@@ -22,7 +22,7 @@ using TestSupport::Utf8;
 
 namespace
 {
-struct FPiece
+struct FGrammarPiece
 {
 	const char* Name;
 	const char* Part;
@@ -55,7 +55,7 @@ protected:
 
 	// A kit of facade pieces whose meshes are content under /Game/GKit; module width ModuleCm (0:
 	// none in the analysis), learned tiers from TiersJson.
-	FKit MakeKit(const std::vector<FPiece>& Pieces, double ModuleCm = 0, const char* TiersJson = nullptr)
+	FKit MakeKit(const std::vector<FGrammarPiece>& Pieces, double ModuleCm = 0, const char* TiersJson = nullptr)
 	{
 		FKit Kit;
 		Kit.Name = TEXT("GKit");
@@ -65,7 +65,7 @@ protected:
 		if (TiersJson)
 			Kit.Placement = ParseObject(std::string(R"({"learned": {"tiers": )") + TiersJson + "}}");
 		std::string Assets;
-		for (const FPiece& Piece : Pieces)
+		for (const FGrammarPiece& Piece : Pieces)
 		{
 			FKitMesh Mesh;
 			Mesh.Name = Piece.Name;
@@ -98,7 +98,7 @@ TEST_F(BuildingGrammar, StoreyTextsFollowTheKitsPieces)
 	struct FCase
 	{
 		const char* What;
-		std::vector<FPiece> Pieces;
+		std::vector<FGrammarPiece> Pieces;
 		double ModuleCm;
 		const char* Tiers;
 		const char* Ground;
@@ -165,7 +165,7 @@ TEST_F(BuildingGrammar, StoreyTextsFollowTheKitsPieces)
 
 TEST_F(BuildingGrammar, RoofsTopStoreysAndTallPiecesShapeTheRules)
 {
-	const std::vector<FPiece> Base = {{"SM_Win_A", "window", 400, 20, 300},
+	const std::vector<FGrammarPiece> Base = {{"SM_Win_A", "window", 400, 20, 300},
 		{"SM_Win_B", "window", 400, 20, 300},
 		{"SM_Door_Tall", "door", 400, 20, 700},
 		{"SM_Door", "door", 400, 20, 320},
