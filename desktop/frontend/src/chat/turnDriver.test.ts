@@ -636,6 +636,34 @@ describe("image and task turns", () => {
   });
 });
 
+describe("leaving an account", () => {
+  const jwt = (sub: string) => `e30.${btoa(JSON.stringify({ sub })).replace(/=+$/, "")}.sig`;
+  const refusedThenSignedIn = (sub: string) => async (h: Harness) => {
+    h.tokens.push({ token: null, status: "rejected" });
+    await h.driver.getTokenOrReauth(true);
+    h.driver.signedIn(jwt(sub));
+  };
+  it.each<[string, boolean, (h: Harness) => void | Promise<void>]>([
+    ["signing out", false, (h) => h.driver.signOut()],
+    ["another user signing in after a refused renewal", false, refusedThenSignedIn("bea")],
+    ["the same user signing in again", true, refusedThenSignedIn("ana")],
+  ])("%s: the stage keeps its document and picture: %s", async (_case, kept, leave) => {
+    const documents = new DocumentStore();
+    const answers: AccessTokenResult[] = [];
+    const h = harness({ documents, getAccessToken: async () => answers.shift() ?? { token: jwt("ana"), status: "ok" } });
+    h.tokens = answers;
+    h.driver.signedIn(jwt("ana"));
+    h.driver.setTools((t) => ({ ...t, image: true }));
+    await typeAndSend(h, "draw a fox");
+    documents.start({ doc_id: "d1", title: "Plan" });
+    await leave(h);
+    expect(documents.getState().activeDocId).toBe(kept ? "d1" : null);
+    expect(Object.keys(documents.getState().docs)).toEqual(kept ? ["d1"] : []);
+    expect(h.driver.getState().viewer).toEqual(kept ? expect.objectContaining({ imageId: "img-1" }) : null);
+    h.driver.dispose();
+  });
+});
+
 describe("against the real tool-result client", () => {
   afterEach(() => {
     resetChatProtocol();

@@ -1010,6 +1010,8 @@ export class TurnRuns extends Store<RunState> {
     this.stopRun();
     this.stash = null;
     this.storedResults.clear();
-    this.set({ messages: [], activeChatId: this.newId() });
+    // The stage belongs to the account too: the next one to sign in must not find its document or picture.
+    (this.deps.documents ?? documentStore).reset();
+    this.set({ messages: [], activeChatId: this.newId(), viewer: null });
   }
 }
