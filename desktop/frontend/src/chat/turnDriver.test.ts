@@ -16,6 +16,7 @@ import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
 import { createBackgroundAgentClient } from "../account/backgroundAgents";
 import type { TaskTurnClient } from "./turn/turnRuns";
+import type { ComposerFile } from "./turn/composerCore";
 import type { ConversationSummary as HistoryItem } from "./history/historyRequests";
 import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
 import { deferred, type Deferred } from "../test/deferred";
@@ -88,6 +89,7 @@ async function typeAndSend(h: Harness, text: string) {
 }
 
 const lastMessage = (h: Harness) => h.driver.getState().messages.at(-1);
+const named = (name: string): ComposerFile => ({ name, type: "text/plain", file: new Blob([name]) });
 
 describe("the queue and stop", () => {
   it("queues a submit while busy; stop puts the queued texts back before the typed text", async () => {
@@ -320,6 +322,39 @@ describe("background runs", () => {
     expect(s.messages).toEqual([]);
     expect(s.busy).toBe(false);
     expect(h.notices).toEqual(["Could not read the attached files. Nothing was sent; try again."]);
+  });
+
+  // The files are read while the user may still change them: what changed meanwhile is kept for
+  // the next message or left out of this one, never lost or sent anyway.
+  it.each<[string, (h: Harness, a: ComposerFile, b: ComposerFile) => void, string[], string, string[]]>([
+    ["a file attached meanwhile stays for the next message", (h) => h.driver.composer.addFiles([named("c.txt")]), ["a.txt+b.txt"], "a.txt+b.txt", ["c.txt"]],
+    ["a file removed meanwhile is read again out of what is sent", (h) => h.driver.composer.removeFile(0), ["a.txt+b.txt", "b.txt"], "b.txt", []],
+    [
+      "a file read meanwhile still counts as the one taken",
+      (h, a) => h.driver.composer.replaceFile(h.driver.getState().files[0], { ...a, parseStatus: "ready", parsed: { text: "a", images: [] } }),
+      ["a.txt+b.txt"],
+      "a.txt+b.txt",
+      [],
+    ],
+  ])("%s", async (_case, meanwhile, reads, sentText, left) => {
+    const first = deferred<void>();
+    const seen: string[] = [];
+    const h = harness({
+      parseAttachments: async (files) => {
+        seen.push(files.map((f) => f.name).join("+"));
+        if (seen.length === 1) await first.promise;
+        return { text: seen.at(-1)!, images: [] };
+      },
+    });
+    const [a, b] = [named("a.txt"), named("b.txt")];
+    h.driver.composer.addFiles([a, b]);
+    await typeAndSend(h, "read these");
+    meanwhile(h, a, b);
+    first.resolve();
+    await flush();
+    expect(seen).toEqual(reads);
+    expect(h.sent[0].params.fileContext).toBe(sentText);
+    expect(h.driver.getState().files.map((f) => f.name)).toEqual(left);
   });
 
   it("sends the files' text and pictures once, then releases them; signing out releases them too", async () => {

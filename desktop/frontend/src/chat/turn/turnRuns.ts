@@ -520,12 +520,22 @@ export class TurnRuns extends Store<RunState> {
     // they stay pending, so the user can send again or remove them.
     let fileContext = "";
     const fileImages: ChatImage[] = [];
-    const files = this.composer.getState().files;
+    // Files attached while they are read wait for the next message; a file removed meanwhile is read
+    // again out of what is sent.
+    let files = this.composer.getState().files;
     if (files.length) {
       try {
-        const parsed = await this.deps.parseAttachments(files);
-        fileContext = parsed.text;
-        fileImages.push(...parsed.images);
+        for (;;) {
+          const parsed = await this.deps.parseAttachments(files);
+          const still = files.filter((f) => this.composer.holdsFile(f));
+          if (still.length === files.length) {
+            fileContext = parsed.text;
+            fileImages.push(...parsed.images);
+            break;
+          }
+          files = still;
+          if (!files.length) break;
+        }
       } catch {
         this.unboundSendChat = null;
         this.deps.notify(attachmentTexts(t.code).attachmentsUnreadable, "error");
@@ -543,7 +553,7 @@ export class TurnRuns extends Store<RunState> {
       if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach: false } });
     }
     images.push(...fileImages);
-    if (files.length) this.composer.clearFiles();
+    if (files.length) this.composer.removeFiles(files);
     this.unboundSendChat = null;
     if (this.inFlight) return false;
     const agentTurn = this.composer.getState().agentMode || options.resume === true;
