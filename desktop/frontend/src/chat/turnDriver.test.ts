@@ -380,6 +380,28 @@ describe("background runs", () => {
     expect(h.driver.getState().files.map((f) => f.name)).toEqual(["a.txt"]);
   });
 
+  // The document outranks the file preview and the picture on the stage: left open, it would hide them.
+  it.each<[string, (h: Harness) => Promise<void>, (h: Harness) => void]>([
+    [
+      "attaching files",
+      (h) => attachComposerFiles(h.driver, async () => [new File(["x"], "a.txt")]),
+      (h) => expect(h.driver.getState().previewFile?.name).toBe("a.txt"),
+    ],
+    [
+      "opening an image chip",
+      (h) => openImageChip(h.driver, "old-1", "a fox", () => {}, async () => ({ image_id: "old-1", download_url: "http://x" })),
+      (h) => expect(h.driver.getState().viewer).toMatchObject({ imageId: "old-1" }),
+    ],
+  ])("%s closes the open document so the stage shows what came", async (_case, act, shown) => {
+    const documents = new DocumentStore();
+    const h = harness({ documents });
+    documents.start({ doc_id: "d1", title: "Plan" });
+    await act(h);
+    expect(documents.getState().activeDocId).toBeNull();
+    expect(Object.keys(documents.getState().docs)).toEqual(["d1"]);
+    shown(h);
+  });
+
   it("opening a conversation while idle moves the generation on", async () => {
     const h = harness();
     const before = h.driver.currentGeneration;

@@ -358,6 +358,11 @@ export class TurnRuns extends Store<RunState> {
     this.set({ viewer: null });
   }
 
+  /** The open document leaves the stage (it stays in the store for its chip); what comes next is shown. */
+  closeDocument(): void {
+    (this.deps.documents ?? documentStore).close();
+  }
+
   // ---- the turn ------------------------------------------------------------------------------
 
   private bindRun(chatId: string): void {
