@@ -650,6 +650,22 @@ describe("image and task turns", () => {
     expect(documents.getState()).toEqual({ docs: {}, activeDocId: null });
   });
 
+  it("two documents of one run have an activity item each, settled on their own", async () => {
+    const h = harness({ documents: new DocumentStore() });
+    await typeAndSend(h, "write two plans");
+    const on = h.sent[0].handlers;
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d1", title: "First" });
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d2", title: "Second" });
+    on.onDocumentEnd?.({ type: "document_end", doc_id: "d1" });
+    const items = () => h.driver.getState().activity.map((a) => [a.label, a.status]);
+    expect(items()).toEqual([
+      ["Wrote the document · First", "done"],
+      ["Wrote the document · Second", "running"],
+    ]);
+    on.onDocumentError?.({ type: "document_error", doc_id: "d2" });
+    expect(items().map(([, status]) => status)).toEqual(["done", "failed"]);
+  });
+
   it("the document's attach switch removes pending files, else attaches the document as markdown", () => {
     const h = harness();
     h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["a"]) }]);

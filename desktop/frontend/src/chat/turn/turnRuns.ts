@@ -718,7 +718,7 @@ export class TurnRuns extends Store<RunState> {
   private documentHandlers(): ChatStreamHandlers {
     const store = this.deps.documents ?? documentStore;
     const itemOf = (event: Record<string, unknown>, title?: string) =>
-      panelItem("document", title ?? (typeof event.title === "string" ? event.title : ""), this.locale(), this.now());
+      panelItem("document", title ?? (typeof event.title === "string" ? event.title : ""), this.locale(), this.now(), String(event.doc_id ?? ""));
     return {
       onDocumentStart: (event) => {
         this.set({ viewer: null });
