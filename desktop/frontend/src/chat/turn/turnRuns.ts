@@ -29,7 +29,7 @@ import {
   type ClientAction,
   type Followups,
 } from "../chatTypes";
-import { looksLikeChatMessage } from "../looksLikeChat";
+import { looksLikeChatNotImage } from "../looksLikeChat";
 import { newIdempotencyKey, type BackgroundAgentClient, type BackgroundTask, type Decision } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
@@ -416,7 +416,7 @@ export class TurnRuns extends Store<RunState> {
     if (this.inFlight) return false;
     // A picture request that reads like a question goes out as chat.
     let imageMode = this.composer.getState().tools.image;
-    if (imageMode && !options.resume && looksLikeChatMessage(text)) {
+    if (imageMode && !options.resume && looksLikeChatNotImage(text)) {
       imageMode = false;
       this.composer.setTools((tools) => ({ ...tools, image: false }));
       this.deps.notify(t.imageModeSentAsChat, "success");
