@@ -1,6 +1,7 @@
 // corvantis-asset-gen: turns the front end's build output into a compiled, Brotli-compressed asset table.
 //
-//   corvantis-asset-gen --dist DIR --out DIR --name NAME [--service-base-url URL] [--quality 0..11]
+//   corvantis-asset-gen --dist DIR --out DIR --name NAME [--service-base-url URL] [--export-host URL]...
+//                       [--quality 0..11]
 //
 // The sign-in sources of the policy come from DIR/build-settings.json, which the front end's build writes
 // from the same settings the page is made with; that file is not served.
@@ -41,6 +42,7 @@ struct Options {
   fs::path dist, out;
   std::string name;
   std::string service_base_url;
+  std::vector<std::string> export_hosts;
   int quality = 11;
 };
 
@@ -74,6 +76,8 @@ Options parse(int argc, char** argv) {
       o.name = value();
     else if (a == "--service-base-url")
       o.service_base_url = value();
+    else if (a == "--export-host")
+      o.export_hosts.push_back(value());
     else if (a == "--quality")
       o.quality = std::stoi(value());
     else
@@ -86,6 +90,11 @@ Options parse(int argc, char** argv) {
   if (o.quality < BROTLI_MIN_QUALITY || o.quality > BROTLI_MAX_QUALITY) fail("--quality must be 0 to 11");
   if (!o.service_base_url.empty() && !corvantis::url_origin(o.service_base_url)) {
     fail("the service base URL \"" + o.service_base_url + "\" is not an http(s) URL");
+  }
+  for (const auto& host : o.export_hosts) {
+    if (!corvantis::export_host_source(host)) {
+      fail("the export host \"" + host + "\" is not an http(s) URL (or scheme://*.domain)");
+    }
   }
   return o;
 }
@@ -296,7 +305,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::string csp = corvantis::content_security_policy(hashes, opt.service_base_url, sign_in.auth_domain,
-                                                                sign_in.user_pool_endpoint);
+                                                                sign_in.user_pool_endpoint, opt.export_hosts);
 
   std::vector<std::string_view> keys;
   for (const File& f : files) keys.push_back(f.key);

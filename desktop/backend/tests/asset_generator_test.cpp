@@ -78,6 +78,34 @@ TEST(AssetGenerator, SignInSourcesAreExactlyTheDomainAndTheEndpointOrigin) {
   }
 }
 
+// The export hosts join connect-src after the service; the service itself (the default) and repeats are
+// not written twice, and text that is no host adds nothing.
+TEST(AssetGenerator, ExportHostsJoinConnectSrc) {
+  const std::string base = content_security_policy({}, "https://api.example.test");
+  const std::string sign_in = " https://auth.example.test https://pool.example.test";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, ""},
+      {{"https://api.example.test"}, ""},
+      {{"https://api.example.test/exports/"}, ""},
+      {{"https://files.example.test/x/y.md"}, " https://files.example.test"},
+      {{"https://files.example.test", "https://files.example.test/b", "http://127.0.0.1:9000"},
+       " https://files.example.test http://127.0.0.1:9000"},
+      {{"https://*.bucket.example.test"}, " https://*.bucket.example.test"},
+      {{"https://*.test", "https://*", "https://*.*.example.test", "http://*.[::1]",
+        "ftp://files.example.test", "https://files.example.test; script-src *",
+        "https://u@files.example.test", ""},
+       ""},
+  };
+  for (const auto& [hosts, added] : cases) {
+    EXPECT_EQ(content_security_policy({}, "https://api.example.test", "", "", hosts), base + added)
+        << ::testing::PrintToString(hosts);
+    EXPECT_EQ(content_security_policy({}, "https://api.example.test", "auth.example.test",
+                                      "https://pool.example.test", hosts),
+              base + added + sign_in)
+        << ::testing::PrintToString(hosts);
+  }
+}
+
 TEST(AssetGenerator, ServiceUrlIsReducedToItsOriginOrRefused) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
       {"http://127.0.0.1:8787", "http://127.0.0.1:8787"},
@@ -113,10 +141,12 @@ TEST(AssetGenerator, GeneratedPolicyAllowsThePageInlineScriptsByHash) {
 
 namespace fs = std::filesystem;
 
-// Runs the generator on `dist`; its exit status and what it printed.
-std::pair<int, std::string> run_generator(const fs::path& dist, const fs::path& out) {
+// Runs the generator on `dist` (with `extra` arguments, quoted by the caller); its exit status and what it
+// printed.
+std::pair<int, std::string> run_generator(const fs::path& dist, const fs::path& out,
+                                          const std::string& extra = "") {
   const std::string command = std::string("'") + CORVANTIS_ASSET_GEN + "' --dist '" + dist.string() +
-                              "' --out '" + out.string() + "' --name x 2>&1";
+                              "' --out '" + out.string() + "' --name x " + extra + " 2>&1";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return {-1, "popen failed"};
   std::string text;
@@ -192,6 +222,37 @@ TEST(AssetGenerator, PoolWithoutEndpointStopsTheBuild) {
   EXPECT_NE(out.find("its endpoint is empty"), std::string::npos) << out;
   EXPECT_NE(out.find("VITE_CORVANTIS_USER_POOL_ENDPOINT"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(scratch / "out" / "x_assets.cpp"));
+  fs::remove_all(scratch);
+}
+
+// The build setting reaches the generated policy; a host that is no source stops the build instead of
+// leaving the page unable to fetch its exports.
+TEST(AssetGenerator, ExportHostSettingReachesThePolicyOrStopsTheBuild) {
+  const fs::path scratch = scratch_dir();
+  fs::create_directories(scratch / "dist");
+  std::ofstream(scratch / "dist" / "index.html") << "<!doctype html>";
+  std::ofstream(scratch / "dist" / "build-settings.json")
+      << R"({"userPoolId": "", "authDomain": "", "userPoolEndpoint": ""})";
+  const auto [status, out] =
+      run_generator(scratch / "dist", scratch / "out",
+                    "--service-base-url https://api.example.test --export-host "
+                    "https://api.example.test --export-host 'https://*.files.example.test'");
+  ASSERT_EQ(status, 0) << out;
+  std::ifstream generated(scratch / "out" / "x_assets.cpp");
+  const std::string text{std::istreambuf_iterator<char>(generated), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("connect-src 'self' http://127.0.0.1:* http://localhost:* https://api.example.test "
+                      "https://*.files.example.test\""),
+            std::string::npos)
+      << text;
+
+  const auto [refused, message] = run_generator(scratch / "dist", scratch / "bad",
+                                                "--export-host 'https://files.example.test; script-src *'");
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(
+      message.find("the export host \"https://files.example.test; script-src *\" is not an http(s) URL"),
+      std::string::npos)
+      << message;
+  EXPECT_FALSE(fs::exists(scratch / "bad" / "x_assets.cpp"));
   fs::remove_all(scratch);
 }
 

@@ -1,5 +1,7 @@
 #include "config/csp.h"
 
+#include <algorithm>
+
 namespace corvantis {
 
 std::vector<std::string> preview_frame_sources() {
@@ -53,6 +55,19 @@ std::optional<std::string> url_origin(std::string_view url) {
   return std::string(url.substr(0, url.size() - rest.size())) + std::string(authority);
 }
 
+std::optional<std::string> export_host_source(std::string_view url) {
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (!url.starts_with(scheme) || !url.substr(scheme.size()).starts_with("*.")) continue;
+    // A wildcard over a bare top-level domain would open the page to half the web.
+    auto origin = url_origin(std::string(scheme) + std::string(url.substr(scheme.size() + 2)));
+    if (!origin) return std::nullopt;
+    const std::string host = origin->substr(scheme.size());
+    if (host.find('.') == std::string::npos || host.starts_with('[')) return std::nullopt;
+    return std::string(scheme) + "*." + host;
+  }
+  return url_origin(url);
+}
+
 std::optional<std::string> auth_domain_origin(std::string_view domain) {
   if (domain.empty()) return std::nullopt;
   const std::string url = "https://" + std::string(domain);
@@ -80,7 +95,8 @@ std::optional<std::string> sign_in_settings_problem(std::string_view user_pool_i
 
 std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::string_view service_base_url, std::string_view auth_domain,
-                                    std::string_view user_pool_endpoint) {
+                                    std::string_view user_pool_endpoint,
+                                    std::span<const std::string> export_hosts) {
   std::string p = "default-src 'self'; script-src 'self'";
   for (const auto& h : script_hashes) p += " 'sha256-" + h + "'";
   // Pictures in answers come from any web host; the only frames are the design previews of answers.
@@ -91,7 +107,18 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
   for (const auto& source : preview_frame_sources()) p += " " + source;
   p += "; object-src 'none'; base-uri 'none'; "
        "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
-  if (auto origin = url_origin(service_base_url)) p += " " + *origin;
+  const auto service = url_origin(service_base_url);
+  if (service) p += " " + *service;
+  // The restored documents' text and their downloads come from the export hosts.
+  std::vector<std::string> exports;
+  for (const auto& host : export_hosts) {
+    auto source = export_host_source(host);
+    if (!source || source == service || std::find(exports.begin(), exports.end(), *source) != exports.end()) {
+      continue;
+    }
+    p += " " + *source;
+    exports.push_back(std::move(*source));
+  }
   // The sign-in library's calls to the user pool, and the hosted pages' token exchange.
   if (auto origin = auth_domain_origin(auth_domain)) p += " " + *origin;
   if (auto origin = url_origin(user_pool_endpoint)) p += " " + *origin;

@@ -13,10 +13,16 @@ namespace corvantis {
 // `script_hashes` are base64 SHA-256 digests of inline scripts. `service_base_url` is reduced to its
 // origin (scheme://host[:port]); nothing is added for an empty one. The sign-in pages add exactly their
 // two sources: "https://" + `auth_domain` (host[:port] of the hosted sign-in pages) and the origin of
-// `user_pool_endpoint`; each only when set and well formed.
+// `user_pool_endpoint`; each only when set and well formed. `export_hosts` are where the service's
+// document exports are served from (see `export_host_source`); one already reachable is not repeated.
 std::string content_security_policy(std::span<const std::string> script_hashes,
                                     std::string_view service_base_url, std::string_view auth_domain = {},
-                                    std::string_view user_pool_endpoint = {});
+                                    std::string_view user_pool_endpoint = {},
+                                    std::span<const std::string> export_hosts = {});
+
+// The connect-src source for a host that serves document exports: the origin of an http(s) URL, or
+// scheme://*.domain[:port] for every host under a domain of at least two labels; nothing for other text.
+std::optional<std::string> export_host_source(std::string_view url);
 
 // Why a page built with these sign-in settings could not sign in under its policy, or nothing. A page that
 // names a user pool must name the endpoint of its calls: the policy reaches no other address of the pool.

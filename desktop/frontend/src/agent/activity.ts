@@ -305,12 +305,12 @@ export function agentStepItem(step: AgentStep, locale: ActivityLocale, position 
   return item;
 }
 
-/** The item of a rich-answer panel while it is being made. */
-export function panelItem(kind: PanelKind, title: string, locale: ActivityLocale, now = Date.now()): ActivityEntry {
+/** The item of a rich-answer panel while it is being made; `key` tells apart several of one kind in a run. */
+export function panelItem(kind: PanelKind, title: string, locale: ActivityLocale, now = Date.now(), key = ""): ActivityEntry {
   const pair = ACTIVITY_VERBS[locale][kind];
   const t = clip(title, 60);
   const [done, running] = t ? both(pair, `· ${t}`) : [pair[0], pair[1]];
-  return entryOf(`panel-${kind}`, { label: done, progressLabel: running, kind: kind === "travel" ? "read" : "other", targets: [] }, "running", now);
+  return entryOf(key ? `panel-${kind}-${key}` : `panel-${kind}`, { label: done, progressLabel: running, kind: kind === "travel" ? "read" : "other", targets: [] }, "running", now);
 }
 
 // ---- outcomes --------------------------------------------------------------------------------

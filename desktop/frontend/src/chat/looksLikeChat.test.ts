@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { looksLikeChatMessage } from "./looksLikeChat";
+import { looksLikeChatNotImage } from "./looksLikeChat";
 
-describe("looksLikeChatMessage", () => {
+describe("looksLikeChatNotImage", () => {
   it.each([
     ["What time is it in Tokyo?", true],
     ["¿Cuánto cuesta?", true],
@@ -27,6 +27,6 @@ describe("looksLikeChatMessage", () => {
     ["", false],
     ["   ", false],
   ])("%j → %s", (text, expected) => {
-    expect(looksLikeChatMessage(text)).toBe(expected);
+    expect(looksLikeChatNotImage(text)).toBe(expected);
   });
 });

@@ -29,7 +29,7 @@ function hasWholeWord(text: string, word: string): boolean {
   return false;
 }
 
-export function looksLikeChatMessage(raw: string): boolean {
+export function looksLikeChatNotImage(raw: string): boolean {
   const text = raw.toLowerCase().replace(/\s+/g, " ").trim();
   if (!text) return false;
   if (IMAGE_WORDS.some((word) => hasWholeWord(text, word))) return false;

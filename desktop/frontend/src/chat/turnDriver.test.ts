@@ -16,6 +16,7 @@ import { defaultTurnDeps } from "./chatServices";
 import { ChatHttpError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "./chatTypes";
 import { AgentHttpError, createBackgroundAgentClient } from "../account/backgroundAgents";
 import type { TaskTurnClient } from "./turn/turnRuns";
+import type { ComposerFile } from "./turn/composerCore";
 import type { ConversationSummary as HistoryItem } from "./history/historyRequests";
 import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
 import { deferred, type Deferred } from "../test/deferred";
@@ -88,6 +89,7 @@ async function typeAndSend(h: Harness, text: string) {
 }
 
 const lastMessage = (h: Harness) => h.driver.getState().messages.at(-1);
+const named = (name: string): ComposerFile => ({ name, type: "text/plain", file: new Blob([name]) });
 
 describe("the queue and stop", () => {
   it("queues a submit while busy; stop puts the queued texts back before the typed text", async () => {
@@ -322,6 +324,39 @@ describe("background runs", () => {
     expect(h.notices).toEqual(["Could not read the attached files. Nothing was sent; try again."]);
   });
 
+  // The files are read while the user may still change them: what changed meanwhile is kept for
+  // the next message or left out of this one, never lost or sent anyway.
+  it.each<[string, (h: Harness, a: ComposerFile, b: ComposerFile) => void, string[], string, string[]]>([
+    ["a file attached meanwhile stays for the next message", (h) => h.driver.composer.addFiles([named("c.txt")]), ["a.txt+b.txt"], "a.txt+b.txt", ["c.txt"]],
+    ["a file removed meanwhile is read again out of what is sent", (h) => h.driver.composer.removeFile(0), ["a.txt+b.txt", "b.txt"], "b.txt", []],
+    [
+      "a file read meanwhile still counts as the one taken",
+      (h, a) => h.driver.composer.replaceFile(h.driver.getState().files[0], { ...a, parseStatus: "ready", parsed: { text: "a", images: [] } }),
+      ["a.txt+b.txt"],
+      "a.txt+b.txt",
+      [],
+    ],
+  ])("%s", async (_case, meanwhile, reads, sentText, left) => {
+    const first = deferred<void>();
+    const seen: string[] = [];
+    const h = harness({
+      parseAttachments: async (files) => {
+        seen.push(files.map((f) => f.name).join("+"));
+        if (seen.length === 1) await first.promise;
+        return { text: seen.at(-1)!, images: [] };
+      },
+    });
+    const [a, b] = [named("a.txt"), named("b.txt")];
+    h.driver.composer.addFiles([a, b]);
+    await typeAndSend(h, "read these");
+    meanwhile(h, a, b);
+    first.resolve();
+    await flush();
+    expect(seen).toEqual(reads);
+    expect(h.sent[0].params.fileContext).toBe(sentText);
+    expect(h.driver.getState().files.map((f) => f.name)).toEqual(left);
+  });
+
   it("sends the files' text and pictures once, then releases them; signing out releases them too", async () => {
     const image = { filename: "p.jpg", mime_type: "image/jpeg", data_base64: "AA" };
     const h = harness({ parseAttachments: async () => ({ text: "--- File: a.txt ---\nhi", images: [image] }) });
@@ -343,6 +378,28 @@ describe("background runs", () => {
     await attachComposerFiles(h.driver, async () => [new File(["x"], "a.txt")]);
     expect(h.driver.getState()).toMatchObject({ viewer: null, tools: { image: false } });
     expect(h.driver.getState().files.map((f) => f.name)).toEqual(["a.txt"]);
+  });
+
+  // The document outranks the file preview and the picture on the stage: left open, it would hide them.
+  it.each<[string, (h: Harness) => Promise<void>, (h: Harness) => void]>([
+    [
+      "attaching files",
+      (h) => attachComposerFiles(h.driver, async () => [new File(["x"], "a.txt")]),
+      (h) => expect(h.driver.getState().previewFile?.name).toBe("a.txt"),
+    ],
+    [
+      "opening an image chip",
+      (h) => openImageChip(h.driver, "old-1", "a fox", () => {}, async () => ({ image_id: "old-1", download_url: "http://x" })),
+      (h) => expect(h.driver.getState().viewer).toMatchObject({ imageId: "old-1" }),
+    ],
+  ])("%s closes the open document so the stage shows what came", async (_case, act, shown) => {
+    const documents = new DocumentStore();
+    const h = harness({ documents });
+    documents.start({ doc_id: "d1", title: "Plan" });
+    await act(h);
+    expect(documents.getState().activeDocId).toBeNull();
+    expect(Object.keys(documents.getState().docs)).toEqual(["d1"]);
+    shown(h);
   });
 
   it("opening a conversation while idle moves the generation on", async () => {
@@ -593,6 +650,22 @@ describe("image and task turns", () => {
     expect(documents.getState()).toEqual({ docs: {}, activeDocId: null });
   });
 
+  it("two documents of one run have an activity item each, settled on their own", async () => {
+    const h = harness({ documents: new DocumentStore() });
+    await typeAndSend(h, "write two plans");
+    const on = h.sent[0].handlers;
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d1", title: "First" });
+    on.onDocumentStart?.({ type: "document_start", doc_id: "d2", title: "Second" });
+    on.onDocumentEnd?.({ type: "document_end", doc_id: "d1" });
+    const items = () => h.driver.getState().activity.map((a) => [a.label, a.status]);
+    expect(items()).toEqual([
+      ["Wrote the document · First", "done"],
+      ["Wrote the document · Second", "running"],
+    ]);
+    on.onDocumentError?.({ type: "document_error", doc_id: "d2" });
+    expect(items().map(([, status]) => status)).toEqual(["done", "failed"]);
+  });
+
   it("the document's attach switch removes pending files, else attaches the document as markdown", () => {
     const h = harness();
     h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["a"]) }]);
@@ -709,6 +782,34 @@ describe("a task card's decision while it is followed", () => {
         expect(client.task).toHaveBeenCalledTimes(2);
       });
     }
+  });
+});
+
+describe("leaving an account", () => {
+  const jwt = (sub: string) => `e30.${btoa(JSON.stringify({ sub })).replace(/=+$/, "")}.sig`;
+  const refusedThenSignedIn = (sub: string) => async (h: Harness) => {
+    h.tokens.push({ token: null, status: "rejected" });
+    await h.driver.getTokenOrReauth(true);
+    h.driver.signedIn(jwt(sub));
+  };
+  it.each<[string, boolean, (h: Harness) => void | Promise<void>]>([
+    ["signing out", false, (h) => h.driver.signOut()],
+    ["another user signing in after a refused renewal", false, refusedThenSignedIn("bea")],
+    ["the same user signing in again", true, refusedThenSignedIn("ana")],
+  ])("%s: the stage keeps its document and picture: %s", async (_case, kept, leave) => {
+    const documents = new DocumentStore();
+    const answers: AccessTokenResult[] = [];
+    const h = harness({ documents, getAccessToken: async () => answers.shift() ?? { token: jwt("ana"), status: "ok" } });
+    h.tokens = answers;
+    h.driver.signedIn(jwt("ana"));
+    h.driver.setTools((t) => ({ ...t, image: true }));
+    await typeAndSend(h, "draw a fox");
+    documents.start({ doc_id: "d1", title: "Plan" });
+    await leave(h);
+    expect(documents.getState().activeDocId).toBe(kept ? "d1" : null);
+    expect(Object.keys(documents.getState().docs)).toEqual(kept ? ["d1"] : []);
+    expect(h.driver.getState().viewer).toEqual(kept ? expect.objectContaining({ imageId: "img-1" }) : null);
+    h.driver.dispose();
   });
 });
 

@@ -41,8 +41,11 @@ export interface FakeShell {
   readonly dialogAnswers: (string | string[] | null | Error)[];
   /** The answers of "shell:dialog.save", taken in order like the open dialog's. */
   readonly saveAnswers: (string | null | Error)[];
-  /** The monitor the windows are on ("shell:window.current_monitor"), physical pixels; the scale factor of every window. */
-  screen: { monitor: { width: number; height: number } | null; scale: number };
+  /**
+   * The monitor the windows are on ("shell:window.current_monitor"), physical pixels; the scale factor of
+   * every window; the monitor's work area (without panels and docks) when the shell tells it.
+   */
+  screen: { monitor: { width: number; height: number } | null; scale: number; workArea?: { x: number; y: number; width: number; height: number } };
   /** Extra named commands answered by the fake (for code under test that calls back-end commands). */
   readonly commands: Map<string, (args: Record<string, unknown>) => unknown>;
   deliver(event: string, payload: unknown, source?: string | null): void;
@@ -150,7 +153,14 @@ export function installFakeShell(opts: { label?: string | null; windows?: string
       }
       case "shell:window.current_monitor":
         need(args);
-        return screen.monitor ? { name: "fake", position: { x: 0, y: 0 }, size: { ...screen.monitor }, scaleFactor: screen.scale } : null;
+        if (!screen.monitor) return null;
+        return {
+          name: "fake",
+          position: { x: 0, y: 0 },
+          size: { ...screen.monitor },
+          ...(screen.workArea ? { workArea: { position: { x: screen.workArea.x, y: screen.workArea.y }, size: { width: screen.workArea.width, height: screen.workArea.height } } } : {}),
+          scaleFactor: screen.scale,
+        };
       case "shell:window.set_min_size": {
         const w = need(args);
         w.minSize = (args.value as FakeWindow["minSize"]) ?? null;

@@ -64,6 +64,8 @@ export interface Monitor {
   name?: string | null;
   position: { x: number; y: number };
   size: { width: number; height: number };
+  /** The part of the monitor windows may take (without panels and docks), when the shell tells it. */
+  workArea?: { position: { x: number; y: number }; size: { width: number; height: number } };
   scaleFactor?: number;
 }
 

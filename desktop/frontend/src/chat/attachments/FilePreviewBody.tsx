@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { readBlobBytes, readBlobText } from "./attachmentContext";
 import { parseCsv } from "./csv";
+import { cutGrid, PREVIEW_PDF_PAGES, PREVIEW_ROWS, PREVIEW_TEXT_CHARS, type PreviewGrid } from "./previewLimits";
 
 export type PreviewKind = "pdf" | "docx" | "text" | "sheet" | "csv" | "none";
 
@@ -19,7 +20,14 @@ export function previewKind(name: string, type: string): PreviewKind {
   return "none";
 }
 
-type Shown = { kind: "working" } | { kind: "html"; html: string } | { kind: "text"; text: string } | { kind: "table"; rows: string[][] } | { kind: "pdf"; pages: HTMLCanvasElement[] } | { kind: "none" } | { kind: "error" };
+type Shown =
+  | { kind: "working" }
+  | { kind: "html"; html: string }
+  | { kind: "text"; text: string; cut: boolean }
+  | { kind: "table"; rows: string[][]; cut: boolean }
+  | { kind: "pdf"; pages: HTMLCanvasElement[]; cut: boolean }
+  | { kind: "none" }
+  | { kind: "error" };
 
 /** mammoth's HTML of a Word file, sanitised: no scripts, handlers or script addresses survive. */
 export async function docxPreviewHtml(bytes: ArrayBuffer): Promise<string> {
@@ -27,40 +35,55 @@ export async function docxPreviewHtml(bytes: ArrayBuffer): Promise<string> {
   return DOMPurify.sanitize(await docxHtml(bytes), { USE_PROFILES: { html: true } });
 }
 
-async function sheetPreviewRows(bytes: ArrayBuffer): Promise<string[][]> {
+async function sheetPreview(bytes: ArrayBuffer): Promise<PreviewGrid> {
   const { firstSheet, sheetRows } = await import("./documentReaders");
   return sheetRows(await firstSheet(bytes));
 }
 
-async function pdfPreviewPages(bytes: ArrayBuffer): Promise<HTMLCanvasElement[]> {
+/** The first rows of a CSV: one more row is read than shown, to know whether there is more. */
+function csvPreview(text: string): PreviewGrid {
+  return cutGrid(parseCsv(text, PREVIEW_ROWS + 1));
+}
+
+function textPreview(text: string): { text: string; cut: boolean } {
+  return { text: text.slice(0, PREVIEW_TEXT_CHARS), cut: text.length > PREVIEW_TEXT_CHARS };
+}
+
+/** The first pages drawn; the loading task is destroyed afterwards so its worker does not outlive the preview. */
+async function pdfPreviewPages(bytes: ArrayBuffer): Promise<{ pages: HTMLCanvasElement[]; cut: boolean }> {
   const { pdfjs } = await import("./pdfReader");
   const task = pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false });
-  const pdf = await task.promise;
-  const pages: HTMLCanvasElement[] = [];
-  for (let n = 1; n <= pdf.numPages; n++) {
-    const page = await pdf.getPage(n);
-    const viewport = page.getViewport({ scale: 1.25 });
-    const canvas = document.createElement("canvas");
-    canvas.width = Math.ceil(viewport.width);
-    canvas.height = Math.ceil(viewport.height);
-    await page.render({ canvas, viewport }).promise;
-    pages.push(canvas);
+  try {
+    const pdf = await task.promise;
+    const pages: HTMLCanvasElement[] = [];
+    const last = Math.min(pdf.numPages, PREVIEW_PDF_PAGES);
+    for (let n = 1; n <= last; n++) {
+      const page = await pdf.getPage(n);
+      const viewport = page.getViewport({ scale: 1.25 });
+      const canvas = document.createElement("canvas");
+      canvas.width = Math.ceil(viewport.width);
+      canvas.height = Math.ceil(viewport.height);
+      await page.render({ canvas, viewport }).promise;
+      pages.push(canvas);
+    }
+    return { pages, cut: pdf.numPages > last };
+  } finally {
+    void task.destroy();
   }
-  return pages;
 }
 
 async function load(file: Blob, name: string): Promise<Shown> {
   switch (previewKind(name, file.type)) {
     case "pdf":
-      return { kind: "pdf", pages: await pdfPreviewPages(await readBlobBytes(file)) };
+      return { kind: "pdf", ...(await pdfPreviewPages(await readBlobBytes(file))) };
     case "docx":
       return { kind: "html", html: await docxPreviewHtml(await readBlobBytes(file)) };
     case "text":
-      return { kind: "text", text: await readBlobText(file) };
+      return { kind: "text", ...textPreview(await readBlobText(file)) };
     case "sheet":
-      return { kind: "table", rows: await sheetPreviewRows(await readBlobBytes(file)) };
+      return { kind: "table", ...(await sheetPreview(await readBlobBytes(file))) };
     case "csv":
-      return { kind: "table", rows: parseCsv(await readBlobText(file)) };
+      return { kind: "table", ...csvPreview(await readBlobText(file)) };
     default:
       return { kind: "none" };
   }
@@ -100,11 +123,21 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
         </p>
       );
     case "text":
-      return <pre className="file-preview-box file-preview-text">{shown.text}</pre>;
+      return (
+        <>
+          <pre className="file-preview-box file-preview-text">{shown.text}</pre>
+          {shown.cut && <p className="file-preview-note">{t.previewCut}</p>}
+        </>
+      );
     case "html":
       return <div className="file-preview-box file-preview-html" data-testid="file-preview-html" dangerouslySetInnerHTML={{ __html: shown.html }} />;
     case "pdf":
-      return <PdfPages pages={shown.pages} />;
+      return (
+        <>
+          <PdfPages pages={shown.pages} />
+          {shown.cut && <p className="file-preview-note">{t.previewCut}</p>}
+        </>
+      );
     case "table":
       return (
         <div className="file-preview-box">
@@ -119,6 +152,7 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
               ))}
             </tbody>
           </table>
+          {shown.cut && <p className="file-preview-note">{t.previewCut}</p>}
         </div>
       );
   }

@@ -1,6 +1,6 @@
 // The composer's attach action on the chat screen's cores: once files come, image mode and the
-// social and travel modes go off and the side panels and the generated image close, so the stage
-// previews the files.
+// social and travel modes go off and the side panels, the open document and the generated image
+// close, so the stage previews the files.
 import type { ChatCores } from "../turnDriver";
 import { attachFiles, type AttachFlowDeps } from "./pendingAttachments";
 
@@ -13,6 +13,7 @@ export function attachComposerFiles({ composer, runs, modes }: Pick<ChatCores, "
       filesAdded: () => {
         composer.setTools((tools) => ({ ...tools, image: false, social: false, travel: false }));
         modes.closePanels();
+        runs.closeDocument();
         runs.closeViewer();
       },
     },

@@ -1,7 +1,8 @@
 // A small RFC 4180 reader: fields split at commas, quoted fields may hold commas, line breaks and
-// doubled quotes; rows end at CRLF, LF or CR.
+// doubled quotes; rows end at CRLF, LF or CR. A reader that shows only the first rows stops after
+// `maxRows`, so a long file costs no more than what is shown.
 
-export function parseCsv(text: string): string[][] {
+export function parseCsv(text: string, maxRows = Infinity): string[][] {
   const rows: string[][] = [];
   let row: string[] = [];
   let field = "";
@@ -33,6 +34,7 @@ export function parseCsv(text: string): string[][] {
     else if (c === ",") endField();
     else if (c === "\r" || c === "\n") {
       endRow();
+      if (rows.length >= maxRows) return rows;
       if (c === "\r" && text[i + 1] === "\n") i++;
     } else field += c;
     i++;

@@ -2,23 +2,68 @@
 // or previewed.
 import mammoth from "mammoth";
 import type { Worksheet } from "exceljs";
+import { FILE_TEXT_LIMIT } from "./attachmentContext";
+import { PREVIEW_COLUMNS, PREVIEW_ROWS, type PreviewGrid } from "./previewLimits";
 
 /** One field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line break. */
 export function csvField(text: string): string {
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 
-/** The sheet's rows as cell texts, from its first row to its last, short rows padded to the widest. */
-export function sheetRows(sheet: Worksheet): string[][] {
-  const rows: string[][] = [];
-  const width = sheet.columnCount;
-  for (let r = 1; r <= sheet.rowCount; r++) {
-    const row = sheet.getRow(r);
-    const cells: string[] = [];
-    for (let c = 1; c <= width; c++) cells.push(row.getCell(c).text ?? "");
-    rows.push(cells);
-  }
-  return rows;
+/**
+ * The sheet's rows as cell texts, from its first row up to the limits, short rows padded to the widest.
+ * Only the cells the file holds are visited: a sheet with one cell in A1 and one far away in ZZ20000 is
+ * two cells of work, not forty million.
+ */
+export function sheetRows(sheet: Worksheet, maxRows = PREVIEW_ROWS, maxColumns = PREVIEW_COLUMNS): PreviewGrid {
+  const held = new Map<number, Map<number, string>>();
+  let cut = false;
+  let height = 0;
+  let width = 0;
+  sheet.eachRow((row, r) => {
+    if (r > maxRows) {
+      cut = true;
+      return;
+    }
+    row.eachCell((cell, c) => {
+      if (c > maxColumns) {
+        cut = true;
+        return;
+      }
+      let cells = held.get(r);
+      if (!cells) held.set(r, (cells = new Map()));
+      cells.set(c, cell.text ?? "");
+      height = Math.max(height, r);
+      width = Math.max(width, c);
+    });
+  });
+  const rows = Array.from({ length: height }, (_, r) => Array.from({ length: width }, (_, c) => held.get(r + 1)?.get(c + 1) ?? ""));
+  return { rows, cut };
+}
+
+/**
+ * The sheet as CSV, every row padded to the widest, written only until it is longer than `maxChars`: the
+ * reader keeps no more than that, and a sparse sheet of many empty rows would otherwise be written whole.
+ */
+export function sheetCsv(sheet: Worksheet, maxChars: number): string {
+  const width = Math.max(sheet.columnCount, 1);
+  const emptyLine = ",".repeat(width - 1);
+  let out = "";
+  let lines = 0;
+  const full = () => out.length > maxChars;
+  const add = (line: string) => {
+    out += lines++ === 0 ? line : `\n${line}`;
+  };
+  sheet.eachRow((row, r) => {
+    while (lines < r - 1 && !full()) add(emptyLine);
+    if (full()) return;
+    const cells: string[] = new Array(width).fill("");
+    row.eachCell((cell, c) => {
+      cells[c - 1] = csvField(cell.text ?? "");
+    });
+    add(cells.join(","));
+  });
+  return out;
 }
 
 export async function firstSheet(bytes: ArrayBuffer): Promise<Worksheet> {
@@ -42,10 +87,8 @@ export async function docxHtml(bytes: ArrayBuffer): Promise<string> {
 }
 
 /** The first sheet of an .xlsx as CSV. Old binary .xls files have no reader here. */
-export async function spreadsheetCsv(bytes: ArrayBuffer, extension: string): Promise<string> {
+export async function spreadsheetCsv(bytes: ArrayBuffer, extension: string, maxChars = FILE_TEXT_LIMIT): Promise<string> {
   if (extension === ".csv") return new TextDecoder().decode(bytes);
   if (extension !== ".xlsx") throw new Error(`no reader for ${extension} files`);
-  return sheetRows(await firstSheet(bytes))
-    .map((cells) => cells.map(csvField).join(","))
-    .join("\n");
+  return sheetCsv(await firstSheet(bytes), maxChars);
 }

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ComposerCore, type ComposerFile, type ComposerHost } from "../turn/composerCore";
-import { attachFiles, combineParsedAttachments, type AttachFlowDeps } from "./pendingAttachments";
+import { buildAttachmentContext, TRUNCATION_MARK } from "./attachmentContext";
+import { attachFiles, attachmentsForSend, combineParsedAttachments, type AttachFlowDeps } from "./pendingAttachments";
 import { pickFiles } from "./pickFiles";
 
 const host: ComposerHost = {
@@ -144,6 +145,21 @@ describe("combineParsedAttachments", () => {
     const ready = [pending("a"), { ...pending("p.png"), parsed: { text: "", images: [image] } }, pending("c")];
     expect(combineParsedAttachments(ready)).toEqual({ text: "a\n\nc", images: [image], allReady: true });
     expect(combineParsedAttachments([...ready, { ...pending("d"), parseStatus: "parsing" }]).allReady).toBe(false);
+  });
+
+  it("cuts four 12,000-character files read when chosen at 28,000 characters, as reading them all again would", async () => {
+    const composer = new ComposerCore(host);
+    const chosen = ["a", "b", "c", "d"].map((n) => new File([n.repeat(12_000)], `${n}.txt`, { type: "text/plain" }));
+    await attachFiles(
+      { files: () => composer.getState().files, addFiles: (f) => composer.addFiles(f), replaceFile: (a, b) => composer.replaceFile(a, b), filesAdded: () => {} },
+      { pick: async () => chosen, objectUrl: () => null },
+    );
+    const ready = composer.getState().files;
+    expect(ready.every((f) => f.parseStatus === "ready")).toBe(true);
+    const sent = await attachmentsForSend(ready);
+    expect(sent.text).toHaveLength(28_000 + TRUNCATION_MARK.length);
+    expect(sent.text.endsWith(TRUNCATION_MARK)).toBe(true);
+    expect(sent).toEqual(await buildAttachmentContext(chosen.map((file) => ({ file, name: file.name, type: file.type }))));
   });
 });
 

@@ -1,7 +1,7 @@
 // The files waiting for the next message: how many more fit, how each is read on its own as soon as
 // it is chosen, and which local addresses are let go when entries leave.
 import type { ComposerFile } from "../turn/composerCore";
-import { ATTACHMENT_ACCEPT, buildAttachmentContext, isImageFile, MAX_ATTACHMENTS, type AttachmentContext } from "./attachmentContext";
+import { ATTACHMENT_ACCEPT, buildAttachmentContext, cutText, isImageFile, MAX_ATTACHMENTS, TOTAL_TEXT_LIMIT, type AttachmentContext } from "./attachmentContext";
 
 /** One file chosen for the next message. */
 export interface PendingAttachment extends ComposerFile {
@@ -80,11 +80,11 @@ export interface CombinedAttachments extends AttachmentContext {
   allReady: boolean;
 }
 
-/** The texts and pictures already read, when every file has been. */
+/** The texts and pictures already read, when every file has been, under the same total cut as a reading of them all. */
 export function combineParsedAttachments(files: readonly ComposerFile[]): CombinedAttachments {
   if (!files.every((f) => f.parseStatus === "ready" && f.parsed)) return { text: "", images: [], allReady: false };
   const texts = files.map((f) => f.parsed!.text).filter((text) => text !== "");
-  return { text: texts.join("\n\n"), images: files.flatMap((f) => f.parsed!.images), allReady: true };
+  return { text: cutText(texts.join("\n\n"), TOTAL_TEXT_LIMIT), images: files.flatMap((f) => f.parsed!.images), allReady: true };
 }
 
 /** What a turn sends: the files as read when they were chosen, or all read again now. */

@@ -3,6 +3,8 @@ import { describe, expect, it, vi } from "vitest";
 import { frontendBytes } from "../../test/frontendFiles.mjs";
 import { ImageViewer } from "../images/ImageViewer";
 import { parseCsv } from "./csv";
+import { FILE_TEXT_LIMIT } from "./attachmentContext";
+import { firstSheet, sheetRows, spreadsheetCsv } from "./documentReaders";
 import { docxPreviewHtml, FilePreviewBody, previewKind } from "./FilePreviewBody";
 
 const fixture = (name: string) => frontendBytes(`src/chat/attachments/fixtures/${name}`) as Uint8Array<ArrayBuffer>;
@@ -54,6 +56,59 @@ describe("file previews", () => {
   it("says so when a file cannot be converted", async () => {
     render(<FilePreviewBody file={new Blob(["not a zip"])} name="broken.docx" locale="en" />);
     await screen.findByText("An error occurred while previewing this file.", undefined, { timeout: 10_000 });
+  });
+});
+
+/** An .xlsx holding only the given cells, as a spreadsheet program would write it. */
+async function workbook(cells: Record<string, string>): Promise<ArrayBuffer> {
+  const { default: ExcelJS } = await import("exceljs");
+  const book = new ExcelJS.Workbook();
+  const sheet = book.addWorksheet("S");
+  for (const [at, value] of Object.entries(cells)) sheet.getCell(at).value = value;
+  const bytes = new Uint8Array(await book.xlsx.writeBuffer());
+  return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+}
+
+describe("large and sparse files", () => {
+  // Two far-apart cells once made the readers walk every empty cell between them and froze the page.
+  it("reads a sheet with cells in A1 and ZZ20000 by its real cells, for the preview and for the model", async () => {
+    const bytes = await workbook({ A1: "first", ZZ20000: "far" });
+    expect(sheetRows(await firstSheet(bytes))).toEqual({ rows: [["first"]], cut: true });
+    const csv = await spreadsheetCsv(bytes, ".xlsx");
+    expect(csv.startsWith(`first${",".repeat(701)}\n${",".repeat(701)}\n`)).toBe(true);
+    expect(csv.length).toBeGreaterThan(FILE_TEXT_LIMIT);
+    expect(csv.length).toBeLessThan(FILE_TEXT_LIMIT + 704);
+
+    const { container } = render(<FilePreviewBody file={new Blob([bytes])} name="far.xlsx" locale="en" />);
+    await screen.findByText("Only the beginning of this file is shown here.", undefined, { timeout: 10_000 });
+    expect(Array.from(container.querySelectorAll("td"), (td) => td.textContent)).toEqual(["first"]);
+  });
+
+  it("pads a sheet's gaps and leaves a sheet inside the limits whole", async () => {
+    const bytes = await workbook({ A1: "a", C3: "c" });
+    expect(sheetRows(await firstSheet(bytes))).toEqual({ rows: [["a", "", ""], ["", "", ""], ["", "", "c"]], cut: false });
+    expect(await spreadsheetCsv(bytes, ".xlsx")).toBe("a,,\n,,\n,,c");
+  });
+
+  const csvRows = (rows: number, columns: number) => Array.from({ length: rows }, (_, r) => Array.from({ length: columns }, (_, c) => `${r}.${c}`).join(",")).join("\n");
+  it.each([
+    ["a CSV of 500 rows and 50 columns", "t.csv", csvRows(500, 50), 500, 50, false],
+    ["a CSV of 501 rows", "t.csv", csvRows(501, 2), 500, 2, true],
+    ["a CSV of 51 columns", "t.csv", csvRows(2, 51), 2, 50, true],
+  ])("%s shows at most 500 rows of 50 cells", async (_case, name, text, rows, columns, cut) => {
+    const { container } = render(<FilePreviewBody file={new Blob([text])} name={name} locale="en" />);
+    await waitFor(() => expect(container.querySelectorAll("tr")).toHaveLength(rows), { timeout: 10_000 });
+    expect(container.querySelector("tr")?.children).toHaveLength(columns);
+    expect(screen.queryByText("Only the beginning of this file is shown here.") !== null).toBe(cut);
+  });
+
+  it.each([
+    [200_000, false],
+    [200_001, true],
+  ])("a text file of %i characters is shown up to 200,000 of them (cut: %s)", async (length, cut) => {
+    const { container } = render(<FilePreviewBody file={new Blob(["x".repeat(length)])} name="long.txt" locale="en" />);
+    await waitFor(() => expect(container.querySelector("pre")?.textContent?.length).toBe(200_000), { timeout: 10_000 });
+    expect(screen.queryByText("Only the beginning of this file is shown here.") !== null).toBe(cut);
   });
 });
 

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { ChatMarkdown } from "../../rich/ChatMarkdown";
 import { saveBytesAs, saveUrlAs } from "../attachments/saveBytes";
-import { cleanDocumentFileName, fetchDocumentMarkdown, fetchDocumentUrls, tableRows, workbookBytes } from "./documentFiles";
+import { cleanDocumentFileName, fetchDocumentMarkdown, fetchDocumentUrls, PREVIEW_ERROR_MARKDOWN, tableRows, workbookBytes } from "./documentFiles";
 import { documentStore, EXPORT_KINDS, type DocumentStore } from "./documentStore";
 
 export function useDocuments(store: DocumentStore = documentStore) {
@@ -47,9 +47,17 @@ export function DocumentPanel({ locale, clipped, onToggleClip, onDownloadError, 
         const token = await getToken(true);
         const urls = await fetchDocumentUrls(id, token, abort.signal);
         const now = store.activeDoc;
-        if (!abort.signal.aborted && now?.docId === id && now.needsFetch) store.setUrls(id, urls);
+        if (abort.signal.aborted || now?.docId !== id || !now.needsFetch) return;
+        store.setUrls(id, urls);
+        // Without a text address there is nothing to wait for: say so rather than "Preparing…" for ever.
+        if (!urls.md && now.content.trim() === "") store.setContent(id, PREVIEW_ERROR_MARKDOWN);
       } catch (err) {
-        if (!abort.signal.aborted) console.warn("[documents] export addresses", err);
+        if (abort.signal.aborted) return;
+        console.warn("[documents] export addresses", err);
+        const now = store.getState().docs[id];
+        if (!now?.needsFetch) return;
+        store.setUrls(id, {});
+        if (now.content.trim() === "") store.setContent(id, PREVIEW_ERROR_MARKDOWN);
       }
     })();
     return () => abort.abort();

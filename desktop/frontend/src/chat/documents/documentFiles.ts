@@ -29,14 +29,15 @@ export const PREVIEW_ERROR_MARKDOWN = [
 
 /**
  * The text of a restored document from its "md" address, without credentials. Anything but a success
- * (a failed answer or the network) gives the quoted error, so the panel never waits for ever; an abort
- * gives nothing.
+ * (a failed answer, the network or an empty body) gives the quoted error, so the panel never waits for
+ * ever; an abort gives nothing.
  */
 export async function fetchDocumentMarkdown(url: string, signal?: AbortSignal): Promise<string | null> {
   try {
     const response = await fetch(url, { credentials: "omit", signal });
     if (!response.ok) return PREVIEW_ERROR_MARKDOWN;
-    return await response.text();
+    const text = await response.text();
+    return text.trim() === "" ? PREVIEW_ERROR_MARKDOWN : text;
   } catch {
     return signal?.aborted ? null : PREVIEW_ERROR_MARKDOWN;
   }

@@ -151,4 +151,23 @@ describe("DocumentPanel", () => {
     expect(fetchMock.mock.calls[1][1]).toMatchObject({ credentials: "omit" });
     await screen.findByText("Error loading preview");
   });
+
+  // Every way the restore can come up empty ends on the error preview, never on "Preparing…" for ever.
+  it.each<[string, (url: string) => Response | Promise<Response>]>([
+    ["the addresses answer 500", () => new Response("boom", { status: 500 })],
+    ["the addresses answer 401", () => new Response("no", { status: 401 })],
+    ["the network fails", () => Promise.reject(new TypeError("Failed to fetch"))],
+    ["the addresses hold no text address", (url) => (url.endsWith("/old") ? new Response(JSON.stringify({ urls: { pdf: "https://files/old.pdf" } })) : new Response("x"))],
+    ["the text is empty", (url) => (url.endsWith("/old") ? new Response(JSON.stringify({ urls: { md: "https://files/old.md" } })) : new Response(" \n "))],
+  ])("restoring when %s shows the error preview", async (_case, answer) => {
+    vi.stubEnv("VITE_CORVANTIS_SERVICE_URL", "https://svc.test");
+    vi.stubGlobal("fetch", vi.fn(async (url: string) => answer(url)));
+    const store = new DocumentStore();
+    store.rehydrate({ id: "old", title: "Old plan" });
+    store.open("old");
+    panel(store);
+    await screen.findByText("Error loading preview", undefined, { timeout: 10_000 });
+    expect(store.getState().docs.old).toMatchObject({ content: PREVIEW_ERROR_MARKDOWN, needsFetch: false });
+    expect(screen.queryByText("Preparing document…")).toBeNull();
+  });
 });

@@ -1,5 +1,5 @@
 // An image chip under an earlier answer: the picture is asked for again with a fresh token and, once
-// the service still has it, shown on the side stage in place of the other panels.
+// the service still has it, shown on the side stage in place of the other panels and the open document.
 import type { ChatCores } from "../turnDriver";
 import { getImage } from "./imageClients";
 
@@ -19,6 +19,7 @@ export async function openImageChip(
     return;
   }
   cores.modes.closePanels();
+  cores.runs.closeDocument();
   cores.composer.setPreviewFile(null);
   cores.runs.showImage(imageId, title);
 }

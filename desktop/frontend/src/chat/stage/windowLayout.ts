@@ -46,14 +46,19 @@ export class PanelWindowLayout {
       if ((await win.isMaximized()) || (await win.isFullscreen())) return;
       const scale = await win.scaleFactor();
       const monitor = await win.currentMonitor();
-      const target = monitor ? Math.min(WIDE_WIDTH, monitor.size.width / scale - MONITOR_MARGIN) : WIDE_WIDTH;
+      const area = monitor?.workArea;
+      const room = area ? area.size.width : monitor?.size.width;
+      const target = room !== undefined ? Math.min(WIDE_WIDTH, room / scale - MONITOR_MARGIN) : WIDE_WIDTH;
       const size = await win.innerSize();
       const position = await win.outerPosition();
       const now = { width: size.width / scale, height: size.height / scale, x: position.x / scale, y: position.y / scale };
       if (now.width >= target - CLOSE_ENOUGH) return;
       this.saved = now;
+      let x = Math.round(now.x - (target - now.width) / 2);
+      // Where the shell names the work area the widened window stays inside it, clear of panels and docks.
+      if (area) x = Math.max(Math.ceil(area.position.x / scale), Math.min(x, Math.floor((area.position.x + area.size.width) / scale - target)));
       await win.setSize(target, now.height);
-      await win.setPosition(Math.round(now.x - (target - now.width) / 2), now.y);
+      await win.setPosition(x, now.y);
       await win.setMinSize({ width: Math.min(WIDE_MIN_WIDTH, target), height: MAIN_MIN_SIZE.height });
     } catch {
       this.saved = null;
@@ -66,8 +71,10 @@ export class PanelWindowLayout {
     const win = this.window();
     if (!saved || !win) return;
     try {
-      if ((await win.isMaximized()) || (await win.isFullscreen())) return;
+      // The minimum comes back even for a window the user maximised meanwhile: else it could never be
+      // made narrower than the widened one once it is restored.
       await win.setMinSize(MAIN_MIN_SIZE);
+      if ((await win.isMaximized()) || (await win.isFullscreen())) return;
       await win.setSize(saved.width, saved.height);
       await win.setPosition(saved.x, saved.y);
     } catch {

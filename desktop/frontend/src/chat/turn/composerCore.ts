@@ -140,6 +140,23 @@ export class ComposerCore extends Store<ComposerState> {
     this.set({ previewFile: file && this.state.files.includes(file) ? file : null });
   }
 
+  /** Whether `file` is still pending, as chosen or as read since (a read entry keeps its file). */
+  holdsFile(file: ComposerFile): boolean {
+    return this.state.files.some((f) => f.file === file.file);
+  }
+
+  /** The given files leave (those read since they were taken included); files added meanwhile stay. */
+  removeFiles(gone: readonly ComposerFile[]): void {
+    const blobs = new Set(gone.map((f) => f.file));
+    const { files, previewFile } = this.state;
+    const kept = files.filter((f) => !blobs.has(f.file));
+    if (kept.length === files.length && !(previewFile && blobs.has(previewFile.file))) return;
+    const preview = previewFile && kept.includes(previewFile) ? previewFile : (kept[0] ?? null);
+    const dropped = files.filter((f) => blobs.has(f.file));
+    releaseUrls(previewFile && previewFile !== preview && !files.includes(previewFile) ? [...dropped, previewFile] : dropped, kept);
+    this.set({ files: kept, previewFile: preview });
+  }
+
   /** Every pending file and the preview are let go, their local addresses with them. */
   clearFiles(): void {
     const { files, previewFile } = this.state;

@@ -29,7 +29,7 @@ import {
   type ClientAction,
   type Followups,
 } from "../chatTypes";
-import { looksLikeChatMessage } from "../looksLikeChat";
+import { looksLikeChatNotImage } from "../looksLikeChat";
 import { agentText, isPendingAction, newIdempotencyKey, overviewName, type AgentAction, type BackgroundAgentClient, type BackgroundTask, type Decision } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "./clientActions";
@@ -358,6 +358,11 @@ export class TurnRuns extends Store<RunState> {
     this.set({ viewer: null });
   }
 
+  /** The open document leaves the stage (it stays in the store for its chip); what comes next is shown. */
+  closeDocument(): void {
+    (this.deps.documents ?? documentStore).close();
+  }
+
   // ---- the turn ------------------------------------------------------------------------------
 
   private bindRun(chatId: string): void {
@@ -411,7 +416,7 @@ export class TurnRuns extends Store<RunState> {
     if (this.inFlight) return false;
     // A picture request that reads like a question goes out as chat.
     let imageMode = this.composer.getState().tools.image;
-    if (imageMode && !options.resume && looksLikeChatMessage(text)) {
+    if (imageMode && !options.resume && looksLikeChatNotImage(text)) {
       imageMode = false;
       this.composer.setTools((tools) => ({ ...tools, image: false }));
       this.deps.notify(t.imageModeSentAsChat, "success");
@@ -550,12 +555,22 @@ export class TurnRuns extends Store<RunState> {
     // they stay pending, so the user can send again or remove them.
     let fileContext = "";
     const fileImages: ChatImage[] = [];
-    const files = this.composer.getState().files;
+    // Files attached while they are read wait for the next message; a file removed meanwhile is read
+    // again out of what is sent.
+    let files = this.composer.getState().files;
     if (files.length) {
       try {
-        const parsed = await this.deps.parseAttachments(files);
-        fileContext = parsed.text;
-        fileImages.push(...parsed.images);
+        for (;;) {
+          const parsed = await this.deps.parseAttachments(files);
+          const still = files.filter((f) => this.composer.holdsFile(f));
+          if (still.length === files.length) {
+            fileContext = parsed.text;
+            fileImages.push(...parsed.images);
+            break;
+          }
+          files = still;
+          if (!files.length) break;
+        }
       } catch {
         this.unboundSendChat = null;
         this.deps.notify(attachmentTexts(t.code).attachmentsUnreadable, "error");
@@ -573,7 +588,7 @@ export class TurnRuns extends Store<RunState> {
       if (this.state.viewer) this.set({ viewer: { ...this.state.viewer, attach: false } });
     }
     images.push(...fileImages);
-    if (files.length) this.composer.clearFiles();
+    if (files.length) this.composer.removeFiles(files);
     this.unboundSendChat = null;
     if (this.inFlight) return false;
     const agentTurn = this.composer.getState().agentMode || options.resume === true;
@@ -733,7 +748,7 @@ export class TurnRuns extends Store<RunState> {
   private documentHandlers(): ChatStreamHandlers {
     const store = this.deps.documents ?? documentStore;
     const itemOf = (event: Record<string, unknown>, title?: string) =>
-      panelItem("document", title ?? (typeof event.title === "string" ? event.title : ""), this.locale(), this.now());
+      panelItem("document", title ?? (typeof event.title === "string" ? event.title : ""), this.locale(), this.now(), String(event.doc_id ?? ""));
     return {
       onDocumentStart: (event) => {
         this.set({ viewer: null });
@@ -1044,6 +1059,8 @@ export class TurnRuns extends Store<RunState> {
     this.stopRun();
     this.stash = null;
     this.storedResults.clear();
-    this.set({ messages: [], activeChatId: this.newId() });
+    // The stage belongs to the account too: the next one to sign in must not find its document or picture.
+    (this.deps.documents ?? documentStore).reset();
+    this.set({ messages: [], activeChatId: this.newId(), viewer: null });
   }
 }

@@ -14,6 +14,8 @@ export interface AttachmentTexts {
   previewUnavailable: string;
   processingDocument: string;
   previewFailed: string;
+  /** A preview that shows only the first rows, columns, pages or characters of the file. */
+  previewCut: string;
   stageLabel: string;
   document: string;
   closeDocument: string;
@@ -37,6 +39,7 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     previewUnavailable: "Preview not available",
     processingDocument: "Processing document...",
     previewFailed: "An error occurred while previewing this file.",
+    previewCut: "Only the beginning of this file is shown here.",
     stageLabel: "Side stage",
     document: "Document",
     closeDocument: "Close document",
@@ -58,6 +61,7 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     previewUnavailable: "Vista previa no disponible",
     processingDocument: "Procesando documento...",
     previewFailed: "Ocurrió un error al previsualizar este archivo.",
+    previewCut: "Aquí solo se muestra el comienzo de este archivo.",
     stageLabel: "Panel lateral",
     document: "Documento",
     closeDocument: "Cerrar documento",
