@@ -21,6 +21,7 @@
 #include <limits>
 
 using KitTest::json;
+using KitTest::Mesh;
 using KitTest::ParseObject;
 using TestSupport::FReferenceStream;
 using TestSupport::Utf8;
@@ -79,10 +80,6 @@ std::vector<std::string> Place(const FCompanionRules& Rules, const char* Host, c
 	return Placed;
 }
 
-json Mesh(const std::string& Path, double X, double Y, double Z)
-{
-	return {{"path", Path}, {"class", "StaticMesh"}, {"size", {X, Y, Z}}};
-}
 } // namespace
 
 TEST(PlacementGeometry, FlatGridSearchesEveryCellTheRadiusReaches)

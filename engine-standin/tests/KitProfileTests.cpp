@@ -18,6 +18,7 @@
 #include <set>
 
 using KitTest::json;
+using KitTest::Mesh;
 using KitTest::ParseObject;
 using TestSupport::Utf8;
 namespace fs = std::filesystem;
@@ -34,11 +35,6 @@ void WriteBytes(const fs::path& Path, const std::string& Bytes)
 {
 	fs::create_directories(Path.parent_path());
 	std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-json Mesh(const std::string& Path, double X, double Y, double Z)
-{
-	return {{"path", Path}, {"class", "StaticMesh"}, {"size", {X, Y, Z}}};
 }
 
 std::vector<std::string> Keys(const json& Object)

@@ -86,4 +86,10 @@ inline std::vector<std::string> Strings(const TArray<FString>& List)
 		Out.push_back(Utf8(S));
 	return Out;
 }
+
+// A static mesh as the fixture files describe one: its path and its size in centimetres.
+inline json Mesh(const std::string& Path, double X, double Y, double Z)
+{
+	return {{"path", Path}, {"class", "StaticMesh"}, {"size", {X, Y, Z}}};
+}
 } // namespace KitTest
