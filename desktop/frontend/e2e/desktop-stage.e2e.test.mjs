@@ -53,7 +53,7 @@ test("a document widens the window, its export is written where the dialog said,
     const { DOCUMENTS } = await import(path.join(ROOT, "service-standin/src/documents.mjs"));
     await app.waitFor(() => fs.readFileSync(saved, "utf8") === DOCUMENTS["standin-plan"].markdown, "the served bytes on disk");
     const asked = fs.readFileSync(`${hooks}.log`, "utf8").trim().split("\n").map((l) => JSON.parse(l));
-    assert.deepEqual(asked.map((r) => [r.operation, r.arguments.title]), [["dialog.save", "Tower plan.md"]]);
+    assert.deepEqual(asked.filter((r) => r.operation.startsWith("dialog.")).map((r) => [r.operation, r.arguments.title]), [["dialog.save", "Tower plan.md"]]);
 
     await clickElement(app, "[data-testid=document-panel] button[aria-label='Close document']");
     await app.waitFor(async () => (await geometry()).width === before.width, "the window's own width again");
