@@ -41,7 +41,20 @@ struct Recorder {
   bool exit_after_setup = true;
 };
 
+// Each start claims the single instance in the runtime folder: tests running side by side in one
+// folder would find each other's claim (and hand their launch over, or fail to) instead of starting.
+void use_private_runtime_folder() {
+  static const std::filesystem::path folder = [] {
+    auto dir = temp_dir("runtime");
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    return dir;
+  }();
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 app::StartupSteps test_steps(Recorder& rec, std::vector<shell::WindowConfig> windows) {
+  use_private_runtime_folder();
   app::StartupSteps steps = app::default_steps();
   steps.build_context = [windows] { return context_with(windows); };
   auto data = temp_dir("web");
