@@ -77,6 +77,8 @@ add_executable(win_second_launch ${BACKEND}/tests/win/second_launch.cpp ${CMAKE_
 target_link_libraries(win_second_launch PRIVATE corvantis_win)
 
 file(GLOB WIN_TESTS CONFIGURE_DEPENDS ${BACKEND}/tests/win/*_test.cpp)
+add_library(win_test_main STATIC ${BACKEND}/tests/win/test_main.cpp)
+target_link_libraries(win_test_main PUBLIC GTest::gtest)
 # The test programs parse the same test, Windows and standard headers, about a third of each one's
 # compile: in lean builds they share one precompiled header, made with the first program.
 set(WIN_TEST_PCH "")
@@ -84,7 +86,7 @@ foreach(test_source ${WIN_TESTS})
   get_filename_component(name ${test_source} NAME_WE)
   add_executable(win_${name} ${test_source})
   target_include_directories(win_${name} PRIVATE ${BACKEND}/tests/win)
-  target_link_libraries(win_${name} PRIVATE corvantis_win GTest::gtest_main GTest::gmock version)
+  target_link_libraries(win_${name} PRIVATE corvantis_win win_test_main GTest::gmock version)
   if(CORVANTIS_LEAN_BUILD AND WIN_TEST_PCH)
     target_precompile_headers(win_${name} REUSE_FROM ${WIN_TEST_PCH})
   elseif(CORVANTIS_LEAN_BUILD)
