@@ -122,10 +122,13 @@ describe("ImageViewer", () => {
     fireEvent.click(screen.getByRole("button", { name: "Download" }));
     await waitFor(() => expect(save).toHaveBeenCalledWith({ accessToken: "tok", imageId: "42", filename: "norwenthal-42.png" }));
     expect(failed).not.toHaveBeenCalled();
+    // The button stays disabled until the save has ended: a click before that is not a second save.
+    await waitFor(() => expect(screen.getByRole("button", { name: "Download" })).toBeEnabled());
 
     save.mockRejectedValueOnce(new Error("write"));
     fireEvent.click(screen.getByRole("button", { name: "Download" }));
     await waitFor(() => expect(failed).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Download" })).toBeEnabled());
 
     rerender(<ImageViewer {...props} imageId="42" accessToken={null} clipped onDownloadError={failed} save={save} />);
     fireEvent.click(screen.getByRole("button", { name: "Download" }));
