@@ -36,6 +36,22 @@ static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   return TRUE;
 }
 
+// The least any handler that acts on a message does through the toolkit: read its text and answer with a
+// new value. The echo above does neither, so the two apart show what those two steps cost by themselves.
+static gboolean on_message_read(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                gpointer) {
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "not a string");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), text);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  g_free(text);
+  return TRUE;
+}
+
 static WebKitWebView* on_create_view(WebKitAutomationSession*, gpointer) { return g_view; }
 
 static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
@@ -45,6 +61,7 @@ static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, g
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   g_root = argv[1];
+  const bool read_and_answer = argc > 2 && std::string(argv[2]) == "--read-and-answer";
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
@@ -58,7 +75,8 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1225, 875);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "corvantis", nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::corvantis", G_CALLBACK(on_message), nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::corvantis",
+                   read_and_answer ? G_CALLBACK(on_message_read) : G_CALLBACK(on_message), nullptr);
   g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                         "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));

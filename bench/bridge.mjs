@@ -1,6 +1,6 @@
 // Round trips of one small call through the real page bridge: latency of sequential calls and throughput
-// with 64 calls in flight, for the program and for a bare WebKitGTK window whose handler echoes the
-// message, alternately in one run.
+// with 64 calls in flight, for the program, for a bare WebKitGTK window whose handler echoes the message,
+// and for one whose handler reads the message and answers with a new value, in turn in one run.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -69,37 +69,46 @@ async function measure(argv) {
   }
 }
 
-// Pairs in alternating order after one dropped warm-up pair, and the goal judged on the median of the
-// pairs' own ratios: on a shared machine the load moves between pairs far more than within one.
-const ours = [], bare = [];
+// Rounds of the three windows in rotating order after one dropped warm-up round, and the goal judged on
+// the median of the rounds' own ratios: on a shared machine the load moves between rounds far more than
+// within one. Besides the echo, a bare window whose handler reads each message and answers it with a new
+// value: the echo does neither, and any handler that acts on a call must do both.
+const WINDOWS = [
+  { name: "corvantis", argv: [PROGRAM] },
+  { name: "bare echo", argv: [BARE, DIST] },
+  { name: "bare read", argv: [BARE, DIST, "--read-and-answer"] },
+];
+const results = WINDOWS.map(() => []);
 for (let i = FIRST_PAIR; i < RUNS; i++) {
-  let o, b;
-  if (i % 2 === 0) {
-    o = await measure([PROGRAM]);
-    b = await measure([BARE, DIST]);
-  } else {
-    b = await measure([BARE, DIST]);
-    o = await measure([PROGRAM]);
+  const round = [];
+  for (let k = 0; k < WINDOWS.length; k++) {
+    const w = (k + i + WINDOWS.length) % WINDOWS.length;
+    round[w] = await measure(WINDOWS[w].argv);
   }
   if (i < 0) continue;
-  ours.push(o);
-  bare.push(b);
+  round.forEach((r, w) => results[w].push(r));
 }
+const [ours, bare, read] = results;
 const m = (xs, k) => median(xs.map((x) => x[k]));
-const pairs = (f) => ours.map((o, i) => f(o, bare[i]));
 const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
-const latency = pairs((o, b) => o.p50 / b.p50);
-const slower = pairs((o, b) => b.perSec / o.perSec);
+const ratios = (xs, ys) => ({
+  latency: xs.map((x, i) => x.p50 / ys[i].p50),
+  slower: xs.map((x, i) => ys[i].perSec / x.perSec),
+});
 const row = (name, xs) =>
   `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s`;
+const ratioRow = (name, r, tail = "") =>
+  `${name.padEnd(30)} p50 ${median(r.latency).toFixed(2)}x (${spread(r.latency)})   throughput ${median(r.slower).toFixed(2)}x slower (${spread(r.slower)})${tail}`;
 console.log(
-  `bridge round trip, ${CALLS} calls (latency per call over batches of 20; throughput the median of ${ROUNDS} rounds of ${CALLS} with 64 in flight), reduced motion, from ${SETTLE_MS} ms after each page's load, ${RUNS} pairs in alternating order (load ${os.loadavg()[0].toFixed(1)})`,
+  `bridge round trip, ${CALLS} calls (latency per call over batches of 20; throughput the median of ${ROUNDS} rounds of ${CALLS} with 64 in flight), reduced motion, from ${SETTLE_MS} ms after each page's load, ${RUNS} rounds of the three windows in rotating order (load ${os.loadavg()[0].toFixed(1)})`,
 );
 console.log(row("corvantis", ours));
 console.log(row("bare echo", bare));
-console.log(`pairs        p50 ${spread(latency)}x   throughput ${spread(slower)}x slower`);
+console.log(row("bare read", read));
+const goal = ratios(ours, bare);
 console.log(
-  `ratio        p50 ${median(latency).toFixed(2)}x   throughput ${median(slower).toFixed(2)}x slower` +
-    `   (median of the pairs; goal: p50 <= 1 ms, >= 5000 calls/s, <= ${GOAL}x the bare echo)`,
+  ratioRow("corvantis / bare echo", goal, `   (median of the rounds; goal: p50 <= 1 ms, >= 5000 calls/s, <= ${GOAL}x the bare echo)`),
 );
-if (median(slower) > GOAL && !SMOKE) process.exitCode = 1;
+console.log(ratioRow("bare read / bare echo", ratios(read, bare), "   (reading and answering alone)"));
+console.log(ratioRow("corvantis / bare read", ratios(ours, read)));
+if (median(goal.slower) > GOAL && !SMOKE) process.exitCode = 1;
