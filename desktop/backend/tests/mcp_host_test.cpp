@@ -538,6 +538,38 @@ TEST(McpHost, AHostShutDownBeforeItsFirstNeedNeverStarts) {
   fs::remove_all(l.root);
 }
 
+TEST(McpHost, AShutDownHostIsNotOfferedAndNoNeedWaitsForTheWindowThread) {
+  Layout l = make_layout("after-shutdown");
+  PumpedHandle app;  // this test's thread is the window thread, and pumps nothing
+  integrations::arrange_mcp_host(app, l.folders, std::chrono::seconds(3));
+  int posts = 0;
+  app.on_post = [&] { ++posts; };
+  testing::internal::CaptureStderr();
+  auto state = integrations::need_mcp_host(app);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(state);
+  pid_t child = state->child;
+  integrations::shutdown_mcp_host(app);
+  EXPECT_TRUE(wait_gone(child));
+  EXPECT_EQ(integrations::need_mcp_host(app), nullptr) << "a request would go to a port nobody listens on";
+  EXPECT_EQ(port_command(app), 17391);
+
+  // A need from another thread once the start is settled (here: shut down before any start) hands
+  // nothing to a loop that may never run again, and does not sit out the listen wait.
+  PumpedHandle never;
+  integrations::arrange_mcp_host(never, l.folders, std::chrono::seconds(3));
+  never.on_post = [&] { ++posts; };
+  integrations::shutdown_mcp_host(never);
+  for (auto* handle : {&app, &never}) {
+    auto elsewhere =
+        std::async(std::launch::async, [handle] { return integrations::need_mcp_host(*handle); });
+    ASSERT_EQ(elsewhere.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(elsewhere.get(), nullptr);
+  }
+  EXPECT_EQ(posts, 0);
+  fs::remove_all(l.root);
+}
+
 TEST(McpHost, TheFirstRequestToAnArrangedHostWaitsForItToListen) {
   const fs::path resources = CORVANTIS_DESKTOP_DIR;
   if (os::find_on_path("node").empty()) GTEST_SKIP() << "node is not installed";

@@ -52,6 +52,14 @@ bool started_or_shut(McpHostArrangement& arranged) {
   return arranged.done;
 }
 
+// The host until it is shut down: its state stays behind after that.
+std::shared_ptr<McpHostState> running_host(shell::AppHandle& app) {
+  auto state = app.state().try_get<McpHostState>();
+  if (!state) return nullptr;
+  std::lock_guard lock(state->mutex);
+  return state->shut_down ? nullptr : state;
+}
+
 void start_arranged_host(shell::AppHandle& app, McpHostArrangement& arranged) {
   std::lock_guard lock(arranged.mutex);
   if (std::exchange(arranged.done, true)) return;
@@ -126,16 +134,19 @@ void arrange_mcp_host(shell::AppHandle& app, const McpHostFolders& folders,
 void arrange_mcp_host(shell::AppHandle& app) { arrange_mcp_host(app, default_mcp_host_folders()); }
 
 std::shared_ptr<McpHostState> need_mcp_host(shell::AppHandle& app) {
-  if (auto state = app.state().try_get<McpHostState>()) return state;
+  if (app.state().has<McpHostState>()) return running_host(app);
   auto arranged = app.state().try_get<McpHostArrangement>();
   if (!arranged) return nullptr;
+  // Once the start was made or the host shut down, nothing is left to hand over or wait for: the start
+  // holds the arrangement's lock until the host's state is in place.
+  if (started_or_shut(*arranged)) return running_host(app);
   if (std::this_thread::get_id() == arranged->main_thread) {
     start_arranged_host(app, *arranged);
   } else {
     // The runtime is copied here, and only the spawn is handed over: the child is told to die with the
     // thread that started it, which must be the main thread. A loop that never runs the start (the
     // program is ending) drops it, which also ends the wait.
-    if (!started_or_shut(*arranged)) (void)arranged_location(*arranged);
+    (void)arranged_location(*arranged);
     auto started = std::make_shared<std::promise<void>>();
     std::future<void> done = started->get_future();
     app.post([&app, arranged, started] {
@@ -144,7 +155,7 @@ std::shared_ptr<McpHostState> need_mcp_host(shell::AppHandle& app) {
     });
     done.wait_for(arranged->listen_wait);
   }
-  return app.state().try_get<McpHostState>();
+  return running_host(app);
 }
 
 int pick_loopback_port() { return os::free_loopback_port().value_or(kFallbackMcpHostPort); }
@@ -196,7 +207,7 @@ void start_mcp_host(shell::AppHandle& app, const McpHostLocation& where, const s
 }
 
 int mcp_host_port(shell::AppHandle& app) {
-  auto state = app.state().try_get<McpHostState>();
+  auto state = running_host(app);
   return state ? state->port : kFallbackMcpHostPort;
 }
 
@@ -212,6 +223,10 @@ void shutdown_mcp_host(shell::AppHandle& app) {
   }
   auto state = app.state().try_get<McpHostState>();
   if (!state) return;
+  {
+    std::lock_guard lock(state->mutex);
+    state->shut_down = true;
+  }
   if (Result<os::Fd> fd = os::connect_loopback(state->port, std::chrono::milliseconds(500)))
     (void)os::send_all(fd->get(), mcp_host_shutdown_request(state->port, state->token));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -24,10 +24,11 @@ inline constexpr const char* kMcpHostLogName = "mcp-host.log";
 
 struct McpHostState {
   static constexpr const char* kStateName = "McpHostState";
-  int port = 0;       // fixed for the run
-  std::string token;  // the per-run secret; never logged
-  std::mutex mutex;   // guards child, taken only at shutdown
-  pid_t child = -1;   // also its process group; -1 once taken out
+  int port = 0;            // fixed for the run
+  std::string token;       // the per-run secret; never logged
+  std::mutex mutex;        // guards child and shut_down
+  pid_t child = -1;        // also its process group; -1 once taken out
+  bool shut_down = false;  // no request goes to it any more
   std::chrono::steady_clock::time_point started{};
   std::chrono::milliseconds listen_wait{};  // how long a request waits for it to listen
 };
