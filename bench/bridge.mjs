@@ -10,6 +10,8 @@ const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(7, 1));
 const CALLS = benchSize(4000, 200);
 const ROUNDS = benchSize(5, 1);
 const GOAL = 1.2; // throughput: at most this many times slower than the bare echo
+const MAX_P50_MS = 1; // and, whatever the echo does, a call answered within this at p50
+const MIN_RATE = 5000; // with at least this many calls a second
 // Both pages are given the same time after their load before the calls start. The program's page is
 // still starting its first screen when its document has loaded (its code chunks, the integrations' start,
 // the first layout and paint), while the bare window's page, which cannot start on an echo, is idle at
@@ -107,8 +109,9 @@ console.log(row("bare echo", bare));
 console.log(row("bare read", read));
 const goal = ratios(ours, bare);
 console.log(
-  ratioRow("corvantis / bare echo", goal, `   (median of the rounds; goal: p50 <= 1 ms, >= 5000 calls/s, <= ${GOAL}x the bare echo)`),
+  ratioRow("corvantis / bare echo", goal, `   (median of the rounds; goal: p50 <= ${MAX_P50_MS} ms, >= ${MIN_RATE} calls/s, <= ${GOAL}x the bare echo)`),
 );
 console.log(ratioRow("bare read / bare echo", ratios(read, bare), "   (reading and answering alone)"));
 console.log(ratioRow("corvantis / bare read", ratios(ours, read)));
-if (median(goal.slower) > GOAL && !SMOKE) process.exitCode = 1;
+const missed = median(goal.slower) > GOAL || m(ours, "p50") > MAX_P50_MS || m(ours, "perSec") < MIN_RATE;
+if (missed && !SMOKE) process.exitCode = 1;

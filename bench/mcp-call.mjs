@@ -82,12 +82,14 @@ async function direct(host, calls) {
 }
 
 const editorPort = await freePort();
-const editor = await startEditor(editorPort, { project: SAMPLE_PROJECT });
 const url = `http://127.0.0.1:${editorPort}/mcp`;
-const host = await startHost();
 const data = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-"));
-let page;
+// Whatever start fails, what did start is stopped: a stand-in editor left running would keep this
+// process alive.
+let editor, host, page;
 try {
+  editor = await startEditor(editorPort, { project: SAMPLE_PROJECT });
+  host = await startHost();
   const connected = await host.post("/connect", {
     serverId: "unreal-mcp",
     transport: "http",
@@ -134,7 +136,7 @@ try {
   if (p / d > GOAL && !SMOKE) process.exitCode = 1;
 } finally {
   await page?.close();
-  await host.stop();
-  await editor.stop();
+  await host?.stop();
+  await editor?.stop();
   fs.rmSync(data, { recursive: true, force: true });
 }

@@ -96,7 +96,8 @@ int main()
 		(double)Vertices * Vertices * Octaves / 1e6);
 	std::printf("  bare noise loop (reference)  %7.2f s  (checksum %.3g)\n", Bare, Checksum);
 	std::printf("  create_landscape             %7.2f s  (the tool waits at most 240 s)\n", Tool);
-	std::printf("  ratio create_landscape/bare loop: %.2f (goal <= 1.3)\n", Tool / Bare);
+	const double Goal = 1.3;
+	std::printf("  ratio create_landscape/bare loop: %.2f (goal <= %.1f)%s\n", Tool / Bare, Goal, IsSmokeRun() ? " (smoke: not judged)" : "");
 	std::fflush(stdout);
-	return 0;
+	return Tool / Bare <= Goal || IsSmokeRun() ? 0 : 1;
 }

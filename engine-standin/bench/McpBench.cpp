@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
+// tools/call's round trip through the game thread, against the echo route's, at p50.
+constexpr double kCallGoal = 1.3;
+
 class FClient
 {
 public:
@@ -181,6 +184,7 @@ int main()
 			}));
 
 	std::atomic<bool> bDone{false};
+	double CallRatio = 0;
 	std::thread Measure(
 		[&]
 		{
@@ -204,11 +208,17 @@ int main()
 			std::printf("  ping                    p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", PingL.P50, PingL.P99, PingRate);
 			std::printf("  tools/call (game thread) p50 %6.1f us  p99 %7.1f us  %9.0f calls/s\n", CallL.P50, CallL.P99, CallRate);
 			std::printf("  ratio ping/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", PingL.P50 / Echo.P50, PingL.P99 / Echo.P99, PingRate / EchoRate);
-			std::printf("  ratio tools/call/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", CallL.P50 / Echo.P50, CallL.P99 / Echo.P99, CallRate / EchoRate);
+			CallRatio = CallL.P50 / Echo.P50;
+			std::printf("  ratio tools/call/echo: p50 %.2f (goal <= %.1f)%s  p99 %.2f  calls/s %.2f\n",
+				CallRatio,
+				kCallGoal,
+				IsSmokeRun() ? " (smoke: not judged)" : "",
+				CallL.P99 / Echo.P99,
+				CallRate / EchoRate);
 			std::fflush(stdout);
 			bDone = true;
 		});
 	Loop.RunUntil(bDone);
 	Measure.join();
-	return 0;
+	return CallRatio <= kCallGoal || IsSmokeRun() ? 0 : 1;
 }
