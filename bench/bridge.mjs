@@ -104,9 +104,7 @@ const ratioRow = (name, r, tail = "") =>
 console.log(
   `bridge round trip, ${CALLS} calls (latency per call over batches of 20; throughput the median of ${ROUNDS} rounds of ${CALLS} with 64 in flight), reduced motion, from ${SETTLE_MS} ms after each page's load, ${RUNS} rounds of the three windows in rotating order (load ${os.loadavg()[0].toFixed(1)})`,
 );
-console.log(row("corvantis", ours));
-console.log(row("bare echo", bare));
-console.log(row("bare read", read));
+WINDOWS.forEach((w, i) => console.log(row(w.name, results[i])));
 const goal = ratios(ours, bare);
 console.log(
   ratioRow("corvantis / bare echo", goal, `   (median of the rounds; goal: p50 <= ${MAX_P50_MS} ms, >= ${MIN_RATE} calls/s, <= ${GOAL}x the bare echo)`),

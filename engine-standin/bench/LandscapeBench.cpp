@@ -96,8 +96,8 @@ int main()
 		(double)Vertices * Vertices * Octaves / 1e6);
 	std::printf("  bare noise loop (reference)  %7.2f s  (checksum %.3g)\n", Bare, Checksum);
 	std::printf("  create_landscape             %7.2f s  (the tool waits at most 240 s)\n", Tool);
-	const double Goal = 1.3;
-	std::printf("  ratio create_landscape/bare loop: %.2f (goal <= %.1f)%s\n", Tool / Bare, Goal, IsSmokeRun() ? " (smoke: not judged)" : "");
+	const double Goal = 1.3, Ratio = Tool / Bare;
+	std::printf("  ratio create_landscape/bare loop: %.2f (goal <= %.1f)%s\n", Ratio, Goal, IsSmokeRun() ? " (smoke: not judged)" : "");
 	std::fflush(stdout);
-	return Tool / Bare <= Goal || IsSmokeRun() ? 0 : 1;
+	return Ratio <= Goal || IsSmokeRun() ? 0 : 1;
 }

@@ -134,12 +134,10 @@ void arrange_mcp_host(shell::AppHandle& app, const McpHostFolders& folders,
 void arrange_mcp_host(shell::AppHandle& app) { arrange_mcp_host(app, default_mcp_host_folders()); }
 
 std::shared_ptr<McpHostState> need_mcp_host(shell::AppHandle& app) {
-  if (app.state().has<McpHostState>()) return running_host(app);
+  // With nothing arranged, or once the start was made or the host shut down, nothing is left to hand
+  // over or wait for: the start holds the arrangement's lock until the host's state is in place.
   auto arranged = app.state().try_get<McpHostArrangement>();
-  if (!arranged) return nullptr;
-  // Once the start was made or the host shut down, nothing is left to hand over or wait for: the start
-  // holds the arrangement's lock until the host's state is in place.
-  if (started_or_shut(*arranged)) return running_host(app);
+  if (!arranged || started_or_shut(*arranged)) return running_host(app);
   if (std::this_thread::get_id() == arranged->main_thread) {
     start_arranged_host(app, *arranged);
   } else {
