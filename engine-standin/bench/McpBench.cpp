@@ -1,4 +1,6 @@
 // MCP round trips over loopback against a bare echo route on the same stand-in HTTP server, same run.
+// Two bare hand-overs to the game thread are measured beside them: what moving an answer to the game
+// thread costs by itself, apart from the plug-in's own work.
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -6,11 +8,14 @@
 #include "Server/CorvantisMcpServer.h"
 #include "Server/CorvantisUnreal.h"
 #include "HttpServerModule.h"
+#include "Async/Async.h"
 #include "BenchEditor.h"
 #include "BenchSize.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -183,38 +188,85 @@ int main()
 				return true;
 			}));
 
+	// The same echo answered from the game thread, as a tool call is: once with nobody waiting for it, the
+	// least such a hand-over can cost (one thread more to wake), and once with the delivering thread
+	// waiting until the answer is given, as the plug-in's caller waits for its tool.
+	Router->BindRoute(FHttpPath(TEXT("/game-thread-echo")),
+		EHttpServerRequestVerbs::VERB_POST,
+		FHttpRequestHandler::CreateLambda(
+			[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+			{
+				AsyncTask(ENamedThreads::GameThread,
+					[Body = Request.Body, OnComplete]() mutable { OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/json"))); });
+				return true;
+			}));
+	Router->BindRoute(FHttpPath(TEXT("/game-thread-echo-waited")),
+		EHttpServerRequestVerbs::VERB_POST,
+		FHttpRequestHandler::CreateLambda(
+			[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
+			{
+				struct FGiven
+				{
+					std::mutex Mutex;
+					std::condition_variable Wake;
+					bool bGiven = false;
+				};
+				auto Given = std::make_shared<FGiven>();
+				AsyncTask(ENamedThreads::GameThread,
+					[Body = Request.Body, OnComplete, Given]() mutable
+					{
+						OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/json")));
+						{
+							std::lock_guard<std::mutex> Guard(Given->Mutex);
+							Given->bGiven = true;
+						}
+						Given->Wake.notify_all();
+					});
+				std::unique_lock<std::mutex> Guard(Given->Mutex);
+				Given->Wake.wait(Guard, [&Given] { return Given->bGiven; });
+				return true;
+			}));
+
 	std::atomic<bool> bDone{false};
 	double CallRatio = 0;
 	std::thread Measure(
 		[&]
 		{
 			const std::string Ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-			// The cheapest real tool: what a call costs beyond the hand-over to the game thread is small.
+			// The cheapest real tool: the figure is the call's way to the game thread and back, not a tool's work.
 			const std::string Call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"ping_editor","arguments":{}}})";
-			const std::vector<FRoute> Routes = {{"/echo", Ping}, {"/mcp", Ping}, {"/mcp", Call}};
+			const std::vector<FRoute> Routes = {
+				{"/echo", Ping}, {"/mcp", Ping}, {"/mcp", Call}, {"/game-thread-echo", Ping}, {"/game-thread-echo-waited", Ping}};
 			const int Count = BenchSize(3000, 200);
 			const std::vector<FLatency> Lat = Latencies(Port, Routes, Count);
-			const FLatency& Echo = Lat[0];
-			const FLatency& PingL = Lat[1];
-			const FLatency& CallL = Lat[2];
 			const int Clients = 4;
 			const std::vector<double> Rates = CallsPerSecond(Port, Routes, Clients, BenchSize(3.0, 0.3), BenchSize(10, 1));
-			const double EchoRate = Rates[0], PingRate = Rates[1], CallRate = Rates[2];
 			std::printf("MCP endpoint over loopback, requests delivered on worker threads (%d sequential round trips per route, the routes taking "
 						"turns; %d clients for rates)\n",
 				Count,
 				Clients);
-			std::printf("  echo route (reference)  p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", Echo.P50, Echo.P99, EchoRate);
-			std::printf("  ping                    p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", PingL.P50, PingL.P99, PingRate);
-			std::printf("  tools/call (game thread) p50 %6.1f us  p99 %7.1f us  %9.0f calls/s\n", CallL.P50, CallL.P99, CallRate);
-			std::printf("  ratio ping/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", PingL.P50 / Echo.P50, PingL.P99 / Echo.P99, PingRate / EchoRate);
-			CallRatio = CallL.P50 / Echo.P50;
+			const char* const Names[] = {"echo route (reference)", "ping", "tools/call (game thread)", "echo from the game thread", "  ... its caller waiting"};
+			for (size_t R = 0; R < Routes.size(); ++R)
+				std::printf("  %-26s p50 %7.1f us  p99 %7.1f us  %9.0f calls/s\n", Names[R], Lat[R].P50, Lat[R].P99, Rates[R]);
+			const auto Ratio = [&](const char* Name, size_t R, size_t Reference)
+			{
+				std::printf("  ratio %s: p50 %.2f  p99 %.2f  calls/s %.2f\n",
+					Name,
+					Lat[R].P50 / Lat[Reference].P50,
+					Lat[R].P99 / Lat[Reference].P99,
+					Rates[R] / Rates[Reference]);
+			};
+			Ratio("ping/echo", 1, 0);
+			Ratio("game-thread echo/echo", 3, 0);
+			Ratio("game-thread echo, waited/echo", 4, 0);
+			Ratio("tools/call/game-thread echo, waited", 2, 4);
+			CallRatio = Lat[2].P50 / Lat[0].P50;
 			std::printf("  ratio tools/call/echo: p50 %.2f (goal <= %.1f)%s  p99 %.2f  calls/s %.2f\n",
 				CallRatio,
 				kCallGoal,
 				IsSmokeRun() ? " (smoke: not judged)" : "",
-				CallL.P99 / Echo.P99,
-				CallRate / EchoRate);
+				Lat[2].P99 / Lat[0].P99,
+				Rates[2] / Rates[0]);
 			std::fflush(stdout);
 			bDone = true;
 		});
