@@ -5,6 +5,9 @@
 #include <brotli/decode.h>
 
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unordered_map>
 
 #include "config/asset_service.h"
@@ -76,4 +79,18 @@ BENCHMARK(BM_ReferenceUnorderedMapLookup);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// A large block freed by one round is either kept for the next or given back to the system, by glibc's
+// thresholds, which move with the sizes freed so far; given back, every round faults in its pages again
+// (here 3 times the decode). Which benchmark runs first then decided which side paid for that. Both
+// sides keep their freed pages, so the figure is the decode and the answer.
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
