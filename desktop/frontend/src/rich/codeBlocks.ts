@@ -106,16 +106,26 @@ export function unfencePastedText(text: string): string {
   let out = text.replace(/^\uFEFF/, "").replace(/\r\n/g, "\n");
   const whole = WHOLE_FENCED_BLOCK.exec(out.trim());
   if (whole) out = whole[2];
-  const lines = out.split("\n");
-  let start = 0;
-  let end = lines.length;
-  while (start < end && isWrapperLine(lines[start])) start++;
-  while (end > start && isWrapperLine(lines[end - 1])) end--;
+  // Only the lines at either end are looked at, so the text is not split into lines: a paste of many
+  // thousand lines would otherwise be held as an array of them, and its cost grow faster than its length.
+  let begin = 0; // where the first kept line starts
+  let finish = out.length; // where the last kept line ends
+  for (;;) {
+    const nl = out.indexOf("\n", begin);
+    if (!isWrapperLine(out.slice(begin, nl === -1 ? out.length : nl))) break;
+    if (nl === -1) return "";
+    begin = nl + 1;
+  }
+  // The first kept line is no wrapper, so this stops at it at the latest.
+  for (;;) {
+    const nl = finish > 0 ? out.lastIndexOf("\n", finish - 1) : -1;
+    if (nl < begin || !isWrapperLine(out.slice(nl + 1, finish))) break;
+    finish = nl;
+  }
   // The trailing run is looked for only where a run of line breaks begins: tried at every break of a
   // long run, the search would be quadratic in its length.
-  return lines
-    .slice(start, end)
-    .join("\n")
+  return out
+    .slice(begin, finish)
     .replace(/^\n+/, "")
     .replace(/(?<!\n)\n+$/, "");
 }

@@ -42,19 +42,35 @@ export function symbolCount(line: string): number {
 
 const LETTER_PAIR = /\p{L}\p{L}/u;
 
-function tokensOf(line: string): string[] {
-  const t = line.trim();
-  return t ? t.split(/\s+/) : [];
+// A line's tokens are its runs of non-blanks. They are read one at a time and only as far as a rule
+// needs: a long line held as an array of its tokens costs more than its length.
+const TOKEN = /\S+/g;
+
+function firstToken(line: string): string | undefined {
+  return /\S+/.exec(line)?.[0];
 }
 
-function wordTokenCount(line: string): number {
+function someToken(line: string, test: (token: string, index: number) => boolean): boolean {
+  let index = 0;
+  for (const m of line.matchAll(TOKEN)) if (test(m[0], index++)) return true;
+  return false;
+}
+
+// Counts stop at atMost.
+function tokenCount(line: string, atMost: number): number {
   let n = 0;
-  for (const token of tokensOf(line)) if (LETTER_PAIR.test(token)) n++;
+  someToken(line, () => ++n >= atMost);
+  return n;
+}
+
+function wordTokenCount(line: string, atMost: number): number {
+  let n = 0;
+  someToken(line, (token) => LETTER_PAIR.test(token) && ++n >= atMost);
   return n;
 }
 
 function hasWordToken(line: string): boolean {
-  return tokensOf(line).some((token) => LETTER_PAIR.test(token));
+  return wordTokenCount(line, 1) > 0;
 }
 
 const SHELL_SIGNALS: RegExp[] = [/\s--?\p{L}/u, /[\\/~]/, /["'`]/, /\|/, /\s>/, /=/, /\$\w/, /&&/, /\.exe\b/i];
@@ -66,25 +82,23 @@ function hasShellSignal(line: string): boolean {
 const QUOTED = /"[^"]*"|'[^']*'/g;
 
 export function isShellCommandLine(line: string): boolean {
-  const tokens = tokensOf(line);
-  if (tokens.length === 0) return false;
-  const unquoted = tokensOf(line.replace(QUOTED, " "));
-  if (unquoted.slice(1).some((t) => FUNCTION_WORDS.has(t.toLowerCase()))) return false;
-  const first = tokens[0];
+  const first = firstToken(line);
+  if (first === undefined || !(SHELL_COMMANDS.has(first) || AMBIGUOUS_COMMANDS.has(first))) return false;
+  if (someToken(line.replace(QUOTED, " "), (t, index) => index > 0 && FUNCTION_WORDS.has(t.toLowerCase()))) return false;
   if (SHELL_COMMANDS.has(first)) {
-    return hasShellSignal(line) || (tokens.length <= 4 && !/\p{L}[.?!]$/u.test(line.trim()));
+    return hasShellSignal(line) || (tokenCount(line, 5) <= 4 && !/\p{L}[.?!]$/u.test(line.trim()));
   }
-  if (AMBIGUOUS_COMMANDS.has(first)) return tokens.length >= 2 && hasShellSignal(line);
-  return false;
+  return tokenCount(line, 2) >= 2 && hasShellSignal(line);
 }
 
 export function isProseLine(line: string): boolean {
   const t = line.trim();
   if (/^(?:[-*•]|\d+[.)])\s+\S/.test(t)) return true;
   if (t.includes("¿") || t.includes("¡")) return true;
-  const words = wordTokenCount(t);
   const symbols = symbolCount(t);
-  if (words >= 4 && symbols <= 1) return true;
+  if (symbols > 1) return false;
+  const words = wordTokenCount(t, 4);
+  if (words >= 4) return true;
   return words >= 2 && symbols === 0 && /[.?!:,]$/.test(t);
 }
 
@@ -92,9 +106,9 @@ export function isPlainWordsLine(line: string): boolean {
   if (/^\s/.test(line)) return false;
   if (/^(?:#|\/\/|--|::)/.test(line) || /^rem(?:\s|$)/i.test(line)) return false;
   if (symbolCount(line) > 0) return false;
-  const first = tokensOf(line)[0] ?? "";
+  const first = firstToken(line) ?? "";
   if (SHELL_COMMANDS.has(first) || AMBIGUOUS_COMMANDS.has(first)) return false;
-  return wordTokenCount(line) >= 2;
+  return wordTokenCount(line, 2) >= 2;
 }
 
 const PROMPT = /^\s*(?:\$|>>>|PS [A-Za-z]:\\[^>]*>|[A-Za-z]:\\[^>]*>)\s+\S/;

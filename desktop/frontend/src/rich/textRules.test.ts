@@ -34,6 +34,13 @@ describe("cleaning code for copy and paste", () => {
     ["bash", ""],
     ["Python", ""],
     ["\n\nkeep  indentation\n    here\n\n", "keep  indentation\n    here"],
+    // Only wrapper lines at either end go; one between kept lines stays.
+    ["```\nbash\nls\nbash\npwd\n```\nsh", "ls\nbash\npwd"],
+    ["```\nbash\n```", ""],
+    ["\n```\nls\n\n```\n", "ls"],
+    ["ls", "ls"],
+    ["", ""],
+    ["a" + "\n".repeat(5) + "x", "a\n\n\n\n\nx"],
   ])("%j copies as %j", (input, expected) => {
     expect(unfencePastedText(input)).toBe(expected);
   });
