@@ -20,7 +20,7 @@ import { useOrbBridge } from "./useOrbBridge";
 import { AccountHubProvider } from "./hub/hubContext";
 import { shownProfile } from "./hub/hubProfile";
 import type { HubSection } from "./hub/hubSections";
-import { useAppUpdates, useUpdateCore } from "./update/updateCore";
+import { useAppUpdates, useUpdateCore } from "./update/useAppUpdates";
 import { useVoiceControls, VoiceButton, VoiceControls, VoiceControlsProvider } from "./voice/voiceControls";
 import "./app.css";
 

@@ -2,7 +2,7 @@
 // key saved. Choosing one turns agent mode off; a tier chosen or agent mode on clears it.
 import { useEffect, useMemo, useSyncExternalStore } from "react";
 import { isDirectModelEnabled } from "../buildConfig";
-import { useClaudeKeyPresent } from "../direct/claudeKey";
+import { useClaudeKeyPresent } from "../direct/useClaudeKeyPresent";
 import {
   chooseDirectModel,
   clearDirectModel,

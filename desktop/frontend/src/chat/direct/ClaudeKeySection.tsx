@@ -5,7 +5,8 @@ import { useEffect, useState } from "react";
 import { useLocale } from "../../i18n/locale";
 import { invoke } from "../../shell/bridge";
 import { isDirectModelEnabled } from "../buildConfig";
-import { claudeKeyHint, clearClaudeKey, saveClaudeKey, useClaudeKeyPresent } from "./claudeKey";
+import { claudeKeyHint, clearClaudeKey, saveClaudeKey } from "./claudeKey";
+import { useClaudeKeyPresent } from "./useClaudeKeyPresent";
 import { API_KEY_PREFIX, checkKeyForm, KEY_PAGE_URL, keyFormNotice, keyTexts, storeFailureText, verificationFailureText, verifyKey } from "./keyCheck";
 
 const MAX_KEY_CHARS = 512;

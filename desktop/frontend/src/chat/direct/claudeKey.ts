@@ -1,7 +1,6 @@
 // The user's Anthropic key as the page sees it: kept by the back end in the system's credential store,
 // asked for only when a direct turn starts, and never kept by the page between turns.
 
-import { useEffect, useState } from "react";
 import { invoke, isDesktopShell } from "../../shell/bridge";
 import { isDirectModelEnabled } from "../buildConfig";
 
@@ -48,26 +47,4 @@ export async function saveClaudeKey(key: string): Promise<void> {
 export async function clearClaudeKey(): Promise<void> {
   await invoke("claude_key_clear");
   announce(false);
-}
-
-/** Whether a key is saved: asked once, then following the key-changed announcements. */
-export function useClaudeKeyPresent(): boolean {
-  const [present, setPresent] = useState(false);
-  useEffect(() => {
-    let live = true;
-    let announced = false;
-    const onChange = (e: Event) => {
-      announced = true;
-      setPresent((e as CustomEvent<boolean>).detail === true);
-    };
-    window.addEventListener(CLAUDE_KEY_CHANGED, onChange);
-    void claudeKeyStatus().then((saved) => {
-      if (live && !announced) setPresent(saved);
-    });
-    return () => {
-      live = false;
-      window.removeEventListener(CLAUDE_KEY_CHANGED, onChange);
-    };
-  }, []);
-  return present;
 }

@@ -16,15 +16,9 @@ import { useToast } from "../../shell/toast/ToastProvider";
 import { getAppVersion, type UpdateCheckResult } from "../../shell/update/appUpdate";
 import { isDirectModelEnabled } from "../buildConfig";
 import { ClaudeKeySection } from "../direct/ClaudeKeySection";
+import type { HubProfile } from "./hubProfile";
 import { allowedSection, shownSections, type HubSection } from "./hubSections";
 import "./accountHub.css";
-
-export interface HubProfile {
-  displayName: string;
-  email: string;
-  photoURL: string | null;
-  initials: string;
-}
 
 export interface AccountHubProps {
   onClose: () => void;

@@ -1,19 +1,10 @@
 // The main window's update state: the pending offer, the phase and the busy flag, with the checks of the
 // start-up timer and the hub's button, the prompt's Install and Later, and the notice to the service.
-import { useEffect, useState } from "react";
 import { persistAuthSession } from "../../account/authSession";
 import { isDesktopShell } from "../../shell/bridge";
-import {
-  checkForAppUpdate,
-  splitReleaseNotes,
-  type CheckOptions,
-  type UpdateCheckResult,
-  type UpdateOffer,
-  type UpdatePhase,
-} from "../../shell/update/appUpdate";
+import { checkForAppUpdate, type CheckOptions, type UpdateCheckResult, type UpdateOffer, type UpdatePhase } from "../../shell/update/appUpdate";
 import { notifyUpdateAvailable, type UpdateNotice } from "../../service/updateNotice";
 import { Store } from "../../service/store";
-import { useCoreSlice } from "../../service/coreSlice";
 
 export const STARTUP_CHECK_DELAY_MS = 4000;
 
@@ -92,34 +83,4 @@ export class UpdateCore extends Store<UpdateState> {
   notify(notice: UpdateNotice): void {
     void this.deps.notify(notice).catch(() => undefined);
   }
-}
-
-export interface NoticeContext {
-  token: string | null;
-  locale: "en" | "es";
-  displayName: string;
-  defaultNotes: readonly string[];
-}
-
-/** The window's update state: the start-up check 4 s after mounting, and the notice while an offer and a token exist. */
-export function useAppUpdates(core: UpdateCore, { token, locale, displayName, defaultNotes }: NoticeContext): UpdateState {
-  const state = useCoreSlice(core, (s) => s);
-  useEffect(() => {
-    const timer = setTimeout(() => void core.runUpdateCheck(), STARTUP_CHECK_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [core]);
-  const version = state.offer?.version.trim() ?? "";
-  const notesText = state.offer?.notes ?? "";
-  useEffect(() => {
-    if (!token || !version) return;
-    const lines = splitReleaseNotes(notesText);
-    core.notify({ accessToken: token, version, notes: lines.length > 0 ? lines : defaultNotes, locale, displayName });
-  }, [core, token, version, notesText, locale, displayName, defaultNotes]);
-  return state;
-}
-
-/** One core per window, made once. */
-export function useUpdateCore(deps?: UpdateDeps): UpdateCore {
-  const [core] = useState(() => new UpdateCore(deps));
-  return core;
 }
