@@ -2,26 +2,14 @@
 // changed), extra bags, pay now or hold, then the payment panel or the held order. Passenger details
 // stay in the form's memory: nothing of them is logged or stored by the page.
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
-import { Controller, useFieldArray, useForm, type Control, type FieldError } from "react-hook-form";
-import { travelTexts, type TravelTexts } from "../../../i18n/areas/travel";
+import { useFieldArray, useForm, type FieldError } from "react-hook-form";
+import { travelTexts } from "../../../i18n/areas/travel";
 import { useToast } from "../../../shell/toast/ToastProvider";
-import { DateTimePicker } from "../../datePicker/DateTimePicker";
-import { formatClock, formatDateTime, formatDay, formatDuration, formatMoney } from "../travelFormat";
-import type { Place, Slice } from "../travelTypes";
-import type { BookingOffer, ChosenService, CleanPassenger, PassengerForm, PreparedOffer, TravelOrder } from "./bookingTypes";
-import {
-  bagsFor,
-  bookingTotal,
-  cleanPassenger,
-  EMAIL_PATTERN,
-  emptyPassenger,
-  expectedAmount,
-  holdHours,
-  includedCarryOn,
-  MIN_PHONE_LENGTH,
-} from "./bookingRules";
-import { PASSPORT_COUNTRIES } from "./countries";
-import { FormTextField, PhoneField, SelectField, type SelectOption } from "./fields";
+import { OfferExpired, OrderPlaced, PriceChanged, PriceConfirmed } from "./BookingOutcomes";
+import { BookingHead, ExtrasSection, PayOrHoldSection, SelectedFlights } from "./BookingSections";
+import type { BookingOffer, ChosenService, CleanPassenger, PreparedOffer, TravelOrder } from "./bookingTypes";
+import { bookingTotal, cleanPassenger, emptyPassenger, expectedAmount, holdHours } from "./bookingRules";
+import { PassengerFieldset, type FormValues } from "./PassengerFields";
 import { isOfferExpired, travelClient as defaultClient, type TravelClient } from "./travelClient";
 import "./booking.css";
 
@@ -39,136 +27,7 @@ export interface PassengerBookingFormProps {
   client?: TravelClient;
 }
 
-interface FormValues {
-  passengers: PassengerForm[];
-}
-
 const errorText = (err: unknown): string => (err instanceof Error && err.message ? err.message : "");
-
-function placeText(p: Place | undefined): string {
-  if (!p) return "";
-  if (p.name && p.iata) return `${p.name} (${p.iata})`;
-  return p.name || p.iata || "";
-}
-
-function SelectedFlights({ offer, tx, locale }: { offer: BookingOffer; tx: TravelTexts; locale: string }) {
-  const slices: Slice[] = Array.isArray(offer.slices) ? offer.slices : [];
-  return (
-    <section className="booking-section">
-      <h4>{tx.travelBookSelectedFlights}</h4>
-      {slices.map((slice, i) => {
-        const segs = Array.isArray(slice.segments) ? slice.segments : [];
-        const first = segs[0];
-        const last = segs[segs.length - 1];
-        const stops = Math.max(0, segs.length - 1);
-        return (
-          <div key={slice.id ?? i} className="booking-slice">
-            <div className="booking-slice-head">
-              <strong>{first?.marketingCarrier?.name || offer.airline}</strong>
-              <span>{formatDay(first?.departingAt, locale)}</span>
-              <span>
-                {formatClock(first?.departingAt)} – {formatClock(last?.arrivingAt)}
-              </span>
-              {slice.fareBrand && <span>{slice.fareBrand}</span>}
-              <span>{formatDuration(slice.duration)}</span>
-              <span>
-                {first?.origin?.iata} – {last?.destination?.iata}
-              </span>
-              <span>{stops === 0 ? tx.travelBookNonstop : tx.travelBookStops(stops)}</span>
-            </div>
-            <ul className="booking-segments">
-              {segs.map((s, j) => {
-                const cabinBags = (s.baggages ?? []).filter((b) => (b.type ?? "").toLowerCase().includes("carry")).reduce((n, b) => n + (b.quantity ?? 0), 0);
-                return (
-                  <li key={s.id ?? j}>
-                    <div>{formatDay(s.departingAt, locale)}</div>
-                    <div>{tx.travelBookDepartFrom(placeText(s.origin))}</div>
-                    <div className="booking-muted">{formatDuration(s.duration)}</div>
-                    <div>{formatDay(s.arrivingAt, locale)}</div>
-                    <div>{tx.travelBookArriveAt(placeText(s.destination))}</div>
-                    <div className="booking-muted">{[s.cabin, s.flightNumber, s.aircraft].filter(Boolean).join(" · ")}</div>
-                    {s.operatingCarrier?.name && <div className="booking-muted">{tx.travelOperatedBy(s.operatingCarrier.name)}</div>}
-                    {cabinBags > 0 && <div className="booking-muted">{tx.travelBookBagsIncluded(cabinBags)}</div>}
-                  </li>
-                );
-              })}
-            </ul>
-          </div>
-        );
-      })}
-    </section>
-  );
-}
-
-type FieldName = Parameters<ReturnType<typeof useForm<FormValues>>["register"]>[0];
-type FieldRules = { required: { value: boolean; message: string } };
-
-/** A searchable choice of the form, in the interface language. */
-function ChoiceField(props: { control: Control<FormValues>; name: FieldName; rules?: FieldRules; label: string; options: SelectOption[]; tx: TravelTexts }) {
-  const { control, name, rules, label, options, tx } = props;
-  return (
-    <Controller
-      control={control}
-      name={name}
-      rules={rules}
-      render={({ field: f, fieldState }) => (
-        <SelectField
-          label={label}
-          value={String(f.value ?? "")}
-          onChange={f.onChange}
-          error={fieldState.error}
-          fallback={tx.requiredShort}
-          placeholder={tx.selectPlaceholder}
-          searchPlaceholder={tx.search}
-          noResults={tx.noResults}
-          options={options}
-        />
-      )}
-    />
-  );
-}
-
-/** A date of the form: typed or picked, "YYYY-MM-DD". */
-function DateField(props: {
-  control: Control<FormValues>;
-  name: FieldName;
-  rules?: FieldRules;
-  label: string;
-  id: string;
-  locale: string;
-  maxYear?: number;
-  tx: TravelTexts;
-}) {
-  const { control, name, rules, label, id, locale, maxYear, tx } = props;
-  return (
-    <Controller
-      control={control}
-      name={name}
-      rules={rules}
-      render={({ field: f, fieldState }) => (
-        <div className="booking-field">
-          <span className="booking-label">{label}</span>
-          <DateTimePicker
-            mode="date"
-            inset
-            locale={locale}
-            id={id}
-            ariaLabel={label}
-            placeholder="YYYY-MM-DD"
-            maxYear={maxYear}
-            value={String(f.value ?? "")}
-            onChange={(v) => f.onChange(v ?? "")}
-          />
-          {fieldState.error && (
-            <span className="booking-error" role="alert">
-              {fieldState.error.message || tx.requiredShort}
-            </span>
-          )}
-        </div>
-      )}
-    />
-  );
-}
 
 export function PassengerBookingForm({ offerId, currency, accessToken, locale, onClose, onSearchAgain, client = defaultClient }: PassengerBookingFormProps) {
   const tx = travelTexts(locale);
@@ -303,65 +162,24 @@ export function PassengerBookingForm({ offerId, currency, accessToken, locale, o
     if (key.startsWith("passport.")) return (e.passport as Record<string, FieldError> | undefined)?.[key.slice(9)];
     return e[key] as FieldError | undefined;
   };
-  const thisYear = new Date().getFullYear();
 
   if (loading) return <p className="booking-muted booking-panel">{tx.travelBookLoading}</p>;
-  if (expired)
-    return (
-      <div className="booking-panel" data-testid="booking-expired">
-        <p>{tx.travelBookOfferExpired}</p>
-        <button type="button" className="travel-primary" onClick={searchAgain}>
-          {tx.travelBookSearchAgain}
-        </button>
-      </div>
-    );
+  if (expired) return <OfferExpired searchAgain={searchAgain} tx={tx} />;
   if (priceChange) {
-    const newTotal = priceChange.totalAmount ?? priceChange.offer?.price ?? offer?.price;
-    const newCur = priceChange.currency || priceChange.offer?.currency || cur;
     return (
-      <div className="booking-panel" data-testid="booking-price-changed">
-        <h4>{tx.travelBookPriceChanged}</h4>
-        <p>{tx.travelBookPriceChangedHint(formatMoney(priceChange.previousAmount, newCur), formatMoney(newTotal, newCur))}</p>
-        <p className="booking-big">{formatMoney(newTotal, newCur)}</p>
-        <div className="booking-actions">
-          <button type="button" className="travel-primary" disabled={working} onClick={() => void continueNewPrice()}>
-            {tx.travelBookContinueNewPrice}
-          </button>
-          <button type="button" className="travel-secondary" onClick={searchAgain}>
-            {tx.travelBookSearchAgain}
-          </button>
-        </div>
-      </div>
+      <PriceChanged
+        priceChange={priceChange}
+        fallbackTotal={offer?.price}
+        cur={cur}
+        working={working}
+        onContinue={() => void continueNewPrice()}
+        searchAgain={searchAgain}
+        tx={tx}
+      />
     );
   }
-  if (order && (order.status === "confirmed" || order.status === "held")) {
-    const held = order.status === "held";
-    return (
-      <div className="booking-panel" data-testid="booking-order">
-        <h4>{held ? tx.travelBookHoldSuccess : tx.travelBookSuccess}</h4>
-        <p>{held ? tx.travelBookHoldSuccessHint : tx.travelBookSuccessHint}</p>
-        {order.bookingReference && (
-          <p>
-            <span className="booking-muted">{tx.travelBookPnr}</span> <strong>{order.bookingReference}</strong>
-          </p>
-        )}
-        {order.orderId && (
-          <p>
-            <span className="booking-muted">{tx.travelBookOrderId}</span> <strong>{order.orderId}</strong>
-          </p>
-        )}
-        <p className="booking-big">{formatMoney(order.totalAmount ?? total, order.currency || cur)}</p>
-        {order.emailSent && (
-          <p>
-            <strong>{tx.travelBookEmailSent}</strong> {tx.travelBookEmailHint}
-          </p>
-        )}
-        <button type="button" className="travel-primary" onClick={onClose}>
-          {tx.travelBookDone}
-        </button>
-      </div>
-    );
-  }
+  if (order && (order.status === "confirmed" || order.status === "held"))
+    return <OrderPlaced order={order} total={total} cur={cur} onClose={onClose} tx={tx} />;
   if (prepared && prepared.paymentAvailable && prepared.paymentMode) {
     return (
       <Suspense fallback={<p className="booking-muted booking-panel">{tx.travelBookPayLoading}</p>}>
@@ -382,196 +200,39 @@ export function PassengerBookingForm({ offerId, currency, accessToken, locale, o
       </Suspense>
     );
   }
-  if (prepared) {
-    return (
-      <div className="booking-panel" data-testid="booking-confirmed">
-        <h4>{tx.travelBookPriceConfirmed}</h4>
-        <p className="booking-big">{formatMoney(prepared.totalAmount ?? total, prepared.currency || cur)}</p>
-        <p>{tx.travelBookPaymentPending}</p>
-        <button type="button" className="travel-secondary" onClick={() => setPrepared(null)}>
-          {tx.travelBookBack}
-        </button>
-      </div>
-    );
-  }
+  if (prepared) return <PriceConfirmed prepared={prepared} total={total} cur={cur} onBack={() => setPrepared(null)} tx={tx} />;
   if (!offer) return null;
 
   const toggleExtra = (id: string) => setExtras((list) => (list.some((e) => e.id === id) ? list.filter((e) => e.id !== id) : [...list, { id, quantity: 1 }]));
-  const carryOn = includedCarryOn(offer);
   const submitLabel = working ? tx.travelBookConfirming : holding ? tx.travelBookHoldOption : tx.travelBookConfirmPrice;
 
   return (
     <form className="booking-panel" data-testid="booking-form" noValidate onSubmit={(e) => void submit(e)}>
-      <header className="booking-head">
-        <div>
-          <h4>{tx.travelBookTitle}</h4>
-          <div>
-            {offer.airline} · {formatMoney(total, cur)}
-          </div>
-          <div className="booking-muted">
-            {offer.routeOrigin} → {offer.routeDestination}
-          </div>
-          {offer.expiresAt && <div className="booking-muted">{tx.travelBookExpiresOn(formatDateTime(offer.expiresAt, locale))}</div>}
-        </div>
-        <button type="button" className="travel-secondary" onClick={onClose}>
-          {tx.travelBookBack}
-        </button>
-      </header>
+      <BookingHead offer={offer} total={total} cur={cur} locale={locale} onClose={onClose} tx={tx} />
       <SelectedFlights offer={offer} tx={tx} locale={locale} />
-      <section className="booking-section">
-        <h4>{tx.travelBookPayOrHold}</h4>
-        <p className="booking-muted">{tx.travelBookPayOrHoldHint}</p>
-        <label className="booking-choice">
-          <input type="radio" name="pay-or-hold" checked={!holding} onChange={() => setHolding(false)} />
-          <span>
-            <strong>{tx.travelBookPayNowOption}</strong> <span className="booking-muted">{tx.travelBookPayNowHint}</span>
-          </span>
-        </label>
-        {hours !== null ? (
-          <label className="booking-choice">
-            <input
-              type="radio"
-              name="pay-or-hold"
-              checked={holding}
-              onChange={() => {
-                setHolding(true);
-                setExtras([]);
-              }}
-            />
-            <span>
-              <strong>{tx.travelBookHoldOption}</strong> <span className="booking-muted">{tx.travelBookHoldHint(hours)}</span>
-            </span>
-          </label>
-        ) : (
-          <p className="booking-muted">{tx.travelBookHoldUnavailable}</p>
-        )}
-      </section>
+      <PayOrHoldSection
+        holding={holding}
+        hours={hours}
+        onPay={() => setHolding(false)}
+        onHold={() => {
+          setHolding(true);
+          setExtras([]);
+        }}
+        tx={tx}
+      />
       {fields.map((field, i) => (
-        <fieldset key={field.key} className="booking-section booking-passenger">
-          <legend>{`${tx.travelBookPassenger} ${i + 1}`}</legend>
-          <div className="booking-row">
-            <ChoiceField
-              control={form.control}
-              name={`passengers.${i}.title`}
-              rules={rules}
-              label={tx.travelBookTitleField}
-              tx={tx}
-              options={(Object.keys(tx.personTitles) as (keyof TravelTexts["personTitles"])[]).map((k) => ({ value: k, label: tx.personTitles[k] }))}
-            />
-            <ChoiceField
-              control={form.control}
-              name={`passengers.${i}.gender`}
-              rules={rules}
-              label={tx.travelBookGender}
-              tx={tx}
-              options={[
-                { value: "m", label: tx.travelBookGenderM },
-                { value: "f", label: tx.travelBookGenderF },
-              ]}
-            />
-          </div>
-          <div className="booking-row">
-            <FormTextField
-              label={tx.travelBookGivenName}
-              error={errorOf(i, "givenName")}
-              fallback={tx.requiredShort}
-              {...form.register(`passengers.${i}.givenName`, rules)}
-            />
-            <FormTextField
-              label={tx.travelBookFamilyName}
-              error={errorOf(i, "familyName")}
-              fallback={tx.requiredShort}
-              {...form.register(`passengers.${i}.familyName`, rules)}
-            />
-          </div>
-          <DateField
-            control={form.control}
-            name={`passengers.${i}.bornOn`}
-            rules={rules}
-            label={tx.travelBookBornOn}
-            id={`born-on-${i}`}
-            locale={locale}
-            tx={tx}
-          />
-          <FormTextField
-            label={tx.travelBookEmail}
-            type="email"
-            error={errorOf(i, "email")}
-            fallback={tx.requiredShort}
-            {...form.register(`passengers.${i}.email`, { ...rules, pattern: { value: EMAIL_PATTERN, message: tx.travelBookEmailInvalid } })}
-          />
-          <Controller
-            control={form.control}
-            name={`passengers.${i}.phoneNumber`}
-            rules={{ ...rules, minLength: { value: MIN_PHONE_LENGTH, message: tx.travelBookPhoneInvalid } }}
-            render={({ field: f, fieldState }) => (
-              <PhoneField
-                label={tx.travelBookPhone}
-                value={f.value}
-                onChange={f.onChange}
-                onBlur={f.onBlur}
-                error={fieldState.error}
-                fallback={tx.requiredShort}
-                placement="up"
-                placeholder={tx.phonePlaceholder}
-                searchPlaceholder={tx.searchCountry}
-              />
-            )}
-          />
-          <div className="booking-subhead">{documentsRequired ? `${tx.travelBookPassport} *` : tx.travelBookPassport}</div>
-          <ChoiceField
-            control={form.control}
-            name={`passengers.${i}.passport.issuingCountryCode`}
-            rules={documentsRequired ? rules : undefined}
-            label={tx.travelBookPassportCountry}
-            tx={tx}
-            options={PASSPORT_COUNTRIES as SelectOption[]}
-          />
-          <FormTextField
-            label={tx.travelBookPassportNumber}
-            error={errorOf(i, "passport.number")}
-            fallback={tx.requiredShort}
-            {...form.register(`passengers.${i}.passport.number`, documentsRequired ? rules : undefined)}
-          />
-          <DateField
-            control={form.control}
-            name={`passengers.${i}.passport.expiresOn`}
-            rules={documentsRequired ? rules : undefined}
-            label={tx.travelBookPassportExpiry}
-            id={`passport-expiry-${i}`}
-            locale={locale}
-            maxYear={thisYear + 20}
-            tx={tx}
-          />
-        </fieldset>
+        <PassengerFieldset
+          key={field.key}
+          form={form}
+          index={i}
+          rules={rules}
+          documentsRequired={documentsRequired}
+          errorOf={errorOf}
+          locale={locale}
+          tx={tx}
+        />
       ))}
-      <section className="booking-section">
-        <h4>{tx.travelBookExtras}</h4>
-        {holding ? (
-          <p className="booking-muted">{tx.travelBookExtrasHoldDisabled}</p>
-        ) : (
-          fields.map((field, i) => {
-            const bags = bagsFor(offer, field.id);
-            return (
-              <div key={field.key} className="booking-extras">
-                <div>{`${tx.travelBookPassenger} ${i + 1}`}</div>
-                {carryOn > 0 && <div className="booking-muted">{tx.travelBookBagsIncluded(carryOn)}</div>}
-                {bags.length ? (
-                  bags.map((bag) => (
-                    <label key={bag.id} className="booking-choice">
-                      <input type="checkbox" checked={extras.some((e) => e.id === bag.id)} onChange={() => toggleExtra(bag.id)} />
-                      {`${bag.metadata?.type || tx.extraBag} · ${formatMoney(bag.totalAmount, bag.currency || cur)}`}
-                    </label>
-                  ))
-                ) : (
-                  <p className="booking-muted">{tx.travelBookBagsExtraUnavailable}</p>
-                )}
-                <p className="booking-muted">{tx.travelBookSeatsUnavailable}</p>
-              </div>
-            );
-          })
-        )}
-      </section>
+      <ExtrasSection offer={offer} passengers={fields} holding={holding} extras={extras} onToggle={toggleExtra} cur={cur} tx={tx} />
       <button type="submit" className="travel-primary booking-submit" disabled={working || fields.length === 0}>
         {submitLabel}
       </button>
