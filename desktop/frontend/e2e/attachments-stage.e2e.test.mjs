@@ -12,7 +12,7 @@ import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "stage@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
-const FIXTURES = path.join(FRONTEND, "src/chat/attachments/fixtures");
+const FIXTURES = path.join(FRONTEND, "src/conversation/attachments/fixtures");
 
 let built;
 let png;

@@ -31,7 +31,7 @@ describe("the import rule of the page's folders", () => {
   it("reads the imports of every kind of file", () => {
     // A reader that saw nothing would pass every rule: the arrows it must see are there.
     const seen = new Set(arrows.map((a) => `${a.from} -> ${a.to}`));
-    expect(seen).toContain("chat/turnDriver.ts -> chat/turn/turnRuns.ts");
+    expect(seen).toContain("conversation/turnDriver.ts -> conversation/turn/turnRuns.ts");
     expect(seen).toContain("boot.tsx -> mcp/startup.ts");
     expect(seen).toContain("chat/screens/IntegrationsEntry.tsx -> integrations/IntegrationsHub.tsx");
   });

@@ -4,7 +4,7 @@ import { StrictMode, useEffect, useState } from "react";
 import { createRoot } from "react-dom/client";
 import "../../src/index.css";
 import "../../src/chat/app.css";
-import { sendChatMessage } from "../../src/chat/chatApi";
+import { sendChatMessage } from "../../src/conversation/chatApi";
 import { configureChatProtocol } from "../../src/service/chatDeps";
 import { ChatMessages } from "../../src/chat/ChatMessages";
 import type { ChatMessage } from "../../src/chat/chatServices";

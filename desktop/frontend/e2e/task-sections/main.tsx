@@ -17,7 +17,7 @@ import { useCoreSlice } from "../../src/service/coreSlice";
 import { ChatMessages } from "../../src/chat/ChatMessages";
 import { requireServiceBaseUrl } from "../../src/service/serviceUrl";
 import { TaskApprovalDialog } from "../../src/chat/TaskApprovalDialog";
-import { TurnDriver } from "../../src/chat/turnDriver";
+import { TurnDriver } from "../../src/conversation/turnDriver";
 import { en } from "../../src/i18n/tables";
 import { AccountHub } from "../../src/chat/hub/AccountHub";
 import { ThemeProvider } from "../../src/shell/theme/ThemeProvider";

@@ -13,12 +13,12 @@ import { ActivityPanel } from "../agent/ActivityView";
 import { WORKSPACE_TEXTS } from "../agent/workspaceTexts";
 import { ChatMarkdown } from "../rich/ChatMarkdown";
 import { MessageCopyRow } from "../rich/MessageCopyRow";
-import type { ChatMessage } from "./turnDriver";
+import type { ChatMessage } from "../conversation/turnDriver";
 import { CONVERSATION_TEXTS } from "../i18n/areas/conversations";
 import { AnsweredQuestionsRecord } from "./cards/AnsweredQuestionsRecord";
 import { FollowupsCard } from "./cards/FollowupsCard";
 import { QuestionsCard } from "./cards/QuestionsCard";
-import { isAnswerReply, parseAnswers, shouldShowFollowups, shouldShowQuestions } from "./cards/questionAnswers";
+import { isAnswerReply, parseAnswers, shouldShowFollowups, shouldShowQuestions } from "../conversation/cards/questionAnswers";
 
 interface Attachment {
   kind?: unknown;

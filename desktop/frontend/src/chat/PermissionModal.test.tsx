@@ -2,7 +2,7 @@ import { act, fireEvent, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { ChatCoresProvider } from "./chatHooks";
 import type { ClientAction } from "../service/chatTypes";
-import { TurnDriver } from "./turnDriver";
+import { TurnDriver } from "../conversation/turnDriver";
 import { storeOnlyDriverDeps as deps } from "../test/loopDeps";
 import { en, es } from "../i18n/tables";
 import { MCP_SERVERS_KEY } from "../mcp/mcpServerList";

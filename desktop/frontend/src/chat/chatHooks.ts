@@ -3,10 +3,10 @@
 
 import { createContext, useContext } from "react";
 import { useCoreSlice, type Readable } from "../service/coreSlice";
-import type { ChatCores } from "./turnDriver";
-import type { ComposerState } from "./turn/composerCore";
-import type { SessionState } from "./turn/sessionCore";
-import type { RunState } from "./turn/runState";
+import type { ChatCores } from "../conversation/turnDriver";
+import type { ComposerState } from "../conversation/turn/composerCore";
+import type { SessionState } from "../conversation/turn/sessionCore";
+import type { RunState } from "../conversation/turn/runState";
 
 const ChatCoresContext = createContext<ChatCores | null>(null);
 

@@ -8,10 +8,10 @@ import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import type { OrbState } from "../shell/orb";
 import { App } from "./App";
 import type { ChatServices } from "./chatServices";
-import type { ActionTurn, TurnDriver } from "./turnDriver";
+import type { ActionTurn, TurnDriver } from "../conversation/turnDriver";
 import type { ChatCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
-import { MAP_MODE_OFFERED } from "./buildConfig";
+import { MAP_MODE_OFFERED } from "../conversation/buildConfig";
 import { TEST_WAIT_MS } from "../test/waits";
 
 // The sidebar and the composer, counted: a commit of either (its own or its parent's) is a render.
@@ -370,6 +370,19 @@ describe("orb commands", () => {
     await command(payload);
     expect(engine.turns).toEqual([]);
     expect(states()).toHaveLength(before);
+  });
+
+  it.each([
+    ["the main window's own page", "main"],
+    ["no sender (a forged native event)", null],
+  ])("takes no command from %s", async (_name, source) => {
+    const engine = fakeEngine();
+    await renderApp(engine, ["main", "orb"]);
+    shell.deliver("orb:command", { type: "send", text: "hi" }, source);
+    await settle();
+    expect(engine.turns).toEqual([]);
+    await command({ type: "send", text: "hi" });
+    expect(engine.turns).toHaveLength(1);
   });
 
   it("sends in two phases: a new chat first, then the text into it", async () => {

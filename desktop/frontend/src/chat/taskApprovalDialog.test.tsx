@@ -9,7 +9,7 @@ import { ToastProvider } from "../shell/toast/ToastProvider";
 import { deferred } from "../test/deferred";
 import { App } from "./App";
 import type { ChatServices } from "./chatServices";
-import type { ChatMessage, TurnDriver } from "./turnDriver";
+import type { ChatMessage, TurnDriver } from "../conversation/turnDriver";
 
 let shell: FakeShell;
 beforeEach(() => {

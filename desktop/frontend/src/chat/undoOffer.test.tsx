@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChatCoresProvider } from "./chatHooks";
 import { configureChatProtocol, resetChatProtocol } from "../service/chatDeps";
 import { defaultTurnDeps } from "./chatServices";
-import { TurnDriver } from "./turnDriver";
+import { TurnDriver } from "../conversation/turnDriver";
 import { en } from "../i18n/tables";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { loopDeps, protocolTurnDeps } from "../test/loopDeps";

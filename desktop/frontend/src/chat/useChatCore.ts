@@ -12,14 +12,14 @@ import { currentLocaleStrings, useLocale } from "../i18n/locale";
 import type { VoiceState } from "../shell/orb";
 import { useToast } from "../shell/toast/ToastProvider";
 import { currentWindowLabel, onFocusChanged } from "../shell/windows";
-import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "./buildConfig";
+import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "../conversation/buildConfig";
 import { useCoreSlice } from "../service/coreSlice";
 import { defaultChatServices, defaultTurnDeps, type ChatServices, type ConversationSummary } from "./chatServices";
-import type { Panels } from "./composer/modeToggles";
-import { TurnDriver, type ChatCores, type ChatMessage, type ToolSwitches } from "./turnDriver";
+import type { Panels } from "../conversation/composer/modeToggles";
+import { TurnDriver, type ChatCores, type ChatMessage, type ToolSwitches } from "../conversation/turnDriver";
 import { useVoiceSession } from "./voice/useVoiceSession";
 
-export type { Panels } from "./composer/modeToggles";
+export type { Panels } from "../conversation/composer/modeToggles";
 
 export interface ChatCore {
   accessToken: string | null;

@@ -219,7 +219,14 @@ export function useOrbBridge(core: ChatCore, t: LocaleStrings): OrbBridge {
   // The command handler is looked up at delivery, so it always sees the current screen.
   const handlerRef = useRef(handleOrbCommand);
   handlerRef.current = handleOrbCommand;
-  useEffect(() => listen(ORB_COMMAND_EVENT, (payload) => handlerRef.current(payload as OrbCommand)), []);
+  // Only the orb's own page gives orb commands: the same event from any other sender is not one.
+  useEffect(
+    () =>
+      listen(ORB_COMMAND_EVENT, (payload, source) => {
+        if (source === ORB_WINDOW_LABEL) handlerRef.current(payload as OrbCommand);
+      }),
+    [],
+  );
 
   // Second phase of an orb "send": the new chat is in place, now submit the text into it.
   useEffect(() => {

@@ -1,8 +1,8 @@
 // A turn driver over fake services, for tests of what the composer does with a turn: every send is
 // recorded and stays open until the test ends it.
-import type { SendChatMessageParams } from "../chat/chatApi";
-import { AgentSettingsStore } from "../chat/composer/agentSettings";
-import { TurnDriver, type ChatMessage, type TurnDriverDeps } from "../chat/turnDriver";
+import type { SendChatMessageParams } from "../conversation/chatApi";
+import { AgentSettingsStore } from "../conversation/composer/agentSettings";
+import { TurnDriver, type ChatMessage, type TurnDriverDeps } from "../conversation/turnDriver";
 import type { UsageRecord } from "../account/usageRecord";
 import { en } from "../i18n/tables";
 

@@ -1,8 +1,8 @@
 // The screen's side of the client-action loop as tests give it: no voice, no workspace, paths compared
 // as on Linux, English texts, and the undo offers dropped unless a test watches them.
 import type { ActionLoopDeps } from "../agent/actionLoop";
-import { postToolResult, sendChatMessage } from "../chat/chatApi";
-import type { TurnDriverDeps } from "../chat/turnDriver";
+import { postToolResult, sendChatMessage } from "../conversation/chatApi";
+import type { TurnDriverDeps } from "../conversation/turnDriver";
 import type { PermissionMode } from "../agent/permissions";
 import { en } from "../i18n/tables";
 

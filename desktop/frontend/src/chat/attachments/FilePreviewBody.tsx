@@ -4,9 +4,9 @@
 import { FileText } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
-import { readBlobBytes, readBlobText } from "./attachmentContext";
-import { parseCsv } from "./csv";
-import { cutGrid, PREVIEW_PDF_PAGES, PREVIEW_ROWS, PREVIEW_TEXT_CHARS, type PreviewGrid } from "./previewLimits";
+import { readBlobBytes, readBlobText } from "../../conversation/attachments/attachmentContext";
+import { parseCsv } from "../../conversation/attachments/csv";
+import { cutGrid, PREVIEW_PDF_PAGES, PREVIEW_ROWS, PREVIEW_TEXT_CHARS, type PreviewGrid } from "../../conversation/attachments/previewLimits";
 
 export type PreviewKind = "pdf" | "docx" | "text" | "sheet" | "csv" | "none";
 
@@ -31,12 +31,12 @@ type Shown =
 
 /** mammoth's HTML of a Word file, sanitised: no scripts, handlers or script addresses survive. */
 export async function docxPreviewHtml(bytes: ArrayBuffer): Promise<string> {
-  const [{ docxHtml }, { default: DOMPurify }] = await Promise.all([import("./documentReaders"), import("dompurify")]);
+  const [{ docxHtml }, { default: DOMPurify }] = await Promise.all([import("../../conversation/attachments/documentReaders"), import("dompurify")]);
   return DOMPurify.sanitize(await docxHtml(bytes), { USE_PROFILES: { html: true } });
 }
 
 async function sheetPreview(bytes: ArrayBuffer): Promise<PreviewGrid> {
-  const { firstSheet, sheetRows } = await import("./documentReaders");
+  const { firstSheet, sheetRows } = await import("../../conversation/attachments/documentReaders");
   return sheetRows(await firstSheet(bytes));
 }
 
@@ -51,7 +51,7 @@ function textPreview(text: string): { text: string; cut: boolean } {
 
 /** The first pages drawn; the loading task is destroyed afterwards so its worker does not outlive the preview. */
 async function pdfPreviewPages(bytes: ArrayBuffer): Promise<{ pages: HTMLCanvasElement[]; cut: boolean }> {
-  const { pdfjs } = await import("./pdfReader");
+  const { pdfjs } = await import("../../conversation/attachments/pdfReader");
   const task = pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false });
   try {
     const pdf = await task.promise;

@@ -5,7 +5,7 @@ import { FilePreviewBody } from "./FilePreviewBody";
 // A stand-in for the PDF library that counts the pages drawn and the loading tasks left alive.
 const library = vi.hoisted(() => ({ pages: 0, fail: false, drawn: 0, destroyed: 0, tasks: 0 }));
 
-vi.mock("./pdfReader", () => ({
+vi.mock("../../conversation/attachments/pdfReader", () => ({
   pdfjs: {
     getDocument: () => {
       library.tasks++;

@@ -2,13 +2,13 @@ import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { frontendBytes } from "../../test/frontendFiles.mjs";
 import { ImageViewer } from "../images/ImageViewer";
-import { parseCsv } from "./csv";
-import { FILE_TEXT_LIMIT } from "./attachmentContext";
-import { firstSheet, sheetRows, spreadsheetCsv } from "./documentReaders";
+import { parseCsv } from "../../conversation/attachments/csv";
+import { FILE_TEXT_LIMIT } from "../../conversation/attachments/attachmentContext";
+import { firstSheet, sheetRows, spreadsheetCsv } from "../../conversation/attachments/documentReaders";
 import { docxPreviewHtml, FilePreviewBody, previewKind } from "./FilePreviewBody";
 import { MODULE_LOAD_WAIT_MS } from "../../test/waits";
 
-const fixture = (name: string) => frontendBytes(`src/chat/attachments/fixtures/${name}`) as Uint8Array<ArrayBuffer>;
+const fixture = (name: string) => frontendBytes(`src/conversation/attachments/fixtures/${name}`) as Uint8Array<ArrayBuffer>;
 
 describe("parseCsv", () => {
   it.each([

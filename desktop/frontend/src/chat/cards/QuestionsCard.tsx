@@ -8,7 +8,7 @@ import type { QuestionsLabels } from "../../i18n/areas/conversations";
 import type { ChatQuestion } from "../../service/chatTypes";
 import { CardReply } from "./CardReply";
 import { digitOf, isTextField, moveFocus, withModifier } from "./cardKeys";
-import { answerText, emptyAnswer, formatAnswers, type QuestionAnswer } from "./questionAnswers";
+import { answerText, emptyAnswer, formatAnswers, type QuestionAnswer } from "../../conversation/cards/questionAnswers";
 
 export interface QuestionsCardProps {
   asked: { questions: readonly ChatQuestion[] };

@@ -9,7 +9,14 @@ import type { ChatQuestion, Followups } from "../../service/chatTypes";
 import { parseFollowups, parseQuestions } from "../../service/streamNormalize";
 import { FollowupsCard } from "./FollowupsCard";
 import { QuestionsCard } from "./QuestionsCard";
-import { formatAnswers, isAnswerReply, parseAnswers, shouldShowFollowups, shouldShowQuestions, stripQuestionPreamble } from "./questionAnswers";
+import {
+  formatAnswers,
+  isAnswerReply,
+  parseAnswers,
+  shouldShowFollowups,
+  shouldShowQuestions,
+  stripQuestionPreamble,
+} from "../../conversation/cards/questionAnswers";
 
 const EN = CONVERSATION_TEXTS.en;
 const ES = CONVERSATION_TEXTS.es;

@@ -5,7 +5,7 @@ import { ToastProvider } from "../../shell/toast/ToastProvider";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ChatCoresProvider } from "../chatHooks";
 import { Composer } from "../Composer";
-import type { ChatMessage } from "../turnDriver";
+import type { ChatMessage } from "../../conversation/turnDriver";
 
 function renderComposer(options: Parameters<typeof fakeTurnDriver>[0] = {}) {
   const f = fakeTurnDriver(options);

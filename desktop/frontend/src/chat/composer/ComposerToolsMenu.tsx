@@ -21,7 +21,7 @@ import {
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { HoverTip } from "../../shell/HoverTip";
-import type { ToolSwitches } from "../turn/composerCore";
+import type { ToolSwitches } from "../../conversation/turn/composerCore";
 
 export interface ToolsMenuProps {
   t: LocaleStrings;

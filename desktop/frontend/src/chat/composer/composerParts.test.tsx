@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import { HoverTip, hoverTipPlacement } from "../../shell/HoverTip";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
-import { ALL_TOOLS_OFF, type ToolSwitches } from "../turn/composerCore";
+import { ALL_TOOLS_OFF, type ToolSwitches } from "../../conversation/turn/composerCore";
 import { AgentSettingsPopover, cardPlacement, popoverPlacement } from "./AgentSettingsPopover";
 import { ComposerToolsMenu, toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
 import { iconMarkup, InlineSvgIcon } from "./InlineSvgIcon";

@@ -1,7 +1,7 @@
 // The direct-mode model choice as the settings popover offers it: only with the direct mode on and a
 // key saved. Choosing one turns agent mode off; a tier chosen or agent mode on clears it.
 import { useEffect, useMemo, useSyncExternalStore } from "react";
-import { isDirectModelEnabled } from "../buildConfig";
+import { isDirectModelEnabled } from "../../conversation/buildConfig";
 import { useClaudeKeyPresent } from "../direct/useClaudeKeyPresent";
 import {
   chooseDirectModel,
@@ -11,7 +11,7 @@ import {
   readDirectModel,
   subscribeDirectModel,
   type DirectModelId,
-} from "../direct/directModel";
+} from "../../conversation/direct/directModel";
 import type { DirectChoice } from "./AgentSettingsPopover";
 
 export function useDirectChoice(agentOff: () => void, agentMode: boolean) {

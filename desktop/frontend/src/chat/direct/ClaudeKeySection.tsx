@@ -4,10 +4,19 @@
 import { useEffect, useState } from "react";
 import { useLocale } from "../../i18n/locale";
 import { invoke } from "../../shell/bridge";
-import { isDirectModelEnabled } from "../buildConfig";
-import { claudeKeyHint, clearClaudeKey, saveClaudeKey } from "./claudeKey";
+import { isDirectModelEnabled } from "../../conversation/buildConfig";
+import { claudeKeyHint, clearClaudeKey, saveClaudeKey } from "../../conversation/direct/claudeKey";
 import { useClaudeKeyPresent } from "./useClaudeKeyPresent";
-import { API_KEY_PREFIX, checkKeyForm, KEY_PAGE_URL, keyFormNotice, keyTexts, storeFailureText, verificationFailureText, verifyKey } from "./keyCheck";
+import {
+  API_KEY_PREFIX,
+  checkKeyForm,
+  KEY_PAGE_URL,
+  keyFormNotice,
+  keyTexts,
+  storeFailureText,
+  verificationFailureText,
+  verifyKey,
+} from "../../conversation/direct/keyCheck";
 
 const MAX_KEY_CHARS = 512;
 

@@ -4,20 +4,27 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startHttpStub, type HttpStub, type StubReply, type StubRequest, type StubResponse } from "../../test/httpStub.mjs";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
 import type { ChatImage } from "../../service/chatTypes";
-import type { ChatMessage } from "../turn/runState";
-import { CLAUDE_KEY_CHANGED, claudeKeyHint, claudeKeyStatus, clearClaudeKey, getClaudeKey, saveClaudeKey } from "./claudeKey";
+import type { ChatMessage } from "../../conversation/turn/runState";
+import { CLAUDE_KEY_CHANGED, claudeKeyHint, claudeKeyStatus, clearClaudeKey, getClaudeKey, saveClaudeKey } from "../../conversation/direct/claudeKey";
 import { ClaudeKeySection } from "./ClaudeKeySection";
-import { ClaudeDirectError, directErrorText, directFailureText, setDirectApiBaseUrl, streamDirectAnswer, type DirectAnswerParams } from "./directAnswer";
-import { runDirectTurn } from "./directTurn";
-import { checkKeyForm, keyTexts } from "./keyCheck";
+import {
+  ClaudeDirectError,
+  directErrorText,
+  directFailureText,
+  setDirectApiBaseUrl,
+  streamDirectAnswer,
+  type DirectAnswerParams,
+} from "../../conversation/direct/directAnswer";
+import { runDirectTurn } from "../../conversation/direct/directTurn";
+import { checkKeyForm, keyTexts } from "../../conversation/direct/keyCheck";
 import { LOCALES, setLocaleCode } from "../../i18n/locale";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { useDirectChoice } from "../composer/useDirectChoice";
-import { readDirectModel } from "./directModel";
+import { readDirectModel } from "../../conversation/direct/directModel";
 
 const KEY_TEXTS = keyTexts();
 
-vi.mock("../buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => true }));
+vi.mock("../../conversation/buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => true }));
 
 type Seen = StubRequest;
 type ServerResponse = StubResponse;

@@ -1,6 +1,6 @@
 // The direct-mode switches follow the saved key without asking the credential store on every render.
 import { useEffect, useState } from "react";
-import { CLAUDE_KEY_CHANGED, claudeKeyStatus } from "./claudeKey";
+import { CLAUDE_KEY_CHANGED, claudeKeyStatus } from "../../conversation/direct/claudeKey";
 
 /** Whether a key is saved: asked once, then following the key-changed announcements. */
 export function useClaudeKeyPresent(): boolean {

@@ -5,9 +5,16 @@ import { Download, FileText, Paperclip, X } from "lucide-react";
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { ChatMarkdown } from "../../rich/ChatMarkdown";
-import { saveBytesAs, saveUrlAs } from "../attachments/saveBytes";
-import { cleanDocumentFileName, fetchDocumentMarkdown, fetchDocumentUrls, PREVIEW_ERROR_MARKDOWN, tableRows, workbookBytes } from "./documentFiles";
-import { documentStore, EXPORT_KINDS, type DocumentStore } from "./documentStore";
+import { saveBytesAs, saveUrlAs } from "../../conversation/attachments/saveBytes";
+import {
+  cleanDocumentFileName,
+  fetchDocumentMarkdown,
+  fetchDocumentUrls,
+  PREVIEW_ERROR_MARKDOWN,
+  tableRows,
+  workbookBytes,
+} from "../../conversation/documents/documentFiles";
+import { documentStore, EXPORT_KINDS, type DocumentStore } from "../../conversation/documents/documentStore";
 
 export function useDocuments(store: DocumentStore = documentStore) {
   const value = useSyncExternalStore(store.subscribe, store.getState);

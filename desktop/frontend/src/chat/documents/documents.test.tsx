@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DocumentPanel } from "./DocumentPanel";
-import { cleanDocumentFileName, fetchDocumentUrls, PREVIEW_ERROR_MARKDOWN } from "./documentFiles";
-import { DocumentStore } from "./documentStore";
+import { cleanDocumentFileName, fetchDocumentUrls, PREVIEW_ERROR_MARKDOWN } from "../../conversation/documents/documentFiles";
+import { DocumentStore } from "../../conversation/documents/documentStore";
 import { MODULE_LOAD_WAIT_MS } from "../../test/waits";
 
 afterEach(() => {

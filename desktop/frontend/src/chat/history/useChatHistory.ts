@@ -3,8 +3,8 @@
 // token), the shown conversation in the turn runs.
 import { useCallback } from "react";
 import { useChatCores, useRun, useSession } from "../chatHooks";
-import { deleteConversationFromScreen, type DeleteConversationDeps } from "./deleteConversation";
-import type { ConversationSummary } from "./historyRequests";
+import { deleteConversationFromScreen, type DeleteConversationDeps } from "../../conversation/history/deleteConversation";
+import type { ConversationSummary } from "../../conversation/history/historyRequests";
 
 /** What the screen does in a delete: its workspace step, its toast and its new chat. */
 export type DeleteFromScreen = Pick<DeleteConversationDeps, "forgetWorkspace" | "notifyFailure" | "startNewChat">;

@@ -14,10 +14,10 @@ import { WallpaperSection } from "../../account/wallpaperPicker/WallpaperSection
 import { AppearanceSettings } from "../../shell/theme/AppearanceSettings";
 import { useToast } from "../../shell/toast/ToastProvider";
 import { getAppVersion, type UpdateCheckResult } from "../../shell/update/appUpdate";
-import { isDirectModelEnabled } from "../buildConfig";
+import { isDirectModelEnabled } from "../../conversation/buildConfig";
 import { ClaudeKeySection } from "../direct/ClaudeKeySection";
-import type { HubProfile } from "./hubProfile";
-import { allowedSection, shownSections, type HubSection } from "./hubSections";
+import type { HubProfile } from "../../conversation/hub/hubProfile";
+import { allowedSection, shownSections, type HubSection } from "../../conversation/hub/hubSections";
 import "./accountHub.css";
 
 export interface AccountHubProps {

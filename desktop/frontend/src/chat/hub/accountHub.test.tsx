@@ -17,7 +17,7 @@ import { ThemeProvider } from "../../shell/theme/ThemeProvider";
 
 // The direct mode's build switch, turned by the test that needs it on.
 const buildSwitch = vi.hoisted(() => ({ direct: false }));
-vi.mock("../buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => buildSwitch.direct }));
+vi.mock("../../conversation/buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => buildSwitch.direct }));
 
 const token = testJwt({ sub: "sub-ana" });
 const profile = { displayName: "Ana Ruiz", email: "ana@example.test", photoURL: null, initials: "AR" };

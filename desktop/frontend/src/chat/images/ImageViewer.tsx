@@ -4,7 +4,7 @@ import { Download } from "lucide-react";
 import { useState } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { StageButtons } from "../stage/StageButtons";
-import { imageFileName, saveImageAs } from "./imageClients";
+import { imageFileName, saveImageAs } from "../../conversation/images/imageClients";
 
 export interface ImageViewerProps {
   imageUrl: string | null;

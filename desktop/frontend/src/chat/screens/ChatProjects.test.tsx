@@ -6,7 +6,7 @@ import type { LocaleStrings } from "../../i18n/types";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
 import { ToastProvider } from "../../shell/toast/ToastProvider";
 import { ChatCoresProvider } from "../chatHooks";
-import { TurnDriver } from "../turnDriver";
+import { TurnDriver } from "../../conversation/turnDriver";
 import { storeOnlyDriverDeps as deps } from "../../test/loopDeps";
 import { useProjectFlows } from "./ChatProjects";
 

@@ -13,14 +13,14 @@ import { useToast } from "../../shell/toast/ToastProvider";
 import { pacedStore, useChatCores, useComposer, useRun } from "../chatHooks";
 import { useCoreSlice } from "../../service/coreSlice";
 import { Composer } from "../Composer";
-import { fetchImageFile } from "../turnClients";
-import { openImageChip } from "../images/openImage";
-import { openDocumentChip } from "../documents/openDocument";
+import { fetchImageFile } from "../../conversation/turnClients";
+import { openImageChip } from "../../conversation/images/openImage";
+import { openDocumentChip } from "../../conversation/documents/openDocument";
 import { SideStage } from "../stage/SideStage";
 import { useProjectFlows } from "./ChatProjects";
 import { IntegrationsEntry } from "./IntegrationsEntry";
 import { ChatSidebar } from "./ChatSidebar";
-import type { ScreenProps } from "./screen";
+import type { ScreenProps } from "../../conversation/screens/screen";
 
 const RUN_ACTIVITY_PACE_MS = 500;
 

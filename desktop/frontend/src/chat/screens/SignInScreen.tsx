@@ -2,7 +2,7 @@
 // the middle of the chat area.
 import { AuthPrismHeadline } from "../../shell/wallpaper/AuthPrismHeadline";
 import { SidebarFrame } from "./SidebarFrame";
-import type { ScreenProps } from "./screen";
+import type { ScreenProps } from "../../conversation/screens/screen";
 
 export default function SignInScreen({ t }: ScreenProps) {
   return (

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadAppScreensFirst } from "../../test/appScreens";
 import { App } from "../App";
 import type { ChatServices } from "../chatServices";
-import type { TurnDriver } from "../turnDriver";
+import type { TurnDriver } from "../../conversation/turnDriver";
 import { reloadLocaleForTests } from "../../i18n/locale";
 import { en } from "../../i18n/tables";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";

@@ -7,9 +7,9 @@ import { ToastProvider } from "../../shell/toast/ToastProvider";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { storeOnlyDriverDeps as deps } from "../../test/loopDeps";
 import { ChatCoresProvider } from "../chatHooks";
-import { documentStore } from "../documents/documentStore";
+import { documentStore } from "../../conversation/documents/documentStore";
 import { useProjectFlows } from "../screens/ChatProjects";
-import { TurnDriver } from "../turnDriver";
+import { TurnDriver } from "../../conversation/turnDriver";
 import { SideStage } from "./SideStage";
 
 let shell: FakeShell;

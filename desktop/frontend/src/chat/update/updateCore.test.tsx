@@ -4,7 +4,7 @@ import { en } from "../../i18n/tables";
 import type { UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
 import { RELEASE_NOTE_ICONS } from "../../shell/update/releaseNoteIcons";
 import { UpdatePrompt } from "../../shell/update/UpdatePrompt";
-import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps } from "./updateCore";
+import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps } from "../../conversation/update/updateCore";
 import { useAppUpdates } from "./useAppUpdates";
 
 /** An offer whose install fails while `failures` is above zero, recording each run. */

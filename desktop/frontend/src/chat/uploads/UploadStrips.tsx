@@ -3,8 +3,8 @@
 import { Mic, Square, Video, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
-import { transcriptionStateText, type TranscriptionUpload } from "./transcriptionUpload";
-import { videoStateText, type VideoUpload } from "./videoUpload";
+import { transcriptionStateText, type TranscriptionUpload } from "../../conversation/uploads/transcriptionUpload";
+import { videoStateText, type VideoUpload } from "../../conversation/uploads/videoUpload";
 import "./uploads.css";
 
 export function VideoStrip({ videos, locale, onRemove }: { videos: readonly VideoUpload[]; locale: LocaleStrings; onRemove(localId: string): void }) {

@@ -6,8 +6,8 @@ import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ChatCoresProvider } from "../chatHooks";
 import { Composer } from "../Composer";
 import { VoiceControls, VoiceControlsProvider } from "../voice/voiceControls";
-import type { TranscriptionUpload } from "./transcriptionUpload";
-import type { VideoUpload } from "./videoUpload";
+import type { TranscriptionUpload } from "../../conversation/uploads/transcriptionUpload";
+import type { VideoUpload } from "../../conversation/uploads/videoUpload";
 
 const never = <T,>() => new Promise<T>(() => {});
 

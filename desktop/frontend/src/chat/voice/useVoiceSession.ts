@@ -4,12 +4,12 @@
 import { useEffect, useRef } from "react";
 import { currentLocaleStrings } from "../../i18n/locale";
 import type { ChatServices } from "../chatServices";
-import type { TurnDriver } from "../turnDriver";
+import type { TurnDriver } from "../../conversation/turnDriver";
 import { useCoreSlice } from "../../service/coreSlice";
-import { lazyVoiceDeps } from "./lazyVoice";
-import { VoiceSession } from "./voiceSession";
+import { lazyVoiceDeps } from "../../conversation/voice/lazyVoice";
+import { VoiceSession } from "../../conversation/voice/voiceSession";
 
-const pageVoiceDeps = lazyVoiceDeps(() => import("./voicePage"));
+const pageVoiceDeps = lazyVoiceDeps(() => import("../../conversation/voice/voicePage"));
 
 export function useVoiceSession(
   driver: TurnDriver,

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
-import { defaultTurnDeps } from "../chatServices";
+import { defaultTurnDeps } from "../../chat/chatServices";
 import type { SendChatMessageParams } from "../chatApi";
 import { TurnDriver, type TurnDriverDeps } from "../turnDriver";
 import type { DirectTurnParams } from "../turn/turnRuns";

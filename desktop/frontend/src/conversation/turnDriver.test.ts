@@ -15,7 +15,7 @@ import { MapPanelStore } from "../rich/maps/mapPanelStore";
 import { SocialDraftStore } from "../rich/social/socialDrafts";
 import { toggleDocumentAttachment } from "./documents/openDocument";
 import { configureChatProtocol, resetChatProtocol } from "../service/chatDeps";
-import { defaultTurnDeps } from "./chatServices";
+import { defaultTurnDeps } from "../chat/chatServices";
 import { ChatHttpError, NoAnswerError, StreamCutError, type ChatStreamHandlers, type ClientAction } from "../service/chatTypes";
 import { AgentHttpError, createBackgroundAgentClient } from "../account/backgroundAgents";
 import type { TaskTurnClient } from "./turn/turnRuns";

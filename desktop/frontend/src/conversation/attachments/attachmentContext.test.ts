@@ -15,7 +15,7 @@ import { docxText, spreadsheetCsv } from "./documentReaders";
 import { fitWithin } from "./downscaleImage";
 import { pdfPagesWith } from "./pdfPages";
 
-const fixture = (name: string) => frontendBytes(`src/chat/attachments/fixtures/${name}`) as Uint8Array<ArrayBuffer>;
+const fixture = (name: string) => frontendBytes(`src/conversation/attachments/fixtures/${name}`) as Uint8Array<ArrayBuffer>;
 const file = (name: string, content: BlobPart, type = "") => new File([content], name, { type });
 
 const readers: DocumentReaders = {
