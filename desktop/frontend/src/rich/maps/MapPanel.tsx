@@ -10,12 +10,13 @@ import type { LocaleCode } from "../../i18n/types";
 import type { LngLat, MapArtifact, MapRoute } from "./mapData";
 import type { MapFactory, MapView, Removable } from "./mapAdapter";
 import { fetchDirections, fetchPlaceDetails } from "./mapClient";
-import { ALT_HIT, boundsOf, installRouteLayers, placeOfFeature, prepareStyle, showPuck } from "./mapLayers";
+import { MapPanelHead, MapStatus } from "./MapPanelParts";
 import { mapSettings, type MapSettings } from "./mapSettings";
 import { PlacePanel, PlacePreview, type PlaceDetailsFetcher, type Poi } from "./PlaceCards";
 import { RouteCard, type Directions } from "./RouteCard";
-import { chooseAlternative, stepLine } from "./routeMath";
-import { routeKey, useRouteGuide, type PositionSource } from "./useRouteGuide";
+import { useMapCamera } from "./useMapCamera";
+import { useMapView } from "./useMapView";
+import { useRouteGuide, type PositionSource } from "./useRouteGuide";
 import "./maps.css";
 
 const loadMapbox: MapFactory = async (init) => (await import("./mapboxAdapter")).createMapboxMap(init);
@@ -59,8 +60,6 @@ export function MapPanel({
   const extra = mapsSocialTexts(locale);
   const container = useRef<HTMLDivElement | null>(null);
   const view = useRef<MapView | null>(null);
-  const [ready, setReady] = useState(false);
-  const [failed, setFailed] = useState(false);
   const [expanded, setExpanded] = useState(false);
   const [place, setPlace] = useState<Poi | null>(null);
   const [popup, setPopup] = useState<PopupState | null>(null);
@@ -110,130 +109,22 @@ export function MapPanel({
     setPopup({ poi, element, handle });
   }, []);
 
-  // The map, once per map id.
-  useEffect(() => {
-    setReady(false);
-    setFailed(false);
-    const el = container.current;
-    if (!settings.token || !el) {
-      setFailed(true);
-      return;
-    }
-    let live = true;
-    let made: MapView | null = null;
-    const v = artifact.viewState;
-    factory({ container: el, style: settings.style, accessToken: settings.token, center: v.center, zoom: v.zoom, bearing: v.bearing, pitch: v.pitch })
-      .then((map) => {
-        if (!live) {
-          map.remove();
-          return;
-        }
-        made = map;
-        view.current = map;
-        map.on("error", () => live && setFailed(true));
-        map.on("load", () => {
-          if (!live) return;
-          prepareStyle(map, language);
-          map.onPointer("move", (e) => {
-            const overAlt = map.featuresAt(e.point, [ALT_HIT]).length > 0;
-            const overPlace = map.featuresAt(e.point).some((f) => placeOfFeature(f.properties) !== null);
-            map.setCursor(overAlt || overPlace ? "pointer" : "");
-          });
-          map.onPointer("click", (e) => {
-            const alt = map.featuresAt(e.point, [ALT_HIT])[0];
-            const r = latest.current.shownRoute;
-            if (alt && r && typeof alt.properties.index === "number") {
-              setChosen(chooseAlternative(r, alt.properties.index));
-              return;
-            }
-            for (const f of map.featuresAt(e.point)) {
-              const found = placeOfFeature(f.properties);
-              if (found) {
-                openPopup({
-                  id: `${found.name}-${e.lngLat[1]}-${e.lngLat[0]}`,
-                  name: found.name,
-                  typeLabel: found.typeLabel,
-                  lat: e.lngLat[1],
-                  lng: e.lngLat[0],
-                });
-                return;
-              }
-            }
-          });
-          installRouteLayers(map, latest.current.shownRoute);
-          setReady(true);
-        });
-      })
-      .catch(() => live && setFailed(true));
-    return () => {
-      live = false;
-      view.current = null;
-      made?.remove();
-    };
-  }, [artifact.mapId, settings.token, settings.style]);
-
-  // Markers, rebuilt when the map's markers change.
-  useEffect(() => {
-    const map = view.current;
-    if (!ready || !map) return;
-    const placed = artifact.markers.map((m) => {
-      const el = document.createElement("button");
-      el.type = "button";
-      el.className = "map-marker";
-      el.setAttribute("aria-label", m.label || extra.place);
-      el.addEventListener("click", (e) => {
-        e.stopPropagation();
-        setPlace({ id: m.id, name: m.label || extra.place, typeLabel: "", lat: m.lngLat[1], lng: m.lngLat[0] });
-      });
-      return map.addMarker(el, m.lngLat);
-    });
-    return () => placed.forEach((m) => m.remove());
-  }, [ready, artifact.markers, extra.place]);
-
-  useEffect(() => {
-    if (ready && view.current) installRouteLayers(view.current, shownRoute);
-  }, [ready, shownRoute]);
-
-  useEffect(() => {
-    if (ready && view.current) showPuck(view.current, guide.puck);
-  }, [ready, guide.puck]);
-
-  // The camera: the route fitted once per route, following the user, or the step in focus.
-  const fitted = useRef("");
-  const fitRoute = useCallback(() => {
-    const map = view.current;
-    const r = latest.current.shownRoute;
-    const bounds = boundsOf(r?.geometry.coordinates ?? []);
-    if (!map || !bounds) return;
-    const cam = map.camera();
-    map.fitBounds(bounds, { padding: 56, duration: 450, maxZoom: 15, pitch: cam.pitch, bearing: cam.bearing });
-  }, []);
-  const following = guide.follow !== null;
-  useEffect(() => {
-    if (!ready || following || !shownRoute) return;
-    const key = routeKey(shownRoute);
-    if (fitted.current === key) return;
-    fitted.current = key;
-    fitRoute();
-  }, [ready, following, shownRoute]);
-  useEffect(() => {
-    const map = view.current;
-    if (!ready || !map || !guide.follow) return;
-    map.easeTo({ center: guide.follow.lngLat, bearing: guide.follow.bearing, pitch: 55, zoom: Math.max(map.camera().zoom, 16.5), duration: 650 });
-  }, [ready, guide.follow?.lngLat[0], guide.follow?.lngLat[1], guide.follow?.bearing]);
-  const focusing = ready && guiding && !following && shownRoute !== undefined;
-  const wasFollowingOrFocusing = useRef(false);
-  useEffect(() => {
-    const map = view.current;
-    if (focusing && map && shownRoute) {
-      const { line, bearing } = stepLine(shownRoute, guide.stepIndex);
-      const bounds = boundsOf(line);
-      if (bounds) map.fitBounds(bounds, { maxZoom: 16, padding: { top: 48, left: 48, right: 48, bottom: 140 }, bearing, pitch: 0, duration: 450 });
-    }
-    const engaged = focusing || following;
-    if (wasFollowingOrFocusing.current && !engaged && ready) fitRoute();
-    wasFollowingOrFocusing.current = engaged;
-  }, [focusing, following, guide.stepIndex]);
+  const { ready, failed } = useMapView({
+    container,
+    view,
+    latest,
+    artifact,
+    shownRoute,
+    puck: guide.puck,
+    factory,
+    settings,
+    language,
+    placeLabel: extra.place,
+    setChosen,
+    setPlace,
+    openPopup,
+  });
+  useMapCamera({ view, latest, ready, guiding, guide, shownRoute });
 
   const toggle3d = () => {
     const map = view.current;
@@ -274,18 +165,7 @@ export function MapPanel({
   const details = useMemo(() => fetchDetails, [fetchDetails]);
   return (
     <section className="map-panel" data-expanded={expanded || undefined} data-testid="map-panel" aria-label={title}>
-      <header className="map-panel-head">
-        <svg width="16" height="16" viewBox="0 0 24 24" aria-hidden="true">
-          <path d="M9 4 3 6v14l6-2 6 2 6-2V4l-6 2-6-2zm0 0v14m6-12v14" fill="none" stroke="currentColor" strokeWidth="2" strokeLinejoin="round" />
-        </svg>
-        <h2 className="map-panel-title">{title}</h2>
-        <button type="button" aria-label={expanded ? extra.mapCollapseLabel : extra.mapExpandLabel} onClick={() => setExpanded((e) => !e)}>
-          {expanded ? extra.mapCollapse : extra.mapExpand}
-        </button>
-        <button type="button" aria-label={t.mapClose} onClick={onClose}>
-          ×
-        </button>
-      </header>
+      <MapPanelHead title={title} expanded={expanded} onToggleExpanded={() => setExpanded((e) => !e)} onClose={onClose} t={t} extra={extra} />
       <div className="map-panel-body">
         {place ? (
           <PlacePanel
@@ -300,17 +180,7 @@ export function MapPanel({
           />
         ) : null}
         <div className="map-canvas" ref={container} data-testid="map-canvas" />
-        {!ready && !failed ? <p className="map-status">{t.mapLoading}</p> : null}
-        {failed ? (
-          <p className="map-status map-status-error" role="alert">
-            {t.mapLoadError}
-          </p>
-        ) : null}
-        {ready && !failed ? (
-          <button type="button" className="map-3d" aria-label={pitched ? extra.map2dLabel : extra.map3dLabel} onClick={toggle3d}>
-            {pitched ? t.map2d : t.map3d}
-          </button>
-        ) : null}
+        <MapStatus ready={ready} failed={failed} pitched={pitched} onToggle3d={toggle3d} t={t} extra={extra} />
         {showCard && shownRoute ? (
           <RouteCard
             route={shownRoute}
