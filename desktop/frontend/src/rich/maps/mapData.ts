@@ -2,6 +2,8 @@
 // markers and a route with its steps and alternatives. The payload is untrusted JSON: anything that
 // does not read as the shape asked for is left out rather than guessed.
 
+import { pictureAddress } from "../../service/pictureAddress";
+
 export type LngLat = [number, number];
 
 export interface ViewState {
@@ -190,8 +192,8 @@ export function parsePlaceDetails(v: unknown, askedName: string, base: string): 
   const reviews = pick("review_count", "reviewCount");
   if (finite(reviews)) details.reviewCount = reviews;
   const photo = text(pick("photo_url", "photoUrl"));
-  if (/^https?:\/\//i.test(photo)) details.photoUrl = photo;
-  else if (photo) details.photoUrl = `${base.replace(/\/+$/, "")}/${photo.replace(/^\/+/, "")}`;
+  const photoUrl = pictureAddress(photo, base);
+  if (photoUrl) details.photoUrl = photoUrl;
   const open = pick("is_open", "isOpen");
   if (typeof open === "boolean") details.isOpen = open;
   const phone = text(r.phone);

@@ -218,6 +218,7 @@ describe("airline logos", () => {
       "https://assets.duffel.com/img/airlines/for-light-background/full-color-logo/BA.svg",
       "https://pics.avs.io/64/64/BA.png",
     ]);
+    expect(logoCandidates("file:///etc/passwd", "http://127.0.0.1:9000/x.png", "??")).toEqual([]);
     render(<AirlineLogo logoUrl="https://x/logo.svg" carriers={["ba"]} label="Blue Air" />);
     for (let i = 0; i < 3; i++) fireEvent.error(screen.getByRole("img"));
     expect(screen.queryByRole("img")).toBeNull();

@@ -1,5 +1,7 @@
 // The offers a travel payload shows and what the panel reads of them: flat offers as itineraries,
 // the selected and bookable fare, the summary's bag counts, the include icons and the logos.
+import { pictureAddress } from "../../service/pictureAddress";
+import { serviceBaseUrl } from "../../service/serviceUrl";
 import type { Baggage, Carrier, FareBrand, FlatOffer, Itinerary, Segment, TravelPayload } from "./travelTypes";
 
 export const MAX_OFFERS = 25;
@@ -158,7 +160,8 @@ const IATA = /^[A-Z0-9]{2,3}$/;
 
 /** The logo addresses to try, in order and without repeats; the initials follow when all fail. */
 export function logoCandidates(logoUrl: string | undefined, ownerLogoUrl: string | undefined, code: string | undefined): string[] {
-  const light = (u: string | undefined) => (u ? u.replace(/for-dark-background/g, "for-light-background") : "");
+  const base = serviceBaseUrl();
+  const light = (u: string | undefined) => pictureAddress(u?.replace(/for-dark-background/g, "for-light-background"), base);
   const out = [light(logoUrl), light(ownerLogoUrl)];
   const iata = (code ?? "").toUpperCase().slice(0, 3);
   if (IATA.test(iata)) {
