@@ -7,6 +7,7 @@ import { findMcpServer } from "../mcp/mcpServers";
 import { isPlainObject } from "../mcp/unrealToolMirror";
 import { recordPermissionDecision, serverAndTool, type PermissionDecision, type Risk } from "./permissions";
 import { humanizeToolName, mcpServerOfAction, mcpToolOfAction } from "./toolDispatch";
+import { PERMISSION_TEXTS } from "./permissionTexts";
 
 export const PERMISSION_TIMEOUT_MS = 480_000;
 export const USER_DENIED = "User denied";
@@ -150,13 +151,42 @@ function isMcpAction(action: ClientAction): boolean {
   return action.tool === "mcp_call" || action.tool.startsWith("mcp__");
 }
 
-/** The face's share of a technical label: its first lines, each and all of them cut, a "…" where anything was left out. */
-export function previewOf(label: string): string {
-  const lines = label.split("\n");
-  const kept = lines.slice(0, PREVIEW_LINES).map((line) => (line.length > PREVIEW_LINE_CHARS ? `${line.slice(0, PREVIEW_LINE_CHARS)}…` : line));
-  const shown = kept.join("\n");
-  if (shown.length > PREVIEW_CHARS) return `${shown.slice(0, PREVIEW_CHARS)}…`;
-  return lines.length > PREVIEW_LINES ? `${shown}\n…` : shown;
+// What changes how a text reads or draws as nothing: controls (line breaks and tabs aside), format
+// characters (bidirectional overrides and isolates, zero-width ones), line and paragraph separators,
+// spaces other than the plain one, and the fillers that draw as blank.
+const HIDDEN = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Zs}\u115f\u1160\u3164\uffa0]/gu;
+
+/** The text with each hidden character written as its code (\u202E), so what shows is what runs. */
+export function escapeHidden(label: string): string {
+  return label.replace(HIDDEN, (c) => {
+    if (c === "\n" || c === "\t" || c === " ") return c;
+    const code = (c.codePointAt(0) ?? 0).toString(16).toUpperCase();
+    return code.length > 4 ? `\\u{${code}}` : `\\u${code.padStart(4, "0")}`;
+  });
+}
+
+/**
+ * The face's share of a technical label, hidden characters escaped: its first lines, each and all of
+ * them cut, a "…" where a line was cut, and a last line that counts what the face left out.
+ */
+export function previewOf(label: string, lang: "en" | "es" = "en"): string {
+  const lines = escapeHidden(label)
+    .split("\n")
+    .map((line) => Array.from(line));
+  const face: string[] = [];
+  let budget = PREVIEW_CHARS;
+  let shownChars = 0;
+  for (const line of lines.slice(0, PREVIEW_LINES)) {
+    if (budget <= 0) break;
+    const take = Math.min(line.length, PREVIEW_LINE_CHARS, budget);
+    face.push(take < line.length ? `${line.slice(0, take).join("")}…` : line.join(""));
+    shownChars += take;
+    budget -= take + 1;
+  }
+  const moreLines = lines.length - face.length;
+  const moreChars = lines.reduce((n, line) => n + line.length, 0) - shownChars;
+  if (moreLines > 0 || moreChars > 0) face.push(PERMISSION_TEXTS[lang].faceCut(moreLines, moreChars));
+  return face.join("\n");
 }
 
 // An MCP call shows what it sends: the code a Python tool runs, as lines, else the arguments.
@@ -204,8 +234,8 @@ export function describePermissionRequest(
     summary,
     risk,
     riskLabel: riskLabels[risk],
-    preview: previewOf(technical),
-    technicalLabel: technical,
+    preview: previewOf(technical, lang),
+    technicalLabel: escapeHidden(technical),
     toolName: action.tool,
   });
   const risk = decision.actionClass.risk;
