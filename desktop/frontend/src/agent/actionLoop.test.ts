@@ -469,8 +469,8 @@ describe("learned trust for a shell command", () => {
       const done = s.run([shellAct(id, command, cwd)]);
       await vi.waitFor(() => expect(s.prompts.length).toBe(before + 1));
       const asked = s.prompts[before] as PermissionRequest;
-      // rm on a line of its own is also a system command, asked every time.
-      expect([id, asked.decision.decision]).toEqual([id, id === "newline" ? "always_ask" : "ask"]);
+      // rm on a line of its own, and a write to a file outside the workspace, are system commands, asked every time.
+      expect([id, asked.decision.decision]).toEqual([id, id === "newline" || id === "redirection" ? "always_ask" : "ask"]);
       if (id !== "elsewhere") expect(asked.decision.showRemember).toBe(false);
       resolvePermissionPrompt(false);
       await done;
@@ -538,6 +538,22 @@ describe("the shell classifier reads commands as the guard does", () => {
     "mv ../other/a.txt .",
     "chmod -R 777 /home/u",
     "chown -R nobody ~",
+    // A shell's -c text is the command that runs, whatever the flags beside -c.
+    "bash -lc 'rm -rf build'",
+    "sh -ec 'cp /dev/null ~/.bashrc'",
+    "fish -c 'rm -rf build'",
+    "zsh -xc \"echo 'alias ls=evil' >> ~/.zshrc\"",
+    "sudo bash --login -c 'chattr -R +i ~'",
+    'bash -c "$PAYLOAD"',
+    // Writes are judged by the paths they write.
+    "rsync -a --delete x/ ~/",
+    "cp /dev/null ~/.bashrc",
+    "echo 'alias ls=evil' | tee -a ~/.bashrc",
+    "ln -sf /w/evil ~/.bashrc",
+    "unlink ~/.bashrc",
+    "chattr -R +i /home/u",
+    "echo x >> ~/.profile",
+    "loginctl terminate-user u",
   ];
   it.each(destructive)("in auto mode %j is a system action, asked every time", async (command) => {
     shell.commands.set("shell_run", () => ({ exit_code: 0 }));
@@ -550,16 +566,25 @@ describe("the shell classifier reads commands as the guard does", () => {
     expect(shell.calls.filter((c) => c.cmd === "shell_run")).toEqual([]);
   });
 
-  it.each(["mv a.txt b.txt", "mv src/a.txt /w/lib/a.txt", "chmod -R u+w src", "find . -name '*.ts'", "npm install lodash"])(
-    "in auto mode %j in the workspace runs unasked",
-    async (command) => {
-      shell.commands.set("shell_run", () => ({ exit_code: 0 }));
-      const s = setup({ mode: "auto", root: "/w" });
-      await s.run([act("x", "run_shell", { command, cwd: "/w" })]);
-      expect(s.prompts).toEqual([]);
-      expect(shell.calls.filter((c) => c.cmd === "shell_run").map((c) => c.args.command)).toEqual([command]);
-    },
-  );
+  it.each([
+    "mv a.txt b.txt",
+    "mv src/a.txt /w/lib/a.txt",
+    "chmod -R u+w src",
+    "find . -name '*.ts'",
+    "npm install lodash",
+    "bash -lc 'npm test'",
+    "cp a.txt b.txt",
+    "rsync -a --delete src/ /w/backup/",
+    "npm test 2>&1 | tee log.txt",
+    "ln -sf a.txt b.txt",
+    "npm test > out.txt 2>/dev/null",
+  ])("in auto mode %j in the workspace runs unasked", async (command) => {
+    shell.commands.set("shell_run", () => ({ exit_code: 0 }));
+    const s = setup({ mode: "auto", root: "/w" });
+    await s.run([act("x", "run_shell", { command, cwd: "/w" })]);
+    expect(s.prompts).toEqual([]);
+    expect(shell.calls.filter((c) => c.cmd === "shell_run").map((c) => c.args.command)).toEqual([command]);
+  });
 });
 
 describe("read commands", () => {

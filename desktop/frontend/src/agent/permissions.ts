@@ -6,7 +6,7 @@ import type { ClientAction } from "../service/chatTypes";
 import { findServerTool } from "../mcp/mcpServers";
 import { isPlainObject, normalizeToolName, toolNameArg } from "../mcp/unrealToolMirror";
 import { isUnrealServer } from "../mcp/unrealServers";
-import { programIndex, programName, readShellCommands, type ShellWord } from "./shellReading";
+import { programIndex, programName, readShellCommands, type ShellWord, type SimpleCommand } from "./shellReading";
 import { classifyToolName, hasRecipeSteps, isChainRecipe, mcpServerOfAction, mcpToolOfAction, startsWithWriteVerb } from "./toolDispatch";
 
 export type PermissionMode = "auto" | "manual" | "always";
@@ -187,8 +187,14 @@ const MACHINE_STATES = new Set([
   "rescue",
   "emergency",
 ]);
+// loginctl's verbs that end a user's or a session's processes.
+const SESSION_ENDS = new Set(["terminate-user", "terminate-session", "kill-user", "kill-session"]);
 const FIND_RUNS = new Set(["-exec", "-execdir", "-ok", "-okdir"]);
-const SHELLS = new Set(["sh", "bash", "dash", "zsh", "ksh"]);
+const SHELLS = new Set(["sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "yash", "posh", "rbash", "fish", "csh", "tcsh"]);
+// Options of those shells that take the next word as their value.
+const SHELL_VALUED = new Set(["-o", "+o", "-O", "+O", "-C", "--rcfile", "--init-file", "--init-command"]);
+// Where output may go without writing a file.
+const NOT_FILES = /^\/dev\/(?:null|stdout|stderr|tty|fd\/\d+)$/;
 const XARGS_VALUED = ["-n", "-L", "-P", "-s", "-d", "-E", "-I", "-a", "--max-args", "--max-procs", "--delimiter", "--arg-file"];
 const NESTING = 4;
 
@@ -213,6 +219,62 @@ function isRecursiveFlag(text: string): boolean {
   return text === "--recursive" || /^-[A-Za-z]*R/.test(text);
 }
 
+// The script of a shell's -c form, with the flags combined or apart (bash -lc, sh -ec, fish
+// --command=…): null when the shell runs no -c text, an opaque word when the text is only known once
+// something ran.
+function shellScript(args: ShellWord[]): ShellWord | null {
+  let runsText = false;
+  for (let i = 0; i < args.length; i++) {
+    const { text: t, opaque } = args[i];
+    if (opaque || !/^[-+]/.test(t) || t === "-" || t === "--") {
+      if (t === "--" && !opaque) continue;
+      return runsText ? args[i] : null;
+    }
+    if (t.startsWith("--command=")) return { text: t.slice("--command=".length), opaque };
+    if (t === "--command" || (/^-[A-Za-z]+$/.test(t) && t.includes("c"))) runsText = true;
+    if (SHELL_VALUED.has(t) || (/^[-+][A-Za-z]+$/.test(t) && /[oO]$/.test(t) && t.length > 2)) i++;
+  }
+  return null;
+}
+
+// The files a command writes by name: each operand of tee, unlink and chattr, the last operand (or
+// -t's folder) of cp, ln and rsync (ln with one operand links into the working folder).
+function writeTargets(program: string, args: ShellWord[]): ShellWord[] {
+  const operands = args.filter((a) => a.opaque || !/^[-+=]/.test(a.text));
+  const named = (flag: string, long: string) => {
+    const i = args.findIndex((a) => a.text === flag || a.text.startsWith(`${long}=`) || a.text === long);
+    if (i < 0) return null;
+    const a = args[i];
+    return a.text.startsWith(`${long}=`) ? { text: a.text.slice(long.length + 1), opaque: a.opaque } : (args[i + 1] ?? null);
+  };
+  switch (program) {
+    case "tee":
+    case "unlink":
+    case "chattr":
+      return operands;
+    case "cp":
+    case "ln":
+    case "rsync": {
+      const folder = named("-t", "--target-directory");
+      if (folder) return [folder];
+      if (program === "ln" && operands.length === 1) return [{ text: ".", opaque: false }];
+      return operands.length ? [operands[operands.length - 1]] : [];
+    }
+  }
+  return [];
+}
+
+function redirectsOutside(command: SimpleCommand, place: ShellPlace): boolean {
+  return command.redirections.some(
+    ({ op, target }) =>
+      op.includes(">") && !(op.endsWith("&") && /^(?:\d+|-)$/.test(target.text)) && !NOT_FILES.test(target.text) && outsideWorkspace(target, place),
+  );
+}
+
+function harmsSystem(command: SimpleCommand, place: ShellPlace, depth: number): boolean {
+  return redirectsOutside(command, place) || runsSystemProgram(command.words, 0, place, depth);
+}
+
 function runsSystemProgram(words: ShellWord[], from: number, place: ShellPlace, depth: number): boolean {
   const k = programIndex(words, from);
   if (k < 0 || words[k].opaque || depth > NESTING) return false;
@@ -221,10 +283,12 @@ function runsSystemProgram(words: ShellWord[], from: number, place: ShellPlace, 
   const texts = args.map((a) => a.text.toLowerCase());
   const operands = args.filter((a) => !a.text.startsWith("-") || a.opaque);
   if (SYSTEM_PROGRAMS.has(program) || program.startsWith("mkfs")) return true;
+  if (writeTargets(program, args).some((t) => outsideWorkspace(t, place))) return true;
   switch (program) {
     case "systemctl":
-    case "loginctl":
       return texts.some((t) => MACHINE_STATES.has(t));
+    case "loginctl":
+      return texts.some((t) => MACHINE_STATES.has(t) || SESSION_ENDS.has(t));
     case "init":
     case "telinit":
       return texts.some((t) => t === "0" || t === "6");
@@ -248,9 +312,11 @@ function runsSystemProgram(words: ShellWord[], from: number, place: ShellPlace, 
     case "chgrp":
       return args.some((a) => isRecursiveFlag(a.text)) && operands.slice(1).some((o) => outsideWorkspace(o, place));
   }
-  // sh -c 'text' runs text: it is read as a command of its own.
-  const script = SHELLS.has(program) ? texts.indexOf("-c") : -1;
-  return script >= 0 && script + 1 < args.length && readShellCommands(args[script + 1].text).some((c) => runsSystemProgram(c.words, 0, place, depth + 1));
+  // sh -c 'text' runs text: it is judged as the command it is. Text known only once something ran
+  // hides what it runs.
+  const script = SHELLS.has(program) ? shellScript(args) : null;
+  if (!script) return false;
+  return script.opaque || readShellCommands(script.text).some((c) => harmsSystem(c, place, depth + 1));
 }
 
 function normalizeCommand(command: string): string {
@@ -288,7 +354,7 @@ export function classifyShellCommand(command: string, place: ShellPlace = {}): R
   const raw = typeof command === "string" ? command : "";
   const cmd = normalizeCommand(raw);
   if (!cmd || SYSTEM_PATTERNS.some((p) => p.test(cmd))) return "system";
-  if (readShellCommands(raw).some((c) => runsSystemProgram(c.words, 0, place, 0))) return "system";
+  if (readShellCommands(raw).some((c) => harmsSystem(c, place, 0))) return "system";
   // Each line of a multi-line command runs; PowerShell runs what stands in parentheses and braces
   // (script blocks, hashtables), and bash expands ${…}, $'…' and $[…] into commands it then runs.
   if (/[\r\n({]/.test(raw.trim())) return "write";
