@@ -25,7 +25,8 @@ import { ComposerUploads, type UploadsDeps } from "./uploads/composerUploads";
 
 export type { ActionTurn, ClientActionHandler, ClientActionHandlers } from "../service/clientActions";
 export { runClientActionsWith } from "../service/clientActions";
-export type { ComposerFile, ParsedAttachments, QueuedText, SendOptions, ToolSwitches } from "./turn/composerCore";
+export type { ComposerFile, ParsedAttachments } from "./attachments/composerFile";
+export type { QueuedText, SendOptions, ToolSwitches } from "./turn/composerCore";
 export { ALL_TOOLS_OFF } from "./turn/composerCore";
 export type { Banner } from "./turn/sessionCore";
 export { TASK_POLL_MS } from "./turn/taskPolling";

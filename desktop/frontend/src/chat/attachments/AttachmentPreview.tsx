@@ -2,7 +2,7 @@
 // its preview; buttons to keep only this file attached (or drop them all) and to clear the stage.
 import { FileText } from "lucide-react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
-import type { ComposerFile } from "../../conversation/turn/composerCore";
+import type { ComposerFile } from "../../conversation/attachments/composerFile";
 import { StageButtons } from "../stage/StageButtons";
 import { FilePreviewBody } from "./FilePreviewBody";
 

@@ -2,7 +2,7 @@
 // its name), with a remove button on hover.
 import { X } from "lucide-react";
 import type { LocaleStrings } from "../../i18n/types";
-import type { ComposerFile } from "../../conversation/turn/composerCore";
+import type { ComposerFile } from "../../conversation/attachments/composerFile";
 import "./attachments.css";
 
 export interface AttachmentStripProps {

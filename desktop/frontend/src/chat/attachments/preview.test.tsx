@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { frontendBytes } from "../../test/frontendFiles.mjs";
 import { ImageViewer } from "../images/ImageViewer";
 import { parseCsv } from "../../conversation/attachments/csv";
-import { FILE_TEXT_LIMIT } from "../../conversation/attachments/attachmentContext";
+import { FILE_TEXT_LIMIT } from "../../conversation/attachments/attachmentLimits";
 import { firstSheet, sheetRows, spreadsheetCsv } from "../../conversation/attachments/documentReaders";
 import { docxPreviewHtml, FilePreviewBody, previewKind } from "./FilePreviewBody";
 import { MODULE_LOAD_WAIT_MS } from "../../test/waits";

@@ -2,11 +2,9 @@
 // own reader; a file that cannot be read becomes a line saying so, never a failure of the whole list.
 // The readers of Word, spreadsheet and PDF files are large, so they load only when such a file comes.
 import type { ChatImage } from "../../service/chatTypes";
+import { FILE_TEXT_LIMIT, TOTAL_TEXT_LIMIT } from "./attachmentLimits";
 import { downscaleImage } from "./downscaleImage";
 
-export const MAX_ATTACHMENTS = 6;
-export const FILE_TEXT_LIMIT = 12_000;
-export const TOTAL_TEXT_LIMIT = 28_000;
 export const TRUNCATION_MARK = "\n… [truncated]";
 /**
  * The largest file read into a turn: Word, spreadsheet, PDF and picture files are read whole to be

@@ -2,7 +2,7 @@
 // or previewed.
 import mammoth from "mammoth";
 import type { Worksheet } from "exceljs";
-import { FILE_TEXT_LIMIT } from "./attachmentContext";
+import { FILE_TEXT_LIMIT } from "./attachmentLimits";
 import { PREVIEW_COLUMNS, PREVIEW_ROWS, type PreviewGrid } from "./previewLimits";
 
 /** One field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line break. */

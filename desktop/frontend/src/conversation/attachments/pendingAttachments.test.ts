@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ComposerCore, type ComposerFile, type ComposerHost } from "../turn/composerCore";
+import { ComposerCore, type ComposerHost } from "../turn/composerCore";
+import type { ComposerFile } from "./composerFile";
 import { buildAttachmentContext, TRUNCATION_MARK } from "./attachmentContext";
 import { attachFiles, attachmentsForSend, combineParsedAttachments, type AttachFlowDeps } from "./pendingAttachments";
 import { pickFiles } from "./pickFiles";

@@ -1,15 +1,8 @@
 // The files waiting for the next message: how many more fit, how each is read on its own as soon as
 // it is chosen, and which local addresses are let go when entries leave.
-import type { ComposerFile } from "../turn/composerCore";
-import {
-  ATTACHMENT_ACCEPT,
-  buildAttachmentContext,
-  cutText,
-  isImageFile,
-  MAX_ATTACHMENTS,
-  TOTAL_TEXT_LIMIT,
-  type AttachmentContext,
-} from "./attachmentContext";
+import type { ComposerFile } from "./composerFile";
+import { ATTACHMENT_ACCEPT, buildAttachmentContext, cutText, isImageFile, type AttachmentContext } from "./attachmentContext";
+import { MAX_ATTACHMENTS, TOTAL_TEXT_LIMIT } from "./attachmentLimits";
 
 /** One file chosen for the next message. */
 export interface PendingAttachment extends ComposerFile {

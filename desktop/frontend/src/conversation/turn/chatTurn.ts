@@ -5,10 +5,10 @@ import type { LocaleStrings } from "../../i18n/types";
 import { ChatHttpError, type ChatImage, type ChatStreamHandlers } from "../../service/chatTypes";
 import type { ChatWorkspace, SendChatMessageParams } from "../chatApi";
 import type { TurnSettings } from "../composer/agentSettings";
-import type { ComposerCore, ComposerFile, SendOptions, ToolSwitches } from "./composerCore";
+import type { ComposerFile, ParsedAttachments } from "../attachments/composerFile";
+import type { ComposerCore, SendOptions, ToolSwitches } from "./composerCore";
 import type { RunStateAccess } from "./runState";
 import type { Stage } from "./stage";
-import type { TurnRunsDeps } from "./turnRuns";
 
 export interface TurnFiles {
   /** The text read out of the attached files. */
@@ -19,11 +19,18 @@ export interface TurnFiles {
   files: ComposerFile[];
 }
 
+/** What reading a turn's files needs of the screen's services. */
+export interface TurnFileDeps {
+  parseAttachments(files: ComposerFile[]): Promise<ParsedAttachments>;
+  fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage>;
+  notify(text: string, tone: "success" | "error" | "info"): void;
+}
+
 export interface TurnFileSources {
   composer: ComposerCore;
   runs: RunStateAccess;
   stage: Stage;
-  deps: Pick<TurnRunsDeps, "parseAttachments" | "fetchImageAttachment" | "notify">;
+  deps: TurnFileDeps;
   strings: LocaleStrings;
 }
 

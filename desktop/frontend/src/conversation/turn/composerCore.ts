@@ -2,9 +2,9 @@
 // while a turn runs wait in the queue and go out one by one when the screen is idle again; the
 // agent-required notice and its resend.
 
-import type { ChatImage } from "../../service/chatTypes";
 import { clearDirectModel } from "../direct/directModel";
 import { fenceCodeRuns } from "../../rich/codeDetection";
+import type { ComposerFile } from "../attachments/composerFile";
 import { releaseUrls } from "../attachments/pendingAttachments";
 import { Store } from "../../service/store";
 
@@ -28,23 +28,6 @@ export interface QueuedText {
   text: string;
   /** What the service gets, its code lines fenced. */
   fenced: string;
-}
-
-export interface ComposerFile {
-  name: string;
-  type: string;
-  file: Blob;
-  /** A local object address for previews, let go when the file leaves the composer. */
-  url?: string | null;
-  isImage?: boolean;
-  /** Read when it was chosen ("ready", with `parsed`), or still being read. */
-  parseStatus?: "parsing" | "ready";
-  parsed?: ParsedAttachments;
-}
-
-export interface ParsedAttachments {
-  text: string;
-  images: ChatImage[];
 }
 
 export interface SendOptions {

@@ -1,9 +1,11 @@
 // Background tasks that a task turn handed to an agent of the service: each card's state is asked
 // for every few seconds until the task finished, failed or was cancelled.
 
-import type { BackgroundTask } from "../../account/backgroundAgents";
-import type { TaskTurnClient } from "./turnRuns";
+import type { BackgroundAgentClient, BackgroundTask } from "../../account/backgroundAgents";
 import { Store } from "../../service/store";
+
+/** What a task turn uses of the background agents' client; the approval dialog answers through `decide`. */
+export type TaskTurnClient = Pick<BackgroundAgentClient, "submit" | "task" | "decide"> & Partial<Pick<BackgroundAgentClient, "overview">>;
 
 export const TASK_POLL_MS = 4_000;
 const FINISHED_TASK = new Set(["completed", "failed", "cancelled"]);

@@ -42,16 +42,17 @@ import {
 } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
 import { runClientActionsWith, type ActionTurn } from "../../service/clientActions";
-import { visibleText, type ComposerCore, type ComposerFile, type ParsedAttachments, type SendOptions } from "./composerCore";
+import type { ComposerFile, ParsedAttachments } from "../attachments/composerFile";
+import { visibleText, type ComposerCore, type SendOptions } from "./composerCore";
 import type { SessionCore } from "./sessionCore";
 import { unstoredAgentSettings, type TurnSettings } from "../composer/agentSettings";
 import { Store } from "../../service/store";
-import { chatRequest, readTurnFiles, sendWithRenewal } from "./chatTurn";
+import { chatRequest, readTurnFiles, sendWithRenewal, type TurnFileDeps } from "./chatTurn";
 import { Conversations, type ConversationDeps } from "./conversations";
 import { errorMessage, newUuid, type ChatMessage, type RunState, type RunStateAccess, type StoredResult } from "./runState";
 import { Stage, type StageDeps } from "./stage";
 import { richPanelHandlers } from "./richPanelHandlers";
-import type { TaskPolling } from "./taskPolling";
+import type { TaskPolling, TaskTurnClient } from "./taskPolling";
 import { recordOfLastAnswer, type ActivityRecord } from "../history/activityRecords";
 import { uploadBadges, type TurnUploads, type TurnVoice } from "./turnUploads";
 
@@ -59,21 +60,15 @@ const IMAGE_TITLE_CHARS = 80;
 /** The settings a turn sends when its driver keeps none: the values nothing stored reads as. */
 const NO_STORED_SETTINGS = unstoredAgentSettings();
 
-/** What a task turn uses of the background agents' client; the approval dialog answers through `decide`. */
-export type TaskTurnClient = Pick<BackgroundAgentClient, "submit" | "task" | "decide"> & Partial<Pick<BackgroundAgentClient, "overview">>;
-
-export interface TurnRunsDeps extends ConversationDeps, StageDeps {
+export interface TurnRunsDeps extends ConversationDeps, StageDeps, TurnFileDeps {
   sendChatMessage(p: SendChatMessageParams): Promise<string>;
   postToolResult(p: PostToolResultParams): Promise<string>;
   cancelToolResult(sessionId: string, actionId: string, accessToken: string | null): Promise<void>;
   closeChatTask(sessionId: string, accessToken: string | null): Promise<void>;
   generateImage(p: { accessToken: string | null; prompt: string; sessionId: string; signal?: AbortSignal }): Promise<GeneratedImage>;
-  fetchImageAttachment(p: { accessToken: string | null; imageId: string; filename: string }): Promise<ChatImage>;
   createBackgroundAgentClient(accessToken: string | null): TaskTurnClient;
   /** Keeps what the agent did in an answer once its run has ended. */
   saveActivityRecord?(chatId: string, record: ActivityRecord): void;
-  parseAttachments(files: ComposerFile[]): Promise<ParsedAttachments>;
-  notify(text: string, tone: "success" | "error" | "info"): void;
   strings(): LocaleStrings;
   /** The background model chosen in the account; "default" when none. */
   backgroundModel?(): string;
