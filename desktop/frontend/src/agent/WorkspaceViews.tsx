@@ -22,7 +22,7 @@ import {
   type DirEntry,
   type Workspace,
 } from "./workspace";
-import { WORKSPACE_TEXTS } from "./workspaceTexts";
+import { WORKSPACE_TEXTS } from "../i18n/areas/workspace";
 
 function useRefreshCounter(): number {
   return useSyncExternalStore(workspaceRefresh.subscribe, workspaceRefresh.get);

@@ -9,10 +9,10 @@ import type { ActivityEntry, ActivityStatus } from "../shell/activityEntry";
 import { hostOf, REVIT_TARGETS, serverDisplayNameOf } from "./permissionPrompt";
 import { humanizeToolName, parseMcpToolName, toArgsObject } from "./toolDispatch";
 import { splitLines } from "./workspace";
-import { ACTIVITY_VERBS, CHECKING_PREFIX, CHECKING_REVIT, REVIT_STATUS, type ActivityLocale } from "./activityTexts";
+import { ACTIVITY_VERBS, CHECKING_PREFIX, CHECKING_REVIT, REVIT_STATUS, type ActivityLocale } from "../i18n/areas/activity";
 
-export type { ActivityLocale } from "./activityTexts";
-export { ACTIVITY_VERBS, activityLocale } from "./activityTexts";
+export type { ActivityLocale } from "../i18n/areas/activity";
+export { ACTIVITY_VERBS, activityLocale } from "../i18n/areas/activity";
 
 export type { ActivityEntry, ActivityStatus } from "../shell/activityEntry";
 export type ActivityKind = "read" | "change" | "command" | "other";

@@ -10,7 +10,7 @@ import { useLocale } from "../i18n/locale";
 import { activityLocale } from "../agent/activity";
 import { agentText, statusTextKey } from "../account/backgroundAgents";
 import { ActivityPanel } from "../agent/ActivityView";
-import { WORKSPACE_TEXTS } from "../agent/workspaceTexts";
+import { WORKSPACE_TEXTS } from "../i18n/areas/workspace";
 import { ChatMarkdown } from "../rich/ChatMarkdown";
 import { MessageCopyRow } from "../rich/MessageCopyRow";
 import type { ChatMessage } from "../conversation/turnDriver";

@@ -8,12 +8,12 @@ import { resetBundledRuntime } from "./catalog";
 import type { CatalogEntry } from "../mcp/connectorService";
 import { installFakeMcpHost, type FakeMcpHost } from "../mcp/fakeMcpHost";
 import { featuredIndex, mainButtonLabel } from "./hubModel";
-import { HUB_TEXTS } from "./hubTexts";
+import { HUB_TEXTS } from "../i18n/areas/integrationsHub";
 import { IntegrationsHub } from "./IntegrationsHub";
 import { loadMcpServers, saveMcpServers } from "../mcp/mcpServerList";
 import { resetSecretsCache } from "../mcp/mcpSecrets";
 import * as flows from "./setupFlows";
-import { FLOW_TEXTS } from "./flowTexts";
+import { FLOW_TEXTS } from "../i18n/areas/integrationFlows";
 import { TOAST_DURATION_MS } from "../shell/toast/ToastProvider";
 import { TEST_WAIT_MS } from "../test/waits";
 

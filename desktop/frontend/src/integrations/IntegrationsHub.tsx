@@ -8,7 +8,7 @@ import { integrationKind, getBundledRuntime, isHttpEntry, onWindows, transportFa
 import { fetchMcpCatalog, readAccountStatus, type CatalogEntry } from "../mcp/connectorService";
 import { connectorState, loadInstalled, migrateInstalled, setConnectionStatus, setServerEnabled } from "./connectorStore";
 import { featuredIndex, initialEnvForm, mainButtonLabel, type FlowPhase } from "./hubModel";
-import { HUB_TEXTS, type HubTexts, type StepDone } from "./hubTexts";
+import { HUB_TEXTS, type HubTexts, type StepDone } from "../i18n/areas/integrationsHub";
 import { probeMcpServer } from "../mcp/mcpProbe";
 import {
   findMcpServer,
@@ -584,7 +584,7 @@ export function PluginsPanel({ onToast }: { onToast: ToastFn }) {
     setProbing((p) => new Set(p).add(server.id));
     try {
       const probe = await probeMcpServer(findMcpServer(server.id) ?? server);
-      onToast({ type: "success", title: HUB_CONNECTED[localeOf(t)](server.display_name), message: t.toolsReady(probe.tools.length) });
+      onToast({ type: "success", title: t.serverConnected(server.display_name), message: t.toolsReady(probe.tools.length) });
     } catch (err) {
       fail(t.couldNotConnectTo(server.display_name), err);
     } finally {
@@ -695,6 +695,3 @@ export function PluginsPanel({ onToast }: { onToast: ToastFn }) {
     </section>
   );
 }
-
-const HUB_CONNECTED = { en: (n: string) => `${n} connected`, es: (n: string) => `${n} conectado` };
-const localeOf = (t: HubTexts): "en" | "es" => (t === HUB_TEXTS.es ? "es" : "en");

@@ -3,7 +3,7 @@
 import { applyServerDirEnv, catalogDefaultEnv, isHttpEntry, type BundledRuntime, type Env } from "./catalog";
 import type { CatalogEntry } from "../mcp/connectorService";
 import type { ConnectorState } from "./connectorStore";
-import type { HubTexts } from "./hubTexts";
+import type { HubTexts } from "../i18n/areas/integrationsHub";
 import type { McpServerConfig } from "../mcp/mcpServerList";
 import type { BuildProgress } from "./setupFlows";
 

@@ -10,7 +10,7 @@ import { HostNotReady, mcpErrorKind } from "../mcp/connectorErrors";
 import type { CatalogEntry } from "../mcp/connectorService";
 import { connectorState, installedRecord } from "./connectorStore";
 import { installFakeMcpHost, type FakeMcpHost } from "../mcp/fakeMcpHost";
-import { FLOW_TEXTS } from "./flowTexts";
+import { FLOW_TEXTS } from "../i18n/areas/integrationFlows";
 import { normalizeAutodeskStatus } from "../mcp/hostReady";
 import { loadMcpServers, saveMcpServers, type McpServerConfig } from "../mcp/mcpServerList";
 import { resetSecretsCache } from "../mcp/mcpSecrets";

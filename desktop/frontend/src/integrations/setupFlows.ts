@@ -34,7 +34,7 @@ import {
   updateLaunchFromCatalog,
   updateServerEnv,
 } from "./connectorStore";
-import { FLOW_TEXTS, type FlowTexts } from "./flowTexts";
+import { FLOW_TEXTS, type FlowTexts } from "../i18n/areas/integrationFlows";
 import { AUTODESK_LAUNCH_ARG, bestTierExecutable, checkHostReady, normalizeAutodeskInstall, readAutodeskStatus, type AutodeskStatus } from "../mcp/hostReady";
 import { isUserAccountEntry } from "./machineAccounts";
 import { mcpConnect, mcpDisconnect, mcpForgetAccount, withTimeout } from "../mcp/mcpHost";

@@ -2,11 +2,12 @@
 // read from an error's name, code, message and causes (`mcpErrorKind`), and the texts each kind shows
 // on the integrations screen and in the chat.
 
+import { CONNECTOR_ERROR_TEXTS, type ErrorForm } from "../i18n/areas/connectors";
 import type { LocaleCode } from "../i18n/types";
 
 export type HostNotReadyCode = "not_installed" | "needs_update" | "host_down";
 export type McpErrorKind = "not_installed" | "needs_update" | "app_closed" | "bad_address" | "sign_in" | "network" | "generic";
-export type ErrorForm = "screen" | "chat";
+export type { ErrorForm };
 
 const NOT_READY_TEXT: Record<HostNotReadyCode, string> = {
   not_installed: "Install the connector before connecting.",
@@ -59,33 +60,8 @@ export function mcpErrorKind(err: unknown, remote: boolean): McpErrorKind {
   return "generic";
 }
 
-type Texts = Record<McpErrorKind, (app: string, form: ErrorForm) => string>;
-
-const pick = (form: ErrorForm, screen: string, chat: string) => (form === "screen" ? screen : chat);
-
-const ERROR_TEXTS: Record<LocaleCode, Texts> = {
-  en: {
-    app_closed: (app, f) => `${app} isn't open or isn't answering. Open it, then ${pick(f, "press Try again", "send your message again")}.`,
-    not_installed: (app) => `${app} still needs to be set up on this computer. Open Integrations → ${app} and press Connect.`,
-    needs_update: (app) =>
-      `${app} needs an update first: the installed add-in freezes the app when it creates elements. Close the app, open Integrations → ${app} and press Connect.`,
-    sign_in: (_app, f) => `Your Corvantis session needs a moment to renew. ${pick(f, "Press Try again.", "Send your message again.")}`,
-    network: (_app, f) => `There's no internet connection. Check your network, then ${pick(f, "press Try again", "send your message again")}.`,
-    bad_address: (app) => `The address saved for ${app} can't be used. Uninstall it and connect it again.`,
-    generic: (app, f) => `We couldn't connect ${app}. ${pick(f, "Press Try again.", "Send your message again.")}`,
-  },
-  es: {
-    app_closed: (app, f) => `${app} no está abierto o no responde. Ábrelo y ${pick(f, "pulsa Reintentar", "vuelve a enviar tu mensaje")}.`,
-    not_installed: (app) => `Falta preparar ${app} en este equipo. Ve a Integraciones → ${app} y pulsa Conectar.`,
-    needs_update: (app) =>
-      `${app} necesita actualizarse antes: el add-in instalado congela la aplicación al crear elementos. Cierra la aplicación, ve a Integraciones → ${app} y pulsa Conectar.`,
-    sign_in: (_app, f) => `Tu sesión de Corvantis necesita renovarse un momento. ${pick(f, "Pulsa Reintentar.", "Vuelve a enviar tu mensaje.")}`,
-    network: (_app, f) => `No hay conexión a internet. Revisa tu red y ${pick(f, "pulsa Reintentar", "vuelve a enviar tu mensaje")}.`,
-    bad_address: (app) => `La dirección guardada para ${app} no se puede usar. Desinstálalo y vuelve a conectarlo.`,
-    generic: (app, f) => `No pudimos conectar ${app}. ${pick(f, "Pulsa Reintentar.", "Vuelve a enviar tu mensaje.")}`,
-  },
-};
-
 export function connectorErrorText(kind: McpErrorKind, app: string, form: ErrorForm, locale: LocaleCode): string {
-  return ERROR_TEXTS[locale][kind](app, form);
+  // Every kind this side names must have its text: the assignment fails to compile for a kind without one.
+  const texts: Readonly<Record<McpErrorKind, (app: string, form: ErrorForm) => string>> = CONNECTOR_ERROR_TEXTS[locale];
+  return texts[kind](app, form);
 }

@@ -2,6 +2,7 @@
 // connector error text in its chat form.
 
 import type { McpSyncResult } from "../service/chatTypes";
+import { SYNC_NOTICE_TEXTS } from "../i18n/areas/connectors";
 import type { LocaleCode } from "../i18n/types";
 import { connectorErrorText, HostNotReady, mcpErrorKind } from "./connectorErrors";
 
@@ -21,14 +22,9 @@ export interface SyncNotice {
   message: string;
 }
 
-const NOTICE = {
-  en: { ready: (names: string) => `${names} ready to use`, failed: (names: string) => `We couldn't connect ${names}` },
-  es: { ready: (names: string) => `${names} listo para usar`, failed: (names: string) => `No pudimos conectar ${names}` },
-};
-
 export function formatMcpSyncNotice(result: SyncResult, locale: LocaleCode): SyncNotice | null {
   if (result.skipped || !result.results.length) return null;
-  const t = NOTICE[locale];
+  const t = SYNC_NOTICE_TEXTS[locale];
   const good = result.results.filter((r) => r.ok);
   const bad = result.results.filter((r) => !r.ok);
   const names = (list: SyncResultLine[]) => list.map((r) => r.displayName).join(", ");

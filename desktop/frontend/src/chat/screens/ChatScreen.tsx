@@ -7,7 +7,7 @@ import { useAccount } from "../../account/accountHooks";
 import { activityLocale } from "../../agent/activity";
 import { ActionStatusLine, ActivitySpinner, LiveActivity, StopButton, TodoList } from "../../agent/ActivityView";
 import { PermissionModal, UndoOffer } from "../PermissionModal";
-import { WORKSPACE_TEXTS } from "../../agent/workspaceTexts";
+import { WORKSPACE_TEXTS } from "../../i18n/areas/workspace";
 import { HeroLensOrb } from "../../shell/lensOrb/HeroLensOrb";
 import { useToast } from "../../shell/toast/ToastProvider";
 import { pacedStore, useChatCores, useComposer, useRun } from "../chatHooks";

@@ -1,5 +1,5 @@
 // The set-up flows' toasts, in English and Spanish.
-import type { LocaleCode } from "../i18n/types";
+import type { LocaleCode } from "../types";
 
 export interface FlowTexts {
   installed(name: string): string;

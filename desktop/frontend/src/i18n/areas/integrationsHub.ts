@@ -1,7 +1,6 @@
 // The integrations hub's texts in English and Spanish: the screens' labels, and per kind of
 // integration its guide, description, security note, environment labels and examples.
-import type { LocaleCode } from "../i18n/types";
-import type { IntegrationKind } from "./catalog";
+import type { LocaleCode } from "../types";
 
 export type StepDone = "installed" | "connected" | null;
 
@@ -83,12 +82,13 @@ export interface HubTexts {
   pluginInactive: string;
   comingSoon: string;
   skillsBody: string;
-  kinds: Record<IntegrationKind, KindTexts>;
+  serverConnected(name: string): string;
+  kinds: Record<HubKind, KindTexts>;
 }
 
 const BUILD_FLAGS = "-ModelContextProtocolStartServer -ModelContextProtocolPort=8123";
 
-const EN_KINDS: Record<IntegrationKind, KindTexts> = {
+const EN_KINDS = {
   blender: {
     requirements: ["Blender 5.1 or newer", "Windows"],
     steps: [
@@ -194,9 +194,12 @@ const EN_KINDS: Record<IntegrationKind, KindTexts> = {
     envLabels: { MCP_HTTP_URL: "Canva MCP URL" },
     examples: ["Find my Canva designs about the sales presentation", "Create an Instagram post design about a sale", "Export my latest design as a PDF"],
   },
-};
+} satisfies Record<string, KindTexts>;
 
-const ES_KINDS: Record<IntegrationKind, KindTexts> = {
+/** The kinds of integration the hub has texts for: the catalog's kinds are checked against these where the hub reads them. */
+export type HubKind = keyof typeof EN_KINDS;
+
+const ES_KINDS: Record<HubKind, KindTexts> = {
   blender: {
     requirements: ["Blender 5.1 o superior", "Windows"],
     steps: [
@@ -380,6 +383,7 @@ export const HUB_TEXTS: Readonly<Record<LocaleCode, HubTexts>> = {
     pluginRemoved: "Plugin removed",
     toolsReady: (n) => (n === 1 ? `${n} tool ready` : `${n} tools ready`),
     couldNotConnectTo: (n) => `Couldn't connect to ${n}`,
+    serverConnected: (n) => `${n} connected`,
     pluginInactive: "Plugin inactive",
     comingSoon: "Coming soon",
     skillsBody: "You will be able to enable skills that shape how Norwenthal responds — separate from MCP connectors that run tools on your machine.",
@@ -451,6 +455,7 @@ export const HUB_TEXTS: Readonly<Record<LocaleCode, HubTexts>> = {
     pluginRemoved: "Plugin eliminado",
     toolsReady: (n) => (n === 1 ? `${n} herramienta lista` : `${n} herramientas listas`),
     couldNotConnectTo: (n) => `No se pudo conectar a ${n}`,
+    serverConnected: (n) => `${n} conectado`,
     pluginInactive: "Plugin inactivo",
     comingSoon: "Próximamente",
     skillsBody: "Podrás activar skills que moldeen cómo responde Norwenthal — aparte de los conectores MCP que ejecutan herramientas en tu equipo.",

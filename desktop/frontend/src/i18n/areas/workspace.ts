@@ -1,5 +1,5 @@
 // Texts of the activity and project screens that the shared string tables have no key for.
-import type { ActivityLocale } from "./activityTexts";
+import type { ActivityLocale } from "./activity";
 
 export interface WorkspaceTexts {
   todosLabel: string;
