@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { SIGN_IN_ERROR_CODES } from "../service/signInError";
 import { LOCALES } from "./locale";
 import fixture from "./messageTexts.fixture.json";
 import keyList from "./stringKeys.fixture.json";
@@ -63,15 +62,13 @@ describe("both tables", () => {
     }
   });
 
-  it("have the lists at three and seven items and a text for each sign-in error code", () => {
+  it("have the lists at three and seven items and no sign-in error text for an unknown code", () => {
     for (const table of [en, es]) {
       expect(table.projectsIntroPoints).toHaveLength(3);
       expect(table.updateReleaseNotes).toHaveLength(7);
-      for (const code of SIGN_IN_ERROR_CODES) expect(table.loginError(code)).not.toBe("");
       expect(table.loginError("something_else")).toBe("");
       expect(table.loginError("toString")).toBe("");
     }
-    expect(SIGN_IN_ERROR_CODES).toHaveLength(9);
   });
 
   it("carry the meta entries", () => {

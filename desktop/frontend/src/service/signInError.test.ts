@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { SignInStepRequired, signInErrorKind, type SignInErrorCode } from "./signInError";
+import { LOCALES } from "../i18n/locale";
+import { SIGN_IN_ERROR_CODES, SignInStepRequired, signInErrorKind, type SignInErrorCode } from "./signInError";
 
 describe("signInErrorKind", () => {
   const step = (s: string) => new SignInStepRequired(s);
@@ -31,5 +32,14 @@ describe("signInErrorKind", () => {
   ];
   it.each(cases)("%s", (_name, error, expected) => {
     expect(signInErrorKind(error)).toBe(expected);
+  });
+});
+
+describe("the sign-in error codes", () => {
+  it("are nine, each with a text in both languages", () => {
+    expect(SIGN_IN_ERROR_CODES).toHaveLength(9);
+    for (const table of [LOCALES.en, LOCALES.es]) {
+      for (const code of SIGN_IN_ERROR_CODES) expect(table.loginError(code)).not.toBe("");
+    }
   });
 });

@@ -1,6 +1,5 @@
 // Sign-in, the re-authentication sheet, account settings and the provider key.
 // English and Spanish side by side; the area's type holds both to the same keys.
-import type { SignInErrorCode } from "../../service/signInError";
 import { textOfCode } from "../textForms";
 
 const LOGIN_ERRORS_EN: Record<string, string> = {
@@ -132,8 +131,8 @@ export interface AccountStrings {
   signInWaitingBrowser: string;
   signInCancel: string;
   signInSocialFailed: string;
-  /** Text of a sign-in error code; an unknown code gives the empty string. */
-  loginError: (code: SignInErrorCode | string) => string;
+  /** Text of a sign-in error code (as the service's sign-in classifier names them); an unknown code gives the empty string. */
+  loginError: (code: string) => string;
   loginFailed: string;
   reconnecting: string;
   sessionExpired: string;
