@@ -21,7 +21,7 @@ import { AgentHttpError, createBackgroundAgentClient } from "../account/backgrou
 import type { TaskTurnClient } from "./turn/taskPolling";
 import type { ComposerFile } from "./attachments/composerFile";
 import type { ConversationSummary as HistoryItem } from "./history/historyRequests";
-import { TurnDriver, type TurnDriverDeps } from "./turnDriver";
+import { runClientActionsWith, TurnDriver, type TurnDriverDeps } from "./turnDriver";
 import { deferred, type Deferred } from "../test/deferred";
 
 const flush = async () => {
@@ -72,7 +72,11 @@ function harness(overrides: Partial<TurnDriverDeps> = {}, strings: LocaleStrings
       throw new Error("no agents here");
     },
     listConversations: async () => history,
+    deleteConversation: async () => {
+      throw new Error("delete is not available in this build");
+    },
     loadMessages: async () => [],
+    runClientActions: runClientActionsWith({}),
     parseAttachments: async () => ({ text: "", images: [] }),
     notify: (text) => notices.push(text),
     strings: () => strings,

@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { configureChatProtocol, resetChatProtocol } from "../service/chatDeps";
 import { resetClientContextCache } from "../service/clientContext";
-import { TurnDriver } from "./turnDriver";
+import { runClientActionsWith, TurnDriver } from "./turnDriver";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { protocolTurnDeps } from "../test/loopDeps";
 import { agentTurnWorkspace } from "../agent/agentSession";
@@ -63,7 +63,11 @@ afterAll(async () => {
 
 async function agentTurn(chatId: string): Promise<Record<string, unknown> | null> {
   const driver = new TurnDriver(
-    protocolTurnDeps(undefined, { getAccessToken: async () => ({ token: TOKEN, status: "ok" }), newId: () => chatId, workspaceFor: agentTurnWorkspace }),
+    protocolTurnDeps(runClientActionsWith({}), {
+      getAccessToken: async () => ({ token: TOKEN, status: "ok" }),
+      newId: () => chatId,
+      workspaceFor: agentTurnWorkspace,
+    }),
     { token: TOKEN, agentMode: true },
   );
   try {

@@ -2,7 +2,7 @@
 // recorded and stays open until the test ends it.
 import type { SendChatMessageParams } from "../conversation/chatApi";
 import { AgentSettingsStore } from "../conversation/composer/agentSettings";
-import { TurnDriver, type ChatMessage, type TurnDriverDeps } from "../conversation/turnDriver";
+import { runClientActionsWith, TurnDriver, type ChatMessage, type TurnDriverDeps } from "../conversation/turnDriver";
 import type { UsageRecord } from "../account/usageRecord";
 import { en } from "../i18n/tables";
 
@@ -77,7 +77,11 @@ export function fakeTurnDriver(
       throw new Error("no agents here");
     },
     listConversations: async () => [],
+    deleteConversation: async () => {
+      throw new Error("delete is not available in this build");
+    },
     loadMessages: async () => [],
+    runClientActions: runClientActionsWith({}),
     parseAttachments: async () => ({ text: "", images: [] }),
     notify: (text) => notices.push(text),
     strings: () => en,

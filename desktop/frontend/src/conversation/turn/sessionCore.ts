@@ -24,7 +24,7 @@ export interface SessionDeps {
   getAccessToken: GetAccessToken;
   listConversations(accessToken: string): Promise<ConversationSummary[]>;
   /** Deletes a conversation on the service; a refusal rejects. */
-  deleteConversation?(accessToken: string, id: string): Promise<void>;
+  deleteConversation(accessToken: string, id: string): Promise<void>;
   strings(): LocaleStrings;
   /** The e-mail of the signed-in account (the cached profile's), for the re-authentication form. */
   accountEmail(): string;
@@ -162,7 +162,6 @@ export class SessionCore extends Store<SessionState> {
     this.listGeneration++;
     if (this.state.historyLoading) this.set({ historyLoading: false });
     try {
-      if (!this.deps.deleteConversation) throw new Error("delete is not available in this build");
       await this.deps.deleteConversation(token, id);
     } catch (err) {
       console.warn("Delete conversation failed:", err);

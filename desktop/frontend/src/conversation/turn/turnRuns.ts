@@ -41,7 +41,7 @@ import {
   type Decision,
 } from "../../account/backgroundAgents";
 import type { GeneratedImage } from "../turnClients";
-import { runClientActionsWith, type ActionTurn } from "../../service/clientActions";
+import type { ActionTurn } from "../../service/clientActions";
 import type { ComposerFile, ParsedAttachments } from "../attachments/composerFile";
 import { visibleText, type ComposerCore, type SendOptions } from "./composerCore";
 import type { SessionCore } from "./sessionCore";
@@ -82,8 +82,8 @@ export interface TurnRunsDeps extends ConversationDeps, StageDeps, TurnFileDeps 
   onTurnStart?(chatId: string): void;
   /** The chat's workspace for an agent turn, its instructions and tree read afresh; null when it has none. */
   workspaceFor?(chatId: string): Promise<ChatWorkspace | null>;
-  /** The client-action loop; without one every action is answered as not available here. */
-  runClientActions?(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
+  /** The client-action loop: the agent's in the program, a table of handlers in tests. */
+  runClientActions(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
   /** The key a task submit goes with; the agents' client's own form by default. */
   newIdempotencyKey?(): string;
   now?(): number;
@@ -125,7 +125,6 @@ export class TurnRuns extends Store<RunState> {
   private readonly session: SessionCore;
   private readonly composer: ComposerCore;
   private readonly tasks: TaskPolling;
-  private readonly runActions: (turn: ActionTurn, actions: ClientAction[]) => Promise<void>;
 
   private generation = 0;
   private inFlight = false;
@@ -168,7 +167,6 @@ export class TurnRuns extends Store<RunState> {
     this.session = peers.session;
     this.composer = peers.composer;
     this.tasks = peers.tasks;
-    this.runActions = deps.runClientActions ?? runClientActionsWith({});
     const access = (this.access = { getState: this.getState, set: (patch) => this.set(patch) });
     this.stage = new Stage(access, this.composer, deps);
     this.conversations = new Conversations(
@@ -748,7 +746,7 @@ export class TurnRuns extends Store<RunState> {
 
   private async runClientActions(gen: number, chatId: string, signal: AbortSignal, actions: ClientAction[]): Promise<void> {
     if (gen !== this.generation) return;
-    return this.runActions(this.actionTurn(gen, chatId, signal), actions);
+    return this.deps.runClientActions(this.actionTurn(gen, chatId, signal), actions);
   }
 
   private async postWithRefresh(
