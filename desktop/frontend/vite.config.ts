@@ -37,8 +37,8 @@ const NODE_TESTS = [
   "src/service/store.test.ts",
   "src/service/streamEvents.test.ts",
   "src/shell/orb.test.ts",
-  "src/shell/lensOrb/lensAsset.test.ts",
-  "src/shell/wallpaper/prismAsset.test.ts",
+  "src/look/lensOrb/lensAsset.test.ts",
+  "src/look/wallpaper/prismAsset.test.ts",
 ];
 
 export default defineConfig({

@@ -6,7 +6,7 @@
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 FRONTEND="$(cd "$HERE/../../desktop/frontend" && pwd)"
-PHOTOS="$FRONTEND/src/shell/wallpaper/images"
+PHOTOS="$FRONTEND/src/look/wallpaper/images"
 BACKDROP="$FRONTEND/public/backdrop"
 GLTF="$FRONTEND/public/gltf"
 WORK="$(mktemp -d)"

@@ -4,11 +4,11 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { boot } from "./boot";
 import { setBridge } from "./shell/bridge";
 import { installFakeShell } from "./shell/fakeShell";
-import { CHAT_BUBBLES_KEY } from "./shell/theme/themeStore";
-import { hydrateWallpaper } from "./shell/wallpaper/wallpaperStore";
+import { CHAT_BUBBLES_KEY } from "./look/theme/themeStore";
+import { hydrateWallpaper } from "./look/wallpaper/wallpaperStore";
 
-vi.mock("./shell/wallpaper/wallpaperStore", async (original) => ({
-  ...(await original<typeof import("./shell/wallpaper/wallpaperStore")>()),
+vi.mock("./look/wallpaper/wallpaperStore", async (original) => ({
+  ...(await original<typeof import("./look/wallpaper/wallpaperStore")>()),
   hydrateWallpaper: vi.fn(async () => {}),
 }));
 

@@ -3,11 +3,11 @@
 import { StrictMode, type ComponentType } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { isOrbWindow } from "./shell/orb";
-import { ThemeProvider } from "./shell/theme/ThemeProvider";
-import { applyChatBubbleStyle, applyChatSheet, readChatBubbleStyle, readChatSheet } from "./shell/theme/themeStore";
-import { ToastProvider } from "./shell/toast/ToastProvider";
-import { preloadPrismModel } from "./shell/wallpaper/prismPreload";
-import { hydrateWallpaper, installWallpaperTestHook } from "./shell/wallpaper/wallpaperStore";
+import { ThemeProvider } from "./look/theme/ThemeProvider";
+import { applyChatBubbleStyle, applyChatSheet, readChatBubbleStyle, readChatSheet } from "./look/theme/themeStore";
+import { ToastProvider } from "./look/toast/ToastProvider";
+import { preloadPrismModel } from "./look/wallpaper/prismPreload";
+import { hydrateWallpaper, installWallpaperTestHook } from "./look/wallpaper/wallpaperStore";
 
 export async function boot(rootElement: HTMLElement): Promise<Root> {
   const orb = await isOrbWindow();

@@ -8,7 +8,7 @@ import { sendChatMessage } from "../../src/conversation/chatApi";
 import { configureChatProtocol } from "../../src/service/chatDeps";
 import { ChatMessages } from "../../src/chat/ChatMessages";
 import type { ChatMessage } from "../../src/chat/chatServices";
-import { ToastProvider } from "../../src/shell/toast/ToastProvider";
+import { ToastProvider } from "../../src/look/toast/ToastProvider";
 
 configureChatProtocol({
   getClientContext: async () => ({ os: "windows", home_dir: "C:\\Users\\ana", desktop_dir: "", downloads_dir: "", username: "ana" }),

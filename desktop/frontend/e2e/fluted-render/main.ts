@@ -1,8 +1,8 @@
 // Renders the fluted-glass scene over a synthetic picture into a 256 × 256 box and hands back its
 // pixels, for comparison with the reference arithmetic in the test.
 import * as THREE from "three";
-import { browserFlutedHost, startFlutedGlass, type FlutedGlass } from "../../src/shell/wallpaper/flutedGlass";
-import { FLUTED_PRESETS, type FlutedPreset } from "../../src/shell/wallpaper/flutedPresets";
+import { browserFlutedHost, startFlutedGlass, type FlutedGlass } from "../../src/look/wallpaper/flutedGlass";
+import { FLUTED_PRESETS, type FlutedPreset } from "../../src/look/wallpaper/flutedPresets";
 
 const SIZE = 256;
 

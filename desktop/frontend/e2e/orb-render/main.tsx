@@ -1,9 +1,9 @@
 // The orb's two renderings on their own: the flat wave glow drawn at a chosen time and read back, and
 // the lens scene mounted as the main window mounts it.
 import { createRoot } from "react-dom/client";
-import { HeroLensOrb } from "../../src/shell/lensOrb/HeroLensOrb";
-import { createFlatGlow, FLAT_CONTEXT_ATTRIBUTES } from "../../src/shell/lensOrb/flatGlow";
-import { ORB_WAVE_PRESET } from "../../src/shell/lensOrb/waveGlow";
+import { HeroLensOrb } from "../../src/look/lensOrb/HeroLensOrb";
+import { createFlatGlow, FLAT_CONTEXT_ATTRIBUTES } from "../../src/look/lensOrb/flatGlow";
+import { ORB_WAVE_PRESET } from "../../src/look/lensOrb/waveGlow";
 
 declare global {
   interface Window {

@@ -12,7 +12,7 @@ import { AccountProvider, useAccount, useAccountCore } from "../../src/account/a
 import type { AccountProfile } from "../../src/account/profile";
 import { en } from "../../src/i18n/tables";
 import { useLocale } from "../../src/i18n/locale";
-import { ToastProvider, useToast } from "../../src/shell/toast/ToastProvider";
+import { ToastProvider, useToast } from "../../src/look/toast/ToastProvider";
 
 const token = new URLSearchParams(location.search).get("token");
 const signedIn: AccountProfile = { displayName: "Ana Ruiz", email: "ana@corvantis.test", photoURL: null, initials: "AR" };

@@ -20,9 +20,9 @@ import { TaskApprovalDialog } from "../../src/chat/TaskApprovalDialog";
 import { TurnDriver } from "../../src/conversation/turnDriver";
 import { en } from "../../src/i18n/tables";
 import { AccountHub } from "../../src/chat/hub/AccountHub";
-import { ThemeProvider } from "../../src/shell/theme/ThemeProvider";
-import { THEME_CONFIG } from "../../src/shell/theme/themeStore";
-import { ToastProvider, useToast } from "../../src/shell/toast/ToastProvider";
+import { ThemeProvider } from "../../src/look/theme/ThemeProvider";
+import { THEME_CONFIG } from "../../src/look/theme/themeStore";
+import { ToastProvider, useToast } from "../../src/look/toast/ToastProvider";
 
 const params = new URLSearchParams(location.search);
 const token = params.get("token");

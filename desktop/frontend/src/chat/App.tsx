@@ -8,7 +8,7 @@ import { useLocale } from "../i18n/locale";
 import { isDesktopShell } from "../shell/bridge";
 import { watchLinks } from "../shell/deepLinks";
 import { receiveSocialLinks } from "../rich/social/socialLinks";
-import { WallpaperLayer } from "../shell/wallpaper/WallpaperLayer";
+import { WallpaperLayer } from "../look/wallpaper/WallpaperLayer";
 import { ChatCoresProvider } from "./chatHooks";
 import { useCoreSlice } from "../service/coreSlice";
 import { defaultChatServices, type ChatServices } from "./chatServices";
@@ -43,7 +43,7 @@ const SCREENS: readonly Screen[] = [
 
 // The hub and the update prompt are chunks of their own: most runs never show them.
 const AccountHubOverlay = lazy(() => import("./hub/AccountHub"));
-const UpdatePrompt = lazy(() => import("../shell/update/UpdatePrompt"));
+const UpdatePrompt = lazy(() => import("./update/UpdatePrompt"));
 
 const MemoTitleBar = memo(TitleBar);
 

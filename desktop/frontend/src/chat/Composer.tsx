@@ -9,7 +9,7 @@ import { MAP_MODE_OFFERED, TRAVEL_MODE_OFFERED } from "../conversation/buildConf
 import { useChatCores, useComposer, useRun, useSession } from "./chatHooks";
 import { useCoreSlice } from "../service/coreSlice";
 import { getUsageRecord } from "../account/usageRecord";
-import { useToast } from "../shell/toast/ToastProvider";
+import { useToast } from "../look/toast/ToastProvider";
 import { tierNames, tierUnavailableText, tierUsable } from "../conversation/composer/agentSettings";
 import { AgentSettingsPopover, flyoutSideFor } from "./composer/AgentSettingsPopover";
 import { ComposerInput } from "../conversation/composer/composerInput";

@@ -5,7 +5,7 @@ import { defaultAccountDeps } from "../account/accountCore";
 import { AgentHttpError, type BackgroundTask } from "../account/backgroundAgents";
 import { reloadLocaleForTests } from "../i18n/locale";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
-import { ToastProvider } from "../shell/toast/ToastProvider";
+import { ToastProvider } from "../look/toast/ToastProvider";
 import { deferred } from "../test/deferred";
 import { App } from "./App";
 import type { ChatServices } from "./chatServices";

@@ -10,7 +10,7 @@ import { AccountCore } from "../account/accountCore";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import { currentLocaleStrings, useLocale } from "../i18n/locale";
 import type { VoiceState } from "../shell/orb";
-import { useToast } from "../shell/toast/ToastProvider";
+import { useToast } from "../look/toast/ToastProvider";
 import { currentWindowLabel, onFocusChanged } from "../shell/windows";
 import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "../conversation/buildConfig";
 import { useCoreSlice } from "../service/coreSlice";

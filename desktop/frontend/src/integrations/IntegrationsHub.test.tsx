@@ -14,7 +14,7 @@ import { loadMcpServers, saveMcpServers } from "../mcp/mcpServerList";
 import { resetSecretsCache } from "../mcp/mcpSecrets";
 import * as flows from "./setupFlows";
 import { FLOW_TEXTS } from "../i18n/areas/integrationFlows";
-import { TOAST_DURATION_MS } from "../shell/toast/ToastProvider";
+import { TOAST_DURATION_MS } from "../look/toast/ToastProvider";
 import { TEST_WAIT_MS } from "../test/waits";
 
 const en = HUB_TEXTS.en;

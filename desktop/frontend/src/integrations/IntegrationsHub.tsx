@@ -2,7 +2,7 @@
 // custom MCP servers ("plugins"), and the coming skills.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocale } from "../i18n/locale";
-import { TOAST_DURATION_MS } from "../shell/toast/ToastProvider";
+import { TOAST_DURATION_MS } from "../look/toast/ToastProvider";
 import { invoke } from "../shell/bridge";
 import { integrationKind, getBundledRuntime, isHttpEntry, onWindows, transportFact, type Env } from "./catalog";
 import { fetchMcpCatalog, readAccountStatus, type CatalogEntry } from "../mcp/connectorService";

@@ -6,8 +6,8 @@ import { ActionStatusLine } from "../agent/ActivityView";
 import type { ActivityLocale } from "../agent/activity";
 import { ComposerToolsMenu } from "../chat/composer/ComposerToolsMenu";
 import type { LocaleStrings } from "../i18n/types";
-import { HoverTip } from "../shell/HoverTip";
-import { HeroLensOrb } from "../shell/lensOrb/HeroLensOrb";
+import { HoverTip } from "../look/HoverTip";
+import { HeroLensOrb } from "../look/lensOrb/HeroLensOrb";
 import type { OrbBubbleState, OrbState, OrbToolId } from "../shell/orb";
 // The menu's rows and the hover tips are the chat's; orb.css gives them the orb's surfaces.
 import "../chat/composer/composer.css";

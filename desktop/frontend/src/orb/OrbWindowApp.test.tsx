@@ -10,7 +10,7 @@ import type { OrbBubbleState, OrbCommand, OrbState } from "../shell/orb";
 import { ORB_POSITION_KEY } from "./orbWindow";
 
 const motionSeen: { holder: { current: number } | null } = { holder: null };
-vi.mock("../shell/lensOrb/HeroLensOrb", () => ({
+vi.mock("../look/lensOrb/HeroLensOrb", () => ({
   HeroLensOrb: (p: { motion?: { current: number } | null }) => {
     motionSeen.holder = p.motion ?? null;
     return <div className="hero-lens-orb" data-testid="lens" />;

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setLocaleCode } from "../i18n/locale";
 import { setBridge } from "../shell/bridge";
-import { ToastProvider } from "../shell/toast/ToastProvider";
+import { ToastProvider } from "../look/toast/ToastProvider";
 import { ChatMarkdown, prepareMessageText, type ChatMarkdownProps } from "./ChatMarkdown";
 import { ChatCodeBlock } from "./ChatCodeBlock";
 import { MessageCopyRow } from "./MessageCopyRow";

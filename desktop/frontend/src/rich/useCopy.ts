@@ -1,7 +1,7 @@
 // Copying to the clipboard with the toasts the chat uses for it.
 import { useCallback } from "react";
 import { useLocale } from "../i18n/locale";
-import { useToast } from "../shell/toast/ToastProvider";
+import { useToast } from "../look/toast/ToastProvider";
 
 export function useCopyText(): (text: string) => Promise<boolean> {
   const { showToast } = useToast();

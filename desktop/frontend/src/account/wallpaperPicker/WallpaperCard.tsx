@@ -1,8 +1,8 @@
 // A wallpaper card: the preview (never a running 3-D scene), a plus sign for an empty custom card, and
 // a mock-up of the program's interface over it.
 import type { CSSProperties } from "react";
-import { FLUTED_VIDEO_POSTER, flutedPreset, isVideoUrl } from "../../shell/wallpaper/flutedPresets";
-import { flutedPresetNumber, isImageWallpaperPreset, WALLPAPER_IMAGE_URLS, type WallpaperPreset } from "../../shell/wallpaper/wallpaperStore";
+import { FLUTED_VIDEO_POSTER, flutedPreset, isVideoUrl } from "../../look/wallpaper/flutedPresets";
+import { flutedPresetNumber, isImageWallpaperPreset, WALLPAPER_IMAGE_URLS, type WallpaperPreset } from "../../look/wallpaper/wallpaperStore";
 import { CARD_WIDTH, REFERENCE_WIDTH } from "./pickerModel";
 
 /** What a card shows: a preset, or the custom card with this run's image (or none). */

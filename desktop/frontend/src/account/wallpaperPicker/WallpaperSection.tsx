@@ -16,7 +16,7 @@ import {
   useWallpaper,
   WALLPAPER_PRESETS,
   type WallpaperPreset,
-} from "../../shell/wallpaper/wallpaperStore";
+} from "../../look/wallpaper/wallpaperStore";
 import { browserPhotoMedia, type PhotoMedia } from "../avatarPicker";
 import { WallpaperCard, type CardSubject } from "./WallpaperCard";
 import { WallpaperCropEditor, type CropOutcome, type CropSource } from "./WallpaperCropEditor";

@@ -5,7 +5,7 @@ import {
   type WallpaperKind,
   type WallpaperPreset,
   type WallpaperState,
-} from "../../shell/wallpaper/wallpaperStore";
+} from "../../look/wallpaper/wallpaperStore";
 
 export const CATEGORIES = ["fluted", "prism", "default", "v02", "auth", "custom"] as const;
 export type Category = (typeof CATEGORIES)[number];

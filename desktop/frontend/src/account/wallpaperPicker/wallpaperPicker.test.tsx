@@ -2,9 +2,9 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
-import { trimToastMessage } from "../../shell/toast/trimToastMessage";
-import type { WallpaperState } from "../../shell/wallpaper/wallpaperStore";
+import { ToastProvider } from "../../look/toast/ToastProvider";
+import { trimToastMessage } from "../../look/toast/trimToastMessage";
+import type { WallpaperState } from "../../look/wallpaper/wallpaperStore";
 import type { PhotoMedia } from "../avatarPicker";
 import { WallpaperCropEditor, type CropOutcome } from "./WallpaperCropEditor";
 import { WallpaperSection } from "./WallpaperSection";
@@ -31,8 +31,8 @@ const store = vi.hoisted(() => {
   };
   return s;
 });
-vi.mock("../../shell/wallpaper/wallpaperStore", async (original) => {
-  const real = await original<typeof import("../../shell/wallpaper/wallpaperStore")>();
+vi.mock("../../look/wallpaper/wallpaperStore", async (original) => {
+  const real = await original<typeof import("../../look/wallpaper/wallpaperStore")>();
   const subscribe = (l: () => void) => (store.listeners.add(l), () => void store.listeners.delete(l));
   return {
     ...real,

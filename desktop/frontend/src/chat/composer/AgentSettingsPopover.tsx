@@ -4,7 +4,7 @@
 import { Check, ChevronRight } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
-import type { Rect } from "../../shell/HoverTip";
+import type { Rect } from "../../look/HoverTip";
 import {
   clampContextSpan,
   CONTEXT_SPANS,

@@ -20,7 +20,7 @@ import {
 } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
-import { HoverTip } from "../../shell/HoverTip";
+import { HoverTip } from "../../look/HoverTip";
 import type { ToolSwitches } from "../../conversation/turn/composerCore";
 
 export interface ToolsMenuProps {

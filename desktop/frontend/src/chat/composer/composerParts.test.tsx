@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
-import { HoverTip, hoverTipPlacement } from "../../shell/HoverTip";
+import { HoverTip, hoverTipPlacement } from "../../look/HoverTip";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ALL_TOOLS_OFF, type ToolSwitches } from "../../conversation/turn/composerCore";
 import { AgentSettingsPopover, cardPlacement, popoverPlacement } from "./AgentSettingsPopover";

@@ -11,8 +11,8 @@ import { BackgroundAgentsPanel } from "../../account/tasks/BackgroundAgentsPanel
 import { TaskList } from "../../account/tasks/TaskList";
 import { useAgentTexts } from "../../account/useAgentTexts";
 import { WallpaperSection } from "../../account/wallpaperPicker/WallpaperSection";
-import { AppearanceSettings } from "../../shell/theme/AppearanceSettings";
-import { useToast } from "../../shell/toast/ToastProvider";
+import { AppearanceSettings } from "../../look/theme/AppearanceSettings";
+import { useToast } from "../../look/toast/ToastProvider";
 import { getAppVersion, type UpdateCheckResult } from "../../shell/update/appUpdate";
 import { isDirectModelEnabled } from "../../conversation/buildConfig";
 import { ClaudeKeySection } from "../direct/ClaudeKeySection";

@@ -11,9 +11,9 @@ import { PREFERRED_LOCALE_KEY, reloadLocaleForTests } from "../../i18n/locale";
 import { en, es } from "../../i18n/tables";
 import { agentTextsEn } from "../../i18n/areas/backgroundAgents";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
-import { trimToastMessage } from "../../shell/toast/trimToastMessage";
-import { ThemeProvider } from "../../shell/theme/ThemeProvider";
+import { ToastProvider } from "../../look/toast/ToastProvider";
+import { trimToastMessage } from "../../look/toast/trimToastMessage";
+import { ThemeProvider } from "../../look/theme/ThemeProvider";
 
 // The direct mode's build switch, turned by the test that needs it on.
 const buildSwitch = vi.hoisted(() => ({ direct: false }));

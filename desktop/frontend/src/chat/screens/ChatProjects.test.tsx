@@ -4,7 +4,7 @@ import type { WorkspaceFlows } from "../../agent/workspaceFlows";
 import { en, es } from "../../i18n/tables";
 import type { LocaleStrings } from "../../i18n/types";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
+import { ToastProvider } from "../../look/toast/ToastProvider";
 import { ChatCoresProvider } from "../chatHooks";
 import { TurnDriver } from "../../conversation/turnDriver";
 import { storeOnlyDriverDeps as deps } from "../../test/loopDeps";

@@ -6,7 +6,7 @@ import type { LocaleStrings } from "../../i18n/types";
 import { chatWorkspaceRoots, listAllWorkspaces, setWorkspaceFoldCase } from "../../agent/workspace";
 import { WorkspaceFlows } from "../../agent/workspaceFlows";
 import { ProjectNameDialog, SidebarProjects, WorkspacePanel } from "../../agent/WorkspaceViews";
-import { useToast } from "../../shell/toast/ToastProvider";
+import { useToast } from "../../look/toast/ToastProvider";
 import { useChatCores, useRun, useSession } from "../chatHooks";
 
 interface NameAsk {

@@ -4,7 +4,7 @@ import { useCallback, useMemo, useState, useSyncExternalStore } from "react";
 import { getChatWorkspace, listRecentWorkspaces } from "../../agent/workspace";
 import type { WorkspaceFlows } from "../../agent/workspaceFlows";
 import { CONVERSATION_TEXTS } from "../../i18n/areas/conversations";
-import { useToast } from "../../shell/toast/ToastProvider";
+import { useToast } from "../../look/toast/ToastProvider";
 import { useRun, useSession } from "../chatHooks";
 import { useChatHistory } from "../history/useChatHistory";
 import { ChatList } from "../sidebar/ChatList";

@@ -2,7 +2,7 @@
 import { lazy, Suspense, useState } from "react";
 import { useChatCores, useSession } from "../chatHooks";
 import type { LocaleStrings } from "../../i18n/types";
-import { useToast } from "../../shell/toast/ToastProvider";
+import { useToast } from "../../look/toast/ToastProvider";
 import "./integrationsEntry.css";
 
 const IntegrationsHub = lazy(() => import("../../integrations/IntegrationsHub").then((m) => ({ default: m.IntegrationsHub })));

@@ -1,6 +1,6 @@
 // The window while nobody is signed in: the sidebar with its sign-in panel, and the headline alone in
 // the middle of the chat area.
-import { AuthPrismHeadline } from "../../shell/wallpaper/AuthPrismHeadline";
+import { AuthPrismHeadline } from "../../look/wallpaper/AuthPrismHeadline";
 import { SidebarFrame } from "./SidebarFrame";
 import type { ScreenProps } from "../../conversation/screens/screen";
 

@@ -8,7 +8,7 @@ import { reloadLocaleForTests } from "../../i18n/locale";
 import { en } from "../../i18n/tables";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
 import { readStartLinks, watchLinks } from "../../shell/deepLinks";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
+import { ToastProvider } from "../../look/toast/ToastProvider";
 import { defaultAccountDeps, type AccountDeps } from "../../account/accountCore";
 import { testJwt } from "../../account/fakeAuthLibrary";
 import { greetingNameOfEmail, greetingNameOfUser, normalisePhoto, PROFILE_CACHE_KEY, readCachedProfile } from "../../account/profile";

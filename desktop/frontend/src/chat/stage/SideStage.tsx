@@ -8,7 +8,7 @@ import { attachmentTexts } from "../../i18n/areas/attachments";
 import type { LocaleStrings } from "../../i18n/types";
 import { windowHandle } from "../../shell/windows";
 import { isDesktopShell } from "../../shell/bridge";
-import { useToast } from "../../shell/toast/ToastProvider";
+import { useToast } from "../../look/toast/ToastProvider";
 import { AttachmentPreview } from "../attachments/AttachmentPreview";
 import { useChatCores, useComposer, useRun, useSession } from "../chatHooks";
 import { ImageViewer } from "../images/ImageViewer";

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { WorkspaceFlows } from "../../agent/workspaceFlows";
 import { en, es } from "../../i18n/tables";
 import { installFakeShell, type FakeShell, type FakeWindow } from "../../shell/fakeShell";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
+import { ToastProvider } from "../../look/toast/ToastProvider";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { storeOnlyDriverDeps as deps } from "../../test/loopDeps";
 import { ChatCoresProvider } from "../chatHooks";

@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import type { UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
-import { RELEASE_NOTE_ICONS } from "../../shell/update/releaseNoteIcons";
-import { UpdatePrompt } from "../../shell/update/UpdatePrompt";
+import { RELEASE_NOTE_ICONS } from "./releaseNoteIcons";
+import { UpdatePrompt } from "./UpdatePrompt";
 import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps } from "../../conversation/update/updateCore";
 import { useAppUpdates } from "./useAppUpdates";
 

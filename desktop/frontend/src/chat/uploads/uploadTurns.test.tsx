@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { en } from "../../i18n/tables";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
+import { ToastProvider } from "../../look/toast/ToastProvider";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { ChatCoresProvider } from "../chatHooks";
 import { Composer } from "../Composer";

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { LocaleCode } from "../../i18n/types";
 import { richEn, richEs } from "../../i18n/areas/rich";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
+import { ToastProvider } from "../../look/toast/ToastProvider";
 import { mediaRefusal, socialClient, type SocialClient } from "./socialClient";
 import { freshDraftId, SocialDraftStore, socialPanelApi, splitHashtags } from "./socialDrafts";
 import { socialErrorText } from "./socialErrors";

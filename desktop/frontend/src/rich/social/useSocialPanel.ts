@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { MapsSocialTexts } from "../../i18n/areas/mapsAndSocial";
 import type { LocaleStrings } from "../../i18n/types";
-import { useToast } from "../../shell/toast/ToastProvider";
+import { useToast } from "../../look/toast/ToastProvider";
 import { openExternal } from "../openExternal";
 import { mediaRefusal, type DraftListItem, type SocialAccount, type SocialClient, type SocialServiceCapabilities } from "./socialClient";
 import { platformName, type SocialDraft, type SocialDraftPanel } from "./socialDrafts";

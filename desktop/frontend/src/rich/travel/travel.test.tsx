@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ToastProvider } from "../../shell/toast/ToastProvider";
+import { ToastProvider } from "../../look/toast/ToastProvider";
 import { AirlineLogo } from "./AirlineLogo";
 import { TravelResultCard } from "./TravelResultCard";
 import { TripPanel } from "./TripPanel";

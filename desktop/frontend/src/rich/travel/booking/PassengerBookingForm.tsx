@@ -4,7 +4,7 @@
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useFieldArray, useForm, type FieldError } from "react-hook-form";
 import { travelTexts } from "../../../i18n/areas/travel";
-import { useToast } from "../../../shell/toast/ToastProvider";
+import { useToast } from "../../../look/toast/ToastProvider";
 import { OfferExpired, OrderPlaced, PriceChanged, PriceConfirmed } from "./BookingOutcomes";
 import { BookingHead, ExtrasSection, PayOrHoldSection, SelectedFlights } from "./BookingSections";
 import type { BookingOffer, ChosenService, CleanPassenger, PreparedOffer, TravelOrder } from "./bookingTypes";

@@ -2,7 +2,7 @@
 // 3-D Secure. One key goes with every order attempt of this panel, so a retried payment books once.
 import { useContext, useEffect, useRef, useState } from "react";
 import { travelTexts } from "../../../i18n/areas/travel";
-import { useToast } from "../../../shell/toast/ToastProvider";
+import { useToast } from "../../../look/toast/ToastProvider";
 import { formatMoney } from "../travelFormat";
 import type { ChosenService, CleanPassenger, TravelOrder } from "./bookingTypes";
 import { idempotencyKey } from "./bookingRules";

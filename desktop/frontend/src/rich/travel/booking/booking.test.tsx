@@ -1,6 +1,6 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { ToastProvider } from "../../../shell/toast/ToastProvider";
+import { ToastProvider } from "../../../look/toast/ToastProvider";
 import type { BookingOffer, PassengerForm } from "./bookingTypes";
 import { cleanPassenger, emptyPassenger, expectedAmount, holdHours, idempotencyKey } from "./bookingRules";
 import { CardAdapterContext, type CardPaymentAdapter } from "./cardAdapter";

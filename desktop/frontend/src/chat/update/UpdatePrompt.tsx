@@ -1,8 +1,8 @@
 // The modal offer of a new version. It stays until Install or Later: no key and no click outside close it.
 import { useId } from "react";
 import { useLocale } from "../../i18n/locale";
-import type { UpdateOffer, UpdatePhase } from "./appUpdate";
-import { splitReleaseNotes } from "./appUpdate";
+import type { UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
+import { splitReleaseNotes } from "../../shell/update/appUpdate";
 import { noteIconAt } from "./releaseNoteIcons";
 import "./updatePrompt.css";
 

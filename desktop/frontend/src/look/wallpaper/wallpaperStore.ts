@@ -3,7 +3,7 @@
 // as one object URL. Both windows load this module, only the main window hydrates it.
 
 import { useSyncExternalStore } from "react";
-import { APP_VERSION } from "../identity";
+import { APP_VERSION } from "../../shell/identity";
 // Web storage read defensively: a failed read is no value, a failed write leaves the state in memory.
 import { readKey, writeKey } from "../theme/themeStore";
 

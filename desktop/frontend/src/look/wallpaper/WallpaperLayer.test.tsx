@@ -62,7 +62,7 @@ test.each([
   const style = document.createElement("style");
   style.dataset.wallpaperTest = "";
   // The test run leaves style sheets out of modules; the page's own rules are what is checked.
-  style.textContent = frontendText("src/shell/wallpaper/wallpaper.css");
+  style.textContent = frontendText("src/look/wallpaper/wallpaper.css");
   document.head.append(style);
   const { container, findByTestId } = await showStored(kind);
   if (kind !== "v02") await findByTestId(kind === "prism" ? "prism" : "fluted");
