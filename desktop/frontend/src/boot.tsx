@@ -14,7 +14,7 @@ export async function boot(rootElement: HTMLElement): Promise<Root> {
   let Component: ComponentType;
   if (orb) {
     document.querySelector(".boot-titlebar")?.classList.add("hidden");
-    Component = (await import("./OrbWindowApp")).OrbWindowApp;
+    Component = (await import("./orb/OrbWindowApp")).OrbWindowApp;
   } else {
     // The chat looks apply before the app's code arrives, like the theme does.
     applyChatBubbleStyle(readChatBubbleStyle());

@@ -17,7 +17,7 @@ vi.mock("../look/lensOrb/HeroLensOrb", () => ({
   },
 }));
 
-const { OrbWindowApp } = await import("../OrbWindowApp");
+const { OrbWindowApp } = await import("./OrbWindowApp");
 
 // ---- layout model -------------------------------------------------------------------------------
 const layout = { extraHeight: 0 };

@@ -1,13 +1,13 @@
 // The orb window: no chat state of its own. It shows what the main window publishes in "orb:state",
 // answers with "orb:command", and places, sizes, drags and remembers its own window.
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
-import { useLocale } from "./i18n/locale";
-import { listen } from "./shell/bridge";
-import { ORB_STATE_EVENT, sendOrbCommand, type OrbState, type OrbToolId } from "./shell/orb";
-import { currentWindow, onFocusChanged, onMoved, onScaleChanged, type ShellWindow } from "./shell/windows";
-import { OrbDock, type MenuState } from "./orb/OrbDock";
-import { fitChain, fitOrbWindow, ORB_SAVE_DELAY_MS, placeOrbWindow, saveOrbPosition, type ControlsOffset } from "./orb/orbWindow";
-import "./orb/orb.css";
+import { useLocale } from "../i18n/locale";
+import { listen } from "../shell/bridge";
+import { ORB_STATE_EVENT, sendOrbCommand, type OrbState, type OrbToolId } from "../shell/orb";
+import { currentWindow, onFocusChanged, onMoved, onScaleChanged, type ShellWindow } from "../shell/windows";
+import { OrbDock, type MenuState } from "./OrbDock";
+import { fitChain, fitOrbWindow, ORB_SAVE_DELAY_MS, placeOrbWindow, saveOrbPosition, type ControlsOffset } from "./orbWindow";
+import "./orb.css";
 
 export const ORB_MENU_CLOSE_MS = 140;
 export const ORB_DRAG_THRESHOLD = 4;
