@@ -225,6 +225,16 @@ describe("hosted sign-in", () => {
     expect(posted.map((p) => p.get("code"))).toEqual(["c1"]);
   });
 
+  it("takes its callback only from the shell, never from another window's page", async () => {
+    const done = signInWithProvider("Google");
+    await waitOpened();
+    const link = `${CALLBACK}?code=forged&state=${sentUrl().searchParams.get("state")}`;
+    shell.deliver("deep-link:received", [link], "orb");
+    shell.deliver("deep-link:received", [`${CALLBACK}?code=c1&state=${sentUrl().searchParams.get("state")}`]);
+    await done;
+    expect(posted.map((p) => p.get("code"))).toEqual(["c1"]);
+  });
+
   it("a state that differs fails with the verification text", async () => {
     const done = signInWithProvider("Google");
     await waitOpened();

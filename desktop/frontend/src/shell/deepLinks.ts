@@ -12,7 +12,9 @@ function links(payload: unknown): string[] {
 
 /** Subscribes to new links; returns the unsubscribe. Outside the desktop shell nothing ever arrives. */
 export function onNewLinks(handler: (urls: string[]) => void): () => void {
-  return listen(NEW_LINK_EVENT, (payload) => {
+  return listen(NEW_LINK_EVENT, (payload, source) => {
+    // Links are handed over by the shell alone (no sender); the same event from a page is a forgery.
+    if (source !== null) return;
     const urls = links(payload);
     if (urls.length > 0) handler(urls);
   });
