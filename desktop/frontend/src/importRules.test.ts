@@ -1,53 +1,102 @@
-// Which folder of the page may import which. The features (the agent, the account, the integrations,
-// the rich answers) meet only in chat/, the screen; what the features are built from (the service
-// client, the MCP client, the shell, the texts) knows none of them. An arrow the other way makes the
-// base depend on the screen, and one feature on another's inside.
+// Which folder of the page may import which, as an allow-list: each top folder of src/ names the folders
+// it may import, as the back end's include_rules.cmake names its includes. The floors, bottom up: the
+// texts (i18n/); the door to native code (shell/); the service client (service/) and the MCP client
+// (mcp/); the look (look/: wallpaper, lens orb, theme, toasts); the features (agent/, account/,
+// integrations/, rich/); the conversation's React-free core (conversation/); the pages on top: the main
+// window's screen (chat/), the orb window's (orb/) and the root files that start them. A folder without
+// a line fails, so a new folder is given its place before anything depends on where it happens to sit.
 import { describe, expect, it } from "vitest";
-import { importArrows } from "./test/importGraph.mjs";
+import { importArrows, packageImports, pageFiles } from "./test/importGraph.mjs";
 
+const BASE = ["i18n", "shell", "service", "mcp"];
 const FEATURES = ["agent", "account", "integrations", "rich"];
-const BASE = ["service", "mcp", "shell", "i18n"];
+const BELOW_PAGES = [...BASE, "look", ...FEATURES];
 
-// Folders a folder must not import, with the reason shown on a violation.
-const FORBIDDEN: Record<string, { folders: string[]; why: string }> = {
-  ...Object.fromEntries(FEATURES.map((f) => [f, { folders: ["chat"], why: "a feature never imports the screen; chat/ is where features meet" }])),
-  ...Object.fromEntries(BASE.map((b) => [b, { folders: [...FEATURES, "chat"], why: "the base of the page imports no feature and not the screen" }])),
+const MAY_IMPORT: Readonly<Record<string, readonly string[]>> = {
+  // The bottom: a text table keyed by another folder's codes is checked where that folder reads it.
+  i18n: [],
+  // The door carries what the page hands it and knows nothing of the page, not even its texts.
+  shell: [],
+  service: ["i18n", "shell"],
+  mcp: ["i18n", "shell", "service"],
+  look: ["i18n", "shell"],
+  agent: [...BASE, "look"],
+  // A task's detail shows the agent's answer as the chat shows one, and the session knows the machine
+  // accounts the integrations set up. No other feature reaches into another.
+  account: [...BASE, "look", "integrations", "rich"],
+  integrations: [...BASE, "look"],
+  rich: [...BASE, "look"],
+  conversation: BELOW_PAGES,
+  chat: [...BELOW_PAGES, "conversation"],
+  orb: BELOW_PAGES,
+  // The root files: boot.tsx starts the main window's screen or the orb window's page.
+  "": [...BELOW_PAGES, "conversation", "chat", "orb"],
+  // Test support serves the tests of every floor; only tests import it (checked below).
+  test: [...BELOW_PAGES, "conversation", "chat", "orb"],
 };
-// The service client sits below the MCP client.
-FORBIDDEN.service.folders.push("mcp");
 
-// Single arrows kept on purpose, each with its reason.
-const ALLOWED = new Set([
+// Single arrows outside their folder's line, each kept on purpose.
+const EXCEPTIONS = new Set([
   // Whether a batch of client actions runs one at a time depends on whether it goes to the Unreal
   // Editor, a question only the MCP client's list of Unreal servers answers.
   "service/streamEvents.ts -> mcp/unrealServers.ts",
+  // The orb window offers the composer's tools menu: one menu, with its styles, in both windows.
+  "orb/OrbDock.tsx -> chat/composer/ComposerToolsMenu.tsx",
+  "orb/OrbDock.tsx -> chat/composer/composer.css",
 ]);
 
 const folderOf = (file: string) => (file.includes("/") ? file.split("/")[0] : "");
+const named = (folder: string) => (folder === "" ? "the root files" : `${folder}/`);
+const isTest = (file: string) => /\.test\.[mc]?tsx?$|(^|\/)test-setup\.ts$/.test(file);
+const isReact = (name: string) => /(^|[@/-])react($|[/-])/.test(name);
 
-describe("the import rule of the page's folders", () => {
+describe("the import allow-list of the page's folders", () => {
   const arrows = importArrows();
+  const seen = new Set(arrows.map((a) => `${a.from} -> ${a.to}`));
 
   it("reads the imports of every kind of file", () => {
     // A reader that saw nothing would pass every rule: the arrows it must see are there.
-    const seen = new Set(arrows.map((a) => `${a.from} -> ${a.to}`));
     expect(seen).toContain("conversation/turnDriver.ts -> conversation/turn/turnRuns.ts");
     expect(seen).toContain("boot.tsx -> mcp/startup.ts");
+    expect(seen).toContain("boot.tsx -> orb/OrbWindowApp.tsx");
+    expect(seen).toContain("orb/OrbWindowApp.tsx -> orb/orb.css");
     expect(seen).toContain("chat/screens/IntegrationsEntry.tsx -> integrations/IntegrationsHub.tsx");
+    expect(packageImports()).toContainEqual({ from: "chat/App.tsx", name: "react" });
   });
 
-  it("has no arrow from a feature to the screen or from the base up", () => {
+  it("gives every folder of the page its line", () => {
+    const folders = new Set(pageFiles().map(folderOf));
+    expect([...folders].filter((folder) => !(folder in MAY_IMPORT)).map(named)).toEqual([]);
+  });
+
+  it("has no arrow outside its folder's line but the named exceptions", () => {
     const wrong = arrows
+      .filter(({ from, to }) => !to.startsWith("../") && folderOf(from) !== folderOf(to) && !EXCEPTIONS.has(`${from} -> ${to}`))
       .filter(({ from, to }) => {
-        const rule = FORBIDDEN[folderOf(from)];
-        return rule !== undefined && rule.folders.includes(folderOf(to)) && !ALLOWED.has(`${from} -> ${to}`);
+        const line = MAY_IMPORT[folderOf(from)];
+        const target = folderOf(to);
+        return line !== undefined && !line.includes(target) && !(target === "test" && isTest(from));
       })
-      .map(({ from, to }) => `${from} -> ${to} (${FORBIDDEN[folderOf(from)].why})`);
+      .map(({ from, to }) => `${from} -> ${to} (${named(folderOf(from))} may import ${MAY_IMPORT[folderOf(from)].map(named).join(", ") || "nothing"})`);
     expect(wrong).toEqual([]);
   });
 
-  it("allows no arrow that is gone", () => {
-    const seen = new Set(arrows.map((a) => `${a.from} -> ${a.to}`));
-    expect([...ALLOWED].filter((arrow) => !seen.has(arrow))).toEqual([]);
+  it("lets only tests use the test support and reach outside src/", () => {
+    const wrong = arrows
+      .filter(({ from, to }) => (folderOf(to) === "test" || to.startsWith("../")) && folderOf(from) !== "test" && !isTest(from))
+      .map(({ from, to }) => `${from} -> ${to}`);
+    expect(wrong).toEqual([]);
+  });
+
+  it("keeps the conversation's core free of React", () => {
+    const components = pageFiles().filter((file) => folderOf(file) === "conversation" && file.endsWith(".tsx"));
+    const reactImports = packageImports()
+      .filter(({ from, name }) => folderOf(from) === "conversation" && isReact(name))
+      .map(({ from, name }) => `${from} -> ${name}`);
+    expect([...components, ...reactImports]).toEqual([]);
+  });
+
+  it("names no exception that is gone", () => {
+    expect([...EXCEPTIONS].filter((arrow) => !seen.has(arrow))).toEqual([]);
   });
 });
