@@ -1,14 +1,14 @@
 // The direct mode in the chat screen's turns: with the build switch off (this build) nothing of it runs;
 // with a direct model chosen, the turn goes to the direct answer instead of the service.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { en } from "../../i18n/tables";
-import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
-import { defaultTurnDeps } from "../../chat/chatServices";
-import type { SendChatMessageParams } from "../chatApi";
-import { TurnDriver, type TurnDriverDeps } from "../turnDriver";
-import type { DirectTurnParams } from "../turn/turnRuns";
-import { claudeKeyHint, claudeKeyStatus, getClaudeKey } from "./claudeKey";
-import { chooseDirectModel, readDirectEffort, readDirectModel } from "./directModel";
+import { en } from "../i18n/tables";
+import { installFakeShell, type FakeShell } from "../shell/fakeShell";
+import { defaultTurnDeps } from "./chatServices";
+import type { SendChatMessageParams } from "../conversation/chatApi";
+import { TurnDriver, type TurnDriverDeps } from "../conversation/turnDriver";
+import type { DirectTurnParams } from "../conversation/turn/turnRuns";
+import { claudeKeyHint, claudeKeyStatus, getClaudeKey } from "../conversation/direct/claudeKey";
+import { chooseDirectModel, readDirectEffort, readDirectModel } from "../conversation/direct/directModel";
 
 const KEY_COMMANDS = ["claude_key_status", "claude_key_get", "claude_key_set", "claude_key_clear", "claude_key_hint"];
 
@@ -140,9 +140,9 @@ it("reads the direct effort with the agent effort's rules", () => {
 describe("the stored direct model with the switch on", () => {
   it("is kept for the four ids only, labels the agent button, and goes when agent mode comes on", async () => {
     vi.resetModules();
-    vi.doMock("../buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => true }));
-    const model = await import("./directModel");
-    const { ComposerCore } = await import("../turn/composerCore");
+    vi.doMock("../conversation/buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => true }));
+    const model = await import("../conversation/direct/directModel");
+    const { ComposerCore } = await import("../conversation/turn/composerCore");
     localStorage.setItem("corvantis.chat.claudeModel", "claude-opus-4");
     expect(model.readDirectModel()).toBeNull();
     model.chooseDirectModel("claude-haiku-5-5");
