@@ -1,1 +1,3 @@
+export function pageFiles(): string[];
+export function packageImports(): { from: string; name: string }[];
 export function importArrows(): { from: string; to: string }[];
