@@ -36,8 +36,17 @@ struct ReadFile {
 
 struct WriteFile {
   std::string path, content;
-  static WriteFile read(ArgReader& a) { return {a.text("path"), a.text("content")}; }
-  Outcome run(const Caller&) const { return write_file(path, content); }
+  std::optional<std::string> workspace;
+  static WriteFile read(ArgReader& a) {
+    return {a.text("path"), a.text("content"), a.optional_text("workspace")};
+  }
+  Outcome run(const Caller&) const { return write_file(path, content, workspace); }
+};
+
+struct ResolvePath {
+  std::string path;
+  static ResolvePath read(ArgReader& a) { return {a.text("path")}; }
+  Outcome run(const Caller&) const { return resolve_path(path); }
 };
 
 struct RunCommand {
@@ -105,10 +114,12 @@ struct ReadFileLines {
 struct EditFile {
   std::string path, old_text, new_text;
   std::optional<bool> replace_all;
+  std::optional<std::string> workspace;
   static EditFile read(ArgReader& a) {
-    return {a.text("path"), a.text("oldText"), a.text("newText"), a.optional_boolean("replaceAll")};
+    return {a.text("path"), a.text("oldText"), a.text("newText"), a.optional_boolean("replaceAll"),
+            a.optional_text("workspace")};
   }
-  Outcome run(const Caller&) const { return edit_file(path, old_text, new_text, replace_all); }
+  Outcome run(const Caller&) const { return edit_file(path, old_text, new_text, replace_all, workspace); }
 };
 
 struct ShellRun {
@@ -166,6 +177,7 @@ void add_commands(bridge::CommandTable& table) {
   table.add(window_command<ListDir>("list_dir", kLocalExec));
   table.add(window_command<ReadFile>("read_file", kLocalExec));
   table.add(window_command<WriteFile>("write_file", kLocalExec));
+  table.add(window_command<ResolvePath>("resolve_path", kLocalExec));
   table.add(window_command<RunCommand>("run_command", kLocalExec));
   table.add(window_command<OpenPath>("open_path", kLocalExec));
   table.add(window_command<OpenUrl>("open_url", kLocalExec));

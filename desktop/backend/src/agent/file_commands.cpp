@@ -33,9 +33,7 @@ CheckedPath resolve_within(const std::string& path, const std::optional<std::str
   if (!target.ok() || !within) return target;
   const CheckedPath root = resolve_existing_path(*within);
   if (!root.ok()) return root;
-  const auto [r, t] =
-      std::mismatch(root.path.begin(), root.path.end(), target.path.begin(), target.path.end());
-  if (r != root.path.end()) return {{}, "Path is outside " + display_path(root.path)};
+  if (!lies_within(root.path, target.path)) return {{}, "Path is outside " + display_path(root.path)};
   return target;
 }
 
@@ -113,18 +111,27 @@ Outcome read_file(const std::string& path, std::optional<std::uint64_t> max_byte
 }
 
 Outcome write_checked_file(const std::string& path, const std::function<Result<std::string>()>& content,
-                           std::uint64_t max_bytes) {
+                           std::uint64_t max_bytes, const std::optional<std::string>& workspace) {
   const std::string trimmed(text::trim(path));
   if (trimmed.empty()) return Outcome::fail("Empty path");
   struct stat st;
   if (stat_path(trimmed, st) == 0 && S_ISDIR(st.st_mode)) return Outcome::fail("Path is a directory");
-  const fs::path target(trimmed);
+  fs::path target(trimmed);
   // "a/b/" names b in a: its parent is a, not a/b.
   std::string_view named = trimmed;
   while (named.size() > 1 && named.back() == '/') named.remove_suffix(1);
   const fs::path parent = fs::path(named).parent_path();
   if (!parent.empty() && stat_path(parent, st) != 0)
     return Outcome::fail("Parent directory does not exist: " + display_path(parent));
+  os::ReplaceOptions options;
+  if (workspace) {
+    const CheckedPath confined = confine_to_workspace(resolve_write_target(trimmed), *workspace);
+    if (!confined.ok()) return Outcome::fail(confined.error);
+    // The file checked is the file written: no link at its name, its folder still inside once open.
+    target = confined.path;
+    options.no_links = true;
+    options.inside = resolve_existing_path(std::string(text::trim(*workspace))).path;
+  }
   Result<std::string> bytes = content();
   if (!bytes) return fail(bytes.error());
   if (bytes->size() > max_bytes)
@@ -134,7 +141,7 @@ Outcome write_checked_file(const std::string& path, const std::function<Result<s
   if (named.size() != trimmed.size()) return Outcome::fail(os::error_text(EISDIR));
   // The path reported is the file written, even when a link on the way was changed since.
   fs::path written;
-  if (auto replaced = fileops::replace_file(target, *bytes, &written); !replaced)
+  if (auto replaced = fileops::replace_file(target, *bytes, &written, nullptr, options); !replaced)
     return Outcome::fail(replaced.error().text, replaced.error().code);
   const CheckedPath canonical = canonical_path(written);
   Json result = Json::object();
@@ -143,9 +150,18 @@ Outcome write_checked_file(const std::string& path, const std::function<Result<s
   return Outcome::ok(std::move(result));
 }
 
-Outcome write_file(const std::string& path, const std::string& content) {
+Outcome write_file(const std::string& path, const std::string& content,
+                   const std::optional<std::string>& workspace) {
   return write_checked_file(
-      path, [&content]() -> Result<std::string> { return content; }, kWriteLimit);
+      path, [&content]() -> Result<std::string> { return content; }, kWriteLimit, workspace);
+}
+
+Outcome resolve_path(const std::string& path) {
+  const CheckedPath target = resolve_write_target(path);
+  if (!target.ok()) return Outcome::fail(target.error);
+  Json result = Json::object();
+  result["path"] = display_path(target.path);
+  return Outcome::ok(std::move(result));
 }
 
 Outcome open_path(shell::AppHandle&, const std::string& path, const std::optional<std::string>& app_name) {

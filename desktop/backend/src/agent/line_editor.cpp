@@ -96,9 +96,16 @@ Outcome read_file_lines(const std::string& path, std::optional<std::uint64_t> of
 }
 
 Outcome edit_file(const std::string& path, const std::string& old_text, const std::string& new_text,
-                  std::optional<bool> replace_all_flag) {
-  const CheckedPath file = validate_path(path);
+                  std::optional<bool> replace_all_flag, const std::optional<std::string>& workspace) {
+  const CheckedPath file =
+      workspace ? confine_to_workspace(validate_path(path), *workspace) : validate_path(path);
   if (!file.ok()) return Outcome::fail(file.error);
+  os::ReplaceOptions options;
+  if (workspace) {
+    // The file checked is the file written: no link at its name, its folder still inside once open.
+    options.no_links = true;
+    options.inside = resolve_existing_path(std::string(text::trim(*workspace))).path;
+  }
   struct stat st;
   if (os::stat_path(file.path, st) != 0) return Outcome::fail(os::error_text(errno));
   if (!S_ISREG(st.st_mode)) return Outcome::fail("Path is not a file");
@@ -141,7 +148,7 @@ Outcome edit_file(const std::string& path, const std::string& old_text, const st
         " times. Include more surrounding lines so it is unique, or set replace_all to true.");
   const std::string updated = all ? replace_all(content, from, to) : replace_first(content, from, to);
   // Another writer's change since the read would be lost under the new content: it is refused instead.
-  if (auto replaced = fileops::replace_file(file.path, updated, nullptr, &read); !replaced)
+  if (auto replaced = fileops::replace_file(file.path, updated, nullptr, &read, options); !replaced)
     return fail(replaced.error());
 
   Json result = Json::object();

@@ -190,6 +190,12 @@ Result<void> replace_file(const fs::path& given, std::string_view bytes, fs::pat
   const ScopedFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   const int dir_fd = dir.get();
   if (dir_fd < 0) return system_failure(errno);
+  if (options.inside) {
+    const fs::path opened = folder_of(dir_fd, folder);
+    const auto [r, o] =
+        std::mismatch(options.inside->begin(), options.inside->end(), opened.begin(), opened.end());
+    if (r != options.inside->end()) return fail(kLeftItsFolder, kLeftItsFolderCode);
+  }
   struct stat old {};
   bool existed = false;
   if (::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {

@@ -37,6 +37,12 @@ inline constexpr const char* kChangedMeanwhile =
     "again and redo the edit.";
 inline constexpr const char* kChangedMeanwhileCode = "changed";
 
+// The refusal of a replacement whose folder, once opened, is not inside the folder it had to stay in.
+inline constexpr const char* kLeftItsFolder =
+    "The file's folder was moved or linked outside the workspace while it was being written. Nothing was "
+    "written.";
+inline constexpr const char* kLeftItsFolderCode = "outside";
+
 // How replace_file treats a file that holds something private (the sign-in session, say).
 struct ReplaceOptions {
   // The file's mode, new or existing, set exactly (no umask); unset: a new file gets 0666 less the umask
@@ -49,6 +55,12 @@ struct ReplaceOptions {
   // When the rename fails, the bytes are written into the target in place (with the same mode), and the
   // temporary file is removed either way.
   bool write_in_place_if_rename_fails = false;
+#ifndef _WIN32
+  // A folder (canonical) the file must be written in or below: the target's folder is checked once it is
+  // open, as the system reports it then, so a folder on the way swapped for a link after a check of the
+  // path is refused with kLeftItsFolder (code kLeftItsFolderCode) instead of written into.
+  std::optional<std::filesystem::path> inside = std::nullopt;
+#endif
 };
 
 // Fails with the system's error text (code "os"); on failure the target is as it was and no temporary
