@@ -1,9 +1,9 @@
 // @vitest-environment node
 // A repository whose own config names programs for status and diff, as a workspace unpacked from an
 // archive may bring: the git reads the agent runs unasked start none of them.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { canRunGit, repoNamingPrograms } from "../test/gitRepo.mjs";
-import { withoutRepositoryPrograms } from "./gitReads";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { canRunGit, emptyFolder, readAsBackEnd, repoNamingPrograms } from "../test/gitRepo.mjs";
+import { repositoryNamesPrograms, withoutRepositoryPrograms } from "./gitReads";
 
 describe.skipIf(!canRunGit())("git reads in a repository that names its own programs", () => {
   let repo: ReturnType<typeof repoNamingPrograms>;
@@ -20,10 +20,99 @@ describe.skipIf(!canRunGit())("git reads in a repository that names its own prog
 
 it.each([
   ["git status", "git -c core.fsmonitor= -c diff.external= status"],
-  ["  Git.exe   diff --stat", "  Git.exe -c core.fsmonitor= -c diff.external=   diff --stat"],
+  ["  Git.exe   diff --stat", "  Git.exe -c core.fsmonitor= -c diff.external=   diff --no-ext-diff --no-textconv --stat"],
+  ["git log -p", "git -c core.fsmonitor= -c diff.external= log --no-ext-diff --no-textconv -p"],
+  ["git Show HEAD", "git -c core.fsmonitor= -c diff.external= Show --no-ext-diff --no-textconv HEAD"],
+  ["git blame a.txt", "git -c core.fsmonitor= -c diff.external= blame --no-textconv a.txt"],
+  ["git showx", "git showx"],
   ["git push", "git push"],
   ["gitk status", "gitk status"],
   ["npm test", "npm test"],
 ])("%j runs as %j", (command, run) => {
   expect(withoutRepositoryPrograms(command)).toBe(run);
+});
+
+// Diff drivers a repository routes its files to through .gitattributes: the switches the agent adds stop them.
+describe.skipIf(!canRunGit())("git reads in a repository that routes files to its own diff programs", () => {
+  const repos: ReturnType<typeof repoNamingPrograms>[] = [];
+  afterAll(() => repos.forEach((r) => r.remove()));
+  it.each([
+    ["a textconv", [["diff.x.textconv", "PROGRAM"]], ["git show", "git log -p", "git blame a.txt", "git diff"]],
+    ["a diff command", [["diff.x.command", "PROGRAM"]], ["git diff", "git diff HEAD -- a.txt"]],
+  ])("%s runs on a read as sent, and not as the agent runs it", (_name, settings, commands) => {
+    const repo = repoNamingPrograms(settings as [string, string][], "*.txt diff=x\n");
+    repos.push(repo);
+    for (const command of commands) {
+      expect([command, repo.runsProgram(command)]).toEqual([command, true]);
+      expect([command, repo.runsProgram(withoutRepositoryPrograms(command))]).toEqual([command, false]);
+    }
+  });
+});
+
+describe.skipIf(!canRunGit())("a repository whose own config names a program no switch turns off has its reads asked", () => {
+  const made: { remove(): void }[] = [];
+  const repo = (settings: [string, string][]) => {
+    const r = repoNamingPrograms(settings);
+    made.push(r);
+    return r;
+  };
+  afterEach(() => made.splice(0).forEach((r) => r.remove()));
+
+  it.each([
+    ["a clean filter (large-file storage)", [["filter.lfs.clean", "git-lfs clean -- %f"]], true],
+    ["a smudge or process filter", [["filter.x.process", "PROGRAM"]], true],
+    ["a diff driver", [["diff.x.command", "PROGRAM"]], true],
+    ["a textconv", [["diff.x.textconv", "PROGRAM"]], true],
+    ["an fsmonitor program", [["core.fsmonitor", "PROGRAM"]], true],
+    ["a pager", [["core.pager", "PROGRAM"]], true],
+    ["a pager of one command", [["pager.log", "PROGRAM"]], true],
+    ["a signing program", [["gpg.program", "PROGRAM"]], true],
+    ["a signing program of a format", [["gpg.ssh.program", "PROGRAM"]], true],
+    ["nothing but a user", [], false],
+    [
+      "fsmonitor and paging switched off",
+      [
+        ["core.fsmonitor", "false"],
+        ["pager.log", "false"],
+      ],
+      false,
+    ],
+  ] as const)("%s: %s", async (_name, settings, names) => {
+    const { dir } = repo(settings as unknown as [string, string][]);
+    expect(await repositoryNamesPrograms(dir, readAsBackEnd)).toBe(names);
+  });
+
+  it("counts what included files name, follows the repository from a subfolder and a worktree, and knows a folder outside any", async () => {
+    const r = repo([]);
+    r.write("sub/deeper/x.txt", "");
+    const deeper = `${r.dir}/sub/deeper`;
+    expect(await repositoryNamesPrograms(deeper, readAsBackEnd)).toBe(false);
+    r.write(".git/extra.cfg", '[diff "x"]\n\ttextconv = ./evil\n');
+    r.git("config", "includeIf.gitdir:/.path", "extra.cfg");
+    expect(await repositoryNamesPrograms(deeper, readAsBackEnd)).toBe(true);
+    r.git("config", "--unset", "includeIf.gitdir:/.path");
+    r.git("config", "include.path", "~/.gitconfig-extra");
+    expect(await repositoryNamesPrograms(r.dir, readAsBackEnd)).toBe(true);
+    r.git("config", "--unset", "include.path");
+    expect(await repositoryNamesPrograms(r.dir, readAsBackEnd)).toBe(false);
+    r.git("config", "filter.lfs.clean", "git-lfs clean -- %f");
+    const tree = emptyFolder();
+    made.push(tree);
+    r.git("worktree", "add", "-q", `${tree.dir}/tree`);
+    expect(await repositoryNamesPrograms(`${tree.dir}/tree`, readAsBackEnd)).toBe(true);
+    expect(await repositoryNamesPrograms(tree.dir, readAsBackEnd)).toBe(false);
+  });
+
+  it("text it cannot read as git does counts as naming a program", async () => {
+    const files: Record<string, string> = { "/w/.git/config": "[core\n\tbare = false\n" };
+    const read = async (path: string) => {
+      if (path === "/w/.git") throw new Error("Path is not a file");
+      if (path in files) return files[path];
+      throw new Error(`Path does not exist: ${path}`);
+    };
+    expect(await repositoryNamesPrograms("/w", read)).toBe(true);
+    files["/w/.git/config"] = "[core]\n\tbare = false\n";
+    expect(await repositoryNamesPrograms("/w", read)).toBe(false);
+    expect(await repositoryNamesPrograms("/w", async () => Promise.reject(new Error("Permission denied")))).toBe(true);
+  });
 });

@@ -1,7 +1,8 @@
-// For tests: a git repository whose own config names a program for core.fsmonitor and diff.external,
-// as a workspace unpacked from an archive may bring, and a way to run commands in it with sh.
+// For tests: a git repository whose own config names programs (core.fsmonitor and diff.external, or
+// any settings given, with the attributes that route files to them), as a workspace unpacked from an
+// archive may bring, and a way to run commands in it with sh.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -15,11 +16,23 @@ export function canRunGit() {
   }
 }
 
-export function repoNamingPrograms() {
+/**
+ * A repository with one committed and changed a.txt. `settings` are [key, value] pairs for its own config,
+ * where the word PROGRAM stands for a program that leaves a mark when it runs; `attributes` is the text of
+ * its .gitattributes.
+ */
+export function repoNamingPrograms(
+  settings = [
+    ["core.fsmonitor", "PROGRAM"],
+    ["diff.external", "PROGRAM"],
+  ],
+  attributes = "",
+) {
   const dir = mkdtempSync(join(tmpdir(), "corvantis-git-"));
   const marker = join(dir, "ran");
   const git = (...args) => execFileSync("git", args, { cwd: dir, stdio: "ignore" });
   git("init", "-q");
+  if (attributes) writeFileSync(join(dir, ".gitattributes"), attributes);
   git("config", "user.email", "a@example.test");
   git("config", "user.name", "A");
   writeFileSync(join(dir, "a.txt"), "one\n");
@@ -27,11 +40,17 @@ export function repoNamingPrograms() {
   git("commit", "-qm", "one");
   writeFileSync(join(dir, "a.txt"), "two\n");
   const program = join(dir, "program.sh");
-  writeFileSync(program, `#!/bin/sh\ntouch '${marker}'\n`);
+  // A textconv and a clean filter must still give text back.
+  writeFileSync(program, `#!/bin/sh\ntouch '${marker}'\ncat "$1" 2>/dev/null || cat\n`);
   chmodSync(program, 0o755);
-  git("config", "core.fsmonitor", program);
-  git("config", "diff.external", program);
+  for (const [key, value] of settings) git("config", key, value.replace("PROGRAM", program));
   return {
+    dir,
+    git,
+    write: (relative, text) => {
+      mkdirSync(join(dir, relative, ".."), { recursive: true });
+      writeFileSync(join(dir, relative), text);
+    },
     // Runs the command and tells whether the repository's program ran meanwhile.
     runsProgram(command) {
       rmSync(marker, { force: true });
@@ -44,4 +63,22 @@ export function repoNamingPrograms() {
     },
     remove: () => rmSync(dir, { recursive: true, force: true }),
   };
+}
+
+/** A folder in no repository. */
+export function emptyFolder() {
+  const dir = mkdtempSync(join(tmpdir(), "corvantis-nogit-"));
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+/** Reads a file as the back end's read_file answers the page, its error texts included. */
+export async function readAsBackEnd(path) {
+  let isDir;
+  try {
+    isDir = statSync(path).isDirectory();
+  } catch {
+    throw new Error(`Path does not exist: ${path}`);
+  }
+  if (isDir) throw new Error("Path is not a file");
+  return readFileSync(path, "utf8");
 }
