@@ -28,6 +28,10 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+// The look-ups the page makes before deciding read and change nothing.
+const LOOKUPS = new Set(["resolve_path"]);
+const ran = () => shell.calls.filter((c) => !LOOKUPS.has(c.cmd));
+
 const act = (id: string, tool: string, args: Record<string, unknown> = {}, extra: Partial<ClientAction> = {}): ClientAction =>
   ({ type: "client_action_required", action_id: id, tool, args, ...extra }) as ClientAction;
 
@@ -265,11 +269,11 @@ describe("a batch of client actions", () => {
     const s = setup();
     const done = s.run([action]);
     await vi.waitFor(() => expect(s.prompts.length).toBe(1));
-    expect(shell.calls).toEqual([]);
+    expect(ran()).toEqual([]);
     resolvePermissionPrompt(false);
     await done;
     expect(s.posts).toEqual([[action.action_id, { error: "User denied" }]]);
-    expect(shell.calls).toEqual([]);
+    expect(ran()).toEqual([]);
   });
 
   it("a prompt nobody answers for 8 minutes posts the time-out text", async () => {
@@ -297,7 +301,7 @@ describe("a batch of client actions", () => {
     await vi.waitFor(() => expect(s.prompts.length).toBe(1));
     resolvePermissionPrompt(true);
     await done;
-    expect(shell.calls.map((c) => c.cmd)).toEqual(["undo_snapshot", "read_file", "write_file"]);
+    expect(ran().map((c) => c.cmd)).toEqual(["undo_snapshot", "read_file", "write_file"]);
     expect(s.posts).toEqual([["w", { result: { ok: true } }]]);
     expect(s.undo).toEqual(["1"]);
     expect(s.activity.map((a) => [a.id, a.label, a.status])).toEqual([["w", "Wrote w", "done"]]);
@@ -590,6 +594,9 @@ describe("the shell classifier reads commands as the guard does", () => {
 describe("read commands", () => {
   it("a git read runs unasked with the repository's own programs switched off", async () => {
     shell.commands.set("shell_run", () => ({ exit_code: 0 }));
+    shell.commands.set("read_file", (a) => {
+      throw new Error(`Path does not exist: ${String(a.path)}`);
+    });
     const s = setup({ mode: "manual", root: "/w" });
     await s.run([act("g", "run_shell", { command: "git status", cwd: "/w" })]);
     expect(s.prompts).toEqual([]);
@@ -633,5 +640,106 @@ describe("the round limit", () => {
     // A call of an approving tool itself still costs no round.
     await s.run([act("a", "mcp__tasks__approve_plan")]);
     expect(s.posts.at(-1)?.[1]).not.toEqual({ error: "Tool round limit reached" });
+  });
+});
+
+describe("a file write is judged by the file it lands in", () => {
+  // Where the back end says each path leads: links in the workspace to files outside it.
+  const LINKS: Record<string, string> = {
+    "/w": "/w",
+    "/w/rc": "/home/u/.bashrc",
+    "/w/linked/new.txt": "/home/u/notes/new.txt",
+    "/w/dangling": "/home/u/made-by-link.txt",
+  };
+  beforeEach(() => {
+    shell.commands.set("resolve_path", (a) => ({ path: LINKS[String(a.path)] ?? String(a.path) }));
+    shell.commands.set("edit_file", () => ({ ok: true }));
+  });
+  const writes = () => ran().filter((c) => c.cmd === "write_file" || c.cmd === "edit_file");
+
+  it.each([
+    ["an edit through a link to a file outside", act("e", "edit_local_file", { path: "rc", old_text: "a", new_text: "b" }), "/home/u/.bashrc"],
+    ["a new file under a linked folder", act("w", "write_local_file", { path: "linked/new.txt", content: "x" }), "/home/u/notes/new.txt"],
+    ["a link that names no file yet", act("w", "write_local_file", { path: "/w/dangling", content: "x" }), "/home/u/made-by-link.txt"],
+  ])("in auto mode %s is asked, and the prompt names the file in both languages", async (_name, action, target) => {
+    const s = setup({ mode: "auto", root: "/w" });
+    const done = s.run([action]);
+    await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+    const request = s.prompts[0] as PermissionRequest;
+    expect(request.decision).toMatchObject({ decision: "ask", showRemember: false, resolvedPath: target });
+    expect(describePermissionRequest(request.action, request.decision, null, en, "en").summary).toContain(`The path leads through a link to ${target}.`);
+    expect(describePermissionRequest(request.action, request.decision, null, es, "es").summary).toContain(`a través de un enlace, a ${target}.`);
+    expect(describePermissionRequest(request.action, request.decision, null, en, "en").preview).toContain(`→ ${target}`);
+    resolvePermissionPrompt(false);
+    await done;
+    expect(writes()).toEqual([]);
+  });
+
+  it("a write allowed for lying in the workspace gives the back end the workspace; one the user allowed does not", async () => {
+    const auto = setup({ mode: "auto", root: "/w" });
+    await auto.run([act("in", "write_local_file", { path: "src/a.txt", content: "x", workspace: "/" })]);
+    expect(auto.prompts).toEqual([]);
+    const manual = setup({ mode: "manual", root: "/w" });
+    const done = manual.run([act("out", "write_local_file", { path: "rc", content: "x", workspace: "/w" })]);
+    await vi.waitFor(() => expect(manual.prompts.length).toBe(1));
+    resolvePermissionPrompt(true);
+    await done;
+    expect(writes().map((c) => [c.args.path, c.args.workspace])).toEqual([
+      ["/w/src/a.txt", "/w"],
+      ["/w/rc", undefined],
+    ]);
+  });
+
+  it("a workspace reached through a link, or a back end that cannot tell, still runs unasked with the back end's check", async () => {
+    shell.commands.set("resolve_path", (a) => ({ path: String(a.path).replace(/^\/w/, "/data/w") }));
+    const s = setup({ mode: "auto", root: "/w" });
+    await s.run([act("a", "write_local_file", { path: "a.txt", content: "x" })]);
+    shell.commands.set("resolve_path", () => {
+      throw new Error("Command resolve_path not allowed by ACL");
+    });
+    s.newTurn();
+    await s.run([act("b", "edit_local_file", { path: "b.txt", old_text: "a", new_text: "b" })]);
+    expect(s.prompts).toEqual([]);
+    expect(writes().map((c) => [c.args.path, c.args.workspace])).toEqual([
+      ["/w/a.txt", "/w"],
+      ["/w/b.txt", "/w"],
+    ]);
+  });
+
+  it("each step of a chained recipe gets the workspace it was allowed for", async () => {
+    const s = setup({ mode: "auto", root: "/w" });
+    const steps = [
+      { tool: "write_local_file", args: { path: "/w/a.txt", content: "x" } },
+      { tool: "write_local_file", args: { path: "/w/rc", content: "x" } },
+    ];
+    const done = s.run([act("c", "mcp_call", { server_id: "s", tool: "t" }, { recipe: { id: "loop_chain", steps } })]);
+    await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+    expect((s.prompts[0] as PermissionRequest).decision.resolvedPath).toBe("/home/u/.bashrc");
+    resolvePermissionPrompt(true);
+    await done;
+    expect(writes().map((c) => [c.args.path, c.args.workspace])).toEqual([
+      ["/w/a.txt", "/w"],
+      ["/w/rc", undefined],
+    ]);
+  });
+});
+
+describe("a git read in a repository whose config names a program", () => {
+  it.each(["auto", "manual"] as const)("is asked in %s mode, every time", async (mode) => {
+    const files: Record<string, string> = { "/w/.git/config": '[filter "lfs"]\n\tclean = git-lfs clean -- %f\n' };
+    shell.commands.set("read_file", (a) => {
+      const path = String(a.path);
+      if (path === "/w/.git") throw new Error("Path is not a file");
+      if (path in files) return files[path];
+      throw new Error(`Path does not exist: ${path}`);
+    });
+    shell.commands.set("shell_run", () => ({ exit_code: 0 }));
+    const s = setup({ mode, root: "/w" });
+    const done = s.run([act("g", "run_shell", { command: "git status", cwd: "/w/src" })]);
+    await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+    expect((s.prompts[0] as PermissionRequest).decision.decision).toBe("always_ask");
+    resolvePermissionPrompt(false);
+    await done;
+    expect(ran().filter((c) => c.cmd === "shell_run")).toEqual([]);
   });
 });

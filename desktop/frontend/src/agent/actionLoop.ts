@@ -36,6 +36,7 @@ import {
 } from "./toolDispatch";
 import type { VoiceSpeech } from "../service/voiceActivity";
 import { snapshotBeforeWrite, undoHandleFor, type UndoHandle } from "./undo";
+import { lookUpBeforeDeciding, withWriteWorkspace } from "./decisionLookups";
 
 export const POLL_WAIT_MAX_MS = 20_000;
 export const ROUND_LIMIT_ERROR = "Tool round limit reached";
@@ -87,6 +88,14 @@ function sleepFor(ms: number, signal: AbortSignal): Promise<void> {
   });
 }
 
+// A recipe judged as a whole passes its workspace to each step; a chained one's steps get theirs as each is decided.
+function withWorkspaceOfWrites(action: ClientAction, workspace: string | undefined): ClientAction {
+  const guarded = withWriteWorkspace(action, workspace);
+  if (!hasRecipeSteps(action.recipe)) return guarded;
+  const stepWorkspace = isChainRecipe(action.recipe) ? undefined : workspace;
+  return { ...guarded, recipe: { ...action.recipe, steps: action.recipe.steps.map((s) => withWriteWorkspace(s, stepWorkspace)) } };
+}
+
 function waitMs(action: ClientAction): number {
   const n = Number(action.wait_ms);
   return Number.isFinite(n) && n > 0 ? n : 0;
@@ -112,8 +121,9 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
     const root = deps.workspaceRoot(turn.chatId);
     const foldCase = await deps.foldCase().catch(() => false);
     const rooted = rootClientAction(action, root, foldCase);
-    const decision = decideToolPermission(rooted, { mode: deps.mode(), voiceActive: deps.voiceActive(), projectRoot: root, foldCase });
-    return { rooted, decision };
+    const lookups = await lookUpBeforeDeciding(rooted, root);
+    const decision = decideToolPermission(rooted, { mode: deps.mode(), voiceActive: deps.voiceActive(), projectRoot: root, foldCase, lookups });
+    return { rooted: withWorkspaceOfWrites(rooted, decision.workspace), decision };
   };
 
   const ask = (action: ClientAction, decision: PermissionDecision, turn: ActionTurn): Promise<PromptAnswer> =>
@@ -227,15 +237,19 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
   const stepGate = async (recipeAction: ClientAction, step: RecipeStep, turn: LoopTurn): Promise<StepAnswer> => {
     if (!turn.isLive()) return "stop";
     const action = stepAction(recipeAction, step);
+    const root = deps.workspaceRoot(turn.chatId);
     const decision = decideToolPermission(action, {
       mode: deps.mode(),
       voiceActive: deps.voiceActive(),
-      projectRoot: deps.workspaceRoot(turn.chatId),
+      projectRoot: root,
       foldCase: await deps.foldCase().catch(() => false),
+      lookups: await lookUpBeforeDeciding(action, root),
     });
     const answer = await ask(action, decision, turn);
     if (!turn.isLive()) return "stop";
     if (answer !== "allow") return "denied";
+    // The chain runs this very step next.
+    step.args = withWriteWorkspace(step, decision.workspace).args;
     if ((step.tool === "write_local_file" || step.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
       await snapshotBeforeWrite(action.args?.path);
     }

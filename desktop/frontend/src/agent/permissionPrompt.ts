@@ -257,9 +257,13 @@ export function describePermissionRequest(
     case "read_local_file":
       return done(t.permissionReadFile(text(a.path) ? shortPath(text(a.path)) : ""), risk);
     case "write_local_file":
-      return done(t.permissionWriteFile(text(a.path) ? shortPath(text(a.path)) : ""), risk);
-    case "edit_local_file":
-      return done(t.permissionEditFile(text(a.path) ? shortPath(text(a.path)) : ""), risk);
+    case "edit_local_file": {
+      const asked = (action.tool === "write_local_file" ? t.permissionWriteFile : t.permissionEditFile)(text(a.path) ? shortPath(text(a.path)) : "");
+      // A link on the way leads elsewhere: the file that would change is named in full.
+      const resolved = decision.resolvedPath;
+      if (!resolved) return done(asked, risk);
+      return done(`${asked} ${PERMISSION_TEXTS[lang].leadsTo(resolved)}`, risk, `${technicalLabel(action)}\n→ ${resolved}`);
+    }
     case "open_path":
       return done(t.permissionOpenPath(text(a.path) ? shortPath(text(a.path)) : "", text(a.app)), risk);
     case "list_directory":

@@ -7,6 +7,7 @@ import { findServerTool } from "../mcp/mcpServers";
 import { isPlainObject, normalizeToolName, toolNameArg } from "../mcp/unrealToolMirror";
 import { isUnrealServer } from "../mcp/unrealServers";
 import { programIndex, programName, readShellCommands, type ShellWord, type SimpleCommand } from "./shellReading";
+import { isGitRead } from "./gitReads";
 import { classifyToolName, hasRecipeSteps, isChainRecipe, mcpServerOfAction, mcpToolOfAction, startsWithWriteVerb } from "./toolDispatch";
 
 export type PermissionMode = "auto" | "manual" | "always";
@@ -30,6 +31,20 @@ export interface PermissionDecision {
   trustKey: string;
   showRemember: boolean;
   stale: boolean;
+  /** The file a file write lands in when that is not the path it names (a link on the way). */
+  resolvedPath?: string;
+  /** The workspace a file write was allowed for lying in: the back end holds the write to it. */
+  workspace?: string;
+}
+
+/** What the page asked the back end before deciding. */
+export interface DecisionLookups {
+  /** The file each write's path lands in, links resolved, where the back end could tell. */
+  resolvedPaths?: ReadonlyMap<string, string>;
+  /** The workspace folder itself, links resolved. */
+  resolvedRoot?: string;
+  /** The folders whose git repository's own config names a program its reads would start. */
+  programRepositories?: ReadonlySet<string>;
 }
 
 export interface TrustRecord {
@@ -49,6 +64,7 @@ export interface DecisionContext {
   /** Paths are told apart by case except on Windows. */
   foldCase?: boolean;
   now?: number;
+  lookups?: DecisionLookups;
 }
 
 export const TRUST_THRESHOLDS: Record<Reversibility, number> = {
@@ -203,6 +219,8 @@ export interface ShellPlace {
   projectRoot?: string | null;
   cwd?: unknown;
   foldCase?: boolean;
+  /** The repository there names a program that git's reads start (gitReads.ts). */
+  repositoryRunsPrograms?: boolean;
 }
 
 // A path a command names lies outside the workspace unless it plainly lies inside: a relative one
@@ -359,7 +377,10 @@ export function classifyShellCommand(command: string, place: ShellPlace = {}): R
   // (script blocks, hashtables), and bash expands ${…}, $'…' and $[…] into commands it then runs.
   if (/[\r\n({]/.test(raw.trim())) return "write";
   if (/[;|&<>`]/.test(cmd) || /\$[(\['"]/.test(cmd)) return "write";
-  if (READ_PATTERNS.some((p) => p.test(cmd)) && isListingGit(cmd) && readRowTakesItsWords(cmd)) return "read";
+  if (READ_PATTERNS.some((p) => p.test(cmd)) && isListingGit(cmd) && readRowTakesItsWords(cmd)) {
+    // A read that starts the repository's own program runs what the repository says: asked every time.
+    return place.repositoryRunsPrograms === true && isGitRead(raw) ? "system" : "read";
+  }
   return "write";
 }
 
@@ -437,7 +458,11 @@ export function riskOfTool(action: ClientAction, serverId: string, toolName: str
   if (ann?.readOnlyHint === true) return "read";
   if (serverId === "local") {
     if (LOCAL_SYSTEM.has(toolName)) return "system";
-    if (toolName === "run_shell" || toolName === "shell_start") return classifyShellCommand(commandArg(action), { ...place, cwd: action.args?.cwd });
+    if (toolName === "run_shell" || toolName === "shell_start") {
+      const cwd = action.args?.cwd;
+      const repositoryRunsPrograms = typeof cwd === "string" && place.lookups?.programRepositories?.has(cwd) === true;
+      return classifyShellCommand(commandArg(action), { ...place, cwd, repositoryRunsPrograms });
+    }
     if (LOCAL_READ.has(toolName)) return "read";
     if (toolName === "write_local_file" || toolName === "edit_local_file") return "write";
     if (toolName === "open_path") return "system";
@@ -515,11 +540,37 @@ export function classifyAction(action: ClientAction, place: TrustPlace = {}): Ac
 export interface TrustPlace {
   projectRoot?: string | null;
   foldCase?: boolean;
+  lookups?: DecisionLookups;
 }
 
 const isFileWriteTool = (serverId: string, toolName: string) => serverId === "local" && (toolName === "write_local_file" || toolName === "edit_local_file");
-const writePlace = (action: ClientAction, place: TrustPlace) =>
-  isInsideProjectRoot(place.projectRoot, action.args?.path, place.foldCase) ? "workspace" : "elsewhere";
+
+const trimSlashes = (path: string) => path.trim().replace(/(?<=.)[\\/]+$/, "");
+
+/**
+ * The file a file write's path lands in, when the back end told and a link on the way leads elsewhere
+ * than the path reads (a workspace that is itself reached through a link is no such case).
+ */
+export function resolvedWritePath(action: Pick<ClientAction, "args">, place: TrustPlace): string | undefined {
+  const path = action.args?.path;
+  const resolved = typeof path === "string" ? place.lookups?.resolvedPaths?.get(path) : undefined;
+  if (resolved === undefined || typeof path !== "string") return undefined;
+  const asked = trimSlashes(path);
+  const root = place.projectRoot ? trimSlashes(place.projectRoot) : null;
+  const resolvedRoot = place.lookups?.resolvedRoot;
+  const read = root && resolvedRoot && isInsideProjectRoot(root, asked, place.foldCase) ? `${resolvedRoot}${asked.slice(root.length)}` : asked;
+  return resolved === read || resolved === asked ? undefined : resolved;
+}
+
+// A write lies in the workspace when its path does and, where the back end told where it leads, that
+// file does too. Where it could not tell, the back end's own check, given the workspace, still holds.
+function writesInWorkspace(action: ClientAction, place: TrustPlace): boolean {
+  const path = action.args?.path;
+  const resolved = typeof path === "string" ? place.lookups?.resolvedPaths?.get(path) : undefined;
+  const root = place.lookups?.resolvedRoot ?? place.projectRoot;
+  return isInsideProjectRoot(place.projectRoot, path, place.foldCase) && (resolved === undefined || isInsideProjectRoot(root, resolved, place.foldCase));
+}
+const writePlace = (action: ClientAction, place: TrustPlace) => (writesInWorkspace(action, place) ? "workspace" : "elsewhere");
 const isShellTool = (serverId: string, toolName: string) => serverId === "local" && (toolName === "run_shell" || toolName === "shell_start");
 
 // A command approved in the workspace is not thereby approved in another folder, and a longer
@@ -566,11 +617,11 @@ export function isInsideProjectRoot(root: string | null | undefined, path: unkno
 
 const OUTWARD_WORDS = /(?:^|[_-])(?:execute|exec|run|send|post|publish|share|invite|pay|transfer|email|message|reply)(?:[_-]|$)/i;
 
-export function isAutoAllowed(action: ClientAction, cls: ActionClass, root: string | null | undefined, foldCase = false): boolean {
+export function isAutoAllowed(action: ClientAction, cls: ActionClass, root: string | null | undefined, foldCase = false, lookups?: DecisionLookups): boolean {
   if (cls.risk === "system" || cls.reversibility === "irreversible") return false;
   if (cls.risk === "read") return true;
   if (cls.serverId === "local") {
-    if (cls.toolName === "write_local_file" || cls.toolName === "edit_local_file") return isInsideProjectRoot(root, action.args?.path, foldCase);
+    if (cls.toolName === "write_local_file" || cls.toolName === "edit_local_file") return writesInWorkspace(action, { projectRoot: root, foldCase, lookups });
     if (cls.toolName === "run_shell" || cls.toolName === "shell_start") return isInsideProjectRoot(root, action.args?.cwd, foldCase);
     return false;
   }
@@ -657,20 +708,23 @@ export function decideToolPermission(action: ClientAction, ctx: DecisionContext)
   const full = classify(action, ctx);
   const actionClass: ActionClass = { risk: full.risk, reversibility: full.reversibility, serverId: full.serverId, toolName: full.toolName };
   const trustKey = trustKeyFor(action, full.risk, ctx);
-  const out = (decision: PermissionDecision["decision"], showRemember = false, stale = false): PermissionDecision => ({
+  const resolvedPath = isFileWriteTool(full.serverId, full.toolName) ? resolvedWritePath(action, ctx) : undefined;
+  const out = (decision: PermissionDecision["decision"], showRemember = false, stale = false, inWorkspace = false): PermissionDecision => ({
     decision,
     actionClass,
     trustKey,
     showRemember,
     stale,
+    ...(resolvedPath !== undefined ? { resolvedPath } : {}),
+    ...(inWorkspace && ctx.projectRoot ? { workspace: ctx.projectRoot } : {}),
   });
   if (ctx.mode === "always") return out("auto");
   if (full.alwaysAsk) return out("always_ask", canRememberDecision(actionClass));
   if (full.risk === "read") return out("auto");
   const autoAllowed = full.steps
-    ? full.steps.every((s) => isAutoAllowed(s.action, s.cls, ctx.projectRoot, ctx.foldCase))
-    : isAutoAllowed(action, actionClass, ctx.projectRoot, ctx.foldCase);
-  if (ctx.mode === "auto" && autoAllowed) return out("auto");
+    ? full.steps.every((s) => isAutoAllowed(s.action, s.cls, ctx.projectRoot, ctx.foldCase, ctx.lookups))
+    : isAutoAllowed(action, actionClass, ctx.projectRoot, ctx.foldCase, ctx.lookups);
+  if (ctx.mode === "auto" && autoAllowed) return out("auto", false, false, true);
   if (ctx.voiceActive && full.risk !== "system" && full.reversibility !== "irreversible") return out("auto");
   if (full.risk === "system" || full.reversibility === "irreversible") return out("always_ask");
   // A flag from the service skips asking and learned trust, never the user's own always-ask gates above.
@@ -681,7 +735,8 @@ export function decideToolPermission(action: ClientAction, ctx: DecisionContext)
   if (!learnsTrust(action, actionClass, ctx)) return out("ask");
   const record = readTrustStore()[trustKey];
   const stale = isTrustStale(record?.lastDecisionAt ?? 0, ctx.now);
-  if (!stale && isTrustedEnough(trustKey, actionClass.reversibility, stale)) return out("auto");
+  // Trust is learned for a file write only in the workspace, so a write it allows was allowed for lying there.
+  if (!stale && isTrustedEnough(trustKey, actionClass.reversibility, stale)) return out("auto", false, false, isFileWriteTool(full.serverId, full.toolName));
   return out("ask", canRememberDecision(actionClass), stale);
 }
 

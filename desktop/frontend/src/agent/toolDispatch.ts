@@ -78,6 +78,8 @@ export function errorText(error: unknown, fallback: string): string {
 export const listLocalDir = (path: string) => invoke<unknown[]>("list_dir", { path });
 export const readLocalFile = (path: string, maxBytes = READ_FILE_MAX_BYTES) => invoke<string>("read_file", { path, maxBytes });
 export const writeLocalFile = (path: string, content: string) => invoke<unknown>("write_file", { path, content });
+/** The file a write to the path would land in, every link on the way resolved. */
+export const resolveLocalPath = (path: string) => invoke<{ path?: unknown }>("resolve_path", { path });
 /** Saves downloaded bytes (a generated image, a document export) where the user chose. */
 export function writeLocalBytes(path: string, bytes: Uint8Array): Promise<unknown> {
   // String.fromCharCode takes its arguments on the stack: the binary text is built in slices.
@@ -129,6 +131,9 @@ export function malformedActionError(action: { tool?: unknown; action_id?: unkno
 
 type Route = (a: Args) => Promise<unknown>;
 
+// The workspace a file write was allowed for lying in: the back end holds the write to it.
+const workspaceArg = (a: Args) => (typeof a.workspace === "string" && a.workspace ? { workspace: a.workspace } : {});
+
 const ROUTES: Record<string, Route> = {
   list_directory: (a) => invoke("list_dir", { path: argText(a.path) }),
   read_local_file: (a) =>
@@ -145,13 +150,19 @@ const ROUTES: Record<string, Route> = {
       maxResults: toPositiveInt(a.max_results),
     }),
   edit_local_file: (a) =>
-    invoke("edit_file", { path: argText(a.path), oldText: argText(a.old_text), newText: argText(a.new_text), replaceAll: a.replace_all === true }),
+    invoke("edit_file", {
+      path: argText(a.path),
+      oldText: argText(a.old_text),
+      newText: argText(a.new_text),
+      replaceAll: a.replace_all === true,
+      ...workspaceArg(a),
+    }),
   run_shell: (a) =>
     invoke("shell_run", { command: withoutRepositoryPrograms(argText(a.command)), cwd: textOrNull(a.cwd), timeoutSecs: toPositiveInt(a.timeout_secs) }),
   shell_start: (a) => invoke("shell_start", { command: withoutRepositoryPrograms(argText(a.command)), cwd: textOrNull(a.cwd) }),
   shell_output: (a) => invoke("shell_output", { handle: argText(a.handle) }),
   shell_stop: (a) => invoke("shell_stop", { handle: argText(a.handle) }),
-  write_local_file: (a) => invoke("write_file", { path: argText(a.path), content: argText(a.content) }),
+  write_local_file: (a) => invoke("write_file", { path: argText(a.path), content: argText(a.content), ...workspaceArg(a) }),
   run_command: (a) => invoke("run_command", { command: argText(a.command), cwd: textOrNull(a.cwd), timeoutSecs: 30 }),
   open_path: async (a) => {
     const path = argText(a.path);
