@@ -15,6 +15,8 @@ foreach(subsystem ${SUBSYSTEMS})
   set(ALLOWED_${subsystem} ${LOWER} bridge ${SUBSYSTEMS})
 endforeach()
 set(ALLOWED_app ${LOWER} bridge ${SUBSYSTEMS})
+# The update's root helper: a program of its own that shares only the signature check with the shell.
+set(ALLOWED_update_helper base shell)
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "SOURCE_DIR names no folder: ${SOURCE_DIR}")

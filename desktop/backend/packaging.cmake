@@ -1,8 +1,11 @@
 # The Linux update package, made by CPack's DEB generator (cpack -G DEB in the build folder): the program
 # and the resources it finds beside itself under /opt/corvantis, a command on the PATH, and dependencies
 # on the runtime packages of the libraries the program links (read from its binary by dpkg-shlibdeps).
-# The update service installs it with apt-get; the package is signed with the update key like the others.
+# The update service installs it through its root helper, which calls apt-get; the package is signed with
+# the update key like the others, its trusted comment naming its version, platform and file.
 install(TARGETS corvantis-desktop RUNTIME DESTINATION opt/corvantis)
+# The update's root side, at the absolute path the program hands to pkexec (update_helper_protocol.h).
+install(TARGETS corvantis-update-helper RUNTIME DESTINATION usr/lib/corvantis)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/desktop/resources/ DESTINATION opt/corvantis/resources
   USE_SOURCE_PERMISSIONS PATTERN ".gitignore" EXCLUDE)
 install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/usr/bin\")

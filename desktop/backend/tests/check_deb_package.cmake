@@ -1,5 +1,6 @@
 # Makes the update package with CPack's DEB generator and checks its control file: the program's
-# package, and dependencies on the runtime packages of the libraries it links.
+# package, and dependencies on the runtime packages of the libraries it links; and its files, the update's
+# root helper among them.
 execute_process(COMMAND ${CPACK} -G DEB -B ${OUT} WORKING_DIRECTORY ${BUILD_DIR} RESULT_VARIABLE made OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "cpack -G DEB failed:\n${log}")
@@ -20,9 +21,15 @@ foreach(expected "Package: corvantis" "Version: ${VERSION}" "libwebkit2gtk-4.1-0
     message(FATAL_ERROR "the control file lacks \"${expected}\":\n${control}")
   endif()
 endforeach()
-foreach(path "./opt/corvantis/corvantis-desktop" "./opt/corvantis/resources/mcp-host/server.mjs" "./usr/bin/corvantis-desktop")
+foreach(path "./opt/corvantis/corvantis-desktop" "./opt/corvantis/resources/mcp-host/server.mjs" "./usr/bin/corvantis-desktop"
+    "./usr/lib/corvantis/corvantis-update-helper")
   string(FIND "${contents}" "${path}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package lacks ${path}:\n${contents}")
   endif()
 endforeach()
+# pkexec runs the update helper as root: only root may change it.
+string(REGEX MATCH "[^\n]*\\./usr/lib/corvantis/corvantis-update-helper" helper "${contents}")
+if(NOT helper MATCHES "^-rwxr-xr-x root/root ")
+  message(FATAL_ERROR "the update helper must be root's and writable by root alone: ${helper}")
+endif()

@@ -1,5 +1,6 @@
 // The update service against a loopback HTTP server: the endpoint rules, the manifest, signatures made
-// with test keys, and installs through a fake installer.
+// with test keys and the release facts they sign, the bounds of the check and the download, and installs
+// through a fake installer.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,12 +19,24 @@
 #include "recording_responder.h"
 #include "service_call.h"
 #include "shell/services/services.h"
+#include "shell/services/update_helper_protocol.h"
 #include "shell/services/updater.h"
 #include "shell_fakes.h"
+#include "update_signing.h"
 
 using namespace corvantis;
+using testing_support::b64;
+using testing_support::facts;
+using testing_support::TestKey;
 
 namespace {
+
+// One block of a generated body: a large answer is made as it is sent, never held.
+std::string pattern_block() {
+  std::string block(1 << 16, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 251);
+  return block;
+}
 
 // One answer per path; every request is recorded with its headers.
 class LoopbackServer {
@@ -31,6 +44,12 @@ class LoopbackServer {
   struct Route {
     int status = 200;
     std::string body;
+    // In place of `body`: this many bytes (whole pattern blocks), declared as the answer's length unless
+    // `undeclared` (then the end of the connection ends the body).
+    std::uint64_t generated = 0;
+    bool undeclared = false;
+    // In place of `body`: one byte every this many milliseconds, for up to 30 s.
+    int trickle_ms = 0;
   };
   struct Request {
     std::string target;
@@ -68,6 +87,8 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  // Body bytes the client has taken so far, over all answers.
+  std::uint64_t sent() const { return sent_; }
 
  private:
   void serve() {
@@ -104,67 +125,49 @@ class LoopbackServer {
         if (auto it = routes_.find(req.target); it != routes_.end()) r = it->second;
       }
       std::string answer = "HTTP/1.1 " + std::to_string(r.status) + " X\r\nConnection: close\r\n";
-      if (r.status != 204)
-        answer += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" + r.body;
-      else
-        answer += "\r\n";
-      ssize_t ignored = write(c, answer.data(), answer.size());
-      (void)ignored;
+      std::uint64_t length = r.generated ? r.generated : r.body.size();
+      if (r.status != 204 && !r.undeclared && !r.trickle_ms)
+        answer += "Content-Length: " + std::to_string(length) + "\r\n";
+      answer += "\r\n";
+      if (send_all(c, answer) && r.status != 204) send_body(c, r);
       close(c);
+    }
+  }
+  // A client that stops reading ends the answer; the failed write raises no signal.
+  bool send_all(int c, std::string_view data) {
+    for (std::size_t done = 0; done < data.size();) {
+      ssize_t n = send(c, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  void send_body(int c, const Route& r) {
+    if (r.trickle_ms) {
+      for (int i = 0; i < 30'000 / r.trickle_ms && !stop_ && send_all(c, "x"); ++i) {
+        sent_ += 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.trickle_ms));
+      }
+      return;
+    }
+    if (!r.generated) {
+      if (send_all(c, r.body)) sent_ += r.body.size();
+      return;
+    }
+    static const std::string block = pattern_block();
+    for (std::uint64_t at = 0; at < r.generated && !stop_; at += block.size()) {
+      if (!send_all(c, block)) return;
+      sent_ += block.size();
     }
   }
   int fd_ = -1;
   int port_ = 0;
+  std::atomic<std::uint64_t> sent_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;
   std::map<std::string, Route> routes_;
   std::vector<Request> requests_;
-};
-
-std::string b64(const std::string& bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
-
-// A minisign-style key pair made for the test.
-struct TestKey {
-  unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES], id[8];
-  TestKey() {
-    if (sodium_init() < 0) std::abort();
-    crypto_sign_keypair(pk, sk);
-    randombytes_buf(id, sizeof id);
-  }
-  std::string public_key() const {
-    std::string raw = "Ed" + std::string(reinterpret_cast<const char*>(id), 8) +
-                      std::string(reinterpret_cast<const char*>(pk), 32);
-    return b64("untrusted comment: minisign public key: TEST\n" + b64(raw) + "\n");
-  }
-  // prehashed: the signature is made over the package's BLAKE2b-512 digest.
-  std::string sign(const std::string& data, bool prehashed = true,
-                   const std::string& comment = "timestamp:1") const {
-    unsigned char sig[64];
-    if (prehashed) {
-      unsigned char hash[64];
-      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                         nullptr, 0);
-      crypto_sign_detached(sig, nullptr, hash, sizeof hash, sk);
-    } else {
-      crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                           sk);
-    }
-    std::string s = std::string(prehashed ? "ED" : "Ed") + std::string(reinterpret_cast<const char*>(id), 8) +
-                    std::string(reinterpret_cast<const char*>(sig), 64);
-    std::string global_msg = std::string(reinterpret_cast<const char*>(sig), 64) + comment;
-    unsigned char global[64];
-    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_msg.data()),
-                         global_msg.size(), sk);
-    return b64("untrusted comment: signature from test key\n" + b64(s) + "\ntrusted comment: " + comment +
-               "\n" + b64(std::string(reinterpret_cast<const char*>(global), 64)) + "\n");
-  }
 };
 
 class FakeInstaller : public shell::Installer {
@@ -176,8 +179,9 @@ class FakeInstaller : public shell::Installer {
     record(argv, argv[0] == "msiexec" ? argv[2] : argv[0]);
     return {};
   }
+  // Runs the root helper: "<pkexec> <helper> <package> <signature>".
   Result<int> run(const std::vector<std::string>& argv) override {
-    record(argv, argv.back());
+    record(argv, argv.at(2));
     if (statuses.empty()) return 0;
     int status = statuses.front();
     statuses.erase(statuses.begin());
@@ -218,9 +222,33 @@ struct UpdaterFixture : testing::Test {
     o.download_root = root;
     return o;
   }
-  Json package(const std::string& path, const std::string& bytes) {
+  // This build's platform as the Linux program has it.
+  shell::UpdaterOptions linux_options(std::vector<std::string> endpoints = {}) {
+    auto o = options(std::move(endpoints));
+    o.targets = {"linux-x86_64"};
+    return o;
+  }
+  // A package served at `path`, signed for the release that names it.
+  Json package(const std::string& path, const std::string& bytes,
+               const std::string& platform = "windows-x86_64") {
     server.route(path, {200, bytes});
-    return Json{{"url", server.url(path)}, {"signature", key.sign(bytes)}};
+    return Json{{"url", server.url(path)},
+                {"signature", key.sign(bytes, facts("0.2.0", platform, path.substr(1)))}};
+  }
+  // A release of version 0.2.0 at `path` whose signature names `comment`.
+  shell::Release release(const std::string& path, const std::string& bytes, const std::string& comment,
+                         const std::string& version = "0.2.0") {
+    server.route(path, {200, bytes});
+    return {version, "", "", server.url(path), key.sign(bytes, comment), ""};
+  }
+  // Folders the downloads left behind.
+  std::size_t leftovers() {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(root, ec);
+         !ec && it != std::filesystem::directory_iterator(); ++it)
+      ++n;
+    return n;
   }
 };
 
@@ -366,13 +394,15 @@ TEST(UpdaterVersions, SemanticVersionOrder) {
 TEST_F(UpdaterFixture, ASignedPackageInstallsWithThePassiveArguments) {
   const std::string bytes = "MZ\x90\x00 installer bytes";
   for (bool prehashed : {true, false}) {
-    shell::Release rel{"0.2.0", "", "", server.url("/Corvantis_0.2.0_x64-setup.exe"), ""};
+    shell::Release rel{"0.2.0", "", "", server.url("/Corvantis_0.2.0_x64-setup.exe"), "", ""};
     server.route("/Corvantis_0.2.0_x64-setup.exe", {200, bytes});
-    rel.signature = key.sign(bytes, prehashed);
+    rel.signature =
+        key.sign(bytes, facts("0.2.0", "windows-x86_64", "Corvantis_0.2.0_x64-setup.exe"), prehashed);
     shell::Updater updater(options({}));
     auto got = updater.download(rel, {{"Pragma", "no-cache"}});
     ASSERT_TRUE(got) << got.error();
-    auto installed = updater.install(rel, *got);
+    EXPECT_EQ(got->facts, (shell::SignedFacts{"0.2.0", "windows-x86_64", "Corvantis_0.2.0_x64-setup.exe"}));
+    auto installed = updater.install(*got);
     EXPECT_TRUE(installed) << installed.error();
   }
   ASSERT_EQ(installer->started.size(), 2u);
@@ -395,9 +425,10 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
   std::memcpy(same_id_other_key.id, key.id, 8);
   std::string tampered = bytes;
   tampered[2000] ^= 1;
-  std::string good = key.sign(bytes);
+  const std::string signed_facts = facts("0.2.0", "windows-x86_64", "p.exe");
+  std::string good = key.sign(bytes, signed_facts);
   // The trusted comment line changed after signing.
-  std::string changed_comment = key.sign(bytes, true, "timestamp:1");
+  std::string changed_comment = key.sign(bytes, "timestamp:1 " + signed_facts);
   {
     auto decoded = std::string(changed_comment.size(), '\0');
     size_t len = 0;
@@ -413,9 +444,9 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
     std::string served, signature, error;
   } cases[] = {
       {"one tampered byte", tampered, good, "the update package does not match its signature"},
-      {"another key", bytes, other.sign(bytes),
+      {"another key", bytes, other.sign(bytes, signed_facts),
        "the update was signed with another key than the configured one"},
-      {"another key with the same id", bytes, same_id_other_key.sign(bytes),
+      {"another key with the same id", bytes, same_id_other_key.sign(bytes, signed_facts),
        "the update package does not match its signature"},
       {"changed trusted comment", bytes, changed_comment,
        "the trusted comment of the update signature does not match"},
@@ -425,7 +456,7 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
   for (const auto& c : cases) {
     server.route("/p.exe", {200, c.served});
     shell::Updater updater(options({}));
-    auto got = updater.download({"0.2.0", "", "", server.url("/p.exe"), c.signature}, {});
+    auto got = updater.download({"0.2.0", "", "", server.url("/p.exe"), c.signature, ""}, {});
     EXPECT_FALSE(got) << c.name;
     EXPECT_EQ(got.error(), c.error) << c.name;
   }
@@ -434,13 +465,13 @@ TEST_F(UpdaterFixture, TamperedBytesAnotherKeyOrAChangedCommentNeverInstall) {
 
 TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
   shell::Updater updater(options({}));
-  auto missing = updater.download({"0.2.0", "", "", server.url("/absent.exe"), "x"}, {});
+  auto missing = updater.download({"0.2.0", "", "", server.url("/absent.exe"), "x", ""}, {});
   EXPECT_EQ(missing.error(), "Download request failed with status: 404");
-  auto plain = updater.download({"0.2.0", "", "", "http://downloads.example.com/p.exe", "x"}, {});
+  auto plain = updater.download({"0.2.0", "", "", "http://downloads.example.com/p.exe", "x", ""}, {});
   EXPECT_EQ(
       plain.error(),
       "refusing to fetch an update over http (only https is allowed): http://downloads.example.com/p.exe");
-  auto file = updater.download({"0.2.0", "", "", "file:///etc/passwd", "x"}, {});
+  auto file = updater.download({"0.2.0", "", "", "file:///etc/passwd", "x", ""}, {});
   EXPECT_EQ(file.error(),
             "refusing to fetch an update over file (only https is allowed): file:///etc/passwd");
   for (const char* ok : {"https://h/p", "http://127.0.0.1:9/p", "http://127.8.9.10/p", "http://localhost/p",
@@ -459,8 +490,9 @@ TEST_F(UpdaterFixture, DownloadFailuresAndRefusedAddresses) {
                 "https://downloads.corvantis.app/downloads/desktop/latest.json?channel=stable",
                 "https://downloads.corvantis.app/downloads/desktop/latest.json"}));
   EXPECT_EQ(config.pubkey.size(), 152u);
-  EXPECT_EQ(shell::verify_signature("x", key.sign("x"), config.pubkey).error(),
-            "the update was signed with another key than the configured one");
+  EXPECT_EQ(
+      shell::verify_signature("x", key.sign("x", facts("0.2.0", "linux-x86_64", "x")), config.pubkey).error(),
+      "the update was signed with another key than the configured one");
 }
 
 // The page's road: check, then download-and-install, through the service's platform operations.
@@ -492,7 +524,9 @@ TEST_F(UpdaterFixture, ServiceChecksThenInstallsAndAsksTheProgramToExit) {
   EXPECT_EQ(installer->package_bytes[0], bytes);
 }
 
-TEST(UpdaterInstallerCommand, ADebianPackageGoesToAptGetThroughPkexecByItsAbsolutePath) {
+// pkexec looks a relative program up in the caller's PATH, where the user could have put one: every program
+// on the root side's line is named by its absolute path, and the package by its own.
+TEST(UpdaterInstallerCommand, ADebianPackageGoesToTheRootHelperThroughPkexecByAbsolutePaths) {
   std::filesystem::path cwd = std::filesystem::current_path();
   struct Case {
     std::string path;
@@ -500,9 +534,17 @@ TEST(UpdaterInstallerCommand, ADebianPackageGoesToAptGetThroughPkexecByItsAbsolu
   };
   for (const Case& c : std::vector<Case>{
            {"/tmp/u/corvantis_0.2.0_amd64.deb",
-            {"/usr/bin/pkexec", "apt-get", "install", "-y", "/tmp/u/corvantis_0.2.0_amd64.deb"}},
+            {"/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper",
+             "/tmp/u/corvantis_0.2.0_amd64.deb", "U0lH"}},
            {"u/CORVANTIS.DEB",
-            {"/usr/bin/pkexec", "apt-get", "install", "-y", (cwd / "u/CORVANTIS.DEB").string()}},
+            {"/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper",
+             (cwd / "u/CORVANTIS.DEB").string(), "U0lH"}},
+       }) {
+    auto argv = shell::debian_install_command(c.path, "U0lH");
+    EXPECT_EQ(argv, c.argv) << c.path;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(argv[i].front(), '/') << argv[i];
+  }
+  for (const Case& c : std::vector<Case>{
            {"/t/setup.exe", {"/t/setup.exe", "/P", "/R", "/UPDATE", "/ARGS"}},
            {"/t/Corvantis.msi",
             {"msiexec", "/i", "/t/Corvantis.msi", "/passive", "/promptrestart", "AUTOLAUNCHAPP=True"}},
@@ -510,43 +552,63 @@ TEST(UpdaterInstallerCommand, ADebianPackageGoesToAptGetThroughPkexecByItsAbsolu
     EXPECT_EQ(shell::installer_command(c.path, config::InstallMode::Passive), c.argv) << c.path;
 }
 
-// apt-get's status decides: only 0 is an installed update; pkexec's 126 and 127 are a refused authorisation.
+// The root helper's status decides: only 0 is an installed update; pkexec's 126 and 127 are a refused
+// authorisation, the helper's own statuses its refusals, anything else apt-get's.
 TEST_F(UpdaterFixture, ADebianPackageIsInstalledAndWaitedForAndOnlyStatusZeroSucceeds) {
   const std::string bytes = "!<arch>\ndebian-binary";
-  server.route("/corvantis_0.2.0_amd64.deb", {200, bytes});
-  shell::Release rel{"0.2.0", "", "", server.url("/corvantis_0.2.0_amd64.deb"), key.sign(bytes)};
-  shell::Updater updater(options({}));
-  installer->statuses = {0, 1, 126, 127};
-  std::vector<std::string> outcomes;
-  for (int i = 0; i < 4; ++i) {
+  auto rel = release("/corvantis_0.2.0_amd64.deb", bytes,
+                     facts("0.2.0", "linux-x86_64", "corvantis_0.2.0_amd64.deb"));
+  shell::Updater updater(linux_options());
+  struct Case {
+    int status;
+    std::string outcome;
+  } cases[] = {
+      {0, "keeps running"},
+      {1, "the update was not installed: apt-get ended with status 1"},
+      {100, "the update was not installed: apt-get ended with status 100"},
+      {126, "the update was not installed: authorisation refused"},
+      {127, "the update was not installed: authorisation refused"},
+      {shell::kHelperSignatureRefused,
+       "the update was not installed: the installer refused the package's signature"},
+      {shell::kHelperUnreadable, "the update was not installed: the installer could not read the package"},
+      {shell::kHelperNotInstalled, "the update was not installed: the installed package could not be found"},
+      {shell::kHelperNotNewer,
+       "the update was not installed: the package is not newer than the installed one"},
+  };
+  for (const auto& c : cases) {
+    installer->statuses = {c.status};
     auto got = updater.download(rel, {});
     ASSERT_TRUE(got) << got.error();
-    auto installed = updater.install(rel, *got);
-    outcomes.push_back(!installed                                       ? installed.error().text
-                       : *installed == shell::AfterInstall::KeepRunning ? "keeps running"
-                                                                        : "exits");
+    auto installed = updater.install(*got);
+    EXPECT_EQ(!installed                                       ? installed.error().text
+              : *installed == shell::AfterInstall::KeepRunning ? "keeps running"
+                                                               : "exits",
+              c.outcome)
+        << c.status;
+    // An installed package's copy is gone; a refused one stays for another try.
+    EXPECT_EQ(std::filesystem::exists(got->file), !installed) << c.status;
+    shell::discard(*got);
   }
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"keeps running",
-                                                "the update was not installed: apt-get ended with status 1",
-                                                "the update was not installed: authorisation refused",
-                                                "the update was not installed: authorisation refused"}));
-  ASSERT_EQ(installer->started.size(), 4u);
+  ASSERT_EQ(installer->started.size(), std::size(cases));
   const auto& argv = installer->started[0];
-  ASSERT_EQ(argv.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 4),
-            (std::vector<std::string>{"/usr/bin/pkexec", "apt-get", "install", "-y"}));
-  EXPECT_TRUE(std::filesystem::path(argv[4]).is_absolute());
-  EXPECT_EQ(std::filesystem::path(argv[4]).filename(), "corvantis_0.2.0_amd64.deb");
+  ASSERT_EQ(argv.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 2),
+            (std::vector<std::string>{"/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper"}));
+  EXPECT_TRUE(std::filesystem::path(argv[2]).is_absolute());
+  EXPECT_EQ(std::filesystem::path(argv[2]).filename(), "corvantis_0.2.0_amd64.deb");
+  EXPECT_EQ(argv[3], rel.signature);
   EXPECT_EQ(installer->package_bytes[0], bytes);
+  EXPECT_EQ(leftovers(), 0u);
 }
 
 // On Linux the program stays: a refused install keeps the offer for a second try, a done one waits
 // for the page's relaunch.
 TEST_F(UpdaterFixture, ServiceInstallsADebianPackageWithoutExitingAndKeepsTheOfferAfterAFailure) {
   const std::string bytes = "debian package";
-  server.route("/latest.json",
-               {200, manifest("0.2.0", {{"windows-x86_64", package("/corvantis.deb", bytes)}})});
-  auto service = shell::updater_service(options({server.url("/latest.json")}));
+  server.route(
+      "/latest.json",
+      {200, manifest("0.2.0", {{"linux-x86_64", package("/corvantis.deb", bytes, "linux-x86_64")}})});
+  auto service = shell::updater_service(linux_options({server.url("/latest.json")}));
   testing_support::FakeHandle app;
   service->setup(app);
   auto call = [&](const char* op, Json args) {
@@ -564,6 +626,162 @@ TEST_F(UpdaterFixture, ServiceInstallsADebianPackageWithoutExitingAndKeepsTheOff
   for (int i = 0; i < 30 && app.exit_codes.empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(app.exit_codes.empty());
+}
+
+// The signature covers the release's facts with the bytes: an old package offered as a newer version, a
+// Windows installer's signature under a Debian package's name, a signature that names no release: each is
+// refused, and nothing of it is kept.
+TEST_F(UpdaterFixture, ASignatureHoldsOnlyForTheReleaseItNames) {
+  const std::string bytes = "!<arch>\ndebian-binary";
+  const std::string deb = "corvantis_0.2.0_amd64.deb";
+  struct Case {
+    const char* name;
+    std::string comment;
+    std::string offered_as;  // the manifest's version
+    std::string key;         // the manifest's platform key it was found under
+    std::string error;
+  } cases[] = {
+      {"minisign's own comment", "timestamp:1700000000\tfile:" + deb, "0.2.0", "",
+       "the update signature does not name its version, platform and file"},
+      {"an old package offered as 99.0.0", facts("0.1.0", "linux-x86_64", deb), "99.0.0", "",
+       "the update signature was made for version 0.1.0, not 99.0.0"},
+      {"an old package offered as itself", facts("0.1.0", "linux-x86_64", deb), "0.1.0", "",
+       "the signed version 0.1.0 is not newer than the running version 0.1.49"},
+      {"the running version", facts("0.1.49", "linux-x86_64", deb), "0.1.49", "",
+       "the signed version 0.1.49 is not newer than the running version 0.1.49"},
+      {"a Windows installer's signature under a .deb name",
+       facts("0.2.0", "windows-x86_64", "Corvantis_0.2.0_x64-setup.exe"), "0.2.0", "",
+       "the update signature was made for the platform windows-x86_64, not linux-x86_64"},
+      {"another platform than its manifest key", facts("0.2.0", "linux-aarch64", deb), "0.2.0",
+       "linux-x86_64", "the update signature was made for the platform linux-aarch64, not linux-x86_64"},
+      {"another file's signature", facts("0.2.0", "linux-x86_64", "corvantis-tools_0.2.0_amd64.deb"), "0.2.0",
+       "", "the update signature was made for the file corvantis-tools_0.2.0_amd64.deb, not " + deb},
+      {"a fact named twice", facts("0.2.0", "linux-x86_64", deb) + " version:99.0.0", "0.2.0", "",
+       "the update signature names its version twice"},
+  };
+  shell::Updater updater(linux_options());
+  for (const auto& c : cases) {
+    auto rel = release("/" + deb, bytes, c.comment, c.offered_as);
+    rel.platform = c.key;
+    auto got = updater.download(rel, {});
+    ASSERT_FALSE(got) << c.name;
+    EXPECT_EQ(got.error(), c.error) << c.name;
+  }
+  EXPECT_EQ(leftovers(), 0u);
+  EXPECT_TRUE(installer->started.empty());
+  // What a release's signing writes, with minisign's own timestamp beside the facts, passes.
+  auto got = updater.download(
+      release("/" + deb, bytes, "timestamp:1700000000\t" + facts("0.2.0", "linux-x86_64", deb)), {});
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->facts, (shell::SignedFacts{"0.2.0", "linux-x86_64", deb}));
+}
+
+// A signed package for Linux that is no Debian package would otherwise be started with the Windows
+// installer's switches.
+TEST_F(UpdaterFixture, OnLinuxADownloadedFileIsNeverRunAsAProgram) {
+  const std::string bytes = "MZ\x90 installer";
+  shell::Updater updater(linux_options());
+  for (std::string name : {"Corvantis_0.2.0_x64-setup.exe", "corvantis-0.2.0.AppImage", "update"}) {
+    auto got = updater.download(release("/" + name, bytes, facts("0.2.0", "linux-x86_64", name)), {});
+    ASSERT_TRUE(got) << got.error();
+    auto installed = updater.install(*got);
+    ASSERT_FALSE(installed) << name;
+    EXPECT_EQ(installed.error(), "a Linux update must be a Debian package (.deb), not " + name);
+    shell::discard(*got);
+  }
+  EXPECT_TRUE(installer->started.empty());
+}
+
+// The manifest's bound holds while it is read: an endless or over-long manifest is dropped after a few
+// megabytes, whether it declares its length or not.
+TEST_F(UpdaterFixture, AnOversizedManifestIsRefusedAsItArrives) {
+  constexpr std::uint64_t huge = 256u << 20;
+  struct Case {
+    const char* name;
+    LoopbackServer::Route route;
+  } cases[] = {
+      {"declared length", {200, "", huge}},
+      {"no declared length", {200, "", huge, true}},
+  };
+  for (const auto& c : cases) {
+    server.route("/latest.json", c.route);
+    std::uint64_t before = server.sent();
+    shell::Updater updater(options({server.url("/latest.json")}));
+    EXPECT_EQ(check_text(updater.check({})), "error: the updater response is too large") << c.name;
+    // What the client took, and the socket buffers between: far below the body.
+    EXPECT_LT(server.sent() - before, 64u << 20) << c.name;
+  }
+}
+
+// A server that trickles a byte now and then stays above the low-speed limit for ever: the whole check,
+// over all its endpoints, and the whole download have an end of their own.
+TEST_F(UpdaterFixture, TheCheckAndTheDownloadEndAtTheirTimeLimits) {
+  LoopbackServer::Route trickle{200, "", 0, false, 200};
+  server.route("/latest.json", trickle);
+  server.route("/corvantis_0.2.0_amd64.deb", trickle);
+  auto o = linux_options({server.url("/latest.json"), server.url("/latest.json")});
+  o.bounds.check_time = o.bounds.download_time = std::chrono::seconds(1);
+  shell::Updater updater(o);
+  using Clock = std::chrono::steady_clock;
+  auto started = Clock::now();
+  auto checked = updater.check({});
+  // The trickle lasts 30 s for each endpoint; the limit is 1 s for both.
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));
+  EXPECT_FALSE(checked);
+  started = Clock::now();
+  auto got = updater.download({"0.2.0", "", "", server.url("/corvantis_0.2.0_amd64.deb"), "x", ""}, {});
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));
+  ASSERT_FALSE(got);
+  EXPECT_NE(got.error().text.find("timed out"), std::string::npos) << got.error();
+  EXPECT_EQ(leftovers(), 0u);
+}
+
+TEST_F(UpdaterFixture, APackageOverItsBoundIsDroppedWithItsFile) {
+  server.route("/corvantis_0.2.0_amd64.deb", {200, "", 4u << 20, true});
+  auto o = linux_options();
+  o.bounds.package_bytes = 1u << 20;
+  auto url = server.url("/corvantis_0.2.0_amd64.deb");
+  auto got = shell::Updater(o).download({"0.2.0", "", "", url, "x", ""}, {});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "the answer from " + url + " is too large");
+  EXPECT_EQ(leftovers(), 0u);
+}
+
+namespace {
+// The process's peak resident memory in kilobytes.
+long resident_peak_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+}  // namespace
+
+// A package of up to 2 GB goes to its file as it arrives and is verified from there: the program's memory
+// does not grow with it.
+TEST_F(UpdaterFixture, ThePackageGoesToItsFileAsItArrivesAndIsVerifiedThere) {
+  constexpr std::uint64_t size = 192u << 20;
+  const std::string deb = "corvantis_0.2.0_amd64.deb";
+  server.route("/" + deb, {200, "", size});
+  const std::string block = pattern_block();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, 64);
+  for (std::uint64_t at = 0; at < size; at += block.size())
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(block.data()), block.size());
+  unsigned char hash[64];
+  crypto_generichash_final(&state, hash, sizeof hash);
+  shell::Release rel{
+      "0.2.0", "", "", server.url("/" + deb), key.sign_digest(hash, facts("0.2.0", "linux-x86_64", deb)), ""};
+  shell::Updater updater(linux_options());
+  // Starts the peak afresh (where the kernel allows it) so that earlier tests in this process do not count.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  long before = resident_peak_kb();
+  auto got = updater.download(rel, {});
+  long grown = resident_peak_kb() - before;
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(std::filesystem::file_size(got->file), size);
+  EXPECT_LT(grown, 64 * 1024) << "kB";
+  shell::discard(*got);
 }
 
 // An installed package replaces the running program's file: the relaunch must start the new file, not

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "os/process.h"
 #include "os/regular_file.h"
+#include "shell/services/update_helper_protocol.h"
 
 namespace corvantis::shell {
 namespace {
@@ -66,10 +67,12 @@ std::shared_ptr<Installer> program_installer(std::string program) {
   return std::make_shared<ProgramInstaller>(std::move(program));
 }
 
+std::vector<std::string> debian_install_command(const std::filesystem::path& path,
+                                                const std::string& signature) {
+  return {kPkexec, kUpdateHelper, argument(std::filesystem::absolute(path)), signature};
+}
+
 std::vector<std::string> installer_command(const std::filesystem::path& path, config::InstallMode mode) {
-  // apt-get takes a local package only by a path it cannot read as a package name.
-  if (is_debian_package(path))
-    return {"/usr/bin/pkexec", "apt-get", "install", "-y", argument(std::filesystem::absolute(path))};
   std::string ext = text::ascii_lower(os::path_text(path.extension()));
   if (ext == ".msi") {
     std::vector<std::string> cmd = {"msiexec", "/i", argument(path)};
@@ -90,17 +93,42 @@ std::vector<std::string> installer_command(const std::filesystem::path& path, co
 }
 
 Result<AfterInstall> install_package(Installer& installer, const std::filesystem::path& path,
+                                     const std::string& platform, const std::string& signature,
                                      config::InstallMode mode) {
-  std::vector<std::string> cmd = installer_command(path, mode);
-  if (!is_debian_package(path)) {
-    if (auto started = installer.start(cmd); !started) return fail(started.error());
+  if (platform.rfind("windows-", 0) == 0) {
+    if (auto started = installer.start(installer_command(path, mode)); !started) return fail(started.error());
     return AfterInstall::Exit;
   }
-  Result<int> status = installer.run(cmd);
+  if (platform.rfind("linux-", 0) != 0) return fail("the update is for an unknown platform: " + platform);
+  if (!is_debian_package(path))
+    return fail("a Linux update must be a Debian package (.deb), not " + os::path_text(path.filename()));
+  Result<int> status = installer.run(debian_install_command(path, signature));
   if (!status) return fail("the update was not installed: " + status.error().text);
-  if (*status == 0) return AfterInstall::KeepRunning;
-  if (*status == kAuthorisationDismissed || *status == kAuthorisationUnavailable)
-    return fail("the update was not installed: authorisation refused");
+  const char* why = nullptr;
+  switch (*status) {
+    case kHelperInstalled:
+      return AfterInstall::KeepRunning;
+    case kAuthorisationDismissed:
+    case kAuthorisationUnavailable:
+      why = "authorisation refused";
+      break;
+    case kHelperSignatureRefused:
+      why = "the installer refused the package's signature";
+      break;
+    case kHelperUnreadable:
+      why = "the installer could not read the package";
+      break;
+    case kHelperNotInstalled:
+      why = "the installed package could not be found";
+      break;
+    case kHelperNotNewer:
+      why = "the package is not newer than the installed one";
+      break;
+    case kHelperUsage:
+      why = "the installer was called wrongly";
+      break;
+  }
+  if (why) return fail(std::string("the update was not installed: ") + why);
   return fail("the update was not installed: apt-get ended with status " + std::to_string(*status));
 }
 

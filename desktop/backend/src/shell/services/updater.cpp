@@ -1,44 +1,22 @@
 #include "shell/services/updater.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <glib.h>
-#include <sodium.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
-#include "shell/services/base64.h"
 #include "shell/json.h"
 
 namespace corvantis::shell {
 namespace {
-
-constexpr std::size_t kMaxManifest = 4u << 20;
-constexpr std::size_t kMaxPackage = 2048u << 20;
-
-// Key and signature files wrap their Base64 lines.
-std::optional<std::vector<unsigned char>> decode_wrapped(std::string_view text) {
-  auto bytes = shell::base64_decode(text, "\r\n");
-  if (!bytes) return std::nullopt;
-  return std::vector<unsigned char>(bytes->begin(), bytes->end());
-}
-
-std::vector<std::string> lines_of(const std::vector<unsigned char>& bytes) {
-  std::vector<std::string> lines;
-  std::string all(bytes.begin(), bytes.end());
-  std::istringstream in(all);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 struct SemVer {
   std::uint64_t major = 0, minor = 0, patch = 0;
@@ -116,29 +94,42 @@ std::string package_file_name(const std::string& url) {
   return safe.empty() ? "update-installer" : safe;
 }
 
+// Where the body goes: kept, or written to a file descriptor; counted against the request's bound either way.
 struct Sink {
+  const HttpRequest& request;
   std::string body;
+  std::uint64_t received = 0;
   bool too_big = false;
+  int write_error = 0;
 };
 
 class CurlClient : public HttpClient {
  public:
   static size_t write(char* p, size_t size, size_t n, void* d) {
     auto* s = static_cast<Sink*>(d);
-    if (s->body.size() + size * n > kMaxPackage) return s->too_big = true, 0;
-    s->body.append(p, size * n);
-    return size * n;
+    std::size_t length = size * n;
+    if (s->received + length > s->request.max_bytes) return s->too_big = true, 0;
+    s->received += length;
+    if (s->request.sink < 0) return s->body.append(p, length), length;
+    for (std::size_t done = 0; done < length;) {
+      ssize_t w = ::write(s->request.sink, p + done, length - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return s->write_error = errno, 0;
+      done += static_cast<std::size_t>(w);
+    }
+    return length;
   }
   CurlClient() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
-  Result<HttpAnswer> get(const std::string& url, const Headers& headers) override {
+  Result<HttpAnswer> get(const HttpRequest& request) override {
+    const std::string& url = request.url;
     CURL* curl = curl_easy_init();
     if (!curl) return fail("could not start an HTTP request");
-    Sink sink;
+    Sink sink{request};
     curl_slist* list = nullptr;
-    for (auto& [k, v] : headers) list = curl_slist_append(list, (k + ": " + v).c_str());
+    for (auto& [k, v] : request.headers) list = curl_slist_append(list, (k + ": " + v).c_str());
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -153,6 +144,11 @@ class CurlClient : public HttpClient {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A slow trickle keeps above the low-speed limit for ever; the whole request has its own end.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(1, request.time_limit.count())));
+    // A declared length over the bound is refused before the body; the write callback bounds the rest.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CurlClient::write);
     CURLcode rc = curl_easy_perform(curl);
@@ -160,7 +156,10 @@ class CurlClient : public HttpClient {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
-    if (sink.too_big) return fail("the answer from " + url + " is too large");
+    if (sink.too_big || rc == CURLE_FILESIZE_EXCEEDED)
+      return fail("the answer from " + url + " is too large", kTooLarge);
+    if (sink.write_error)
+      return fail("could not save the answer from " + url + ": " + std::strerror(sink.write_error));
     if (rc != CURLE_OK)
       return fail("error sending request for url (" + url +
                   "): " + (error[0] ? std::string(error) : curl_easy_strerror(rc)));
@@ -173,13 +172,7 @@ class CurlClient : public HttpClient {
 std::shared_ptr<HttpClient> curl_http_client() { return std::make_shared<CurlClient>(); }
 
 std::vector<std::string> default_update_targets() {
-#if defined(__x86_64__) || defined(_M_X64)
-  const std::string arch = "x86_64";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-  const std::string arch = "aarch64";
-#else
-  const std::string arch = "unknown";
-#endif
+  const std::string arch = update_arch();
 #ifdef _WIN32
   // This copy came from the .exe installer.
   return {"windows-" + arch + "-nsis", "windows-" + arch};
@@ -261,7 +254,7 @@ Result<Manifest> read_manifest(const std::string& body) {
 }
 
 Result<Release> choose_package(const Manifest& m, const std::vector<std::string>& targets) {
-  Release r{m.version, m.notes, m.pub_date, {}, {}};
+  Release r{m.version, m.notes, m.pub_date, {}, {}, {}};
   if (auto single = m.platforms.find(""); single != m.platforms.end()) {
     r.url = single->second.url, r.signature = single->second.signature;
     return r;
@@ -269,7 +262,7 @@ Result<Release> choose_package(const Manifest& m, const std::vector<std::string>
   for (const auto& key : targets) {
     auto it = m.platforms.find(key);
     if (it == m.platforms.end()) continue;
-    r.url = it->second.url, r.signature = it->second.signature;
+    r.url = it->second.url, r.signature = it->second.signature, r.platform = key;
     return r;
   }
   std::string tried;
@@ -278,53 +271,10 @@ Result<Release> choose_package(const Manifest& m, const std::vector<std::string>
               " were found in the `platforms` object of the updater response");
 }
 
-Result<void> verify_signature(const std::string& data, const std::string& signature,
-                              const std::string& pubkey) {
-  if (sodium_init() < 0) return fail("the signature library could not start");
-  auto key_file = decode_wrapped(pubkey);
-  auto key_lines = key_file ? lines_of(*key_file) : std::vector<std::string>{};
-  auto key = key_lines.size() >= 2 ? decode_wrapped(key_lines[1]) : std::nullopt;
-  if (!key || key->size() != 42 || (*key)[0] != 'E' || (*key)[1] != 'd')
-    return fail("the configured update key is not a valid public key");
-  auto sig_file = decode_wrapped(signature);
-  auto sig_lines = sig_file ? lines_of(*sig_file) : std::vector<std::string>{};
-  if (sig_lines.size() < 4 || sig_lines[2].rfind("trusted comment: ", 0) != 0)
-    return fail("the update signature could not be decoded");
-  auto sig = decode_wrapped(sig_lines[1]);
-  auto global = decode_wrapped(sig_lines[3]);
-  if (!sig || sig->size() != 74 || !global || global->size() != 64)
-    return fail("the update signature could not be decoded");
-  if (std::memcmp(sig->data() + 2, key->data() + 2, 8) != 0)
-    return fail("the update was signed with another key than the configured one");
-  const unsigned char* pk = key->data() + 10;
-  const unsigned char* s = sig->data() + 10;
-  bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';
-  if (!prehashed && !((*sig)[0] == 'E' && (*sig)[1] == 'd'))
-    return fail("the update signature uses an unknown algorithm");
-  int bad;
-  if (prehashed) {
-    unsigned char hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                       nullptr, 0);
-    bad = crypto_sign_verify_detached(s, hash, sizeof hash, pk);
-  } else {
-    bad =
-        crypto_sign_verify_detached(s, reinterpret_cast<const unsigned char*>(data.data()), data.size(), pk);
-  }
-  if (bad) return fail("the update package does not match its signature");
-  // The trusted comment is signed together with the signature; a changed comment fails here.
-  std::string comment = sig_lines[2].substr(std::strlen("trusted comment: "));
-  std::string signed_part(reinterpret_cast<const char*>(s), 64);
-  signed_part += comment;
-  if (crypto_sign_verify_detached(global->data(), reinterpret_cast<const unsigned char*>(signed_part.data()),
-                                  signed_part.size(), pk))
-    return fail("the trusted comment of the update signature does not match");
-  return {};
-}
-
 Result<std::optional<Release>> Updater::check(const Headers& page_headers) const {
   Headers headers = {{"Accept", "application/json"}};
   headers.insert(headers.end(), page_headers.begin(), page_headers.end());
+  const auto deadline = std::chrono::steady_clock::now() + options_.bounds.check_time;
   std::optional<std::string> remembered;
   std::optional<Manifest> found;
   for (const auto& endpoint : options_.config.endpoints) {
@@ -332,19 +282,22 @@ Result<std::optional<Release>> Updater::check(const Headers& page_headers) const
       remembered = allowed.error().text;
       continue;
     }
-    auto answer = options_.http->get(endpoint, headers);
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      remembered = "the update check ran out of time";
+      break;
+    }
+    auto answer = options_.http->get({endpoint, headers, options_.bounds.manifest_bytes, left});
     if (!answer) {
-      remembered = answer.error().text;
+      remembered =
+          answer.error().code == kTooLarge ? "the updater response is too large" : answer.error().text;
       continue;
     }
     HttpAnswer& ok = *answer;
     if (ok.status == 204) return std::optional<Release>();  // no update; later endpoints are not asked
     if (!is_success(ok.status)) {
       std::fprintf(stderr, "update endpoint %s answered %ld\n", endpoint.c_str(), ok.status);
-      continue;
-    }
-    if (ok.body.size() > kMaxManifest) {
-      remembered = "the updater response is too large";
       continue;
     }
     auto manifest = read_manifest(ok.body);
@@ -363,34 +316,70 @@ Result<std::optional<Release>> Updater::check(const Headers& page_headers) const
   return std::optional<Release>(std::move(*release));
 }
 
-Result<std::string> Updater::download(const Release& release, const Headers& page_headers) const {
+Result<void> Updater::check_facts(const Release& release, const SignedFacts& facts) const {
+  if (facts.version != release.version)
+    return fail("the update signature was made for version " + facts.version + ", not " + release.version);
+  auto order = compare_versions(facts.version, options_.current_version);
+  if (!order || *order <= 0)
+    return fail("the signed version " + facts.version + " is not newer than the running version " +
+                options_.current_version);
+  const auto& targets = options_.targets;
+  bool platform_ok = release.platform.empty()
+                         ? std::find(targets.begin(), targets.end(), facts.platform) != targets.end()
+                         : facts.platform == release.platform;
+  if (!platform_ok)
+    return fail("the update signature was made for the platform " + facts.platform + ", not " +
+                (release.platform.empty() ? targets.front() : release.platform));
+  std::string file = package_file_name(release.url);
+  if (facts.file != file)
+    return fail("the update signature was made for the file " + facts.file + ", not " + file);
+  return {};
+}
+
+Result<Download> Updater::download(const Release& release, const Headers& page_headers) const {
   if (auto allowed = check_update_address(release.url); !allowed) return fail(allowed.error());
   Headers headers = {{"Accept", "application/octet-stream"}};
   headers.insert(headers.end(), page_headers.begin(), page_headers.end());
-  auto answer = options_.http->get(release.url, headers);
-  if (!answer) return fail(answer.error());
-  HttpAnswer& ok = *answer;
-  if (!is_success(ok.status))
-    return fail("Download request failed with status: " + std::to_string(ok.status));
-  if (auto verified = verify_signature(ok.body, release.signature, options_.config.pubkey); !verified)
-    return fail(verified.error());
-  return std::move(ok.body);
-}
-
-Result<AfterInstall> Updater::install(const Release& release, const std::string& verified_bytes) const {
   std::error_code ec;
   std::filesystem::create_directories(options_.download_root, ec);
   std::string pattern = (options_.download_root / "corvantis-update-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
     return fail("could not make a folder for the update: " + std::string(std::strerror(errno)));
-  std::filesystem::path file = std::filesystem::path(pattern) / package_file_name(release.url);
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(verified_bytes.data(), static_cast<std::streamsize>(verified_bytes.size()));
-    if (!out.flush()) return fail("could not save the update package to " + file.string());
-  }
-  chmod(file.c_str(), 0700);
-  return install_package(*options_.installer, file, options_.config.install_mode);
+  const std::filesystem::path folder = pattern;
+  // A package that fails takes its folder with it.
+  auto failed = [&](Error e) -> Result<Download> {
+    std::filesystem::remove_all(folder, ec);
+    return fail(std::move(e));
+  };
+  Download d{folder / package_file_name(release.url), {}, release.signature};
+  int fd = open(d.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return failed({"", "could not save the update package to " + d.file.string()});
+  auto answer = options_.http->get(
+      {release.url, headers, options_.bounds.package_bytes, options_.bounds.download_time, fd});
+  bool closed = close(fd) == 0;
+  if (!answer) return failed(answer.error());
+  if (!is_success(answer->status))
+    return failed({"", "Download request failed with status: " + std::to_string(answer->status)});
+  if (!closed) return failed({"", "could not save the update package to " + d.file.string()});
+  auto facts = verify_signature_file(d.file, release.signature, options_.config.pubkey);
+  if (!facts) return failed(facts.error());
+  if (auto fits = check_facts(release, *facts); !fits) return failed(fits.error());
+  d.facts = std::move(*facts);
+  return d;
+}
+
+Result<AfterInstall> Updater::install(const Download& download) const {
+  auto after = install_package(*options_.installer, download.file, download.facts.platform,
+                               download.signature, options_.config.install_mode);
+  // An installed Debian package was copied by the root side; a Windows installer still runs from its file,
+  // and a failed install keeps the file for another try.
+  if (after && *after == AfterInstall::KeepRunning) discard(download);
+  return after;
+}
+
+void discard(const Download& download) {
+  std::error_code ec;
+  std::filesystem::remove_all(download.file.parent_path(), ec);
 }
 
 }  // namespace corvantis::shell

@@ -20,7 +20,7 @@ struct UpdaterState {
   std::mutex mutex;
   std::uint64_t next_id = 1;
   std::map<std::uint64_t, Release> offered;
-  std::map<std::uint64_t, std::string> downloaded;
+  std::map<std::uint64_t, Download> downloaded;  // verified packages waiting for their install
 };
 
 class UpdaterService : public NamedService, public UpdaterOperations {
@@ -95,23 +95,26 @@ class UpdaterService : public NamedService, public UpdaterOperations {
     }
     AppHandle* handle = &c.app;
     std::thread([state, headers, reply, release, id, download, install, both, handle] {
-      std::string bytes;
+      Download package;
       if (download || both) {
         auto got = state->updater.download(release, headers);
         if (!got) return reply->reject(got.error().text);
-        bytes = std::move(*got);
+        package = std::move(*got);
         if (download) {
           std::lock_guard lock(state->mutex);
-          state->downloaded[id] = std::move(bytes);
+          if (auto old = state->downloaded.find(id); old != state->downloaded.end()) discard(old->second);
+          state->downloaded[id] = std::move(package);
           return reply->resolve(nullptr);
         }
       } else {
         std::lock_guard lock(state->mutex);
         auto it = state->downloaded.find(id);
         if (it == state->downloaded.end()) return reply->reject("the update has not been downloaded");
-        bytes = it->second;
+        package = it->second;
       }
-      auto installed = state->updater.install(release, bytes);
+      auto installed = state->updater.install(package);
+      // A package downloaded only for this install goes with its failure; one kept by a download stays.
+      if (!installed && both) discard(package);
       if (!installed) return reply->reject(installed.error().text);
       reply->resolve(nullptr);
       // A started installer replaces the program: it has to be gone by then. An installed package is
