@@ -1,8 +1,9 @@
 // The update road in the real program under X, against a loopback release server with a test key (named
 // by the test hooks): the account hub's sections, a wallpaper uploaded through the picker's own file input,
 // the hub's check opening the prompt for a signed manifest, Install handing the package to the installer
-// (a fake that records its command line and replaces the program's file, as apt-get does), and the
-// relaunch starting the installed file, where the wallpaper is still there. Saves screenshots.
+// (a fake that records its command line and replaces the program's file, as the root helper's apt-get
+// does), and the relaunch starting the installed file, where the wallpaper is still there. The package is
+// signed as a release is, its trusted comment naming the release (the stand-in's signing). Saves screenshots.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
@@ -12,32 +13,16 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { attach, clickElement, connect, PROGRAM, SCREENSHOTS, signIn, sleep, startServiceStandin } from "./desktop-driver.mjs";
+import { minisignKey } from "../../../service-standin/src/updateSigning.mjs";
 
 const EMAIL = "updates@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 const query = (app, expr) => app.run(`arguments[0](${expr})`);
-const b64 = (data) => Buffer.from(data).toString("base64");
-
-/** A minisign key of the test's own: the public key as the program is configured with it, and a signer. */
-function minisignKey() {
-  const { publicKey, privateKey } = crypto.generateKeyPairSync("ed25519");
-  const raw = publicKey.export({ format: "der", type: "spki" }).subarray(-32);
-  const id = crypto.randomBytes(8);
-  const pubkey = b64(`untrusted comment: minisign public key\n${b64(Buffer.concat([Buffer.from("Ed"), id, raw]))}\n`);
-  const sign = (data) => {
-    const sig = crypto.sign(null, data, privateKey);
-    const comment = "timestamp:0\tfile:corvantis_0.2.0_amd64.deb";
-    const global = crypto.sign(null, Buffer.concat([sig, Buffer.from(comment)]), privateKey);
-    return b64(
-      `untrusted comment: signature from test key\n${b64(Buffer.concat([Buffer.from("Ed"), id, sig]))}\ntrusted comment: ${comment}\n${b64(global)}\n`,
-    );
-  };
-  return { pubkey, sign };
-}
 
 /** The release server: 204 (no update) until `publish`, then the manifest of one signed package. */
 async function releaseServer(key) {
   const pkg = Buffer.from("!<arch>\ndebian-binary   corvantis 0.2.0");
+  const signature = key.sign(pkg, { version: "0.2.0", platform: "linux-x86_64", file: "corvantis_0.2.0_amd64.deb" });
   let published = false;
   const server = http.createServer((req, res) => {
     const url = `http://127.0.0.1:${server.address().port}`;
@@ -46,7 +31,7 @@ async function releaseServer(key) {
       const manifest = {
         version: "0.2.0",
         notes: "- Installs on Linux\n• Relaunches into the new build",
-        platforms: { "linux-x86_64": { url: `${url}/corvantis_0.2.0_amd64.deb`, signature: key.sign(pkg) } },
+        platforms: { "linux-x86_64": { url: `${url}/corvantis_0.2.0_amd64.deb`, signature } },
       };
       return void res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(manifest));
     }
@@ -54,7 +39,7 @@ async function releaseServer(key) {
     res.writeHead(404).end();
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return { url: `http://127.0.0.1:${server.address().port}/latest.json`, publish: () => (published = true), close: () => server.close() };
+  return { url: `http://127.0.0.1:${server.address().port}/latest.json`, signature, publish: () => (published = true), close: () => server.close() };
 }
 
 /** Processes whose program file is `file` (not a replaced one). */
@@ -159,15 +144,16 @@ test("the hub, the picker's upload and an installed update that relaunches the p
     await shot(app, "desktop-update-prompt.png");
   });
 
-  await t.test("Install hands the package to apt-get through pkexec and the installed program starts", async () => {
+  await t.test("Install hands the package and its signature to the root helper through pkexec and the installed program starts", async () => {
     await clickElement(app, ".update-dialog .glass-btn-primary");
     const argv = await app.waitFor(
       () => (fs.existsSync(record) ? fs.readFileSync(record, "utf8").trimEnd().split("\n") : null),
       "the installer's command line",
       60_000,
     );
-    assert.deepEqual(argv.slice(0, 4), ["/usr/bin/pkexec", "apt-get", "install", "-y"]);
-    assert.ok(path.isAbsolute(argv[4]) && argv[4].endsWith("/corvantis_0.2.0_amd64.deb"), argv[4]);
+    assert.deepEqual(argv.slice(0, 2), ["/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper"]);
+    assert.ok(path.isAbsolute(argv[2]) && argv[2].endsWith("/corvantis_0.2.0_amd64.deb"), argv[2]);
+    assert.equal(argv[3], release.signature);
     assert.deepEqual(await Promise.race([app.exited, sleep(30_000).then(() => "still running")]), { code: 0, signal: null });
     const started = await app.waitFor(() => runningFrom(program).filter((pid) => pid !== app.program.pid)[0], "the relaunched program", 30_000);
     assert.ok(started, "the relaunch runs the installed file, not the replaced one");
