@@ -9,7 +9,6 @@ import { parseMapPayload } from "../../rich/maps/mapData";
 import { mapPanelStore, type MapPanelStore } from "../../rich/maps/mapPanelStore";
 import { socialDraftStore, type SocialDraftStore } from "../../rich/social/socialDrafts";
 import type { TripPanelCore } from "../../rich/travel/tripPanel";
-import { travelHandlers, type TravelTurn } from "./travelTurn";
 import type { ComposerCore } from "./composerCore";
 import type { ChatMessage, RunStateAccess } from "./runState";
 
@@ -53,6 +52,11 @@ export class Stage {
 
   get social(): SocialDraftStore {
     return this.deps.social ?? socialDraftStore;
+  }
+
+  /** The trip panel that travel answers open; none when the page has none. */
+  get trip(): TripPanelCore | undefined {
+    return this.deps.trip;
   }
 
   /** The social, trip and map panels leave the side stage. */
@@ -110,11 +114,6 @@ export class Stage {
   /** The open document leaves the stage (it stays in the store for its chip); what comes next is shown. */
   closeDocument(): void {
     this.documents.close();
-  }
-
-  /** The travel events of a first stream; none without a trip panel. */
-  travelHandlers(turn: TravelTurn): ChatStreamHandlers {
-    return this.deps.trip ? travelHandlers(this.deps.trip, this.runs, turn) : {};
   }
 
   /** The document events: the page-wide store, the run's activity item, and the chip on the answer. */

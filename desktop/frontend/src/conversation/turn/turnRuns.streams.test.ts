@@ -384,4 +384,13 @@ describe("the spoken answer", () => {
     expect(lastMessage(h)?.content).toBe(content);
     expect(heard.join("")).toBe(content);
   });
+
+  it("reads its settings again on a first stream's meta, which still asks for the agent", async () => {
+    const h = harness();
+    const reloads: number[] = [];
+    h.driver.runs.voice = { answerPiece: () => {}, resetAnswer: () => {}, reloadConfig: async () => void reloads.push(1) };
+    await typeAndSend(h, "organise my desktop");
+    h.sent[0].handlers.onMeta?.({ type: "meta", requires_agent: true });
+    expect([reloads.length, h.driver.getState().agentRequired]).toEqual([1, true]);
+  });
 });

@@ -2,7 +2,8 @@
 // an image, a task handed to a background agent), the streams and their handlers, the answer
 // assembly, stop, the cut stream and Continue, and runs that go on in the background while another
 // conversation is shown. The shown conversation and the side stage are cores of their own
-// (conversations.ts, stage.ts) over the same state.
+// (conversations.ts, stage.ts) over the same state; a feature's events (maps, social drafts, travel,
+// the voice) are answered by the feature's own core, which is handed the turn through a small interface.
 //
 // Every asynchronous step carries the run generation it started with and does nothing once the
 // generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
@@ -51,10 +52,15 @@ import { chatRequest, readTurnFiles, sendWithRenewal, type TurnFileDeps } from "
 import { Conversations, type ConversationDeps } from "./conversations";
 import { errorMessage, newUuid, type ChatMessage, type RunState, type RunStateAccess, type StoredResult } from "./runState";
 import { Stage, type StageDeps } from "./stage";
-import { richPanelHandlers } from "./richPanelHandlers";
+import { joinHandlers } from "./joinHandlers";
 import type { TaskPolling, TaskTurnClient } from "./taskPolling";
 import { recordOfLastAnswer, type ActivityRecord } from "../history/activityRecords";
-import { uploadBadges, type TurnUploads, type TurnVoice } from "./turnUploads";
+import { uploadBadges, type TurnUploads } from "./turnUploads";
+import { voiceHandlers, type TurnVoice } from "../voice/turnVoice";
+import { mapHandlers } from "../../rich/maps/mapTurn";
+import { socialHandlers } from "../../rich/social/socialTurn";
+import { travelHandlers } from "../../rich/travel/travelTurn";
+import { panelTurnOf, type StreamTurn } from "./panelTurnOf";
 
 const IMAGE_TITLE_CHARS = 80;
 /** The settings a turn sends when its driver keeps none: the values nothing stored reads as. */
@@ -655,7 +661,7 @@ export class TurnRuns extends Store<RunState> {
 
   private firstStreamHandlers(gen: number, chatId: string, signal: AbortSignal): ChatStreamHandlers {
     // The turn's abort ends this stream, so its handlers need no generation check.
-    return {
+    return joinHandlers(...this.featureBranches(), {
       ...this.baseHandlers(() => true),
       onError: (message) => {
         const content = stripToolMarkup(message);
@@ -663,7 +669,6 @@ export class TurnRuns extends Store<RunState> {
         this.answer = content;
       },
       onMeta: (meta) => {
-        void this.voice?.reloadConfig();
         if (meta.requires_agent === true && !this.composer.getState().agentMode) this.composer.setAgentRequired(true);
       },
       onMcpSync: (results) => {
@@ -674,16 +679,14 @@ export class TurnRuns extends Store<RunState> {
       },
       onClientActions: (actions) => this.runClientActions(gen, chatId, signal, actions),
       ...this.documentHandlers(),
-      ...this.richPanelHandlers(),
-      // Only the first stream of a turn carries a travel answer; later streams' travel events are dropped.
-      ...this.stage.travelHandlers({
-        upsertActivity: (entry) => this.upsertActivity(entry),
-        locale: () => this.locale(),
-        now: () => this.now(),
-        notify: (text, tone) => this.deps.notify(text, tone),
-        requestFailed: () => this.t().requestFailed,
-      }),
-    };
+    });
+  }
+
+  /** The features' branches of a first stream, each answered by the feature's own core; later streams carry none of their events. */
+  private featureBranches(): ChatStreamHandlers[] {
+    const stage = this.stage;
+    const turn = panelTurnOf(this.access, this.streamTurn());
+    return [voiceHandlers(() => this.voice), mapHandlers(stage, turn), socialHandlers(stage, turn), stage.trip ? travelHandlers(stage.trip, turn) : {}];
   }
 
   /** Handlers of every later stream of the turn (the answers to tool results). */
@@ -698,27 +701,19 @@ export class TurnRuns extends Store<RunState> {
   }
 
   private documentHandlers(): ChatStreamHandlers {
-    return this.stage.documentHandlers({
+    return this.stage.documentHandlers(this.streamTurn());
+  }
+
+  /** What the branches of a stream are given of the turn. */
+  private streamTurn(): StreamTurn {
+    return {
       upsertActivity: (entry) => this.upsertActivity(entry),
       updateLastAssistant: (fn) => this.updateLastAssistant(fn),
       locale: () => this.locale(),
       now: () => this.now(),
-    });
-  }
-
-  private richPanelHandlers(): ChatStreamHandlers {
-    const stage = this.stage;
-    return richPanelHandlers(
-      { runs: this.access, maps: stage.maps, social: stage.social, closeForMap: () => stage.closeForMap() },
-      {
-        upsertActivity: (entry) => this.upsertActivity(entry),
-        updateLastAssistant: (fn) => this.updateLastAssistant(fn),
-        locale: () => this.locale(),
-        now: () => this.now(),
-        notify: (text, tone) => this.deps.notify(text, tone),
-        strings: () => this.t(),
-      },
-    );
+      notify: (text, tone) => this.deps.notify(text, tone),
+      strings: () => this.t(),
+    };
   }
 
   private actionTurn(gen: number, chatId: string, signal: AbortSignal): ActionTurn {
