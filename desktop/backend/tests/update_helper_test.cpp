@@ -21,15 +21,15 @@ using testing_support::TestKey;
 
 namespace {
 
-std::string read(const fs::path& p) {
+std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-void write(const fs::path& p, const std::string& text,
-           fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+void write_text(const fs::path& p, const std::string& text,
+                fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
   fs::permissions(p, perms);
 }
@@ -47,23 +47,23 @@ struct HelperRoot {
     fs::create_directories(root / "tmp");
     fs::create_directories(root / "usr/bin");
     fs::create_directories(user / "bin");
-    write(root / "update-key.pub", key.public_key());
+    write_text(root / "update-key.pub", key.public_key());
     const std::string r = root.string();
-    write(root / "usr/bin/dpkg-query",
-          "#!/bin/sh\necho \"dpkg-query $*\" >> " + r + "/calls.log\n[ -f " + r + "/on-query ] && sh " + r +
-              "/on-query\n[ -f " + r + "/installed-version ] || exit 1\nprintf %s \"$(cat " + r +
-              "/installed-version)\"\n",
-          kScript);
-    write(root / "usr/bin/dpkg",
-          "#!/bin/sh\necho \"dpkg $*\" >> " + r + "/calls.log\nexec /usr/bin/dpkg \"$@\"\n", kScript);
-    write(root / "usr/bin/apt-get",
-          "#!/bin/sh\necho \"apt-get $*\" >> " + r + "/calls.log\ncp \"$3\" " + r +
-              "/received.deb\nstat -c '%a %u' \"$(dirname \"$3\")\" > " + r +
-              "/received-folder\nexit $(cat " + r + "/apt-status 2>/dev/null || echo 0)\n",
-          kScript);
+    write_text(root / "usr/bin/dpkg-query",
+               "#!/bin/sh\necho \"dpkg-query $*\" >> " + r + "/calls.log\n[ -f " + r + "/on-query ] && sh " +
+                   r + "/on-query\n[ -f " + r + "/installed-version ] || exit 1\nprintf %s \"$(cat " + r +
+                   "/installed-version)\"\n",
+               kScript);
+    write_text(root / "usr/bin/dpkg",
+               "#!/bin/sh\necho \"dpkg $*\" >> " + r + "/calls.log\nexec /usr/bin/dpkg \"$@\"\n", kScript);
+    write_text(root / "usr/bin/apt-get",
+               "#!/bin/sh\necho \"apt-get $*\" >> " + r + "/calls.log\ncp \"$3\" " + r +
+                   "/received.deb\nstat -c '%a %u' \"$(dirname \"$3\")\" > " + r +
+                   "/received-folder\nexit $(cat " + r + "/apt-status 2>/dev/null || echo 0)\n",
+               kScript);
     // Programs of the same names in the caller's own folder, first on the PATH it passes.
     for (const char* name : {"apt-get", "dpkg", "dpkg-query"})
-      write(user / "bin" / name, "#!/bin/sh\ntouch " + (user / "bin/ran").string() + "\n", kScript);
+      write_text(user / "bin" / name, "#!/bin/sh\ntouch " + (user / "bin/ran").string() + "\n", kScript);
   }
   ~HelperRoot() { fs::remove_all(base); }
 
@@ -102,11 +102,11 @@ TEST(UpdateHelper, InstallsOnlyTheBytesItCheckedItself) {
   } cases[] = {
       {"a newer signed package", [](HelperRoot&, fs::path&, std::string&) {}, shell::kHelperInstalled, true},
       {"swapped after the program's check",
-       [&](HelperRoot&, fs::path& package, std::string&) { write(package, evil); },
+       [&](HelperRoot&, fs::path& package, std::string&) { write_text(package, evil); },
        shell::kHelperSignatureRefused, false},
       {"swapped after the helper's copy",
        [&](HelperRoot& h, fs::path& package, std::string&) {
-         write(h.root / "on-query", "printf 'evil' > " + package.string() + "\n");
+         write_text(h.root / "on-query", "printf 'evil' > " + package.string() + "\n");
        },
        shell::kHelperInstalled, true},
       {"signed with another key",
@@ -130,16 +130,16 @@ TEST(UpdateHelper, InstallsOnlyTheBytesItCheckedItself) {
        },
        shell::kHelperSignatureRefused, false},
       {"the installed version",
-       [](HelperRoot& h, fs::path&, std::string&) { write(h.root / "installed-version", "0.2.0"); },
+       [](HelperRoot& h, fs::path&, std::string&) { write_text(h.root / "installed-version", "0.2.0"); },
        shell::kHelperNotNewer, false},
       {"an older version",
-       [](HelperRoot& h, fs::path&, std::string&) { write(h.root / "installed-version", "0.10.0"); },
+       [](HelperRoot& h, fs::path&, std::string&) { write_text(h.root / "installed-version", "0.10.0"); },
        shell::kHelperNotNewer, false},
       {"nothing installed",
        [](HelperRoot& h, fs::path&, std::string&) { fs::remove(h.root / "installed-version"); },
        shell::kHelperNotInstalled, false},
-      {"apt-get fails", [](HelperRoot& h, fs::path&, std::string&) { write(h.root / "apt-status", "100"); },
-       100, true},
+      {"apt-get fails",
+       [](HelperRoot& h, fs::path&, std::string&) { write_text(h.root / "apt-status", "100"); }, 100, true},
       {"a folder in place of the package",
        [](HelperRoot& h, fs::path& package, std::string&) { package = h.user; }, shell::kHelperUnreadable,
        false},
@@ -152,18 +152,18 @@ TEST(UpdateHelper, InstallsOnlyTheBytesItCheckedItself) {
   };
   for (const auto& c : cases) {
     HelperRoot h;
-    write(h.root / "installed-version", "0.1.49");
+    write_text(h.root / "installed-version", "0.1.49");
     fs::path package = h.user / deb;
-    write(package, good);
+    write_text(package, good);
     std::string signature = h.key.sign(good, facts("0.2.0", this_platform(), deb));
     c.arrange(h, package, signature);
     EXPECT_EQ(h.run({package.string(), signature}), c.status) << c.name;
-    std::string calls = read(h.calls);
+    std::string calls = read_text(h.calls);
     EXPECT_EQ(calls.find("apt-get") != std::string::npos, c.installs) << c.name << "\n" << calls;
     if (c.installs) {
-      EXPECT_EQ(read(h.root / "received.deb"), good) << c.name;
+      EXPECT_EQ(read_text(h.root / "received.deb"), good) << c.name;
       // The copy lay in a folder of the helper's own, which only its owner could reach.
-      EXPECT_EQ(read(h.root / "received-folder"), "700 " + std::to_string(geteuid()) + "\n") << c.name;
+      EXPECT_EQ(read_text(h.root / "received-folder"), "700 " + std::to_string(geteuid()) + "\n") << c.name;
       EXPECT_NE(calls.find("apt-get install -y " + (h.root / "tmp/corvantis-update-").string()),
                 std::string::npos)
           << calls;

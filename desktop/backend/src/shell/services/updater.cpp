@@ -316,6 +316,14 @@ Result<std::optional<Release>> Updater::check(const Headers& page_headers) const
   return std::optional<Release>(std::move(*release));
 }
 
+namespace {
+std::string this_build(const std::vector<std::string>& targets) {
+  std::string keys;
+  for (const auto& key : targets) keys += (keys.empty() ? "" : " or ") + key;
+  return keys;
+}
+}  // namespace
+
 Result<void> Updater::check_facts(const Release& release, const SignedFacts& facts) const {
   if (facts.version != release.version)
     return fail("the update signature was made for version " + facts.version + ", not " + release.version);
@@ -329,7 +337,7 @@ Result<void> Updater::check_facts(const Release& release, const SignedFacts& fac
                          : facts.platform == release.platform;
   if (!platform_ok)
     return fail("the update signature was made for the platform " + facts.platform + ", not " +
-                (release.platform.empty() ? targets.front() : release.platform));
+                (release.platform.empty() ? this_build(targets) : release.platform));
   std::string file = package_file_name(release.url);
   if (facts.file != file)
     return fail("the update signature was made for the file " + facts.file + ", not " + file);
