@@ -7,7 +7,7 @@ import { findMcpServer } from "../mcp/mcpServers";
 import { isPlainObject } from "../mcp/unrealToolMirror";
 import { recordPermissionDecision, serverAndTool, type PermissionDecision, type Risk } from "./permissions";
 import { humanizeToolName, mcpServerOfAction, mcpToolOfAction } from "./toolDispatch";
-import { PERMISSION_TEXTS } from "./permissionTexts";
+import { PERMISSION_TEXTS } from "../i18n/areas/permissionPrompt";
 
 export const PERMISSION_TIMEOUT_MS = 480_000;
 export const USER_DENIED = "User denied";

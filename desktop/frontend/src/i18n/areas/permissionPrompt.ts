@@ -1,5 +1,5 @@
 // The permission prompt's own words that the shared string tables have no key for, in both languages.
-import type { ActivityLocale } from "../i18n/areas/activity";
+import type { ActivityLocale } from "./activity";
 
 export interface PermissionTexts {
   /** The face's note of what it left out: lines not shown and characters cut. */
