@@ -13,6 +13,7 @@ import {
 } from "./attachmentContext";
 import { docxText, spreadsheetCsv } from "./documentReaders";
 import { fitWithin } from "./downscaleImage";
+import { deflatedPart, MB, zerosPart, zipOf } from "./fixtures/zipFixtures";
 import { pdfPagesWith } from "./pdfPages";
 
 const fixture = (name: string) => frontendBytes(`src/conversation/attachments/fixtures/${name}`) as Uint8Array<ArrayBuffer>;
@@ -160,6 +161,21 @@ describe("buildAttachmentContext", () => {
     );
     for (const spy of Object.values(spies)) expect(spy).not.toHaveBeenCalled();
     expect(ATTACHMENT_READ_LIMIT_BYTES).toBe(50 * 1024 * 1024);
+  });
+
+  it("refuses a Word file or sheet that unpacks past the limit with a clear line, its size declared or hidden", async () => {
+    // 256 MB of zeros in under 2 MB: read whole, it would raise the page by about a gigabyte.
+    const bomb = (main: string, declared: number) => zipOf([deflatedPart("[Content_Types].xml", "<Types/>"), zerosPart(main, 256 * MB, declared)]);
+    const context = await read(
+      file("declared.docx", bomb("word/document.xml", 256 * MB)),
+      file("hidden.docx", bomb("word/document.xml", 1024)),
+      file("hidden.xlsx", bomb("xl/worksheets/sheet1.xml", 1024)),
+    );
+    expect(context.text.split("\n\n")).toEqual(
+      ["declared.docx", "hidden.docx", "hidden.xlsx"].map(
+        (n) => `[${n}] Not read: the file unpacks to more than attached documents are read up to (32 MB in one part, 96 MB in all).`,
+      ),
+    );
   });
 
   it("reads a large text file only as far as its limit needs", async () => {

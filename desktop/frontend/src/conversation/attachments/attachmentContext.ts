@@ -2,7 +2,7 @@
 // own reader; a file that cannot be read becomes a line saying so, never a failure of the whole list.
 // The readers of Word, spreadsheet and PDF files are large, so they load only when such a file comes.
 import type { ChatImage } from "../../service/chatTypes";
-import { FILE_TEXT_LIMIT, TOTAL_TEXT_LIMIT } from "./attachmentLimits";
+import { ArchiveTooLargeError, FILE_TEXT_LIMIT, TOTAL_TEXT_LIMIT, type ArchiveLimits } from "./attachmentLimits";
 import { downscaleImage } from "./downscaleImage";
 
 export const TRUNCATION_MARK = "\n… [truncated]";
@@ -108,9 +108,14 @@ export function pdfText(pages: string[]): string {
     .replace(PDF_CONTROL, "");
 }
 
+const mb = (n: number) => Math.round((n / (1024 * 1024)) * 10) / 10;
+
 function tooLargeLine(name: string, bytes: number): string {
-  const mb = (n: number) => Math.round((n / (1024 * 1024)) * 10) / 10;
   return `[${name}] Not read: the file is ${mb(bytes)} MB, and attached files are read up to ${mb(ATTACHMENT_READ_LIMIT_BYTES)} MB.`;
+}
+
+function unpacksTooLargeLine(name: string, limits: ArchiveLimits): string {
+  return `[${name}] Not read: the file unpacks to more than attached documents are read up to (${mb(limits.entryBytes)} MB in one part, ${mb(limits.totalBytes)} MB in all).`;
 }
 
 async function readOne(entry: AttachmentSource, readers: DocumentReaders, images: ChatImage[]): Promise<string> {
@@ -139,14 +144,16 @@ async function readOne(entry: AttachmentSource, readers: DocumentReaders, images
   if (ext === ".docx") {
     try {
       return fileSection(name, await readers.docxText(await readBlobBytes(file)));
-    } catch {
+    } catch (err) {
+      if (err instanceof ArchiveTooLargeError) return unpacksTooLargeLine(name, err.limits);
       return `[${name}] Could not read DOCX file.`;
     }
   }
   if (ext === ".xlsx" || ext === ".xls" || ext === ".csv") {
     try {
       return fileSection(name, await readers.spreadsheetCsv(await readBlobBytes(file), ext));
-    } catch {
+    } catch (err) {
+      if (err instanceof ArchiveTooLargeError) return unpacksTooLargeLine(name, err.limits);
       return `[${name}] Could not read spreadsheet file.`;
     }
   }

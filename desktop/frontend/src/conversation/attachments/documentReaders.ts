@@ -2,7 +2,8 @@
 // or previewed.
 import mammoth from "mammoth";
 import type { Worksheet } from "exceljs";
-import { FILE_TEXT_LIMIT } from "./attachmentLimits";
+import { measureArchive } from "./archiveBounds";
+import { ARCHIVE_LIMITS, FILE_TEXT_LIMIT, type ArchiveLimits } from "./attachmentLimits";
 import { PREVIEW_COLUMNS, PREVIEW_ROWS, type PreviewGrid } from "./previewLimits";
 
 /** One field as RFC 4180 writes it: quoted when it holds a comma, a quote or a line break. */
@@ -66,7 +67,9 @@ export function sheetCsv(sheet: Worksheet, maxChars: number): string {
   return out;
 }
 
-export async function firstSheet(bytes: ArrayBuffer): Promise<Worksheet> {
+/** The workbook's first sheet; an archive that unpacks past `limits` is refused before the reader loads. */
+export async function firstSheet(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<Worksheet> {
+  measureArchive(new Uint8Array(bytes), limits);
   const { default: ExcelJS } = await import("exceljs");
   const book = new ExcelJS.Workbook();
   await book.xlsx.load(bytes);
@@ -78,11 +81,14 @@ export async function firstSheet(bytes: ArrayBuffer): Promise<Worksheet> {
 // The page's build of the reader takes `arrayBuffer`, the one tests run under Node `buffer`.
 const docxInput = (bytes: ArrayBuffer) => ({ arrayBuffer: bytes, buffer: bytes }) as unknown as { arrayBuffer: ArrayBuffer };
 
-export async function docxText(bytes: ArrayBuffer): Promise<string> {
+/** Refuses, before the reader runs, an archive that unpacks past `limits`; likewise docxHtml. */
+export async function docxText(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<string> {
+  measureArchive(new Uint8Array(bytes), limits);
   return (await mammoth.extractRawText(docxInput(bytes))).value;
 }
 
-export async function docxHtml(bytes: ArrayBuffer): Promise<string> {
+export async function docxHtml(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<string> {
+  measureArchive(new Uint8Array(bytes), limits);
   return (await mammoth.convertToHtml(docxInput(bytes))).value;
 }
 
