@@ -5,6 +5,7 @@ import { FileText } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { readBlobBytes, readBlobText } from "../../conversation/attachments/attachmentContext";
+import { ArchiveTooLargeError } from "../../conversation/attachments/attachmentLimits";
 import { parseCsv } from "../../conversation/attachments/csv";
 import { cutGrid, PREVIEW_PDF_PAGES, PREVIEW_ROWS, PREVIEW_TEXT_CHARS, type PreviewGrid } from "../../conversation/attachments/previewLimits";
 
@@ -27,7 +28,7 @@ type Shown =
   | { kind: "table"; rows: string[][]; cut: boolean }
   | { kind: "pdf"; pages: HTMLCanvasElement[]; cut: boolean }
   | { kind: "none" }
-  | { kind: "error" };
+  | { kind: "error"; unpacksTooLarge: boolean };
 
 /** mammoth's HTML of a Word file, sanitised: no scripts, handlers or script addresses survive. */
 export async function docxPreviewHtml(bytes: ArrayBuffer): Promise<string> {
@@ -105,7 +106,7 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
     setShown({ kind: "working" });
     load(file, name).then(
       (next) => live && setShown(next),
-      () => live && setShown({ kind: "error" }),
+      (err) => live && setShown({ kind: "error", unpacksTooLarge: err instanceof ArchiveTooLargeError }),
     );
     return () => {
       live = false;
@@ -115,7 +116,7 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
     case "working":
       return <p className="file-preview-note">{t.processingDocument}</p>;
     case "error":
-      return <p className="file-preview-note">{t.previewFailed}</p>;
+      return <p className="file-preview-note">{shown.unpacksTooLarge ? t.previewUnpacksTooLarge : t.previewFailed}</p>;
     case "none":
       return (
         <p className="file-preview-note">

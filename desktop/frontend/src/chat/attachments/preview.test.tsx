@@ -5,6 +5,7 @@ import { ImageViewer } from "../images/ImageViewer";
 import { parseCsv } from "../../conversation/attachments/csv";
 import { FILE_TEXT_LIMIT } from "../../conversation/attachments/attachmentLimits";
 import { firstSheet, sheetRows, spreadsheetCsv } from "../../conversation/attachments/documentReaders";
+import { deflatedPart, MB, zerosPart, zipOf } from "../../conversation/attachments/fixtures/zipFixtures";
 import { docxPreviewHtml, FilePreviewBody, previewKind } from "./FilePreviewBody";
 import { MODULE_LOAD_WAIT_MS } from "../../test/waits";
 
@@ -83,6 +84,20 @@ async function workbook(cells: Record<string, string>): Promise<ArrayBuffer> {
 }
 
 describe("large and sparse files", () => {
+  it.each([
+    ["bomb.docx", "word/document.xml", "en", "This file unpacks to too much data to be read here: its contents are neither shown nor sent."],
+    [
+      "bomb.xlsx",
+      "xl/worksheets/sheet1.xml",
+      "es",
+      "Este archivo se descomprime en demasiados datos para leerlo aquí: su contenido no se muestra ni se envía.",
+    ],
+  ])("says in the user's language that %s, unpacking to 256 MB, is not read", async (name, part, locale, text) => {
+    const bomb = zipOf([deflatedPart("[Content_Types].xml", "<Types/>"), zerosPart(part, 256 * MB)]);
+    render(<FilePreviewBody file={new Blob([bomb])} name={name} locale={locale} />);
+    await screen.findByText(text, undefined, { timeout: MODULE_LOAD_WAIT_MS });
+  });
+
   // Two far-apart cells once made the readers walk every empty cell between them and froze the page.
   it("reads a sheet with cells in A1 and ZZ20000 by its real cells, for the preview and for the model", async () => {
     const bytes = await workbook({ A1: "first", ZZ20000: "far" });

@@ -14,6 +14,8 @@ export interface AttachmentTexts {
   previewUnavailable: string;
   processingDocument: string;
   previewFailed: string;
+  /** A Word file or sheet refused unread: its parts unpack to more than the page reads. */
+  previewUnpacksTooLarge: string;
   /** A preview that shows only the first rows, columns, pages or characters of the file. */
   previewCut: string;
   stageLabel: string;
@@ -39,6 +41,7 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     previewUnavailable: "Preview not available",
     processingDocument: "Processing document...",
     previewFailed: "An error occurred while previewing this file.",
+    previewUnpacksTooLarge: "This file unpacks to too much data to be read here: its contents are neither shown nor sent.",
     previewCut: "Only the beginning of this file is shown here.",
     stageLabel: "Side stage",
     document: "Document",
@@ -61,6 +64,7 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     previewUnavailable: "Vista previa no disponible",
     processingDocument: "Procesando documento...",
     previewFailed: "Ocurrió un error al previsualizar este archivo.",
+    previewUnpacksTooLarge: "Este archivo se descomprime en demasiados datos para leerlo aquí: su contenido no se muestra ni se envía.",
     previewCut: "Aquí solo se muestra el comienzo de este archivo.",
     stageLabel: "Panel lateral",
     document: "Documento",
