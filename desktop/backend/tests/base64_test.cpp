@@ -1,10 +1,10 @@
 // The strict Base64 codec of the second-launch hand-over and the update signature files.
 #include <gtest/gtest.h>
 
-#include "shell/services/base64.h"
+#include "base/base64.h"
 
-using corvantis::shell::base64_decode;
-using corvantis::shell::base64_encode;
+using corvantis::base64_decode;
+using corvantis::base64_encode;
 
 TEST(Base64, RoundTripsAndSkipsOnlyWhatItIsTold) {
   EXPECT_EQ(base64_encode("hello"), "aGVsbG8=");
@@ -30,7 +30,7 @@ TEST(Base64, RefusesEveryByteOutsideTheAlphabet) {
 
 // The checked decoder names the first fault; offsets count bytes of the text as given, skipped ones too.
 TEST(Base64, CheckedDecoderNamesTheFault) {
-  using corvantis::shell::base64_decode_checked;
+  using corvantis::base64_decode_checked;
   struct Case {
     std::string text;
     const char* skipped;

@@ -6,11 +6,11 @@
 #include "agent/fileops.h"
 #include "agent_test_support.h"
 #include "os/error_text.h"
-#include "shell/services/base64.h"
+#include "base/base64.h"
 
 namespace fs = std::filesystem;
 using corvantis::Json;
-using corvantis::shell::base64_encode;
+using corvantis::base64_encode;
 using namespace corvantis::testing_support;
 
 namespace {

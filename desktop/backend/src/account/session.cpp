@@ -15,7 +15,7 @@
 #include "os/known_folders.h"
 #include "os/private_dir.h"
 #include "os/replace_file.h"
-#include "shell/services/base64.h"
+#include "base/base64.h"
 
 namespace fs = std::filesystem;
 
@@ -221,7 +221,7 @@ Outcome save_local_report(shell::AppHandle&, const std::string& file_name,
 
   const std::string_view encoded =
       text::is_valid_utf8(contents_base64) ? text::trim(contents_base64) : std::string_view(contents_base64);
-  Result<std::string> bytes = shell::base64_decode_checked(encoded);
+  Result<std::string> bytes = base64_decode_checked(encoded);
   if (!bytes) return Outcome::fail("Invalid base64: " + bytes.error().text);
   if (bytes->empty() || bytes->size() > kMaxReportBytes) return Outcome::fail("Report size out of range");
 

@@ -1,11 +1,11 @@
-#include "shell/services/base64.h"
+#include "base/base64.h"
 
 #include <sodium.h>
 
 #include <array>
 #include <cstdint>
 
-namespace corvantis::shell {
+namespace corvantis {
 namespace {
 
 constexpr std::uint8_t kNotInAlphabet = 0xFF;
@@ -91,4 +91,4 @@ std::optional<std::string> base64_decode(std::string_view text, const char* skip
   return std::move(decoded).value();
 }
 
-}  // namespace corvantis::shell
+}  // namespace corvantis

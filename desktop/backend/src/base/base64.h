@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 
-namespace corvantis::shell {
+namespace corvantis {
 
 std::string base64_encode(std::string_view bytes);
 // `skipped` lists characters the decoder passes over (the line breaks of a key file, say); none by default.
@@ -22,4 +22,4 @@ std::optional<std::string> base64_decode(std::string_view text, const char* skip
 // Offsets count bytes of `text`; symbols are given as byte values.
 Result<std::string> base64_decode_checked(std::string_view text, const char* skipped = nullptr);
 
-}  // namespace corvantis::shell
+}  // namespace corvantis

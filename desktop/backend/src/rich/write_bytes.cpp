@@ -1,7 +1,7 @@
 #include "rich/write_bytes.h"
 
 #include "agent/file_commands.h"
-#include "shell/services/base64.h"
+#include "base/base64.h"
 
 namespace corvantis::rich {
 namespace {
@@ -16,7 +16,7 @@ Outcome write_bytes(const std::string& path, const std::string& contents_base64)
   return agent::write_checked_file(
       path,
       [&contents_base64]() -> Result<std::string> {
-        Result<std::string> bytes = shell::base64_decode_checked(contents_base64);
+        Result<std::string> bytes = base64_decode_checked(contents_base64);
         if (!bytes) return fail("Invalid base64: " + bytes.error().text);
         return bytes;
       },

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "shell/json.h"
-#include "shell/services/base64.h"
+#include "base/base64.h"
 
 namespace corvantis::shell {
 namespace {
