@@ -109,9 +109,13 @@ class FakeWindow : public shell::Window {
   void close() override { calls.push_back("close"); }
   bool is_visible() const override { return visible; }
   bool is_minimized() const override { return minimized; }
-  void set_position(int, int) override {}
-  void set_size(int, int) override {}
-  void start_dragging() override {}
+  void set_position(int x, int y) override {
+    calls.push_back("set_position " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void set_size(int w, int h) override {
+    calls.push_back("set_size " + std::to_string(w) + "," + std::to_string(h));
+  }
+  void start_dragging() override { calls.push_back("start_dragging"); }
   void on_event(std::function<void(const shell::WindowEvent&)>) override {}
   void emit(std::string_view event, const Json& payload, std::string_view) override {
     events.emplace_back(std::string(event), payload);

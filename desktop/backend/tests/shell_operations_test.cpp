@@ -18,76 +18,19 @@ struct Granted {
 };
 
 // What the main window and the orb were granted when the grant table was a list of its own, apart from
-// the router: the rows must give each window exactly this.
+// the router, less the operations that were granted without being built: the rows must give each window
+// exactly this.
 const std::vector<Granted>& granted_before_the_rows() {
   static const std::vector<Granted> granted = {
-      {"shell:app.bundle_type", true, true},
       {"shell:app.identifier", true, true},
-      {"shell:app.listen", true, true},
       {"shell:app.name", true, true},
-      {"shell:app.shell_version", true, true},
-      {"shell:app.supports_multiple_windows", true, true},
-      {"shell:app.unlisten", true, true},
       {"shell:app.version", true, true},
       {"shell:dialog.open", true, false},
       {"shell:dialog.save", true, false},
       {"shell:event.emit", true, true},
-      {"shell:event.emit_to", true, true},
-      {"shell:event.listen", true, true},
-      {"shell:event.unlisten", true, true},
-      {"shell:image.from_bytes", true, true},
-      {"shell:image.from_path", true, true},
-      {"shell:image.new", true, true},
-      {"shell:image.rgba", true, true},
-      {"shell:image.size", true, true},
-      {"shell:menu.append", true, true},
-      {"shell:menu.create_default", true, true},
-      {"shell:menu.get", true, true},
-      {"shell:menu.insert", true, true},
-      {"shell:menu.is_checked", true, true},
-      {"shell:menu.is_enabled", true, true},
-      {"shell:menu.items", true, true},
-      {"shell:menu.new", true, true},
-      {"shell:menu.popup", true, true},
-      {"shell:menu.prepend", true, true},
-      {"shell:menu.remove", true, true},
-      {"shell:menu.remove_at", true, true},
-      {"shell:menu.set_accelerator", true, true},
-      {"shell:menu.set_as_app_menu", true, true},
-      {"shell:menu.set_as_help_menu", true, true},
-      {"shell:menu.set_as_window_menu", true, true},
-      {"shell:menu.set_as_windows_menu", true, true},
-      {"shell:menu.set_checked", true, true},
-      {"shell:menu.set_enabled", true, true},
-      {"shell:menu.set_icon", true, true},
-      {"shell:menu.set_text", true, true},
-      {"shell:menu.text", true, true},
-      {"shell:opener.open_path", true, false},
       {"shell:opener.open_url", true, false},
-      {"shell:opener.reveal_item_in_dir", true, false},
-      {"shell:path.basename", true, true},
-      {"shell:path.dirname", true, true},
-      {"shell:path.extname", true, true},
-      {"shell:path.is_absolute", true, true},
-      {"shell:path.join", true, true},
-      {"shell:path.normalize", true, true},
-      {"shell:path.resolve", true, true},
-      {"shell:path.resolve_directory", true, true},
       {"shell:process.exit", true, false},
       {"shell:process.restart", true, false},
-      {"shell:resources.close", true, true},
-      {"shell:tray.get_by_id", true, true},
-      {"shell:tray.new", true, true},
-      {"shell:tray.remove_by_id", true, true},
-      {"shell:tray.set_icon", true, true},
-      {"shell:tray.set_icon_as_template", true, true},
-      {"shell:tray.set_icon_with_as_template", true, true},
-      {"shell:tray.set_menu", true, true},
-      {"shell:tray.set_show_menu_on_left_click", true, true},
-      {"shell:tray.set_temp_dir_path", true, true},
-      {"shell:tray.set_title", true, true},
-      {"shell:tray.set_tooltip", true, true},
-      {"shell:tray.set_visible", true, true},
       {"shell:updater.check", true, false},
       {"shell:updater.download", true, false},
       {"shell:updater.download_and_install", true, false},
@@ -175,6 +118,7 @@ TEST(ShellOperations, EveryNameHasOneRowAndIsFoundByIt) {
     SCOPED_TRACE(std::string(row.name));
     EXPECT_TRUE(row.name.starts_with("shell:"));
     EXPECT_TRUE(seen.insert(row.name).second) << "two rows";
+    EXPECT_NE(row.handler, nullptr) << "a window is granted an operation that is not built";
     EXPECT_EQ(shell::find_operation(row.name), &row);
   }
   EXPECT_EQ(shell::find_operation("shell:window.nothing"), nullptr);
@@ -242,10 +186,11 @@ class RecordingOperations : public shell::WindowOperations {
   static shell::Monitor monitor() { return {std::nullopt, {0, 0}, {3200, 2000}, {0, 0}, {3200, 1950}, 2}; }
 };
 
-testing_support::Answer call(testing_support::FakeHandle& app, const std::string& name, Json args) {
+testing_support::Answer call(testing_support::FakeHandle& app, const std::string& name, Json args,
+                             const std::string& caller = "main") {
   std::vector<std::unique_ptr<shell::Service>> no_services;
   auto reply = std::make_shared<testing_support::RecordingResponder>();
-  shell::Invocation inv{name, "main", std::move(args)};
+  shell::Invocation inv{name, caller, std::move(args)};
   shell::answer_operation(shell::OperationCall{app, inv, reply, no_services});
   return reply->wait().value_or(testing_support::Answer{false, nullptr, "no answer"});
 }
@@ -349,4 +294,87 @@ TEST(ShellOperations, ACallWithoutItsWindowBackendOrServiceIsRefused) {
   EXPECT_EQ(call(app, "shell:updater.check", {}).error, "unknown platform operation shell:updater.check");
   EXPECT_EQ(call(app, "shell:menu.new", {}).error, "unknown platform operation shell:menu.new");
   EXPECT_EQ(call(app, "shell:window.nothing", {}).error, "unknown platform operation shell:window.nothing");
+}
+
+// The orb's page is granted window operations that take a label and may send events: it must not reach
+// through them to the main window (move it, show it, open its developer tools) or speak for the shell to it
+// (a forged deep link), and a number far out of a window's range is refused rather than converted.
+TEST(ShellOperations, TheOrbReachesOnlyItsOwnWindowAndSendsOnlyItsCommands) {
+  testing_support::FakeHandle app;
+  auto* main = app.add_window("main");
+  auto* orb = app.add_window("orb");
+  struct Case {
+    std::string caller, name;
+    Json args;
+    std::string refusal;  // "" when the call goes through
+  };
+  const std::string deep_link = "deep-link:received";
+  const std::vector<Case> cases = {
+      {"orb",
+       "shell:window.setPosition",
+       {{"label", "main"}, {"x", 1}, {"y", 2}},
+       "setPosition: a window may act only on itself"},
+      {"orb",
+       "shell:window.setSize",
+       {{"label", "main"}, {"width", 1}, {"height", 2}},
+       "setSize: a window may act only on itself"},
+      {"orb", "shell:window.show", {{"label", "main"}}, "show: a window may act only on itself"},
+      {"orb",
+       "shell:window.startDragging",
+       {{"label", "main"}},
+       "startDragging: a window may act only on itself"},
+      {"orb", "shell:window.maximize", {{"label", "main"}}, "maximize: a window may act only on itself"},
+      {"orb",
+       "shell:webview.toggle_devtools",
+       {{"label", "main"}},
+       "toggle_devtools: a window may act only on itself"},
+      {"orb",
+       "shell:event.emit",
+       {{"event", deep_link}, {"target", "main"}, {"payload", "corvantis://x"}},
+       "the window orb may not send deep-link:received"},
+      {"orb",
+       "shell:event.emit",
+       {{"event", deep_link}, {"payload", "corvantis://x"}},
+       "the window orb may not send deep-link:received"},
+      {"orb", "shell:event.emit", {{"event", "orb:command"}}, "the window orb may not send orb:command"},
+      {"orb", "shell:window.setPosition", {{"label", "orb"}, {"x", 1}, {"y", 2}}, ""},
+      {"orb", "shell:window.setSize", {{"width", 330}, {"height", 144}}, ""},
+      {"orb",
+       "shell:event.emit",
+       {{"event", "orb:command"}, {"target", "main"}, {"payload", {{"type", "ready"}}}},
+       ""},
+      {"main", "shell:window.setPosition", {{"label", "orb"}, {"x", 5}, {"y", 6}}, ""},
+      {"main", "shell:event.emit", {{"event", "orb:state"}, {"target", "orb"}}, ""},
+      {"main",
+       "shell:window.setSize",
+       {{"label", "orb"}, {"width", 1e300}, {"height", 2}},
+       "setSize needs whole numbers width and height"},
+      {"main",
+       "shell:window.setSize",
+       {{"label", "orb"}, {"width", 330.5}, {"height", 2}},
+       "setSize needs whole numbers width and height"},
+      {"main",
+       "shell:window.setPosition",
+       {{"label", "orb"}, {"x", 4294967296LL}, {"y", 2}},
+       "setPosition needs whole numbers x and y"},
+      {"main",
+       "shell:window.setPosition",
+       {{"label", "orb"}, {"x", -3000000000LL}, {"y", 2}},
+       "setPosition needs whole numbers x and y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caller + " " + c.name + " " + c.args.dump());
+    main->calls.clear(), main->events.clear(), orb->calls.clear(), orb->events.clear();
+    auto answer = call(app, c.name, c.args, c.caller);
+    EXPECT_EQ(answer.error, c.refusal);
+    if (!c.refusal.empty()) {
+      EXPECT_TRUE(main->calls.empty() && main->events.empty()) << "a refused call reached the main window";
+      EXPECT_TRUE(orb->calls.empty()) << "a refused call changed the orb";
+    }
+  }
+  call(app, "shell:window.setPosition", {{"x", 7}, {"y", 8}}, "orb");
+  EXPECT_EQ(orb->calls, std::vector<std::string>{"set_position 7,8"});
+  call(app, "shell:event.emit", {{"event", "orb:command"}, {"target", "main"}, {"payload", 1}}, "orb");
+  ASSERT_EQ(main->events.size(), 1u);
+  EXPECT_EQ(main->events[0].first, "orb:command");
 }

@@ -11,9 +11,4 @@ namespace corvantis {
 
 using Outcome = Result<Json>;
 
-// The answer of a command whose body comes with a later part of the program.
-inline Failure unavailable(std::string_view command) {
-  return fail(std::string(command) + " is not available in this build", "unavailable");
-}
-
 }  // namespace corvantis

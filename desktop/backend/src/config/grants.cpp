@@ -112,6 +112,15 @@ Result<void> check_access(std::string_view window_label, std::string_view comman
   return fail(acl_refusal(command), kNotAllowedCode);
 }
 
+bool may_act_on(std::string_view window_label, std::string_view target_label) {
+  return window_label == kMainWindowLabel || target_label == window_label;
+}
+
+bool may_emit(std::string_view window_label, std::string_view event, std::optional<std::string_view> target) {
+  if (window_label == kMainWindowLabel) return true;
+  return window_label == kOrbWindowLabel && event == kOrbCommandEvent && target == kMainWindowLabel;
+}
+
 bool url_allowed_to_open(std::string_view url) {
   for (std::string_view prefix : {"http://", "https://", "mailto:", "tel:"})
     if (url.substr(0, prefix.size()) == prefix) return true;

@@ -66,6 +66,14 @@ Result<void> check_access(std::string_view window_label, std::string_view comman
 std::string acl_refusal(std::string_view command);
 inline constexpr const char* kNotAllowedCode = "not_allowed";
 
+// A window's reach beyond its grants. The main window's page may act on any window and send any event; any
+// other window's page (the orb's) acts on its own window only, and sends only the events it sends by design
+// (the orb: its commands, to the main window), so that it cannot move, show or inspect the main window or
+// speak for the shell (a deep link, say).
+bool may_act_on(std::string_view window_label, std::string_view target_label);
+bool may_emit(std::string_view window_label, std::string_view event, std::optional<std::string_view> target);
+inline constexpr const char* kOrbCommandEvent = "orb:command";
+
 // Opener scope: what the main window may open as a URL.
 bool url_allowed_to_open(std::string_view url);
 

@@ -14,17 +14,39 @@ using config::kBothWindows;
 using config::kMainWindow;
 using config::kNoWindow;
 
+// An integer argument as the page sends it (whole pixels): none, or a value that is not a number, reads as
+// 0; a fraction or a number out of an int's range reads as nothing, never as a value converted out of range.
+std::optional<int> whole_number(const Json& a, const char* k) {
+  if (!a.contains(k) || !a[k].is_number()) return 0;
+  const Json& v = a[k];
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+      return std::nullopt;
+    return static_cast<int>(v.get<std::uint64_t>());
+  }
+  if (!v.is_number_integer()) return std::nullopt;
+  std::int64_t n = v.get<std::int64_t>();
+  if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(n);
+}
+
+// The operation's own part of its name: "set_resizable" of "shell:window.set_resizable".
+std::string short_name(const OperationCall& c) { return c.inv.command.substr(c.inv.command.find('.') + 1); }
+
 WindowConfig window_config_from_json(const std::string& label, const Json& o) {
   WindowConfig c;
   c.label = label;
   auto str = [&](const char* k, std::string& v) {
     if (o.contains(k) && o[k].is_string()) v = o[k].get<std::string>();
   };
+  // A window option out of range is left at its default, as an option of another type is.
   auto num = [&](const char* k, int& v) {
-    if (o.contains(k) && o[k].is_number()) v = o[k].get<int>();
+    if (!o.contains(k) || !o[k].is_number()) return;
+    if (auto n = whole_number(o, k)) v = *n;
   };
   auto opt = [&](const char* k, std::optional<int>& v) {
-    if (o.contains(k) && o[k].is_number()) v = o[k].get<int>();
+    if (!o.contains(k) || !o[k].is_number()) return;
+    if (auto n = whole_number(o, k)) v = *n;
   };
   auto flag = [&](const char* k, bool& v) {
     if (o.contains(k) && o[k].is_boolean()) v = o[k].get<bool>();
@@ -51,8 +73,6 @@ WindowConfig window_config_from_json(const std::string& label, const Json& o) {
   return c;
 }
 
-int number(const Json& a, const char* k) { return a.contains(k) && a[k].is_number() ? a[k].get<int>() : 0; }
-
 void window_label(const OperationCall& c) { c.reply->resolve(c.inv.window_label); }
 void app_name(const OperationCall& c) { c.reply->resolve(c.app.identity().product_name); }
 void app_version(const OperationCall& c) { c.reply->resolve(c.app.identity().version); }
@@ -74,6 +94,10 @@ void event_emit(const OperationCall& c) {
   if (a["event"].get<std::string>().rfind("shell:", 0) == 0) return c.reply->reject("reserved event name");
   Json payload = a.contains("payload") ? a["payload"] : Json();
   std::string event = a["event"].get<std::string>();
+  std::optional<std::string_view> target;
+  if (a.contains("target") && a["target"].is_string()) target = a["target"].get_ref<const std::string&>();
+  if (!config::may_emit(c.inv.window_label, event, target))
+    return c.reply->reject("the window " + c.inv.window_label + " may not send " + event);
   if (a.contains("target") && a["target"].is_string()) {
     if (Window* w = c.app.get_window(a["target"].get<std::string>()))
       w->emit(event, payload, c.inv.window_label);
@@ -104,17 +128,16 @@ void window_is_minimized(const OperationCall& c) {
   c.reply->resolve(w && w->is_minimized());
 }
 
-void window_set_position(const OperationCall& c) {
-  if (Window* w = c.app.get_window(c.target_label()))
-    w->set_position(number(c.inv.args, "x"), number(c.inv.args, "y"));
+// setPosition and setSize: two whole numbers, or the call is refused before any window moves.
+template <void (Window::*fn)(int, int)>
+void window_set_pair(const OperationCall& c, const char* first, const char* second) {
+  auto a = whole_number(c.inv.args, first), b = whole_number(c.inv.args, second);
+  if (!a || !b) return c.reply->reject(short_name(c) + " needs whole numbers " + first + " and " + second);
+  if (Window* w = c.app.get_window(c.target_label())) (w->*fn)(*a, *b);
   c.reply->resolve(nullptr);
 }
-
-void window_set_size(const OperationCall& c) {
-  if (Window* w = c.app.get_window(c.target_label()))
-    w->set_size(number(c.inv.args, "width"), number(c.inv.args, "height"));
-  c.reply->resolve(nullptr);
-}
+void window_set_position(const OperationCall& c) { window_set_pair<&Window::set_position>(c, "x", "y"); }
+void window_set_size(const OperationCall& c) { window_set_pair<&Window::set_size>(c, "width", "height"); }
 
 Json as_json(const Point& p) { return Json{{"x", p.x}, {"y", p.y}}; }
 Json as_json(const Extent& e) { return Json{{"width", e.width}, {"height", e.height}}; }
@@ -191,9 +214,6 @@ bool read_min_size(const Json& args, std::optional<Extent>& size) {
   size = Extent{*w, *h};
   return true;
 }
-
-// The operation's own part of its name: "set_resizable" of "shell:window.set_resizable".
-std::string short_name(const OperationCall& c) { return c.inv.command.substr(c.inv.command.find('.') + 1); }
 
 // The platform operations of the window the call aims at; null once the call is refused.
 WindowOperations* window_backend(const OperationCall& c) {
@@ -343,65 +363,6 @@ const std::vector<OperationRow>& rows() {
         {"shell:updater.download_and_install", kMainWindow,
          by_service<&UpdaterOperations::download_and_install>},
         {"shell:updater.install", kMainWindow, by_service<&UpdaterOperations::install>},
-        // Granted to the pages, but not built: answered as unknown operations.
-        {"shell:app.bundle_type", kBothWindows, nullptr},
-        {"shell:app.listen", kBothWindows, nullptr},
-        {"shell:app.shell_version", kBothWindows, nullptr},
-        {"shell:app.supports_multiple_windows", kBothWindows, nullptr},
-        {"shell:app.unlisten", kBothWindows, nullptr},
-        {"shell:event.emit_to", kBothWindows, nullptr},
-        {"shell:event.listen", kBothWindows, nullptr},
-        {"shell:event.unlisten", kBothWindows, nullptr},
-        {"shell:image.from_bytes", kBothWindows, nullptr},
-        {"shell:image.from_path", kBothWindows, nullptr},
-        {"shell:image.new", kBothWindows, nullptr},
-        {"shell:image.rgba", kBothWindows, nullptr},
-        {"shell:image.size", kBothWindows, nullptr},
-        {"shell:menu.append", kBothWindows, nullptr},
-        {"shell:menu.create_default", kBothWindows, nullptr},
-        {"shell:menu.get", kBothWindows, nullptr},
-        {"shell:menu.insert", kBothWindows, nullptr},
-        {"shell:menu.is_checked", kBothWindows, nullptr},
-        {"shell:menu.is_enabled", kBothWindows, nullptr},
-        {"shell:menu.items", kBothWindows, nullptr},
-        {"shell:menu.new", kBothWindows, nullptr},
-        {"shell:menu.popup", kBothWindows, nullptr},
-        {"shell:menu.prepend", kBothWindows, nullptr},
-        {"shell:menu.remove", kBothWindows, nullptr},
-        {"shell:menu.remove_at", kBothWindows, nullptr},
-        {"shell:menu.set_accelerator", kBothWindows, nullptr},
-        {"shell:menu.set_as_app_menu", kBothWindows, nullptr},
-        {"shell:menu.set_as_help_menu", kBothWindows, nullptr},
-        {"shell:menu.set_as_window_menu", kBothWindows, nullptr},
-        {"shell:menu.set_as_windows_menu", kBothWindows, nullptr},
-        {"shell:menu.set_checked", kBothWindows, nullptr},
-        {"shell:menu.set_enabled", kBothWindows, nullptr},
-        {"shell:menu.set_icon", kBothWindows, nullptr},
-        {"shell:menu.set_text", kBothWindows, nullptr},
-        {"shell:menu.text", kBothWindows, nullptr},
-        {"shell:opener.open_path", kMainWindow, nullptr},
-        {"shell:opener.reveal_item_in_dir", kMainWindow, nullptr},
-        {"shell:path.basename", kBothWindows, nullptr},
-        {"shell:path.dirname", kBothWindows, nullptr},
-        {"shell:path.extname", kBothWindows, nullptr},
-        {"shell:path.is_absolute", kBothWindows, nullptr},
-        {"shell:path.join", kBothWindows, nullptr},
-        {"shell:path.normalize", kBothWindows, nullptr},
-        {"shell:path.resolve", kBothWindows, nullptr},
-        {"shell:path.resolve_directory", kBothWindows, nullptr},
-        {"shell:resources.close", kBothWindows, nullptr},
-        {"shell:tray.get_by_id", kBothWindows, nullptr},
-        {"shell:tray.new", kBothWindows, nullptr},
-        {"shell:tray.remove_by_id", kBothWindows, nullptr},
-        {"shell:tray.set_icon", kBothWindows, nullptr},
-        {"shell:tray.set_icon_as_template", kBothWindows, nullptr},
-        {"shell:tray.set_icon_with_as_template", kBothWindows, nullptr},
-        {"shell:tray.set_menu", kBothWindows, nullptr},
-        {"shell:tray.set_show_menu_on_left_click", kBothWindows, nullptr},
-        {"shell:tray.set_temp_dir_path", kBothWindows, nullptr},
-        {"shell:tray.set_title", kBothWindows, nullptr},
-        {"shell:tray.set_tooltip", kBothWindows, nullptr},
-        {"shell:tray.set_visible", kBothWindows, nullptr},
     };
     std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return r;
@@ -431,7 +392,9 @@ std::string unknown_operation(std::string_view name) {
 
 void answer_operation(const OperationCall& call) {
   const OperationRow* row = find_operation(call.inv.command);
-  if (!row || !row->handler) return call.reply->reject(unknown_operation(call.inv.command));
+  if (!row) return call.reply->reject(unknown_operation(call.inv.command));
+  if (!config::may_act_on(call.inv.window_label, call.target_label()))
+    return call.reply->reject(short_name(call) + ": a window may act only on itself");
   row->handler(call);
 }
 

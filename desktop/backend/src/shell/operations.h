@@ -30,8 +30,8 @@ using OperationHandler = void (*)(const OperationCall& call);
 struct OperationRow {
   std::string_view name;
   unsigned windows;  // config::WindowGrant bits
-  // The shell's own answer, or the window backend's or a service's method named by the row. Null for an
-  // operation the pages are granted but that is not built: it is answered as unknown.
+  // The shell's own answer, or the window backend's or a service's method named by the row. Every row has
+  // one: a window is granted only what is built.
   OperationHandler handler;
 };
 
@@ -41,8 +41,7 @@ const OperationRow* find_operation(std::string_view name);
 
 std::string unknown_operation(std::string_view name);
 
-// Answers a call by its row, once it passed the access check: unknown when no row has its name or the
-// row has no handler.
+// Answers a call by its row, once it passed the access check: unknown when no row has its name.
 void answer_operation(const OperationCall& call);
 
 }  // namespace corvantis::shell
