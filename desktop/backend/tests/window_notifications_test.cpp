@@ -20,51 +20,18 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_window.h"
 #include "shell/json.h"
+#include "web_view_pump.h"
 
 // Last, and this file is built on its own: Xlib's macros (None, Bool, Status...) would reach other files.
 #include <X11/Xlib.h>
 
 using namespace corvantis;
+using testing_support::page_eval;
+using testing_support::pump_until;
 
 namespace {
 
 constexpr const char* kPrivateDisplayEnv = "CORVANTIS_NOTICE_TEST_DISPLAY";
-
-// Turns the loop until `done` holds or the time is up.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-// The page's answer to a script, as text; empty when it fails or does not come.
-std::string page_eval(WebKitWebView* view, const std::string& script) {
-  struct Wait {
-    bool done = false;
-    std::string text;
-  } wait;
-  webkit_web_view_evaluate_javascript(
-      view, script.c_str(), -1, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* w = static_cast<Wait*>(data);
-        if (JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
-          char* s = jsc_value_to_string(value);
-          w->text = s ? s : "";
-          g_free(s);
-          g_object_unref(value);
-        }
-        w->done = true;
-      },
-      &wait);
-  pump_until([&] { return wait.done; }, std::chrono::seconds(20));
-  return wait.text;
-}
 
 // The notices a page has seen, as JSON.
 Json seen(WebKitWebView* view) {

@@ -11,6 +11,7 @@
 #include "os/process.h"
 #include "shell/gtk/gtk_tray.h"
 #include "shell/gtk/gtk_window.h"
+#include "shell/gtk/page_permissions.h"
 #include "shell/gtk/script_reply.h"
 #include "shell/router.h"
 
@@ -49,6 +50,7 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
     // Only our own pages may show our pages: a web page cannot frame or open them.
     webkit_security_manager_register_uri_scheme_as_display_isolated(security, kAssetScheme);
+    install_hook_position(web_context_);
     if (options_.automation && !options_.test_tls_certificate.empty()) {
       // Exactly this certificate, for exactly the loopback host; every other certificate error stays fatal.
       if (GTlsCertificate* cert =

@@ -17,6 +17,7 @@
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_regions.h"
 #include "shell/gtk/page_file_chooser.h"
+#include "shell/gtk/page_permissions.h"
 #include "shell/gtk/resize_edges.h"
 #include "shell/gtk/script_reply.h"
 #include "shell/navigation_policy.h"
@@ -111,6 +112,7 @@ GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKit
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWindowImpl::on_decide_policy), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkWindowImpl::on_load_failed), this);
   install_page_file_chooser(view_);
+  install_page_permissions(view_);
   if (config.drag_drop_enabled) {
     install_drop_handler(GTK_WIDGET(view_), [this](std::vector<std::string> paths, int x, int y) {
       emit("shell:drag-drop", Json{{"paths", paths}, {"position", {{"x", x}, {"y", y}}}}, label());
