@@ -250,13 +250,16 @@ export class ComposerUploads extends Store<UploadsState> {
   async toggleDictation(): Promise<void> {
     if (this.dictation || this.state.recording) return this.stopDictation();
     const { getUserMedia, Recorder } = this.deps;
-    if (this.state.transcriptions.length >= MAX_TRANSCRIPTIONS || !getUserMedia || !Recorder) return;
+    if (this.state.transcriptions.length >= MAX_TRANSCRIPTIONS) return;
+    // No capture, none on the machine or refused: one message in the user's language, never the
+    // engine's own text ("Invalid constraint"), which says nothing of what to do.
+    if (!getUserMedia || !Recorder) return this.deps.notify(this.t().dictationNoMicrophone, "error");
     const epoch = this.epoch;
     let stream: MediaStream;
     try {
       stream = await getUserMedia({ audio: true });
-    } catch (err) {
-      this.deps.notify((err as Error)?.message || this.t().transcriptionErrGeneric, "error");
+    } catch {
+      if (epoch === this.epoch) this.deps.notify(this.t().dictationNoMicrophone, "error");
       return;
     }
     if (epoch !== this.epoch || this.dictation) {
@@ -306,12 +309,12 @@ export class ComposerUploads extends Store<UploadsState> {
     this.dictation = null;
     if (!d) return null;
     if (d.meter !== null) (this.deps.clearInterval ?? ((id) => clearInterval(id as ReturnType<typeof setInterval>)))(d.meter);
-    d.stream.getTracks().forEach((tr) => tr.stop());
     void d.context?.close().catch(() => {});
     if (!keep) {
       d.recorder.ondataavailable = null;
       d.recorder.onstop = null;
       if (d.recorder.state !== "inactive") d.recorder.stop();
+      d.stream.getTracks().forEach((tr) => tr.stop());
     }
     return d;
   }
@@ -321,20 +324,30 @@ export class ComposerUploads extends Store<UploadsState> {
     const d = this.endDictation(true);
     this.set({ recording: false, level: 0 });
     if (!d) return;
+    // The microphone stays open until the recorder has handed over its data: a web view whose recorder
+    // ends with its track (WebKit's) would otherwise stop with nothing recorded.
     const stopped = new Promise<void>((resolve) => (d.recorder.onstop = () => resolve()));
-    if (d.recorder.state !== "inactive") d.recorder.stop();
-    else d.recorder.onstop?.();
-    await stopped;
+    try {
+      if (d.recorder.state !== "inactive") d.recorder.stop();
+      else d.recorder.onstop?.();
+      await stopped;
+    } finally {
+      d.stream.getTracks().forEach((tr) => tr.stop());
+    }
     if (epoch !== this.epoch) return;
-    const blob = new Blob(d.chunks, { type: "audio/webm" });
+    // WebKit records MP4 audio where Chromium records WebM: the file says which it is.
+    const mp4 = d.recorder.mimeType.startsWith("audio/mp4");
+    const type = mp4 ? "audio/mp4" : "audio/webm";
+    const blob = new Blob(d.chunks, { type });
     if (blob.size === 0) return;
-    const file = new File([blob], `recording-${(this.deps.now ?? Date.now)()}.webm`, { type: "audio/webm" });
+    const file = new File([blob], `recording-${(this.deps.now ?? Date.now)()}.${mp4 ? "m4a" : "webm"}`, { type });
     await this.dictated(file, epoch);
   }
 
   /** A finished recording: directly into text when it is small enough, else through an audio upload. */
   async dictated(file: File, epoch = this.epoch): Promise<void> {
-    if (file.size > DIRECT_TRANSCRIPTION_MAX_BYTES) return this.startAudioUpload(file, "audio/webm", "recording");
+    const type = file.type || "audio/webm";
+    if (file.size > DIRECT_TRANSCRIPTION_MAX_BYTES) return this.startAudioUpload(file, type, "recording");
     const t = this.t();
     let text: string;
     try {
@@ -342,7 +355,7 @@ export class ComposerUploads extends Store<UploadsState> {
     } catch (err) {
       if (epoch !== this.epoch) return;
       const code = isUploadError(err) ? err.code : "";
-      if (code === "transcription_too_large") return this.startAudioUpload(file, "audio/webm", "recording");
+      if (code === "transcription_too_large") return this.startAudioUpload(file, type, "recording");
       const reason = isUploadError(err) ? (await audioUploads()).transcriptionFailureReason(t, code) : (err as Error)?.message || t.transcriptionErrGeneric;
       if (epoch === this.epoch) this.deps.notify(reason, "error");
       return;

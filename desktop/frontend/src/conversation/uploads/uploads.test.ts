@@ -456,6 +456,73 @@ describe("dictation", () => {
     expect(env.tracksStopped).toBe(2);
   });
 
+  it.each([
+    ["no capture in the web view", { getUserMedia: null }],
+    ["no media recorder", { Recorder: null }],
+    ["no microphone on the machine", { getUserMedia: () => Promise.reject(new Error("Invalid constraint")) }],
+    ["a refused microphone", { getUserMedia: () => Promise.reject(new DOMException("Permission denied", "NotAllowedError")) }],
+  ])("says once, in the user's language, that no microphone could be used: %s", async (_name, over) => {
+    for (const [strings, text] of [
+      [en, en.dictationNoMicrophone],
+      [es, es.dictationNoMicrophone],
+    ] as const) {
+      const env = fakeListenerEnv();
+      const u = uploads({ getUserMedia: env.getUserMedia, Recorder: FakeRecorder as unknown as RecorderClass, strings: () => strings, ...over });
+      await u.store.toggleDictation();
+      expect(u.notices).toEqual([text]);
+      expect(u.store.getState()).toMatchObject({ recording: false, level: 0 });
+      expect(FakeRecorder.made).toHaveLength(0);
+    }
+    expect(en.dictationNoMicrophone).toMatch(/microphone/);
+    expect(es.dictationNoMicrophone).toMatch(/micrófono/);
+  });
+
+  it("keeps the microphone until the recorder has handed over its data, and names the file by what was recorded", async () => {
+    for (const [mimeType, name, type] of [
+      ["audio/mp4; codecs=mp4a", /^recording-\d+\.m4a$/, "audio/mp4"],
+      ["audio/webm;codecs=opus", /^recording-\d+\.webm$/, "audio/webm"],
+    ] as const) {
+      const env = fakeListenerEnv();
+      const tracksAtStop: number[] = [];
+      // As WebKit's recorder does: its data and its stop event come a task after stop(), and a track
+      // stopped before then would end the recording with nothing in it.
+      const Late = class extends FakeRecorder {
+        constructor(stream: MediaStream) {
+          super(stream, { mimeType });
+        }
+        stop(): void {
+          tracksAtStop.push(env.tracksStopped);
+          this.state = "inactive";
+          setTimeout(() => {
+            this.ondataavailable?.({ data: new Blob([new Uint8Array(env.tracksStopped ? 0 : 900)], { type: mimeType }) });
+            this.onstop?.();
+          }, 0);
+        }
+      };
+      const sent: (Blob & { name?: string })[] = [];
+      const u = uploads({
+        getUserMedia: env.getUserMedia,
+        Recorder: Late as unknown as RecorderClass,
+        makeAudioContext: env.makeAudioContext,
+        setInterval: env.clock.setInterval,
+        clearInterval: env.clock.clear,
+        transcribeDirect: async (f) => {
+          sent.push(f);
+          return "said";
+        },
+      });
+      await u.store.toggleDictation();
+      expect(u.store.getState().recording).toBe(true);
+      await u.store.toggleDictation();
+      expect(tracksAtStop).toEqual([0]);
+      expect(env.tracksStopped).toBe(1);
+      expect(sent).toHaveLength(1);
+      expect([sent[0].size, sent[0].type]).toEqual([900, type]);
+      expect(sent[0].name).toMatch(name);
+      expect(u.composer()).toBe("said");
+    }
+  });
+
   it("posts the direct transcription as a form and renews the token once", async () => {
     const http = fakeService({ "POST /api/transcriptions/direct": [{ status: 401 }, { status: 200, body: { text: "  hi there " } }] });
     const getToken = async (force: boolean) => (force ? "fresh" : "old");

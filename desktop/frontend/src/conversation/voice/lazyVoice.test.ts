@@ -8,6 +8,10 @@ function deferredPage() {
   const ready = new Promise<void>((r) => (release = r));
   const page = {
     makeListener: () => ({
+      open: async () => {
+        log.push("open");
+        return true;
+      },
       start: async (lang?: string) => void log.push(`start ${lang}`),
       pauseListening: () => log.push("pause"),
       resumeListening: () => log.push("resume"),
@@ -55,5 +59,17 @@ describe("the voice session's page services, loaded on first use", () => {
     expect(listener.isActive()).toBe(false);
     await listener.start("en-US");
     expect(log).toEqual(["start en-US"]);
+  });
+
+  it("opens no microphone for a listener stopped while its code loaded, and opens the real one after", async () => {
+    const { log, release, deps } = deferredPage();
+    const listener = deps.makeListener({ onStateChange: () => {}, onUtterance: () => {}, onError: () => {}, getAccessToken: () => "t" }, 450);
+    const opening = listener.open();
+    listener.stop();
+    release();
+    expect(await opening).toBe(false);
+    expect(log).toEqual([]);
+    expect(await listener.open()).toBe(true);
+    expect(log).toEqual(["open"]);
   });
 });

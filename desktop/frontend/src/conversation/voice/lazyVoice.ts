@@ -15,15 +15,24 @@ class LazyListener implements VoiceListenerLike {
     private readonly pauseMs: number,
   ) {}
 
-  async start(language?: string): Promise<void> {
+  /** The real listener once its code is there; null when a stop came while it loaded. */
+  private async loaded(): Promise<VoiceListenerLike | null> {
     this.stopped = false;
     if (!this.real) {
       const page = await this.load();
       // Stopped while the code loaded: nothing starts.
-      if (this.stopped) return;
+      if (this.stopped) return null;
       this.real ??= page.makeListener(this.callbacks, this.pauseMs);
     }
-    return this.real.start(language);
+    return this.real;
+  }
+
+  async open(): Promise<boolean> {
+    return (await this.loaded())?.open() ?? false;
+  }
+
+  async start(language?: string): Promise<void> {
+    return (await this.loaded())?.start(language);
   }
 
   pauseListening(): void {

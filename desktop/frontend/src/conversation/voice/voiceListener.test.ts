@@ -121,16 +121,65 @@ describe("the listener cuts utterances by loudness and silence", () => {
   });
 
   it.each([
-    ["no microphone capture", { getUserMedia: undefined }, MIC_START_FAILED],
-    ["no media recorder", { Recorder: undefined }, MIC_START_FAILED],
-    ["a refused microphone", { getUserMedia: () => Promise.reject(new Error("Permission denied")) }, "Permission denied"],
-    ["a refusal without a message", { getUserMedia: () => Promise.reject(new Error("")) }, MIC_START_FAILED],
-  ])("reports %s as an error", async (_name, over, text) => {
-    const { log, listener } = listen(over as Partial<ListenerEnv>);
-    await listener.start();
-    expect(log.errors).toEqual([text]);
-    expect(log.states).toEqual(["error"]);
-    expect(listener.isActive()).toBe(false);
+    ["no microphone capture", { getUserMedia: undefined }],
+    ["no media recorder", { Recorder: undefined }],
+    ["a refused microphone", { getUserMedia: () => Promise.reject(new DOMException("Permission denied", "NotAllowedError")) }],
+    ["no microphone on the machine", { getUserMedia: () => Promise.reject(new Error("Invalid constraint")) }],
+    ["a refusal without a message", { getUserMedia: () => Promise.reject(new Error("")) }],
+    [
+      "an audio context that cannot start",
+      {
+        makeAudioContext: () => {
+          throw new Error("NotSupportedError: no audio output");
+        },
+      },
+    ],
+  ])("reports %s with its own text, never the engine's, and lets the microphone go", async (_name, over) => {
+    for (const begin of ["open", "start"] as const) {
+      const { env, log, listener } = listen(over as Partial<ListenerEnv>);
+      const opened = begin === "open" ? await listener.open() : (await listener.start(), null);
+      expect([begin, opened ?? false]).toEqual([begin, false]);
+      expect([begin, log.errors]).toEqual([begin, [MIC_START_FAILED]]);
+      expect([begin, log.states]).toEqual([begin, ["error"]]);
+      expect(listener.isActive()).toBe(false);
+      expect(env.clock.pending).toBe(0);
+      // A stream that was opened before the failure is stopped again.
+      expect([begin, env.tracksStopped]).toEqual([begin, "makeAudioContext" in over ? 1 : 0]);
+    }
+  });
+
+  it("opens the microphone without listening, and listens on that same microphone when started", async () => {
+    let opened = 0;
+    const { env, log, listener } = listen({
+      getUserMedia: async () => {
+        opened++;
+        return { getTracks: () => [{ stop: () => env.tracksStopped++ }] } as unknown as MediaStream;
+      },
+    });
+    expect(await listener.open()).toBe(true);
+    expect(log.states).toEqual([]);
+    expect(env.clock.pending).toBe(0);
+    ticks(env, 10, LOUD);
+    expect(FakeRecorder.made).toHaveLength(0);
+    await listener.start("es-ES");
+    expect(opened).toBe(1);
+    expect(log.states).toEqual(["listening"]);
+    ticks(env, 10, LOUD);
+    expect(FakeRecorder.made).toHaveLength(1);
+    listener.stop();
+    expect(env.tracksStopped).toBe(1);
+  });
+
+  it("lets go of a microphone that opens after a stop", async () => {
+    let grant!: (s: MediaStream) => void;
+    const { env, log, listener } = listen({ getUserMedia: () => new Promise<MediaStream>((r) => (grant = r)) });
+    const opening = listener.open();
+    listener.stop();
+    grant({ getTracks: () => [{ stop: () => env.tracksStopped++ }] } as unknown as MediaStream);
+    expect(await opening).toBe(false);
+    expect(env.tracksStopped).toBe(1);
+    expect(log.states).toEqual(["idle"]);
+    expect(log.errors).toEqual([]);
   });
 
   it("reports a failed or tokenless transcription and goes on listening; an abort is silent", async () => {

@@ -136,39 +136,52 @@ export class VoiceListener {
     return this.active;
   }
 
-  async start(language = "en-US"): Promise<void> {
+  /**
+   * Opens the microphone without listening yet, so that a conversation can find out before it greets
+   * whether there is one. False when it could not be opened (the listener is then in "error"), or when
+   * a stop or another start came meanwhile.
+   */
+  async open(): Promise<boolean> {
     const gen = ++this.generation;
     this.release();
-    this.language = language;
     this.active = true;
     this.paused = false;
     this.holding = false;
     this.resetCounters();
-    if (!this.env.getUserMedia || !this.env.Recorder) return this.fail(MIC_START_FAILED);
+    if (!this.env.getUserMedia || !this.env.Recorder) return this.failOpen(gen);
     let stream: MediaStream;
     try {
       stream = await this.env.getUserMedia({ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true } });
-    } catch (err) {
-      if (gen === this.generation) this.fail((err as Error)?.message || MIC_START_FAILED);
-      return;
+    } catch {
+      // The engine's own text ("Invalid constraint", "Permission denied") means nothing to the user.
+      return this.failOpen(gen);
     }
     if (gen !== this.generation || !this.active) {
       stream.getTracks().forEach((t) => t.stop());
-      return;
+      return false;
     }
     this.stream = stream;
     try {
       const ctx = (this.context = this.env.makeAudioContext());
       if (ctx.state === "suspended") await ctx.resume();
-      if (gen !== this.generation) return;
+      if (gen !== this.generation) return false;
       const analyser = (this.analyser = ctx.createAnalyser());
       analyser.fftSize = ANALYSER_SIZE;
       this.samples = new Uint8Array(ANALYSER_SIZE);
       ctx.createMediaStreamSource(stream).connect(analyser);
-    } catch (err) {
-      if (gen === this.generation) this.fail((err as Error)?.message || MIC_START_FAILED);
-      return;
+    } catch {
+      return this.failOpen(gen);
     }
+    return gen === this.generation;
+  }
+
+  /** Listens, on the microphone opened before or opened now. */
+  async start(language = "en-US"): Promise<void> {
+    this.language = language;
+    if (!this.stream || this.meter !== null || !this.active) {
+      if (!(await this.open())) return;
+    }
+    const gen = this.generation;
     this.meter = this.env.setInterval(() => this.tick(gen), METER_MS);
     this.callbacks.onStateChange("listening");
   }
@@ -191,6 +204,11 @@ export class VoiceListener {
     this.active = false;
     this.release();
     this.callbacks.onStateChange("idle");
+  }
+
+  private failOpen(gen: number): false {
+    if (gen === this.generation) this.fail(MIC_START_FAILED);
+    return false;
   }
 
   private fail(message: string): void {

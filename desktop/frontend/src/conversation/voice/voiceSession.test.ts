@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { en, es } from "../../i18n/tables";
 import type { LocaleStrings } from "../../i18n/types";
 import { voiceListening, voiceSpeech } from "../../service/voiceActivity";
-import type { ListenerCallbacks } from "./voiceListener";
+import { MIC_START_FAILED, type ListenerCallbacks } from "./voiceListener";
 import { VoiceSession, type VoiceListenerLike } from "./voiceSession";
 import type { SpeakParams, VoiceConfig } from "./voiceRequests";
 
@@ -21,7 +21,7 @@ function deferredTurn() {
   return { ended, end };
 }
 
-function setup(opts: { config?: VoiceConfig | null; busy?: boolean; strings?: LocaleStrings } = {}) {
+function setup(opts: { config?: VoiceConfig | null; busy?: boolean; strings?: LocaleStrings; microphone?: boolean } = {}) {
   const speaks: SpeakCall[] = [];
   const played: string[] = [];
   const messages: { role: string; text: string }[] = [];
@@ -35,6 +35,14 @@ function setup(opts: { config?: VoiceConfig | null; busy?: boolean; strings?: Lo
   let strings = opts.strings ?? en;
   const state = { token: "tok" as string | null, busy: opts.busy ?? false };
   const listener: VoiceListenerLike = {
+    // As the real listener does: a microphone that cannot be opened is told as its error.
+    open: async () => {
+      listenerLog.push("open");
+      if (opts.microphone !== false) return true;
+      callbacks.onError(MIC_START_FAILED);
+      callbacks.onStateChange("error");
+      return false;
+    },
     start: async (lang) => {
       active = true;
       listenerLog.push(`start ${lang}`);
@@ -139,7 +147,7 @@ describe("a voice conversation", () => {
     expect(voiceListening()).toBe(true);
     s.answerAll();
     await started;
-    expect(s.listenerLog).toEqual(["start en-US"]);
+    expect(s.listenerLog).toEqual(["open", "start en-US"]);
     expect(s.states()).toBe("listening");
 
     await s.utter("what time is it");
@@ -332,6 +340,37 @@ describe("a voice conversation", () => {
     await second;
     expect(s.notices).toEqual(["TTS HTTP 500: boom", en.ttsFailed]);
     expect(s.states()).toBe("listening");
+    s.session.stopVoice();
+  });
+
+  it("opens the microphone before it greets: without one it neither shows nor speaks the greeting", async () => {
+    for (const strings of [en, es]) {
+      const s = setup({ microphone: false, strings });
+      await s.session.startVoice();
+      await settle();
+      expect(s.listenerLog).toEqual(["open"]);
+      expect(s.messages).toEqual([]);
+      expect(s.speaks).toEqual([]);
+      expect(s.played).toEqual([]);
+      expect(s.states()).toBe("error");
+      // The listener's text, the same in both languages.
+      expect(s.notices).toEqual(["No se pudo iniciar el micrófono"]);
+      expect(s.session.running).toBe(false);
+      expect(voiceListening()).toBe(false);
+    }
+  });
+
+  it("greets only once the microphone is open, and listens after the greeting", async () => {
+    const s = setup();
+    const started = s.session.startVoice();
+    expect(s.listenerLog).toEqual(["open"]);
+    await settle();
+    expect(s.messages).toEqual([{ role: "assistant", text: en.greeting }]);
+    expect(s.listenerLog).toEqual(["open"]);
+    s.answerAll();
+    await started;
+    expect(s.played).toEqual([en.greeting]);
+    expect(s.listenerLog).toEqual(["open", "start en-US"]);
     s.session.stopVoice();
   });
 

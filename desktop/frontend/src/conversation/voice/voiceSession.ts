@@ -1,6 +1,6 @@
-// A voice conversation in the chat screen: a spoken greeting, then listening; each utterance goes
-// out as a turn and its answer is spoken sentence by sentence while it streams. The microphone is
-// paused while the assistant speaks, so it does not hear itself.
+// A voice conversation in the chat screen: the microphone opened, a spoken greeting, then listening;
+// each utterance goes out as a turn and its answer is spoken sentence by sentence while it streams. The
+// microphone is paused while the assistant speaks, so it does not hear itself.
 //
 // Speech requests start as soon as a sentence is complete and run side by side; their playback is
 // chained, so sentences play in the order they were cut whatever order their audio arrives in. A new
@@ -21,6 +21,8 @@ export const CHAT_PAUSE_MS = 450;
 export type SpeechKind = "greeting" | "summary" | "first_sentence" | "sentence";
 
 export interface VoiceListenerLike {
+  /** Opens the microphone; false when there is none to use (the listener has then told its error). */
+  open(): Promise<boolean>;
   start(language?: string): Promise<void>;
   pauseListening(): void;
   resumeListening(): void;
@@ -162,6 +164,10 @@ export class VoiceSession extends Store<VoiceSessionState> {
     const listener = (this.listener = this.deps.makeListener(callbacks, CHAT_PAUSE_MS));
     setVoiceListening(true);
     setVoiceSpeech({ speakSummary: (text) => void this.speakSummary(text, { resumeListening: false }), flushSentences: () => this.flushSentences() });
+    // The microphone first: a conversation that cannot hear must not greet as if it could.
+    const opened = await listener.open();
+    if (this.listener !== listener) return;
+    if (!opened) return this.stopVoice();
     const t = this.host.strings();
     this.host.addMessage("assistant", t.greeting);
     this.setVoiceState("speaking");

@@ -47,6 +47,8 @@ export interface ComposerStrings {
   transcriptionReady: (duration?: TextArg) => string;
   transcriptionFailed: (reason: TextArg) => string;
   transcriptionErrGeneric: string;
+  /** Dictation found no microphone it may use: why, and what to do. */
+  dictationNoMicrophone: string;
   transcriptionErrUnreadable: string;
   transcriptionErrUpload: string;
   transcriptionErrNoSpeech: string;
@@ -124,6 +126,8 @@ export const composerEn: ComposerStrings = {
   transcriptionReady: (duration) => (present(duration) ? `Ready ${duration}` : "Ready"),
   transcriptionFailed: (reason) => `Failed: ${reason}`,
   transcriptionErrGeneric: "Something went wrong",
+  dictationNoMicrophone:
+    "No microphone could be used for dictation. Connect a microphone, or allow access to it in your system's privacy settings, and try again.",
   transcriptionErrUnreadable: "Could not read that audio",
   transcriptionErrUpload: "Upload failed. Try again",
   transcriptionErrNoSpeech: "No speech detected",
@@ -201,6 +205,8 @@ export const composerEs: ComposerStrings = {
   transcriptionReady: (duration) => (present(duration) ? `Listo ${duration}` : "Listo"),
   transcriptionFailed: (reason) => `Falló: ${reason}`,
   transcriptionErrGeneric: "Algo salió mal",
+  dictationNoMicrophone:
+    "No se pudo usar ningún micrófono para dictar. Conecta un micrófono o permite el acceso a él en la configuración de privacidad del sistema, y vuelve a intentarlo.",
   transcriptionErrUnreadable: "No se pudo leer ese audio",
   transcriptionErrUpload: "La subida falló. Inténtalo de nuevo",
   transcriptionErrNoSpeech: "No se detectó voz",
