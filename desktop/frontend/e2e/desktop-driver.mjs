@@ -8,7 +8,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
-export const PROGRAM = path.join(ROOT, "build/default/desktop/backend/corvantis-desktop");
+// CORVANTIS_E2E_PROGRAM runs the files against another build of the program (one made beside the default).
+export const PROGRAM = process.env.CORVANTIS_E2E_PROGRAM || path.join(ROOT, "build/default/desktop/backend/corvantis-desktop");
 export const SCREENSHOTS = path.join(ROOT, "build/screenshots");
 
 export function freePort() {
