@@ -71,20 +71,18 @@ bool Dress(const FKit& Kit, FRun& Out)
 {
 	FDressingBuildOptions Options;
 	Options.SizeM = 800.0;
-	TSharedPtr<FJsonObject> Result;
-	FString Error;
 	const Clock::time_point Start = Clock::now();
-	BuildDressing(Result, Kit, Options, Error);
+	const FCorvantisToolResult Built = BuildDressing(Kit, Options);
 	Out.Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
 	// Undo steps would keep every round's output alive.
 	UE::StandIn::ResetTransactions();
-	if (!Error.IsEmpty())
+	if (!Built.IsOk())
 	{
-		std::fprintf(stderr, "BuildDressing failed: %s\n", TCHAR_TO_UTF8(*Error));
+		std::fprintf(stderr, "BuildDressing failed: %s\n", TCHAR_TO_UTF8(*Built.GetMessage()));
 		return false;
 	}
-	Out.Hosts = (int32)Result->GetNumberField(TEXT("hosts_seen"));
-	Out.Props = (int32)Result->GetNumberField(TEXT("instances"));
+	Out.Hosts = (int32)Built.ToJson()->GetNumberField(TEXT("hosts_seen"));
+	Out.Props = (int32)Built.ToJson()->GetNumberField(TEXT("instances"));
 	return true;
 }
 } // namespace

@@ -52,18 +52,16 @@ double Plant(const FKit& Kit, double SideM, int32& OutPieces)
 	Options.bHasCenter = true;
 	Options.SizeM = SideM;
 	Options.bReplace = false;
-	TSharedPtr<FJsonObject> Result;
-	FString Error;
 	const Clock::time_point Start = Clock::now();
-	BuildForest(Result, Kit, Options, Error);
+	const FCorvantisToolResult Built = BuildForest(Kit, Options);
 	const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
-	if (!Error.IsEmpty())
+	if (!Built.IsOk())
 	{
-		std::fprintf(stderr, "BuildForest failed: %s\n", TCHAR_TO_UTF8(*Error));
+		std::fprintf(stderr, "BuildForest failed: %s\n", TCHAR_TO_UTF8(*Built.GetMessage()));
 		OutPieces = 0;
 		return Seconds;
 	}
-	OutPieces = (int32)Result->GetNumberField(TEXT("instances"));
+	OutPieces = (int32)Built.ToJson()->GetNumberField(TEXT("instances"));
 	GEditor->UndoTransaction();
 	UE::StandIn::ResetTransactions();
 	// As the editor's periodic collection would: the undone foliage actor goes, so no round plants

@@ -1,7 +1,7 @@
 // create_landscape with noise at 8161 x 8161 vertices and 8 octaves, against the bare loop of the same
 // noise calls in the same run: what the tool adds around the noise itself.
 #include "Server/CorvantisMcpServer.h"
-#include "Server/CorvantisUnreal.h"
+#include "Startup/CorvantisUnreal.h"
 #include "Dom/JsonObject.h"
 #include "Math/Vector2D.h"
 #include "Serialization/JsonReader.h"

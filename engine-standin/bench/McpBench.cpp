@@ -6,7 +6,7 @@
 #include <boost/beast/http.hpp>
 
 #include "Server/CorvantisMcpServer.h"
-#include "Server/CorvantisUnreal.h"
+#include "Startup/CorvantisUnreal.h"
 #include "HttpServerModule.h"
 #include "Async/Async.h"
 #include "BenchEditor.h"

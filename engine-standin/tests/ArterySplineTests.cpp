@@ -5,7 +5,7 @@
 #include "CorvantisArterySplines.h"
 #include "CorvantisCityGraphs.h"
 #include "CorvantisGraphLinks.h"
-#include "CorvantisRoadSplines.h"
+#include "City/CorvantisRoadSplines.h"
 #include "FileHelpers.h"
 #include "PCGGraph.h"
 #include "Policies/CondensedJsonPrintPolicy.h"

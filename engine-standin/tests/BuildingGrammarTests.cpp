@@ -2,7 +2,7 @@
 // written into the fixture's grammar classes, and what is refused.
 #include "PluginTestSupport.h"
 
-#include "CorvantisGraphNames.h"
+#include "City/CorvantisGraphNames.h"
 #include "Engine/DataAsset.h"
 #include "FileHelpers.h"
 #include "StandIn/BlueprintDataClasses.h"

@@ -7,7 +7,7 @@
 
 #include "Components/InstancedStaticMeshComponent.h"
 #include "Containers/Ticker.h"
-#include "CorvantisPcgJobs.h"
+#include "City/CorvantisPcgJobs.h"
 #include "Editor.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/World.h"

@@ -6,7 +6,7 @@
 #include "CorvantisCityGraphs.h"
 #include "CorvantisCityLayers.h"
 #include "CorvantisGraphLinks.h"
-#include "CorvantisGraphNames.h"
+#include "City/CorvantisGraphNames.h"
 #include "CorvantisGraphParams.h"
 #include "CorvantisRoadGrammar.h"
 #include "Editor.h"

@@ -17,7 +17,7 @@
 #include "Serialization/JsonSerializer.h"
 #include "StandInFixture.h"
 #include "Tools/CorvantisToolRegistry.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKit.h"
 #include "Tools/Kit/CorvantisKitProfile.h"
 #include "UObject/UObjectGlobals.h"

@@ -7,7 +7,7 @@
 #include "Panels/CorvantisKitSectionActions.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Styling/StyleColors.h"
-#include "Tools/Kit/CorvantisCitySummary.h"
+#include "Tools/City/CorvantisCitySummary.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 
 namespace

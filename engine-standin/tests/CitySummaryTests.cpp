@@ -9,8 +9,8 @@
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/StandInEditor.h"
 #include "StandInFixture.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
-#include "Tools/Kit/CorvantisCitySummary.h"
+#include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySummary.h"
 #include "Tools/Kit/CorvantisKit.h"
 
 #include <nlohmann/json.hpp>

@@ -17,7 +17,7 @@
 #include "Panels/CorvantisKitActions.h"
 #include "StandInFixture.h"
 #include "ToolMenus.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 
 #include <fstream>

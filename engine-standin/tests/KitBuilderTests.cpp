@@ -192,29 +192,9 @@ protected:
 		return Out;
 	}
 
-	json Dress(const FKit& Kit, FDressingBuildOptions Options, std::string* Error = nullptr)
-	{
-		TSharedPtr<FJsonObject> Result;
-		FString Text;
-		BuildDressing(Result, Kit, Options, Text);
-		if (Error)
-			*Error = Utf8(Text);
-		else
-			EXPECT_EQ(Utf8(Text), "");
-		return KitTest::ToJson(Result);
-	}
+	json Dress(const FKit& Kit, FDressingBuildOptions Options, std::string* Error = nullptr) { return KitTest::ReadBuild(BuildDressing(Kit, Options), Error); }
 
-	json Station(const FKit& Kit, FStationBuildOptions Options, std::string* Error = nullptr)
-	{
-		TSharedPtr<FJsonObject> Result;
-		FString Text;
-		BuildStation(Result, Kit, Options, Text);
-		if (Error)
-			*Error = Utf8(Text);
-		else
-			EXPECT_EQ(Utf8(Text), "");
-		return KitTest::ToJson(Result);
-	}
+	json Station(const FKit& Kit, FStationBuildOptions Options, std::string* Error = nullptr) { return KitTest::ReadBuild(BuildStation(Kit, Options), Error); }
 
 	static FKit WithPlacement(FKit Kit, const json& Placement)
 	{

@@ -6,7 +6,7 @@
 #include "Tools/Kit/Build/CorvantisBuildWithKit.h"
 #include "Tools/Kit/Build/CorvantisForestBuilder.h"
 #include "Tools/Kit/Build/CorvantisRoomBuilder.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitProfile.h"
 #include "Tools/Level/CorvantisFoliageTools.h"
 #include "Components/InstancedStaticMeshComponent.h"
@@ -193,27 +193,10 @@ protected:
 
 	json Forest(const FKit& Kit, const FForestBuildOptions& Options, std::string* Error = nullptr)
 	{
-		TSharedPtr<FJsonObject> Result;
-		FString Text;
-		BuildForest(Result, Kit, Options, Text);
-		if (Error)
-			*Error = Utf8(Text);
-		else
-			EXPECT_EQ(Utf8(Text), "");
-		return KitTest::ToJson(Result);
+		return KitTest::ReadBuild(BuildForest(Kit, Options), Error);
 	}
 
-	json Rooms(const FKit& Kit, const FRoomBuildOptions& Options, std::string* Error = nullptr)
-	{
-		TSharedPtr<FJsonObject> Result;
-		FString Text;
-		BuildRooms(Result, Kit, Options, Text);
-		if (Error)
-			*Error = Utf8(Text);
-		else
-			EXPECT_EQ(Utf8(Text), "");
-		return KitTest::ToJson(Result);
-	}
+	json Rooms(const FKit& Kit, const FRoomBuildOptions& Options, std::string* Error = nullptr) { return KitTest::ReadBuild(BuildRooms(Kit, Options), Error); }
 
 	// Every foliage instance of the level per mesh name, in the order they were added.
 	std::map<std::string, std::vector<FFoliageInstance>> Foliage()

@@ -3,7 +3,7 @@
 #include "KitTestSupport.h"
 #include "PluginTestSupport.h"
 
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitLayout.h"
 #include "Tools/Kit/CorvantisKitManifest.h"
 #include "Tools/Kit/CorvantisKitProfile.h"

@@ -10,7 +10,7 @@
 #include "IContentBrowserSingleton.h"
 #include "Panels/CorvantisKitSectionActions.h"
 #include "StandInFixture.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "Widgets/Notifications/SNotificationList.h"
 

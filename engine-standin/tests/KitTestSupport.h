@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "Tools/CorvantisToolResult.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
@@ -65,6 +66,18 @@ inline json ToJson(const TSharedPtr<FJsonObject>& Object)
 	FString Text;
 	FJsonSerializer::Serialize(Object.ToSharedRef(), TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Text));
 	return json::parse(Utf8(Text));
+}
+
+// A builder's answer as the tests read it: a success's members without "ok", or nothing with the
+// failure's text in Error; a failure where the caller expects none (no Error) fails the test.
+inline json ReadBuild(const FCorvantisToolResult& Result, std::string* Error)
+{
+	const std::string Text = Result.IsOk() ? std::string() : Utf8(Result.GetMessage());
+	if (Error)
+		*Error = Text;
+	else
+		EXPECT_EQ(Text, "");
+	return Result.IsOk() ? ToJson(TSharedPtr<FJsonObject>(Result.CopyPayload())) : json::object();
 }
 
 inline json ToJson(const TArray<TSharedPtr<FJsonValue>>& Values)

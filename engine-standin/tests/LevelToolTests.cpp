@@ -5,7 +5,7 @@
 #include "AssetRegistry/IAssetRegistry.h"
 #include "Camera/CameraActor.h"
 #include "Tools/Level/CorvantisActorIndex.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Dom/JsonValue.h"
 #include "Editor.h"
 #include "Engine/Selection.h"

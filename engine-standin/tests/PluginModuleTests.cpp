@@ -3,7 +3,7 @@
 
 #include "Containers/Ticker.h"
 #include "Panels/CorvantisPanel.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Framework/Docking/TabManager.h"
 #include "Misc/ConfigCacheIni.h"
 #include "Misc/CoreDelegates.h"

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 
 #include "Server/CorvantisMcpServer.h"
-#include "Server/CorvantisUnreal.h"
-#include "CorvantisUnrealSettings.h"
+#include "Startup/CorvantisUnreal.h"
+#include "Settings/CorvantisUnrealSettings.h"
 #include "HttpServerStandIn.h"
 #include "StandInEngineLoop.h"
 

@@ -12,7 +12,7 @@
 #include "StandIn/EditorTransactions.h"
 #include "StandInFixture.h"
 #include "Styling/StyleColors.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "PluginTestSupport.h"
 
 #include "Components/SplineComponent.h"
-#include "CorvantisRoadSplines.h"
+#include "City/CorvantisRoadSplines.h"
 #include "Editor.h"
 #include "EngineUtils.h"
 #include "Policies/CondensedJsonPrintPolicy.h"

@@ -2,7 +2,7 @@
 #include "PluginTestSupport.h"
 
 #include "Tools/Kit/CorvantisKitLayout.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolResult.h"
 #include "Dom/JsonValue.h"

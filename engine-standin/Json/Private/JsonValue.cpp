@@ -98,6 +98,37 @@ bool FJsonValueString::TryGetNumber(double& Out) const
 	return true;
 }
 
+namespace
+{
+struct FJsonReadWatch
+{
+	const FJsonObject* Watched = nullptr;
+	TFunction<void(const FString&)> OnRead;
+};
+
+FJsonReadWatch& GetJsonReadWatch()
+{
+	static FJsonReadWatch Watch;
+	return Watch;
+}
+} // namespace
+
+void UE::StandIn::WatchJsonReads(const FJsonObject* Watched, TFunction<void(const FString& FieldName)> OnRead)
+{
+	FJsonReadWatch& Watch = GetJsonReadWatch();
+	Watch.Watched = OnRead ? Watched : nullptr;
+	Watch.OnRead = MoveTemp(OnRead);
+}
+
+void UE::StandIn::NoteJsonRead(const FJsonObject* Object, const FString& FieldName)
+{
+	const FJsonReadWatch& Watch = GetJsonReadWatch();
+	if (Watch.Watched && Watch.Watched == Object)
+	{
+		Watch.OnRead(FieldName);
+	}
+}
+
 double FJsonObject::GetNumberField(const FString& FieldName) const
 {
 	double D = 0.0;

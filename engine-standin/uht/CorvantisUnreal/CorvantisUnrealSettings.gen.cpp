@@ -1,6 +1,6 @@
 // Class data that the header tool would generate for UCorvantisUnrealSettings, registered by hand
 // because the header tool does not run here. Keep it in step with the class's UPROPERTY list.
-#include "CorvantisUnrealSettings.h"
+#include "Settings/CorvantisUnrealSettings.h"
 
 UClass* UCorvantisUnrealSettings::StaticClass()
 {

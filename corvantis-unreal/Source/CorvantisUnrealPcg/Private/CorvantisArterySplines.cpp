@@ -1,8 +1,8 @@
 #include "CorvantisArterySplines.h"
 
 #include "CorvantisGraphLinks.h"
-#include "CorvantisGraphNames.h"
-#include "CorvantisRoadSplines.h"
+#include "City/CorvantisGraphNames.h"
+#include "City/CorvantisRoadSplines.h"
 #include "FileHelpers.h"
 #include "PCGGraph.h"
 #include "PCGNode.h"

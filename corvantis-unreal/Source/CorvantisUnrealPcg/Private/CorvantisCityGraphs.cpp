@@ -2,7 +2,7 @@
 
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetToolsModule.h"
-#include "CorvantisCityVolumes.h"
+#include "City/CorvantisCityVolumes.h"
 #include "EngineUtils.h"
 #include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"

@@ -2,9 +2,9 @@
 
 #include "AssetToolsModule.h"
 #include "CorvantisCityGraphs.h"
-#include "CorvantisCityKit.h"
+#include "City/CorvantisCityKit.h"
 #include "CorvantisGraphLinks.h"
-#include "CorvantisGraphNames.h"
+#include "City/CorvantisGraphNames.h"
 #include "CorvantisGraphParams.h"
 #include "CorvantisRoadGrammar.h"
 #include "FileHelpers.h"

@@ -1,7 +1,7 @@
 #include "CorvantisGraphParams.h"
 
 #include "CorvantisGraphLinks.h"
-#include "CorvantisGraphNames.h"
+#include "City/CorvantisGraphNames.h"
 #include "PCGGraph.h"
 #include "PCGNode.h"
 #include "PCGSubgraph.h"

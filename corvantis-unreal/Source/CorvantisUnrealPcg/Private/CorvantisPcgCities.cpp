@@ -1,6 +1,6 @@
 #include "CorvantisPcgCities.h"
 
-#include "CorvantisCityVolumes.h"
+#include "City/CorvantisCityVolumes.h"
 #include "PCGComponent.h"
 #include "PCGGraph.h"
 #include "PCGVolume.h"

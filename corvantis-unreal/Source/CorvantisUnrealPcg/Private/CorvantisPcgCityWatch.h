@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvantisPcgJobs.h"
+#include "City/CorvantisPcgJobs.h"
 
 class UPCGComponent;
 class UWorld;

@@ -1,6 +1,6 @@
 #include "CorvantisPcgJobTools.h"
 
-#include "CorvantisPcgJobs.h"
+#include "City/CorvantisPcgJobs.h"
 #include "CorvantisPcgReport.h"
 #include "CorvantisPcgVolumes.h"
 #include "GameFramework/Actor.h"

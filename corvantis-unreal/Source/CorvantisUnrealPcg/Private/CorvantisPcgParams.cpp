@@ -1,7 +1,7 @@
 #include "CorvantisPcgParams.h"
 
 #include "CorvantisGraphParams.h"
-#include "CorvantisPcgJobs.h"
+#include "City/CorvantisPcgJobs.h"
 #include "CorvantisPcgVolumes.h"
 #include "GameFramework/Actor.h"
 #include "Math/Rotator.h"

@@ -1,7 +1,7 @@
 #include "CorvantisPcgReport.h"
 
 #include "Components/InstancedStaticMeshComponent.h"
-#include "CorvantisPcgJobs.h"
+#include "City/CorvantisPcgJobs.h"
 #include "Engine/StaticMesh.h"
 #include "EngineUtils.h"
 #include "Grid/PCGPartitionActor.h"

@@ -1,9 +1,9 @@
 #include "CorvantisRoadGrammar.h"
 
-#include "CorvantisCityKit.h"
+#include "City/CorvantisCityKit.h"
 #include "CorvantisCityLayers.h"
 #include "CorvantisGraphLinks.h"
-#include "CorvantisGraphNames.h"
+#include "City/CorvantisGraphNames.h"
 #include "CorvantisGraphParams.h"
 #include "PCGGraph.h"
 #include "PCGNode.h"

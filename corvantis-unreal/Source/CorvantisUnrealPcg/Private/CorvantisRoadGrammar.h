@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "CorvantisCityLayerFill.h"
+#include "City/CorvantisCityLayerFill.h"
 #include "Dom/JsonObject.h"
 
 class UObject;

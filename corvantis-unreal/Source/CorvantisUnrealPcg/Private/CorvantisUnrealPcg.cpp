@@ -1,4 +1,4 @@
-#include "CorvantisCityVolumes.h"
+#include "City/CorvantisCityVolumes.h"
 #include "CorvantisPcgCities.h"
 #include "CorvantisPcgCityWatch.h"
 #include "CorvantisPcgTools.h"

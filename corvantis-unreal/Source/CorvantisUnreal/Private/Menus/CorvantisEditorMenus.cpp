@@ -1,9 +1,9 @@
-#include "Server/CorvantisEditorMenus.h"
+#include "Menus/CorvantisEditorMenus.h"
 
 #include "Panels/CorvantisKitActions.h"
-#include "Server/CorvantisEditorTexts.h"
-#include "Server/CorvantisUnreal.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Texts/CorvantisEditorTexts.h"
+#include "Startup/CorvantisUnreal.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 #include "Components/SplineComponent.h"

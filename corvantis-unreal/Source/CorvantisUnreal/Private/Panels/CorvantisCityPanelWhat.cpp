@@ -2,11 +2,11 @@
 #include "Panels/SCorvantisCityPanel.h"
 
 #include "Panels/CorvantisPanelStyle.h"
-#include "Server/CorvantisEditorTexts.h"
+#include "Texts/CorvantisEditorTexts.h"
 #include "Styling/AppStyle.h"
 #include "Styling/StyleColors.h"
 #include "Tools/CorvantisToolRegistry.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SSegmentedControl.h"
 #include "Widgets/Layout/SBorder.h"

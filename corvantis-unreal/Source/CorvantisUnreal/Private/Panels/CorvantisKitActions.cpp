@@ -2,10 +2,10 @@
 
 #include "Engine/World.h"
 #include "Misc/PackageName.h"
-#include "Server/CorvantisEditorTexts.h"
+#include "Texts/CorvantisEditorTexts.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/Kit/Build/CorvantisKitSample.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "Tools/Kit/Layout/CorvantisLearnKitLayout.h"

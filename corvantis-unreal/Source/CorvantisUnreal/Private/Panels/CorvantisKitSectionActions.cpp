@@ -4,9 +4,9 @@
 #include "Dom/JsonObject.h"
 #include "IContentBrowserSingleton.h"
 #include "Modules/ModuleManager.h"
-#include "Server/CorvantisEditorTexts.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
-#include "Tools/Kit/CorvantisCitySummary.h"
+#include "Texts/CorvantisEditorTexts.h"
+#include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySummary.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 
 TArray<FString> GetSelectedContentBrowserFolders()

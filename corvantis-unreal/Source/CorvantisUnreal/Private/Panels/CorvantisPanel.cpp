@@ -3,9 +3,9 @@
 #include "Panels/SCorvantisCityPanel.h"
 
 #include "HAL/PlatformProcess.h"
-#include "Server/CorvantisEditorTexts.h"
+#include "Texts/CorvantisEditorTexts.h"
 #include "Server/CorvantisMcpServer.h"
-#include "Server/CorvantisUnreal.h"
+#include "Startup/CorvantisUnreal.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SMultiLineEditableTextBox.h"
 #include "Widgets/Input/SSegmentedControl.h"

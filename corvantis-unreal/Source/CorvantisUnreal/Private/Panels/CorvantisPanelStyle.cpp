@@ -1,7 +1,7 @@
 #include "Panels/CorvantisPanelStyle.h"
 
 #include "Brushes/SlateRoundedBoxBrush.h"
-#include "Server/CorvantisEditorTexts.h"
+#include "Texts/CorvantisEditorTexts.h"
 #include "Styling/AppStyle.h"
 #include "Styling/StyleColors.h"
 #include "Widgets/Images/SImage.h"

@@ -1,6 +1,6 @@
 #include "Server/CorvantisMcpServer.h"
 
-#include "Server/CorvantisUnreal.h"
+#include "Base/CorvantisLog.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Server/CorvantisMcpServer.h"
 
-#include "Server/CorvantisUnreal.h"
+#include "Base/CorvantisLog.h"
 #include "Dom/JsonValue.h"
 #include "HttpServerModule.h"
 #include "HttpServerResponse.h"

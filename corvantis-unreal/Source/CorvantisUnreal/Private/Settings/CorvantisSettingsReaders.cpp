@@ -1,5 +1,5 @@
-#include "Server/CorvantisSettingsReaders.h"
-#include "CorvantisUnrealSettings.h"
+#include "Settings/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisUnrealSettings.h"
 
 int32 GetMaxBatchItems()
 {

@@ -1,4 +1,4 @@
-#include "CorvantisUnrealSettings.h"
+#include "Settings/CorvantisUnrealSettings.h"
 
 UCorvantisUnrealSettings::UCorvantisUnrealSettings()
 {

@@ -1,19 +1,17 @@
-#include "Server/CorvantisUnreal.h"
+#include "Startup/CorvantisUnreal.h"
 
 #include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
 #include "Tools/City/CorvantisCityDress.h"
 #include "Server/CorvantisMcpServer.h"
 #include "Panels/CorvantisPanel.h"
 #include "Tools/City/CorvantisPcgLog.h"
-#include "CorvantisUnrealSettings.h"
+#include "Settings/CorvantisUnrealSettings.h"
 #include "Framework/Docking/TabManager.h"
 #include "Interfaces/IPluginManager.h"
 #include "Misc/CoreDelegates.h"
 #include "Modules/ModuleManager.h"
 #include "ToolMenus.h"
 #include "Widgets/Docking/SDockTab.h"
-
-DEFINE_LOG_CATEGORY(LogCorvantis);
 
 namespace
 {

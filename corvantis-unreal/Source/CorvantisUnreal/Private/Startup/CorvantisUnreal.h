@@ -7,8 +7,6 @@ class FCorvantisMcpServer;
 class SDockTab;
 struct FSpawnTabArgs;
 
-DECLARE_LOG_CATEGORY_EXTERN(LogCorvantis, Log, All);
-
 class FCorvantisUnrealModule : public IModuleInterface
 {
 public:

@@ -1,4 +1,4 @@
-#include "Server/CorvantisEditorTexts.h"
+#include "Texts/CorvantisEditorTexts.h"
 
 #include "Framework/Notifications/NotificationManager.h"
 #include "Internationalization/Culture.h"

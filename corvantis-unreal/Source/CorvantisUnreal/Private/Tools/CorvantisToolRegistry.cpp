@@ -1,7 +1,7 @@
 #include "Tools/CorvantisToolRegistry.h"
 
-#include "Server/CorvantisSettingsReaders.h"
-#include "Server/CorvantisUnreal.h"
+#include "Settings/CorvantisSettingsReaders.h"
+#include "Base/CorvantisLog.h"
 
 namespace
 {

@@ -125,6 +125,13 @@ FCorvantisToolResult MakeUnavailableResult(const FString& ToolName)
 	return MakeToolError(CorvantisToolCode::Unavailable, FString::Printf(TEXT("%s is not available in this build of the plug-in."), *ToolName));
 }
 
+TSharedRef<FJsonObject> FCorvantisToolResult::CopyPayload() const
+{
+	const TSharedRef<FJsonObject> Payload = MakeShared<FJsonObject>(*Object);
+	Payload->RemoveField(TEXT("ok"));
+	return Payload;
+}
+
 FCorvantisToolResult MakeNoEditorResult()
 {
 	return MakeToolError(CorvantisToolCode::NoEditor, TEXT("Unreal Editor is not ready."));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "CorvantisKitMeasures.h"
+#include "Kit/CorvantisKitMeasures.h"
 #include "Dom/JsonObject.h"
 
 class UWorld;

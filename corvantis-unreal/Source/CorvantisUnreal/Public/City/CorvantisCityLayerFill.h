@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "CorvantisKitTypes.h"
+#include "Kit/CorvantisKitTypes.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 

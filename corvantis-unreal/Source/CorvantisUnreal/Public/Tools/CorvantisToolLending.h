@@ -13,13 +13,15 @@
 using FCorvantisToolHandler = TFunction<FCorvantisToolResult(const TSharedPtr<FJsonObject>& Arguments)>;
 
 // The core declares every tool, so that tools/list is the same whichever modules are loaded. A tool
-// whose handler needs another module (PCG) is declared without one; that module lends the handler
-// when it starts and takes it back when it shuts down, and in between the tool answers "unavailable".
+// whose handler needs another module (PCG) is declared without one, naming the engine plug-in it
+// needs; that module lends the handler when it starts and takes it back when it shuts down. While
+// nothing is lent the tool fails with the code "unavailable" and a text that names the plug-in to
+// enable ("build_pcg_city needs the PCG plug-in: enable PCG in Edit > Plugins and restart the editor.").
 // Both run on the game thread, where every tool call runs: a module never goes while its handler runs.
 
 // Lends Handler to the declared tool ToolName (any case) on behalf of the module Owner. False, lending
 // nothing, when no tool has that name, when the tool has a handler of its own or one lent already,
 // or when Handler is empty; the refusal is logged.
 CORVANTISUNREAL_API bool LendToolHandler(FName Owner, const FString& ToolName, FCorvantisToolHandler Handler);
-// Takes back every handler Owner lent; their tools answer "unavailable" again.
+// Takes back every handler Owner lent; their tools say again which plug-in they need.
 CORVANTISUNREAL_API void TakeBackToolHandlers(FName Owner);

@@ -88,6 +88,9 @@ public:
 	const FString& GetImageMime() const { return ImageMime; }
 
 	const TSharedRef<FJsonObject>& ToJson() const { return Object; }
+	// A copy of the members without "ok": the payload of a success for a caller that adds members of
+	// its own and marks it again.
+	TSharedRef<FJsonObject> CopyPayload() const;
 
 private:
 	friend FCorvantisToolResult MakeToolError(const FString& Code, const FString& Message);

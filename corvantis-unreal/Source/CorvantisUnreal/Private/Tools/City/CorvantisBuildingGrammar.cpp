@@ -397,12 +397,13 @@ void RegisterBuildingGrammarTools(FCorvantisToolRegistry& Registry)
 	FToolProperties Grammar;
 	Grammar.Add(TEXT("folder"), StringProp(TEXT("Folder with the modular facade pieces, e.g. /Game/MyKit.")));
 	Grammar.Add(TEXT("name"), StringProp(TEXT("Name for the grammar. Default the folder name.")));
+	Grammar.Add(TEXT("folders"), StringArrayProp(TEXT("Several libraries as one kit.")));
+	Grammar.Add(TEXT("kit"), StringProp(TEXT("Or a saved kit profile name.")));
 	Registry.Add({
 		.Name = TEXT("make_building_grammar"),
 		.Description = TEXT(
 			"Make a building Shape Grammar (rules + SGD data assets in /Game/Norwenthal/Grammar) from a modular facade kit, the way City Sample's buildings are made: ground floor with door, upper floors repeated, optional roof, sizes from the real meshes. Returns the SGD path."),
 		.Properties = Grammar,
-		.Required = {TEXT("folder")},
 		.bLongRunning = true,
 		.Handler = &HandleMakeBuildingGrammar,
 	});

@@ -1,7 +1,7 @@
-#include "CorvantisCityBuildInputs.h"
+#include "City/CorvantisCityBuildInputs.h"
 
 #include "Tools/City/CorvantisBuildingGrammar.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitLayout.h"
 #include "Tools/Kit/CorvantisKitManifest.h"
 #include "Tools/Kit/CorvantisKitRoles.h"

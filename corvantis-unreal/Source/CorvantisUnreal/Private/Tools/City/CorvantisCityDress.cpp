@@ -5,7 +5,7 @@
 
 #include "Components/InstancedStaticMeshComponent.h"
 #include "Containers/Ticker.h"
-#include "CorvantisPcgJobs.h"
+#include "City/CorvantisPcgJobs.h"
 #include "Editor.h"
 #include "Editor/EditorEngine.h"
 #include "Engine/StaticMesh.h"

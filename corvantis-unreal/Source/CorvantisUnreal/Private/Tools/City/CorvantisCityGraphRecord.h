@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "CorvantisCityVolumes.h"
-#include "CorvantisPcgJobs.h"
+#include "City/CorvantisCityVolumes.h"
+#include "City/CorvantisPcgJobs.h"
 
 class UObject;
 

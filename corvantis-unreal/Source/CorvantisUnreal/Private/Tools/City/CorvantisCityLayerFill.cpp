@@ -1,4 +1,4 @@
-#include "CorvantisCityLayerFill.h"
+#include "City/CorvantisCityLayerFill.h"
 
 void FCityLayerFill::UseMesh(const FKitMesh& Mesh, const FString& Layer)
 {

@@ -1,7 +1,8 @@
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 
 #include "Tools/Kit/CorvantisKitFiles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
+#include "Tools/Level/CorvantisRoadKinds.h"
 #include "Dom/JsonValue.h"
 #include "HAL/FileManager.h"
 #include "Misc/Paths.h"
@@ -134,5 +135,8 @@ TArray<FString> ListKitProfiles()
 FSimpleMulticastDelegate& OnCitySetupChanged()
 {
 	static FSimpleMulticastDelegate Event;
+	// The road layout is part of what the set-up's subscribers show. Joined when the first subscriber
+	// asks for this event: before that, a change of the layout has nobody to tell.
+	static const FDelegateHandle RoadLayout = OnRoadLayoutChanged().AddLambda([] { Event.Broadcast(); });
 	return Event;
 }

@@ -1,9 +1,9 @@
-#include "Tools/Kit/CorvantisCitySummary.h"
+#include "Tools/City/CorvantisCitySummary.h"
 
-#include "CorvantisCityVolumes.h"
+#include "City/CorvantisCityVolumes.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolRegistry.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitLayout.h"
 #include "Tools/Kit/CorvantisKitManifest.h"
 #include "Tools/Kit/CorvantisKitRoles.h"

@@ -2,7 +2,7 @@
 #include "Tools/City/CorvantisDistrictPlan.h"
 
 #include "Dom/JsonValue.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/Level/CorvantisActorIndex.h"
 

@@ -14,7 +14,7 @@
 #include "Materials/MaterialInterface.h"
 #include "Math/RandomStream.h"
 #include "ScopedTransaction.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/City/CorvantisDistrictPlan.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolRegistry.h"
@@ -58,7 +58,7 @@ bool OpenDistrictRequest(const TSharedPtr<FJsonObject>& Arguments, FAssetCache& 
 	Out.World = GetEditorWorld();
 	if (!Out.World || !GEditor)
 	{
-		OutRefusal = MakeToolError(CorvantisToolCode::NoEditor, TEXT("Unreal Editor is not ready."));
+		OutRefusal = MakeNoEditorResult();
 		return false;
 	}
 	Out.Plan = ReadDistrictPlan(Arguments);

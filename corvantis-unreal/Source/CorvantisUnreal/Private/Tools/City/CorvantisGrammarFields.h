@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "CorvantisCityKit.h"
+#include "City/CorvantisCityKit.h"
 #include "Dom/JsonObject.h"
 
 class UObject;

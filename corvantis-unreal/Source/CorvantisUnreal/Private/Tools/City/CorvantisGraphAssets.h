@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvantisGraphNames.h"
+#include "City/CorvantisGraphNames.h"
 
 class UDataAsset;
 

@@ -1,10 +1,10 @@
 // list_road_splines and add_road_spline: the user's road layout as tagged spline actors, listed
 // and drawn.
-#include "CorvantisRoadSplines.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "City/CorvantisRoadSplines.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolRegistry.h"
-#include "Tools/Kit/CorvantisCitySummary.h"
+#include "Tools/City/CorvantisCitySummary.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 #include "Components/SplineComponent.h"
 #include "Editor.h"
@@ -181,10 +181,13 @@ FCorvantisToolResult HandleListRoadSplines(const TSharedPtr<FJsonObject>& Args)
 
 void RegisterRoadSplineTools(FCorvantisToolRegistry& Registry)
 {
+	FToolProperties List;
+	List.Add(TEXT("road_splines"), MapProp(TEXT("Other tag names to list, as build_pcg_city takes them: { avenues, streets, area }.")));
 	Registry.Add({
 		.Name = TEXT("list_road_splines"),
 		.Description = TEXT(
 			"Read only: the user's road layout in the level, Spline actors tagged CorvantisAvenue / CorvantisRoad (avenues), CorvantisStreet (streets) and CorvantisCityArea (a closed outline), each with length, closed, points and bounds in metres, plus untagged splines the user could tag. Call it before build_pcg_city with road_splines."),
+		.Properties = List,
 		.Hint = ECorvantisToolHint::ReadOnly,
 		.Handler = &HandleListRoadSplines,
 	});

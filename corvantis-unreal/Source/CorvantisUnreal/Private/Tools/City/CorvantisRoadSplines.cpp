@@ -1,4 +1,4 @@
-#include "CorvantisRoadSplines.h"
+#include "City/CorvantisRoadSplines.h"
 
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/Level/CorvantisRoadKinds.h"

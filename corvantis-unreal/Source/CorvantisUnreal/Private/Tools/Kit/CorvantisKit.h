@@ -1,3 +1,3 @@
 #pragma once
 
-#include "CorvantisKitTypes.h"
+#include "Kit/CorvantisKitTypes.h"

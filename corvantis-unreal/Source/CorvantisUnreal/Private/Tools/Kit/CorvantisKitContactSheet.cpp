@@ -303,6 +303,7 @@ void RegisterKitContactSheetTools(FCorvantisToolRegistry& Registry)
 	Sheet.Add(TEXT("max"), NumberProp(TEXT("Tiles in the picture, up to 16. Default 16.")));
 	Sheet.Add(TEXT("folder"), StringProp(TEXT("The kit's folder. Empty: the active kit.")));
 	Sheet.Add(TEXT("kit"), StringProp(TEXT("A saved kit profile name.")));
+	Sheet.Add(TEXT("folders"), StringArrayProp(TEXT("Several libraries as one kit.")));
 	Registry.Add({
 		.Name = TEXT("kit_contact_sheet"),
 		.Description = TEXT(

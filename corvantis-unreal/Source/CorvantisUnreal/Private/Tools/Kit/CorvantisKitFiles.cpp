@@ -1,6 +1,6 @@
 #include "Tools/Kit/CorvantisKitFiles.h"
 
-#include "Server/CorvantisUnreal.h"
+#include "Base/CorvantisLog.h"
 #include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Guid.h"

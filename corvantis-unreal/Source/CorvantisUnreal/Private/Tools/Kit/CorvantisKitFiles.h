@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvantisCityKit.h"
+#include "City/CorvantisCityKit.h"
 
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvantisKitMeasures.h"
+#include "Kit/CorvantisKitMeasures.h"
 #include "Tools/Kit/CorvantisKit.h"
 
 // The picture of a scanned kit that the assistant reads; bDetails adds the whole analysis as

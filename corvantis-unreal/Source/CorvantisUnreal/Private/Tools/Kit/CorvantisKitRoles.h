@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvantisCityKit.h"
+#include "City/CorvantisCityKit.h"
 #include "CorvantisKit.h"
 
 class UObject;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CorvantisCityKit.h"
+#include "City/CorvantisCityKit.h"
 #include "Tools/Kit/CorvantisKit.h"
 
 // At most this many meshes of a kit are read; the rest are only counted.

@@ -1,7 +1,7 @@
 #include "Tools/Kit/CorvantisKitTools.h"
 
 #include "Tools/CorvantisToolArgs.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitLayout.h"
 #include "Tools/Kit/CorvantisKitManifest.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
@@ -278,6 +278,7 @@ void RegisterKitProfileTools(FCorvantisToolRegistry& Registry)
 	Describe.Add(TEXT("kit"), StringProp(TEXT("Kit profile name (kit_name from classify_assets).")));
 	Describe.Add(TEXT("folder"), StringProp(TEXT("Or the folder, for its profile.")));
 	Describe.Add(TEXT("details"), BoolProp(TEXT("Also list each mesh with its role, up to 80.")));
+	Describe.Add(TEXT("folders"), StringArrayProp(TEXT("Several libraries as one kit.")));
 	Registry.Add({
 		.Name = TEXT("describe_kit"),
 		.Description = TEXT(

@@ -5,7 +5,7 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "Components/StaticMeshComponent.h"
 #include "Tools/Level/CorvantisActorIndex.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolRegistry.h"
 #include "Tools/CorvantisToolResult.h"

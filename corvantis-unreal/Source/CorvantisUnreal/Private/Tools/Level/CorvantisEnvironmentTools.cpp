@@ -36,6 +36,12 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 	Landscape.Add(TEXT("height"), ObjectProp(TEXT("Terrain shape. Also accepts just the mode as a string."), Height));
 	Landscape.Add(TEXT("label"), StringProp(TEXT("Actor label. Default Landscape.")));
 	Landscape.Add(TEXT("folder"), StringProp(TEXT("Optional World Outliner folder.")));
+	Landscape.Add(TEXT("heightmap"), StringProp(TEXT("A heightmap file: the same as height { mode: heightmap, path }.")));
+	Landscape.Add(TEXT("amplitude_cm"), NumberProp(TEXT("The same as height.amplitude_cm.")));
+	Landscape.Add(TEXT("frequency"), NumberProp(TEXT("The same as height.frequency.")));
+	Landscape.Add(TEXT("octaves"), NumberProp(TEXT("The same as height.octaves.")));
+	Landscape.Add(TEXT("seed"), NumberProp(TEXT("The same as height.seed.")));
+	Landscape.Add(TEXT("height_range_cm"), NumberProp(TEXT("The same as height.height_range_cm.")));
 	Registry.Add({
 		.Name = TEXT("create_landscape"),
 		.Description = TEXT(
@@ -73,12 +79,12 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 	Foliage.Add(TEXT("max_slope_deg"), NumberProp(TEXT("Skip ground steeper than this many degrees. Default 0 = no limit.")));
 	Foliage.Add(TEXT("align_to_normal"), BoolProp(TEXT("Tilt instances to the ground slope. Default false (trees grow straight up).")));
 	Foliage.Add(TEXT("z_offset_cm"), NumberProp(TEXT("Raise (+) or sink (-) each instance in cm. Default 0.")));
+	Foliage.Add(TEXT("mesh"), StringProp(TEXT("One static mesh path, added to meshes.")));
 	Registry.Add({
 		.Name = TEXT("add_foliage"),
 		.Description = TEXT(
 			"Plant foliage (a forest, trees, grass, bushes, rocks) as instanced foliage in ONE call and ONE undo step, snapped to the Landscape: static meshes, a region or the whole Landscape, density per 100 m2, random scale and yaw, seed. Thousands of instances, not actors; editable afterwards in Foliage mode. Returns the count per mesh."),
 		.Properties = Foliage,
-		.Required = {TEXT("meshes")},
 		.bLongRunning = true,
 		.Handler = HandleAddFoliage,
 	});

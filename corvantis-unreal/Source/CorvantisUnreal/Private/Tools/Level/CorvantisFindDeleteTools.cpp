@@ -1,6 +1,6 @@
 // Finding actors page by page, and deleting them by name, label or Outliner folder.
 #include "Tools/Level/CorvantisActorIndex.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolRegistry.h"
 #include "Tools/CorvantisToolResult.h"

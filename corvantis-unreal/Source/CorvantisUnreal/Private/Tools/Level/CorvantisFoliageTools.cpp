@@ -15,7 +15,7 @@
 #include "Math/Matrix.h"
 #include "Math/RandomStream.h"
 #include "ScopedTransaction.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/Level/CorvantisActorIndex.h"
 #include "Tools/Level/CorvantisTerrainResolve.h"

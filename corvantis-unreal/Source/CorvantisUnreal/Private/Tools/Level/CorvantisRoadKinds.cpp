@@ -1,7 +1,6 @@
 #include "Tools/Level/CorvantisRoadKinds.h"
 
 #include "Tools/CorvantisToolArgs.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
 #include "CollisionQueryParams.h"
 #include "Components/SplineComponent.h"
 #include "Editor.h"
@@ -263,7 +262,7 @@ int32 MarkSelectedRoadKind(const TArray<AActor*>& Actors, ERoadKind Kind)
 	}
 	if (Marked > 0)
 	{
-		OnCitySetupChanged().Broadcast();
+		OnRoadLayoutChanged().Broadcast();
 	}
 	else
 	{
@@ -311,7 +310,7 @@ AActor* SpawnRoadSplineActor(UWorld* World, const TArray<FVector>& Points, ERoad
 	const FString Word = RoadKindToWord(Kind);
 	Actor->SetActorLabel(Label.IsEmpty() ? FString::Printf(TEXT("Road_%s"), Word.IsEmpty() ? TEXT("spline") : *Word) : Label, true);
 	Actor->SetFolderPath(FName(TEXT("PCG/Roads")));
-	OnCitySetupChanged().Broadcast();
+	OnRoadLayoutChanged().Broadcast();
 	return Actor;
 }
 
@@ -372,6 +371,12 @@ AActor* CreateRoadFromDrawing(ERoadKind Kind)
 	GEditor->SelectNone(false, true);
 	GEditor->SelectActor(Road, true, true, true);
 	return Road;
+}
+
+FSimpleMulticastDelegate& OnRoadLayoutChanged()
+{
+	static FSimpleMulticastDelegate Event;
+	return Event;
 }
 
 #undef LOCTEXT_NAMESPACE

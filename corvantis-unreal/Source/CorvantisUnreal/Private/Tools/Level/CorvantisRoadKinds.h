@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
+#include "Delegates/Delegate.h"
 
 class AActor;
 class USplineComponent;
@@ -73,3 +74,6 @@ AActor* SpawnRoadSplineActor(UWorld* World, const TArray<FVector>& Points, ERoad
 // A road of that kind where the current level viewport looks, as one undo step; the new road ends
 // as the only selected actor. Null when it could not be made.
 AActor* CreateRoadFromDrawing(ERoadKind Kind);
+// Fired after a mark or a new road changed the road layout; the city set-up passes it on to its own
+// subscribers.
+FSimpleMulticastDelegate& OnRoadLayoutChanged();

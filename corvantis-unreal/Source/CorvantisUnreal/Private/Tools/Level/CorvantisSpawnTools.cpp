@@ -2,7 +2,7 @@
 #include "ActorFactories/ActorFactory.h"
 #include "Tools/Level/CorvantisActorIndex.h"
 #include "Tools/Level/CorvantisAssetTools.h"
-#include "Server/CorvantisSettingsReaders.h"
+#include "Settings/CorvantisSettingsReaders.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolRegistry.h"
 #include "Tools/CorvantisToolResult.h"

@@ -147,8 +147,9 @@ ALandscapeProxy* ResolveLandscape(UWorld* World, const FString& Text, FString& O
 {
 	if (!World)
 	{
-		OutCode = CorvantisToolCode::NoEditor;
-		OutMessage = TEXT("Unreal Editor is not ready.");
+		const FCorvantisToolResult NoEditor = MakeNoEditorResult();
+		OutCode = NoEditor.GetCode();
+		OutMessage = NoEditor.GetMessage();
 		return nullptr;
 	}
 	if (Text.IsEmpty())

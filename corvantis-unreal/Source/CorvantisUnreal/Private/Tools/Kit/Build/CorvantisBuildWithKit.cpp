@@ -9,7 +9,7 @@
 #include "Tools/Kit/Build/CorvantisForestBuilder.h"
 #include "Tools/Kit/Build/CorvantisRoomBuilder.h"
 #include "Tools/Kit/Build/CorvantisStationBuilder.h"
-#include "Tools/Kit/CorvantisCitySetup.h"
+#include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitTools.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
@@ -132,9 +132,8 @@ const TCHAR* NextText(const FString& Purpose)
 		"Done in one undo step, as foliage: the user paints or erases it with the Foliage tool. Tell them how much of each came out (kit_instances_by_layer) and where; building again replaces the kit's plants inside the zone.");
 }
 
-// Runs the builder of the purpose; false with the builder's error text.
-bool RunBuilder(const FString& Purpose, const TSharedPtr<FJsonObject>& Args, const FKit& Kit, const FCitySetup& Setup, TSharedPtr<FJsonObject>& OutResult,
-	FString& OutError)
+// Runs the builder of the purpose.
+FCorvantisToolResult RunBuilder(const FString& Purpose, const TSharedPtr<FJsonObject>& Args, const FKit& Kit, const FCitySetup& Setup)
 {
 	const bool bReplace = GetBoolArg(Args, TEXT("replace"), true);
 	if (IsPurpose(Purpose, TEXT("station")))
@@ -144,7 +143,7 @@ bool RunBuilder(const FString& Purpose, const TSharedPtr<FJsonObject>& Args, con
 		ReadArgNumber(Args, TEXT("length_m"), Options.LengthM);
 		Options.bReplace = bReplace;
 		Options.bHasCenter = ReadCentre(Args, Options.Center);
-		BuildStation(OutResult, Kit, Options, OutError);
+		return BuildStation(Kit, Options);
 	}
 	else if (IsPurpose(Purpose, TEXT("interior")))
 	{
@@ -154,7 +153,7 @@ bool RunBuilder(const FString& Purpose, const TSharedPtr<FJsonObject>& Args, con
 		Options.bReplace = bReplace;
 		Options.bHasCenter = ReadCentre(Args, Options.Center);
 		Options.Seed = 11;
-		BuildRooms(OutResult, Kit, Options, OutError);
+		return BuildRooms(Kit, Options);
 	}
 	else if (IsPurpose(Purpose, TEXT("dressing")))
 	{
@@ -164,7 +163,7 @@ bool RunBuilder(const FString& Purpose, const TSharedPtr<FJsonObject>& Args, con
 		ReadArgNumber(Args, TEXT("size_m"), Options.SizeM);
 		Options.bReplace = bReplace;
 		Options.Seed = 13;
-		BuildDressing(OutResult, Kit, Options, OutError);
+		return BuildDressing(Kit, Options);
 	}
 	else
 	{
@@ -177,9 +176,8 @@ bool RunBuilder(const FString& Purpose, const TSharedPtr<FJsonObject>& Args, con
 		Options.bReplace = bReplace;
 		Options.bHasCenter = ReadCentre(Args, Options.Center);
 		Options.Seed = ReadSeed(Args, 7);
-		BuildForest(OutResult, Kit, Options, OutError);
+		return BuildForest(Kit, Options);
 	}
-	return OutError.IsEmpty();
 }
 } // namespace
 
@@ -229,12 +227,12 @@ FCorvantisToolResult HandleBuildWithKit(const TSharedPtr<FJsonObject>& InArgs)
 		return MakeToolError(CorvantisToolCode::BadArgs, Need->Missing);
 	}
 
-	TSharedPtr<FJsonObject> Result;
-	FString Error;
-	if (!RunBuilder(Purpose, Args, Kit, Setup, Result, Error))
+	const FCorvantisToolResult Built = RunBuilder(Purpose, Args, Kit, Setup);
+	if (!Built.IsOk())
 	{
-		return MakeToolError(CorvantisToolCode::Failed, Error);
+		return Built;
 	}
+	const TSharedRef<FJsonObject> Result = Built.CopyPayload();
 	Result->SetStringField(TEXT("purpose"), Purpose);
 	Result->SetStringField(TEXT("kit"), Kit.Name);
 	Result->SetStringField(TEXT("next"), NextText(Purpose));
@@ -257,6 +255,9 @@ void RegisterBuildWithKitTools(FCorvantisToolRegistry& Registry)
 	Build.Add(TEXT("replace"), BoolProp(TEXT("Replace what was built before (the kit's plants inside the zone, or the station). Default true.")));
 	Build.Add(TEXT("length_m"), NumberProp(TEXT("A station without a drawn track: a straight one this long in front of the camera, metres. Default 120.")));
 	Build.Add(TEXT("room_m"), NumberProp(TEXT("Rooms without a drawn room: one this wide (0.6 as deep) in front of the camera, metres. Default 10.")));
+	Build.Add(TEXT("folder"), StringProp(TEXT("Or the kit's folder.")));
+	Build.Add(TEXT("folders"), StringArrayProp(TEXT("Several libraries as one kit.")));
+	Build.Add(TEXT("density_scale"), NumberProp(TEXT("nature: multiplies every species' density, 0.05 to 5, instead of the density word.")));
 	Registry.Add({
 		.Name = TEXT("build_with_kit"),
 		.Description = TEXT(

@@ -17,6 +17,11 @@ const FName CorvantisBuildTags::Station(TEXT("NorwenthalStation"));
 const FName CorvantisBuildTags::Rooms(TEXT("NorwenthalRoom"));
 const FName CorvantisBuildTags::Sample(TEXT("NorwenthalSample"));
 
+bool IsKitWord(const FString& Text, const TCHAR* Word)
+{
+	return Text.Equals(Word, ESearchCase::IgnoreCase);
+}
+
 void FMeshPlan::Add(const FString& MeshPath, const FTransform& Transform)
 {
 	int32* Found = IndexByPath.Find(MeshPath);
@@ -129,9 +134,10 @@ AActor* SpawnBuildOutputActor(UWorld* World, const FString& Label, const FName& 
 	return Actor;
 }
 
-bool OpenBuildOutput(
-	UWorld* World, FScopedTransaction& Transaction, const TCHAR* Name, const FName& Tag, bool bReplace, bool bSample, FBuildOutput& Out, FString& OutError)
+bool OpenBuildOutput(UWorld* World, FScopedTransaction& Transaction, const TCHAR* Name, const FName& Tag, bool bReplace, bool bSample, FBuildOutput& Out,
+	FCorvantisToolResult& OutFailure)
 {
+	Out.Name = Name;
 	const TArray<AActor*> Earlier = bReplace && !bSample ? FindActorsWithTag(World, Tag) : TArray<AActor*>();
 	if (!bSample)
 	{
@@ -141,7 +147,7 @@ bool OpenBuildOutput(
 		{
 			// Refused before anything was removed: the level is as it was and no undo step is kept.
 			Transaction.Cancel();
-			OutError = FString::Printf(TEXT("The editor refused to make the %s actor."), *Label);
+			OutFailure = MakeBuildError(FString::Printf(TEXT("The editor refused to make the %s actor."), *Label));
 			return false;
 		}
 	}
@@ -228,4 +234,53 @@ void NotifyBuildOutput()
 	{
 		GEngine->BroadcastLevelActorListChanged();
 	}
+}
+
+FBuildCounts PlaceBuildPlan(
+	UWorld* World, const FBuildOutput& Output, const FMeshPlan& Plan, const FName& SampleFolder, TFunctionRef<FString(const FString& MeshPath)> LayerOf)
+{
+	FBuildCounts Counts;
+	auto Count = [&Counts, &LayerOf](const FString& MeshPath, const UStaticMesh& Mesh, int32 Placed)
+	{
+		Counts.ByMesh->SetNumberField(Mesh.GetName(), Placed);
+		Counts.ByLayer.FindOrAdd(LayerOf(MeshPath)) += Placed;
+	};
+	if (Output.Actor)
+	{
+		AddPlanAsInstances(Output.Actor, Plan, Count);
+	}
+	else
+	{
+		SpawnPlanAsSampleActors(World, Plan, SampleFolder, Count);
+	}
+	NotifyBuildOutput();
+	return Counts;
+}
+
+void SetBuildCounts(FJsonObject& Result, const TArray<const TCHAR*>& Layers, const TMap<FString, int32>& ByLayer, const TSharedRef<FJsonObject>& ByMesh)
+{
+	TSharedPtr<FJsonObject> LayerObject = MakeShared<FJsonObject>();
+	for (const TCHAR* Layer : Layers)
+	{
+		if (const int32* Placed = ByLayer.Find(Layer); Placed && *Placed > 0)
+		{
+			LayerObject->SetNumberField(Layer, *Placed);
+		}
+	}
+	Result.SetObjectField(TEXT("kit_instances_by_layer"), LayerObject);
+	Result.SetObjectField(TEXT("by_mesh"), ByMesh);
+}
+
+FCorvantisToolResult MarkBuildOk(const TSharedRef<FJsonObject>& Result, const FString& From, const FBuildOutput& Output)
+{
+	Result->SetStringField(TEXT("from"), From);
+	Result->SetNumberField(TEXT("replaced"), Output.Replaced);
+	Result->SetStringField(TEXT("placed_as"),
+		Output.Actor ? FString::Printf(TEXT("Norwenthal_%s (Outliner Norwenthal/%s)"), Output.Name, Output.Name) : FString(TEXT("actors (kit sample)")));
+	return MarkToolOk(Result);
+}
+
+FCorvantisToolResult MakeBuildError(const FString& Message)
+{
+	return MakeToolError(CorvantisToolCode::Failed, Message);
 }

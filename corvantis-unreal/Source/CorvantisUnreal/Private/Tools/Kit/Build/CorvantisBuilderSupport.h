@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Math/Transform.h"
 #include "Templates/Function.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 
 class AActor;
@@ -41,6 +42,8 @@ private:
 	int32 Count = 0;
 };
 
+// A kit's word (a category, a part, a layer) equal to Word, ignoring case as the kit's files do.
+bool IsKitWord(const FString& Text, const TCHAR* Word);
 // Where the current level viewport looks from, perspective or orthographic as it shows; false, with
 // the origin and no rotation, while the editor has no level viewport.
 bool GetLevelViewportView(FVector& OutLocation, FRotator& OutRotation);
@@ -61,14 +64,15 @@ AActor* SpawnBuildOutputActor(UWorld* World, const FString& Label, const FName& 
 // A build's output actor "Norwenthal_<Name>" (Outliner folder "Norwenthal/<Name>", tagged Tag), made
 // inside the caller's transaction before the earlier output is removed (when replacing; a sample
 // replaces nothing and gets no output actor). A refused spawn leaves the level as it was: the
-// transaction is cancelled, OutError says so and false comes back.
+// transaction is cancelled, OutFailure says so and false comes back.
 struct FBuildOutput
 {
 	AActor* Actor = nullptr;
 	int32 Replaced = 0;
+	const TCHAR* Name = TEXT("");
 };
-bool OpenBuildOutput(
-	UWorld* World, FScopedTransaction& Transaction, const TCHAR* Name, const FName& Tag, bool bReplace, bool bSample, FBuildOutput& Out, FString& OutError);
+bool OpenBuildOutput(UWorld* World, FScopedTransaction& Transaction, const TCHAR* Name, const FName& Tag, bool bReplace, bool bSample, FBuildOutput& Out,
+	FCorvantisToolResult& OutFailure);
 // The static mesh at the object path, loaded quietly; null when it does not load.
 UStaticMesh* LoadBuildMesh(const FString& MeshPath);
 // One instanced component on Owner for each planned mesh that loads, holding all of its transforms
@@ -84,3 +88,22 @@ void SpawnPlanAsSampleActors(
 	UWorld* World, const FMeshPlan& Plan, const FName& Folder, TFunctionRef<void(const FString& MeshPath, const UStaticMesh& Mesh, int32 Count)> OnMesh);
 // Tells the editor once that the level's actors changed, after the output exists.
 void NotifyBuildOutput();
+
+// What a build placed: instances per mesh name and per layer.
+struct FBuildCounts
+{
+	TSharedRef<FJsonObject> ByMesh = MakeShared<FJsonObject>();
+	TMap<FString, int32> ByLayer;
+};
+// Places Plan as instances on the output actor, or, for a sample (no output actor), as plain actors
+// in SampleFolder, then tells the editor once. LayerOf names the layer of a placed mesh's path.
+FBuildCounts PlaceBuildPlan(
+	UWorld* World, const FBuildOutput& Output, const FMeshPlan& Plan, const FName& SampleFolder, TFunctionRef<FString(const FString& MeshPath)> LayerOf);
+// The counts every build answers first: "kit_instances_by_layer" (in the order of Layers, a layer
+// with nothing placed left out), then "by_mesh".
+void SetBuildCounts(FJsonObject& Result, const TArray<const TCHAR*>& Layers, const TMap<FString, int32>& ByLayer, const TSharedRef<FJsonObject>& ByMesh);
+// A build's success: Result, then "from", "replaced" and "placed_as" (the output actor and its
+// folder, or the sample's plain actors).
+FCorvantisToolResult MarkBuildOk(const TSharedRef<FJsonObject>& Result, const FString& From, const FBuildOutput& Output);
+// A build's refusal, the level unchanged: "failed" with the builder's own text.
+FCorvantisToolResult MakeBuildError(const FString& Message);

@@ -290,21 +290,18 @@ TArray<FDressingRule> ReadDressingRules(const FKit& Kit)
 	return Rules;
 }
 
-TSharedPtr<FJsonObject> BuildDressing(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FDressingBuildOptions& Options, FString& OutError)
+FCorvantisToolResult BuildDressing(const FKit& Kit, const FDressingBuildOptions& Options)
 {
-	OutResult = MakeShared<FJsonObject>();
-	OutError.Reset();
-	UWorld* World = GetEditorWorld();
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
 	if (!World)
 	{
-		OutError = TEXT("Unreal Editor is not ready.");
-		return OutResult;
+		return Refusal;
 	}
 	const TArray<FDressingRule> Rules = ReadDressingRules(Kit);
 	if (Rules.Num() == 0)
 	{
-		OutError = TEXT("The kit has no props to dress with (analyze_kit: props).");
-		return OutResult;
+		return MakeBuildError(TEXT("The kit has no props to dress with (analyze_kit: props)."));
 	}
 	TMap<FString, const FKitMesh*> Pieces;
 	for (const FKitMesh& Mesh : Kit.Meshes)
@@ -317,11 +314,12 @@ TSharedPtr<FJsonObject> BuildDressing(TSharedPtr<FJsonObject>& OutResult, const 
 		RulesByHost.FindOrAdd(Rules[Index].Host).Add(Index);
 	}
 
+	const TSharedRef<FJsonObject> Result = MakeShared<FJsonObject>();
 	FDressingZones Zones;
 	Zones.Polygons = FindDrawnZones(World);
 	if (Zones.Polygons.Num() > 0)
 	{
-		OutResult->SetStringField(TEXT("zone"), FString::Printf(TEXT("%d drawn zones"), Zones.Polygons.Num()));
+		Result->SetStringField(TEXT("zone"), FString::Printf(TEXT("%d drawn zones"), Zones.Polygons.Num()));
 	}
 	else
 	{
@@ -336,14 +334,14 @@ TSharedPtr<FJsonObject> BuildDressing(TSharedPtr<FJsonObject>& OutResult, const 
 		// take in the whole level.
 		const double SideM = Options.SizeM > 0.0 && FMath::IsFinite(Options.SizeM) ? Options.SizeM : 100.0;
 		Zones.Half = 50.0 * SideM;
-		OutResult->SetStringField(TEXT("zone"), FString::Printf(TEXT("what stands within a %.0f m square in front of the camera (no zone drawn)"), SideM));
+		Result->SetStringField(TEXT("zone"), FString::Printf(TEXT("what stands within a %.0f m square in front of the camera (no zone drawn)"), SideM));
 	}
 
 	const TArray<FDressingHost> Hosts = FindHosts(World, Zones, Pieces, RulesByHost);
 	if (Hosts.Num() == 0)
 	{
-		OutError = TEXT("Nothing of the kit stands in that zone to dress: build something there first (a city, a station, rooms), or place pieces by hand.");
-		return OutResult;
+		return MakeBuildError(
+			TEXT("Nothing of the kit stands in that zone to dress: build something there first (a city, a station, rooms), or place pieces by hand."));
 	}
 
 	// Props rest on the ground, never on the dressing about to be replaced or on the kit sample.
@@ -378,33 +376,24 @@ TSharedPtr<FJsonObject> BuildDressing(TSharedPtr<FJsonObject>& OutResult, const 
 	const FMeshPlan& Plan = Planner.Plan;
 	if (Plan.Num() == 0)
 	{
-		OutError = TEXT("No prop found room next to what stands there (or the ground under it): try more amount, or another zone.");
-		return OutResult;
+		return MakeBuildError(TEXT("No prop found room next to what stands there (or the ground under it): try more amount, or another zone."));
 	}
 
 	FScopedTransaction Transaction(LOCTEXT("BuildDressing", "Corvantis: dress the level"));
 	FBuildOutput Built;
-	if (!OpenBuildOutput(World, Transaction, TEXT("Dressing"), CorvantisBuildTags::DressingProps, Options.bReplace, /*bSample=*/false, Built, OutError))
+	FCorvantisToolResult Failure;
+	if (!OpenBuildOutput(World, Transaction, TEXT("Dressing"), CorvantisBuildTags::DressingProps, Options.bReplace, /*bSample=*/false, Built, Failure))
 	{
-		return OutResult;
+		return Failure;
 	}
-	AActor* const Output = Built.Actor;
-	const int32 Replaced = Built.Replaced;
-	TSharedPtr<FJsonObject> ByMesh = MakeShared<FJsonObject>();
-	AddPlanAsInstances(Output, Plan, [&ByMesh](const FString&, const UStaticMesh& Mesh, int32 Count) { ByMesh->SetNumberField(Mesh.GetName(), Count); });
-	NotifyBuildOutput();
+	const FBuildCounts Counts = PlaceBuildPlan(World, Built, Plan, NAME_None, [](const FString&) { return FString(TEXT("props")); });
 
-	TSharedPtr<FJsonObject> ByLayer = MakeShared<FJsonObject>();
-	ByLayer->SetNumberField(TEXT("props"), Plan.Num());
-	OutResult->SetObjectField(TEXT("kit_instances_by_layer"), ByLayer);
-	OutResult->SetObjectField(TEXT("by_mesh"), ByMesh);
-	OutResult->SetNumberField(TEXT("instances"), Plan.Num());
-	OutResult->SetNumberField(TEXT("hosts_seen"), Hosts.Num());
-	OutResult->SetNumberField(TEXT("hosts_dressed"), Planner.HostsDressed);
-	OutResult->SetStringField(TEXT("from"), Rules[0].From);
-	OutResult->SetNumberField(TEXT("replaced"), Replaced);
-	OutResult->SetStringField(TEXT("placed_as"), TEXT("Norwenthal_Dressing (Outliner Norwenthal/Dressing)"));
-	return OutResult;
+	// Every planned prop counts, also one whose mesh did not load.
+	SetBuildCounts(*Result, {TEXT("props")}, {{TEXT("props"), Plan.Num()}}, Counts.ByMesh);
+	Result->SetNumberField(TEXT("instances"), Plan.Num());
+	Result->SetNumberField(TEXT("hosts_seen"), Hosts.Num());
+	Result->SetNumberField(TEXT("hosts_dressed"), Planner.HostsDressed);
+	return MarkBuildOk(Result, Rules[0].From, Built);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -3,6 +3,7 @@
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
 #include "CollisionQueryParams.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Tools/Kit/CorvantisKit.h"
 
 struct FDressingBuildOptions
@@ -33,6 +34,6 @@ TArray<FDressingRule> ReadDressingRules(const FKit& Kit);
 // The statistic the dressing's ground traces are counted under.
 TStatId GetDressingTraceStatId();
 // Puts the kit's props beside the kit pieces standing in the drawn zones (or a square in front of the
-// camera), as one undo step on one actor that replaces earlier dressing. A non-empty error text is
-// the failure; the level is then unchanged.
-TSharedPtr<FJsonObject> BuildDressing(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FDressingBuildOptions& Options, FString& OutError);
+// camera), as one undo step on one actor that replaces earlier dressing. A failure
+// leaves the level unchanged.
+FCorvantisToolResult BuildDressing(const FKit& Kit, const FDressingBuildOptions& Options);

@@ -33,12 +33,7 @@ constexpr double TreeRockClearanceCm = 120.0;
 constexpr double CoarseCellCm = 400.0;
 constexpr double TraceUpCm = 50000.0;
 constexpr double TraceDownCm = 100000.0;
-const TCHAR* const ForestLayers[] = {TEXT("trees"), TEXT("bushes"), TEXT("rocks"), TEXT("grass"), TEXT("debris")};
-
-bool IsCategory(const FString& Category, const TCHAR* Word)
-{
-	return Category.Equals(Word, ESearchCase::IgnoreCase);
-}
+const TArray<const TCHAR*> ForestLayers = {TEXT("trees"), TEXT("bushes"), TEXT("rocks"), TEXT("grass"), TEXT("debris")};
 
 double ReadSpeciesNumber(const TSharedPtr<FJsonObject>& Object, const TCHAR* Key, double Default)
 {
@@ -174,8 +169,8 @@ public:
 	{
 		FPointHashGrid Spacing(Species.MinSpacingCm > 50.0 ? Species.MinSpacingCm : 50.0);
 		Spacing.Reserve(Box.Min, Box.Max, Count);
-		const bool bTree = IsCategory(Species.Category, TEXT("tree"));
-		const bool bTreeOrRock = bTree || IsCategory(Species.Category, TEXT("rock"));
+		const bool bTree = IsKitWord(Species.Category, TEXT("tree"));
+		const bool bTreeOrRock = bTree || IsKitWord(Species.Category, TEXT("rock"));
 		TArray<FVector2D> Clumps;
 		if (Species.Cluster < 0.8)
 		{
@@ -305,7 +300,7 @@ int32 GetNatureCategoryRank(const FString& Category)
 	const TCHAR* const Ranked[] = {TEXT("tree"), TEXT("rock"), TEXT("bush"), TEXT("debris"), TEXT("grass")};
 	for (int32 Rank = 0; Rank < 5; ++Rank)
 	{
-		if (IsCategory(Category, Ranked[Rank]))
+		if (IsKitWord(Category, Ranked[Rank]))
 		{
 			return Rank;
 		}
@@ -315,19 +310,19 @@ int32 GetNatureCategoryRank(const FString& Category)
 
 FString GetNatureLayer(const FString& Category)
 {
-	if (IsCategory(Category, TEXT("tree")))
+	if (IsKitWord(Category, TEXT("tree")))
 	{
 		return TEXT("trees");
 	}
-	if (IsCategory(Category, TEXT("bush")))
+	if (IsKitWord(Category, TEXT("bush")))
 	{
 		return TEXT("bushes");
 	}
-	if (IsCategory(Category, TEXT("rock")))
+	if (IsKitWord(Category, TEXT("rock")))
 	{
 		return TEXT("rocks");
 	}
-	return IsCategory(Category, TEXT("grass")) || IsCategory(Category, TEXT("cover")) ? TEXT("grass") : TEXT("debris");
+	return IsKitWord(Category, TEXT("grass")) || IsKitWord(Category, TEXT("cover")) ? TEXT("grass") : TEXT("debris");
 }
 
 bool IsPointInAnyZone(const TArray<TArray<FVector2D>>& Zones, const FVector2D& Point)
@@ -362,7 +357,7 @@ FScatterSpecies MakeDefaultSpecies(const FKitMesh& Mesh, const FString& Category
 	const FDefault* Chosen = &Other;
 	for (const FDefault& Default : Defaults)
 	{
-		if (IsCategory(Category, Default.Category))
+		if (IsKitWord(Category, Default.Category))
 		{
 			Chosen = &Default;
 		}
@@ -459,29 +454,27 @@ TArray<FScatterSpecies> ReadScatterSpecies(const FKit& Kit)
 	return Species;
 }
 
-TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FForestBuildOptions& Options, FString& OutError)
+FCorvantisToolResult BuildForest(const FKit& Kit, const FForestBuildOptions& Options)
 {
-	OutResult = MakeShared<FJsonObject>();
-	OutError.Reset();
-	UWorld* World = GetEditorWorld();
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
 	if (!World)
 	{
-		OutError = TEXT("Unreal Editor is not ready.");
-		return OutResult;
+		return Refusal;
 	}
 	const TArray<FScatterSpecies> Species = ReadScatterSpecies(Kit);
 	if (Species.Num() == 0)
 	{
-		OutError = TEXT("The kit has no trees, bushes, rocks or grass (analyze_kit: nature). Give pieces those roles with set_kit_roles.");
-		return OutResult;
+		return MakeBuildError(TEXT("The kit has no trees, bushes, rocks or grass (analyze_kit: nature). Give pieces those roles with set_kit_roles."));
 	}
 
+	const TSharedRef<FJsonObject> Result = MakeShared<FJsonObject>();
 	FForestLines Lines;
 	CollectForestLines(World, Options.bSample, Lines);
 	double ZRef = Lines.ZRef;
 	if (Lines.Zones.Polygons.Num() > 0)
 	{
-		OutResult->SetStringField(TEXT("zone"), FString::Printf(TEXT("%d drawn zones"), Lines.Zones.Polygons.Num()));
+		Result->SetStringField(TEXT("zone"), FString::Printf(TEXT("%d drawn zones"), Lines.Zones.Polygons.Num()));
 	}
 	else
 	{
@@ -494,7 +487,7 @@ TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FK
 			FVector2D(Centre.X + Half, Centre.Y - Half),
 			FVector2D(Centre.X + Half, Centre.Y + Half),
 			FVector2D(Centre.X - Half, Centre.Y + Half)});
-		OutResult->SetStringField(TEXT("zone"), FString::Printf(TEXT("a %.0f m square in front of the camera (no zone drawn)"), SideM));
+		Result->SetStringField(TEXT("zone"), FString::Printf(TEXT("a %.0f m square in front of the camera (no zone drawn)"), SideM));
 	}
 
 	const FFlatBox& Box = Lines.Zones.All;
@@ -511,11 +504,10 @@ TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FK
 	// Not a number at all is no smaller estimate.
 	if (!(Estimate <= MaxForestPieces))
 	{
-		OutError =
+		return MakeBuildError(
 			FString::Printf(TEXT("That would place about %.0f pieces (more than %d at once): draw a smaller zone, choose a smaller size, or less density."),
 				Estimate,
-				MaxForestPieces);
-		return OutResult;
+				MaxForestPieces));
 	}
 
 	TArray<int32> Wanted;
@@ -524,7 +516,7 @@ TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FK
 	{
 		const double Pieces = FMath::FloorToDouble(One.Density * Options.Density * Area / 1000000.0 + 0.5);
 		Wanted.Add(Pieces > 0.0 ? (int32)FMath::Min(Pieces, (double)MaxForestPieces) : 0);
-		if (IsCategory(One.Category, TEXT("tree")) || IsCategory(One.Category, TEXT("rock")))
+		if (IsKitWord(One.Category, TEXT("tree")) || IsKitWord(One.Category, TEXT("rock")))
 		{
 			WantedTreesOrRocks = FMath::Min(WantedTreesOrRocks + Wanted.Last(), MaxForestPieces);
 		}
@@ -541,10 +533,9 @@ TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FK
 	}
 	if (Planner.Placed == 0)
 	{
-		OutError = Planner.SkippedNoGround > 0
-			? TEXT("Nothing was placed: there is no ground under the zone (a Landscape or a floor mesh). Draw the zone over the ground.")
-			: TEXT("Nothing was placed: the zone is too small for the kit's spacing, or the drawn trails cover it.");
-		return OutResult;
+		return MakeBuildError(Planner.SkippedNoGround > 0
+				? TEXT("Nothing was placed: there is no ground under the zone (a Landscape or a floor mesh). Draw the zone over the ground.")
+				: TEXT("Nothing was placed: the zone is too small for the kit's spacing, or the drawn trails cover it."));
 	}
 
 	FScopedTransaction Transaction(LOCTEXT("BuildForest", "Corvantis: build a forest"));
@@ -628,7 +619,7 @@ TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FK
 	}
 	NotifyBuildOutput();
 
-	TSharedPtr<FJsonObject> ByMesh = MakeShared<FJsonObject>();
+	const TSharedRef<FJsonObject> ByMesh = MakeShared<FJsonObject>();
 	TMap<FString, int32> LayerCounts;
 	int32 Instances = 0;
 	for (const TPair<FString, int32>& Pair : ByMeshCounts)
@@ -637,34 +628,25 @@ TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FK
 		LayerCounts.FindOrAdd(GetNatureLayer(CategoryByName.FindRef(Pair.Key))) += Pair.Value;
 		Instances += Pair.Value;
 	}
-	TSharedPtr<FJsonObject> ByLayer = MakeShared<FJsonObject>();
-	for (const TCHAR* Layer : ForestLayers)
-	{
-		if (const int32* Placed = LayerCounts.Find(Layer); Placed && *Placed > 0)
-		{
-			ByLayer->SetNumberField(Layer, *Placed);
-		}
-	}
 	TSharedPtr<FJsonObject> From = MakeShared<FJsonObject>();
 	for (const TPair<FString, int32>& Pair : SpeciesFrom)
 	{
 		From->SetNumberField(Pair.Key, Pair.Value);
 	}
-	OutResult->SetObjectField(TEXT("kit_instances_by_layer"), ByLayer);
-	OutResult->SetObjectField(TEXT("by_mesh"), ByMesh);
-	OutResult->SetObjectField(TEXT("species_from"), From);
-	OutResult->SetNumberField(TEXT("instances"), Instances);
-	OutResult->SetNumberField(TEXT("area_m2"), FMath::FloorToDouble(Area / 10000.0 + 0.5));
-	OutResult->SetNumberField(TEXT("trails_and_streams_kept_clear"), Lines.TrailLines);
-	OutResult->SetNumberField(TEXT("replaced"), Replaced);
-	OutResult->SetNumberField(TEXT("skipped_no_ground"), Planner.SkippedNoGround);
-	OutResult->SetNumberField(TEXT("skipped_steep"), Planner.SkippedSteep);
-	OutResult->SetStringField(TEXT("placed_as"), Options.bSample ? TEXT("actors (kit sample)") : TEXT("foliage (Foliage tool)"));
+	SetBuildCounts(*Result, ForestLayers, LayerCounts, ByMesh);
+	Result->SetObjectField(TEXT("species_from"), From);
+	Result->SetNumberField(TEXT("instances"), Instances);
+	Result->SetNumberField(TEXT("area_m2"), FMath::FloorToDouble(Area / 10000.0 + 0.5));
+	Result->SetNumberField(TEXT("trails_and_streams_kept_clear"), Lines.TrailLines);
+	Result->SetNumberField(TEXT("replaced"), Replaced);
+	Result->SetNumberField(TEXT("skipped_no_ground"), Planner.SkippedNoGround);
+	Result->SetNumberField(TEXT("skipped_steep"), Planner.SkippedSteep);
+	Result->SetStringField(TEXT("placed_as"), Options.bSample ? TEXT("actors (kit sample)") : TEXT("foliage (Foliage tool)"));
 	if (Errors.Num() > 0)
 	{
-		OutResult->SetStringField(TEXT("errors"), FString::Join(Errors, TEXT("; ")));
+		Result->SetStringField(TEXT("errors"), FString::Join(Errors, TEXT("; ")));
 	}
-	return OutResult;
+	return MarkToolOk(Result);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -4,6 +4,7 @@
 #include "Dom/JsonObject.h"
 #include "Math/Vector2D.h"
 #include "CollisionQueryParams.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Tools/Kit/CorvantisKit.h"
 
 struct FForestBuildOptions
@@ -67,6 +68,5 @@ bool IsPointInAnyZone(const TArray<TArray<FVector2D>>& Zones, const FVector2D& P
 // The statistic the forest's ground traces are counted under.
 TStatId GetScatterTraceStatId();
 // Strews the kit's trees, bushes, rocks and grass over the drawn zones (or a square in front of the
-// camera), keeping drawn trails and streams clear, as foliage in one undo step. A non-empty error
-// text is the failure; the level is then unchanged.
-TSharedPtr<FJsonObject> BuildForest(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FForestBuildOptions& Options, FString& OutError);
+// camera), keeping drawn trails and streams clear, as foliage in one undo step. A failure leaves the level unchanged.
+FCorvantisToolResult BuildForest(const FKit& Kit, const FForestBuildOptions& Options);

@@ -128,6 +128,7 @@ TSharedPtr<FJsonObject> BuildBuilderSample(
 		? LOCTEXT("KitSampleRoom", "Corvantis: kit sample")
 		: (Variant == EKitSampleVariant::Station ? LOCTEXT("KitSampleStation", "Corvantis: kit sample") : LOCTEXT("KitSampleNature", "Corvantis: kit sample"));
 	FScopedTransaction Transaction(Title);
+	FCorvantisToolResult Built;
 	if (Variant == EKitSampleVariant::Room)
 	{
 		FRoomBuildOptions Room;
@@ -137,7 +138,7 @@ TSharedPtr<FJsonObject> BuildBuilderSample(
 		Room.bHasCenter = Options.bHasCenter;
 		Room.Center = Options.Center;
 		Room.Seed = 11;
-		BuildRooms(OutResult, Kit, Room, OutError);
+		Built = BuildRooms(Kit, Room);
 	}
 	else if (Variant == EKitSampleVariant::Station)
 	{
@@ -147,7 +148,7 @@ TSharedPtr<FJsonObject> BuildBuilderSample(
 		Station.bSample = true;
 		Station.bHasCenter = Options.bHasCenter;
 		Station.Center = Options.Center;
-		BuildStation(OutResult, Kit, Station, OutError);
+		Built = BuildStation(Kit, Station);
 	}
 	else
 	{
@@ -159,17 +160,16 @@ TSharedPtr<FJsonObject> BuildBuilderSample(
 		Forest.bHasCenter = true;
 		Forest.Center = NatureCentre;
 		Forest.Seed = 7;
-		BuildForest(OutResult, Kit, Forest, OutError);
+		Built = BuildForest(Kit, Forest);
 	}
-	if (!OutError.IsEmpty())
+	if (!Built.IsOk())
 	{
+		OutError = Built.GetMessage();
 		Transaction.Cancel();
+		OutResult = MakeShared<FJsonObject>();
 		return OutResult;
 	}
-	if (!OutResult.IsValid())
-	{
-		OutResult = MakeShared<FJsonObject>();
-	}
+	OutResult = Built.CopyPayload();
 	const int32 Replaced = DestroyActors(World, Earlier);
 	NotifyBuildOutput();
 
@@ -238,7 +238,7 @@ TSharedPtr<FJsonObject> BuildKitSample(TSharedPtr<FJsonObject>& OutResult, const
 	UWorld* World = GetEditorWorld();
 	if (!World)
 	{
-		OutError = TEXT("Unreal Editor is not ready.");
+		OutError = MakeNoEditorResult().GetMessage();
 		OutResult = MakeShared<FJsonObject>();
 		return OutResult;
 	}
@@ -307,6 +307,7 @@ void RegisterBuildKitSampleTools(FCorvantisToolRegistry& Registry)
 	Sample.Add(TEXT("y"), NumberProp(TEXT("Where, cm.")));
 	Sample.Add(TEXT("z"), NumberProp(TEXT("Where, cm.")));
 	Sample.Add(TEXT("picture"), BoolProp(TEXT("Return a picture of it. Default true.")));
+	Sample.Add(TEXT("folders"), StringArrayProp(TEXT("Several libraries as one kit.")));
 	Registry.Add({
 		.Name = TEXT("build_kit_sample"),
 		.Description = TEXT(

@@ -27,12 +27,7 @@ constexpr double LowestCeilingCm = 150.0;
 constexpr double DefaultModuleCm = 300.0;
 constexpr double ShortestWalledEdgeCm = 50.0;
 constexpr int32 MaxDefaultFurniture = 6;
-const TCHAR* const RoomLayers[] = {TEXT("floors"), TEXT("walls"), TEXT("doors"), TEXT("ceilings"), TEXT("furniture"), TEXT("room_props")};
-
-bool IsRoomWord(const FString& Text, const TCHAR* Word)
-{
-	return Text.Equals(Word, ESearchCase::IgnoreCase);
-}
+const TArray<const TCHAR*> RoomLayers = {TEXT("floors"), TEXT("walls"), TEXT("doors"), TEXT("ceilings"), TEXT("furniture"), TEXT("room_props")};
 
 // One wall module of the current room.
 struct FWallSlot
@@ -455,7 +450,7 @@ FRoomLayout ReadRoomLayout(const FKit& Kit)
 		{
 			break;
 		}
-		if (IsRoomWord(Mesh.Category, TEXT("interior")) && IsRoomWord(Mesh.Part, TEXT("furniture")))
+		if (IsKitWord(Mesh.Category, TEXT("interior")) && IsKitWord(Mesh.Part, TEXT("furniture")))
 		{
 			FRoomFurniture Rule;
 			Rule.Mesh = Mesh.Path;
@@ -490,29 +485,26 @@ FString ClassifyRoomLayer(const FRoomLayout& Layout, const FString& MeshPath, co
 	{
 		if (Mesh.Path.Equals(MeshPath, ESearchCase::IgnoreCase))
 		{
-			return IsRoomWord(Mesh.Category, TEXT("interior")) ? TEXT("furniture") : TEXT("room_props");
+			return IsKitWord(Mesh.Category, TEXT("interior")) ? TEXT("furniture") : TEXT("room_props");
 		}
 	}
 	return TEXT("room_props");
 }
 
-TSharedPtr<FJsonObject> BuildRooms(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FRoomBuildOptions& Options, FString& OutError)
+FCorvantisToolResult BuildRooms(const FKit& Kit, const FRoomBuildOptions& Options)
 {
-	OutResult = MakeShared<FJsonObject>();
-	OutError.Reset();
-	UWorld* World = GetEditorWorld();
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
 	if (!World)
 	{
-		OutError = TEXT("Unreal Editor is not ready.");
-		return OutResult;
+		return Refusal;
 	}
 	const FRoomLayout Layout = ReadRoomLayout(Kit);
 	const FBox FloorBounds = GetMeshBounds(Layout.Floor);
 	if (Layout.Floor.IsEmpty() || !FloorBounds.IsValid || !(FloorBounds.GetSize().X >= SmallestFloorTileCm) ||
 		!(FloorBounds.GetSize().Y >= SmallestFloorTileCm))
 	{
-		OutError = TEXT("The kit has no floor piece for a room (analyze_kit: interior:floor). Give the floor mesh that role with set_kit_roles.");
-		return OutResult;
+		return MakeBuildError(TEXT("The kit has no floor piece for a room (analyze_kit: interior:floor). Give the floor mesh that role with set_kit_roles."));
 	}
 
 	// A sample stays a sample: it never follows the drawn rooms.
@@ -535,8 +527,7 @@ TSharedPtr<FJsonObject> BuildRooms(TSharedPtr<FJsonObject>& OutResult, const FKi
 	{
 		if (!(Planner.CountCellTests(Outline) <= MaxFloorCellTests))
 		{
-			OutError = TEXT("That room is too big for the kit's floor tile: draw a smaller room.");
-			return OutResult;
+			return MakeBuildError(TEXT("That room is too big for the kit's floor tile: draw a smaller room."));
 		}
 	}
 	for (const TArray<FVector>& Outline : Outlines)
@@ -546,55 +537,30 @@ TSharedPtr<FJsonObject> BuildRooms(TSharedPtr<FJsonObject>& OutResult, const FKi
 	const FRoomPlacer& Placer = Planner.Placer;
 	if (Placer.Count == 0)
 	{
-		OutError = TEXT("Nothing was placed: the room is smaller than one floor tile.");
-		return OutResult;
+		return MakeBuildError(TEXT("Nothing was placed: the room is smaller than one floor tile."));
 	}
 
 	FScopedTransaction Transaction(LOCTEXT("BuildRooms", "Corvantis: build rooms"));
 	FBuildOutput Built;
-	if (!OpenBuildOutput(World, Transaction, TEXT("Rooms"), CorvantisBuildTags::Rooms, Options.bReplace, Options.bSample, Built, OutError))
+	FCorvantisToolResult Failure;
+	if (!OpenBuildOutput(World, Transaction, TEXT("Rooms"), CorvantisBuildTags::Rooms, Options.bReplace, Options.bSample, Built, Failure))
 	{
-		return OutResult;
+		return Failure;
 	}
-	AActor* const Output = Built.Actor;
-	const int32 Replaced = Built.Replaced;
+	const FBuildCounts Counts = PlaceBuildPlan(World,
+		Built,
+		Placer.Pieces,
+		FName(TEXT("Norwenthal/KitSample/Room")),
+		[&](const FString& MeshPath) { return ClassifyRoomLayer(Layout, MeshPath, Kit); });
 
-	TMap<FString, int32> LayerCounts;
-	TSharedPtr<FJsonObject> ByMesh = MakeShared<FJsonObject>();
-	auto Count = [&](const FString& MeshPath, const UStaticMesh& Mesh, int32 Placed)
-	{
-		ByMesh->SetNumberField(Mesh.GetName(), Placed);
-		LayerCounts.FindOrAdd(ClassifyRoomLayer(Layout, MeshPath, Kit)) += Placed;
-	};
-	if (Output)
-	{
-		AddPlanAsInstances(Output, Placer.Pieces, Count);
-	}
-	else
-	{
-		SpawnPlanAsSampleActors(World, Placer.Pieces, FName(TEXT("Norwenthal/KitSample/Room")), Count);
-	}
-	NotifyBuildOutput();
-
-	TSharedPtr<FJsonObject> ByLayer = MakeShared<FJsonObject>();
-	for (const TCHAR* Layer : RoomLayers)
-	{
-		if (const int32* Placed = LayerCounts.Find(Layer))
-		{
-			ByLayer->SetNumberField(Layer, *Placed);
-		}
-	}
-	OutResult->SetStringField(TEXT("room"), RoomText);
-	OutResult->SetObjectField(TEXT("kit_instances_by_layer"), ByLayer);
-	OutResult->SetObjectField(TEXT("by_mesh"), ByMesh);
-	OutResult->SetNumberField(TEXT("instances"), Placer.Count);
-	OutResult->SetNumberField(TEXT("rooms"), Outlines.Num());
-	OutResult->SetNumberField(TEXT("doors"), Planner.Doors);
-	OutResult->SetNumberField(TEXT("windows"), Planner.Windows);
-	OutResult->SetStringField(TEXT("from"), Layout.Source);
-	OutResult->SetNumberField(TEXT("replaced"), Replaced);
-	OutResult->SetStringField(TEXT("placed_as"), Options.bSample ? TEXT("actors (kit sample)") : TEXT("Norwenthal_Rooms (Outliner Norwenthal/Rooms)"));
-	return OutResult;
+	const TSharedRef<FJsonObject> Result = MakeShared<FJsonObject>();
+	Result->SetStringField(TEXT("room"), RoomText);
+	SetBuildCounts(*Result, RoomLayers, Counts.ByLayer, Counts.ByMesh);
+	Result->SetNumberField(TEXT("instances"), Placer.Count);
+	Result->SetNumberField(TEXT("rooms"), Outlines.Num());
+	Result->SetNumberField(TEXT("doors"), Planner.Doors);
+	Result->SetNumberField(TEXT("windows"), Planner.Windows);
+	return MarkBuildOk(Result, Layout.Source, Built);
 }
 
 #undef LOCTEXT_NAMESPACE

@@ -4,6 +4,7 @@
 #include "Dom/JsonObject.h"
 #include "Math/Transform.h"
 #include "Tools/Kit/Build/CorvantisBuilderSupport.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Tools/Kit/CorvantisKit.h"
 
 struct FRoomBuildOptions
@@ -68,6 +69,5 @@ FString FindLargestKitMesh(const FKit& Kit, const FString& Category, const FStri
 // "floors", "ceilings", "doors", "walls", "furniture" or "room_props".
 FString ClassifyRoomLayer(const FRoomLayout& Layout, const FString& MeshPath, const FKit& Kit);
 // Floors, walls with doors and windows, ceilings and furniture in every drawn room (or one in front
-// of the camera), as one undo step on one actor that replaces earlier rooms. A non-empty error text
-// is the failure; the level is then unchanged.
-TSharedPtr<FJsonObject> BuildRooms(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FRoomBuildOptions& Options, FString& OutError);
+// of the camera), as one undo step on one actor that replaces earlier rooms. A failure leaves the level unchanged.
+FCorvantisToolResult BuildRooms(const FKit& Kit, const FRoomBuildOptions& Options);

@@ -22,12 +22,7 @@ constexpr double DefaultLengthM = 120.0;
 // Bounds the points of the default line whatever the caller passes.
 constexpr double LongestLengthM = 2000.0;
 
-const TCHAR* const StationLayers[] = {TEXT("tracks"), TEXT("platforms"), TEXT("structure"), TEXT("stairs"), TEXT("station_props")};
-
-bool IsWord(const FString& Text, const TCHAR* Word)
-{
-	return Text.Equals(Word, ESearchCase::IgnoreCase);
-}
+const TArray<const TCHAR*> StationLayers = {TEXT("tracks"), TEXT("platforms"), TEXT("structure"), TEXT("stairs"), TEXT("station_props")};
 
 // Yaw + 180 brought into (-180, 180].
 double TurnAround(double Yaw)
@@ -76,9 +71,9 @@ void ReadDefaultLayout(const FKit& Kit, FStationLayout& OutLayout)
 	TArray<const FKitMesh*> Props;
 	for (const FKitMesh& Mesh : Kit.Meshes)
 	{
-		if (IsWord(Mesh.Category, TEXT("structure")))
+		if (IsKitWord(Mesh.Category, TEXT("structure")))
 		{
-			if (IsWord(Mesh.Part, TEXT("track")))
+			if (IsKitWord(Mesh.Part, TEXT("track")))
 			{
 				if (!Track || FMath::Max(Mesh.Size.X, Mesh.Size.Y) > FMath::Max(Track->Size.X, Track->Size.Y))
 				{
@@ -90,8 +85,8 @@ void ReadDefaultLayout(const FKit& Kit, FStationLayout& OutLayout)
 				ByPart.FindOrAdd(Mesh.Part).Add(&Mesh);
 			}
 		}
-		else if (IsWord(Mesh.Category, TEXT("prop")) && Props.Num() < 4 &&
-			(Mesh.Part.IsEmpty() || IsWord(Mesh.Part, TEXT("street")) || IsWord(Mesh.Part, TEXT("dressing"))))
+		else if (IsKitWord(Mesh.Category, TEXT("prop")) && Props.Num() < 4 &&
+			(Mesh.Part.IsEmpty() || IsKitWord(Mesh.Part, TEXT("street")) || IsKitWord(Mesh.Part, TEXT("dressing"))))
 		{
 			Props.Add(&Mesh);
 		}
@@ -200,27 +195,27 @@ void PlaceItem(FStationPlacer& Placer, const FStationLayout& Layout, const FStat
 {
 	const double Length = Line.LengthCm;
 	auto PlaceAt = [&](double Distance, double Yaw) { PlaceOnTrackLine(Placer, Layout, Item.Mesh, Line, Distance, Item.SideCm, Item.UpCm, Yaw); };
-	if (IsWord(Item.Mode, TEXT("continuous")) && Item.PeriodCm > SmallestPeriodCm)
+	if (IsKitWord(Item.Mode, TEXT("continuous")) && Item.PeriodCm > SmallestPeriodCm)
 	{
 		for (double D = Item.PeriodCm / 2.0; D <= Length - Item.PeriodCm / 2.0 + 1.0 && Placer.Count < MaxStationPieces; D += Item.PeriodCm)
 		{
 			PlaceAt(D, Item.Yaw);
 		}
 	}
-	else if (IsWord(Item.Mode, TEXT("periodic")) && Item.PeriodCm > SmallestPeriodCm)
+	else if (IsKitWord(Item.Mode, TEXT("periodic")) && Item.PeriodCm > SmallestPeriodCm)
 	{
 		for (double D = FMath::Max(Item.PhaseCm, 0.0); D <= Length && Placer.Count < MaxStationPieces; D += Item.PeriodCm)
 		{
 			PlaceAt(D, Item.Yaw);
 		}
 	}
-	else if (IsWord(Item.Mode, TEXT("end")))
+	else if (IsKitWord(Item.Mode, TEXT("end")))
 	{
-		if (!IsWord(Item.End, TEXT("end")))
+		if (!IsKitWord(Item.End, TEXT("end")))
 		{
 			PlaceAt(Item.EndCm, Item.Yaw);
 		}
-		if (!IsWord(Item.End, TEXT("start")))
+		if (!IsKitWord(Item.End, TEXT("start")))
 		{
 			PlaceAt(Length - Item.EndCm, TurnAround(Item.Yaw));
 		}
@@ -275,19 +270,19 @@ FString GetStationLayer(const FKitMesh* Mesh)
 	{
 		return TEXT("structure");
 	}
-	if (IsWord(Mesh->Category, TEXT("structure")))
+	if (IsKitWord(Mesh->Category, TEXT("structure")))
 	{
-		if (IsWord(Mesh->Part, TEXT("track")))
+		if (IsKitWord(Mesh->Part, TEXT("track")))
 		{
 			return TEXT("tracks");
 		}
-		if (IsWord(Mesh->Part, TEXT("platform")) || IsWord(Mesh->Part, TEXT("edge")) || IsWord(Mesh->Part, TEXT("floor")))
+		if (IsKitWord(Mesh->Part, TEXT("platform")) || IsKitWord(Mesh->Part, TEXT("edge")) || IsKitWord(Mesh->Part, TEXT("floor")))
 		{
 			return TEXT("platforms");
 		}
-		return IsWord(Mesh->Part, TEXT("stair")) ? TEXT("stairs") : TEXT("structure");
+		return IsKitWord(Mesh->Part, TEXT("stair")) ? TEXT("stairs") : TEXT("structure");
 	}
-	return IsWord(Mesh->Category, TEXT("prop")) ? TEXT("station_props") : TEXT("structure");
+	return IsKitWord(Mesh->Category, TEXT("prop")) ? TEXT("station_props") : TEXT("structure");
 }
 
 FTrackLine SampleSplineLine(const USplineComponent* Spline)
@@ -365,23 +360,21 @@ void PlaceOnTrackLine(FStationPlacer& Placer, const FStationLayout& Layout, cons
 	++Placer.Count;
 }
 
-TSharedPtr<FJsonObject> BuildStation(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FStationBuildOptions& Options, FString& OutError)
+FCorvantisToolResult BuildStation(const FKit& Kit, const FStationBuildOptions& Options)
 {
-	OutResult = MakeShared<FJsonObject>();
-	OutError.Reset();
-	UWorld* World = GetEditorWorld();
+	FCorvantisToolResult Refusal;
+	UWorld* World = RequireEditorWorld(Refusal);
 	if (!World)
 	{
-		OutError = TEXT("Unreal Editor is not ready.");
-		return OutResult;
+		return Refusal;
 	}
 	const FStationLayout Layout = ReadStationLayout(Kit);
 	if (Layout.Track.IsEmpty() || !(Layout.TrackStepCm >= SmallestTrackStepCm))
 	{
-		OutError = TEXT("The kit has no track piece (analyze_kit: structure:track). Give the track mesh that role with set_kit_roles.");
-		return OutResult;
+		return MakeBuildError(TEXT("The kit has no track piece (analyze_kit: structure:track). Give the track mesh that role with set_kit_roles."));
 	}
 
+	const TSharedRef<FJsonObject> Result = MakeShared<FJsonObject>();
 	// A sample stays a sample: it never follows the drawn tracks.
 	TArray<FTrackLine> Lines;
 	if (!Options.bSample)
@@ -397,13 +390,13 @@ TSharedPtr<FJsonObject> BuildStation(TSharedPtr<FJsonObject>& OutResult, const F
 	}
 	if (Lines.Num() > 0)
 	{
-		OutResult->SetStringField(TEXT("line"), FString::Printf(TEXT("%d drawn tracks"), Lines.Num()));
+		Result->SetStringField(TEXT("line"), FString::Printf(TEXT("%d drawn tracks"), Lines.Num()));
 	}
 	else
 	{
 		const double LengthM = Options.LengthM > 0.0 ? FMath::Min(Options.LengthM, LongestLengthM) : DefaultLengthM;
 		Lines.Add(MakeDefaultLine(World, Options, LengthM * 100.0));
-		OutResult->SetStringField(TEXT("line"), FString::Printf(TEXT("a straight %.0f m track in front of the camera (no track drawn)"), LengthM));
+		Result->SetStringField(TEXT("line"), FString::Printf(TEXT("a straight %.0f m track in front of the camera (no track drawn)"), LengthM));
 	}
 
 	FStationPlacer Placer;
@@ -421,58 +414,32 @@ TSharedPtr<FJsonObject> BuildStation(TSharedPtr<FJsonObject>& OutResult, const F
 	}
 	if (Placer.Count == 0)
 	{
-		OutError = TEXT("Nothing was placed: the track is shorter than one track piece.");
-		return OutResult;
+		return MakeBuildError(TEXT("Nothing was placed: the track is shorter than one track piece."));
 	}
 
 	FScopedTransaction Transaction(LOCTEXT("BuildStation", "Corvantis: build a station"));
 	FBuildOutput Built;
-	if (!OpenBuildOutput(World, Transaction, TEXT("Station"), CorvantisBuildTags::Station, Options.bReplace, Options.bSample, Built, OutError))
+	FCorvantisToolResult Failure;
+	if (!OpenBuildOutput(World, Transaction, TEXT("Station"), CorvantisBuildTags::Station, Options.bReplace, Options.bSample, Built, Failure))
 	{
-		return OutResult;
+		return Failure;
 	}
-	AActor* const Output = Built.Actor;
-	const int32 Replaced = Built.Replaced;
-
 	TMap<FString, const FKitMesh*> Pieces;
 	for (const FKitMesh& Mesh : Kit.Meshes)
 	{
 		Pieces.Add(Mesh.Path, &Mesh);
 	}
-	TMap<FString, int32> LayerCounts;
-	TSharedPtr<FJsonObject> ByMesh = MakeShared<FJsonObject>();
-	auto Count = [&](const FString& MeshPath, const UStaticMesh& Mesh, int32 Placed)
-	{
-		ByMesh->SetNumberField(Mesh.GetName(), Placed);
-		LayerCounts.FindOrAdd(GetStationLayer(Pieces.FindRef(MeshPath))) += Placed;
-	};
-	if (Output)
-	{
-		AddPlanAsInstances(Output, Placer.Pieces, Count);
-	}
-	else
-	{
-		SpawnPlanAsSampleActors(World, Placer.Pieces, FName(TEXT("Norwenthal/KitSample/Station")), Count);
-	}
-	NotifyBuildOutput();
+	const FBuildCounts Counts = PlaceBuildPlan(World,
+		Built,
+		Placer.Pieces,
+		FName(TEXT("Norwenthal/KitSample/Station")),
+		[&Pieces](const FString& MeshPath) { return GetStationLayer(Pieces.FindRef(MeshPath)); });
 
-	TSharedPtr<FJsonObject> ByLayer = MakeShared<FJsonObject>();
-	for (const TCHAR* Layer : StationLayers)
-	{
-		if (const int32* Placed = LayerCounts.Find(Layer))
-		{
-			ByLayer->SetNumberField(Layer, *Placed);
-		}
-	}
-	OutResult->SetObjectField(TEXT("kit_instances_by_layer"), ByLayer);
-	OutResult->SetObjectField(TEXT("by_mesh"), ByMesh);
-	OutResult->SetNumberField(TEXT("instances"), Placer.Count);
-	OutResult->SetNumberField(TEXT("lines"), Lines.Num());
-	OutResult->SetNumberField(TEXT("pieces_along_the_track"), Layout.Items.Num());
-	OutResult->SetStringField(TEXT("from"), Layout.Origin);
-	OutResult->SetNumberField(TEXT("replaced"), Replaced);
-	OutResult->SetStringField(TEXT("placed_as"), Options.bSample ? TEXT("actors (kit sample)") : TEXT("Norwenthal_Station (Outliner Norwenthal/Station)"));
-	return OutResult;
+	SetBuildCounts(*Result, StationLayers, Counts.ByLayer, Counts.ByMesh);
+	Result->SetNumberField(TEXT("instances"), Placer.Count);
+	Result->SetNumberField(TEXT("lines"), Lines.Num());
+	Result->SetNumberField(TEXT("pieces_along_the_track"), Layout.Items.Num());
+	return MarkBuildOk(Result, Layout.Origin, Built);
 }
 
 #undef LOCTEXT_NAMESPACE

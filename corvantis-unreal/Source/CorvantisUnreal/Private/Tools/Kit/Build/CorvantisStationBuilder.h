@@ -4,6 +4,7 @@
 #include "Dom/JsonObject.h"
 #include "Math/Transform.h"
 #include "Tools/Kit/Build/CorvantisBuilderSupport.h"
+#include "Tools/CorvantisToolResult.h"
 #include "Tools/Kit/CorvantisKit.h"
 #include "Tools/Kit/Layout/CorvantisLayoutLearners.h"
 
@@ -62,5 +63,5 @@ void SampleTrackLine(const FTrackLine& Line, double Distance, FVector& OutPositi
 void PlaceOnTrackLine(FStationPlacer& Placer, const FStationLayout& Layout, const FString& MeshPath, const FTrackLine& Line, double Distance, double SideCm,
 	double UpCm, double Yaw);
 // Lays the kit's track along every drawn track (or a straight one in front of the camera) with what
-// repeats along it, as one undo step. A non-empty error text is the failure; the level is then unchanged.
-TSharedPtr<FJsonObject> BuildStation(TSharedPtr<FJsonObject>& OutResult, const FKit& Kit, const FStationBuildOptions& Options, FString& OutError);
+// repeats along it, as one undo step. A failure leaves the level unchanged.
+FCorvantisToolResult BuildStation(const FKit& Kit, const FStationBuildOptions& Options);

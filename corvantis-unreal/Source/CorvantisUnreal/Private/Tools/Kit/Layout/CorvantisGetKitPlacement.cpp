@@ -138,6 +138,7 @@ void RegisterGetKitPlacementTools(FCorvantisToolRegistry& Registry)
 	GetPlacement.Add(TEXT("kit"), StringProp(TEXT("A saved kit profile name. Empty: the active kit.")));
 	GetPlacement.Add(TEXT("folder"), StringProp(TEXT("Or the kit's folder.")));
 	GetPlacement.Add(TEXT("mesh"), StringProp(TEXT("Only the rules of this mesh (as host or companion).")));
+	GetPlacement.Add(TEXT("folders"), StringArrayProp(TEXT("Several libraries as one kit.")));
 	Registry.Add({
 		.Name = TEXT("get_kit_placement"),
 		.Description = TEXT(

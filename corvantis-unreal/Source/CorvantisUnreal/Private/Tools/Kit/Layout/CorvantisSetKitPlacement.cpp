@@ -451,6 +451,7 @@ void RegisterSetKitPlacementTools(FCorvantisToolRegistry& Registry)
 	SetPlacement.Add(TEXT("facade_front"),
 		EnumProp(
 			TEXT("The facade pieces' outward side in their own frame, when the sample shows it reversed."), {TEXT("+X"), TEXT("-X"), TEXT("+Y"), TEXT("-Y")}));
+	SetPlacement.Add(TEXT("folders"), StringArrayProp(TEXT("Several libraries as one kit.")));
 	Registry.Add({
 		.Name = TEXT("set_kit_placement"),
 		.Description = TEXT(

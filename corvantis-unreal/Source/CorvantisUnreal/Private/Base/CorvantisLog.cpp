@@ -1,0 +1,3 @@
+#include "Base/CorvantisLog.h"
+
+DEFINE_LOG_CATEGORY(LogCorvantis);
