@@ -76,6 +76,18 @@ describe("ChatMarkdown", () => {
     expect(container.textContent).toContain("click");
   });
 
+  it.each([
+    ["an https address", "https://cdn.example.com/a.png", true],
+    ["the service itself", "http://127.0.0.1:8787/media/a.png", true],
+    ["another port on this computer", "http://127.0.0.1:9000/admin.png", false],
+    ["plain http elsewhere", "http://cdn.example.com/a.png", false],
+    ["a data address", "data:image/png;base64,AAAA", false],
+  ])("shows a picture from %s only when it may load", (_name, src, shown) => {
+    const { container } = show({ content: `![the picture](${src})` });
+    expect(container.querySelector("img")?.getAttribute("src") ?? null).toBe(shown ? src : null);
+    if (!shown) expect(container.textContent).toContain("the picture");
+  });
+
   it("with formulas off shows the inner text of single and double dollar spans", () => {
     const { container } = show({ content: "Mass $m$ and $$E = mc^2$$ for $5 or $10", math: false });
     expect(container.querySelector(".katex")).toBeNull();

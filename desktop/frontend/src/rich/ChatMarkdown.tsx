@@ -21,6 +21,8 @@ import { isWebAddress, openExternal } from "./openExternal";
 import { extractPreviewCards } from "./previewCards";
 import { SourceLinkPill } from "./SourceLinkPill";
 import { spaceDashes, stripMathDelimiters } from "./textPrep";
+import { isPictureAddress } from "../service/pictureAddress";
+import { serviceBaseUrl } from "../service/serviceUrl";
 
 export type ChatVariant = "assistant" | "user";
 export type ChatSources = boolean | "domain";
@@ -91,8 +93,8 @@ function buildComponents(tone: ChatTone, sources: ChatSources, variant: ChatVari
       );
     },
     img: ({ src, alt }) => {
-      // Pictures come only from web addresses; anything else shows its description.
-      if (typeof src !== "string" || !isWebAddress(src)) return alt ? <span className="chat-image-alt">{alt}</span> : null;
+      // Pictures come only from https addresses or the service itself; anything else shows its description.
+      if (!isPictureAddress(src, serviceBaseUrl())) return alt ? <span className="chat-image-alt">{alt}</span> : null;
       return <img className="chat-image" src={src} alt={alt ?? ""} loading="lazy" referrerPolicy="no-referrer" />;
     },
     table: ({ children }) => (

@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
-import { isAllowedEmbedUrl, isHttpUrl, type PreviewCard } from "./previewCards";
+import { isAllowedEmbedUrl, type PreviewCard } from "./previewCards";
 import { openExternal } from "./openExternal";
+import { isPictureAddress } from "../service/pictureAddress";
+import { serviceBaseUrl } from "../service/serviceUrl";
 
 export function McpPreviewCard({ model }: { model: PreviewCard }) {
   const [imageFailed, setImageFailed] = useState(false);
@@ -10,7 +12,7 @@ export function McpPreviewCard({ model }: { model: PreviewCard }) {
   useEffect(() => setImageFailed(false), [model.imageUrl]);
   useEffect(() => setFrameReady(false), [model.embedUrl]);
 
-  const image = model.imageUrl && isHttpUrl(model.imageUrl) && !imageFailed ? model.imageUrl : undefined;
+  const image = isPictureAddress(model.imageUrl, serviceBaseUrl()) && !imageFailed ? model.imageUrl : undefined;
   const embed = !image && model.embedUrl && isAllowedEmbedUrl(model.embedUrl) ? model.embedUrl : undefined;
   const showLogo = !image && Boolean(model.logo);
 

@@ -19,3 +19,8 @@ export function pictureAddress(raw: string | undefined, base: string): string {
   if (text.startsWith("//") || text.startsWith("\\") || !service) return "";
   return `${service}/${text.replace(/^\/+/, "")}`;
 }
+
+/** Whether an absolute address may be shown as a picture as it is: https, or on the service itself. */
+export function isPictureAddress(raw: string | undefined | null, base: string): raw is string {
+  return typeof raw === "string" && /^[a-z][a-z0-9+.-]*:/i.test(raw.trim()) && pictureAddress(raw, base) === raw.trim();
+}

@@ -4,11 +4,12 @@ import { useRef } from "react";
 import type { MapsSocialTexts } from "../../i18n/areas/mapsAndSocial";
 import type { LocaleCode, LocaleStrings } from "../../i18n/types";
 import { DateTimePicker } from "../datePicker/DateTimePicker";
-import { isWebAddress } from "../openExternal";
 import type { SocialAccount, SocialServiceCapabilities } from "./socialClient";
 import { splitHashtags, type PlatformVariant, type SocialDraft, type SocialDraftPanel } from "./socialDrafts";
 import { countColor, isConnected } from "./socialPosting";
 import type { SocialBusy } from "./useSocialPanel";
+import { isPictureAddress } from "../../service/pictureAddress";
+import { serviceBaseUrl } from "../../service/serviceUrl";
 
 const ACCEPT = "image/jpeg,image/png,image/webp,image/gif,video/mp4,video/quicktime,video/webm";
 
@@ -108,7 +109,7 @@ function MediaSection({ draft, social, busy, badge, onView, onUpload, t, x }: So
   return (
     <section className="social-section" aria-label={t.socialPanelMediaLabel}>
       <h3>{t.socialPanelMediaLabel}</h3>
-      {draft.mediaUrl && isWebAddress(draft.mediaUrl) ? (
+      {isPictureAddress(draft.mediaUrl, serviceBaseUrl()) ? (
         <button type="button" className="social-thumb" aria-label={t.socialPanelDraftsViewImage} onClick={() => onView(draft.mediaUrl!)}>
           <img src={draft.mediaUrl} alt="" />
         </button>

@@ -5,13 +5,14 @@ import { useEffect, useState } from "react";
 import { LOCALES } from "../../i18n/locale";
 import { mapsSocialTexts } from "../../i18n/areas/mapsAndSocial";
 import type { LocaleCode } from "../../i18n/types";
-import { isWebAddress } from "../openExternal";
 import { socialClient, type SocialClient } from "./socialClient";
 import type { SocialDraftPanel } from "./socialDrafts";
 import { SocialDraftEditor, type MediaBadge } from "./SocialDraftEditor";
 import { AccountsSection, DraftPlatforms, MediaOverlay, SavedDraftsSection, SocialHead } from "./SocialPanelSections";
 import { useSocialPanel } from "./useSocialPanel";
 import "./social.css";
+import { isPictureAddress } from "../../service/pictureAddress";
+import { serviceBaseUrl } from "../../service/serviceUrl";
 
 export interface SocialPanelProps {
   social: SocialDraftPanel;
@@ -25,7 +26,7 @@ export interface SocialPanelProps {
 function useMediaBadge(url: string | null): MediaBadge | null {
   const [badge, setBadge] = useState<{ url: string; width: number; height: number; bytes: number } | null>(null);
   useEffect(() => {
-    if (!url || !isWebAddress(url) || typeof createImageBitmap !== "function") return;
+    if (!isPictureAddress(url, serviceBaseUrl()) || typeof createImageBitmap !== "function") return;
     let live = true;
     void (async () => {
       try {
