@@ -3,7 +3,7 @@ import { useId } from "react";
 import { useLocale } from "../../i18n/locale";
 import type { UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
 import { splitReleaseNotes } from "../../shell/update/appUpdate";
-import { noteIconAt } from "./releaseNoteIcons";
+import { noteIconAt } from "../../conversation/update/releaseNoteIcons";
 import "./updatePrompt.css";
 
 export interface UpdatePromptProps {

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import type { UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
-import { RELEASE_NOTE_ICONS } from "./releaseNoteIcons";
+import { RELEASE_NOTE_ICONS } from "../../conversation/update/releaseNoteIcons";
 import { UpdatePrompt } from "./UpdatePrompt";
 import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps } from "../../conversation/update/updateCore";
 import { useAppUpdates } from "./useAppUpdates";
