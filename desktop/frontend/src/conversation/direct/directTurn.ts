@@ -3,7 +3,7 @@
 
 import { getLocaleCode } from "../../i18n/locale";
 import { isDirectModelEnabled } from "../buildConfig";
-import type { DirectTurnChoice, DirectTurnParams } from "../turn/turnRuns";
+import type { DirectTurnChoice, DirectTurnParams } from "../turn/directModelTurn";
 import { directFailureText, logDirectFailure, streamDirectAnswer } from "./directAnswer";
 import { readDirectEffort, readDirectModel } from "./directModel";
 

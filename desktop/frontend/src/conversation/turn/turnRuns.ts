@@ -3,14 +3,14 @@
 // assembly, stop, the cut stream and Continue, and runs that go on in the background while another
 // conversation is shown. The shown conversation and the side stage are cores of their own
 // (conversations.ts, stage.ts) over the same state; a feature's events (maps, social drafts, travel,
-// the voice) are answered by the feature's own core, which is handed the turn through a small interface.
+// the voice) are answered by the feature's own core, which is handed the turn through a small interface,
+// and so are the kinds of turn other than the chat's (taskTurn.ts, imageTurn.ts, directModelTurn.ts),
+// so that a new kind of turn lands beside this file rather than in it.
 //
 // Every asynchronous step carries the run generation it started with and does nothing once the
 // generation has moved on, so late callbacks of a stopped or replaced turn cannot touch the screen.
 
 import { activityLocale, agentStepItem, settleRunning, type ActivityEntry, type ActivityLocale } from "../../agent/activity";
-import { agentErrorText, hasAgentErrorText } from "../../account/agentErrors";
-import { isConflict } from "../../account/tasks/taskTexts";
 import type { LocaleStrings } from "../../i18n/types";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { formatMcpSyncNotice, noticeToast } from "../../mcp/mcpSyncNotice";
@@ -24,26 +24,14 @@ import {
   StreamCutError,
   ToolResultPendingError,
   type AgentStep,
-  type ChatImage,
   type ChatStreamHandlers,
   type ClientAction,
   type Followups,
 } from "../../service/chatTypes";
 import { looksLikeChatNotImage } from "../looksLikeChat";
 import { boundToolResult } from "../../service/toolResultLimit";
-import {
-  agentText,
-  isPendingAction,
-  newIdempotencyKey,
-  overviewName,
-  type AgentAction,
-  type BackgroundAgentClient,
-  type BackgroundTask,
-  type Decision,
-} from "../../account/backgroundAgents";
-import type { GeneratedImage } from "../turnClients";
+import type { BackgroundTask, Decision } from "../../account/backgroundAgents";
 import type { ActionTurn } from "../../service/clientActions";
-import type { ComposerFile, ParsedAttachments } from "../attachments/composerFile";
 import { visibleText, type ComposerCore, type SendOptions } from "./composerCore";
 import type { SessionCore } from "./sessionCore";
 import { unstoredAgentSettings, type TurnSettings } from "../composer/agentSettings";
@@ -53,7 +41,7 @@ import { Conversations, type ConversationDeps } from "./conversations";
 import { errorMessage, newUuid, type ChatMessage, type RunState, type RunStateAccess, type StoredResult } from "./runState";
 import { Stage, type StageDeps } from "./stage";
 import { joinHandlers } from "./joinHandlers";
-import type { TaskPolling, TaskTurnClient } from "./taskPolling";
+import type { TaskPolling } from "./taskPolling";
 import { recordOfLastAnswer, type ActivityRecord } from "../history/activityRecords";
 import { uploadBadges, type TurnUploads } from "./turnUploads";
 import { voiceHandlers, type TurnVoice } from "../voice/turnVoice";
@@ -61,37 +49,32 @@ import { mapHandlers } from "../../rich/maps/mapTurn";
 import { socialHandlers } from "../../rich/social/socialTurn";
 import { travelHandlers } from "../../rich/travel/travelTurn";
 import { panelTurnOf, type StreamTurn } from "./panelTurnOf";
+import { decideTask, runTaskTurn, taskAgentName, type TaskRun, type TaskTurnDeps, type TaskTurnSources } from "./taskTurn";
+import { runImageTurn, type ImageRun, type ImageTurnDeps } from "./imageTurn";
+import { answerDirectly, directChoiceFor, type DirectTurnChoice, type DirectTurnDeps } from "./directModelTurn";
 
-const IMAGE_TITLE_CHARS = 80;
+// The screen's wiring knows the direct turn by the turns' services it fills in.
+export type { DirectTurnChoice, DirectTurnParams } from "./directModelTurn";
+
 /** The settings a turn sends when its driver keeps none: the values nothing stored reads as. */
 const NO_STORED_SETTINGS = unstoredAgentSettings();
 
-export interface TurnRunsDeps extends ConversationDeps, StageDeps, TurnFileDeps {
+export interface TurnRunsDeps extends ConversationDeps, StageDeps, TurnFileDeps, TaskTurnDeps, ImageTurnDeps, DirectTurnDeps {
   sendChatMessage(p: SendChatMessageParams): Promise<string>;
   postToolResult(p: PostToolResultParams): Promise<string>;
   cancelToolResult(sessionId: string, actionId: string, accessToken: string | null): Promise<void>;
   closeChatTask(sessionId: string, accessToken: string | null): Promise<void>;
-  generateImage(p: { accessToken: string | null; prompt: string; sessionId: string; signal?: AbortSignal }): Promise<GeneratedImage>;
-  createBackgroundAgentClient(accessToken: string | null): TaskTurnClient;
   /** Keeps what the agent did in an answer once its run has ended. */
   saveActivityRecord?(chatId: string, record: ActivityRecord): void;
   strings(): LocaleStrings;
-  /** The background model chosen in the account; "default" when none. */
-  backgroundModel?(): string;
   /** The tier, span and effort level an agent turn sends (the driver supplies them from its settings). */
   turnSettings?(): TurnSettings;
-  /** The direct model's turn for this message: only with the direct mode on and a direct model chosen. */
-  directTurn?(): DirectTurnChoice | null;
-  /** Streams a direct answer; a failure's message is the text the answer bubble shows. */
-  streamDirectAnswer?(p: DirectTurnParams): Promise<string>;
   /** A user turn starts in the chat: the agent's per-turn undo starts afresh. */
   onTurnStart?(chatId: string): void;
   /** The chat's workspace for an agent turn, its instructions and tree read afresh; null when it has none. */
   workspaceFor?(chatId: string): Promise<ChatWorkspace | null>;
   /** The client-action loop: the agent's in the program, a table of handlers in tests. */
   runClientActions(turn: ActionTurn, actions: ClientAction[]): Promise<void>;
-  /** The key a task submit goes with; the agents' client's own form by default. */
-  newIdempotencyKey?(): string;
   now?(): number;
   /** The composer's ready uploads a turn refers to (none when absent). */
   uploadIds?(): TurnUploads;
@@ -102,21 +85,6 @@ export interface TurnPeers {
   session: SessionCore;
   composer: ComposerCore;
   tasks: TaskPolling;
-}
-
-export interface DirectTurnChoice {
-  model: string;
-  effort: "low" | "medium" | "high" | "xhigh" | "max";
-  locale: string;
-}
-
-export interface DirectTurnParams extends DirectTurnChoice {
-  signal: AbortSignal;
-  onToken(text: string): void;
-  messages: ChatMessage[];
-  text: string;
-  images: ChatImage[];
-  fileText: string;
 }
 
 function isRetryablePostFailure(err: unknown): boolean {
@@ -153,6 +121,8 @@ export class TurnRuns extends Store<RunState> {
   voice: TurnVoice | null = null;
   readonly stage: Stage;
   readonly conversations: Conversations;
+  /** What the task and image turns are given of this run. */
+  private readonly run: TaskRun & ImageRun;
 
   constructor(deps: TurnRunsDeps, peers: TurnPeers, initial: Partial<RunState> = {}) {
     super({
@@ -194,6 +164,22 @@ export class TurnRuns extends Store<RunState> {
       this.stage,
       deps,
     );
+    this.run = {
+      ...access,
+      generation: () => this.generation,
+      nextGeneration: () => ++this.generation,
+      replaceAbort: () => {
+        this.abort?.abort();
+        return (this.abort = new AbortController());
+      },
+      bindRun: (chatId) => this.bindRun(chatId),
+      unbindRun: (succeeded) => this.unbindRun(succeeded),
+      updateRunMessages: (fn) => this.updateRunMessages(fn),
+      updateChatMessages: (chatId, fn) => this.updateChatMessages(chatId, fn),
+      replaceLastAssistant: (message) => this.replaceLastAssistant(message),
+      messagesOf: (chatId) => this.conversations.messagesOf(chatId),
+      now: () => this.now(),
+    };
   }
 
   private now(): number {
@@ -360,7 +346,7 @@ export class TurnRuns extends Store<RunState> {
     if (!text && !uploads.transcriptionIds.length) return false;
     if (this.inFlight) return false;
     if (!options.fromVoice && this.state.busy) return false;
-    const direct = options.resume ? null : (this.deps.directTurn?.() ?? null);
+    const direct = directChoiceFor(this.deps, options);
     this.lastSent = text;
     const token = await this.session.getTokenOrReauth(true);
     if (!token) {
@@ -379,136 +365,24 @@ export class TurnRuns extends Store<RunState> {
     this.storedResults.delete(chatId);
     this.deps.onTurnStart?.(chatId);
     // A turn of transcriptions alone has no text for a task or a picture: it goes out as chat.
-    if (text && this.composer.getState().tools.task && !options.resume) return this.runTaskTurn(text, chatId, token, options);
-    if (text && imageMode && !options.resume) return this.runImageTurn(text, chatId, token, options);
+    if (text && this.composer.getState().tools.task && !options.resume) return runTaskTurn(this.taskTurn(), text, chatId, token, options);
+    if (text && imageMode && !options.resume)
+      return runImageTurn({ run: this.run, stage: this.stage, session: this.session, deps: this.deps }, text, chatId, token, options);
     return this.runChatTurn(text, chatId, token, options, direct, uploads);
   }
 
-  private async runTaskTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
-    const t = this.t();
-    // A task turn does not move the generation on; a stop does, and then this turn lets go of nothing.
-    const gen = this.generation;
-    this.bindRun(chatId);
-    if (!options.fromVoice) this.updateRunMessages((m) => [...m, { role: "user", content: text }]);
-    let started = false;
-    try {
-      const model = this.deps.backgroundModel?.() ?? "default";
-      const client = this.deps.createBackgroundAgentClient(token);
-      const answer = await client.submit(
-        { instruction: text, when: "now", agentId: model === "default" ? null : model, conversationId: chatId },
-        (this.deps.newIdempotencyKey ?? newIdempotencyKey)(),
-      );
-      if (answer.lane === "schedule") {
-        this.deps.notify(t.requestFailed, "error");
-      } else if (answer.task) {
-        started = true;
-        const task = answer.task;
-        const card: BackgroundTask = { id: task.id, status: task.status, result: task.result, actions: task.actions };
-        // The task exists on the service even when the turn was stopped meanwhile, so its card joins
-        // its own conversation; only a newer turn running there keeps it out of that turn's answer.
-        if (gen === this.generation || this.state.runChatId !== chatId) {
-          this.updateChatMessages(chatId, (m) => [...m, { role: "assistant", content: "", taskCard: card }]);
-          this.tasks.follow(client, task.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
-        }
-        if (answer.chat_saved === false) this.deps.notify(t.taskChatNotSaved, "info");
-        else void this.session.refreshHistory();
-      }
-    } catch (err) {
-      // A failure the service named gets the agents' text for its code; anything else is a plain failure.
-      const code = (err as { code?: unknown })?.code;
-      this.deps.notify(typeof code === "string" && hasAgentErrorText(code) ? agentErrorText(code, t.code) : t.requestFailed, "error");
-    } finally {
-      if (gen === this.generation) this.unbindRun(started);
-    }
-    return true;
+  private taskTurn(): TaskTurnSources {
+    return { run: this.run, session: this.session, tasks: this.tasks, deps: this.deps };
   }
 
   /** Answers a task card's request for approval; the card takes the service's answer and is followed again. Failures are passed on. */
-  async decideTask(taskId: string, decision: Decision | Record<string, Decision>): Promise<BackgroundTask> {
-    const token = await this.session.getTokenOrReauth(false);
-    if (!token) throw new Error("no token");
-    const chatId = this.state.activeChatId;
-    const client = this.deps.createBackgroundAgentClient(token);
-    const follow = (card: BackgroundTask) => this.tasks.follow(client, card.id, card.status, (fresh) => this.replaceTaskCard(chatId, fresh));
-    // A poll sent before the decision answers the state from before it: the card would come back
-    // waiting and ask again, so the polling pauses until the decision is known.
-    const wasFollowed = this.tasks.isFollowing(taskId);
-    this.tasks.pause(taskId);
-    let task: BackgroundTask;
-    try {
-      task = await client.decide(taskId, decision);
-    } catch (err) {
-      // The task moved on elsewhere: a card loaded from history is followed by no one, so it is
-      // brought up to date here, or the dialog and the held queue would wait on it for ever.
-      const fresh = isConflict(err) ? await client.task(taskId).catch(() => null) : null;
-      if (fresh) {
-        const card: BackgroundTask = { id: fresh.id ?? taskId, status: fresh.status, result: fresh.result, actions: fresh.actions };
-        this.replaceTaskCard(chatId, card);
-        follow(card);
-      } else if (wasFollowed) {
-        const card = this.findTaskCard(chatId, taskId);
-        if (card) follow(card);
-      }
-      throw err;
-    }
-    const card: BackgroundTask = { id: task.id ?? taskId, status: task.status, result: task.result, actions: task.actions };
-    this.replaceTaskCard(chatId, card);
-    follow(card);
-    // The dialog closes with the last pending action, so the confirmation is a notice.
-    const pending = Array.isArray(task.actions) && (task.actions as AgentAction[]).some(isPendingAction);
-    if (!pending) this.deps.notify(agentText(this.t().code, "approval.saved"), "success");
-    return task;
+  decideTask(taskId: string, decision: Decision | Record<string, Decision>): Promise<BackgroundTask> {
+    return decideTask(this.taskTurn(), taskId, decision);
   }
 
   /** The name the service gives the user's agents; null when it gives none or cannot be asked. */
-  async taskAgentName(): Promise<string | null> {
-    const token = await this.session.getTokenOrReauth(false);
-    if (!token) return null;
-    try {
-      return overviewName((await this.deps.createBackgroundAgentClient(token).overview?.()) ?? null);
-    } catch {
-      return null;
-    }
-  }
-
-  private findTaskCard(chatId: string, taskId: string): BackgroundTask | null {
-    return this.conversations.messagesOf(chatId).find((m) => m.taskCard?.id === taskId)?.taskCard ?? null;
-  }
-
-  private replaceTaskCard(chatId: string, card: BackgroundTask): void {
-    this.tasks.markReplaced(card.id);
-    this.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === card.id ? { ...m, taskCard: card } : m)));
-  }
-
-  private async runImageTurn(text: string, chatId: string, token: string, options: SendOptions): Promise<boolean> {
-    const t = this.t();
-    this.bindRun(chatId);
-    const gen = ++this.generation;
-    this.set({ todos: [], activity: [], turnStartedAt: this.now(), statusText: t.imageGenGenerating });
-    this.updateRunMessages((m) => [...m, ...(options.fromVoice ? [] : [{ role: "user" as const, content: text }]), { role: "assistant", content: "" }]);
-    this.abort?.abort();
-    const abort = (this.abort = new AbortController());
-    let made = false;
-    try {
-      const image = await this.deps.generateImage({ accessToken: token, prompt: text, sessionId: chatId, signal: abort.signal });
-      if (gen === this.generation) {
-        const title = Array.from(text).slice(0, IMAGE_TITLE_CHARS).join("");
-        this.stage.showImage(image.image_id, title);
-        this.replaceLastAssistant({ role: "assistant", content: t.imageGenReady, attachments: [{ kind: "image", id: image.image_id, title }] });
-        made = true;
-      }
-    } catch (err) {
-      if (gen === this.generation && !isAbort(err, abort.signal)) {
-        this.replaceLastAssistant({ role: "assistant", content: err instanceof NoAnswerError ? t.loginError("network") : t.imageGenFailed });
-      }
-    } finally {
-      if (gen === this.generation) {
-        this.set({ statusText: null });
-        this.unbindRun(made);
-      }
-      void this.session.refreshHistory();
-    }
-    return true;
+  taskAgentName(): Promise<string | null> {
+    return taskAgentName(this.taskTurn());
   }
 
   private async runChatTurn(
@@ -570,32 +444,22 @@ export class TurnRuns extends Store<RunState> {
       handlers: () => this.firstStreamHandlers(gen, chatId, abort.signal),
     });
     try {
-      if (direct && this.deps.streamDirectAnswer) {
-        const handlers = this.firstStreamHandlers(gen, chatId, abort.signal);
-        await this.deps.streamDirectAnswer({
-          ...direct,
-          signal: abort.signal,
-          onToken: (piece) => handlers.onToken?.(piece),
-          messages: history,
-          text,
-          images: files.images,
-          fileText: files.fileContext,
+      const handlers = () => this.firstStreamHandlers(gen, chatId, abort.signal);
+      const answered = await answerDirectly(this.deps, direct, { signal: abort.signal, messages: history, text, files, handlers });
+      if (!answered) {
+        await sendWithRenewal((accessToken) => this.deps.sendChatMessage(params(accessToken)), firstToken, abort.signal, {
+          renew: () => this.session.getTokenOrReauth(true),
+          refused: () => {
+            if (this.session.getState().banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
+          },
+          // A turn stopped meanwhile is not sent again; one still going starts its answer afresh.
+          again: () => {
+            if (gen !== this.generation) return false;
+            this.clearAnswerText();
+            return true;
+          },
         });
-        if (gen === this.generation) this.flushAnswerText();
-        return true;
       }
-      await sendWithRenewal((accessToken) => this.deps.sendChatMessage(params(accessToken)), firstToken, abort.signal, {
-        renew: () => this.session.getTokenOrReauth(true),
-        refused: () => {
-          if (this.session.getState().banner !== "reauth") this.deps.notify(t.sessionExpired, "error");
-        },
-        // A turn stopped meanwhile is not sent again; one still going starts its answer afresh.
-        again: () => {
-          if (gen !== this.generation) return false;
-          this.clearAnswerText();
-          return true;
-        },
-      });
       if (gen === this.generation) this.flushAnswerText();
     } catch (err) {
       if (gen === this.generation && !isAbort(err, abort.signal)) {
