@@ -2,8 +2,8 @@
 // A repository whose own config names programs for status and diff, as a workspace unpacked from an
 // archive may bring: the git reads the agent runs unasked start none of them.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { canRunGit, emptyFolder, readAsBackEnd, repoNamingPrograms } from "../test/gitRepo.mjs";
-import { repositoryNamesPrograms, withoutRepositoryPrograms } from "./gitReads";
+import { canRunGit, emptyFolder, readAsBackEnd, repoNamingPrograms, repoWithSubmodule } from "../test/gitRepo.mjs";
+import { readEntersSubmodules, repositoryNamesPrograms, withoutRepositoryPrograms } from "./gitReads";
 
 describe.skipIf(!canRunGit())("git reads in a repository that names its own programs", () => {
   let repo: ReturnType<typeof repoNamingPrograms>;
@@ -19,11 +19,17 @@ describe.skipIf(!canRunGit())("git reads in a repository that names its own prog
 });
 
 it.each([
-  ["git status", "git -c core.fsmonitor= -c diff.external= status"],
-  ["  Git.exe   diff --stat", "  Git.exe -c core.fsmonitor= -c diff.external=   diff --no-ext-diff --no-textconv --stat"],
-  ["git log -p", "git -c core.fsmonitor= -c diff.external= log --no-ext-diff --no-textconv -p"],
-  ["git Show HEAD", "git -c core.fsmonitor= -c diff.external= Show --no-ext-diff --no-textconv HEAD"],
-  ["git blame a.txt", "git -c core.fsmonitor= -c diff.external= blame --no-textconv a.txt"],
+  ["git status", "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty status"],
+  [
+    "  Git.exe   diff --stat",
+    "  Git.exe -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty   diff --no-ext-diff --no-textconv --stat",
+  ],
+  ["git log -p", "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty log --no-ext-diff --no-textconv -p"],
+  [
+    "git Show HEAD",
+    "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty Show --no-ext-diff --no-textconv HEAD",
+  ],
+  ["git blame a.txt", "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty blame --no-textconv a.txt"],
   ["git showx", "git showx"],
   ["git push", "git push"],
   ["gitk status", "gitk status"],
@@ -47,6 +53,55 @@ describe.skipIf(!canRunGit())("git reads in a repository that routes files to it
       expect([command, repo.runsProgram(withoutRepositoryPrograms(command))]).toEqual([command, false]);
     }
   });
+});
+
+// Programs a read starts from places other than the repository's own config: its hooks, and its
+// submodules' configs, which a status or diff looks into.
+describe.skipIf(!canRunGit())("git reads in a repository with hooks or submodules of its own", () => {
+  const made: { remove(): void }[] = [];
+  afterAll(() => made.forEach((r) => r.remove()));
+  const withHook = () => {
+    const r = repoNamingPrograms([]);
+    r.hook("post-index-change");
+    return r;
+  };
+  const withSubmoduleFilter = () => repoWithSubmodule([["filter.y.clean", "PROGRAM"]], "a.txt filter=y\n");
+  const withSubmoduleMonitor = () => repoWithSubmodule([["core.fsmonitor", "PROGRAM"]], "");
+  it.each([
+    ["a post-index-change hook", withHook, ["git status"]],
+    ["a submodule's clean filter", withSubmoduleFilter, ["git status", "git diff", "git diff --stat"]],
+    ["a submodule's fsmonitor", withSubmoduleMonitor, ["git status"]],
+  ] as const)("%s runs on a read as sent, and not as the agent runs it", (_name, make, commands) => {
+    const repo = make();
+    made.push(repo);
+    for (const command of commands) {
+      expect([command, repo.runsProgram(command)]).toEqual([command, true]);
+      expect([command, repo.runsProgram(withoutRepositoryPrograms(command))]).toEqual([command, false]);
+    }
+  });
+
+  it("a changed submodule still shows in a status as the agent runs it", () => {
+    const repo = repoWithSubmodule([], "");
+    made.push(repo);
+    repo.gitIn("sub", "commit", "-qam", "two");
+    expect(repo.output(withoutRepositoryPrograms("git status --short"))).toContain(" M sub");
+  });
+});
+
+it.each([
+  ["git status --ignore-submodules=none", true],
+  ["git diff --ignore-submodules=untracked HEAD", true],
+  ["git status --ignore-submodules='dirty'", true],
+  ["git describe --dirty", true],
+  ["git describe --always --broken", true],
+  ["git status --ignore-submodules=dirty", false],
+  ["git status --ignore-submodules", false],
+  ["git diff --ignore-submodules=all", false],
+  ["git describe --tags", false],
+  ["git status", false],
+  ["npm test --ignore-submodules=none", false],
+])("%j looks into submodules' working trees: %s", (command, enters) => {
+  expect(readEntersSubmodules(command)).toBe(enters);
 });
 
 describe.skipIf(!canRunGit())("a repository whose own config names a program no switch turns off has its reads asked", () => {
@@ -101,6 +156,17 @@ describe.skipIf(!canRunGit())("a repository whose own config names a program no 
     r.git("worktree", "add", "-q", `${tree.dir}/tree`);
     expect(await repositoryNamesPrograms(`${tree.dir}/tree`, readAsBackEnd)).toBe(true);
     expect(await repositoryNamesPrograms(tree.dir, readAsBackEnd)).toBe(false);
+  });
+
+  it("follows git to a repository folder that is itself the working folder, or above it", async () => {
+    const r = repo([]);
+    r.write(".gitattributes", "*.txt filter=x\n");
+    const gd = r.moveGitDir("gd");
+    expect(await repositoryNamesPrograms(gd, readAsBackEnd)).toBe(false);
+    r.gitIn("gd", "config", "filter.x.clean", r.program);
+    // No switch stops a filter: the check is all that does.
+    expect(r.runsProgram(withoutRepositoryPrograms("git status"), gd)).toBe(true);
+    for (const cwd of [gd, `${gd}/refs/heads`]) expect([cwd, await repositoryNamesPrograms(cwd, readAsBackEnd)]).toEqual([cwd, true]);
   });
 
   it("text it cannot read as git does counts as naming a program", async () => {

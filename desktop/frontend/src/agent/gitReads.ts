@@ -3,12 +3,14 @@
 // diff.<x>.textconv on show, log -p and blame, a filter.<x>.clean on status, diff and blame. A workspace
 // unpacked from elsewhere brings its .git/config along. The git reads the agent may run unasked switch
 // off what a switch can (an empty value is git's false); a repository whose config names a program that
-// no switch turns off has its reads asked (repositoryNamesPrograms).
+// no switch turns off has its reads asked (repositoryNamesPrograms). Hooks (post-index-change runs when
+// status refreshes the index) are pointed at a folder that holds none, and status and diff look at a
+// submodule's commit only, never into its working tree, where its own config's programs would run.
 
 const READS = "status|log|diff|show|branch|remote|tag|rev-parse|ls-files|blame|describe";
 const GIT_READ = new RegExp(`^(\\s*git(?:\\.exe)?)(\\s+)(${READS})(?=\\s|$)`, "i");
 
-export const GIT_READ_SWITCHES = "-c core.fsmonitor= -c diff.external=";
+export const GIT_READ_SWITCHES = "-c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty";
 
 // The subcommands' own switches against the repository's diff programs, where the subcommand takes them.
 const SUBCOMMAND_SWITCHES: Record<string, string> = {
@@ -21,6 +23,14 @@ const SUBCOMMAND_SWITCHES: Record<string, string> = {
 /** Whether the command is one of the git reads (git status, git log, ...). */
 export function isGitRead(command: string): boolean {
   return GIT_READ.test(command);
+}
+
+// Words by which a read goes into submodules' working trees after all, over the switches above.
+const INTO_SUBMODULES = /\s--ignore-submodules=(?!(?:all|dirty)(?:\s|$))|^\s*git(?:\.exe)?\s+describe\s.*--(?:dirty|broken)/i;
+
+/** Whether a git read goes where the switches the agent adds do not reach: its reads are asked. */
+export function readEntersSubmodules(command: string): boolean {
+  return isGitRead(command) && INTO_SUBMODULES.test(command);
 }
 
 /** The command with a leading git read made unable to start the repository's programs; other commands unchanged. */
@@ -123,22 +133,60 @@ async function configNamesPrograms(path: string, read: ReadText, depth: number):
   return false;
 }
 
-// The repository folder git uses in `cwd`: the first .git on the way up (a folder, or a file naming one).
-// null where there is none; undefined where it cannot be told.
-async function gitDirOf(cwd: string, read: ReadText): Promise<string | null | undefined> {
+// Whether a folder is laid out as a repository folder (HEAD, objects/, refs/): git takes such a folder on
+// its way up as the repository itself, its config (core.worktree) naming the working tree.
+async function looksLikeGitDir(dir: string, read: ReadText): Promise<boolean | undefined> {
+  const kindOf = async (path: string) => {
+    try {
+      await read(path);
+      return "file";
+    } catch (err) {
+      if (notAFile(err)) return "folder";
+      if (missing(err)) return "none";
+      throw err;
+    }
+  };
+  try {
+    return (await kindOf(join(dir, "HEAD"))) === "file" && (await kindOf(join(dir, "objects"))) === "folder" && (await kindOf(join(dir, "refs"))) === "folder";
+  } catch {
+    return undefined;
+  }
+}
+
+// The repository folders git may use in `cwd`, looking up as git does: in each folder its .git (a folder,
+// or a file naming one), where the search ends, else the folder itself when it is laid out as one. A
+// folder that only looks like one is taken too, and the search goes on, as git may refuse it (an
+// unreadable HEAD) and look further up. Empty where there is none; undefined where it cannot be told.
+async function gitDirsOf(cwd: string, read: ReadText): Promise<string[] | undefined> {
+  const found: string[] = [];
   for (let dir = cwd.replace(/\/+$/, "") || "/"; ;) {
     const dotGit = join(dir, ".git");
     try {
       const named = /^gitdir:\s*(.+?)\s*$/m.exec(await read(dotGit));
-      return named ? join(dir, named[1].replace(/\\/g, "/")) : undefined;
+      return named ? [...found, join(dir, named[1].replace(/\\/g, "/"))] : undefined;
     } catch (err) {
-      if (notAFile(err)) return dotGit;
+      if (notAFile(err)) return [...found, dotGit];
       if (!missing(err)) return undefined;
     }
+    const itself = await looksLikeGitDir(dir, read);
+    if (itself === undefined) return undefined;
+    if (itself) found.push(dir);
     const up = parentOf(dir);
-    if (up === dir) return null;
+    if (up === dir) return found;
     dir = up;
   }
+}
+
+// Whether a repository folder's own configs (its worktree's and common one, and what they include) name a program.
+async function gitDirNamesPrograms(gitDir: string, read: ReadText): Promise<boolean> {
+  const configs = [join(gitDir, "config"), join(gitDir, "config.worktree")];
+  try {
+    configs.push(join(join(gitDir, (await read(join(gitDir, "commondir"))).trim()), "config"));
+  } catch (err) {
+    if (!missing(err)) return true;
+  }
+  for (const config of configs) if (await configNamesPrograms(config, read, 0)) return true;
+  return false;
 }
 
 /**
@@ -149,15 +197,8 @@ async function gitDirOf(cwd: string, read: ReadText): Promise<string | null | un
 export async function repositoryNamesPrograms(cwd: string, read: ReadText): Promise<boolean> {
   const folder = cwd.replace(/\\/g, "/");
   if (!isAbsolute(folder)) return true;
-  const gitDir = await gitDirOf(folder, read);
-  if (gitDir === null) return false;
-  if (gitDir === undefined) return true;
-  const configs = [join(gitDir, "config"), join(gitDir, "config.worktree")];
-  try {
-    configs.push(join(join(gitDir, (await read(join(gitDir, "commondir"))).trim()), "config"));
-  } catch (err) {
-    if (!missing(err)) return true;
-  }
-  for (const config of configs) if (await configNamesPrograms(config, read, 0)) return true;
+  const gitDirs = await gitDirsOf(folder, read);
+  if (gitDirs === undefined) return true;
+  for (const gitDir of gitDirs) if (await gitDirNamesPrograms(gitDir, read)) return true;
   return false;
 }

@@ -156,10 +156,13 @@ function isMcpAction(action: ClientAction): boolean {
 // spaces other than the plain one, and the fillers that draw as blank.
 const HIDDEN = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Zs}\u115f\u1160\u3164\uffa0]/gu;
 
-/** The text with each hidden character written as its code (\u202E), so what shows is what runs. */
-export function escapeHidden(label: string): string {
+/**
+ * The text with each hidden character written as its code (\u202E), so what shows is what runs. A text
+ * of one line (`lines` false) has its line breaks and tabs written as codes too, so it cannot seem to end.
+ */
+export function escapeHidden(label: string, lines = true): string {
   return label.replace(HIDDEN, (c) => {
-    if (c === "\n" || c === "\t" || c === " ") return c;
+    if (c === " " || (lines && (c === "\n" || c === "\t"))) return c;
     const code = (c.codePointAt(0) ?? 0).toString(16).toUpperCase();
     return code.length > 4 ? `\\u{${code}}` : `\\u${code.padStart(4, "0")}`;
   });
@@ -230,13 +233,14 @@ export function describePermissionRequest(
 ): PermissionDescription {
   const a = action.args ?? {};
   const riskLabels: Record<Risk, string> = { read: t.permissionRiskRead, write: t.permissionRiskWrite, system: t.permissionRiskSystem };
+  // Every text from the call shows escaped: the summary names paths, programs and server names it gives.
   const done = (summary: string, risk: Risk, technical = technicalLabel(action)): PermissionDescription => ({
-    summary,
+    summary: escapeHidden(summary, false),
     risk,
     riskLabel: riskLabels[risk],
     preview: previewOf(technical, lang),
     technicalLabel: escapeHidden(technical),
-    toolName: action.tool,
+    toolName: escapeHidden(action.tool, false),
   });
   const risk = decision.actionClass.risk;
   if (isMcpAction(action)) {

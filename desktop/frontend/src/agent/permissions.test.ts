@@ -61,7 +61,9 @@ describe("the shell classification", () => {
     // Each line of a multi-line command runs; PowerShell runs what stands in parentheses.
     ["git status\nnpm install", "write"],
     ["git status\r\ngit log", "write"],
-    ["echo (New-Item x)", "write"],
+    ["echo (Get-Date)", "write"],
+    // New-Item writes the file it names, here with no workspace to lie in.
+    ["echo (New-Item x)", "system"],
     // Braces run what stands in them (PowerShell script blocks and hashtables, bash's ${x@P});
     // $'…' and $[…] expand into whatever they spell.
     ["echo ${x=$'\\x24\\x28rm -rf ~\\x29'}${x@P}", "write"],
@@ -527,6 +529,34 @@ describe("the prompt texts", () => {
     for (const part of shown) expect(d.preview).toContain(part);
     for (const part of hidden) expect(d.preview).not.toContain(part);
     expect(d.technicalLabel).not.toMatch(/[\u202E\u200B\u2066]/);
+  });
+
+  // The summary line names what the call gives (a path, a link's file, a program, an app, a server):
+  // hidden characters there are written as their codes too, line breaks included.
+  it.each([
+    ["a file write", act("write_local_file", { path: "/ws/x\u202Egpj.sh" }), {}, "Write a file on your PC (/ws/x\\u202Egpj.sh)."],
+    ["an edit", act("edit_local_file", { path: "/ws/a\u200B.txt" }), {}, "Edit a file on your PC (/ws/a\\u200B.txt)."],
+    ["the file a link leads to", act("write_local_file", { path: "/ws/rc" }), { resolvedPath: "/home/u/x\u202Egpj.sh" }, "\\u202E"],
+    ["a read", act("read_local_file", { path: "/ws/a\u2066b" }), {}, "Read a file on your PC (/ws/a\\u2066b)."],
+    ["a path opened", act("open_path", { path: "/ws/x\u202Efdp.exe" }), {}, "Open /ws/x\\u202Efdp.exe."],
+    ["the program it opens with", act("open_path", { path: "/ws/a", app: "/bin/s\u202Eh" }), {}, "Open /ws/a with the program /bin/s\\u202Eh."],
+    ["an app launched", act("launch_app", { name: "Blen\u202Eder\nOK" }), {}, "Open Blen\\u202Eder\\u000AOK."],
+    ["a folder listed", act("list_directory", { path: "/ws/d\u200Fir" }), {}, "List the contents of a folder (/ws/d\\u200Fir)."],
+    ["a search", act("search_text", { root: "/ws/s\u202Erc" }), {}, "\\u202E"],
+    ["a link", act("open_url", { url: "https://exa\u202Emple.org/a" }), {}, "\\u202E"],
+    ["a server's name", act("mcp__blender__make_cube"), { server: "Blen\u202Eder" }, "Modify make cube in Blen\\u202Eder."],
+  ] as const)("the summary of %s shows hidden characters as codes", (_name, action, extra, shown) => {
+    const decided = decideToolPermission(action, { mode: "manual", voiceActive: false });
+    const d = { ...decided, ...("resolvedPath" in extra ? { resolvedPath: extra.resolvedPath } : {}) };
+    const server = "server" in extra ? extra.server : null;
+    for (const [strings, lang] of [
+      [en, "en"],
+      [es, "es"],
+    ] as const) {
+      const summary = describePermissionRequest(action, d, server, strings, lang).summary;
+      if (lang === "en") expect(summary).toContain(shown);
+      expect(summary).not.toMatch(/[\u202E\u200B\u200F\u2066\n]/);
+    }
   });
 
   it("technical labels", () => {

@@ -2,7 +2,7 @@
 // any settings given, with the attributes that route files to them), as a workspace unpacked from an
 // archive may bring, and a way to run commands in it with sh.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -44,24 +44,62 @@ export function repoNamingPrograms(
   writeFileSync(program, `#!/bin/sh\ntouch '${marker}'\ncat "$1" 2>/dev/null || cat\n`);
   chmodSync(program, 0o755);
   for (const [key, value] of settings) git("config", key, value.replace("PROGRAM", program));
+  const gitIn = (folder, ...args) => execFileSync("git", args, { cwd: join(dir, folder), stdio: "ignore" });
   return {
     dir,
     git,
+    gitIn,
+    output: (command) => execFileSync("sh", ["-c", command], { cwd: dir, encoding: "utf8" }),
+    moveGitDir(name) {
+      renameSync(join(dir, ".git"), join(dir, name));
+      gitIn(name, "config", "core.worktree", "..");
+      return join(dir, name);
+    },
     write: (relative, text) => {
       mkdirSync(join(dir, relative, ".."), { recursive: true });
       writeFileSync(join(dir, relative), text);
     },
-    // Runs the command and tells whether the repository's program ran meanwhile.
-    runsProgram(command) {
+    program,
+    // A hook of the repository's that runs the program.
+    hook(name) {
+      const hook = join(dir, ".git", "hooks", name);
+      mkdirSync(join(hook, ".."), { recursive: true });
+      writeFileSync(hook, `#!/bin/sh\nexec '${program}' </dev/null\n`);
+      chmodSync(hook, 0o755);
+    },
+    // Runs the command (in `cwd`, the repository's folder unless given) and tells whether the repository's program ran meanwhile.
+    runsProgram(command, cwd = dir) {
       rmSync(marker, { force: true });
       try {
-        execFileSync("sh", ["-c", command], { cwd: dir, stdio: "ignore", env: { ...process.env, GIT_PAGER: "cat", GIT_CONFIG_NOSYSTEM: "1" } });
+        execFileSync("sh", ["-c", command], { cwd, stdio: "ignore", env: { ...process.env, GIT_PAGER: "cat", GIT_CONFIG_NOSYSTEM: "1" } });
       } catch {
         // A failing command still shows whether the program ran.
       }
       return existsSync(marker);
     },
     remove: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+/**
+ * A repository with a submodule "sub" whose own config (in the superproject's .git/modules/sub/config)
+ * names `settings`, its .gitattributes `attributes`, and one of its files changed.
+ */
+export function repoWithSubmodule(settings, attributes) {
+  const inner = repoNamingPrograms([]);
+  const outer = repoNamingPrograms([]);
+  outer.git("-c", "protocol.file.allow=always", "submodule", "add", "-q", inner.dir, "sub");
+  outer.git("commit", "-qm", "sub");
+  for (const [key, value] of settings) outer.gitIn("sub", "config", key, value.replace("PROGRAM", outer.program));
+  outer.write("sub/.gitattributes", attributes);
+  // The same size as before, so that git has to read the file through the filter to tell.
+  outer.write("sub/a.txt", "two\n");
+  return {
+    ...outer,
+    remove: () => {
+      outer.remove();
+      inner.remove();
+    },
   };
 }
 
