@@ -381,16 +381,25 @@ TEST(CommandShapes, TasksAnswerInCompletionOrderAndBlockingJobsRunWhileWorkersAr
                       return Outcome::ok("slow");
                     });
   }
-  // A blocking job still runs to its end; its answer needs a worker only at the very end.
+  // A blocking job still runs to its end and is answered from its own thread, needing no worker.
   std::promise<void> job_ran;
   auto job_done = job_ran.get_future();
   auto bridge_reply = std::make_shared<RecordingResponder>();
   bridge::TaskRuntime::instance().spawn_blocking(
       [&job_ran] { job_ran.set_value(); }, [bridge_reply](bool joined) { bridge_reply->resolve(joined); });
   EXPECT_EQ(job_done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_EQ(bridge_reply->answers(), 0) << "the answer needs a free worker";
+  auto joined = bridge_reply->wait(std::chrono::seconds(5));
+  EXPECT_TRUE(joined && joined->value == true) << "a blocking job's answer waited for a worker";
+  // So is a blocking command: its arguments read, its job run and its answer given with every worker held.
+  auto command_reply = std::make_shared<RecordingResponder>();
+  bridge::as_blocking_task(bridge::Call{app, {"x", "main", Json{{"path", "/call"}}}, command_reply},
+                           "setup_failed", [](bridge::ArgReader& args) {
+                             std::string path = args.text("path");
+                             return std::function<Outcome()>([path] { return Outcome::ok(path); });
+                           });
+  auto command_answer = command_reply->wait(std::chrono::seconds(5));
+  EXPECT_TRUE(command_answer && command_answer->value == "/call") << "a blocking command waited for a worker";
   release.set_value();
-  EXPECT_TRUE(bridge_reply->wait()->value.get<bool>());
   for (auto& r : held) EXPECT_EQ(r->wait()->value, "slow");
 
   // Two tasks started back to back: the quick second one answers first.

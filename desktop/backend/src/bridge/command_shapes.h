@@ -91,35 +91,40 @@ inline std::string current_failure() {
   }
 }
 
-// Task whose work runs on the blocking pool; `read` takes the arguments on the worker thread and returns
-// the job, `failed_join` is the text for a job that ended abnormally (its code: kJobFailed).
+// Task whose work runs on the blocking pool: its arguments are read, the job run and the call answered on
+// one blocking thread, never on the window thread and without waiting for a worker. `read` takes the
+// arguments and returns the job, `failed_join` is the text for a job that ended abnormally (its code:
+// kJobFailed).
 template <typename Read>
 void as_blocking_task(Call&& call, JoinFailure failed_join, Read read) {
-  TaskRuntime::instance().spawn([call = std::move(call), failed_join, read]() mutable {
-    ArgReader args(call.inv.command, call.inv.args);
-    std::function<Outcome()> job;
-    try {
-      job = read(args);
-    } catch (...) {
-      return answer(call, fail(failed_join.answer(current_failure()), kJobFailed));
-    }
-    if (args.failed()) return call.reply->reject(args.error());
-    auto result = std::make_shared<Outcome>(fail(failed_join.answer("the job did not run"), kJobFailed));
-    auto failure = std::make_shared<std::string>("the job did not run");
-    TaskRuntime::instance().spawn_blocking(
-        [job, result, failure] {
-          try {
-            *result = job();
-          } catch (...) {
-            *failure = current_failure();
-            throw;  // the runtime still sees the job end abnormally
-          }
-        },
-        [call = std::move(call), result, failure, failed_join](bool joined) {
-          if (!joined) *result = fail(failed_join.answer(*failure), kJobFailed);
-          answer(call, *result);
-        });
-  });
+  auto shared = std::make_shared<Call>(std::move(call));
+  auto result = std::make_shared<Outcome>(fail(failed_join.answer("the job did not run"), kJobFailed));
+  auto failure = std::make_shared<std::string>("the job did not run");
+  TaskRuntime::instance().spawn_blocking(
+      [shared, failed_join, read, result, failure] {
+        ArgReader args(shared->inv.command, shared->inv.args);
+        std::function<Outcome()> job;
+        try {
+          job = read(args);
+        } catch (...) {
+          *result = fail(failed_join.answer(current_failure()), kJobFailed);
+          return;
+        }
+        if (args.failed()) {
+          *result = fail(args.error());
+          return;
+        }
+        try {
+          *result = job();
+        } catch (...) {
+          *failure = current_failure();
+          throw;  // the runtime still sees the job end abnormally
+        }
+      },
+      [shared, result, failure, failed_join](bool joined) {
+        if (!joined) *result = fail(failed_join.answer(*failure), kJobFailed);
+        answer(*shared, *result);
+      });
 }
 
 }  // namespace corvantis::bridge

@@ -18,14 +18,14 @@ class AsioRuntime : public TaskRuntime {
   void spawn(std::function<void()> task) override { boost::asio::post(workers_, std::move(task)); }
 
   void spawn_blocking(std::function<void()> job, std::function<void(bool)> done) override {
-    boost::asio::post(blocking_, [this, job = std::move(job), done = std::move(done)]() mutable {
+    boost::asio::post(blocking_, [job = std::move(job), done = std::move(done)]() mutable {
       bool joined = true;
       try {
         job();
       } catch (...) {
         joined = false;
       }
-      boost::asio::post(workers_, [done = std::move(done), joined] { done(joined); });
+      done(joined);
     });
   }
 

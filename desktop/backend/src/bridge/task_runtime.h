@@ -12,8 +12,9 @@ class TaskRuntime {
   static TaskRuntime& instance();
   // Runs the task on a worker thread; nobody keeps its handle.
   virtual void spawn(std::function<void()> task) = 0;
-  // Runs the job on a blocking thread; `done` then runs on a worker thread with true when the job ended
-  // normally, false when it ended abnormally (a failure escaped it).
+  // Runs the job on a blocking thread; `done` then runs on that same thread with true when the job ended
+  // normally, false when it ended abnormally (a failure escaped it). Not handed to a worker: an answer is
+  // a short step, and each hand-over between threads is a wake-up the caller waits for.
   virtual void spawn_blocking(std::function<void()> job, std::function<void(bool joined)> done) = 0;
 
  protected:
