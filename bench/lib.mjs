@@ -5,8 +5,10 @@ import path from "node:path";
 import { freePort, sleep, ROOT, PROGRAM } from "../desktop/frontend/e2e/desktop-driver.mjs";
 
 export { sleep, ROOT, PROGRAM };
-export const BARE = path.join(ROOT, "build/default/bench/bare-webview");
-export const DIST = path.join(ROOT, "desktop/frontend/dist");
+// A build made beside the default one (CORVANTIS_E2E_PROGRAM names its program) names its bare window
+// and the page it embeds here too, so that both windows of a benchmark show the same page.
+export const BARE = process.env.CORVANTIS_BENCH_BARE || path.join(ROOT, "build/default/bench/bare-webview");
+export const DIST = process.env.CORVANTIS_BENCH_DIST || path.join(ROOT, "desktop/frontend/dist");
 
 // How long one WebDriver request may take: a script gets the benchmark's own script limit and a little
 // more; anything else is quick unless the port reached is not the driver's.

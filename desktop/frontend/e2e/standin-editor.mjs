@@ -7,7 +7,8 @@ import path from "node:path";
 import { ROOT } from "./desktop-driver.mjs";
 import { stopChild } from "../../../engine-standin/e2e/teardown.mjs";
 
-export const EDITOR = path.join(ROOT, "build/default/engine-standin/corvantis-editor-host");
+// CORVANTIS_E2E_EDITOR runs against the editor host of another build (as CORVANTIS_E2E_PROGRAM does).
+export const EDITOR = process.env.CORVANTIS_E2E_EDITOR || path.join(ROOT, "build/default/engine-standin/corvantis-editor-host");
 export const SAMPLE_PROJECT = path.join(ROOT, "engine-standin/SampleProject");
 
 /** Starts the editor; with `project`, on a copy of that project folder, so that nothing in the tree changes. */
