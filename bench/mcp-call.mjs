@@ -24,8 +24,11 @@ import {
 } from "../desktop/frontend/e2e/standin-editor.mjs";
 import { startHost } from "../desktop/resources/mcp-host/test/support.mjs";
 
-const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(5, 1));
-const CALLS = Number(process.env.BENCH_CALLS ?? benchSize(200, 20));
+// Many short rounds, the page's and the direct ones alternating and in turn first, the goal judged on the
+// median of the rounds' own ratios: on a shared machine the load moves between rounds far more than
+// within one.
+const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
+const CALLS = Number(process.env.BENCH_CALLS ?? benchSize(60, 20));
 const GOAL = 1.5;
 const FRONTEND = path.join(ROOT, "desktop/frontend");
 const SRC = path.join(FRONTEND, "src/mcp");
@@ -109,7 +112,7 @@ try {
   }
   const viaPage = [];
   const viaHost = [];
-  for (let r = 0; r < RUNS; r++) {
+  const throughPage = async () => {
     // The program's host starts beside the window; its first answers may still be "unreachable".
     let got;
     for (let i = 0; i < 100; i++) {
@@ -118,22 +121,34 @@ try {
       await sleep(100);
     }
     if (got.failed) throw new Error(got.failed);
-    viaPage.push(got.perCall);
-    viaHost.push(await direct(host, CALLS));
+    return got.perCall;
+  };
+  for (let r = 0; r < RUNS; r++) {
+    if (r % 2 === 0) {
+      viaPage.push(await throughPage());
+      viaHost.push(await direct(host, CALLS));
+    } else {
+      viaHost.push(await direct(host, CALLS));
+      viaPage.push(await throughPage());
+    }
   }
   const p = median(viaPage);
   const d = median(viaHost);
+  const ratios = viaPage.map((x, i) => x / viaHost[i]);
+  const ratio = median(ratios);
   console.log(
-    `ping_editor, ${CALLS} sequential calls, median of ${RUNS} alternating runs`,
+    `ping_editor, ${CALLS} sequential calls a round, ${RUNS} rounds alternating (load ${os.loadavg()[0].toFixed(1)})`,
   );
   console.log(
-    `  callMcpTool in the program's window   ${p.toFixed(3)} ms per call`,
+    `  callMcpTool in the program's window   ${p.toFixed(3)} ms per call (median)`,
   );
   console.log(
-    `  direct /call to a second MCP host     ${d.toFixed(3)} ms per call`,
+    `  direct /call to a second MCP host     ${d.toFixed(3)} ms per call (median)`,
   );
-  console.log(`  ratio page/direct: ${(p / d).toFixed(2)} (goal <= ${GOAL})`);
-  if (p / d > GOAL && !SMOKE) process.exitCode = 1;
+  console.log(
+    `  ratio page/direct: ${ratio.toFixed(2)} (median of the rounds' ratios, ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}; goal <= ${GOAL})`,
+  );
+  if (ratio > GOAL && !SMOKE) process.exitCode = 1;
 } finally {
   await page?.close();
   await host?.stop();
