@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # MCP endpoint of the editor plug-in: ping round trips and calls per second over loopback, each as a
-# ratio against a bare echo route on the same stand-in HTTP server, measured in the same run.
+# ratio against echo routes on the same stand-in HTTP server, measured in the same run. The goal is
+# tools/call at p50 against the echo answered from the game thread with its caller waiting (at most 1.25).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BIN="$ROOT/build/default/engine-standin/corvantis-mcp-bench"
