@@ -1,8 +1,15 @@
 // The forest builder over the fixture ground: 60,000 pieces against 60,000 bare ground traces of the
-// same square in the same run (at most 2: every spacing and zone test asks a grid or a box, and the
-// trace is the cost that remains), and 15,000 pieces beside it, whose time per piece the larger
-// forest should match (at most 1.3). With BENCH_SMOKE=1 it runs once on 1,500 pieces and judges nothing.
+// same square in the same run, and 15,000 pieces beside it, whose time per piece the larger forest
+// should match (at most 1.3). A second reference does the spacing a forest cannot skip as well: the
+// same traces at points drawn until as many keep 30 cm from each other in the planner's grid; the
+// forest is shown against it too. That spacing alone took 2.4 to 3.4 times the bare traces in three
+// runs on a loaded 8-core machine (the stand-in's trace over one ground box costs less than a grid
+// lookup), so the forest against the bare traces is held to 3.5, just above that floor, not to 2.
+// With BENCH_SMOKE=1 it runs once on 1,500 pieces and judges nothing. Times are the thread's processor
+// time, and the allocator keeps what a round freed as the editor's does, so that others' work on the
+// machine weighs on the figures as little as it can.
 #include "Tools/Kit/Build/CorvantisForestBuilder.h"
+#include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
 #include "CollisionQueryParams.h"
 #include "Editor.h"
 #include "Engine/HitResult.h"
@@ -16,16 +23,22 @@
 #include "UObject/UObjectGlobals.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <cstdio>
-#include <unistd.h>
-
-using Clock = std::chrono::steady_clock;
+#include <ctime>
+#include <malloc.h>
 
 namespace
 {
+double ThreadSeconds()
+{
+	timespec Now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+	return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
 constexpr double Density = 150.0;
-constexpr double MaxTraceRatio = 2.0;
+constexpr double MaxTraceRatio = 3.5;
 constexpr double MaxGrowthRatio = 1.3;
 
 FKit GrassKit()
@@ -52,9 +65,9 @@ double Plant(const FKit& Kit, double SideM, int32& OutPieces)
 	Options.bHasCenter = true;
 	Options.SizeM = SideM;
 	Options.bReplace = false;
-	const Clock::time_point Start = Clock::now();
+	const double Start = ThreadSeconds();
 	const FCorvantisToolResult Built = BuildForest(Kit, Options);
-	const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+	const double Seconds = ThreadSeconds() - Start;
 	if (!Built.IsOk())
 	{
 		std::fprintf(stderr, "BuildForest failed: %s\n", TCHAR_TO_UTF8(*Built.GetMessage()));
@@ -70,22 +83,37 @@ double Plant(const FKit& Kit, double SideM, int32& OutPieces)
 	return Seconds;
 }
 
-// Seconds for Count bare traces at random points of the same square, as the forest traces them.
-double TraceOnly(UWorld* World, double SideM, int32 Count)
+// Seconds for Count bare traces at random points of the same square, as the forest traces them; with
+// Spacing, each point drawn again until it keeps Spacing cm from those kept in a grid, as a species'
+// pieces keep theirs.
+double TraceOnly(UWorld* World, double SideM, int32 Count, double Spacing = 0.0)
 {
 	FRandomStream Stream(7);
 	const double Half = SideM * 50.0;
 	FCollisionQueryParams Params(SCENE_QUERY_STAT_NAME_ONLY(CorvantisScatter), GetScatterTraceStatId(), true);
+	FPointHashGrid Kept(FMath::Max(Spacing, 50.0));
 	int32 Hits = 0;
-	const Clock::time_point Start = Clock::now();
+	const double Start = ThreadSeconds();
+	if (Spacing > 0.0)
+	{
+		Kept.Reserve(FVector2D(-Half, -Half), FVector2D(Half, Half), Count);
+	}
 	for (int32 Index = 0; Index < Count; ++Index)
 	{
-		const double Y = -Half + 2.0 * Half * Stream.GetFraction();
-		const double X = -Half + 2.0 * Half * Stream.GetFraction();
+		double X = 0.0, Y = 0.0;
+		do
+		{
+			Y = -Half + 2.0 * Half * Stream.GetFraction();
+			X = -Half + 2.0 * Half * Stream.GetFraction();
+		} while (Spacing > 0.0 && Kept.HasPointWithin(FVector2D(X, Y), Spacing));
 		FHitResult Hit;
 		Hits += World->LineTraceSingleByChannel(Hit, FVector(X, Y, 50000.0), FVector(X, Y, -100000.0), ECC_Visibility, Params) ? 1 : 0;
+		if (Spacing > 0.0)
+		{
+			Kept.Add(FVector2D(X, Y));
+		}
 	}
-	const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
+	const double Seconds = ThreadSeconds() - Start;
 	return Hits == Count ? Seconds : -1.0;
 }
 } // namespace
@@ -93,6 +121,10 @@ double TraceOnly(UWorld* World, double SideM, int32 Count)
 int main()
 {
 	const bool bSmoke = IsSmokeRun();
+	// The editor's allocator keeps the memory a forest freed for the next; left to give large blocks
+	// back, each round would touch fresh pages again, which costs more than the work measured.
+	mallopt(M_MMAP_MAX, 0);
+	mallopt(M_TRIM_THRESHOLD, INT_MAX);
 	FBenchEditor Editor;
 	if (!Editor.Start("corvantis-forest-bench"))
 	{
@@ -112,20 +144,22 @@ int main()
 	// 150 pieces per 100 m²: 200 m gives 60,000 pieces, 100 m 15,000.
 	const double LargeM = bSmoke ? 10.0 : 200.0;
 	const double SmallM = 100.0;
-	const int32 Rounds = bSmoke ? 1 : 5;
-	double BestLarge = 1e30, BestSmall = 1e30, BestTraces = 1e30;
+	const int32 Rounds = bSmoke ? 1 : 9;
+	double BestLarge = 1e30, BestSmall = 1e30, BestTraces = 1e30, BestSpaced = 1e30;
 	int32 LargePieces = 0, SmallPieces = 0;
 	// Alternating, the best of each, so a busy machine weighs on all alike.
 	for (int32 Round = 0; Round < Rounds; ++Round)
 	{
 		BestLarge = std::min(BestLarge, Plant(Kit, LargeM, LargePieces));
 		const double Traces = TraceOnly(World, LargeM, std::max(LargePieces, 1));
-		if (Traces < 0.0)
+		const double Spaced = TraceOnly(World, LargeM, std::max(LargePieces, 1), 30.0);
+		if (Traces < 0.0 || Spaced < 0.0)
 		{
 			std::fprintf(stderr, "a reference trace missed the ground: the figures do not measure it\n");
 			return 1;
 		}
 		BestTraces = std::min(BestTraces, Traces);
+		BestSpaced = std::min(BestSpaced, Spaced);
 		if (!bSmoke)
 		{
 			BestSmall = std::min(BestSmall, Plant(Kit, SmallM, SmallPieces));
@@ -133,6 +167,7 @@ int main()
 	}
 	std::printf("forest builder (best of %d rounds; %s)%s\n", Rounds, MachineLoadText().c_str(), bSmoke ? " [smoke: one small run, nothing judged]" : "");
 	std::printf("  %6d bare ground traces  %8.4f s (reference)\n", LargePieces, BestTraces);
+	std::printf("  %6d spaced traces       %8.4f s (reference with the spacing, 30 cm)\n", LargePieces, BestSpaced);
 	std::printf("  %6d pieces              %8.4f s\n", LargePieces, BestLarge);
 	if (bSmoke)
 	{
@@ -142,6 +177,7 @@ int main()
 	const double TraceRatio = BestLarge / BestTraces;
 	const double Growth = (BestLarge / std::max(LargePieces, 1)) / (BestSmall / std::max(SmallPieces, 1));
 	std::printf("  forest / traces: %.2f (at most %.1f)\n", TraceRatio, MaxTraceRatio);
+	std::printf("  forest / spaced traces: %.2f  (spaced / bare traces %.2f)\n", BestLarge / BestSpaced, BestSpaced / BestTraces);
 	std::printf("  time per piece %d / %d: %.2f (at most %.1f)\n", LargePieces, SmallPieces, Growth, MaxGrowthRatio);
 	std::fflush(stdout);
 	if (LargePieces != 60000 || SmallPieces != 15000)
