@@ -4,7 +4,11 @@
 // larger city's time per instance at most 1.3 times the smaller's. With BENCH_SMOKE=1 it dresses
 // cities of about 300 and 3,000 instances once and judges nothing. Times are the thread's processor
 // time, so that a busy machine's preemptions do not weigh on the longer runs more than on the short.
+// A second reference does part of the work the placement rules cannot skip as well: the reading, then
+// each facade piece's storey tier from a grid of the facade pieces, as the pass finds it; the pass is
+// shown against it too.
 #include "Tools/City/CorvantisCityDressPass.h"
+#include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
 #include "BenchEditor.h"
 #include "BenchSize.h"
 #include "Components/InstancedStaticMeshComponent.h"
@@ -114,10 +118,45 @@ void GenerateCity(AActor* City, int32 Instances)
 struct FTimes
 {
 	double Gather = 1e30;
+	double Tiers = 1e30;
 	double Pass = 1e30;
 	int32 Instances = 0;
 	int32 Placed = 0;
 };
+
+// The instances read, then the storey tier of each facade piece among the others; the tiers summed, so
+// that the work is not left out.
+int64 ReadWithStoreyTiers(UWorld* World, AActor* City, UActorComponent* Component, const FKit& Kit)
+{
+	FPcgInstances Read;
+	GatherPcgInstances(World, City, Component, Read);
+	TArray<uint8> IsFacade;
+	for (const FString& Path : Read.MeshPaths)
+	{
+		IsFacade.Add(Path.Equals(KitPath(TEXT("SM_Wall")), ESearchCase::CaseSensitive) ? 1 : 0);
+	}
+	TArray<FVector> Facades;
+	Facades.Reserve(Read.Instances.Num());
+	for (const FPcgInstance& Instance : Read.Instances)
+	{
+		if (IsFacade[Instance.Mesh])
+		{
+			Facades.Add(Instance.Transform.GetTranslation());
+		}
+	}
+	FPlacedPointGrid Placed(Kit.GetStoreyCm());
+	Placed.Reserve(Facades.Num());
+	for (const FVector& Point : Facades)
+	{
+		Placed.Add(Point);
+	}
+	int64 Tiers = 0;
+	for (const FVector& Point : Facades)
+	{
+		Tiers += Placed.GetStoreyTier(Point);
+	}
+	return Tiers;
+}
 
 void TimeCity(UWorld* World, AActor* City, UActorComponent* Component, const FKit& Kit, FTimes& Times)
 {
@@ -126,6 +165,13 @@ void TimeCity(UWorld* World, AActor* City, UActorComponent* Component, const FKi
 	GatherPcgInstances(World, City, Component, Read);
 	Times.Gather = std::min(Times.Gather, ThreadSeconds() - Start);
 	Times.Instances = Read.Instances.Num();
+	Start = ThreadSeconds();
+	const int64 Tiers = ReadWithStoreyTiers(World, City, Component, Kit);
+	Times.Tiers = std::min(Times.Tiers, ThreadSeconds() - Start);
+	if (Tiers <= 0)
+	{
+		std::fprintf(stderr, "no facade piece had a storey above or below it: the tiers reference measures nothing\n");
+	}
 	// The previous round's dress goes outside the timing.
 	RemoveCityDress(City);
 	Start = ThreadSeconds();
@@ -211,6 +257,11 @@ int main()
 			Times->Placed,
 			Ratio,
 			MaxPassRatio);
+		std::printf("  %7d instances  read with storey tiers %8.4f s (reference with the tiers)  pass / it %.2f  (it / gather %.2f)\n",
+			Times->Instances,
+			Times->Tiers,
+			Times->Pass / Times->Tiers,
+			Times->Tiers / Times->Gather);
 		bPassed &= Ratio <= MaxPassRatio;
 	}
 	const double Growth = (LargeTimes.Pass / FMath::Max(1, LargeTimes.Instances)) / (SmallTimes.Pass / FMath::Max(1, SmallTimes.Instances));
