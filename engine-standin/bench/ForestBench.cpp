@@ -2,9 +2,11 @@
 // same square in the same run, and 15,000 pieces beside it, whose time per piece the larger forest
 // should match (at most 1.3). A second reference does the spacing a forest cannot skip as well: the
 // same traces at points drawn until as many keep 30 cm from each other in the planner's grid; the
-// forest is shown against it too. That spacing alone took 2.4 to 3.4 times the bare traces in three
-// runs on a loaded 8-core machine (the stand-in's trace over one ground box costs less than a grid
-// lookup), so the forest against the bare traces is held to 3.5, just above that floor, not to 2.
+// forest is shown against it too. That spacing alone took 1.97 to 3.40 times the bare traces in seven
+// runs on an 8-core machine with others' work beside it (2.1 in most; the stand-in's trace over one
+// ground box costs less than a lookup in the spacing grid, and the more the machine is loaded the
+// more those lookups miss the cache), so the forest against the bare traces is held to 3.5, just
+// above that floor, not to 2.
 // With BENCH_SMOKE=1 it runs once on 1,500 pieces and judges nothing. Times are the thread's processor
 // time, and the allocator keeps what a round freed as the editor's does, so that others' work on the
 // machine weighs on the figures as little as it can.
