@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The forest builder: 60,000 pieces against as many bare ground traces in the same run (at most 3.5,
+# The forest builder: 60,000 pieces against as many bare ground traces in the same run (at most 2.5,
 # just above what the spacing alone costs against them; see ForestBench.cpp), shown against spaced
 # traces too, and its time per piece against a 15,000-piece forest (at most 1.3). BENCH_SMOKE=1 runs
 # once, small, and judges no figures.

@@ -5,8 +5,8 @@
 // forest is shown against it too. That spacing alone took 1.97 to 3.40 times the bare traces in seven
 // runs on an 8-core machine with others' work beside it (2.1 in most; the stand-in's trace over one
 // ground box costs less than a lookup in the spacing grid, and the more the machine is loaded the
-// more those lookups miss the cache), so the forest against the bare traces is held to 3.5, just
-// above that floor, not to 2.
+// more those lookups miss the cache), so the forest against the bare traces is held to 2.5, just
+// above that floor as most runs measure it, not to 2.
 // With BENCH_SMOKE=1 it runs once on 1,500 pieces and judges nothing. Times are the thread's processor
 // time, and the allocator keeps what a round freed as the editor's does, so that others' work on the
 // machine weighs on the figures as little as it can.
@@ -40,7 +40,7 @@ double ThreadSeconds()
 }
 
 constexpr double Density = 150.0;
-constexpr double MaxTraceRatio = 3.5;
+constexpr double MaxTraceRatio = 2.5;
 constexpr double MaxGrowthRatio = 1.3;
 
 FKit GrassKit()
