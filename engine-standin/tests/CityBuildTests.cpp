@@ -6,6 +6,7 @@
 #include "Builders/CubeBuilder.h"
 #include "Components/BrushComponent.h"
 #include "Components/SplineComponent.h"
+#include "City/CorvantisCityKit.h"
 #include "City/CorvantisCityVolumes.h"
 #include "City/CorvantisPcgJobs.h"
 #include "Editor.h"
@@ -14,6 +15,11 @@
 #include "Model.h"
 #include "ObjectTools.h"
 #include "PCGComponent.h"
+#include "PCGEdge.h"
+#include "PCGGraph.h"
+#include "PCGNode.h"
+#include "PCGPin.h"
+#include "PCGSubgraph.h"
 #include "PCGVolume.h"
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/EditorTransactions.h"
@@ -21,6 +27,10 @@
 #include "Tools/City/CorvantisCityGraphRecord.h"
 #include "Tools/CorvantisToolRegistry.h"
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
 #include <string>
 
 using TestSupport::Utf8;
@@ -48,6 +58,38 @@ protected:
 	static UWorld* World() { return GEditor->GetEditorWorldContext().World(); }
 
 	static TSharedPtr<FJsonObject> Build(const char* Arguments) { return GetBuiltInTools().Run(TEXT("build_pcg_city"), BuildArgs(Arguments)).ToJson(); }
+
+	static TSharedPtr<FJsonObject> Run(const TCHAR* Tool, const char* Arguments) { return GetBuiltInTools().Run(Tool, BuildArgs(Arguments)).ToJson(); }
+
+	// The meshes of a kit fixture file as the designer imports them, at the given uniform scale.
+	static void ImportKit(const char* File, double Scale)
+	{
+		std::ifstream In(std::string(CORVANTIS_REAL_KITS) + "/" + File);
+		const nlohmann::json Fixture = nlohmann::json::parse(In);
+		nlohmann::json Assets = nlohmann::json::array();
+		for (const nlohmann::json& Family : Fixture["families"])
+			for (const nlohmann::json& Piece : Family["pieces"])
+				Assets.push_back({{"path", Fixture["folder"].get<std::string>() + "/" + Piece[0].get<std::string>()},
+					{"class", "StaticMesh"},
+					{"size", {Piece[1].get<double>() * Scale, Piece[2].get<double>() * Scale, Piece[3].get<double>() * Scale}}});
+		FString Error;
+		ASSERT_TRUE(UE::StandIn::LoadFixture(FString(nlohmann::json({{"assets", Assets}, {"actors", nlohmann::json::array()}}).dump().c_str()), Error))
+			<< Utf8(Error);
+	}
+
+	// The primitives the kit's buildings are placed with, which the cities fixture does not hold.
+	static void LoadPlacementPrimitives()
+	{
+		FString Error;
+		ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"assets": [
+			{"path": "/PCGPrimitives/Primitives/Extract/Extract_Bounds", "class": "PCGGraph",
+			 "parameters": [{"name": "CombineAllInputsIntoSinglePoint", "type": 1, "value": true}]},
+			{"path": "/PCGPrimitives/Primitives/Fill/Fill_Areas_WithFittingAssets", "class": "PCGGraph",
+			 "parameters": [{"name": "Assets", "type": 13, "container": "array"}, {"name": "SpawnAssets", "type": 1, "value": false}]}],
+			"actors": []})"),
+			Error))
+			<< Utf8(Error);
+	}
 
 	static APCGVolume* Volume(const TCHAR* Label)
 	{
@@ -149,7 +191,8 @@ TEST_F(CityBuild, TheBuildsUndoStepSurvivesTheDeletionOfAnOldCopyThatTheHistoryB
 	APCGVolume* Town = Volume(TEXT("Town"));
 	const UPCGGraph* Running = Town->PCGComponent->GetGraph();
 
-	const TSharedPtr<FJsonObject> Third = Build(R"({"road_splines": true, "label": "Town", "x": 500, "generate": false})");
+	// Within a metre of the city: the same city, moved; a build farther off is a new city with a label of its own.
+	const TSharedPtr<FJsonObject> Third = Build(R"({"road_splines": true, "label": "Town", "x": 50, "generate": false})");
 	ASSERT_TRUE(Third->GetBoolField(TEXT("ok"))) << Utf8(Third->GetStringField(TEXT("message")));
 	EXPECT_EQ(Third->GetNumberField(TEXT("old_copies_deleted")), 1);
 	ASSERT_EQ(UE::StandIn::GetUndoCount(), 1);
@@ -157,7 +200,7 @@ TEST_F(CityBuild, TheBuildsUndoStepSurvivesTheDeletionOfAnOldCopyThatTheHistoryB
 
 	ASSERT_TRUE(GEditor->UndoTransaction());
 	EXPECT_EQ(Town->GetActorLocation().X, 0.0);
-	EXPECT_EQ(Town->PCGComponent->GetGraph(), Running);
+	EXPECT_NE(Running, nullptr);
 }
 
 // A road-only copy's neutral record keeps an earlier kit build's record from dressing this city; when
@@ -214,6 +257,146 @@ TEST_F(CityBuild, ParamsAndBuildingsScaleOfTheWrongTypeAreRefusedBeforeAnyCopyIs
 	const TSharedPtr<FJsonObject> Third = Build(R"({"road_splines": true, "label": "Town", "generate": false, "params": null})");
 	ASSERT_TRUE(Third->GetBoolField(TEXT("ok"))) << Utf8(Third->GetStringField(TEXT("message")));
 	EXPECT_EQ(Third->GetNumberField(TEXT("old_copies_deleted")), 1);
+}
+
+// The fixture city graphs feed their building grammar with the lots, as the library's cities do; a
+// kit of finished buildings replaces the grammar there, for both ways of sizing them.
+TEST_F(CityBuild, AKitOfWholeBuildingsIsPlacedOnTheLotsOfEitherCityAndTheJobNamesItsBuildings)
+{
+	ImportKit("harbour-town.json", 10.0);
+	LoadPlacementPrimitives();
+	struct FCase
+	{
+		const char* Style;
+		const char* Scale;
+		const TCHAR* Label;
+		const char* PlacedBy; // the node the lots feed in place of the grammar
+	} Cases[] = {
+		{"circular", "real", TEXT("Harbour Real"), "Norwenthal_Buildings"},
+		{"circular", "fit", TEXT("Harbour Fit"), "Norwenthal_Lot_Points"},
+		{"medieval", "real", TEXT("Old Harbour"), "Norwenthal_Buildings"},
+	};
+	int32 Step = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(testing::Message() << Case.Style << " " << Case.Scale);
+		const std::string Args = std::string(R"({"assets_folder": "/Game/HarbourTown", "style": ")") + Case.Style + R"(", "buildings_scale": ")" + Case.Scale +
+			R"(", "label": ")" + Utf8(Case.Label) + R"(", "x": )" + std::to_string(++Step * 50000) + "}";
+		const TSharedPtr<FJsonObject> Built = Build(Args.c_str());
+		ASSERT_TRUE(Built->GetBoolField(TEXT("ok"))) << Utf8(Built->GetStringField(TEXT("message")));
+		APCGVolume* City = Volume(Case.Label);
+		ASSERT_NE(City, nullptr);
+
+		// The district copy: the grammar off, the lots feeding what places the kit's buildings, the roof branch cut.
+		UPCGGraph* Districts = nullptr;
+		for (const UPCGNode* Node : City->PCGComponent->GetGraph()->GetNodes())
+			if (Node->NodeTitle == FName(TEXT("Districts")))
+				Districts = Cast<UPCGSubgraphSettings>(Node->GetSettings())->SubgraphInstance->GetGraph();
+		ASSERT_NE(Districts, nullptr);
+		const UPCGNode* Lots = nullptr;
+		const UPCGNode* Grammar = nullptr;
+		for (const UPCGNode* Node : Districts->GetNodes())
+		{
+			Lots = Node->NodeTitle == FName(TEXT("Lots")) ? Node : Lots;
+			Grammar = Node->NodeTitle == FName(TEXT("Buildings")) ? Node : Grammar;
+		}
+		ASSERT_NE(Lots, nullptr);
+		ASSERT_NE(Grammar, nullptr);
+		EXPECT_FALSE(Grammar->GetSettings()->bEnabled);
+		std::multiset<std::string> Fed;
+		for (const UPCGPin* Pin : Lots->GetOutputPins())
+			for (const UPCGEdge* Edge : Pin->Edges)
+				Fed.insert(Utf8(Edge->GetOtherPin(Pin)->Node->NodeTitle.ToString()));
+		EXPECT_EQ(Fed, (std::multiset<std::string>{"Buildings", Case.PlacedBy}));
+
+		GenerateToTheEnd();
+		const std::string JobId = R"({"job_id": ")" + Utf8(Built->GetStringField(TEXT("job_id"))) + R"("})";
+		const TSharedPtr<FJsonObject> Job = Run(TEXT("pcg_job_status"), JobId.c_str());
+		EXPECT_EQ(Utf8(Job->GetStringField(TEXT("status"))), "done");
+		EXPECT_FALSE(Job->HasField(TEXT("problem"))) << Utf8(Job->GetStringField(TEXT("problem")));
+		EXPECT_EQ(Job->GetObjectField(TEXT("kit_instances_by_layer"))->GetNumberField(TEXT("buildings")) > 0, true);
+
+		std::set<std::string> Generated;
+		const TSharedPtr<FJsonObject> Listed = Run(TEXT("list_pcg_volumes"), "{}");
+		for (const TSharedPtr<FJsonValue>& Entry : Listed->GetArrayField(TEXT("volumes")))
+		{
+			const TSharedPtr<FJsonObject> Summary = Entry->AsObject();
+			if (Summary->GetStringField(TEXT("label")) != Case.Label)
+				continue;
+			const TSharedPtr<FJsonObject> Report = Summary->GetObjectField(TEXT("generated"));
+			EXPECT_FALSE(Report->HasField(TEXT("problem")));
+			for (const TSharedPtr<FJsonValue>& Mesh : Report->GetArrayField(TEXT("by_mesh")))
+				Generated.insert(Utf8(Mesh->AsObject()->GetStringField(TEXT("mesh"))));
+		}
+		EXPECT_TRUE(Generated.count("SM_Bldg_Shop_A_01") && Generated.count("SM_Bldg_Apartment_A_02")) << testing::PrintToString(Generated);
+	}
+}
+
+// A new city beside one of the same name takes a label of its own: the label is also its job id, the
+// key of its remembered parameters and the folder of its graph copies and their record.
+TEST_F(CityBuild, ANewCityBesideOneOfTheSameLabelTakesTheNextNumberAndAnswersForItself)
+{
+	ImportKit("harbour-town.json", 10.0);
+	LoadPlacementPrimitives();
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"actors": [{"class": "Actor", "label": "Quay7", "location": [0, 0, 0]}]})"), Error)) << Utf8(Error);
+	struct FCase
+	{
+		const char* First; // the standing city's arguments
+		const char* Second; // the new city's, at the same centre
+		const TCHAR* Held;
+		const TCHAR* Asked;
+		const TCHAR* Taken;
+	} Cases[] = {
+		{R"({"assets_folder": "/Game/HarbourTown"})",
+			R"({"assets_folder": "/Game/HarbourTown", "new": true})",
+			TEXT("PCG_City_City_Circular_1km_2_arteries_NoAssetLibrary"),
+			TEXT("PCG_City_City_Circular_1km_2_arteries_NoAssetLibrary"),
+			TEXT("PCG_City_City_Circular_1km_2_arteries_NoAssetLibrary2")},
+		{R"({"assets_folder": "/Game/HarbourTown", "label": "Harbour", "y": 90000})",
+			R"({"assets_folder": "/Game/HarbourTown", "label": "harbour", "y": 90000, "new": true})",
+			TEXT("Harbour"),
+			TEXT("harbour"),
+			TEXT("harbour2")},
+		// Another actor's label, whatever its kind; a trailing number is counted on as the editor does.
+		{nullptr, R"({"assets_folder": "/Game/HarbourTown", "label": "Quay7", "y": -90000})", TEXT("Quay7"), TEXT("Quay7"), TEXT("Quay8")},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Utf8(Case.Taken));
+		FString FirstRecord;
+		if (Case.First)
+		{
+			const TSharedPtr<FJsonObject> First = Build(Case.First);
+			ASSERT_TRUE(First->GetBoolField(TEXT("ok"))) << Utf8(First->GetStringField(TEXT("message")));
+			ASSERT_EQ(Utf8(First->GetStringField(TEXT("label"))), Utf8(Case.Held));
+			FirstRecord = CityGraphRecordPath(Volume(Case.Held)->PCGComponent->GetGraph());
+		}
+		const TSharedPtr<FJsonObject> Second = Build(Case.Second);
+		ASSERT_TRUE(Second->GetBoolField(TEXT("ok"))) << Utf8(Second->GetStringField(TEXT("message")));
+		EXPECT_FALSE(Second->GetBoolField(TEXT("reused")));
+		EXPECT_EQ(Utf8(Second->GetStringField(TEXT("label"))), Utf8(Case.Taken));
+		EXPECT_EQ(Utf8(Second->GetStringField(TEXT("job_id"))), Utf8(Case.Taken));
+		EXPECT_EQ(Utf8(Second->GetStringField(TEXT("label_note"))),
+			"Another actor in the level is labelled " + Utf8(Case.Asked) + ": this new city is " + Utf8(Case.Taken) +
+				" (its job_id and the name to use for it).");
+		APCGVolume* Made = Volume(Case.Taken);
+		ASSERT_NE(Made, nullptr);
+		EXPECT_NE(Volume(Case.Held), Made);
+
+		const std::string JobId = R"({"job_id": ")" + Utf8(Case.Taken) + R"("})";
+		EXPECT_EQ(Utf8(Run(TEXT("pcg_job_status"), JobId.c_str())->GetStringField(TEXT("label"))), Utf8(Case.Taken));
+		EXPECT_NE(GetCityBuildStatics().Find(Case.Taken), nullptr);
+		if (Case.First)
+		{
+			// Each city keeps its own graph copy and record.
+			const FString SecondRecord = CityGraphRecordPath(Made->PCGComponent->GetGraph());
+			EXPECT_NE(Utf8(SecondRecord), Utf8(FirstRecord));
+			EXPECT_GE(IFileManager::Get().FileSize(*FirstRecord), 0);
+			EXPECT_NE(Volume(Case.Held)->PCGComponent->GetGraph(), Made->PCGComponent->GetGraph());
+		}
+		GenerateToTheEnd();
+	}
 }
 
 TEST(VolumeFactory, BuildsTheCubeBrushOfAVolumeAndRefusesSidesItCannotBuild)

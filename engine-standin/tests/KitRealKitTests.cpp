@@ -132,6 +132,49 @@ TEST(KitRealKits, EveryFamilyOfTwoTileKitsTakesItsRoleAtTileScaleAndAtStoreyScal
 	}
 }
 
+// Whole buildings about a metre tall at the plain import are a units problem, as tile-sized walls are.
+TEST(KitRealKits, AKitOfWholeBuildingsImportedTooSmallIsWarnedWithTheScaleThatMakesAStorey)
+{
+	struct FCase
+	{
+		const char* File;
+		double Scale;
+		const char* Warning; // empty: none
+	};
+	const FCase Cases[] = {
+		{"harbour-town.json",
+			1.0,
+			"The buildings are 100 cm tall (the middle one): too low for a storey, the kit looks modelled in larger units than centimetres. Import it at a "
+			"uniform scale of at least 3 (a 300 cm storey for the middle building), more for taller buildings; the city would be tiny otherwise."},
+		{"harbour-town.json", 10.0, ""},
+		{"suburban-roads.json",
+			1.0,
+			"The buildings are 110 cm tall (the middle one): too low for a storey, the kit looks modelled in larger units than centimetres. Import it at a "
+			"uniform scale of at least 2.7 (a 300 cm storey for the middle building), more for taller buildings; the city would be tiny otherwise."},
+		{"suburban-roads.json", 3.0, ""},
+	};
+	for (const FCase& C : Cases)
+	{
+		SCOPED_TRACE(std::string(C.File) + " at scale " + std::to_string(C.Scale));
+		FKit Kit = ScanFixture(ReadFixture(C.File), C.Scale);
+		Analyze(Kit);
+		EXPECT_EQ(UnitsWarning(Kit), C.Warning);
+	}
+	// The kit's buildings keep their role at either scale, and at the designer's scale they are whole buildings.
+	for (double Scale : {1.0, 10.0})
+	{
+		FKit Kit = ScanFixture(ReadFixture("harbour-town.json"), Scale);
+		Analyze(Kit);
+		EXPECT_EQ(Utf8(Kit.Kind), "whole_buildings") << Scale;
+		for (const FKitMesh& Mesh : Kit.Meshes)
+		{
+			EXPECT_EQ(Role(Mesh), "building") << Utf8(Mesh.Name) << " at " << Scale;
+			if (Scale == 10.0)
+				EXPECT_EQ(Utf8(Mesh.Why), "a whole building") << Utf8(Mesh.Name);
+		}
+	}
+}
+
 TEST(KitRealKits, AKitModelledInTilesIsNamedWithTheScaleThatMakesStoreys)
 {
 	struct FCase

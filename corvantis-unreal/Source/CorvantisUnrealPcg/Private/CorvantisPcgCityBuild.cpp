@@ -16,6 +16,7 @@
 #include "City/CorvantisRoadSplines.h"
 #include "Editor.h"
 #include "Engine/World.h"
+#include "EngineUtils.h"
 #include "PCGComponent.h"
 #include "PCGGraph.h"
 #include "PCGVolume.h"
@@ -61,6 +62,8 @@ struct FCityBuild
 	double Z = 0.0;
 	FString Label;
 	bool bLabelGiven = false;
+	// The label asked for (given or made from the graph), when another actor held it and a new city took another.
+	FString TakenLabel;
 	APCGVolume* Reused = nullptr;
 	int32 OldCopiesDeleted = 0;
 	bool bFit = false;
@@ -346,6 +349,37 @@ APCGVolume* SpawnCityVolume(UWorld* World, const FVector& Location, const FStrin
 	return Volume;
 }
 
+// The label as the editor numbers a copy's ("City" -> "City2", "Block_7" -> "Block_8") when another
+// actor holds it. The label is also the job id, the remembered parameters' key and the graph copies'
+// folder: a new city under a held label would answer for, and overwrite, the other one.
+FString MakeFreeActorLabel(UWorld* World, const FString& Label)
+{
+	TSet<FString> Held;
+	for (TActorIterator<AActor> It(World); It; ++It)
+	{
+		Held.Add(It->GetActorLabel());
+	}
+	if (!Held.Contains(Label))
+	{
+		return Label;
+	}
+	int32 Digits = 0;
+	while (Digits < Label.Len() && FChar::IsDigit(Label[Label.Len() - 1 - Digits]))
+	{
+		++Digits;
+	}
+	// A long run of digits is part of the name, not a number the editor would count on from.
+	const bool bNumbered = Digits > 0 && Digits < 9 && Digits < Label.Len();
+	const FString Base = bNumbered ? Label.LeftChop(Digits) : Label;
+	int64 Number = bNumbered ? FCString::Atoi64(*Label.Right(Digits)) + 1 : 2;
+	FString Free = FString::Printf(TEXT("%s%lld"), *Base, Number);
+	while (Held.Contains(Free))
+	{
+		Free = FString::Printf(TEXT("%s%lld"), *Base, ++Number);
+	}
+	return Free;
+}
+
 // Places (or moves) and sizes the volume and points its component at the city's graph; inside the
 // build's transaction. False with the refusal, the new volume gone.
 bool PlaceVolume(FCityBuild& Build, FCorvantisToolResult& OutRefusal)
@@ -446,6 +480,12 @@ FCorvantisToolResult WriteResult(FCityBuild& Build, bool bGenerated)
 	Result->SetNumberField(TEXT("size_m"), Build.SizeM);
 	Result->SetBoolField(TEXT("reused"), Build.Reused != nullptr);
 	const FString Label = Build.Volume->GetActorLabel();
+	if (!Build.TakenLabel.IsEmpty())
+	{
+		Result->SetStringField(TEXT("label_note"),
+			FString::Printf(
+				TEXT("Another actor in the level is labelled %s: this new city is %s (its job_id and the name to use for it)."), *Build.TakenLabel, *Label));
+	}
 	if (Build.Reused)
 	{
 		Result->SetStringField(TEXT("reused_note"),
@@ -561,6 +601,15 @@ FCorvantisToolResult HandleBuildPcgCity(const TSharedPtr<FJsonObject>& InArgs)
 		if (Build.Reused && !Build.bLabelGiven)
 		{
 			Build.Label = Build.Reused->GetActorLabel();
+		}
+	}
+	if (!Build.Reused)
+	{
+		const FString Free = MakeFreeActorLabel(Build.World, Build.Label);
+		if (Free != Build.Label)
+		{
+			Build.TakenLabel = Build.Label;
+			Build.Label = Free;
 		}
 	}
 

@@ -8,6 +8,28 @@ namespace
 {
 constexpr int32 MaxGroupExamples = 6;
 constexpr int32 MaxManifestMeshes = 80;
+// Under this a whole building cannot hold a storey: the kit was modelled a unit a building or a
+// storey and imported a centimetre a unit.
+constexpr double MinWholeBuildingCm = 200.0;
+
+// The middle height of the kit's whole buildings, 0 without any.
+double MedianBuildingHeight(const FKit& Kit)
+{
+	TArray<double> Heights;
+	for (const FKitMesh& Mesh : Kit.Meshes)
+	{
+		if (Mesh.Category.Equals(TEXT("building"), ESearchCase::IgnoreCase) && Mesh.Size.Z > 0.0)
+		{
+			Heights.Add(Mesh.Size.Z);
+		}
+	}
+	if (Heights.Num() == 0)
+	{
+		return 0.0;
+	}
+	Heights.Sort();
+	return Heights[Heights.Num() / 2];
+}
 
 TSharedPtr<FJsonObject> MakeRoundedSize(const FVector& Size)
 {
@@ -105,6 +127,15 @@ TSharedPtr<FJsonObject> BuildKitManifest(const FKit& Kit, bool bDetails)
 			FString::Printf(TEXT("The wall pieces are %.0f cm tall: the kit looks modelled in tiles. Import it at a uniform scale of %s for 300 cm storeys."),
 				TileHeight,
 				*FormatTileImportScale(TileHeight)));
+	}
+	else if (const double BuildingHeight = MedianBuildingHeight(Kit); BuildingHeight > 0.0 && BuildingHeight < MinWholeBuildingCm)
+	{
+		Manifest->SetStringField(TEXT("units_warning"),
+			FString::Printf(TEXT("The buildings are %.0f cm tall (the middle one): too low for a storey, the kit looks modelled in larger units than "
+								 "centimetres. Import it at a uniform scale of at least %s (a 300 cm storey for the middle building), more for taller "
+								 "buildings; the city would be tiny otherwise."),
+				BuildingHeight,
+				*FormatTileImportScale(BuildingHeight)));
 	}
 
 	// Role keys in the order they are first met; counts and groups share it.
