@@ -1083,3 +1083,89 @@ TEST_F(KitFiles, KitToolsAnswerScanningWhileTheRegistryIsStillDiscovering)
 	UE::StandIn::SetRegistryLoading(false);
 	EXPECT_EQ(Call("analyze_kit", {{"kit", "Town"}})["ok"], true);
 }
+
+// The engine stops the editor on a name of 1,024 characters or more. A caller's text that becomes one
+// is refused before the profile is written; a profile edited by hand that holds one loses that entry,
+// with a note, instead of stopping the editor on every learn.
+TEST_F(KitFiles, ANameTooLongForTheEngineIsRefusedUnsavedAndAStoredOneIsSkippedWithANote)
+{
+	LoadTown();
+	ASSERT_EQ(Call("classify_assets", {{"folder", "/Game/Town"}, {"kit", "Town"}})["ok"], true);
+	const std::string Long = "/Game/Maps/" + std::string(2000, 'a');
+	const std::string Before = ReadBytes(ProfileFile("Town"));
+	for (const char* Key : {"examples", "examples_remove", "disable", "enable"})
+	{
+		const json Refused = Call("set_kit_placement", {{"kit", "Town"}, {Key, {"/Game/Maps/Harbor", Long}}});
+		EXPECT_EQ(Refused["code"], "bad_args") << Key;
+		EXPECT_EQ(Refused["message"], std::string(Key) + " is longer than 1023 characters") << Key;
+		EXPECT_EQ(ReadBytes(ProfileFile("Town")), Before) << Key;
+	}
+	const json Learn = Call("learn_kit_layout", {{"kit", "Town"}, {"sources", {Long}}});
+	EXPECT_EQ(Learn["code"], "bad_args");
+	EXPECT_EQ(Learn["message"], "sources is longer than 1023 characters");
+
+	json Profile = ProfileJson("Town");
+	Profile["placement"]["examples"] = {Long, "/Game/Maps/Harbor"};
+	WriteBytes(ProfileFile("Town"), Profile.dump());
+	const json Learned = Call("learn_kit_layout", {{"kit", "Town"}});
+	ASSERT_EQ(Learned["ok"], true) << Learned.dump().substr(0, 400);
+	int Skipped = 0;
+	for (const json& Source : Learned["sources"])
+	{
+		if (Source.value("why", "") == "skipped: longer than 1023 characters, more than a name holds")
+		{
+			++Skipped;
+			EXPECT_EQ(Source["package"], Long.substr(0, 80) + "...");
+			EXPECT_EQ(Source["used"], false);
+		}
+	}
+	EXPECT_EQ(Skipped, 1) << Learned["sources"].dump().substr(0, 400);
+}
+
+// A call whose every entry is refused, or that asks for nothing, says that nothing was saved.
+TEST_F(KitFiles, SetKitPlacementSaysWhenNothingWasSaved)
+{
+	LoadTown();
+	ASSERT_EQ(Call("classify_assets", {{"folder", "/Game/Town"}, {"kit", "Town"}})["ok"], true);
+	struct FCase
+	{
+		json Arguments;
+		int Changed;
+		const char* Next;
+	};
+	const FCase Cases[] = {
+		{{{"kit", "Town"}, {"companions", {{{"host", "SM_Nowhere"}, {"mesh", "SM_Window_01"}}}}, {"facade_front", "up"}},
+			0,
+			"Nothing was saved: every entry was rejected (see rejected for why)."},
+		{{{"kit", "Town"}}, 0, "Nothing was saved: the call changed no rule."},
+		{{{"kit", "Town"}, {"facade_front", "+Y"}}, 1, "Saved in the kit profile. Regenerate the city (regenerate_pcg) or build it again to see it."},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const json Result = Call("set_kit_placement", Case.Arguments);
+		ASSERT_EQ(Result["ok"], true) << Result.dump();
+		EXPECT_EQ(Result["changed"], Case.Changed) << Case.Arguments.dump();
+		EXPECT_EQ(Result["next"], Case.Next) << Case.Arguments.dump();
+	}
+	EXPECT_EQ(ProfileJson("Town")["placement"]["overrides"]["facade_front"], "+Y");
+}
+
+// Named sources past what one answer lists are neither read nor listed nor kept, only counted: a
+// caller's long list does not become an answer and a profile of that size.
+TEST_F(KitFiles, LearnKitLayoutKeepsABoundedListOfNamedSourcesAndCountsTheRest)
+{
+	LoadTown();
+	ASSERT_EQ(Call("classify_assets", {{"folder", "/Game/Town"}, {"kit", "Town"}})["ok"], true);
+	json Sources = json::array();
+	for (int Index = 0; Index < 5000; ++Index)
+		Sources.push_back("/Game/Maps/Nowhere_" + std::to_string(Index));
+	const json Learned = Call("learn_kit_layout", {{"kit", "Town"}, {"sources", Sources}});
+	ASSERT_EQ(Learned["ok"], true) << Learned.dump().substr(0, 400);
+	EXPECT_EQ(Learned["sources"].size(), 64u);
+	EXPECT_EQ(Learned["sources"][63]["package"], "/Game/Maps/Nowhere_63");
+	EXPECT_EQ(Learned["sources_left_out"], 4936);
+	EXPECT_EQ(Learned["sources_note"], "4936 more sources were given or found than one answer lists: they were neither read nor listed.");
+	const json Kept = ProfileJson("Town")["placement"]["learned"];
+	EXPECT_EQ(Kept["sources"].size(), 64u);
+	EXPECT_EQ(Kept["sources_left_out"], 4936);
+}

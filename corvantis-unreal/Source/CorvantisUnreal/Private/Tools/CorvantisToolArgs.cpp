@@ -93,6 +93,37 @@ FString TooLongForANameError(const FString& Key)
 	return FString::Printf(TEXT("%s is longer than %d characters"), *Key, MaxNameChars);
 }
 
+bool FitsInAName(const FString& Text)
+{
+	return Text.Len() <= MaxNameChars;
+}
+
+FString FindTooLongNameArg(const TSharedPtr<FJsonObject>& Args, std::initializer_list<const TCHAR*> Keys)
+{
+	for (const TCHAR* Key : Keys)
+	{
+		const TSharedPtr<FJsonValue> Member = Args.IsValid() ? Args->TryGetField(Key) : nullptr;
+		TArray<TSharedPtr<FJsonValue>> Entries;
+		if (Member.IsValid() && Member->Type == EJson::Array)
+		{
+			Entries = Member->AsArray();
+		}
+		else if (Member.IsValid())
+		{
+			Entries.Add(Member);
+		}
+		for (const TSharedPtr<FJsonValue>& Entry : Entries)
+		{
+			FString Text;
+			if (Entry.IsValid() && Entry->Type == EJson::String && Entry->TryGetString(Text) && !FitsInAName(Text.TrimStartAndEnd()))
+			{
+				return TooLongForANameError(Key);
+			}
+		}
+	}
+	return FString();
+}
+
 bool IsInsideWorld(const FVector& Location)
 {
 	for (const double Part : {Location.X, Location.Y, Location.Z})

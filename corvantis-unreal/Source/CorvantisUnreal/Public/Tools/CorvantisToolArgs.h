@@ -32,6 +32,11 @@ CORVANTISUNREAL_API FString NotFiniteError(const FString& Key);
 // (a folder, an asset path) is checked against this first.
 constexpr int32 MaxNameChars = 1023;
 CORVANTISUNREAL_API FString TooLongForANameError(const FString& Key);
+// True when Text may become a name: checked wherever a caller's text reaches one.
+CORVANTISUNREAL_API bool FitsInAName(const FString& Text);
+// TooLongForANameError for the first of Keys whose text, or any text entry of whose array, does not
+// fit in a name; empty when all fit.
+CORVANTISUNREAL_API FString FindTooLongNameArg(const TSharedPtr<FJsonObject>& Args, std::initializer_list<const TCHAR*> Keys);
 // True when every part of Location is a finite number within the editor's world bounds.
 CORVANTISUNREAL_API bool IsInsideWorld(const FVector& Location);
 CORVANTISUNREAL_API FString OutsideWorldError(const FString& Fields, const TCHAR* What = TEXT("the actor"));

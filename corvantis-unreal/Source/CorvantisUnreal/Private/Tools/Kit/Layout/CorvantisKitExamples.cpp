@@ -11,6 +11,8 @@
 namespace
 {
 constexpr int32 MaxBlueprintsRead = 32;
+// Sources of one kind listed in the answer and kept in the profile; further ones are only counted.
+constexpr int32 MaxSourcesListed = 2 * MaxBlueprintsRead;
 constexpr int32 MinBlueprintPieces = 2;
 constexpr int32 MinMapPieces = 8;
 const TCHAR* ExternalActorsFolder = TEXT("/__ExternalActors__");
@@ -140,9 +142,18 @@ TArray<FString> ReadExampleList(const FKit& Kit)
 	return ReadStringArrayField(Kit.Placement, TEXT("examples"));
 }
 
-TArray<FExampleSource> FindKitExamples(const FKit& Kit, const FKitLearnOptions& Options)
+// A name that cannot be one, cut to a length an answer can show.
+FString ShortenForNote(const FString& Text)
+{
+	return Text.Len() <= 80 ? Text : Text.Left(80) + TEXT("...");
+}
+
+TArray<FExampleSource> FindKitExamples(const FKit& Kit, const FKitLearnOptions& Options, int32* OutLeftOut)
 {
 	TArray<FExampleSource> Result;
+	int32 Unused = 0;
+	int32& LeftOut = OutLeftOut ? *OutLeftOut : Unused;
+	LeftOut = 0;
 	FAssetRegistryModule* Module = FModuleManager::LoadModulePtr<FAssetRegistryModule>(TEXT("AssetRegistry"));
 	if (!Module)
 	{
@@ -154,6 +165,11 @@ TArray<FExampleSource> FindKitExamples(const FKit& Kit, const FKitLearnOptions& 
 		// Named sources come from outside: as many are read at once as discovered Blueprints are.
 		for (const FString& Path : Options.Sources)
 		{
+			if (Result.Num() >= MaxSourcesListed)
+			{
+				++LeftOut;
+				continue;
+			}
 			Result.Add(MakeNamedSource(Registry, Path));
 			if (Result.Num() > MaxBlueprintsRead)
 			{
@@ -217,6 +233,9 @@ TArray<FExampleSource> FindKitExamples(const FKit& Kit, const FKitLearnOptions& 
 	SortByPiecesUsed(Blueprints);
 	SortByPiecesUsed(Maps);
 
+	LeftOut += FMath::Max(Blueprints.Num() - MaxSourcesListed, 0) + FMath::Max(Maps.Num() - MaxSourcesListed, 0);
+	Blueprints.SetNum(FMath::Min(Blueprints.Num(), MaxSourcesListed));
+	Maps.SetNum(FMath::Min(Maps.Num(), MaxSourcesListed));
 	for (int32 Index = 0; Index < Blueprints.Num(); ++Index)
 	{
 		if (Index >= MaxBlueprintsRead)
@@ -228,7 +247,16 @@ TArray<FExampleSource> FindKitExamples(const FKit& Kit, const FKitLearnOptions& 
 	for (const FString& Level : Marked)
 	{
 		// The list comes from a profile file the user may have edited by hand: only package names are
-		// handed to the loader.
+		// handed to the loader, and a text too long for a name would stop the editor there.
+		if (!FitsInAName(Level))
+		{
+			FExampleSource Skipped;
+			Skipped.Path = ShortenForNote(Level);
+			Skipped.bMarked = true;
+			Skipped.Note = FString::Printf(TEXT("skipped: longer than %d characters, more than a name holds"), MaxNameChars);
+			Result.Add(Skipped);
+			continue;
+		}
 		FExampleSource Source = MakeNamedSource(Registry, Level);
 		if (!FPackageName::IsValidLongPackageName(Source.Path))
 		{

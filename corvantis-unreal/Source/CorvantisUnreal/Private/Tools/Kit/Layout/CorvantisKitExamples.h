@@ -45,7 +45,9 @@ struct FExampleSource
 // kit pieces; beyond the first 32 with a note), the kit's marked example levels, and the maps (8 or
 // more pieces; beyond MaxMaps with a note), each list by pieces used, most first. The plug-in's own
 // output, temporary packages and the open level are never discovered.
-TArray<FExampleSource> FindKitExamples(const FKit& Kit, const FKitLearnOptions& Options);
+// OutLeftOut: how many named or discovered sources were neither listed nor read, past what one
+// answer and one profile keep.
+TArray<FExampleSource> FindKitExamples(const FKit& Kit, const FKitLearnOptions& Options, int32* OutLeftOut = nullptr);
 // "map", "blueprint" or empty, from the classes of the package's assets.
 FString GetExampleAssetKind(const IAssetRegistry& Registry, const FString& PackageName);
 // The map an external actor package of a World Partition map belongs to; any other package itself.

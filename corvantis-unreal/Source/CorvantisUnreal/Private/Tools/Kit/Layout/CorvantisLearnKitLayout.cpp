@@ -33,6 +33,8 @@ const TCHAR* const ProfileWriteError = TEXT("Could not write the kit profile.");
 struct FLearnRun
 {
 	TArray<FExampleSource> Sources;
+	// Sources past what is listed: counted, neither read nor kept.
+	int32 SourcesLeftOut = 0;
 	TArray<FLayoutObservation> Observations;
 	TSharedPtr<FJsonObject> Scatter;
 	TSharedPtr<FJsonObject> Sequences;
@@ -159,7 +161,7 @@ FLearnRun ReadAndAnalyze(const FKit& Kit, const FKitLearnOptions& Options, bool 
 	}
 	else
 	{
-		Run.Sources = FindKitExamples(Kit, Options);
+		Run.Sources = FindKitExamples(Kit, Options, &Run.SourcesLeftOut);
 	}
 	Run.Start = FPlatformTime::Seconds();
 	for (int32 Index = 0; Index < Run.Sources.Num(); ++Index)
@@ -521,6 +523,10 @@ TSharedPtr<FJsonObject> LearnFromExamples(FKit& Kit, const FKitLearnOptions& Opt
 	Learned->SetBoolField(TEXT("heuristic"), bHeuristic);
 	const TArray<TSharedPtr<FJsonValue>> SourceObjects = MakeSourceObjects(Run.Sources);
 	Learned->SetArrayField(TEXT("sources"), SourceObjects);
+	if (Run.SourcesLeftOut > 0)
+	{
+		Learned->SetNumberField(TEXT("sources_left_out"), Run.SourcesLeftOut);
+	}
 	Learned->SetArrayField(TEXT("hosts"), Hosts);
 	Learned->SetObjectField(TEXT("tiers"), Analysis.Tiers.IsValid() ? Analysis.Tiers : MakeShared<FJsonObject>());
 	const TSharedPtr<FJsonObject> Roles = Analysis.Roles.IsValid() ? Analysis.Roles : MakeShared<FJsonObject>();
@@ -561,6 +567,12 @@ TSharedPtr<FJsonObject> LearnFromExamples(FKit& Kit, const FKitLearnOptions& Opt
 	}
 	Result->SetStringField(TEXT("kit"), Kit.Name);
 	Result->SetArrayField(TEXT("sources"), SourceObjects);
+	if (Run.SourcesLeftOut > 0)
+	{
+		Result->SetNumberField(TEXT("sources_left_out"), Run.SourcesLeftOut);
+		Result->SetStringField(TEXT("sources_note"),
+			FString::Printf(TEXT("%d more sources were given or found than one answer lists: they were neither read nor listed."), Run.SourcesLeftOut));
+	}
 	Result->SetNumberField(TEXT("instances_read"), Run.Observations.Num());
 	Result->SetNumberField(TEXT("rules"), Rules);
 	Result->SetNumberField(TEXT("hosts_with_rules"), Hosts.Num());
@@ -616,6 +628,11 @@ FCorvantisToolResult HandleLearnKitLayout(const TSharedPtr<FJsonObject>& Args)
 	if (!ResolveKitArgs(Args, Kit, Failure))
 	{
 		return Failure;
+	}
+	const FString TooLong = FindTooLongNameArg(Args, {TEXT("sources")});
+	if (!TooLong.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, TooLong);
 	}
 	FKitLearnOptions Options;
 	Options.Sources = GetStringListArg(Args, TEXT("sources"));

@@ -383,7 +383,8 @@ bool SetKitPlacement(FKit& Kit, const TSharedPtr<FJsonObject>& Args, const TShar
 	Placement->SetArrayField(TEXT("examples"), MakeStringValueArray(Examples));
 
 	Kit.Placement = Placement;
-	if (!SaveKitProfile(Kit))
+	// A call that changed nothing writes nothing, and says so rather than "saved".
+	if (Changed > 0 && !SaveKitProfile(Kit))
 	{
 		OutError = TEXT("Could not write the kit profile.");
 		return false;
@@ -395,7 +396,10 @@ bool SetKitPlacement(FKit& Kit, const TSharedPtr<FJsonObject>& Args, const TShar
 	}
 	Result->SetObjectField(TEXT("overrides"), Overrides);
 	Result->SetStringField(TEXT("status"), DescribePlacementStatus(Kit));
-	Result->SetStringField(TEXT("next"), TEXT("Saved in the kit profile. Regenerate the city (regenerate_pcg) or build it again to see it."));
+	Result->SetStringField(TEXT("next"),
+		Changed > 0              ? TEXT("Saved in the kit profile. Regenerate the city (regenerate_pcg) or build it again to see it.")
+			: Rejected.Num() > 0 ? TEXT("Nothing was saved: every entry was rejected (see rejected for why).")
+								 : TEXT("Nothing was saved: the call changed no rule."));
 	return true;
 }
 
@@ -406,6 +410,12 @@ FCorvantisToolResult HandleSetKitPlacement(const TSharedPtr<FJsonObject>& Args)
 	if (!ResolveKitArgs(Args, Kit, Failure))
 	{
 		return Failure;
+	}
+	// Every learn reads the stored examples as names: one too long would stop the editor each time.
+	const FString TooLong = FindTooLongNameArg(Args, {TEXT("examples"), TEXT("examples_remove"), TEXT("disable"), TEXT("enable")});
+	if (!TooLong.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, TooLong);
 	}
 	FString Error;
 	const TSharedRef<FJsonObject> Result = MakeShared<FJsonObject>();
