@@ -188,6 +188,54 @@ TEST_F(RoadSplineTools, ANewRoadIsOneUndoStepAndARefusedOneLeavesNone)
 	}
 }
 
+// Points the road could not use are counted in the answer; when too few usable ones remain, or they
+// give no length, the refusal says which and no road is drawn.
+TEST_F(RoadSplineTools, SkippedPointsAreCountedAndUnusableOrCoincidentPointsAreRefused)
+{
+	const std::string Required = "points is required: at least two [x, y] points in metres, in order along the road.";
+	struct FCase
+	{
+		const char* Args;
+		// Empty for a road drawn; then Skipped is the count it answers.
+		std::string Refusal;
+		int Skipped;
+	} Cases[] = {
+		{R"({"points": [[0, 0], [1e400, 0], [2, 0], [0, "x"]]})", "", 2},
+		{R"({"points": [[0, 0], [2, 0]]})", "", 0},
+		{R"({"points": [[0, 0]]})", Required, 0},
+		{R"({"points": []})", Required, 0},
+		{R"({})", Required, 0},
+		{R"({"points": [[1e308, 1e308], [-1e308, -1e308]]})",
+			"points: 2 of the 2 points given are not usable (each is [x, y], finite numbers in metres inside the world); a road needs two.",
+			0},
+		{R"({"points": [[3, 4], [1e400, 1], [null]]})",
+			"points: 2 of the 3 points given are not usable (each is [x, y], finite numbers in metres inside the world); a road needs two.",
+			0},
+		{R"({"points": [[5, 5], [5, 5], [5, 5]]})",
+			"points: all the points are at one place, and a road of zero length is no road; give points apart along it.",
+			0},
+		{R"({"points": [[5, 5], [5, 5]], "kind": "area"})",
+			"points: all the points are at one place, and a road of zero length is no road; give points apart along it.",
+			0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const int32 UndoBefore = UE::StandIn::GetUndoCount();
+		const json Result = Call(TEXT("add_road_spline"), Case.Args);
+		if (!Case.Refusal.empty())
+		{
+			EXPECT_EQ(Result["code"], "bad_args") << Case.Args;
+			EXPECT_EQ(Result["message"], Case.Refusal) << Case.Args;
+			EXPECT_EQ(UE::StandIn::GetUndoCount(), UndoBefore) << Case.Args;
+			continue;
+		}
+		ASSERT_EQ(Result["ok"], true) << Case.Args << Result.dump();
+		EXPECT_GT(Result["length_m"].get<double>(), 0.0) << Result.dump();
+		EXPECT_EQ(Result.value("points_skipped", 0), Case.Skipped) << Case.Args;
+		EXPECT_EQ(Result.contains("points_note"), Case.Skipped > 0) << Case.Args;
+	}
+}
+
 TEST_F(RoadSplineTools, TheUntaggedListSkipsListedActorsAndStopsAtThirty)
 {
 	FString Error;

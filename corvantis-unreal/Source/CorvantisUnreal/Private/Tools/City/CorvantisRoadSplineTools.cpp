@@ -64,6 +64,18 @@ bool ReadRoadHeightCm(const TSharedPtr<FJsonObject>& Args, double& OutZCm)
 	OutZCm = Metres * 100.0;
 	return FMath::IsFinite(OutZCm) && IsInsideWorld(FVector(0.0, 0.0, OutZCm));
 }
+// Below this a spline has no length to lay a road along (the points are still on the plane, Z 0).
+constexpr double MinRoadLengthCm = 1.0;
+
+double GetPolylineLengthCm(const TArray<FVector>& Points)
+{
+	double Length = 0.0;
+	for (int32 Index = 1; Index < Points.Num(); ++Index)
+	{
+		Length += (Points[Index] - Points[Index - 1]).Size();
+	}
+	return Length;
+}
 } // namespace
 
 FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
@@ -86,21 +98,39 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 
 	const int32 MaxPoints = GetMaxBatchItems();
 	TArray<FVector> Points;
+	int32 Skipped = 0;
 	const TArray<TSharedPtr<FJsonValue>>* Entries = nullptr;
 	if (Args.IsValid() && Args->TryGetArrayField(TEXT("points"), Entries) && Entries)
 	{
 		for (const TSharedPtr<FJsonValue>& Entry : *Entries)
 		{
 			FVector Point;
-			if (ReadRoadPointMetres(Entry, Point) && Points.Add(Point) >= MaxPoints)
+			if (!ReadRoadPointMetres(Entry, Point))
+			{
+				++Skipped;
+			}
+			else if (Points.Add(Point) >= MaxPoints)
 			{
 				return MakeToolError(CorvantisToolCode::BadArgs, FString::Printf(TEXT("points: at most %d points per road."), MaxPoints));
 			}
 		}
 	}
+	if (Points.Num() < 2 && Points.Num() + Skipped >= 2)
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs,
+			FString::Printf(
+				TEXT("points: %d of the %d points given are not usable (each is [x, y], finite numbers in metres inside the world); a road needs two."),
+				Skipped,
+				Points.Num() + Skipped));
+	}
 	if (Points.Num() < 2)
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, TEXT("points is required: at least two [x, y] points in metres, in order along the road."));
+	}
+	if (GetPolylineLengthCm(Points) < MinRoadLengthCm)
+	{
+		return MakeToolError(
+			CorvantisToolCode::BadArgs, TEXT("points: all the points are at one place, and a road of zero length is no road; give points apart along it."));
 	}
 
 	const ERoadKind RoadKind = ParseRoadKind(Kind);
@@ -124,6 +154,13 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 	}
 	GEditor->RedrawLevelEditingViewports();
 	TSharedPtr<FJsonObject> Result = DescribeTaggedRoadSpline(Actor, Spline, Kind, RoadKindToTag(RoadKind));
+	if (Skipped > 0)
+	{
+		Result->SetNumberField(TEXT("points_skipped"), Skipped);
+		Result->SetStringField(TEXT("points_note"),
+			FString::Printf(
+				TEXT("%d of the %d points given were skipped: not [x, y] finite numbers in metres inside the world."), Skipped, Points.Num() + Skipped));
+	}
 	Result->SetStringField(TEXT("next"),
 		TEXT(
 			"Draw the other roads the same way, then build_pcg_city with road_splines: true (a city already on splines regenerates by itself when they change)."));
