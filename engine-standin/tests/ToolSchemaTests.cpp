@@ -10,9 +10,13 @@
 #include "Dom/JsonValue.h"
 #include "StandInFixture.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -142,3 +146,128 @@ TEST(JsonReadWatch, HearsEveryReaderOfTheWatchedObjectOnly)
 	Watched->HasField(TEXT("after"));
 	EXPECT_EQ(Heard, (std::multiset<std::string>{"given", "number", "flag", "array", "object", "Has", "typed", "field"}));
 }
+
+namespace
+{
+// One place a tool reads text, given a 2,000-character name: twice what the engine takes as a name.
+struct FLongTextCase
+{
+	FString Tool;
+	// Where the text sits: "items[].label", "height.path".
+	FString Where;
+	TSharedPtr<FJsonObject> Arguments;
+};
+
+std::ostream& operator<<(std::ostream& Out, const FLongTextCase& Case)
+{
+	return Out << Utf8(Case.Tool) << " " << Utf8(Case.Where);
+}
+
+const FString& LongText()
+{
+	static const FString Text = FString::ChrN(2000, TEXT('a'));
+	return Text;
+}
+
+TSharedPtr<FJsonObject> PropertiesOf(const TSharedPtr<FJsonValue>& Property, const TCHAR* Member)
+{
+	const TSharedPtr<FJsonObject>* Found = nullptr;
+	return Property.IsValid() && Property->Type == EJson::Object && Property->AsObject()->TryGetObjectField(Member, Found) ? *Found : nullptr;
+}
+
+// A member the long text's neighbours carry: a real mesh of the sample level for what names one, so
+// that the handler goes on to the long text instead of stopping at a mesh it cannot load.
+TSharedPtr<FJsonValue> NeighbourValue(const FString& Member, const TSharedPtr<FJsonValue>& Property)
+{
+	if (SchemaType(Property) == "string" && (Member.Equals(TEXT("asset")) || Member.Equals(TEXT("mesh")) || Member.Equals(TEXT("host"))))
+		return MakeShared<FJsonValueString>(TEXT("/Game/Kits/Nature/SM_Rock"));
+	return SampleSchemaValue(Property);
+}
+
+// Each value of the property's shape with the long text at one of its text places, and where.
+TArray<TPair<FString, TSharedPtr<FJsonValue>>> LongTextPlaces(const TSharedPtr<FJsonValue>& Property)
+{
+	TArray<TPair<FString, TSharedPtr<FJsonValue>>> Places;
+	const std::string Type = SchemaType(Property);
+	if (Type == "string")
+		Places.Add({FString(), MakeShared<FJsonValueString>(LongText())});
+	else if (Type == "array")
+	{
+		const TSharedPtr<FJsonObject> Items = PropertiesOf(Property, TEXT("items"));
+		for (const auto& Place : Items.IsValid() ? LongTextPlaces(MakeShared<FJsonValueObject>(Items)) : TArray<TPair<FString, TSharedPtr<FJsonValue>>>())
+			Places.Add({TEXT("[]") + Place.Key, MakeShared<FJsonValueArray>(TArray<TSharedPtr<FJsonValue>>{Place.Value})});
+	}
+	else if (Type == "object")
+	{
+		const TSharedPtr<FJsonObject> Members = PropertiesOf(Property, TEXT("properties"));
+		for (const auto& Member : Members.IsValid() ? Members->Values : TMap<FString, TSharedPtr<FJsonValue>>())
+		{
+			for (const auto& Place : LongTextPlaces(Member.Value))
+			{
+				TSharedPtr<FJsonObject> Value = MakeShared<FJsonObject>();
+				for (const auto& Other : Members->Values)
+					Value->SetField(Other.Key, Other.Key == Member.Key ? Place.Value : NeighbourValue(Other.Key, Other.Value));
+				Places.Add({TEXT(".") + Member.Key + Place.Key, MakeShared<FJsonValueObject>(Value)});
+			}
+		}
+	}
+	return Places;
+}
+
+// Every tool with the long text in each place its schema declares text, its required members given.
+std::vector<FLongTextCase> LongTextCases()
+{
+	std::vector<FLongTextCase> Cases;
+	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools())
+	{
+		for (const auto& Property : Tool.Properties)
+		{
+			for (const auto& Place : LongTextPlaces(Property.Value))
+			{
+				TSharedPtr<FJsonObject> Arguments = MakeShared<FJsonObject>();
+				for (const FString& Required : Tool.Required)
+				{
+					if (const TSharedPtr<FJsonValue>* Declared = Tool.Properties.Find(Required))
+						Arguments->SetField(Required, NeighbourValue(Required, *Declared));
+				}
+				// A kit of the sample level (an outliner folder to tools that take one), so that the kit
+				// tools go past "no such kit" to the long text.
+				if (Tool.Properties.Contains(TEXT("folder")) && !Property.Key.Equals(TEXT("folder")))
+					Arguments->SetStringField(TEXT("folder"), TEXT("/Game/Kits/Town/Meshes"));
+				Arguments->SetField(Property.Key, Place.Value);
+				Cases.push_back({Tool.Name, Property.Key + Place.Key, Arguments});
+			}
+		}
+	}
+	return Cases;
+}
+
+class ToolLongTexts : public ToolSchemas, public ::testing::WithParamInterface<FLongTextCase>
+{
+};
+} // namespace
+
+// The engine stops the editor on a name of 1,024 characters or more; no text a caller sends may get
+// there. Each call runs in a child process, so a stop fails this case by name and not the whole run.
+TEST_P(ToolLongTexts, LeavesTheEditorRunning)
+{
+	GTEST_FLAG_SET(death_test_style, "fast");
+	const FLongTextCase& Case = GetParam();
+	EXPECT_EXIT(
+		{
+			GetBuiltInTools().Run(Case.Tool, Case.Arguments);
+			std::_Exit(0);
+		},
+		::testing::ExitedWithCode(0),
+		"")
+		<< Case;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTextArgument, ToolLongTexts, ::testing::ValuesIn(LongTextCases()),
+	[](const ::testing::TestParamInfo<FLongTextCase>& Info)
+	{
+		std::string Name = Utf8(Info.param.Tool + TEXT("_") + Info.param.Where);
+		for (char& Character : Name)
+			Character = std::isalnum(static_cast<unsigned char>(Character)) ? Character : '_';
+		return Name;
+	});
