@@ -146,6 +146,11 @@ bool ReadPlacement(FCityBuild& Build, FString& OutError)
 	{
 		return false;
 	}
+	if (!IsInsideWorld(FVector(Build.X, Build.Y, Build.Z)))
+	{
+		OutError = OutsideWorldError(TEXT("x, y and z"), TEXT("the city"));
+		return false;
+	}
 	Build.SizeM = ClampCitySize(Build.SizeM);
 	Build.HeightM = FMath::Max(FMath::Min(Build.HeightM, MaxCityHeightM), MinCityHeightM);
 	return true;
