@@ -200,7 +200,7 @@ TEST_F(CityBuild, TheBuildsUndoStepSurvivesTheDeletionOfAnOldCopyThatTheHistoryB
 
 	ASSERT_TRUE(GEditor->UndoTransaction());
 	EXPECT_EQ(Town->GetActorLocation().X, 0.0);
-	EXPECT_NE(Running, nullptr);
+	EXPECT_EQ(Town->PCGComponent->GetGraph(), Running);
 }
 
 // A road-only copy's neutral record keeps an earlier kit build's record from dressing this city; when

@@ -398,13 +398,26 @@ bool UPCGComponent::StandInTickGeneration()
 	return !Tasks.empty();
 }
 
+namespace
+{
+// What a record of the component keeps of its graph instance: the graph it runs and the values it sets.
+struct FGraphInstanceState
+{
+	UPCGGraphInterface* Graph = nullptr;
+	FPCGOverrideInstancedPropertyBag Overrides;
+};
+} // namespace
+
 std::shared_ptr<const void> UPCGComponent::StandInCaptureExtra() const
 {
-	return GraphInstance ? std::make_shared<const FPCGOverrideInstancedPropertyBag>(GraphInstance->ParametersOverrides) : nullptr;
+	return GraphInstance ? std::make_shared<const FGraphInstanceState>(FGraphInstanceState{GraphInstance->Graph, GraphInstance->ParametersOverrides}) : nullptr;
 }
 
 void UPCGComponent::StandInApplyExtra(const std::shared_ptr<const void>& Extra)
 {
-	if (GraphInstance && Extra)
-		GraphInstance->ParametersOverrides = *static_cast<const FPCGOverrideInstancedPropertyBag*>(Extra.get());
+	if (!GraphInstance || !Extra)
+		return;
+	const FGraphInstanceState& State = *static_cast<const FGraphInstanceState*>(Extra.get());
+	GraphInstance->Graph = State.Graph;
+	GraphInstance->ParametersOverrides = State.Overrides;
 }
