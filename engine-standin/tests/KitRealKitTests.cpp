@@ -170,7 +170,9 @@ TEST(KitRealKits, AKitOfWholeBuildingsImportedTooSmallIsWarnedWithTheScaleThatMa
 		{
 			EXPECT_EQ(Role(Mesh), "building") << Utf8(Mesh.Name) << " at " << Scale;
 			if (Scale == 10.0)
+			{
 				EXPECT_EQ(Utf8(Mesh.Why), "a whole building") << Utf8(Mesh.Name);
+			}
 		}
 	}
 }

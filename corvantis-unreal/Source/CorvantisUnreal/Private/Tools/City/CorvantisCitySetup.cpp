@@ -137,6 +137,6 @@ FSimpleMulticastDelegate& OnCitySetupChanged()
 	static FSimpleMulticastDelegate Event;
 	// The road layout is part of what the set-up's subscribers show. Joined when the first subscriber
 	// asks for this event: before that, a change of the layout has nobody to tell.
-	static const FDelegateHandle RoadLayout = OnRoadLayoutChanged().AddLambda([] { Event.Broadcast(); });
+	[[maybe_unused]] static const FDelegateHandle RoadLayout = OnRoadLayoutChanged().AddLambda([] { Event.Broadcast(); });
 	return Event;
 }
