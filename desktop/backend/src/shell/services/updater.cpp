@@ -127,7 +127,7 @@ class CurlClient : public HttpClient {
     const std::string& url = request.url;
     CURL* curl = curl_easy_init();
     if (!curl) return fail("could not start an HTTP request");
-    Sink sink{request};
+    Sink sink{request, {}};
     curl_slist* list = nullptr;
     for (auto& [k, v] : request.headers) list = curl_slist_append(list, (k + ": " + v).c_str());
     char error[CURL_ERROR_SIZE] = {};
