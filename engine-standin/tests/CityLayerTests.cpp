@@ -30,7 +30,7 @@ namespace CityLayerTest
 using KitTest::json;
 using TestSupport::Utf8;
 
-const char* CircularPath = "/PCGPrimitives/Examples/City/City_Circular_1km_2_arteries_NoAssetLibrary.City_Circular_1km_2_arteries_NoAssetLibrary";
+const char* CircularCityPath = "/PCGPrimitives/Examples/City/City_Circular_1km_2_arteries_NoAssetLibrary.City_Circular_1km_2_arteries_NoAssetLibrary";
 
 // The library graphs the kit layers add as nodes; tests that need one missing leave it out.
 const char* PlaceOnSpline = R"({"path": "/PCGPrimitives/Primitives/Place/Place_OnSpline", "class": "PCGGraph",
@@ -149,7 +149,7 @@ protected:
 		Load(Assets);
 	}
 
-	UPCGGraph* Fill(const FKit& Kit, const FString& Grammar, const FCityLayerFillOptions& Options, json& OutReport, const char* Source = CircularPath)
+	UPCGGraph* Fill(const FKit& Kit, const FString& Grammar, const FCityLayerFillOptions& Options, json& OutReport, const char* Source = CircularCityPath)
 	{
 		LoadMeshes(Kit);
 		FString Message;
@@ -477,7 +477,7 @@ TEST_F(CityLayers, ARoadOnlyRebuildAfterAKitBuildLeavesTheNeutralRecord)
 	UPCGGraph* KitCopy = Fill(LoadRealKit("retro-urban.json", "Retro Urban"), FString(RetroGrammar), FCityLayerFillOptions(), Report);
 	ASSERT_NE(KitCopy, nullptr);
 	FString Message;
-	UPCGGraph* Roads = CopyCityGraph(Graph(CircularPath), TEXT("Town"), TEXT("_Roads"), Message);
+	UPCGGraph* Roads = CopyCityGraph(Graph(CircularCityPath), TEXT("Town"), TEXT("_Roads"), Message);
 	ASSERT_NE(Roads, nullptr) << Utf8(Message);
 	ASSERT_TRUE(WriteRoadOnlyCityGraphRecord(Roads));
 	EXPECT_EQ(ReadJsonFile(CityGraphRecordPath(Roads)).dump(), R"({"__kit":"","__dress_after":"0"})");

@@ -131,7 +131,7 @@ TEST(EditorHostDefaultPort, ServesTheSampleProjectOn8001AndShutsDownCleanly)
 		GTEST_SKIP() << "something already listens on 8001";
 	FHostProcess Host({});
 	ASSERT_TRUE(Host.WaitListening(8001)) << Host.Output();
-	const FReply Reply = Post(8001, R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+	const FHttpReply Reply = Post(8001, R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
 	EXPECT_EQ(Reply.Status, 200);
 	const auto Result = nlohmann::json::parse(Reply.Body)["result"];
 	EXPECT_EQ(Result["serverInfo"]["name"], "corvantis-unreal");
@@ -255,7 +255,7 @@ public:
 nlohmann::json CallTool(int Port, const std::string& Name, const nlohmann::json& Arguments)
 {
 	const nlohmann::json Request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", Name}, {"arguments", Arguments}}}};
-	const FReply Reply = Post(Port, Request.dump());
+	const FHttpReply Reply = Post(Port, Request.dump());
 	return nlohmann::json::parse(Reply.Body)["result"]["structuredContent"];
 }
 } // namespace

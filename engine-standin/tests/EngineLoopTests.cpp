@@ -216,7 +216,7 @@ TEST_F(StandInHttpServer, DeliversOnTheGameThreadOrAWorkerAndAnswersUnknownRoute
 	FRequest Echo;
 	Echo.Path = "/echo";
 	Echo.Body = "ñ";
-	FReply Reply = WhileTicking<FReply>([&](double W) { Tick(W); }, [&] { return Send(Port, Echo); });
+	FHttpReply Reply = WhileTicking<FHttpReply>([&](double W) { Tick(W); }, [&] { return Send(Port, Echo); });
 	EXPECT_EQ(Reply.Status, 200);
 	EXPECT_EQ(Reply.Body, "ñ");
 	EXPECT_TRUE(bOnGameThread.load());

@@ -43,7 +43,7 @@ protected:
 TEST_F(McpEndpoint, AnswersTable)
 {
 	// 200: a request with "id"
-	FReply Reply = Post(Rpc("ping"));
+	FHttpReply Reply = Post(Rpc("ping"));
 	EXPECT_EQ(Reply.Status, 200);
 	EXPECT_EQ(Reply.Header("content-type"), "application/json");
 	EXPECT_EQ(Reply.Header("cache-control"), "no-store");
@@ -130,7 +130,7 @@ TEST_F(McpEndpoint, HostAndOriginMustBeLoopback)
 		if (C.Origin)
 			Request.Headers.push_back({"Origin", *C.Origin});
 		Request.Body = Rpc("ping");
-		const FReply Reply = Call(Request);
+		const FHttpReply Reply = Call(Request);
 		EXPECT_EQ(Reply.Status, C.Status) << "Host " << C.Host.value_or("(none)") << " Origin " << C.Origin.value_or("(none)");
 		if (C.Status == 403)
 		{
@@ -173,7 +173,7 @@ TEST_F(McpEndpoint, OversizedRequestsAreRefusedBeforeTheirBodyIsParsed)
 {
 	// The endpoint's limit is 16 MiB: one byte more is refused, before the body is parsed.
 	const std::string Big = R"({"id":1,"method":"ping","pad":")" + std::string(16 * 1024 * 1024, 'a') + R"("})";
-	const FReply Refused = Post(Big);
+	const FHttpReply Refused = Post(Big);
 	EXPECT_EQ(Refused.Status, 413);
 	EXPECT_EQ(Refused.Body, R"({"error":"request too large"})");
 	EXPECT_EQ(Post(R"({"id":1,"method":"ping","pad":")" + std::string(1024 * 1024, 'a') + R"("})").Status, 200);
@@ -278,7 +278,7 @@ TEST_F(McpEndpoint, IdIsEchoedWhateverItsType)
 {
 	for (const char* Id : {"null", R"("abc")", "7", "[1,2]", R"({"k":1})"})
 	{
-		const FReply Reply = Post(Rpc("ping", Id));
+		const FHttpReply Reply = Post(Rpc("ping", Id));
 		ASSERT_EQ(Reply.Status, 200) << Id;
 		const json Body = json::parse(Reply.Body);
 		ASSERT_TRUE(Body.contains("id")) << Id;
@@ -291,7 +291,7 @@ TEST_F(McpEndpoint, NumberIdsAreEchoedExactlyAsWritten)
 {
 	for (const char* Id : {"12345678901234567890", "9007199254740993", "1e400", "-1E-400", "1.50", "-0", "7"})
 	{
-		const FReply Reply = Post(Rpc("ping", Id));
+		const FHttpReply Reply = Post(Rpc("ping", Id));
 		ASSERT_EQ(Reply.Status, 200) << Id;
 		EXPECT_EQ(Reply.Body, std::string(R"({"jsonrpc":"2.0","id":)") + Id + R"(,"result":{}})") << Id;
 	}
@@ -304,7 +304,7 @@ TEST_F(McpEndpoint, NumberIdsAreEchoedExactlyAsWritten)
 TEST_F(McpEndpoint, BatchesAreAnsweredAsTheOfferedProtocolVersionRequires)
 {
 	// The default version (2025-03-26) takes batches: each message answered as if alone, in order.
-	FReply Reply = Post(R"([{"jsonrpc":"2.0","id":12345678901234567890,"method":"ping"},{"method":"notifications/initialized"},5,)"
+	FHttpReply Reply = Post(R"([{"jsonrpc":"2.0","id":12345678901234567890,"method":"ping"},{"method":"notifications/initialized"},5,)"
 						R"({"id":"b","method":"resources/list"}])");
 	EXPECT_EQ(Reply.Status, 200);
 	EXPECT_EQ(Reply.Body,
@@ -328,7 +328,7 @@ TEST_F(McpEndpoint, BatchesAreAnsweredAsTheOfferedProtocolVersionRequires)
 		FRequest Request;
 		Request.Headers.push_back({"MCP-Protocol-Version", Version});
 		Request.Body = R"([{"id":1,"method":"ping"}])";
-		const FReply Refused = Call(Request);
+		const FHttpReply Refused = Call(Request);
 		EXPECT_EQ(Refused.Status, 400) << Version;
 		EXPECT_EQ(Refused.Body, R"({"error":"invalid json"})") << Version;
 	}
@@ -336,13 +336,13 @@ TEST_F(McpEndpoint, BatchesAreAnsweredAsTheOfferedProtocolVersionRequires)
 
 TEST_F(McpEndpoint, NotificationsAreNeverExecuted)
 {
-	const FReply Notification = Post(Rpc("tools/call", "", R"({"name":"add_foliage","arguments":{}})"));
+	const FHttpReply Notification = Post(Rpc("tools/call", "", R"({"name":"add_foliage","arguments":{}})"));
 	EXPECT_EQ(Notification.Status, 202);
 	EXPECT_EQ(Notification.Body, "");
 	EXPECT_EQ(LogTexts().Num(), 1); // only the listening line: nothing ran
 
 	// The same call as a request reaches the dispatcher, which writes its activity line.
-	const FReply Request = Post(Rpc("tools/call", "5", R"({"name":"add_foliage","arguments":{}})"));
+	const FHttpReply Request = Post(Rpc("tools/call", "5", R"({"name":"add_foliage","arguments":{}})"));
 	ASSERT_EQ(Request.Status, 200);
 	const json Result = json::parse(Request.Body)["result"];
 	EXPECT_EQ(Result["isError"], true);
@@ -357,7 +357,7 @@ TEST_F(McpEndpoint, InitializedNotificationLogsTheClient)
 	EXPECT_EQ(Post(Rpc("notifications/initialized", "")).Status, 202);
 	EXPECT_TRUE(LogHas(TEXT("Norwenthal connected")));
 
-	const FReply WithId = Post(Rpc("Notifications/Initialized", "2"));
+	const FHttpReply WithId = Post(Rpc("Notifications/Initialized", "2"));
 	EXPECT_EQ(WithId.Status, 200);
 	EXPECT_EQ(WithId.Body, R"({"jsonrpc":"2.0","id":2,"result":{}})");
 	EXPECT_EQ(LogTexts(),
@@ -506,7 +506,7 @@ protected:
 TEST_F(McpEndpointWorkerDelivery, ToolCallsWaitForTheGameThread)
 {
 	// Requests now arrive on a worker; the tool call is handed to the game thread, which this test ticks.
-	const FReply Reply = Post(Rpc("tools/call", "1", R"({"name":"ping_editor"})"));
+	const FHttpReply Reply = Post(Rpc("tools/call", "1", R"({"name":"ping_editor"})"));
 	ASSERT_EQ(Reply.Status, 200);
 	EXPECT_EQ(json::parse(Reply.Body)["result"]["structuredContent"]["ok"], true);
 	EXPECT_TRUE(LogHas(TEXT("ping_editor ok")));

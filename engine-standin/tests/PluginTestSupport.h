@@ -73,12 +73,12 @@ protected:
 	FCorvantisMcpServer& Server() { return *FCorvantisUnrealModule::Get().GetServer(); }
 
 	// Sends while this (game) thread keeps ticking, as the editor does.
-	TestSupport::FReply Call(const TestSupport::FRequest& Request)
+	TestSupport::FHttpReply Call(const TestSupport::FRequest& Request)
 	{
 		const int P = Port;
-		return TestSupport::WhileTicking<TestSupport::FReply>([this](double Wait) { Loop.Tick(Wait); }, [P, Request] { return TestSupport::Send(P, Request); });
+		return TestSupport::WhileTicking<TestSupport::FHttpReply>([this](double Wait) { Loop.Tick(Wait); }, [P, Request] { return TestSupport::Send(P, Request); });
 	}
-	TestSupport::FReply Post(const std::string& Body)
+	TestSupport::FHttpReply Post(const std::string& Body)
 	{
 		TestSupport::FRequest Request;
 		Request.Body = Body;

@@ -148,7 +148,7 @@ protected:
 	// The tool's result object as the client receives it; IsError is what tools/call said.
 	json Tool(const std::string& Name, const json& Arguments = json::object())
 	{
-		const TestSupport::FReply Reply = Post(Rpc(Name, Arguments));
+		const TestSupport::FHttpReply Reply = Post(Rpc(Name, Arguments));
 		EXPECT_EQ(Reply.Status, 200);
 		const json Result = json::parse(Reply.Body)["result"];
 		LastIsError = Result.value("isError", false);

@@ -31,7 +31,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-struct FReply
+struct FHttpReply
 {
 	int Status = 0;
 	std::map<std::string, std::string> Headers; // lower-case names
@@ -55,7 +55,7 @@ struct FRequest
 	std::string Address = "127.0.0.1";
 };
 
-inline FReply Send(int Port, const FRequest& R)
+inline FHttpReply Send(int Port, const FRequest& R)
 {
 	asio::io_context Io;
 	tcp::socket Socket(Io);
@@ -76,7 +76,7 @@ inline FReply Send(int Port, const FRequest& R)
 	beast::flat_buffer Buffer;
 	http::response<http::string_body> Res;
 	http::read(Socket, Buffer, Res);
-	FReply Reply;
+	FHttpReply Reply;
 	Reply.Status = (int)Res.result_int();
 	for (const auto& Field : Res)
 	{
@@ -89,7 +89,7 @@ inline FReply Send(int Port, const FRequest& R)
 	return Reply;
 }
 
-inline FReply Post(int Port, const std::string& Body)
+inline FHttpReply Post(int Port, const std::string& Body)
 {
 	FRequest R;
 	R.Body = Body;

@@ -425,10 +425,10 @@ protected:
 	// Sends on another thread and ticks the game thread until the answer is in and the tool has finished.
 	json CallAndFinish(const std::string& Body)
 	{
-		std::future<FReply> Reply = std::async(std::launch::async,
+		std::future<FHttpReply> Reply = std::async(std::launch::async,
 			[this, Body]
 			{
-				FReply R = TestSupport::Post(Port, Body);
+				FHttpReply R = TestSupport::Post(Port, Body);
 				LogWhenAnswered = LogTexts();
 				bAnswered = true;
 				return R;
@@ -525,10 +525,10 @@ protected:
 	}
 
 	// Returns once the call sent waits in the game thread's queue.
-	std::future<FReply> SendAndLeaveQueued(const std::string& Body)
+	std::future<FHttpReply> SendAndLeaveQueued(const std::string& Body)
 	{
 		UE::StandIn::PumpGameThreadTasks();
-		std::future<FReply> Reply = std::async(std::launch::async, [P = Port, Body] { return TestSupport::Post(P, Body); });
+		std::future<FHttpReply> Reply = std::async(std::launch::async, [P = Port, Body] { return TestSupport::Post(P, Body); });
 		UE::StandIn::WaitForGameThreadWork(120.0); // returns once the call is queued
 		return Reply;
 	}
@@ -542,7 +542,7 @@ TEST_F(HandOverAtShutdown, ACallOutlastedBeforeTheModuleUnloadsNeverRuns)
 {
 	Server().SetToolWaitScale(0.0001); // 3 ms
 	CountRuns(TEXT("get_level_summary"));
-	std::future<FReply> Reply = SendAndLeaveQueued(ToolCall("get_level_summary"));
+	std::future<FHttpReply> Reply = SendAndLeaveQueued(ToolCall("get_level_summary"));
 	EXPECT_EQ(json::parse(Reply.get().Body)["result"]["structuredContent"]["code"], "timeout");
 
 	FModuleManager::Get().UnloadModule(TEXT("CorvantisUnreal"));
@@ -554,9 +554,9 @@ TEST_F(HandOverAtShutdown, ACallOutlastedBeforeTheModuleUnloadsNeverRuns)
 TEST_F(HandOverAtShutdown, UnloadingTheModuleAnswersACallerStillWaiting)
 {
 	CountRuns(TEXT("build_pcg_city"));
-	std::future<FReply> Reply = SendAndLeaveQueued(ToolCall("build_pcg_city"));
+	std::future<FHttpReply> Reply = SendAndLeaveQueued(ToolCall("build_pcg_city"));
 	FModuleManager::Get().UnloadModule(TEXT("CorvantisUnreal"));
-	const FReply Answer = Reply.get();
+	const FHttpReply Answer = Reply.get();
 	EXPECT_EQ(Answer.Status, 200);
 	EXPECT_EQ(json::parse(Answer.Body)["result"]["structuredContent"], NoResult);
 	EXPECT_EQ(json::parse(Answer.Body)["result"]["isError"], true);
