@@ -262,10 +262,7 @@ int main()
 			Ratio("ping/echo", 1, 0);
 			Ratio("game-thread echo/echo", 3, 0);
 			Ratio("game-thread echo, waited/echo", 4, 0);
-			std::printf("  ratio tools/call/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n",
-				Lat[2].P50 / Lat[0].P50,
-				Lat[2].P99 / Lat[0].P99,
-				Rates[2] / Rates[0]);
+			std::printf("  ratio tools/call/echo: p50 %.2f  p99 %.2f  calls/s %.2f\n", Lat[2].P50 / Lat[0].P50, Lat[2].P99 / Lat[0].P99, Rates[2] / Rates[0]);
 			CallRatio = Lat[2].P50 / Lat[4].P50;
 			std::printf("  ratio tools/call/game-thread echo, waited: p50 %.2f (goal <= %.2f)%s  p99 %.2f  calls/s %.2f\n",
 				CallRatio,

@@ -305,7 +305,7 @@ TEST_F(McpEndpoint, BatchesAreAnsweredAsTheOfferedProtocolVersionRequires)
 {
 	// The default version (2025-03-26) takes batches: each message answered as if alone, in order.
 	FHttpReply Reply = Post(R"([{"jsonrpc":"2.0","id":12345678901234567890,"method":"ping"},{"method":"notifications/initialized"},5,)"
-						R"({"id":"b","method":"resources/list"}])");
+							R"({"id":"b","method":"resources/list"}])");
 	EXPECT_EQ(Reply.Status, 200);
 	EXPECT_EQ(Reply.Body,
 		R"([{"jsonrpc":"2.0","id":12345678901234567890,"result":{}},)"

@@ -76,7 +76,8 @@ protected:
 	TestSupport::FHttpReply Call(const TestSupport::FRequest& Request)
 	{
 		const int P = Port;
-		return TestSupport::WhileTicking<TestSupport::FHttpReply>([this](double Wait) { Loop.Tick(Wait); }, [P, Request] { return TestSupport::Send(P, Request); });
+		return TestSupport::WhileTicking<TestSupport::FHttpReply>(
+			[this](double Wait) { Loop.Tick(Wait); }, [P, Request] { return TestSupport::Send(P, Request); });
 	}
 	TestSupport::FHttpReply Post(const std::string& Body)
 	{

@@ -9,8 +9,8 @@
 #include "base/base64.h"
 
 namespace fs = std::filesystem;
-using corvantis::Json;
 using corvantis::base64_encode;
+using corvantis::Json;
 using namespace corvantis::testing_support;
 
 namespace {
