@@ -1,7 +1,8 @@
 import { act, render } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ChatCoresProvider, pacedStore, useComposer, useRun } from "./chatHooks";
+import { ChatCoresProvider, useComposer, useRun } from "./chatHooks";
+import { pacedStore } from "../conversation/pacedStore";
 import { TurnDriver } from "../conversation/turnDriver";
 import { storeOnlyDriverDeps as deps } from "../test/loopDeps";
 

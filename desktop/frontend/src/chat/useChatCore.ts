@@ -326,14 +326,3 @@ export function useWholeTurnWhile(screen: ChatScreenCore, on: boolean): void {
   const { driver } = screen;
   useCoreSlice(driver, (state) => (on ? state : null));
 }
-
-/** The id of the background task that waits for the user's approval, read once per message list. */
-const awaitingTaskIds = new WeakMap<readonly ChatMessage[], string | null>();
-export function selectTaskAwaitingApproval(state: { messages: readonly ChatMessage[] }): string | null {
-  let id = awaitingTaskIds.get(state.messages);
-  if (id === undefined) {
-    id = findTaskAwaitingApproval(state.messages as readonly { taskCard?: TaskCard | null }[])?.id ?? null;
-    awaitingTaskIds.set(state.messages, id);
-  }
-  return id;
-}

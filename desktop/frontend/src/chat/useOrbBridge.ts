@@ -12,68 +12,14 @@ import {
   ORB_COMMAND_EVENT,
   ORB_WINDOW_LABEL,
   sendOrbState,
-  type OrbBubbleState,
   type OrbCommand,
   type OrbState,
 } from "../shell/orb";
 import { onWindowCreated, windowHandle, type ShellWindow } from "../shell/windows";
+import { buildOrbState, orbBusy, type OrbBubbleTarget } from "../conversation/orbState";
 import type { ChatCore } from "./useChatCore";
 
 export const ORB_BUSY_PUBLISH_MS = 500;
-
-export interface OrbBubbleTarget {
-  chatId: string | null;
-  fallbackTitle: string;
-}
-
-export function orbBusy(core: ChatCore): boolean {
-  return core.busy || core.inFlight.current === true || core.taskAwaitingApproval !== null;
-}
-
-function bubbleTitle(core: ChatCore, target: OrbBubbleTarget): string {
-  const chat = target.chatId === null ? undefined : core.conversations.find((c) => c.id === target.chatId);
-  const named = chat ? (chat.title !== "Untitled" ? chat.title : chat.preview).trim() : "";
-  return named || target.fallbackTitle;
-}
-
-export function buildOrbBubble(core: ChatCore, target: OrbBubbleTarget, t: LocaleStrings): OrbBubbleState {
-  const turnRunning = core.busy || core.inFlight.current === true;
-  const turnChat = core.runChatId ?? core.openChatId;
-  const working = target.chatId === null || (turnRunning && turnChat === target.chatId);
-  const last = core.messages[core.messages.length - 1];
-  const failedAnswer = target.chatId === core.openChatId && last?.role === "assistant" && last.retryText !== undefined ? last.content.trim() : "";
-  return {
-    title: bubbleTitle(core, target),
-    working,
-    items: working ? core.activity : [],
-    fallback: core.statusText?.trim() || t.workingOnTask,
-    startedAt: working ? core.turnStartedAt : null,
-    lastTextAt: core.tools.image ? 0 : core.lastTextAt.current,
-    waiting: working && core.pollWaiting,
-    doneText: failedAnswer || t.orbBubbleDone,
-  };
-}
-
-export function buildOrbState(core: ChatCore, orbMode: boolean, target: OrbBubbleTarget | null, t: LocaleStrings): OrbState | null {
-  if (!orbMode) return null;
-  return {
-    signedIn: core.signedIn,
-    busy: orbBusy(core),
-    voiceState: core.voiceState,
-    bubble: target ? buildOrbBubble(core, target, t) : null,
-    tools: {
-      web: core.tools.web,
-      reasoning: core.tools.reasoning,
-      image: core.tools.image,
-      social: core.tools.social,
-      travel: core.tools.travel,
-      travelEnabled: core.travelEnabled,
-      task: core.tools.task,
-      map: core.tools.map,
-      mapEnabled: core.mapEnabled,
-    },
-  };
-}
 
 /** Shows the main window, restores it when minimized and focuses it; each step runs whatever the last did. */
 export async function revealMainWindow(): Promise<void> {

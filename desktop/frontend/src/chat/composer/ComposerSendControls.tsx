@@ -5,7 +5,7 @@ import type { ComposerInput } from "../../conversation/composer/composerInput";
 import type { LocaleStrings } from "../../i18n/types";
 import { useCoreSlice } from "../../service/coreSlice";
 import { useChatCores, useComposer, useRun, useSession } from "../chatHooks";
-import { selectTaskAwaitingApproval } from "../useChatCore";
+import { selectTaskAwaitingApproval } from "../../conversation/turn/taskTurn";
 import { MetalRingButton } from "./MetalRingButton";
 
 export function ComposerSendControls({ t, showStop, input }: { t: LocaleStrings; showStop: boolean; input: ComposerInput }) {

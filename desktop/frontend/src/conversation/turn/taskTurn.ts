@@ -13,6 +13,7 @@ import {
   type BackgroundTask,
   type Decision,
 } from "../../account/backgroundAgents";
+import { findTaskAwaitingApproval, type TaskCard } from "../../account/taskApproval";
 import type { LocaleStrings } from "../../i18n/types";
 import type { SendOptions } from "./composerCore";
 import type { ChatMessage, RunState } from "./runState";
@@ -145,4 +146,15 @@ function findTaskCard(src: TaskTurnSources, chatId: string, taskId: string): Bac
 function replaceTaskCard(src: TaskTurnSources, chatId: string, card: BackgroundTask): void {
   src.tasks.markReplaced(card.id);
   src.run.updateChatMessages(chatId, (messages) => messages.map((m) => (m.taskCard?.id === card.id ? { ...m, taskCard: card } : m)));
+}
+
+/** The id of the background task that waits for the user's approval, read once per message list. */
+const awaitingTaskIds = new WeakMap<readonly ChatMessage[], string | null>();
+export function selectTaskAwaitingApproval(state: { messages: readonly ChatMessage[] }): string | null {
+  let id = awaitingTaskIds.get(state.messages);
+  if (id === undefined) {
+    id = findTaskAwaitingApproval(state.messages as readonly { taskCard?: TaskCard | null }[])?.id ?? null;
+    awaitingTaskIds.set(state.messages, id);
+  }
+  return id;
 }
