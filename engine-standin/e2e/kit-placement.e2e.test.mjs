@@ -134,10 +134,11 @@ test('examples are package names, once each; a reset keeps them and counts what 
   // The reset left no overrides object: a second one clears nothing.
   assert.equal(profile().placement.overrides, undefined);
   assert.equal((await place({ reset: true })).changed, 0);
-  // Overrides holding only empty lists still held keys: clearing them counts.
-  await place({ enable: ['street:nothing'] });
-  assert.deepEqual(profile().placement.overrides, { companions: [], street: {}, disabled: [] });
-  assert.equal((await place({ reset: true })).changed, 1);
+  // A call that changes no rule saves nothing, so it leaves no empty overrides behind to clear.
+  const nothing = await place({ enable: ['street:nothing'] });
+  assert.equal(nothing.changed, 0);
+  assert.equal(profile().placement.overrides, undefined);
+  assert.equal((await place({ reset: true })).changed, 0);
   assert.equal((await place({ examples_remove: ['/game/maps/TOWN.TOWN'] })).changed, 1);
   assert.deepEqual(profile().placement.examples, []);
 });

@@ -10,6 +10,11 @@ const readJson = (...path) => JSON.parse(readFileSync(join(root, ...path), 'utf8
 const kits = ['retro-urban.json', 'suburban-roads.json'].map((file) => readJson('engine-standin/tests/fixtures/kits', file));
 const scales = [1, 3];
 const folderAt = (kit, scale) => `${kit.folder}_x${scale}`;
+// Whether the middle of a kit's whole buildings stands under 2 m at an import scale.
+function wholeBuildingsTooLow(kit, scale) {
+  const heights = kit.families.filter((f) => f.role === 'building').flatMap((f) => f.pieces.map(([, , , z]) => z * scale)).sort((a, b) => a - b);
+  return heights.length > 0 && heights[Math.floor(heights.length / 2)] < 200;
+}
 
 // The role each family takes at a scale: at tile scale the facade pieces wait for the right import scale.
 function expectedRole(family, scale) {
@@ -76,6 +81,9 @@ for (const kit of kits) {
         assert.equal(analysed.units_warning,
           'The wall pieces are 100 cm tall: the kit looks modelled in tiles. Import it at a uniform scale of 3 for 300 cm storeys.');
         assert.match(document.summary[0], /^No facade set: the wall pieces are 100 cm tall, a kit modelled in tiles/);
+      } else if (wholeBuildingsTooLow(kit, scale)) {
+        // A kit without facade pieces whose finished buildings stand under two metres: imported too small.
+        assert.match(analysed.units_warning ?? '', /^The buildings are \d+ cm tall \(the middle one\): too low for a storey/);
       } else {
         assert.equal(analysed.units_warning, undefined);
       }

@@ -10,7 +10,8 @@ import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/
 import { closeClient, stopChild } from './teardown.mjs';
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-export const hostBinary = resolve(root, 'build/default/engine-standin/corvantis-editor-host');
+// Another build's host can be named for a run beside the default build's.
+export const hostBinary = process.env.CORVANTIS_E2E_EDITOR ? resolve(process.env.CORVANTIS_E2E_EDITOR) : resolve(root, 'build/default/engine-standin/corvantis-editor-host');
 // How long the host may take to listen: its plug-ins load from disk, which a machine busy compiling
 // slows by many times; as long as the suites' other waits (CI raises them).
 export const HOST_START_MS = Math.max(60000, 4 * Number(process.env.CORVANTIS_TEST_WAIT_MS || 0));

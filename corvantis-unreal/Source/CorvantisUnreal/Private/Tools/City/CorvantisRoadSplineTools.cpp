@@ -36,16 +36,20 @@ constexpr int32 MaxListedUntaggedSplines = 30;
 
 // The level point of one [x, y] entry in metres, further values ignored. False for anything else:
 // not an array, fewer than two values, a value that is no number, or a point outside the world.
-bool ReadRoadPointMetres(const TSharedPtr<FJsonValue>& Entry, FVector& OutPointCm)
+// bOutIsPoint tells an entry that is an [x, y] of numbers (a point given, usable or not) from one that is
+// no point at all.
+bool ReadRoadPointMetres(const TSharedPtr<FJsonValue>& Entry, FVector& OutPointCm, bool& bOutIsPoint)
 {
 	const TArray<TSharedPtr<FJsonValue>>* Values = nullptr;
 	double X = 0.0;
 	double Y = 0.0;
+	bOutIsPoint = false;
 	if (!Entry.IsValid() || !Entry->TryGetArray(Values) || !Values || Values->Num() < 2 || !(*Values)[0].IsValid() || !(*Values)[1].IsValid() ||
 		!(*Values)[0]->TryGetNumber(X) || !(*Values)[1]->TryGetNumber(Y))
 	{
 		return false;
 	}
+	bOutIsPoint = true;
 	OutPointCm = FVector(X * 100.0, Y * 100.0, 0.0);
 	// A point past the world's bounds would give the spline a length no float holds (and no JSON prints).
 	return FMath::IsFinite(OutPointCm.X) && FMath::IsFinite(OutPointCm.Y) && IsInsideWorld(OutPointCm);
@@ -99,15 +103,18 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 	const int32 MaxPoints = GetMaxBatchItems();
 	TArray<FVector> Points;
 	int32 Skipped = 0;
+	int32 Unusable = 0;
 	const TArray<TSharedPtr<FJsonValue>>* Entries = nullptr;
 	if (Args.IsValid() && Args->TryGetArrayField(TEXT("points"), Entries) && Entries)
 	{
 		for (const TSharedPtr<FJsonValue>& Entry : *Entries)
 		{
 			FVector Point;
-			if (!ReadRoadPointMetres(Entry, Point))
+			bool bIsPoint = false;
+			if (!ReadRoadPointMetres(Entry, Point, bIsPoint))
 			{
 				++Skipped;
+				Unusable += bIsPoint ? 1 : 0;
 			}
 			else if (Points.Add(Point) >= MaxPoints)
 			{
@@ -115,13 +122,14 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 			}
 		}
 	}
-	if (Points.Num() < 2 && Points.Num() + Skipped >= 2)
+	// Fewer than two points given keeps the plain "required" text; points given that cannot be used say so.
+	if (Points.Num() < 2 && Points.Num() + Unusable >= 2)
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs,
 			FString::Printf(
 				TEXT("points: %d of the %d points given are not usable (each is [x, y], finite numbers in metres inside the world); a road needs two."),
-				Skipped,
-				Points.Num() + Skipped));
+				Unusable,
+				Points.Num() + Unusable));
 	}
 	if (Points.Num() < 2)
 	{
