@@ -21,4 +21,16 @@ describe("bridge", () => {
     fire("orb:state", 3);
     expect(got).toEqual([1]);
   });
+
+  it.each([
+    ["the shell's own event (no sender)", "", null],
+    ["an event without a sender field", undefined, null],
+    ["a window's event", "orb", "orb"],
+  ])("gives the sender of %s as its label, null for the shell", (_name, source, expected) => {
+    const senders: (string | null)[] = [];
+    const stop = listen("deep-link:received", (_p, from) => senders.push(from));
+    window.dispatchEvent(new CustomEvent(NATIVE_EVENT, { detail: { event: "deep-link:received", payload: [], source } }));
+    stop();
+    expect(senders).toEqual([expected]);
+  });
 });

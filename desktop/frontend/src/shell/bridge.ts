@@ -34,7 +34,8 @@ const shellBridge: Bridge = {
   listen(event, handler) {
     const onEvent = (e: Event) => {
       const detail = (e as CustomEvent).detail as { event?: string; payload?: unknown; source?: string | null };
-      if (detail?.event === event) handler(detail.payload, detail.source ?? null);
+      // The shell sends its own events with an empty sender: a handler sees null for the shell.
+      if (detail?.event === event) handler(detail.payload, detail.source || null);
     };
     window.addEventListener(NATIVE_EVENT, onEvent);
     return () => window.removeEventListener(NATIVE_EVENT, onEvent);
