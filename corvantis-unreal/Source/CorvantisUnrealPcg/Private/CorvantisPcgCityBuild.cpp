@@ -583,7 +583,7 @@ FCorvantisToolResult HandleBuildPcgCity(const TSharedPtr<FJsonObject>& InArgs)
 		return MakeToolError(CorvantisToolCode::BadArgs, Message);
 	}
 	const FString Folder = GetStringArgCopy(Build.Args, TEXT("folder"));
-	if (Folder.Len() > MaxNameChars)
+	if (!FitsInAName(Folder))
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, TooLongForANameError(TEXT("folder")));
 	}

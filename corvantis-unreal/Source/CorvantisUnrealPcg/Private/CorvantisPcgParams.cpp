@@ -113,7 +113,7 @@ bool ReadComponents(const TSharedPtr<FJsonValue>& Value, const TArray<const TCHA
 // A text that becomes a name or an object path: the engine stops the editor on a name this long.
 bool ReadNameText(const TSharedPtr<FJsonValue>& Value, FString& OutText)
 {
-	return Value->TryGetString(OutText) && OutText.Len() <= MaxNameChars;
+	return Value->TryGetString(OutText) && FitsInAName(OutText);
 }
 
 FParamWrite WriteStructParam(UPCGGraphInterface& Graph, const FPropertyBagPropertyDesc& Desc, const TSharedPtr<FJsonValue>& Value, const FString& TypeName)

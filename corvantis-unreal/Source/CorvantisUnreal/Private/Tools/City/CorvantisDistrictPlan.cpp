@@ -130,7 +130,7 @@ FDistrictPlan ReadDistrictPlan(const TSharedPtr<FJsonObject>& Arguments)
 	Plan.MaterialProp = GetStringArg(Arguments, TEXT("material_prop"));
 	Plan.Props = ReadDistrictProps(Arguments);
 	// The folder becomes an Outliner path, and the engine stops on names that long.
-	if (Plan.Folder.Len() > MaxNameChars)
+	if (!FitsInAName(Plan.Folder))
 	{
 		Plan.Error = TooLongForANameError(TEXT("folder"));
 	}

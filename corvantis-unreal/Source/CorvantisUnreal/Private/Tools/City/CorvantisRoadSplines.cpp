@@ -12,7 +12,7 @@ namespace
 // the editor on a name of 1,024 characters, and no actor can carry such a tag anyway.
 FName ReadTagName(const FString& Text)
 {
-	return Text.IsEmpty() || Text.Len() > MaxNameChars ? FName() : FName(*Text);
+	return Text.IsEmpty() || !FitsInAName(Text) ? FName() : FName(*Text);
 }
 } // namespace
 

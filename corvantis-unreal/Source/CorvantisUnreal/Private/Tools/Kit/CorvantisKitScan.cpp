@@ -206,7 +206,7 @@ bool ScanKitFolders(const TArray<FString>& Folders, const FString& KitName, FKit
 			continue;
 		}
 		const FString Folder = NormalizeContentFolder(Given);
-		if (Folder.Len() > MaxNameChars)
+		if (!FitsInAName(Folder))
 		{
 			// The registry makes a name of every folder, and the engine stops on one this long.
 			OutError = TooLongForANameError(TEXT("folder"));

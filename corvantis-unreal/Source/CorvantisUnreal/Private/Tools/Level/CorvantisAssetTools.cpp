@@ -174,7 +174,7 @@ FPlaceableAsset ResolvePlaceableAsset(const FString& Path)
 		Asset.Error = TEXT("asset is empty");
 		return Asset;
 	}
-	if (Asset.Path.Len() > MaxNameChars)
+	if (!FitsInAName(Asset.Path))
 	{
 		Asset.Error = TooLongForANameError(TEXT("asset"));
 		return Asset;
@@ -250,7 +250,7 @@ FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 	}
 	bool bRelative = false;
 	FString Path = NormalizeFolderPath(RawPath, bRelative);
-	if (Path.Len() > MaxNameChars)
+	if (!FitsInAName(Path))
 	{
 		return MakeToolError(CorvantisToolCode::BadRequest, TooLongForANameError(TEXT("path")));
 	}
@@ -345,7 +345,7 @@ FCorvantisToolResult HandleDescribeAsset(const TSharedPtr<FJsonObject>& Argument
 	{
 		return MakeToolError(CorvantisToolCode::BadRequest, TEXT("asset is required (an asset path from list_assets)."));
 	}
-	if (NormalizeAssetPath(Path).Len() > MaxNameChars)
+	if (!FitsInAName(NormalizeAssetPath(Path)))
 	{
 		return MakeToolError(CorvantisToolCode::BadRequest, TooLongForANameError(TEXT("asset")));
 	}

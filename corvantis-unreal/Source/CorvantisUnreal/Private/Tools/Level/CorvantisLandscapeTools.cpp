@@ -126,7 +126,7 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 		return MakeToolError(CorvantisToolCode::BadArgs, Error);
 	}
 	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
-	if (Folder.Len() > MaxNameChars)
+	if (!FitsInAName(Folder))
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, TooLongForANameError(TEXT("folder")));
 	}

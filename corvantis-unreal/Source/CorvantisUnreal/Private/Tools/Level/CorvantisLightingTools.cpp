@@ -160,7 +160,7 @@ FCorvantisToolResult HandleSetupLighting(const TSharedPtr<FJsonObject>& Argument
 	{
 		Folder = TEXT("Lighting");
 	}
-	if (Folder.Len() > MaxNameChars)
+	if (!FitsInAName(Folder))
 	{
 		// The folder becomes a name, and the engine stops on an over-long one.
 		return MakeToolError(CorvantisToolCode::BadArgs, TooLongForANameError(TEXT("folder")));

@@ -297,7 +297,7 @@ FCorvantisToolResult HandleSpawnActors(const TSharedPtr<FJsonObject>& Arguments)
 			++Failed;
 			continue;
 		}
-		if (GetStringArg(Plan.Item, TEXT("folder")).Len() > MaxNameChars)
+		if (!FitsInAName(GetStringArg(Plan.Item, TEXT("folder"))))
 		{
 			AddItemError(Errors, ItemIndex, TooLongForANameError(TEXT("folder")));
 			++Failed;

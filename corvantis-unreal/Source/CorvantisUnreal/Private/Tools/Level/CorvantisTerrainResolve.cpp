@@ -68,7 +68,7 @@ T* ResolveAssetByPathOrName(const FString& Text, const FString& Kind, FString& O
 	}
 	OutPath = NormalizeContentPath(Trimmed);
 	// Loading makes the path a name, and the engine stops on one this long.
-	if (OutPath.Len() > MaxNameChars)
+	if (!FitsInAName(OutPath))
 	{
 		OutError = TooLongForANameError(Kind);
 		return nullptr;
