@@ -152,6 +152,9 @@ export class Conversations {
     this.leaveConversation();
     this.stage.documents.reset();
     this.stage.maps.reset();
+    // However the social panel was opened (the switch, a streamed draft, a saved one), the new
+    // conversation starts without it, so the next answer's panel is the one that shows.
+    this.stage.closeSidePanels();
     this.deps.onNewChat?.();
     this.composer.setComposer("");
     this.composer.clearFiles();
@@ -167,6 +170,7 @@ export class Conversations {
     // picture, map or social drafts.
     this.stage.documents.reset();
     this.stage.maps.reset();
+    this.stage.closeSidePanels();
     this.stage.social.reset();
     this.runs.set({ messages: [], activeChatId: this.newId(), viewer: null });
   }

@@ -128,6 +128,38 @@ describe("the map and social events", () => {
     expect(maps.getState()).toMatchObject({ panelOpen: false, artifact: { mapId: "m" } });
   });
 
+  const openings: [string, (h: Harness, social: SocialDraftStore) => Promise<void>][] = [
+    ["the social switch", async (h) => h.driver.modes.toggleSocialMode()],
+    [
+      "a draft still streaming",
+      async (h) => {
+        await typeAndSend(h, "a post about the launch");
+        h.sent[0].handlers.onSocialStart?.({ type: "social_start", draft_id: "d1", title: "Launch" });
+      },
+    ],
+    ["a saved draft", async (_h, social) => void social.hydrateSavedDraft({ draft_id: "s1", title: "Saved" })],
+  ];
+  const leavings: [string, (h: Harness) => void][] = [
+    ["a new chat", (h) => h.driver.startNewChat()],
+    ["signing out", (h) => h.driver.signOut()],
+  ];
+  it.each(openings.flatMap(([opened, open]) => leavings.map(([left, leave]) => [opened, left, open, leave] as const)))(
+    "the social panel opened by %s closes with %s, and the next answer's map shows",
+    async (_opened, _left, open, leave) => {
+      const maps = new MapPanelStore();
+      const social = new SocialDraftStore();
+      const h = harness({ maps, social });
+      await open(h, social);
+      expect(social.getState().panelOpen).toBe(true);
+      leave(h);
+      expect([social.getState().panelOpen, h.driver.modes.getState().panels.social]).toEqual([false, false]);
+      h.driver.signedIn("tok");
+      await typeAndSend(h, "cafes near me");
+      h.sent.at(-1)!.handlers.onMapEnd?.({ type: "map_end", map_id: "m1", view_state: VIEW });
+      expect([maps.getState().panelOpen, social.getState().panelOpen]).toEqual([true, false]);
+    },
+  );
+
   it.each(["toggleSocialMode", "toggleTravelMode"] as const)("%s turned on clears the map, the picture, the previewed file and the document", (toggle) => {
     const maps = new MapPanelStore();
     const documents = new DocumentStore();
