@@ -23,7 +23,9 @@ import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
 import { ConversationStore } from "./store.mjs";
 import { PoolError, UserPool } from "./userPool.mjs";
 import { CARD_FRAME_HTML, TravelDesk } from "./travel.mjs";
+import { UpdateFeed } from "./updateFeed.mjs";
 import { UpdateNoticeBook } from "./updateNotices.mjs";
+import { minisignKey } from "./updateSigning.mjs";
 
 export const DEFAULT_PORT = 8787;
 export const DEFAULT_HOST = "127.0.0.1";
@@ -109,7 +111,7 @@ export function tokensFromEnv(text) {
   return tokens;
 }
 
-export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {}, tls = null, agents = {} } = {}) {
+export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {}, tls = null, agents = {}, updates = {} } = {}) {
   const scenarios = loadScenarios(scenarioDir);
   const store = new ConversationStore();
   const pool = new UserPool({ accounts, accessTtlMs });
@@ -120,6 +122,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
   const social = new SocialBook();
   const travel = new TravelDesk();
   const updateNotices = new UpdateNoticeBook();
+  // A key of this run alone unless the caller brings one: its secret half never leaves the process.
+  const updateFeed = new UpdateFeed({ key: updates.key ?? minisignKey(), version: updates.version ?? null });
   const media = new MediaBook();
   const tokenUsers = new Map(Object.entries(tokens));
   // What tests and the demo can look at afterwards.
@@ -139,6 +143,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     travel,
     /** The desktop program's notices of an offered update. */
     updateNotices,
+    /** The download host's release manifest and package: `version` offered (null: none), `key`, `requests`. */
+    updateFeed,
     /** Voice requests, video and audio uploads and the scripts they follow. */
     media,
     /** Every POST /api/chat: {session_id, message, authorization}. */
@@ -389,6 +395,11 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     if (req.method === "GET" && p === "/card-frame.html") {
       // The card vendor's frame: its own origin, framed only by the page.
       return void res.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-cache" }).end(CARD_FRAME_HTML);
+    }
+    const release = updateFeed.answer(req.method, p, ownBaseUrl(req));
+    if (release) {
+      const headers = { "cache-control": "no-store", ...(release.type ? { "content-type": release.type } : {}) };
+      return void res.writeHead(release.status, headers).end(release.body);
     }
     if (p === "/user-pool" || p.startsWith("/oauth2/")) {
       // Offline: the pool and its pages are not there (the connection ends without an answer).

@@ -9,8 +9,8 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 
 const MAIN = fileURLToPath(new URL("../src/main.mjs", import.meta.url));
 
-/** Starts main.mjs and waits for the line naming the password file. */
-async function start(args, env) {
+/** Starts main.mjs and waits for the line naming the password file (or the line `until` matches). */
+async function start(args, env, until = /the password is in (.+)\n/) {
   const { CORVANTIS_STANDIN_ACCOUNTS: _accounts, XDG_RUNTIME_DIR: _runtime, ...inherited } = process.env;
   const child = spawn(process.execPath, [MAIN, ...args], { env: { ...inherited, ...env }, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
@@ -20,7 +20,7 @@ async function start(args, env) {
   const file = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`the stand-in did not start:\n${output}`)), Math.max(60_000, 4 * Number(process.env.CORVANTIS_TEST_WAIT_MS || 0)));
     const poll = setInterval(() => {
-      const found = /the password is in (.+)\n/.exec(output);
+      const found = until.exec(output);
       if (found) {
         clearInterval(poll);
         clearTimeout(timer);
@@ -39,7 +39,7 @@ async function start(args, env) {
     await ended;
     clearTimeout(timer);
   };
-  return { file, stop };
+  return { file, output: () => output, stop };
 }
 
 test("two runs on one machine keep a password file each, in the user's runtime folder or a private one", async (t) => {
