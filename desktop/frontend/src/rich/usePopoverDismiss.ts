@@ -1,8 +1,15 @@
 // A popover's ways out: a press outside its boxes, Escape (taken on the way down, so that it closes
 // the popover and nothing under it), and, for floating boxes, a scroll outside them or a resize.
+// Escape may have a way out of its own: a keyboard user is handed back to where they opened it.
 import { useEffect, type RefObject } from "react";
 
-export function usePopoverDismiss(open: boolean, boxes: readonly RefObject<HTMLElement | null>[], close: () => void, floating: boolean): void {
+export function usePopoverDismiss(
+  open: boolean,
+  boxes: readonly RefObject<HTMLElement | null>[],
+  close: () => void,
+  floating: boolean,
+  escape: () => void = close,
+): void {
   useEffect(() => {
     if (!open) return;
     const inside = (t: EventTarget | null) => t instanceof Node && boxes.some((b) => b.current?.contains(t));
@@ -13,7 +20,7 @@ export function usePopoverDismiss(open: boolean, boxes: readonly RefObject<HTMLE
       if (e.key !== "Escape") return;
       e.preventDefault();
       e.stopPropagation();
-      close();
+      escape();
     };
     const onScroll = (e: Event) => {
       if (!inside(e.target)) close();
@@ -30,5 +37,5 @@ export function usePopoverDismiss(open: boolean, boxes: readonly RefObject<HTMLE
       window.removeEventListener("scroll", onScroll, true);
       window.removeEventListener("resize", close);
     };
-  }, [open, close, floating, boxes]);
+  }, [open, close, floating, boxes, escape]);
 }

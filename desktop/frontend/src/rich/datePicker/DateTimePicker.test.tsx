@@ -170,6 +170,72 @@ describe("the calendar popover", () => {
   });
 });
 
+describe("the picker by keyboard", () => {
+  const focusedText = () => document.activeElement?.textContent;
+  const arrow = (key: string, times = 1) => {
+    for (let i = 0; i < times; i++) fireEvent.keyDown(document.activeElement!, { key });
+  };
+  // What Tab walks through inside the popover, in order: one day only, the chosen one.
+  const tabStops = () =>
+    Array.from(popover().querySelectorAll<HTMLElement>("button, select")).filter((el) => el.tabIndex >= 0 && !(el as HTMLButtonElement).disabled);
+
+  it("opens onto the chosen day, moves it with the arrows across months, picks it with Enter and leaves by Escape to its button", () => {
+    render(<Harness mode="datetime" locale="en" initial="2030-03-10T14:55:00+00:00" />);
+    const trigger = screen.getByRole("button", { name: /2030/ });
+    expect(trigger.tagName).toBe("BUTTON");
+    fireEvent.click(trigger);
+    expect(focusedText()).toBe("10");
+    arrow("ArrowRight");
+    arrow("ArrowDown");
+    expect(focusedText()).toBe("18");
+    arrow("ArrowUp", 3);
+    expect([within(popover()).getByText("February 2030").tagName, focusedText()]).toEqual(["BUTTON", "25"]);
+    arrow("ArrowLeft");
+    // The arrows only move the day: the value is still the one the popover opened with.
+    expect(shown()?.startsWith("2030-03-10T14:55:00")).toBe(true);
+    arrow("Enter");
+    expect(shown()?.startsWith("2030-02-24T14:55:00")).toBe(true);
+    expect(tabStops().map((el) => el.getAttribute("aria-label") ?? el.textContent)).toEqual([
+      "Previous",
+      "February 2030",
+      "Next",
+      "24",
+      "Time h",
+      "Time min",
+      "Clear",
+      "Done",
+    ]);
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: /2030/ }));
+  });
+
+  it.each([
+    ["Done", (p: HTMLElement) => fireEvent.click(within(p).getByRole("button", { name: "Done" }))],
+    ["Clear", (p: HTMLElement) => fireEvent.click(within(p).getByRole("button", { name: "Clear" }))],
+    ["Escape", () => fireEvent.keyDown(document.activeElement!, { key: "Escape" })],
+  ])("in date mode gives the focus back to the calendar button after %s", (_how, leave) => {
+    render(<Harness mode="date" maxYear={2030} initial="2001-05-06" />);
+    fireEvent.click(screen.getByRole("button", { name: "Open calendar" }));
+    expect(focusedText()).toBe("6");
+    leave(popover());
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Open calendar" }));
+  });
+
+  it("keeps the arrows within the months it pages to", () => {
+    render(<Harness mode="date" maxYear={2024} initial="2024-12-30" />);
+    fireEvent.click(screen.getByRole("button", { name: "Open calendar" }));
+    arrow("ArrowDown");
+    expect([within(popover()).getByText("December 2024").tagName, focusedText()]).toEqual(["BUTTON", "31"]);
+  });
+
+  it("shows the time in the interface language", () => {
+    render(<Harness mode="datetime" locale="es" initial="2030-03-10T00:05:00+00:00" />);
+    expect(screen.getByRole("button", { name: /2030/ }).textContent).toMatch(/\b0:05\b/);
+  });
+});
+
 // The page's types know no Node: the time zone is set through the test process's environment.
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env;
 

@@ -1,6 +1,6 @@
 // A small calendar popover with a year page and, in date-time mode, hour and minute lists. In date
 // mode it sits beside a typed field (dates of birth are quicker typed than paged to).
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { CalendarDays } from "lucide-react";
 import { datePickerTexts } from "../../i18n/areas/datePicker";
@@ -18,6 +18,7 @@ import {
   parseValue,
   roundMinutes,
   yearPageStart,
+  type PickedDate,
   type PickerMode,
 } from "./dateValues";
 import "./datePicker.css";
@@ -71,6 +72,16 @@ function openingState(value: string | null | undefined, mode: PickerMode, now: D
   };
 }
 
+/** The day `days` away from the chosen one, across months, kept within the first and last month the picker pages to. */
+function stepDay(w: Working, days: number, lastYear: number): PickedDate {
+  const at = new Date(w.year, w.month - 1, Math.min(w.day, daysInMonth(w.year, w.month)) + days);
+  if (at.getFullYear() < MIN_YEAR) return { year: MIN_YEAR, month: 1, day: 1 };
+  if (at.getFullYear() > lastYear) return { year: lastYear, month: 12, day: 31 };
+  return { year: at.getFullYear(), month: at.getMonth() + 1, day: at.getDate() };
+}
+
+const DAY_STEPS: Readonly<Record<string, number>> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
+
 /** Above the field when it fits with room to spare, else below; always inside the window. */
 function popoverPlace(field: DOMRect, height: number): { left: number; top: number } {
   const vw = window.innerWidth;
@@ -97,6 +108,9 @@ export function DateTimePicker({
   const texts = datePickerTexts(locale ?? "en");
   const anchorRef = useRef<HTMLDivElement | null>(null);
   const popRef = useRef<HTMLDivElement | null>(null);
+  const triggerRef = useRef<HTMLButtonElement | null>(null);
+  // The chosen day takes the focus when the popover opens and each time the arrow keys move it.
+  const focusDay = useRef(false);
   const [open, setOpen] = useState(false);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   const [work, setWork] = useState<Working>(() => openingState(value, mode, new Date()));
@@ -113,12 +127,26 @@ export function DateTimePicker({
   const lastYear = maxYearFor(mode, maxYear, today);
 
   const close = useCallback(() => setOpen(false), []);
+  // Leaving by the keyboard or the footer hands the focus back to the button that opened the popover;
+  // a press elsewhere leaves it where the press put it.
+  const closeToButton = useCallback(() => {
+    setOpen(false);
+    triggerRef.current?.focus();
+  }, []);
 
   const openPopover = () => {
     if (disabled) return;
     setWork(openingState(value, mode, new Date()));
+    focusDay.current = true;
     setOpen(true);
   };
+
+  useEffect(() => {
+    if (!open || !focusDay.current) return;
+    focusDay.current = false;
+    const day = popRef.current?.querySelector<HTMLElement>(".dtp-day.dtp-chosen") ?? popRef.current;
+    day?.focus();
+  }, [open, work]);
 
   useLayoutEffect(() => {
     if (!open || !anchorRef.current) return;
@@ -127,7 +155,7 @@ export function DateTimePicker({
 
   // The popover's box lives in a portal: both it and the field count as inside.
   const boxes = useMemo(() => [popRef, anchorRef], []);
-  usePopoverDismiss(open, boxes, close, true);
+  usePopoverDismiss(open, boxes, close, true, closeToButton);
 
   const emit = (w: Working, day = w.day) => {
     const d = Math.min(day, daysInMonth(w.year, w.month));
@@ -174,6 +202,19 @@ export function DateTimePicker({
     return new Intl.DateTimeFormat(lang, { dateStyle: "medium", timeStyle: "short" }).format(at);
   })();
 
+  const onGridKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    const step = DAY_STEPS[e.key];
+    if (step !== undefined) {
+      e.preventDefault();
+      focusDay.current = true;
+      setWork((w) => ({ ...w, ...stepDay(w, step, lastYear) }));
+    } else if (e.key === "Enter" && e.target instanceof HTMLElement && e.target.classList.contains("dtp-day")) {
+      // Taken here rather than left to the button, so that a pick is one change whatever the browser does with Enter.
+      e.preventDefault();
+      emit(work, shownDay);
+    }
+  };
+
   const onFieldKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter") {
       e.preventDefault();
@@ -184,6 +225,7 @@ export function DateTimePicker({
   const popStyle: CSSProperties = { width: WIDTH, height: HEIGHT[mode], left: place?.left ?? 0, top: place?.top ?? 0 };
   const atLastMonth = !work.yearPage && work.year >= lastYear && work.month >= 12;
   const atLastPage = work.yearPage && work.pageStart + YEARS_PER_PAGE > lastYear;
+  const shownDay = Math.min(work.day, daysInMonth(work.year, work.month));
   const atFirst = work.yearPage ? work.pageStart <= MIN_YEAR : work.year <= MIN_YEAR && work.month <= 1;
 
   return (
@@ -206,7 +248,10 @@ export function DateTimePicker({
           <button
             type="button"
             className="dtp-calendar-button"
+            ref={triggerRef}
             aria-label={texts.openCalendar}
+            aria-haspopup="dialog"
+            aria-expanded={open}
             disabled={disabled}
             onClick={() => (open ? close() : openPopover())}
           >
@@ -214,13 +259,23 @@ export function DateTimePicker({
           </button>
         </div>
       ) : (
-        <button type="button" id={id} className="dtp-button" aria-label={ariaLabel} disabled={disabled} onClick={() => (open ? close() : openPopover())}>
+        <button
+          type="button"
+          id={id}
+          ref={triggerRef}
+          className="dtp-button"
+          aria-label={ariaLabel}
+          aria-haspopup="dialog"
+          aria-expanded={open}
+          disabled={disabled}
+          onClick={() => (open ? close() : openPopover())}
+        >
           {buttonText}
         </button>
       )}
       {open &&
         createPortal(
-          <div className="dtp-popover" role="dialog" aria-label={ariaLabel ?? texts.pickDateTime} ref={popRef} style={popStyle} data-mode={mode}>
+          <div className="dtp-popover" role="dialog" aria-label={ariaLabel ?? texts.pickDateTime} ref={popRef} style={popStyle} data-mode={mode} tabIndex={-1}>
             <div className="dtp-head">
               <button type="button" aria-label={texts.previous} disabled={atFirst} onClick={previous}>
                 ‹
@@ -247,7 +302,7 @@ export function DateTimePicker({
                 ))}
               </div>
             ) : (
-              <div className="dtp-grid" role="grid">
+              <div className="dtp-grid" onKeyDown={onGridKey}>
                 {texts.weekdays.map((d) => (
                   <span key={d} className="dtp-weekday">
                     {d}
@@ -260,7 +315,9 @@ export function DateTimePicker({
                     <button
                       key={day}
                       type="button"
-                      className={`dtp-day${day === work.day ? " dtp-chosen" : ""}${
+                      tabIndex={day === shownDay ? 0 : -1}
+                      aria-pressed={day === shownDay}
+                      className={`dtp-day${day === shownDay ? " dtp-chosen" : ""}${
                         day === today.getDate() && work.month === today.getMonth() + 1 && work.year === today.getFullYear() ? " dtp-today" : ""
                       }`}
                       onClick={() => {
@@ -315,7 +372,7 @@ export function DateTimePicker({
                 type="button"
                 onClick={() => {
                   onChange(undefined);
-                  close();
+                  closeToButton();
                 }}
               >
                 {texts.clear}
@@ -325,7 +382,7 @@ export function DateTimePicker({
                 className="dtp-done"
                 onClick={() => {
                   emit(work);
-                  close();
+                  closeToButton();
                 }}
               >
                 {texts.done}
