@@ -43,8 +43,8 @@ export function FareBrandCard({
   );
 }
 
-function SegmentLine({ segment, tx }: { segment: Segment; tx: TravelTexts }) {
-  const time = (t: string | undefined) => (t ? formatClock(t) : "—");
+function SegmentLine({ segment, locale, tx }: { segment: Segment; locale: string; tx: TravelTexts }) {
+  const time = (t: string | undefined) => (t ? formatClock(t, locale) : "—");
   const place = (p: Segment["origin"]) => p?.iata || p?.name || "";
   const facts = [
     formatDuration(segment.duration),
@@ -98,7 +98,7 @@ export function OfferDetails({ itin, currency, locale, accessToken, tx, onBack, 
         <div>
           <div className="travel-offer-airline">{label}</div>
           <div>
-            {formatClock(itin.departAt)} – {formatClock(itin.arriveAt)}
+            {formatClock(itin.departAt, locale)} – {formatClock(itin.arriveAt, locale)}
           </div>
           <div className="travel-muted">{[stopsText(itin.stops, tx), formatDuration(itin.duration)].filter(Boolean).join(" · ")}</div>
         </div>
@@ -115,7 +115,7 @@ export function OfferDetails({ itin, currency, locale, accessToken, tx, onBack, 
               {slices.length > 1 && <div className="travel-slice-label">{i === 0 ? tx.travelOutbound : tx.travelReturnLeg}</div>}
               <ul>
                 {(Array.isArray(slice.segments) ? slice.segments : []).map((s, j) => (
-                  <SegmentLine key={s.id ?? j} segment={s} tx={tx} />
+                  <SegmentLine key={s.id ?? j} segment={s} locale={locale} tx={tx} />
                 ))}
               </ul>
             </div>

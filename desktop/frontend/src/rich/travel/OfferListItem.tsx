@@ -9,7 +9,19 @@ export function stopsText(stops: unknown, tx: TravelTexts): string {
   return n <= 0 ? tx.travelStopsDirect : tx.travelStopsCount(n);
 }
 
-export function OfferListItem({ itin, currency, tx, onSelect }: { itin: Itinerary; currency: string; tx: TravelTexts; onSelect(): void }) {
+export function OfferListItem({
+  itin,
+  currency,
+  locale,
+  tx,
+  onSelect,
+}: {
+  itin: Itinerary;
+  currency: string;
+  locale: string;
+  tx: TravelTexts;
+  onSelect(): void;
+}) {
   const label = airlineLabel(itin, tx.travelOfferAirlineUnknown);
   const facts = [stopsText(itin.stops, tx), formatDuration(itin.duration)].filter(Boolean).join(" · ");
   return (
@@ -19,7 +31,7 @@ export function OfferListItem({ itin, currency, tx, onSelect }: { itin: Itinerar
         <span className="travel-offer-main">
           <span className="travel-offer-airline">{label}</span>
           <span className="travel-offer-times">
-            {formatClock(itin.departAt)} – {formatClock(itin.arriveAt)}
+            {formatClock(itin.departAt, locale)} – {formatClock(itin.arriveAt, locale)}
           </span>
           <span className="travel-offer-facts">{facts}</span>
           {itin.brands.length > 1 && <span className="travel-offer-fares">{tx.travelFareOptionsCount(itin.brands.length)}</span>}

@@ -109,7 +109,7 @@ export function TravelResultCard({ payload, title, locale, accessToken }: Travel
           {offers.length ? (
             <ul className="travel-offers">
               {offers.map((o) => (
-                <OfferListItem key={o.id} itin={o} currency={currency} tx={tx} onSelect={() => setSelectedId(o.id)} />
+                <OfferListItem key={o.id} itin={o} currency={currency} locale={locale} tx={tx} onSelect={() => setSelectedId(o.id)} />
               ))}
             </ul>
           ) : (

@@ -83,13 +83,25 @@ describe("the trip panel's formats", () => {
   });
 
   it.each([
-    ["2026-05-03T00:05:00", "12:05 AM"],
-    ["2026-05-03T00:05:00+09:00", "12:05 AM"],
-    ["2026-05-03T12:00:00Z", "12:00 PM"],
-    ["2026-05-03T23:59:00-05:00", "11:59 PM"],
-    ["", "—"],
-  ])("formatClock(%s) is %s, without a change of time zone", (text, expected) => {
-    expect(formatClock(text)).toBe(expected);
+    ["2026-05-03T00:05:00", "en", "12:05 AM"],
+    ["2026-05-03T00:05:00+09:00", "en", "12:05 AM"],
+    ["2026-05-03T12:00:00Z", "en", "12:00 PM"],
+    ["2026-05-03T23:59:00-05:00", "en", "11:59 PM"],
+    ["", "en", "—"],
+    ["2026-05-03T00:05:00", "es", "0:05"],
+    ["2026-05-03T12:00:00Z", "es", "12:00"],
+    ["2026-05-03T23:59:00-05:00", "es", "23:59"],
+    ["", "es", "—"],
+  ])("formatClock(%s) in %s is %s, without a change of time zone", (text, locale, expected) => {
+    expect(formatClock(text, locale)).toBe(expected);
+  });
+
+  it("shows an offer's times in the interface language, in the list and in its details", () => {
+    card(payload({ itineraries: [itinerary(1)] }), "es");
+    expect(screen.getByTestId("offer-item").textContent).toContain("0:05 – 13:40");
+    fireEvent.click(screen.getByTestId("offer-item"));
+    expect(document.body.textContent).toContain("0:05 MEX → 2:10 CUN");
+    expect(document.body.textContent).not.toMatch(/AM|PM/);
   });
 
   it.each([

@@ -42,22 +42,25 @@ export function formatMoney(amount: unknown, currency: unknown = "USD"): string 
   }
 }
 
-function twelveHour(hour: number, minute: number): string {
+/** English reads the 12-hour clock ("12:05 AM"), Spanish the 24-hour one ("0:05"). */
+function clockIn(hour: number, minute: number, locale: string): string {
+  const mm = String(minute).padStart(2, "0");
+  if (locale === "es") return `${hour}:${mm}`;
   const h = hour % 12 === 0 ? 12 : hour % 12;
-  return `${h}:${String(minute).padStart(2, "0")} ${hour < 12 ? "AM" : "PM"}`;
+  return `${h}:${mm} ${hour < 12 ? "AM" : "PM"}`;
 }
 
-/** The clock time written in the text after its "T", as it stands (the departure airport's own time). */
-export function formatClock(text: unknown): string {
+/** The clock time written in the text after its "T", as it stands (the departure airport's own time), in the interface language. */
+export function formatClock(text: unknown, locale = "en"): string {
   if (typeof text !== "string" || !text) return MISSING;
   const m = /T(\d{2}):(\d{2})/.exec(text);
   if (m) {
     const hour = Number(m[1]);
     const minute = Number(m[2]);
-    if (hour < 24 && minute < 60) return twelveHour(hour, minute);
+    if (hour < 24 && minute < 60) return clockIn(hour, minute, locale);
   }
   const at = new Date(text);
-  return Number.isNaN(at.getTime()) ? MISSING : at.toLocaleTimeString("en-US", { hour: "numeric", minute: "2-digit", hour12: true });
+  return Number.isNaN(at.getTime()) ? MISSING : clockIn(at.getHours(), at.getMinutes(), locale);
 }
 
 /** "PT2H5M" → "2h 5m"; only the parts present; anything else as it came. */

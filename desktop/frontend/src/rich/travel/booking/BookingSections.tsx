@@ -62,7 +62,7 @@ export function SelectedFlights({ offer, tx, locale }: { offer: BookingOffer; tx
               <strong>{first?.marketingCarrier?.name || offer.airline}</strong>
               <span>{formatDay(first?.departingAt, locale)}</span>
               <span>
-                {formatClock(first?.departingAt)} – {formatClock(last?.arrivingAt)}
+                {formatClock(first?.departingAt, locale)} – {formatClock(last?.arrivingAt, locale)}
               </span>
               {slice.fareBrand && <span>{slice.fareBrand}</span>}
               <span>{formatDuration(slice.duration)}</span>
