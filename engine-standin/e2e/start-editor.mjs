@@ -23,6 +23,12 @@ export const rawNumber = (text) => `${RAW_NUMBER}${text}`;
 const withRawNumbers = (init) =>
   typeof init?.body === 'string' ? { ...init, body: init.body.replace(/"\\u0001raw-number:([^"]*)"/g, '$1') } : init;
 
+// The tool's own result object, and whether the client was told it is an error.
+export const toolCaller = (client) => async (name, args = {}) => {
+  const answer = await client.callTool({ name, arguments: args });
+  return { ...answer.structuredContent, isError: answer.isError };
+};
+
 function freePort() {
   return new Promise((done, reject) => {
     const server = createServer();
@@ -105,11 +111,7 @@ export async function startEditor(fixture, settings = '', projectName = 'E2E', h
     await stop();
     throw e;
   }
-  // The tool's own result object, and whether the client was told it is an error.
-  const call = async (name, args = {}) => {
-    const answer = await client.callTool({ name, arguments: args });
-    return { ...answer.structuredContent, isError: answer.isError };
-  };
+  const call = toolCaller(client);
   // The whole tools/call answer, content blocks included.
   const callRaw = (name, args = {}) => client.callTool({ name, arguments: args });
   return { call, callRaw, stop, project, port };
