@@ -138,6 +138,8 @@ export interface TravelTexts extends Pick<RichStrings, TableKeys | Reworded> {
   search: string;
   noResults: string;
   requestFailed: string;
+  /** The hold window of a fare that may be held for less than an hour. */
+  holdMinutes(minutes: number): string;
 }
 
 const TABLE_KEYS: readonly TableKeys[] = [
@@ -275,6 +277,7 @@ const OWN: Readonly<Record<LocaleCode, Own>> = {
     search: "Search...",
     noResults: "No results",
     requestFailed: "Request failed",
+    holdMinutes: (n) => `Hold space for ${n} minutes`,
   },
   es: {
     travelVerdictBuy: "Compra ya",
@@ -332,6 +335,7 @@ const OWN: Readonly<Record<LocaleCode, Own>> = {
     search: "Buscar...",
     noResults: "Sin resultados",
     requestFailed: "Error en la solicitud",
+    holdMinutes: (n) => `Espacio reservado por ${n} minutos`,
   },
 };
 

@@ -4,6 +4,7 @@ import { lazy, Suspense, useEffect, useState } from "react";
 import type { TravelTexts } from "../../i18n/areas/travel";
 import { AirlineLogo } from "./AirlineLogo";
 import { OfferSummary, IncludeLine } from "./OfferSummary";
+import type { ConfirmedTotal } from "./booking/bookingTypes";
 import { stopsText } from "./OfferListItem";
 import { formatClock, formatDuration, formatMoney } from "./travelFormat";
 import { airlineLabel, brandTitle, initialBrandIndex, isBookableId } from "./travelOffers";
@@ -78,6 +79,7 @@ export interface OfferDetailsProps {
 export function OfferDetails({ itin, currency, locale, accessToken, tx, onBack, onBookingChange }: OfferDetailsProps) {
   const [brandIndex, setBrandIndex] = useState(() => initialBrandIndex(itin.brands));
   const [booking, setBooking] = useState(false);
+  const [confirmed, setConfirmed] = useState<ConfirmedTotal | null>(null);
   useEffect(() => {
     setBrandIndex(initialBrandIndex(itin.brands));
     setBooking(false);
@@ -86,6 +88,8 @@ export function OfferDetails({ itin, currency, locale, accessToken, tx, onBack, 
   useEffect(() => () => onBookingChange?.(false), [onBookingChange]);
   const brand = itin.brands[brandIndex];
   const offerId = isBookableId(brand?.id) ? brand.id : null;
+  // A price confirmed by the booking holds for that fare while its form is open.
+  useEffect(() => setConfirmed(null), [offerId, booking]);
   const label = airlineLabel(itin, tx.travelOfferAirlineUnknown);
   const slices = Array.isArray(itin.slices) ? itin.slices : [];
   return (
@@ -139,7 +143,15 @@ export function OfferDetails({ itin, currency, locale, accessToken, tx, onBack, 
           ))}
         </div>
       </section>
-      <OfferSummary itin={itin} brand={brand} currency={currency} tx={tx} bookable={offerId !== null && !booking} onBook={() => setBooking(true)} />
+      <OfferSummary
+        itin={itin}
+        brand={brand}
+        currency={currency}
+        tx={tx}
+        bookable={offerId !== null && !booking}
+        onBook={() => setBooking(true)}
+        confirmed={confirmed}
+      />
       {booking && offerId && (
         <Suspense fallback={<p className="travel-muted">{tx.travelBookLoading}</p>}>
           <PassengerBookingForm
@@ -148,6 +160,7 @@ export function OfferDetails({ itin, currency, locale, accessToken, tx, onBack, 
             accessToken={accessToken}
             locale={locale}
             onClose={() => setBooking(false)}
+            onPriceChanged={setConfirmed}
             onSearchAgain={() => {
               setBooking(false);
               onBack();

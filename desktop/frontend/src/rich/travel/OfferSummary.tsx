@@ -4,6 +4,7 @@ import { CarrierLogo } from "./AirlineLogo";
 import { formatMoney } from "./travelFormat";
 import { bagCounts, includeIcon, partialOperators, sellerOf, type IncludeIcon } from "./travelOffers";
 import type { FareBrand, Itinerary } from "./travelTypes";
+import type { ConfirmedTotal } from "./booking/bookingTypes";
 
 export const INCLUDE_ICONS: Record<IncludeIcon, LucideIcon> = {
   carry: Briefcase,
@@ -40,6 +41,13 @@ export function bagLines(brand: FareBrand | undefined, tx: TravelTexts): [string
   return [carry, checked];
 }
 
+/** The hold window as a user reads it: whole minutes under an hour, else whole hours. */
+export function holdText(hours: unknown, tx: TravelTexts): string {
+  if (typeof hours !== "number" || !Number.isFinite(hours) || hours <= 0) return tx.travelSummaryNoHoldData;
+  const minutes = Math.max(1, Math.round(hours * 60));
+  return minutes < 60 ? tx.holdMinutes(minutes) : tx.travelSummaryHold(Math.round(hours));
+}
+
 export function OfferSummary({
   itin,
   brand,
@@ -47,6 +55,7 @@ export function OfferSummary({
   tx,
   bookable,
   onBook,
+  confirmed = null,
 }: {
   itin: Itinerary;
   brand: FareBrand | undefined;
@@ -54,21 +63,22 @@ export function OfferSummary({
   tx: TravelTexts;
   bookable: boolean;
   onBook(): void;
+  /** A price the booking confirmed: once there is one, it is the summary's only total. */
+  confirmed?: ConfirmedTotal | null;
 }) {
   const seller = sellerOf(itin, brand, tx.travelOfferAirlineUnknown);
   const operators = partialOperators(itin, seller.name ?? "");
-  const hours = brand?.hold?.hours;
   const [carry, checked] = bagLines(brand, tx);
   const lines: [LucideIcon, string][] = [
     [RefreshCw, allowedText(brand?.conditions?.change?.allowed, tx.travelSummaryChangeAllowed, tx.travelSummaryNoChanges, tx.travelSummaryNoChangeData)],
     [BadgeCheck, allowedText(brand?.conditions?.refund?.allowed, tx.travelSummaryRefundAllowed, tx.travelSummaryNoRefunds, tx.travelSummaryNoRefundData)],
-    [Clock, typeof hours === "number" && hours > 0 ? tx.travelSummaryHold(hours) : tx.travelSummaryNoHoldData],
+    [Clock, holdText(brand?.hold?.hours, tx)],
     [Briefcase, carry],
     [Luggage, checked],
   ];
   if (typeof brand?.emissionsKg === "number" && Number.isFinite(brand.emissionsKg)) lines.push([Leaf, tx.travelSummaryCo2(Math.round(brand.emissionsKg))]);
-  const price = brand?.price ?? itin.price;
-  const cur = brand?.currency || itin.currency || currency;
+  const price = confirmed ? confirmed.amount : (brand?.price ?? itin.price);
+  const cur = (confirmed ? confirmed.currency : "") || brand?.currency || itin.currency || currency;
   return (
     <section className="travel-summary" aria-label={tx.travelSummaryTitle}>
       <h4>{tx.travelSummaryTitle}</h4>

@@ -304,6 +304,69 @@ describe("Escape while booking", () => {
   });
 });
 
+describe("the trip summary", () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  const summary = () => within(screen.getByRole("region", { name: "Summary" }));
+
+  it.each([
+    [0.4, "Hold space for 24 minutes", "Espacio reservado por 24 minutos"],
+    [0.999, "Hold space for 1 hours", "Espacio reservado por 1 horas"],
+    [47.6, "Hold space for 48 hours", "Espacio reservado por 48 horas"],
+    [0, "No hold window data", "Sin datos sobre retención"],
+  ])("reads a hold of %s hours as %s", (hours, en, es) => {
+    for (const [locale, text] of [
+      ["en", en],
+      ["es", es],
+    ]) {
+      const view = card(payload({ itineraries: [itinerary(1, { brands: [brand("off_1", "Basic", 101, { hold: { hours } })] })] }), locale);
+      fireEvent.click(screen.getByTestId("offer-item"));
+      expect(screen.getByText(text)).toBeInTheDocument();
+      view.unmount();
+    }
+  });
+
+  it("shows one total after a price change: the price the user went on with", async () => {
+    const answer = (body: unknown) => ({ ok: true, status: 200, text: async () => JSON.stringify(body) });
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (url: string, init: { body?: string }) => {
+        if (url.endsWith("/prepare")) {
+          const body = JSON.parse(init.body ?? "{}") as { passengers: unknown[] };
+          return answer({ passengers: body.passengers, priceChanged: true, previousAmount: 101, totalAmount: 137.5, currency: "USD" });
+        }
+        return answer({ passengerSlots: [{ id: "pas_1" }], price: 101, currency: "USD", airline: "Airline 1", slices: [] });
+      }),
+    );
+    render(
+      <ToastProvider>
+        <TravelResultCard payload={payload({ itineraries: [itinerary(1)] })} locale="en" accessToken="tok" />
+      </ToastProvider>,
+    );
+    fireEvent.click(screen.getByTestId("offer-item"));
+    expect(summary().getByText("US$101.00")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Book" }));
+    await screen.findByTestId("booking-form");
+    for (const [label, value] of [
+      ["First name", "Ana"],
+      ["Last name", "Ruiz"],
+      ["Date of birth", "1990-04-02"],
+      ["Email", "ana@example.com"],
+      ["Phone", "5512345678"],
+    ]) {
+      fireEvent.change(screen.getByLabelText(label), { target: { value } });
+      fireEvent.blur(screen.getByLabelText(label));
+    }
+    fireEvent.click(screen.getByRole("button", { name: "Confirm price" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Continue with new price" }));
+    await screen.findByTestId("booking-confirmed");
+    expect(summary().getByText("US$137.50")).toBeInTheDocument();
+    expect(summary().queryByText("US$101.00")).toBeNull();
+  });
+});
+
 describe("the trip panel", () => {
   function panelValue(core: TripPanelCore): TripPanelValue {
     return { ...core.getState(), openPlaceholder: core.openPlaceholder, openTripResult: core.openTripResult, closePanel: core.closePanel, reset: core.reset };

@@ -3,6 +3,7 @@
 import type { TravelTexts } from "../../../i18n/areas/travel";
 import { formatMoney } from "../travelFormat";
 import type { BookingOffer, PreparedOffer, TravelOrder } from "./bookingTypes";
+import { changedTotal } from "./bookingRules";
 
 export function OfferExpired({ searchAgain, tx }: { searchAgain(): void; tx: TravelTexts }) {
   return (
@@ -25,8 +26,7 @@ export function PriceChanged(p: {
   tx: TravelTexts;
 }) {
   const { priceChange, working, searchAgain, tx } = p;
-  const newTotal = priceChange.totalAmount ?? priceChange.offer?.price ?? p.fallbackTotal;
-  const newCur = priceChange.currency || priceChange.offer?.currency || p.cur;
+  const { amount: newTotal, currency: newCur } = changedTotal(priceChange, p.fallbackTotal, p.cur);
   return (
     <div className="booking-panel" data-testid="booking-price-changed">
       <h4>{tx.travelBookPriceChanged}</h4>

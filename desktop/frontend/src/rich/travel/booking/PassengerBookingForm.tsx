@@ -7,8 +7,8 @@ import { travelTexts } from "../../../i18n/areas/travel";
 import { useToast } from "../../../look/toast/ToastProvider";
 import { OfferExpired, OrderPlaced, PriceChanged, PriceConfirmed } from "./BookingOutcomes";
 import { BookingHead, ExtrasSection, PayOrHoldSection, SelectedFlights } from "./BookingSections";
-import type { BookingOffer, ChosenService, CleanPassenger, PreparedOffer, TravelOrder } from "./bookingTypes";
-import { bookingTotal, cleanPassenger, emptyPassenger, expectedAmount, holdHours } from "./bookingRules";
+import type { BookingOffer, ChosenService, CleanPassenger, ConfirmedTotal, PreparedOffer, TravelOrder } from "./bookingTypes";
+import { bookingTotal, changedTotal, cleanPassenger, emptyPassenger, expectedAmount, holdHours } from "./bookingRules";
 import { PassengerFieldset, type FormValues } from "./PassengerFields";
 import { isOfferExpired, travelClient as defaultClient, type TravelClient } from "./travelClient";
 import "./booking.css";
@@ -23,13 +23,24 @@ export interface PassengerBookingFormProps {
   locale: string;
   onClose(): void;
   onSearchAgain?(): void;
+  /** Told the new total once the user goes on at a changed price. */
+  onPriceChanged?(total: ConfirmedTotal): void;
   /** The travel service (the page's own by default). */
   client?: TravelClient;
 }
 
 const errorText = (err: unknown): string => (err instanceof Error && err.message ? err.message : "");
 
-export function PassengerBookingForm({ offerId, currency, accessToken, locale, onClose, onSearchAgain, client = defaultClient }: PassengerBookingFormProps) {
+export function PassengerBookingForm({
+  offerId,
+  currency,
+  accessToken,
+  locale,
+  onClose,
+  onSearchAgain,
+  onPriceChanged,
+  client = defaultClient,
+}: PassengerBookingFormProps) {
   const tx = travelTexts(locale);
   const { showToast } = useToast();
   const [offer, setOffer] = useState<BookingOffer | null>(null);
@@ -137,6 +148,7 @@ export function PassengerBookingForm({ offerId, currency, accessToken, locale, o
     const answer = priceChange;
     setPriceChange(null);
     if (!answer) return;
+    onPriceChanged?.(changedTotal(answer, offer?.price, cur));
     if (!holding) {
       setPrepared(answer);
       return;

@@ -1,6 +1,6 @@
 // The booking form's rules: when a fare may be held, which extras a passenger may add, what a
 // passenger's details become before they are sent, and the key that makes a paid order once.
-import type { BaggageService, BookingOffer, ChosenService, CleanPassenger, PassengerForm } from "./bookingTypes";
+import type { BaggageService, BookingOffer, ChosenService, CleanPassenger, ConfirmedTotal, PassengerForm, PreparedOffer } from "./bookingTypes";
 import { toAmount, totalOf } from "./money";
 
 /** Hours the fare may be held (rounded, at least 1), or null when it must be paid now. */
@@ -10,6 +10,11 @@ export function holdHours(offer: BookingOffer | null | undefined): number | null
   const hours = typeof hold.hours === "number" && Number.isFinite(hold.hours) && hold.hours > 0 ? hold.hours : null;
   if (hours === null && !hold.expiresAt) return null;
   return Math.max(1, Math.round(hours ?? 0));
+}
+
+/** The new total of a price change: the answer's total, else its offer's price, else the offer's as it was. */
+export function changedTotal(answer: PreparedOffer, fallbackTotal: BookingOffer["price"], cur: string): ConfirmedTotal {
+  return { amount: answer.totalAmount ?? answer.offer?.price ?? fallbackTotal, currency: answer.currency || answer.offer?.currency || cur };
 }
 
 export const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;

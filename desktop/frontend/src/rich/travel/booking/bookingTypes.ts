@@ -54,6 +54,12 @@ export interface PreparedOffer {
   paymentMode?: "balance" | "card" | string | null;
 }
 
+/** The total of a changed price, as the user agreed to go on with it. */
+export interface ConfirmedTotal {
+  amount: number | string | null | undefined;
+  currency: string;
+}
+
 export interface PaymentSession {
   totalAmount?: number | string;
   currency?: string;
