@@ -285,7 +285,7 @@ export class TaskBook {
     let m;
     if (route === "GET ") {
       return ok({
-        name: "norwenthal",
+        name: "Norwenthal",
         display_name: "Norwenthal",
         desktop: this.settings.desktop,
         local_capabilities: this.settings.desktop ? LOCAL_CAPABILITIES : [],

@@ -151,8 +151,10 @@ describe("the task model", () => {
 });
 
 describe("desktop runtimes", () => {
-  test("the overview offers the computer only when the switch is on", async () => {
-    assert.deepEqual((await call("")).data.local_capabilities, ["document.open_word", "files.list", "files.read"]);
+  test("the overview names the agent as a user reads it and offers the computer only when the switch is on", async () => {
+    const overview = (await call("")).data;
+    assert.deepEqual([overview.name, overview.display_name], ["Norwenthal", "Norwenthal"]);
+    assert.deepEqual(overview.local_capabilities, ["document.open_word", "files.list", "files.read"]);
     standin.state.tasks.settings.desktop = false;
     const off = (await call("")).data;
     assert.deepEqual([off.desktop, off.local_capabilities], [false, []]);

@@ -61,14 +61,14 @@ async function openTask(title) {
 
 test("tasks are sent in the three lanes and listed by section", async () => {
   await open();
-  await page.getByText("Norwenthal works on your tasks while you are away and asks before anything sensitive.".replace("Norwenthal", "norwenthal")).waitFor();
+  await page.getByText("Norwenthal works on your tasks while you are away and asks before anything sensitive.").waitFor();
   await sendTask("Summarise the level notes", "Do it now");
   // Toasts drop a closing full stop.
-  await toast("norwenthal is on it. You will get a notification when it is done").waitFor();
+  await toast("Norwenthal is on it. You will get a notification when it is done").waitFor();
   await sendTask("Check the build later", "In 1 hour");
-  await page.getByText(/^Scheduled for .+\. norwenthal will take care of it$/).waitFor();
+  await page.getByText(/^Scheduled for .+\. Norwenthal will take care of it$/).waitFor();
   await sendTask("Back up the kit", "Every day");
-  await toast("Saved as a recurring task (Every day). norwenthal will repeat it on its own").waitFor();
+  await toast("Saved as a recurring task (Every day). Norwenthal will repeat it on its own").waitFor();
   await page.getByRole("region", { name: "In progress" }).getByText("Summarise the level notes").waitFor();
   await page.getByRole("region", { name: "Scheduled" }).getByText("Check the build later").waitFor();
   assert.deepEqual(
