@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -174,7 +175,8 @@ class FakeInstaller : public shell::Installer {
  public:
   std::vector<std::vector<std::string>> started;  // installers started, and run to their end
   std::vector<std::string> package_bytes;
-  std::vector<int> statuses;  // the exit statuses of runs to come; 0 once none are left
+  std::vector<int> statuses;     // the exit statuses of runs to come; 0 once none are left
+  std::function<void()> on_run;  // called as each run starts, while the caller waits for it
   Result<void> start(const std::vector<std::string>& argv) override {
     record(argv, argv[0] == "msiexec" ? argv[2] : argv[0]);
     return {};
@@ -182,6 +184,7 @@ class FakeInstaller : public shell::Installer {
   // Runs the root helper: "<pkexec> <helper> <package> <signature>".
   Result<int> run(const std::vector<std::string>& argv) override {
     record(argv, argv.at(2));
+    if (on_run) on_run();
     if (statuses.empty()) return 0;
     int status = statuses.front();
     statuses.erase(statuses.begin());
@@ -585,9 +588,9 @@ TEST_F(UpdaterFixture, ADebianPackageIsInstalledAndWaitedForAndOnlyStatusZeroSuc
                                                                : "exits",
               c.outcome)
         << c.status;
-    // An installed package's copy is gone; a refused one stays for another try.
-    EXPECT_EQ(std::filesystem::exists(got->file), !installed) << c.status;
-    shell::discard(*got);
+    // Installed or refused, the package and its folder are gone once the install has ended.
+    EXPECT_FALSE(std::filesystem::exists(got->file.parent_path())) << c.status;
+    EXPECT_EQ(leftovers(), 0u) << c.status;
   }
   ASSERT_EQ(installer->started.size(), std::size(cases));
   const auto& argv = installer->started[0];
@@ -614,14 +617,34 @@ TEST_F(UpdaterFixture, ServiceInstallsADebianPackageWithoutExitingAndKeepsTheOff
   auto call = [&](const char* op, Json args) {
     return testing_support::call_operation(app, service, shell::Invocation{op, "main", std::move(args)});
   };
+  auto* page = app.add_window("main");
+  // The page is told of the hand-over while the installer runs (pkexec waits for the password there).
+  std::vector<std::vector<std::pair<std::string, Json>>> events_while_running;
+  installer->on_run = [&] { events_while_running.push_back(page->events); };
   auto checked = call("shell:updater.check", Json::object());
   ASSERT_TRUE(checked.ok) << checked.error;
+  const Json id = checked.value["id"];
+  const std::vector<std::pair<std::string, Json>> handed_over = {
+      {"shell:updater-installing", {{"id", id}, {"asks_password", true}}}};
   installer->statuses = {126};
-  auto refused = call("shell:updater.download_and_install", {{"id", checked.value["id"]}});
+  auto refused = call("shell:updater.download_and_install", {{"id", id}});
   EXPECT_EQ(refused.error, "the update was not installed: authorisation refused");
-  auto installed = call("shell:updater.download_and_install", {{"id", checked.value["id"]}});
+  EXPECT_EQ(leftovers(), 0u) << "a refused package goes with its folder";
+  auto installed = call("shell:updater.download_and_install", {{"id", id}});
   ASSERT_TRUE(installed.ok) << installed.error;
   EXPECT_EQ(installer->started.size(), 2u);
+  ASSERT_EQ(events_while_running.size(), 2u);
+  EXPECT_EQ(events_while_running[0], handed_over);
+  EXPECT_EQ(page->events.size(), 2u);
+
+  // A package downloaded on its own is taken by its install, refused or not: a second install finds none.
+  ASSERT_TRUE(call("shell:updater.download", {{"id", id}}).ok);
+  EXPECT_EQ(leftovers(), 1u);
+  installer->statuses = {shell::kHelperSignatureRefused};
+  auto mismatch = call("shell:updater.install", {{"id", id}});
+  EXPECT_EQ(mismatch.error, "the update was not installed: the installer refused the package's signature");
+  EXPECT_EQ(leftovers(), 0u);
+  EXPECT_EQ(call("shell:updater.install", {{"id", id}}).error, "the update has not been downloaded");
   // A started installer's exit follows its answer within milliseconds (the test above); none comes here.
   for (int i = 0; i < 30 && app.exit_codes.empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -61,6 +61,13 @@ std::shared_ptr<TestHooks> active_test_hooks() {
   return hooks;
 }
 
+std::shared_ptr<TestHooks> active_update_hooks() {
+  static const std::shared_ptr<TestHooks> hooks =
+      active_test_hooks() ? active_test_hooks()
+                          : load_test_hooks(std::getenv(kUpdateHooksVariable), kTestHooksCompiledIn);
+  return hooks;
+}
+
 namespace {
 
 // Records what the program would have opened; nothing reaches the desktop. A path that is not there

@@ -48,6 +48,14 @@ class TestHooks {
 std::shared_ptr<TestHooks> load_test_hooks(const char* variable_value, bool compiled_in);
 // The process's hooks, read from the environment once; nullptr in builds without them.
 std::shared_ptr<TestHooks> active_test_hooks();
+
+// A hooks file read for its "updater" key alone, named by CORVANTIS_UPDATE_HOOKS: `./dev run` points the
+// update service at the service stand-in and a recording installer with it, while dialogs, the opener and
+// permissions stay the system's. Compiled in with the other hooks.
+inline constexpr const char* kUpdateHooksVariable = "CORVANTIS_UPDATE_HOOKS";
+// The hooks whose "updater" setting the update service reads: the test hooks when they are active, else
+// the update hooks; nullptr in builds without them.
+std::shared_ptr<TestHooks> active_update_hooks();
 // An opener that logs each request into the hooks' log and opens nothing; a path that does not exist fails.
 std::shared_ptr<os::Opener> make_hook_opener(std::shared_ptr<TestHooks> hooks);
 // Under active hooks, the process's opener records into the hooks' log instead of opening anything.

@@ -379,9 +379,10 @@ Result<Download> Updater::download(const Release& release, const Headers& page_h
 Result<AfterInstall> Updater::install(const Download& download) const {
   auto after = install_package(*options_.installer, download.file, download.facts.platform,
                                download.signature, options_.config.install_mode);
-  // An installed Debian package was copied by the root side; a Windows installer still runs from its file,
-  // and a failed install keeps the file for another try.
-  if (after && *after == AfterInstall::KeepRunning) discard(download);
+  // A Windows installer runs from its file once the program has exited: its folder stays. Any other end
+  // (a Debian package installed or refused, an installer that did not start) leaves nothing behind; another
+  // try downloads and verifies the package again.
+  if (!after || *after == AfterInstall::KeepRunning) discard(download);
   return after;
 }
 

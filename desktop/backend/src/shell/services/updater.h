@@ -19,6 +19,11 @@
 
 namespace corvantis::shell {
 
+// Sent to the page that asked for an install, {"id": the update's id, "asks_password": flag}, when the
+// verified package is handed to the installer: from then on the install is the installer's (on Linux,
+// pkexec asks for an administrator's password and apt-get runs while the call waits).
+inline constexpr const char* kUpdateInstallingEvent = "shell:updater-installing";
+
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpAnswer {
@@ -116,7 +121,8 @@ class Updater {
   // The package, written to its file as it arrives and verified there: signed with the configured key, for
   // this release, this platform and this file, and newer than the running version.
   Result<Download> download(const Release& release, const Headers& headers) const;
-  // Hands a verified package to the installer; says whether the program must now exit.
+  // Hands a verified package to the installer; says whether the program must now exit. The package and
+  // its folder are gone afterwards, unless a started Windows installer still needs them.
   Result<AfterInstall> install(const Download& download) const;
 
   const UpdaterOptions& options() const { return options_; }

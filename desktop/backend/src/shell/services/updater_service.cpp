@@ -94,7 +94,8 @@ class UpdaterService : public NamedService, public UpdaterOperations {
       release = it->second;
     }
     AppHandle* handle = &c.app;
-    std::thread([state, headers, reply, release, id, download, install, both, handle] {
+    std::thread([state, headers, reply, release, id, download, install, both, handle,
+                 label = inv.window_label] {
       Download package;
       if (download || both) {
         auto got = state->updater.download(release, headers);
@@ -112,9 +113,18 @@ class UpdaterService : public NamedService, public UpdaterOperations {
         if (it == state->downloaded.end()) return reply->reject("the update has not been downloaded");
         package = it->second;
       }
+      // A Debian package goes to pkexec, which asks for an administrator's password before anything runs.
+      const bool asks_password = package.facts.platform.rfind("linux-", 0) == 0;
+      handle->post([handle, label, id, asks_password] {
+        if (Window* window = handle->get_window(label))
+          window->emit(kUpdateInstallingEvent, Json{{"id", id}, {"asks_password", asks_password}}, "");
+      });
       auto installed = state->updater.install(package);
-      // A package downloaded only for this install goes with its failure; one kept by a download stays.
-      if (!installed && both) discard(package);
+      if (install) {
+        // The install took the package, whatever its outcome: another try downloads it again.
+        std::lock_guard lock(state->mutex);
+        state->downloaded.erase(id);
+      }
       if (!installed) return reply->reject(installed.error().text);
       reply->resolve(nullptr);
       // A started installer replaces the program: it has to be gone by then. An installed package is
@@ -123,9 +133,9 @@ class UpdaterService : public NamedService, public UpdaterOperations {
     }).detach();
   }
 
-  // A test of the real program points the service at its own server, key and installer.
+  // A test of the real program, or `./dev run`, points the service at its own server, key and installer.
   static void apply_test_hooks(UpdaterOptions& o) {
-    auto hooks = active_test_hooks();
+    auto hooks = active_update_hooks();
     if (!hooks) return;
     Json given = hooks->setting("updater");
     if (!given.is_object()) return;
