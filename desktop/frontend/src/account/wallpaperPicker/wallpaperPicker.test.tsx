@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { setLocaleCode, type LocaleCode } from "../../i18n/locale";
 import { en } from "../../i18n/tables";
 import { ToastProvider } from "../../look/toast/ToastProvider";
 import { trimToastMessage } from "../../look/toast/trimToastMessage";
@@ -182,6 +183,29 @@ describe("the carousel's choices", () => {
   });
 });
 
+describe("the presets' labels", () => {
+  it.each<[LocaleCode, string[], string[]]>([
+    ["en", ["Fluted glass 1", "Fluted glass 12", "Prism", "Ember", "Lagoon", "Tide"], ["Fluted glass", "Prism", "Ember", "Lagoon", "Tide", "Upload"]],
+    [
+      "es",
+      ["Vidrio acanalado 1", "Vidrio acanalado 12", "Prism", "Brasa", "Laguna", "Marea"],
+      ["Vidrio acanalado", "Prism", "Brasa", "Laguna", "Marea", "Subir"],
+    ],
+  ])("in %s are names a user reads, on the grid and on the carousel", (code, grid, carousel) => {
+    setLocaleCode(code);
+    try {
+      const { strip } = renderSection();
+      expect(Array.from(strip.querySelectorAll("[data-category]"), (c) => c.getAttribute("aria-label"))).toEqual(carousel);
+      fireEvent.click(document.querySelector(".wp-chip")!);
+      const labels = Array.from(document.querySelectorAll(".wp-grid-label"), (l) => l.textContent);
+      expect(labels.length).toBe(16);
+      expect([labels[0], labels[11], ...labels.slice(12)]).toEqual(grid);
+    } finally {
+      setLocaleCode("en");
+    }
+  });
+});
+
 describe("a new image", () => {
   const choose = () => fireEvent.change(screen.getByTestId("wallpaper-file-input"), { target: { files: [new File(["x"], "me.jpg", { type: "image/jpeg" })] } });
 
@@ -294,7 +318,7 @@ describe("the crop editor", () => {
     expect(Number(image.dataset.panX)).toBeCloseTo(-(1600 * 1.08 - 1000) / 2);
     expect(Number(image.dataset.panY)).toBeCloseTo(-(800 * 1.08 - 800) / 2);
     expect(y).toBe(0);
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(ends).toEqual([{ kind: "cancelled" }]);
   });
 });
