@@ -158,6 +158,7 @@ export function App({ services = defaultChatServices }: { services?: ChatService
                       offer={update.offer}
                       phase={update.phase}
                       busy={update.busy}
+                      note={update.note}
                       onInstall={() => void updates.installUpdate()}
                       onLater={updates.dismissUpdate}
                     />

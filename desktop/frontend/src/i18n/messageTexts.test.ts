@@ -9,9 +9,9 @@ type Fn = (...args: unknown[]) => string;
 const kindOf = (v: unknown) => (Array.isArray(v) ? "list" : typeof v);
 
 describe("both tables", () => {
-  it("hold the same 725 keys with the same kind of entry and argument count", () => {
+  it("hold the same 730 keys with the same kind of entry and argument count", () => {
     expect(Object.keys(en).sort()).toEqual(Object.keys(es).sort());
-    expect(Object.keys(en)).toHaveLength(725);
+    expect(Object.keys(en)).toHaveLength(730);
     for (const key of Object.keys(en) as (keyof LocaleStrings)[]) {
       expect([key, kindOf(es[key])]).toEqual([key, kindOf(en[key])]);
       if (typeof en[key] === "function") {
@@ -42,6 +42,11 @@ describe("both tables", () => {
       "windowRestore",
       "transcriptionErrTooLong",
       "dictationNoMicrophone",
+      "updatePromptAdminPassword",
+      "updateFailAuthorisation",
+      "updateFailSignature",
+      "updateFailPackageManager",
+      "updateFailDownload",
     ];
     expect(keyList.shared).toHaveLength(703);
     expect(Object.keys(en).sort()).toEqual([...meta, ...keyList.shared, ...own].sort());
@@ -218,6 +223,7 @@ describe("the given message texts", () => {
       "Was €100 — now €110. You can continue with the new total or search again.",
       "Era €100 — ahora €110. Puedes continuar con el nuevo total o buscar de nuevo.",
     ],
+    ["updateFailPackageManager", [100], "The package manager (apt-get) stopped with status 100.", "El gestor de paquetes (apt-get) terminó con el estado 100."],
     ["mapRouteMinutes", [5], "5 min", "5 min"],
     ["mapRouteHours", [2], "2 h", "2 h"],
     ["mapRouteHoursMinutes", [1, 5], "1 h 5 min", "1 h 5 min"],

@@ -1,7 +1,8 @@
 // The modal offer of a new version. It stays until Install or Later: no key and no click outside close it.
 import { useId } from "react";
 import { useLocale } from "../../i18n/locale";
-import type { UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
+import type { LocaleStrings } from "../../i18n/types";
+import type { UpdateNote, UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
 import { splitReleaseNotes } from "../../shell/update/appUpdate";
 import { noteIconAt } from "../../conversation/update/releaseNoteIcons";
 import "./updatePrompt.css";
@@ -10,11 +11,28 @@ export interface UpdatePromptProps {
   offer: UpdateOffer;
   phase: UpdatePhase;
   busy: boolean;
+  /** The line under the lead: shown while installing (the password request) or after a failure (its cause). */
+  note?: UpdateNote | null;
   onInstall: () => void;
   onLater: () => void;
 }
 
-export function UpdatePrompt({ offer, phase, busy, onInstall, onLater }: UpdatePromptProps) {
+function noteText(t: LocaleStrings, note: UpdateNote): string {
+  switch (note.kind) {
+    case "password":
+      return t.updatePromptAdminPassword;
+    case "authorisation":
+      return t.updateFailAuthorisation;
+    case "signature":
+      return t.updateFailSignature;
+    case "package-manager":
+      return t.updateFailPackageManager(note.status);
+    case "download":
+      return t.updateFailDownload;
+  }
+}
+
+export function UpdatePrompt({ offer, phase, busy, note = null, onInstall, onLater }: UpdatePromptProps) {
   const { locale: t } = useLocale();
   const titleId = useId();
   const working = phase === "downloading" || phase === "installing";
@@ -28,6 +46,8 @@ export function UpdatePrompt({ offer, phase, busy, onInstall, onLater }: UpdateP
         : phase === "error"
           ? t.updatePromptInstallError
           : t.updatePromptAvailable;
+  // A note belongs to the phase it was given in: the password request to "installing", a cause to "error".
+  const shownNote = note && (phase === "error" ? note.kind !== "password" : phase === "installing" && note.kind === "password") ? noteText(t, note) : "";
   return (
     <div className="update-overlay" data-testid="update-overlay">
       <div className="update-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId}>
@@ -38,6 +58,11 @@ export function UpdatePrompt({ offer, phase, busy, onInstall, onLater }: UpdateP
         <p className="update-lead" role="status">
           {lead}
         </p>
+        {shownNote && (
+          <p className="update-note-line" data-testid="update-note-line">
+            {shownNote}
+          </p>
+        )}
         <div className="update-versions">
           <div className="update-version">
             <span className="update-version-label">{t.updateVersionCurrent}</span>

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
-import type { UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
+import type { UpdateNote, UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
 import { RELEASE_NOTE_ICONS } from "../../conversation/update/releaseNoteIcons";
 import { UpdatePrompt } from "./UpdatePrompt";
 import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps } from "../../conversation/update/updateCore";
@@ -48,7 +48,7 @@ describe("the window's update state", () => {
   it("skips outside the desktop shell without asking", async () => {
     const { core: c, deps } = core({ inShell: () => false });
     expect(await c.runUpdateCheck()).toBe("skipped");
-    expect(c.getState()).toEqual({ offer: null, phase: "idle", busy: false });
+    expect(c.getState()).toEqual({ offer: null, phase: "idle", busy: false, note: null });
     expect(deps.check).not.toHaveBeenCalled();
   });
 
@@ -59,7 +59,7 @@ describe("the window's update state", () => {
     expect(await c.runUpdateCheck()).toBe("update-found");
     failWith(1);
     await c.installUpdate();
-    expect(c.getState()).toEqual({ offer, phase: "error", busy: false });
+    expect(c.getState()).toEqual({ offer, phase: "error", busy: false, note: { kind: "authorisation" } });
     await c.installUpdate();
     expect(runs).toEqual([["downloading"], ["downloading", "installing"]]);
     // The program is being replaced: busy stays.
@@ -76,10 +76,10 @@ describe("the window's update state", () => {
       .mockRejectedValueOnce(new Error("offline"));
     const { core: c } = core({ check });
     expect(await c.runUpdateCheck()).toBe("error");
-    expect(c.getState()).toEqual({ offer: null, phase: "error", busy: false });
+    expect(c.getState()).toEqual({ offer: null, phase: "error", busy: false, note: null });
     await c.runUpdateCheck();
     expect(await c.runUpdateCheck()).toBe("error");
-    expect(c.getState()).toEqual({ offer, phase: "available", busy: false });
+    expect(c.getState()).toEqual({ offer, phase: "available", busy: false, note: null });
   });
 
   it("a check that ends while Install runs leaves the install's phase and offer alone", async () => {
@@ -108,7 +108,7 @@ describe("the window's update state", () => {
     const pending = [c.runUpdateCheck(), c.runUpdateCheck(), c.runUpdateCheck()];
     const installing = c.installUpdate();
     await vi.waitFor(() => expect(download).toBeTypeOf("function"));
-    expect(c.getState()).toEqual({ offer, phase: "downloading", busy: true });
+    expect(c.getState()).toEqual({ offer, phase: "downloading", busy: true, note: null });
     ends[1](later);
     ends[2](null);
     ends[3](new Error("offline"));
@@ -117,10 +117,10 @@ describe("the window's update state", () => {
     const during = c.runUpdateCheck();
     ends[4](null);
     expect(await during).toBe("up-to-date");
-    expect(c.getState()).toEqual({ offer, phase: "downloading", busy: true });
+    expect(c.getState()).toEqual({ offer, phase: "downloading", busy: true, note: null });
     download();
     await installing;
-    expect(c.getState()).toEqual({ offer, phase: "installing", busy: true });
+    expect(c.getState()).toEqual({ offer, phase: "installing", busy: true, note: null });
   });
 
   it("Later drops the offer, and the next check offers the same version again", async () => {
@@ -128,7 +128,7 @@ describe("the window's update state", () => {
     const { core: c } = core({ check: async () => offer });
     await c.runUpdateCheck();
     c.dismissUpdate();
-    expect(c.getState()).toEqual({ offer: null, phase: "idle", busy: false });
+    expect(c.getState()).toEqual({ offer: null, phase: "idle", busy: false, note: null });
     expect(await c.runUpdateCheck()).toBe("update-found");
     expect(c.getState().offer?.version).toBe("0.2.0");
   });
@@ -170,10 +170,10 @@ describe("the start-up check and the notice", () => {
   });
 });
 
-function renderPrompt(phase: UpdatePhase, busy = false, notes?: string) {
+function renderPrompt(phase: UpdatePhase, busy = false, notes?: string, note: UpdateNote | null = null) {
   const onInstall = vi.fn();
   const onLater = vi.fn();
-  render(<UpdatePrompt offer={offerOf("0.2.0", notes).offer} phase={phase} busy={busy} onInstall={onInstall} onLater={onLater} />);
+  render(<UpdatePrompt offer={offerOf("0.2.0", notes).offer} phase={phase} busy={busy} note={note} onInstall={onInstall} onLater={onLater} />);
   return { onInstall, onLater };
 }
 
@@ -214,5 +214,21 @@ describe("UpdatePrompt", () => {
     expect(screen.getByRole("button", { name: install }).hasAttribute("disabled")).toBe(disabled);
     // Without notes of its own, the offer shows the language's default list.
     expect(screen.queryAllByRole("listitem")).toHaveLength(notes ? en.updateReleaseNotes.length : 0);
+  });
+
+  it.each([
+    ["installing", { kind: "password" }, en.updatePromptInstalling, en.updatePromptAdminPassword],
+    ["error", { kind: "authorisation" }, en.updatePromptInstallError, en.updateFailAuthorisation],
+    ["error", { kind: "signature" }, en.updatePromptInstallError, en.updateFailSignature],
+    ["error", { kind: "package-manager", status: 100 }, en.updatePromptInstallError, en.updateFailPackageManager(100)],
+    ["error", { kind: "download" }, en.updatePromptInstallError, en.updateFailDownload],
+    ["error", null, en.updatePromptInstallError, null],
+    // A line outside the phase it was given in is not shown.
+    ["available", { kind: "authorisation" }, en.updatePromptAvailable, null],
+    ["error", { kind: "password" }, en.updatePromptInstallError, null],
+  ] as const)("in phase %s with %j: the lead and the line under it", (phase, note, lead, line) => {
+    renderPrompt(phase, phase === "installing", undefined, note);
+    expect(screen.getByRole("status")).toHaveTextContent(lead);
+    expect(screen.queryByTestId("update-note-line")?.textContent ?? null).toBe(line);
   });
 });

@@ -2,7 +2,15 @@
 // start-up timer and the hub's button, the prompt's Install and Later, and the notice to the service.
 import { persistAuthSession } from "../../account/authSession";
 import { isDesktopShell } from "../../shell/bridge";
-import { checkForAppUpdate, type CheckOptions, type UpdateCheckResult, type UpdateOffer, type UpdatePhase } from "../../shell/update/appUpdate";
+import {
+  checkForAppUpdate,
+  installFailureNote,
+  type CheckOptions,
+  type UpdateCheckResult,
+  type UpdateNote,
+  type UpdateOffer,
+  type UpdatePhase,
+} from "../../shell/update/appUpdate";
 import { notifyUpdateAvailable, type UpdateNotice } from "../../service/updateNotice";
 import { Store } from "../../service/store";
 
@@ -12,6 +20,8 @@ export interface UpdateState {
   offer: UpdateOffer | null;
   phase: UpdatePhase;
   busy: boolean;
+  /** The line under the prompt's lead: the password request while installing, or a failed install's cause. */
+  note: UpdateNote | null;
 }
 
 export interface UpdateDeps {
@@ -30,10 +40,10 @@ export const defaultUpdateDeps: UpdateDeps = {
 
 export class UpdateCore extends Store<UpdateState> {
   constructor(private readonly deps: UpdateDeps = defaultUpdateDeps) {
-    super({ offer: null, phase: "idle", busy: false });
+    super({ offer: null, phase: "idle", busy: false, note: null });
   }
 
-  private setPhase = (phase: UpdatePhase) => this.set({ phase });
+  private setPhase = (phase: UpdatePhase, note?: UpdateNote) => this.set({ phase, note: note ?? null });
 
   /** A check's own writes; while an install runs they are dropped so the prompt keeps the install's phase and offer. */
   private setFromCheck = (patch: Partial<UpdateState>) => {
@@ -51,7 +61,7 @@ export class UpdateCore extends Store<UpdateState> {
     try {
       const offer = await this.deps.check({ onState: this.setPhaseFromCheck, beforeInstall: this.deps.beforeInstall });
       if (offer) {
-        this.setFromCheck({ offer, phase: "available" });
+        this.setFromCheck({ offer, phase: "available", note: null });
         return "update-found";
       }
       this.setFromCheck({ phase: "idle" });
@@ -67,17 +77,17 @@ export class UpdateCore extends Store<UpdateState> {
   installUpdate = async (): Promise<void> => {
     const { offer, busy } = this.state;
     if (!offer || busy) return;
-    this.set({ busy: true });
+    this.set({ busy: true, note: null });
     try {
       await offer.install(this.setPhase);
     } catch (err) {
       console.warn("App update install failed:", err);
-      this.set({ phase: "error", busy: false });
+      this.set({ phase: "error", busy: false, note: installFailureNote(err) });
     }
   };
 
   dismissUpdate = (): void => {
-    this.set({ offer: null, phase: "idle", busy: false });
+    this.set({ offer: null, phase: "idle", busy: false, note: null });
   };
 
   notify(notice: UpdateNotice): void {

@@ -21,6 +21,11 @@ export interface ShellStrings {
   updatePromptDownloading: string;
   updatePromptInstalling: string;
   updatePromptInstallError: string;
+  updatePromptAdminPassword: string;
+  updateFailAuthorisation: string;
+  updateFailSignature: string;
+  updateFailPackageManager(status: number): string;
+  updateFailDownload: string;
   updateVersionCurrent: string;
   updateVersionNew: string;
   updateWhatsNew: string;
@@ -54,6 +59,11 @@ export const shellEn: ShellStrings = {
   updatePromptDownloading: "Downloading update…",
   updatePromptInstalling: "Installing update… The app will restart shortly.",
   updatePromptInstallError: "Could not install the update. Try again from Account → Check for updates.",
+  updatePromptAdminPassword: "Your system will ask for an administrator password to install it.",
+  updateFailAuthorisation: "The administrator password was not given, so nothing was installed.",
+  updateFailSignature: "The package's signature did not match, so it was not installed.",
+  updateFailPackageManager: (status) => `The package manager (apt-get) stopped with status ${status}.`,
+  updateFailDownload: "The update could not be downloaded.",
   updateVersionCurrent: "Current",
   updateVersionNew: "New",
   updateWhatsNew: "What's new",
@@ -95,6 +105,11 @@ export const shellEs: ShellStrings = {
   updatePromptDownloading: "Descargando actualización…",
   updatePromptInstalling: "Instalando actualización… La app se reiniciará en breve.",
   updatePromptInstallError: "No se pudo instalar la actualización. Inténtalo de nuevo en Cuenta → Buscar actualizaciones.",
+  updatePromptAdminPassword: "Tu sistema pedirá una contraseña de administrador para instalarla.",
+  updateFailAuthorisation: "No se dio la contraseña de administrador, así que no se instaló nada.",
+  updateFailSignature: "La firma del paquete no coincidía, así que no se instaló.",
+  updateFailPackageManager: (status) => `El gestor de paquetes (apt-get) terminó con el estado ${status}.`,
+  updateFailDownload: "No se pudo descargar la actualización.",
   updateVersionCurrent: "Actual",
   updateVersionNew: "Nueva",
   updateWhatsNew: "Novedades",
