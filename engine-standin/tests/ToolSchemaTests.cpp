@@ -199,6 +199,26 @@ TArray<TPair<FString, TSharedPtr<FJsonValue>>> LongTextPlaces(const TSharedPtr<F
 	}
 	else if (Type == "object")
 	{
+		// A map's keys are the caller's own text too (kit roles, street props, parameter names), and its
+		// values text, numbers or objects as each tool reads them.
+		bool OpenKeys = false;
+		if (Property->AsObject()->TryGetBoolField(TEXT("additionalProperties"), OpenKeys) && OpenKeys)
+		{
+			const TArray<TPair<FString, TSharedPtr<FJsonValue>>> Values = {
+				{TEXT("text"), MakeShared<FJsonValueString>(TEXT("wall"))},
+				{TEXT("number"), MakeShared<FJsonValueNumber>(1)},
+				{TEXT("object"), MakeShared<FJsonValueObject>(MakeShared<FJsonObject>())},
+			};
+			for (const auto& Value : Values)
+			{
+				TSharedPtr<FJsonObject> Map = MakeShared<FJsonObject>();
+				Map->SetField(LongText(), Value.Value);
+				Places.Add({TEXT("{key:") + Value.Key + TEXT("}"), MakeShared<FJsonValueObject>(Map)});
+			}
+			TSharedPtr<FJsonObject> Map = MakeShared<FJsonObject>();
+			Map->SetStringField(TEXT("Walls"), LongText());
+			Places.Add({TEXT("{value}"), MakeShared<FJsonValueObject>(Map)});
+		}
 		const TSharedPtr<FJsonObject> Members = PropertiesOf(Property, TEXT("properties"));
 		for (const auto& Member : Members.IsValid() ? Members->Values : TMap<FString, TSharedPtr<FJsonValue>>())
 		{
