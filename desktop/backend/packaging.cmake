@@ -8,6 +8,16 @@ install(TARGETS corvantis-desktop RUNTIME DESTINATION opt/corvantis)
 install(TARGETS corvantis-update-helper RUNTIME DESTINATION usr/lib/corvantis)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/desktop/resources/ DESTINATION opt/corvantis/resources
   USE_SOURCE_PERMISSIONS PATTERN ".gitignore" EXCLUDE)
+# The menu entry, which also makes the program the handler of "corvantis:" links (sign-in callbacks, returns
+# from a social-media connection): the desktop starts it with the link as its only argument, the form a second
+# launch hands to the running program. Its icon in the sizes the program carries.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/packaging/corvantis.desktop DESTINATION usr/share/applications)
+foreach(size 32 128)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/${size}x${size}.png
+    DESTINATION usr/share/icons/hicolor/${size}x${size}/apps RENAME corvantis.png)
+endforeach()
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/128x128@2x.png
+  DESTINATION usr/share/icons/hicolor/256x256/apps RENAME corvantis.png)
 install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/usr/bin\")
   file(CREATE_LINK /opt/corvantis/corvantis-desktop \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/usr/bin/corvantis-desktop\" SYMBOLIC)")
 
