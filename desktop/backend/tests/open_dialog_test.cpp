@@ -187,17 +187,22 @@ TEST(PageAccept, ExtensionsAndTypesAreReadFromTheAttribute) {
 }
 
 // The web view says only which MIME types it asks for; the input it opens is the last whose types are
-// those (a picture-only input elsewhere on the page is passed over).
+// those (a picture-only input elsewhere on the page is passed over), and its title goes with it.
 TEST(PageAccept, TheInputBeingOpenedIsPickedByItsTypes) {
-  const std::vector<std::string> inputs{"image/png,image/jpeg", "image/*,.pdf,.txt", "image/png,image/jpeg"};
-  EXPECT_EQ(shell::pick_page_accept(inputs, {"image/*"}).extensions,
-            (std::vector<std::string>{".pdf", ".txt"}));
-  EXPECT_EQ(shell::pick_page_accept(inputs, {"image/jpeg", "IMAGE/PNG"}).extensions,
-            std::vector<std::string>{});
+  const std::vector<shell::PageFileInput> inputs{{"image/png,image/jpeg", "Change photo"},
+                                                 {"image/*,.pdf,.txt", "Attach files"},
+                                                 {"image/png,image/jpeg", ""}};
+  const shell::PageAccept files = shell::pick_page_accept(inputs, {"image/*"});
+  EXPECT_EQ(files.extensions, (std::vector<std::string>{".pdf", ".txt"}));
+  EXPECT_EQ(files.title, "Attach files");
+  const shell::PageAccept pictures = shell::pick_page_accept(inputs, {"image/jpeg", "IMAGE/PNG"});
+  EXPECT_EQ(pictures.extensions, std::vector<std::string>{});
+  EXPECT_EQ(pictures.title, "");
   shell::PageAccept unknown = shell::pick_page_accept(inputs, {"audio/*"});
   EXPECT_EQ(unknown.mime_types, std::vector<std::string>{"audio/*"});
   EXPECT_TRUE(unknown.extensions.empty());
-  EXPECT_EQ(shell::pick_page_accept({".pdf,.txt"}, {}).extensions,
+  EXPECT_EQ(unknown.title, "");
+  EXPECT_EQ(shell::pick_page_accept({{".pdf,.txt", "Adjuntar archivos"}}, {}).extensions,
             (std::vector<std::string>{".pdf", ".txt"}));
   // No accept at all: only "All files".
   EXPECT_EQ(shell::page_chooser_filters(shell::pick_page_accept({}, {})).size(), 1u);
@@ -246,8 +251,10 @@ TEST_F(ChooserTest, FiltersAndOptionsAreMappedOntoTheChooser) {
 // the rest by their extensions in any case; "All files" follows.
 TEST_F(ChooserTest, APageChooserShowsTheFilesItsInputAcceptsByExtensionAndType) {
   shell::PageAccept accept = shell::read_page_accept("image/*,.pdf,.doc,.docx,.txt,.json,.csv,.xlsx");
+  accept.title = "Adjuntar archivos";
   GtkFileChooserNative* chooser = shell::make_page_chooser(accept, true, nullptr);
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
+  EXPECT_STREQ(gtk_native_dialog_get_title(GTK_NATIVE_DIALOG(chooser)), "Adjuntar archivos");
   EXPECT_TRUE(gtk_file_chooser_get_select_multiple(fc));
   GSList* filters = gtk_file_chooser_list_filters(fc);
   ASSERT_EQ(g_slist_length(filters), 2u);
@@ -306,6 +313,7 @@ TEST_F(ChooserTest, APageFileInputIsAnsweredThroughTheShellsChooser) {
         input.type = "file";
         input.multiple = true;
         input.accept = "image/*,.pdf,.doc,.docx,.txt,.json,.csv,.xlsx";
+        input.dataset.chooserTitle = "Attach files";
         input.hidden = true;
         input.addEventListener("change", () => (document.title = Array.from(input.files, (f) => f.name).join("|")));
         input.addEventListener("cancel", () => (document.title = "cancelled"));
@@ -330,6 +338,7 @@ TEST_F(ChooserTest, APageFileInputIsAnsweredThroughTheShellsChooser) {
     if (record["operation"] == "dialog.file_input") asked = record["arguments"];
   ASSERT_TRUE(asked.is_object()) << "the chooser was never asked for";
   EXPECT_EQ(asked["multiple"], true);
+  EXPECT_EQ(asked["title"], "Attach files");
   ASSERT_EQ(asked["filters"].size(), 2u);
   const Json& accepted = asked["filters"][0];
   EXPECT_EQ(accepted["mime_types"], Json::array({"image/*"}));

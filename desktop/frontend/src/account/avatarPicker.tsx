@@ -7,6 +7,7 @@ import { createPortal } from "react-dom";
 import { useLocale } from "../i18n/locale";
 import { AVATAR_UPLOAD_TIME_LIMIT_MS, uploadAvatar } from "./assistantProfile";
 import { clampImageOffset, coverScale, cropImageToJpeg, loadImage, type CropRequest } from "./imageCrop";
+import { useModalLayer } from "../look/modalLayer";
 import "./profile.css";
 
 export const AVATAR_ACCEPT = "image/jpeg,image/png,image/webp,image/gif";
@@ -222,6 +223,7 @@ export function useAvatarPicker({
         ref={input}
         type="file"
         accept={AVATAR_ACCEPT}
+        data-chooser-title={t.accountPhotoChange}
         hidden
         data-testid="avatar-file-input"
         onChange={(e) => {
@@ -279,16 +281,9 @@ function PhotoCropper({ url, image, busy, title, cancelText, doneText, onCancel,
   const shown = clamp(pan.x, pan.y, zoom);
   const scale = coverScale(image.width, image.height, hole.side, hole.side) * Math.max(1, zoom);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && !busy) {
-        e.preventDefault();
-        onCancel();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [busy, onCancel]);
+  // Over the account hub: it takes Escape and the focus before the hub does.
+  const box = useRef<HTMLDivElement>(null);
+  useModalLayer(true, box, { holdFocus: true, onEscape: () => !busy && onCancel() });
 
   useEffect(() => {
     const onMove = (e: MouseEvent) => {
@@ -311,8 +306,10 @@ function PhotoCropper({ url, image, busy, title, cancelText, doneText, onCancel,
   const height = image.height * scale;
   return (
     <div
+      ref={box}
       className="photo-cropper"
       role="dialog"
+      tabIndex={-1}
       aria-modal="true"
       aria-label={title}
       onWheel={(e) => {

@@ -133,7 +133,7 @@ export class TurnDriver implements ChatCores {
       getToken: async (force) => (force ? null : this.session.token) ?? (await this.session.getTokenOrReauth(force)),
       strings: deps.strings,
       notify: (text, tone) => deps.notify(text, tone),
-      pickFiles: (accept, max) => import("./attachments/pickFiles").then((m) => m.pickFiles(accept, max)),
+      pickFiles: (accept, max, title) => import("./attachments/pickFiles").then((m) => m.pickFiles(accept, max, title)),
       appendToComposer: (text) => this.composer.putBackIntoComposer(text),
       composerFree: () => !this.isInFlight && !this.runs.getState().busy && !this.composer.getState().tools.image,
       ...deps.uploads,

@@ -10,10 +10,11 @@
 namespace corvantis::shell::gtk {
 namespace {
 
-// The accept attributes of the page's file inputs, in document order (the input being opened is among
-// them: the page adds it to the document before it clicks it).
+// The accept attributes and chooser titles of the page's file inputs, in document order (the input being
+// opened is among them: the page adds it to the document before it clicks it).
 constexpr const char kReadAccepts[] =
-    "JSON.stringify(Array.from(document.querySelectorAll('input[type=file]'), (i) => i.accept))";
+    "JSON.stringify(Array.from(document.querySelectorAll('input[type=file]'), "
+    "(i) => [i.accept, i.getAttribute('data-chooser-title') || '']))";
 
 std::vector<std::string> requested_mime_types(WebKitFileChooserRequest* request) {
   std::vector<std::string> out;
@@ -22,12 +23,13 @@ std::vector<std::string> requested_mime_types(WebKitFileChooserRequest* request)
   return out;
 }
 
-std::vector<std::string> accepts_from(const std::string& text) {
-  std::vector<std::string> out;
+std::vector<PageFileInput> inputs_from(const std::string& text) {
+  std::vector<PageFileInput> out;
   Json list = Json::parse(text, nullptr, false);
   if (!list.is_array()) return out;
   for (const Json& a : list)
-    if (a.is_string()) out.push_back(a.get<std::string>());
+    if (a.is_array() && a.size() == 2 && a[0].is_string() && a[1].is_string())
+      out.push_back({a[0].get<std::string>(), a[1].get<std::string>()});
   return out;
 }
 
@@ -46,11 +48,13 @@ void answer(WebKitFileChooserRequest* request, const Json& chosen) {
   webkit_file_chooser_request_select_files(request, argv.data());
 }
 
-void choose(WebKitWebView* view, WebKitFileChooserRequest* request, const std::vector<std::string>& accepts) {
-  const PageAccept accept = pick_page_accept(accepts, requested_mime_types(request));
+void choose(WebKitWebView* view, WebKitFileChooserRequest* request,
+            const std::vector<PageFileInput>& inputs) {
+  const PageAccept accept = pick_page_accept(inputs, requested_mime_types(request));
   const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
   if (auto hooks = active_test_hooks()) {
-    Json arguments{{"multiple", multiple}, {"filters", page_chooser_filters(accept)}};
+    Json arguments{
+        {"title", accept.title}, {"multiple", multiple}, {"filters", page_chooser_filters(accept)}};
     answer(request, hooks->answer("dialog.file_input", arguments, ""));
     g_object_unref(request);
     return;
@@ -66,19 +70,19 @@ void choose(WebKitWebView* view, WebKitFileChooserRequest* request, const std::v
 void on_accepts_read(GObject* source, GAsyncResult* result, gpointer data) {
   auto* request = static_cast<WebKitFileChooserRequest*>(data);
   auto* view = WEBKIT_WEB_VIEW(source);
-  std::vector<std::string> accepts;
+  std::vector<PageFileInput> inputs;
   GError* error = nullptr;
   // A page that cannot be read (it navigated away meanwhile) leaves the MIME types the web view gave.
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error)) {
     if (jsc_value_is_string(value)) {
       gchar* text = jsc_value_to_string(value);
-      accepts = accepts_from(text ? text : "");
+      inputs = inputs_from(text ? text : "");
       g_free(text);
     }
     g_object_unref(value);
   }
   if (error) g_error_free(error);
-  choose(view, request, accepts);
+  choose(view, request, inputs);
 }
 
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {

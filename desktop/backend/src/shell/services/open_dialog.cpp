@@ -130,7 +130,7 @@ PageAccept read_page_accept(const std::string& accept) {
   return out;
 }
 
-PageAccept pick_page_accept(const std::vector<std::string>& accepts,
+PageAccept pick_page_accept(const std::vector<PageFileInput>& inputs,
                             const std::vector<std::string>& requested) {
   std::vector<std::string> asked;
   for (std::string type : requested) {
@@ -138,13 +138,16 @@ PageAccept pick_page_accept(const std::vector<std::string>& accepts,
     if (std::find(asked.begin(), asked.end(), type) == asked.end()) asked.push_back(type);
   }
   std::sort(asked.begin(), asked.end());
-  for (auto it = accepts.rbegin(); it != accepts.rend(); ++it) {
-    PageAccept candidate = read_page_accept(*it);
+  for (auto it = inputs.rbegin(); it != inputs.rend(); ++it) {
+    PageAccept candidate = read_page_accept(it->accept);
     std::vector<std::string> types = candidate.mime_types;
     std::sort(types.begin(), types.end());
-    if (types == asked && !(types.empty() && candidate.extensions.empty())) return candidate;
+    if (types == asked && !(types.empty() && candidate.extensions.empty())) {
+      candidate.title = it->title;
+      return candidate;
+    }
   }
-  return PageAccept{{}, asked};
+  return PageAccept{{}, asked, {}};
 }
 
 Json page_chooser_filters(const PageAccept& accept) {
@@ -162,7 +165,8 @@ Json page_chooser_filters(const PageAccept& accept) {
 
 GtkFileChooserNative* make_page_chooser(const PageAccept& accept, bool multiple, GtkWindow* parent) {
   GtkFileChooserNative* chooser =
-      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+      gtk_file_chooser_native_new(accept.title.empty() ? nullptr : accept.title.c_str(), parent,
+                                  GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser);
   gtk_file_chooser_set_select_multiple(fc, multiple);

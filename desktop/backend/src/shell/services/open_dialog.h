@@ -49,16 +49,25 @@ GtkFileChooserNative* make_save_chooser(const SaveDialogOptions& options, GtkWin
 struct PageAccept {
   std::vector<std::string> extensions;
   std::vector<std::string> mime_types;
+  // The chooser's title: what the input is for, in the page's language; empty leaves the toolkit's own.
+  std::string title;
 };
 PageAccept read_page_accept(const std::string& accept);
-// Of the accept attributes of the page's file inputs in document order, the one the web view asks a file
-// for: the last whose MIME types are the ones asked for (a new input goes last). With none, what was asked.
-PageAccept pick_page_accept(const std::vector<std::string>& accepts,
+// A file input of the page: its accept attribute and the chooser title it asks for (its
+// data-chooser-title attribute).
+struct PageFileInput {
+  std::string accept;
+  std::string title;
+};
+// Of the page's file inputs in document order, the one the web view asks a file for: the last whose MIME
+// types are the ones asked for (a new input goes last). With none, what was asked, without a title.
+PageAccept pick_page_accept(const std::vector<PageFileInput>& inputs,
                             const std::vector<std::string>& requested);
 // The filters of a page's chooser as the test hooks see them: the accepted files first, when the input
 // names any, then "All files".
 Json page_chooser_filters(const PageAccept& accept);
-// A chooser for a page's file input with those filters, modal and transient for `parent` when there is one.
+// A chooser for a page's file input with those filters and its title, modal and transient for `parent` when
+// there is one.
 GtkFileChooserNative* make_page_chooser(const PageAccept& accept, bool multiple, GtkWindow* parent);
 // Shows the chooser and calls `answered` once, on the main thread, with the answer; the chooser is freed
 // afterwards.

@@ -35,6 +35,7 @@ import {
   settleIndex,
   type Category,
 } from "./pickerModel";
+import { useModalLayer } from "../../look/modalLayer";
 import "./wallpaperPicker.css";
 
 type Notify = (text: string, tone?: "success" | "error") => void;
@@ -238,14 +239,17 @@ function PresetGrid({
   onChoose: (p: WallpaperPreset) => void;
   onClose: () => void;
 }) {
+  // Over the account hub: it takes Escape and the focus before the hub does.
+  const box = useRef<HTMLDivElement>(null);
+  useModalLayer(true, box, { holdFocus: true, onEscape: onClose });
   return createPortal(
-    <div className="wp-grid-layer" role="dialog" aria-modal="true" aria-label={t.accountThemeFondos}>
-      <header className="wp-grid-head">
+    <div ref={box} className="wp-grid-layer" role="dialog" aria-modal="true" aria-label={t.accountThemeFondos} tabIndex={-1}>
+      <div className="wp-grid-head">
         <button type="button" className="wp-round" aria-label={t.accountThemeFondos} onClick={onClose}>
           ←
         </button>
         <h2 className="wp-grid-title">{t.accountThemeFondos}</h2>
-      </header>
+      </div>
       <div className="wp-grid" role="radiogroup" aria-label={t.accountThemeFondos}>
         {WALLPAPER_PRESETS.map((preset) => (
           <button
@@ -379,15 +383,6 @@ export function WallpaperSection({ notify, media = browserPhotoMedia }: Wallpape
     else chooseImage();
   };
 
-  useEffect(() => {
-    if (!gridOpen || cropSource) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") setGridOpen(false);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [gridOpen, cropSource]);
-
   const customCurrent = wallpaper.kind === "custom";
   const current = CATEGORIES[categoryIndex(wallpaper.kind)];
   const flutedShown = isFlutedWallpaperPreset(wallpaper.kind) ? (wallpaper.kind as WallpaperPreset) : "fluted-1";
@@ -442,6 +437,7 @@ export function WallpaperSection({ notify, media = browserPhotoMedia }: Wallpape
         ref={input}
         type="file"
         accept={IMAGE_ACCEPT}
+        data-chooser-title={t.accountThemeFondos}
         hidden
         data-testid="wallpaper-file-input"
         onChange={(e) => {

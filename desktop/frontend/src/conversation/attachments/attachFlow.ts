@@ -1,6 +1,7 @@
 // The composer's attach action on the chat screen's cores: once files come, image mode and the
 // social and travel modes go off and the side panels, the open document and the generated image
 // close, so the stage previews the files.
+import { currentLocaleStrings } from "../../i18n/locale";
 import type { ChatCores } from "../turnDriver";
 import { attachFiles, type AttachFlowDeps } from "./pendingAttachments";
 
@@ -17,6 +18,6 @@ export function attachComposerFiles({ composer, runs, modes }: Pick<ChatCores, "
         runs.stage.closeViewer();
       },
     },
-    { pick },
+    { pick: (accept, max) => pick(accept, max, currentLocaleStrings().toolAttach) },
   );
 }

@@ -200,6 +200,13 @@ describe("pickFiles", () => {
     });
     expect((await pickFiles(".txt", 2)).map((f) => f.name)).toEqual(["a.txt", "b.txt"]);
     vi.restoreAllMocks();
+    // The desktop shell titles its chooser from the input.
+    answerPicker((input) => {
+      expect(input.dataset.chooserTitle).toBe("Adjuntar video");
+      input.dispatchEvent(new Event("cancel"));
+    });
+    await pickFiles("video/*", 1, "Adjuntar video");
+    vi.restoreAllMocks();
     answerPicker((input) => input.dispatchEvent(new Event("cancel")));
     await expect(pickFiles(".txt", 2)).resolves.toEqual([]);
     expect(document.querySelectorAll("input[type=file]")).toHaveLength(0);

@@ -23,7 +23,8 @@ export interface AttachmentHost {
 }
 
 export interface AttachFlowDeps {
-  pick(accept: string, max: number): Promise<File[]>;
+  /** The system's chooser; `title` says what the files are for. */
+  pick(accept: string, max: number, title?: string): Promise<File[]>;
   read?(entries: readonly PendingAttachment[]): Promise<AttachmentContext>;
   objectUrl?(file: Blob): string | null;
 }

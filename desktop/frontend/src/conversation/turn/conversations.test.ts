@@ -171,7 +171,13 @@ describe("background runs", () => {
     await typeAndSend(h, "a castle");
     expect(h.driver.getState().viewer).toMatchObject({ imageId: "img-1" });
     h.driver.modes.toggleImageMode();
-    await attachComposerFiles(h.driver, async () => [new File(["x"], "a.txt")]);
+    const titles: (string | undefined)[] = [];
+    await attachComposerFiles(h.driver, async (_accept, _max, title) => {
+      titles.push(title);
+      return [new File(["x"], "a.txt")];
+    });
+    // The system's chooser is titled with what the files are for.
+    expect(titles).toEqual(["Attach files"]);
     expect(h.driver.getState()).toMatchObject({ viewer: null, tools: { image: false } });
     expect(h.driver.getState().files.map((f) => f.name)).toEqual(["a.txt"]);
   });

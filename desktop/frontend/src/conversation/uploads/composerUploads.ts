@@ -40,7 +40,8 @@ export interface UploadsDeps {
   getToken: GetToken;
   strings(): LocaleStrings;
   notify(text: string, tone: "error" | "success"): void;
-  pickFiles(accept: string, max: number): Promise<File[]>;
+  /** The system's chooser; `title` says what the files are for. */
+  pickFiles(accept: string, max: number, title: string): Promise<File[]>;
   /** Appends a text to the composer on a new line (or makes it the composer's text). */
   appendToComposer(text: string): void;
   /** Recorded transcriptions may go into the composer now: no run is busy and image mode is off. */
@@ -117,7 +118,7 @@ export class ComposerUploads extends Store<UploadsState> {
       this.deps.notify(t.videoMaxReached(MAX_VIDEOS), "error");
       return;
     }
-    const files = await this.deps.pickFiles(VIDEO_ACCEPT, room);
+    const files = await this.deps.pickFiles(VIDEO_ACCEPT, room, t.toolAttachVideo);
     for (const file of files.slice(0, MAX_VIDEOS - this.state.videos.length)) {
       const mimeType = videoType(file);
       if (!mimeType) {
@@ -152,7 +153,7 @@ export class ComposerUploads extends Store<UploadsState> {
 
   async attachAudio(): Promise<void> {
     const t = this.t();
-    const files = await this.deps.pickFiles(AUDIO_ACCEPT, MAX_TRANSCRIPTIONS - this.state.transcriptions.length);
+    const files = await this.deps.pickFiles(AUDIO_ACCEPT, MAX_TRANSCRIPTIONS - this.state.transcriptions.length, t.toolAttachTranscription);
     for (const file of files) {
       if (this.state.transcriptions.length >= MAX_TRANSCRIPTIONS) break;
       const mimeType = audioType(file);

@@ -244,13 +244,13 @@ describe("the strips' state texts", () => {
 function uploads(over: Partial<UploadsDeps> = {}) {
   const notices: string[] = [];
   let composer = "";
-  const picked: { accept: string; max: number }[] = [];
+  const picked: { accept: string; max: number; title: string }[] = [];
   const store = new ComposerUploads({
     getToken: token,
     strings: () => en,
     notify: (text) => notices.push(text),
-    pickFiles: async (accept, max) => {
-      picked.push({ accept, max });
+    pickFiles: async (accept, max, title) => {
+      picked.push({ accept, max, title });
       return [];
     },
     appendToComposer: (text) => (composer = composer ? `${composer}\n${text}` : text),
@@ -267,6 +267,16 @@ const settle = async () => {
 };
 
 describe("the composer's uploads", () => {
+  it.each([
+    [en, "Attach video", "Attach audio to transcribe"],
+    [es, "Adjuntar video", "Adjuntar audio para transcribir"],
+  ])("title the system's chooser with what the files are for ($code)", async (strings, video, audio) => {
+    const u = uploads({ strings: () => strings });
+    await u.store.attachVideos();
+    await u.store.attachAudio();
+    expect(u.picked.map((p) => p.title)).toEqual([video, audio]);
+  });
+
   it("refuses a fourth video without opening the picker, and skips unsupported files", async () => {
     const started: string[] = [];
     const batches = [

@@ -119,6 +119,7 @@ function MediaSection({ draft, social, busy, badge, onView, onUpload, t, x }: So
         type="file"
         hidden
         accept={ACCEPT}
+        data-chooser-title={t.socialPanelMediaUpload}
         data-testid="social-media-input"
         onChange={(e) => {
           const file = e.target.files?.[0];
