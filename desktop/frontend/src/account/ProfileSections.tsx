@@ -4,6 +4,7 @@
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import type { LocaleStrings } from "../i18n/types";
 import { useLocale } from "../i18n/locale";
+import { memoryTexts } from "../i18n/areas/profile";
 import * as service from "./assistantProfile";
 import {
   DEFAULT_ASSISTANT_PROFILE,
@@ -17,6 +18,7 @@ import {
   type AssistantProfile,
   type MemoriesState,
 } from "./assistantProfile";
+import { useModalLayer } from "../look/modalLayer";
 import "./profile.css";
 
 /** The service calls of the two sections; tests may give their own. */
@@ -53,16 +55,11 @@ function DropDown<T extends string>({
     const onDown = (e: MouseEvent) => {
       if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
     };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") setOpen(false);
-    };
     document.addEventListener("mousedown", onDown);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onDown);
-      document.removeEventListener("keydown", onKey);
-    };
+    return () => document.removeEventListener("mousedown", onDown);
   }, [open]);
+  // Inside the account hub: an open list takes Escape before the hub does.
+  useModalLayer(open, box, { onEscape: () => setOpen(false) });
   const current = choices.find((c) => c.value === value) ?? choices[0];
   return (
     <div className="persona-field persona-dropdown" ref={box}>
@@ -252,6 +249,16 @@ export function PersonaSection({ accessToken, api = service }: { accessToken: st
 
 const fill = (template: string, values: Record<string, number>) => template.replace(/\{\{(\w+)\}\}/g, (m, k: string) => (k in values ? String(values[k]) : m));
 const longEnough = (text: string) => text.trim().length >= MIN_MEMORY_CHARS;
+/** Typed, but too short to keep: the user is told why Add and Save stay off. */
+const tooShort = (text: string) => text.trim().length > 0 && !longEnough(text);
+
+function TooShortNote({ id, show, code }: { id: string; show: boolean; code: string }) {
+  return (
+    <p id={id} className="profile-note memory-too-short" role="status">
+      {show ? memoryTexts(code).tooShort(MIN_MEMORY_CHARS) : ""}
+    </p>
+  );
+}
 
 export function MemorySection({ accessToken, notify, api = service }: { accessToken: string | null; notify: Notify; api?: ProfileService }) {
   const { locale: t } = useLocale();
@@ -266,6 +273,11 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
   const [busy, setBusy] = useState(false);
   const [draft, setDraft] = useState("");
   const [editing, setEditing] = useState<{ id: string; text: string } | null>(null);
+  const draftNote = useId();
+  const editNote = useId();
+  // Inside the account hub: Escape during an edit cancels the edit, not the hub.
+  const editRow = useRef<HTMLLIElement>(null);
+  useModalLayer(editing !== null, editRow, { onEscape: () => setEditing(null) });
   // Memory requests run one after another: each waits for the one before it.
   const queue = useRef<Promise<unknown>>(Promise.resolve());
   const pending = useRef(0);
@@ -363,17 +375,17 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
         <ul className="memory-list">
           {state.memories.map((m) =>
             editing?.id === m.id ? (
-              <li key={m.id} className="memory-row memory-editing">
+              <li key={m.id} ref={editRow} className="memory-row memory-editing">
                 <input
                   type="text"
                   aria-label={t.assistantMemoryEdit}
+                  aria-describedby={editNote}
                   value={editing.text}
                   maxLength={state.max_text_chars}
                   autoFocus
                   onChange={(e) => setEditing({ id: m.id, text: e.target.value })}
                   onKeyDown={(e) => {
                     if (e.key === "Enter") saveEdit();
-                    if (e.key === "Escape") setEditing(null);
                   }}
                 />
                 <button type="button" onClick={() => setEditing(null)}>
@@ -382,6 +394,7 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
                 <button type="button" disabled={!longEnough(editing.text)} onClick={saveEdit}>
                   {t.assistantMemorySaveEdit}
                 </button>
+                <TooShortNote id={editNote} show={tooShort(editing.text)} code={t.code} />
               </li>
             ) : (
               <li key={m.id} className="memory-row">
@@ -411,6 +424,7 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
         <input
           type="text"
           aria-label={t.assistantMemoryAdd}
+          aria-describedby={draftNote}
           value={draft}
           maxLength={state.max_text_chars}
           placeholder={t.assistantMemoryPlaceholder}
@@ -424,6 +438,7 @@ export function MemorySection({ accessToken, notify, api = service }: { accessTo
           {t.assistantMemoryAdd}
         </button>
       </div>
+      <TooShortNote id={draftNote} show={tooShort(draft)} code={t.code} />
     </Section>
   );
 }

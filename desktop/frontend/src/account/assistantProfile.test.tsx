@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { en } from "../i18n/tables";
+import { setLocaleCode } from "../i18n/locale";
+import { en, es } from "../i18n/tables";
 import {
   addMemory,
   deleteMemory,
@@ -277,14 +278,14 @@ describe("the persona section", () => {
 });
 
 describe("the memory section", () => {
-  async function open(state: MemoriesState) {
+  async function open(state: MemoriesState, t = en) {
     const f = fakeFetch();
     f.answer("GET /api/user/memories", json(state));
     const notify = vi.fn();
     render(<MemorySection accessToken="tok" notify={notify} />);
     expect(screen.getAllByTestId("memory-placeholder")).toHaveLength(3);
     await settle();
-    return { f, notify, field: screen.getByRole("textbox", { name: en.assistantMemoryAdd }), add: screen.getByRole("button", { name: en.assistantMemoryAdd }) };
+    return { f, notify, field: screen.getByRole("textbox", { name: t.assistantMemoryAdd }), add: screen.getByRole("button", { name: t.assistantMemoryAdd }) };
   }
 
   it("with 40 memories disables adding; deleting one enables it again", async () => {
@@ -301,20 +302,36 @@ describe("the memory section", () => {
     expect(add).toBeEnabled();
   });
 
-  it("cannot add or save a text of one character (after trimming)", async () => {
+  it("cannot add or save a text of one character (after trimming), and says why", async () => {
     const { f, field, add } = await open(memories(1));
+    expect(field).toHaveAccessibleDescription("");
     fireEvent.change(field, { target: { value: "  x  " } });
     expect(add).toBeDisabled();
+    expect(field).toHaveAccessibleDescription("A memory needs at least 2 characters.");
     fireEvent.keyDown(field, { key: "Enter" });
     fireEvent.click(screen.getByRole("button", { name: en.assistantMemoryEdit }));
     const editField = screen.getByRole("textbox", { name: en.assistantMemoryEdit });
     fireEvent.change(editField, { target: { value: "y" } });
     expect(screen.getByRole("button", { name: en.assistantMemorySaveEdit })).toBeDisabled();
+    expect(editField).toHaveAccessibleDescription("A memory needs at least 2 characters.");
     fireEvent.keyDown(editField, { key: "Enter" });
     await settle();
     expect(f.calls.map((c) => c.method)).toEqual(["GET"]);
     fireEvent.keyDown(editField, { key: "Escape" });
     expect(screen.getByText("fact number 0")).toBeInTheDocument();
+  });
+
+  it("says in Spanish why a memory is too short", async () => {
+    setLocaleCode("es");
+    try {
+      const { field } = await open(memories(1), es);
+      fireEvent.change(field, { target: { value: "x" } });
+      expect(field).toHaveAccessibleDescription("Un recuerdo necesita al menos 2 caracteres.");
+      fireEvent.change(field, { target: { value: "xy" } });
+      expect(field).toHaveAccessibleDescription("");
+    } finally {
+      setLocaleCode("en");
+    }
   });
 
   it("runs one request at a time: a second waits for the first", async () => {

@@ -148,3 +148,18 @@ export const profileEs: ProfileStrings = {
   assistantMemorySaved: "Memoria actualizada.",
   assistantMemorySaveFailed: "No se pudo actualizar la memoria. Inténtalo de nuevo.",
 };
+
+/** The memories' texts the shared tables have no key for. */
+export interface MemoryTexts {
+  /** Why a memory is not kept yet: it is shorter than the service takes. */
+  tooShort(min: number): string;
+}
+
+const MEMORY_TEXTS: Readonly<Record<"en" | "es", MemoryTexts>> = {
+  en: { tooShort: (min) => `A memory needs at least ${min} characters.` },
+  es: { tooShort: (min) => `Un recuerdo necesita al menos ${min} caracteres.` },
+};
+
+export function memoryTexts(code: string): MemoryTexts {
+  return code === "es" ? MEMORY_TEXTS.es : MEMORY_TEXTS.en;
+}
