@@ -319,14 +319,14 @@ describe("useAvatarPicker through the profile photo control", () => {
     const upload = deferred<string>();
     const rig = renderControl({ size: { width: 500, height: 500 }, uploaded: () => upload.promise });
     await choose();
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(rig.revoked).toEqual(["blob:photo-1"]);
 
     await choose();
     fireEvent.click(screen.getByRole("button", { name: en.accountThemeCropDone }));
     await settle();
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(screen.getByRole("dialog")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: en.accountPhotoChange })).toHaveAttribute("aria-busy", "true");
     expect(rig.revoked).toEqual(["blob:photo-1"]);

@@ -1,5 +1,5 @@
 // The open permission prompt over the chat, and the undo offer of the last change above the composer.
-import { useEffect, useRef, useState, useSyncExternalStore, type KeyboardEvent, type RefObject } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { getLocaleCode } from "../i18n/locale";
 import type { LocaleStrings } from "../i18n/types";
 import { useRun } from "./chatHooks";
@@ -8,6 +8,7 @@ import { agentSession, undoOfferShown } from "../agent/agentSession";
 import { findMcpServer } from "../mcp/mcpServers";
 import { describePermissionRequest, resolvePermissionPrompt, type PermissionRequest } from "../agent/permissionPrompt";
 import { mcpServerOfAction } from "../agent/toolDispatch";
+import { useModalLayer } from "../look/modalLayer";
 
 export function PermissionModal({ t }: { t: LocaleStrings }) {
   const request = useRun((s) => s.pendingPermission) as PermissionRequest | null;
@@ -17,45 +18,15 @@ export function PermissionModal({ t }: { t: LocaleStrings }) {
   return <PromptBox key={request.action.action_id + request.decision.trustKey} t={t} request={request} />;
 }
 
-const FOCUSABLE = "button:not(:disabled), input:not(:disabled), summary, [href], [tabindex]:not([tabindex='-1'])";
-
-/**
- * The prompt holds the focus while it is open: it starts on Deny (the safe answer to a stray Enter), Tab
- * and Shift+Tab go round the prompt's own controls, and a focus that lands elsewhere comes back. When the
- * prompt closes the focus goes back where it was.
- */
-function useHeldFocus(box: RefObject<HTMLDivElement | null>, first: RefObject<HTMLButtonElement | null>) {
-  useEffect(() => {
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    first.current?.focus();
-    const onFocusIn = (e: FocusEvent) => {
-      if (box.current && e.target instanceof Node && !box.current.contains(e.target)) first.current?.focus();
-    };
-    document.addEventListener("focusin", onFocusIn);
-    return () => {
-      document.removeEventListener("focusin", onFocusIn);
-      if (before?.isConnected) before.focus();
-    };
-  }, [box, first]);
-  return (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.key !== "Tab" || !box.current) return;
-    const items = [...box.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
-    if (items.length === 0) return;
-    const at = items.indexOf(document.activeElement as HTMLElement);
-    const next = e.shiftKey ? (at <= 0 ? items.length - 1 : at - 1) : at < 0 || at === items.length - 1 ? 0 : at + 1;
-    e.preventDefault();
-    items[next].focus();
-  };
-}
-
 function PromptBox({ t, request }: { t: LocaleStrings; request: PermissionRequest }) {
   const [remember, setRemember] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   const deny = useRef<HTMLButtonElement>(null);
-  const onKeyDown = useHeldFocus(box, deny);
+  // It starts on Deny, the safe answer to a stray Enter.
+  useModalLayer(true, box, { holdFocus: true, initialFocus: deny });
   const d = describePermissionRequest(request.action, request.decision, request.serverDisplayName, t, getLocaleCode());
   return (
-    <div ref={box} className="permission-modal" role="dialog" aria-modal="true" aria-labelledby="permission-title" onKeyDown={onKeyDown}>
+    <div ref={box} className="permission-modal" role="dialog" aria-modal="true" aria-labelledby="permission-title">
       <h2 id="permission-title">{t.permissionTitle}</h2>
       <p>{t.permissionLead}</p>
       {request.decision.stale && <p className="permission-stale">{t.permissionStaleNotice}</p>}

@@ -73,7 +73,8 @@ export function TitleBar({
   const { win, maximized, windowAction } = useShellWindow();
   const sizeLabel = maximized ? t.windowRestore : t.windowMaximize;
   return (
-    <header className="title-bar">
+    // A notice moves down below the bar rather than cover the window's buttons.
+    <header className="title-bar" data-toast-clear>
       <span className="title-bar-name" data-drag-region>
         {PRODUCT_NAME}
       </span>

@@ -16,6 +16,7 @@ import * as flows from "./setupFlows";
 import { FLOW_TEXTS } from "../i18n/areas/integrationFlows";
 import { TOAST_DURATION_MS } from "../look/toast/ToastProvider";
 import { TEST_WAIT_MS } from "../test/waits";
+import { expectTabStaysIn } from "../test/focusTrap";
 
 const en = HUB_TEXTS.en;
 const CATALOG: CatalogEntry[] = [
@@ -154,7 +155,7 @@ describe("the detail panel's main button", () => {
     expect(screen.getByRole("alertdialog", { name: "Uninstall Unreal Engine?" })).toBeTruthy();
     expect(screen.queryByText(en.removeAddon)).toBeNull();
     expect(document.body.style.overflow).toBe("hidden");
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
     expect(screen.queryByRole("alertdialog")).toBeNull();
     expect(document.body.style.overflow).toBe("");
 
@@ -192,9 +193,11 @@ describe("the hub's keys", () => {
       fireEvent.click(screen.getByRole("button", { name: "Connectors" }));
       await openConnector("Unreal Engine");
       fireEvent.click(await screen.findByRole("button", { name: "Uninstall" }));
+      expect(screen.getByRole("alertdialog").contains(document.activeElement)).toBe(true);
       fireEvent.keyDown(document.activeElement!, { key: "Escape" });
       expect(screen.queryByRole("alertdialog")).toBeNull();
       expect(onClose).toHaveBeenCalledTimes(1);
+      expect(behind).not.toHaveBeenCalled();
 
       view.unmount();
       expect(document.activeElement).toBe(opener);
@@ -202,6 +205,20 @@ describe("the hub's keys", () => {
       window.removeEventListener("keydown", behind);
       opener.remove();
     }
+  });
+
+  it("keeps Tab and Shift+Tab among its own controls, and the focus from the screen behind", async () => {
+    render(
+      <>
+        <button type="button">behind</button>
+        <IntegrationsHub accessToken="tok" onClose={() => {}} onConnectorReady={() => {}} onUseExample={() => {}} onToast={() => {}} />
+      </>,
+    );
+    await screen.findByTestId("connector-featured");
+    const hub = screen.getByRole("dialog", { name: "Integrations" });
+    expectTabStaysIn(hub);
+    screen.getByRole("button", { name: "behind" }).focus();
+    expect(hub.contains(document.activeElement)).toBe(true);
   });
 });
 

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocale } from "../i18n/locale";
 import { TOAST_DURATION_MS } from "../look/toast/ToastProvider";
+import { useModalLayer } from "../look/modalLayer";
 import { invoke } from "../shell/bridge";
 import { integrationKind, getBundledRuntime, isHttpEntry, onWindows, transportFact, type Env } from "./catalog";
 import { fetchMcpCatalog, readAccountStatus, type CatalogEntry } from "../mcp/connectorService";
@@ -75,35 +76,18 @@ export function IntegrationsHub({
     setTab(next);
     setDetail(null);
   };
+  // A dialog: it holds the focus and gives it back when it closes. Escape closes it, or first a dialog of
+  // its own (the uninstall question); it never reaches the screen behind, where it would stop a running turn.
   const root = useRef<HTMLDivElement>(null);
-  const close = useRef(onClose);
-  close.current = onClose;
-  // The hub takes the focus while it is open and gives it back when it closes. Escape closes it, unless
-  // a dialog of its own (the uninstall question) is open and takes the key; it never reaches the screen
-  // behind, where it would stop a running turn.
-  useEffect(() => {
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    root.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || root.current?.querySelector('[role="alertdialog"]')) return;
-      e.preventDefault();
-      e.stopPropagation();
-      close.current();
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => {
-      document.removeEventListener("keydown", onKey, true);
-      if (before?.isConnected) before.focus();
-    };
-  }, []);
+  useModalLayer(true, root, { holdFocus: true, onEscape: onClose });
   return (
-    <div ref={root} className="integrations-hub" role="dialog" aria-label={t.title} tabIndex={-1}>
-      <header className="integrations-hub-head" data-toast-clear>
+    <div ref={root} className="integrations-hub" role="dialog" aria-modal="true" aria-label={t.title} tabIndex={-1}>
+      <div className="integrations-hub-head" data-toast-clear>
         <h2>{t.title}</h2>
         <button type="button" className="glass-btn" onClick={onClose}>
           {t.close}
         </button>
-      </header>
+      </div>
       <nav className="integrations-hub-tabs">
         {(["skills", "connectors", "plugins"] as const).map((name) => (
           <button
@@ -287,21 +271,19 @@ export function UninstallConfirm({
   onConfirm: (removeAddon: boolean) => void;
 }) {
   const [removeAddon, setRemoveAddon] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+  const cancel = useRef<HTMLButtonElement>(null);
+  useModalLayer(true, box, { holdFocus: true, initialFocus: cancel, onEscape: () => !busy && onCancel() });
   useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && !busy) onCancel();
-    };
-    window.addEventListener("keydown", onKey);
     const overflow = document.body.style.overflow;
     document.body.style.overflow = "hidden";
     return () => {
-      window.removeEventListener("keydown", onKey);
       document.body.style.overflow = overflow;
     };
-  }, [busy, onCancel]);
+  }, []);
   return (
     <div className="uninstall-backdrop" onClick={(e) => e.target === e.currentTarget && !busy && onCancel()}>
-      <div className="uninstall-confirm" role="alertdialog" aria-label={t.uninstallTitle(entry.display_name)}>
+      <div ref={box} className="uninstall-confirm" role="alertdialog" aria-modal="true" aria-label={t.uninstallTitle(entry.display_name)} tabIndex={-1}>
         <small>{t.connectorLabel}</small>
         <h3>{t.uninstallTitle(entry.display_name)}</h3>
         <p>{t.uninstallBody}</p>
@@ -317,7 +299,7 @@ export function UninstallConfirm({
           </label>
         )}
         <div className="uninstall-buttons">
-          <button type="button" className="glass-btn" onClick={onCancel} disabled={busy}>
+          <button ref={cancel} type="button" className="glass-btn" onClick={onCancel} disabled={busy}>
             {t.cancel}
           </button>
           <button type="button" className="glass-btn" onClick={() => onConfirm(removeAddon)} disabled={busy}>

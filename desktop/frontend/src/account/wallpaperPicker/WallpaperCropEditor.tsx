@@ -6,6 +6,7 @@ import type { PhotoMedia } from "../avatarPicker";
 import { clampImageOffset, coverScale } from "../imageCrop";
 import { InterfaceMockup } from "./WallpaperCard";
 import { REFERENCE_WIDTH } from "./pickerModel";
+import { useModalLayer } from "../../look/modalLayer";
 
 export const CROP_ZOOM_STEP = 1.08;
 
@@ -77,15 +78,9 @@ export function WallpaperCropEditor({ source, media, cancelText, doneText, onEnd
   // A smaller window must still be covered: the shown pan is always the clamped one.
   const pan = clamp(view.x, view.y, view.zoom);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || working) return;
-      e.preventDefault();
-      end({ kind: "cancelled" });
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [working, end]);
+  // Over the wallpaper grid and the account hub: it takes Escape and the focus before them.
+  const box = useRef<HTMLDivElement>(null);
+  useModalLayer(true, box, { holdFocus: true, onEscape: () => !working && end({ kind: "cancelled" }) });
 
   const done = async () => {
     if (!size || working) return;
@@ -114,8 +109,10 @@ export function WallpaperCropEditor({ source, media, cancelText, doneText, onEnd
   const boxHeight = size ? size.height * cover : 0;
   return createPortal(
     <div
+      ref={box}
       className="wp-crop"
       role="dialog"
+      tabIndex={-1}
       aria-modal="true"
       aria-label={doneText}
       onWheel={(e) => {

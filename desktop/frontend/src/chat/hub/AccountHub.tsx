@@ -2,7 +2,7 @@
 // The profile, tasks and agents panels, the appearance block, the key block and the wallpaper picker
 // belong to their own folders; the hub places them and owns the language and session blocks.
 
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useLocale } from "../../i18n/locale";
 import type { LocaleCode, LocaleStrings } from "../../i18n/types";
 import { ProfilePhotoControl, type PhotoMedia, type PhotoUpload } from "../../account/avatarPicker";
@@ -13,6 +13,7 @@ import { useAgentTexts } from "../../account/useAgentTexts";
 import { WallpaperSection } from "../../account/wallpaperPicker/WallpaperSection";
 import { AppearanceSettings } from "../../look/theme/AppearanceSettings";
 import { useToast } from "../../look/toast/ToastProvider";
+import { useModalLayer } from "../../look/modalLayer";
 import { getAppVersion, type UpdateCheckResult } from "../../shell/update/appUpdate";
 import { isDirectModelEnabled } from "../../conversation/buildConfig";
 import { ClaudeKeySection } from "../direct/ClaudeKeySection";
@@ -189,6 +190,9 @@ export function AccountHub(props: AccountHubProps) {
   useEffect(() => {
     if (section !== selected) setSelected(section);
   }, [section, selected]);
+  // A dialog: it holds the focus, and Escape closes it (never reaching a running turn behind it).
+  const sheet = useRef<HTMLDivElement>(null);
+  useModalLayer(true, sheet, { holdFocus: true, onEscape: onClose });
 
   const panel = (() => {
     switch (section) {
@@ -228,16 +232,18 @@ export function AccountHub(props: AccountHubProps) {
   })();
 
   return (
-    <div className="hub-sheet" role="dialog" aria-modal="true" aria-label={t.accountTitle}>
-      <header className="hub-header">
+    <div ref={sheet} className="hub-sheet" role="dialog" aria-modal="true" aria-labelledby="hub-title" tabIndex={-1}>
+      <div className="hub-header">
         <div>
-          <h1 className="hub-title">{t.accountTitle}</h1>
+          <h1 id="hub-title" className="hub-title">
+            {t.accountTitle}
+          </h1>
           <p className="hub-subtitle">{t.accountSubtitle}</p>
         </div>
         <button type="button" className="hub-close" onClick={onClose}>
           {t.accountClose}
         </button>
-      </header>
+      </div>
       <div className="hub-body">
         <nav className="hub-nav" aria-label={t.accountTitle}>
           {shownSections(signedIn).map((s) => {
@@ -265,7 +271,7 @@ export function AccountHub(props: AccountHubProps) {
   );
 }
 
-/** The hub in its overlay over the main window, as the window shows it. */
+/** The hub in its overlay over the main window below its title bar, whose buttons stay in reach. */
 export default function AccountHubOverlay(props: AccountHubProps) {
   return (
     <div className="hub-overlay">

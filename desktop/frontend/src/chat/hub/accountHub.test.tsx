@@ -14,6 +14,8 @@ import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
 import { ToastProvider } from "../../look/toast/ToastProvider";
 import { trimToastMessage } from "../../look/toast/trimToastMessage";
 import { ThemeProvider } from "../../look/theme/ThemeProvider";
+import type { TurnDriver } from "../../conversation/turnDriver";
+import { expectTabStaysIn } from "../../test/focusTrap";
 
 // The direct mode's build switch, turned by the test that needs it on.
 const buildSwitch = vi.hoisted(() => ({ direct: false }));
@@ -139,19 +141,25 @@ describe("the account hub's sections", () => {
     expect(props.onCheckForUpdates).not.toHaveBeenCalled();
   });
 
-  it("writes nothing for the language in use and switches the tables for the other", async () => {
+  it("writes nothing for the language in use and switches the tables and the document's language for the other", async () => {
     renderHub({ initialSection: "configurations" });
+    expect(document.documentElement.lang).toBe("en");
     const group = screen.getByRole("group", { name: en.accountLanguageTitle });
     expect(within(group).getByRole("button", { name: en.accountLanguageEn })).toHaveAttribute("aria-pressed", "true");
     fireEvent.click(within(group).getByRole("button", { name: en.accountLanguageEn }));
     expect(localStorage.getItem(PREFERRED_LOCALE_KEY)).toBeNull();
     fireEvent.click(within(group).getByRole("button", { name: en.accountLanguageEs }));
     expect(localStorage.getItem(PREFERRED_LOCALE_KEY)).toBe("es");
+    expect(document.documentElement.lang).toBe("es");
     expect(await screen.findByRole("heading", { name: es.accountConfigurationsTitle, level: 2 })).toBeInTheDocument();
     const spanish = within(screen.getByRole("navigation", { name: es.accountTitle }));
     expect(spanish.getByText(es.accountNavThemePreview)).toBeInTheDocument();
     expect(spanish.getByText("Tareas")).toBeInTheDocument();
     await settle();
+    // The next load starts in the stored language, the document too.
+    document.documentElement.lang = "en";
+    reloadLocaleForTests();
+    expect(document.documentElement.lang).toBe("es");
   });
 
   it("shows the key block only with the direct mode switched on", async () => {
@@ -214,8 +222,13 @@ describe("the account hub's sections", () => {
 });
 
 describe("the hub in the main window", () => {
+  let driver: TurnDriver | null = null;
   function services(): ChatServices {
     return {
+      attach: (d) => (driver = d),
+      // A turn that runs until it is stopped.
+      sendChatMessage: (params) =>
+        new Promise<string>((_, reject) => params.signal?.addEventListener("abort", () => reject(new DOMException("stopped", "AbortError")))),
       account: {
         ...defaultAccountDeps,
         hasStoredSession: async () => true,
@@ -235,9 +248,7 @@ describe("the hub in the main window", () => {
     };
   }
 
-  it("opens on the profile from the account button; a new photo reaches the profile and its cache", async () => {
-    URL.createObjectURL = () => "blob:chosen";
-    URL.revokeObjectURL = () => undefined;
+  const showApp = () =>
     render(
       <ThemeProvider>
         <ToastProvider>
@@ -245,6 +256,11 @@ describe("the hub in the main window", () => {
         </ToastProvider>
       </ThemeProvider>,
     );
+
+  it("opens on the profile from the account button; a new photo reaches the profile and its cache", async () => {
+    URL.createObjectURL = () => "blob:chosen";
+    URL.revokeObjectURL = () => undefined;
+    showApp();
     fireEvent.click(await screen.findByRole("button", { name: /Account settings|Account/ }));
     const hub = await screen.findByRole("dialog", { name: en.accountTitle });
     expect(within(hub).getByTestId("hub-panel-profile")).toBeInTheDocument();
@@ -260,5 +276,46 @@ describe("the hub in the main window", () => {
     expect(screen.queryByRole("dialog", { name: en.accountTitle })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: /Account settings|Account/ }));
     expect(await screen.findByTestId("hub-panel-profile")).toBeInTheDocument();
+  });
+
+  it("is a dialog: the focus moves in, Tab stays inside, Escape closes it without stopping the turn behind, and the focus goes back", async () => {
+    showApp();
+    const accountButton = await screen.findByRole("button", { name: /Account settings/ });
+    act(() => void driver!.sendTurn("Plan the station"));
+    await settle();
+    expect(driver!.getState().busy).toBe(true);
+
+    accountButton.focus();
+    fireEvent.click(accountButton);
+    const hub = await screen.findByRole("dialog", { name: en.accountTitle });
+    expect(hub.contains(document.activeElement)).toBe(true);
+    expectTabStaysIn(hub);
+    // The composer behind cannot keep a focus while the hub is open.
+    screen
+      .getAllByRole("textbox")
+      .find((box) => !hub.contains(box))!
+      .focus();
+    expect(hub.contains(document.activeElement)).toBe(true);
+
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: en.accountTitle })).toBeNull();
+    expect(document.activeElement).toBe(accountButton);
+    expect(driver!.getState().busy).toBe(true);
+    // With the hub closed, Escape is the screen's again and stops the turn.
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(driver!.getState().busy).toBe(false);
+  });
+
+  it("gives Escape to a box opened inside it first: a list of the persona closes, the hub stays", async () => {
+    showApp();
+    fireEvent.click(await screen.findByRole("button", { name: /Account settings/ }));
+    const hub = await screen.findByRole("dialog", { name: en.accountTitle });
+    await settle();
+    const list = within(hub).getAllByRole("button", { expanded: false })[0];
+    fireEvent.click(list);
+    expect(list).toHaveAttribute("aria-expanded", "true");
+    fireEvent.keyDown(list, { key: "Escape" });
+    expect(list).toHaveAttribute("aria-expanded", "false");
+    expect(screen.getByRole("dialog", { name: en.accountTitle })).toBeInTheDocument();
   });
 });
