@@ -29,7 +29,14 @@ export function readStoredLocale(): LocaleCode {
   return normalizeLocale(stored) ?? (normalizeLocale(DEFAULT_LOCALE) === "es" ? "es" : "en");
 }
 
+// The document says which language it is in, so that screen readers speak it and the web view picks
+// its hyphenation and quotes by it; the page's file says "en" until the stored choice is read here.
+function applyDocumentLanguage(code: LocaleCode): void {
+  if (typeof document !== "undefined") document.documentElement.lang = code;
+}
+
 let currentCode: LocaleCode = readStoredLocale();
+applyDocumentLanguage(currentCode);
 const localeListeners = new Set<() => void>();
 
 export function getLocaleCode(): LocaleCode {
@@ -41,6 +48,7 @@ export function setLocaleCode(code: LocaleCode): void {
   if (code !== "en" && code !== "es") return;
   if (code === currentCode) return;
   currentCode = code;
+  applyDocumentLanguage(code);
   try {
     window.localStorage.setItem(PREFERRED_LOCALE_KEY, code);
   } catch {
@@ -80,5 +88,6 @@ export function useLocale(): UseLocale {
 /** For tests: choose the language again as a fresh page load would. */
 export function reloadLocaleForTests(): void {
   currentCode = readStoredLocale();
+  applyDocumentLanguage(currentCode);
   localeListeners.clear();
 }
