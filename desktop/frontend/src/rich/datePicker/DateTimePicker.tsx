@@ -264,7 +264,8 @@ export function DateTimePicker({
           id={id}
           ref={triggerRef}
           className="dtp-button"
-          aria-label={ariaLabel}
+          // The name says what the field is for and, as it shows, the date chosen or the call to pick one.
+          aria-label={ariaLabel ? `${ariaLabel}: ${buttonText}` : undefined}
           aria-haspopup="dialog"
           aria-expanded={open}
           disabled={disabled}

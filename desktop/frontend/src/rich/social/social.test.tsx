@@ -347,6 +347,15 @@ describe("the social panel", () => {
     expect(client.uploadMedia).toHaveBeenCalledTimes(1);
   });
 
+  it("names the date button by what it is for and what it shows", async () => {
+    const store = new SocialDraftStore();
+    store.finishDraft({ draft_id: "d", platforms: [{ id: "linkedin", text: "hello" }] });
+    renderPanel(store, fakeClient({ listAccounts: vi.fn(async () => ({ items: [] })) }));
+    expect(await screen.findByRole("button", { name: "Schedule: Pick a date" })).toHaveTextContent("Pick a date");
+    act(() => store.setScheduledAt("2030-03-04T10:30"));
+    expect(screen.getByRole("button", { name: /^Schedule: .*2030/ })).toBeInTheDocument();
+  });
+
   it("a schedule in the past asks for a later time", async () => {
     const store = new SocialDraftStore();
     store.finishDraft({ draft_id: "d", platforms: [{ id: "linkedin", text: "hello" }], scheduled_at: "2026-01-01T10:00:00.000Z" });
