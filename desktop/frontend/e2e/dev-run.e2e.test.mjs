@@ -1,13 +1,19 @@
 // `./dev run` without a display: its screenshot is taken once the window has painted, also when the program
 // is slow to start, and a window that never paints fails with a clear message instead of a black picture.
 // The program is started through the script `./dev run` uses, on the display the test runs on.
+// Its update road: with the stand-in as `./dev run` starts it and the update hooks its script writes, the
+// hub's check answers up to date, a newer version offered by the stand-in's switch is installed through
+// the recording installer (the prompt saying "installing" and that a password will be asked while the
+// installer has it), and nothing outside this machine is asked: every HTTP client of the program is
+// pointed at a recording proxy that must stay unasked.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { PROGRAM, ROOT, waitFor } from "./desktop-driver.mjs";
+import { attach, clickElement, PROGRAM, portInUse, ROOT, SERVICE_PORT, signIn, sleep, waitFor } from "./desktop-driver.mjs";
 
 const SCRIPT = path.join(ROOT, "tools/screenshot-when-painted.sh");
 
@@ -72,4 +78,190 @@ test("no screenshot and a clear message when the window does not paint", async (
       }
     });
   }
+});
+
+/** The stand-in as `./dev run` starts it (main.mjs on the page's address), with `env`; its password and key files. */
+async function startRunStandin(env = {}) {
+  const { CORVANTIS_STANDIN_ACCOUNTS: _a, XDG_RUNTIME_DIR: _r, ...inherited } = process.env;
+  const child = spawn(process.execPath, [path.join(ROOT, "service-standin/src/main.mjs")], {
+    env: { ...inherited, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  child.stdout.on("data", (d) => (output += d));
+  child.stderr.on("data", (d) => (output += d));
+  const ended = new Promise((resolve) => child.once("exit", resolve));
+  await waitFor(() => child.exitCode !== null || /stand-in on http/.test(output), "the stand-in's start line", 60_000);
+  assert.equal(child.exitCode, null, output);
+  return {
+    password: fs.readFileSync(/the password is in (.+)\n/.exec(output)[1], "utf8").trim(),
+    keyFile: /its public half is in (.+)\n/.exec(output)[1],
+    stop: async () => {
+      if (child.exitCode === null) child.kill("SIGTERM");
+      await ended;
+    },
+  };
+}
+
+/** A proxy that answers nothing and records every request and tunnel it is asked for. */
+async function recordingProxy() {
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    asked.push(`${req.method} ${req.url}`);
+    res.writeHead(403).end();
+  });
+  server.on("connect", (req, socket) => {
+    asked.push(`CONNECT ${req.url}`);
+    socket.end("HTTP/1.1 403 Forbidden\r\n\r\n");
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  return { url: `http://127.0.0.1:${server.address().port}`, asked, close: () => server.close() };
+}
+
+/** Processes whose program file is `file`. */
+function runningFrom(file) {
+  const found = [];
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      if (fs.readlinkSync(`/proc/${pid}/exe`) === file) found.push(Number(pid));
+    } catch {
+      // Gone, or not ours to read.
+    }
+  }
+  return found;
+}
+
+const query = (app, expr) => app.run(`arguments[0](${expr})`);
+// Every toast and every line the update prompt shows, in order, kept on the page.
+const WATCH = `
+  window.__seen = [];
+  const keep = (text) => text && window.__seen.at(-1) !== text && window.__seen.push(text);
+  new MutationObserver(() => {
+    for (const el of document.querySelectorAll(".toast-text, .update-lead, .update-note-line")) keep(el.textContent);
+  }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  arguments[0](true);`;
+
+test("./dev run's updates ask the stand-in alone: up to date, then a newer version goes to the recording installer", { timeout: 280_000 }, async (t) => {
+  assert.ok(fs.existsSync(PROGRAM), `build the program first: ${PROGRAM}`);
+  if (await portInUse(SERVICE_PORT)) return void t.skip(`127.0.0.1:${SERVICE_PORT} is taken; stop what runs there to run this test`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-dev-run-updates-"));
+  const proxy = await recordingProxy();
+  let standin = await startRunStandin();
+  let app = null;
+  t.after(async () => {
+    await app?.close();
+    if (app) for (const pid of runningFrom(program)) process.kill(pid, "SIGKILL");
+    await standin.stop();
+    proxy.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  // A copy of the program, so that its relaunch is told apart from any other program running.
+  const program = path.join(dir, "bin", "corvantis-desktop");
+  fs.mkdirSync(path.dirname(program));
+  fs.copyFileSync(PROGRAM, program);
+  fs.chmodSync(program, 0o755);
+  // The update hooks as `./dev run` writes them for the stand-in it started. The test holds an install at
+  // the installer until it has read the prompt: the recording installer runs once the test says so.
+  const release = path.join(dir, "release-installer");
+  const holding = path.join(dir, "holding-installer.sh");
+  const runHooks = () => {
+    const file = execFileSync(path.join(ROOT, "tools/run-update-hooks.sh"), [`http://127.0.0.1:${SERVICE_PORT}`, standin.keyFile, path.join(dir, "updates")], {
+      encoding: "utf8",
+    }).trim();
+    const { updater } = JSON.parse(fs.readFileSync(file, "utf8"));
+    fs.writeFileSync(holding, `#!/bin/sh\nwhile [ ! -e "${release}" ]; do sleep 0.1; done\nexec "${updater.installer}" "$@"\n`, { mode: 0o755 });
+    fs.writeFileSync(file, JSON.stringify({ updater: { ...updater, installer: holding } }));
+    return { file, recorder: updater.installer };
+  };
+  const downloads = path.join(dir, "tmp");
+  fs.mkdirSync(downloads);
+  const runtime = path.join(dir, "runtime");
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: path.join(dir, "data"),
+    XDG_RUNTIME_DIR: runtime,
+    TMPDIR: downloads,
+    CORVANTIS_UPDATE_HOOKS: runHooks().file,
+    ...Object.fromEntries(["http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"].map((k) => [k, proxy.url])),
+    no_proxy: "127.0.0.1,localhost",
+    NO_PROXY: "127.0.0.1,localhost",
+  };
+  delete env.CORVANTIS_TEST_HOOKS;
+  const openHub = async () => {
+    await signIn(app, "dev@corvantis.test", standin.password);
+    await app.run(WATCH);
+    await clickElement(app, ".account-button");
+    await app.waitFor(async () => (await query(app, "!!document.querySelector('.hub-nav-entry[data-section=configurations]')")) === true, "the hub");
+    await clickElement(app, '.hub-nav-entry[data-section="configurations"]');
+  };
+  app = await attach(program, env);
+  await openHub();
+  await clickElement(app, ".hub-check-updates");
+  await app.waitFor(async () => (await query(app, "window.__seen")).length > 0, "the check's toast");
+  const seen = await query(app, "window.__seen");
+  assert.equal(seen.length, 1, seen.join(" | "));
+  assert.match(seen[0], /^You are on the latest version/);
+
+  // `./dev run` again, with the stand-in's switch offering a newer version.
+  await app.close();
+  for (const pid of runningFrom(program)) process.kill(pid, "SIGKILL");
+  await app.exited;
+  await standin.stop();
+  standin = await startRunStandin({ CORVANTIS_STANDIN_UPDATE_VERSION: "99.0.0" });
+  const { recorder } = runHooks();
+  // A new run's stand-in knows no session of the last one: the program starts signed out.
+  app = await attach(program, { ...env, XDG_DATA_HOME: path.join(dir, "data-2") });
+  // The start-up check finds it, signed in or not.
+  await app.waitFor(async () => (await query(app, "document.querySelector('[data-testid=update-new-version]')?.textContent")) === "99.0.0", "the prompt");
+  await clickElement(app, ".update-dialog .glass-btn-primary");
+  await app.waitFor(
+    async () =>
+      (await query(app, "document.querySelector('.update-note-line')?.textContent")) === "Your system will ask for an administrator password to install it.",
+    "the password line",
+    60_000,
+  );
+  assert.equal(await query(app, "document.querySelector('.update-lead').textContent"), "Installing update… The app will restart shortly.");
+  fs.writeFileSync(release, "");
+  const log = path.join(path.dirname(recorder), "installer.log");
+  const line = await app.waitFor(() => fs.existsSync(log) && fs.readFileSync(log, "utf8").trim(), "the recorded install", 60_000);
+  const argv = line.split(" ").slice(1);
+  assert.deepEqual(argv.slice(0, 2), ["/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper"]);
+  assert.match(path.basename(argv[2]), /^corvantis_99\.0\.0_\w+\.deb$/);
+  assert.deepEqual(await Promise.race([app.exited, sleep(30_000).then(() => "still running")]), { code: 0, signal: null });
+  assert.deepEqual(
+    fs.readdirSync(downloads).filter((f) => f.startsWith("corvantis-update-")),
+    [],
+    "the package and its folder are gone",
+  );
+  assert.deepEqual(proxy.asked, [], "nothing outside this machine was asked");
+});
+
+test("a run whose update hooks name no endpoints asks no one", { timeout: 120_000 }, async (t) => {
+  assert.ok(fs.existsSync(PROGRAM), `build the program first: ${PROGRAM}`);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-dev-run-updates-"));
+  const proxy = await recordingProxy();
+  const hooks = path.join(dir, "update-hooks.json");
+  fs.writeFileSync(hooks, JSON.stringify({ updater: { installer: "/bin/false" } }));
+  const runtime = path.join(dir, "runtime");
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const env = {
+    ...process.env,
+    XDG_DATA_HOME: path.join(dir, "data"),
+    XDG_RUNTIME_DIR: runtime,
+    CORVANTIS_UPDATE_HOOKS: hooks,
+    https_proxy: proxy.url,
+    HTTPS_PROXY: proxy.url,
+  };
+  delete env.CORVANTIS_TEST_HOOKS;
+  const app = await attach(PROGRAM, env);
+  t.after(async () => {
+    await app.close();
+    if (app.program.exitCode === null) app.program.kill("SIGKILL");
+    proxy.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  await app.waitFor(async () => (await query(app, "!!window.webkit?.messageHandlers?.corvantis")) === true, "the page");
+  assert.deepEqual(await app.call("shell:updater.check", {}), ["error", "Could not fetch a valid release JSON from the remote"]);
+  assert.deepEqual(proxy.asked, []);
 });

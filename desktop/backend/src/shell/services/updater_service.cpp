@@ -137,10 +137,12 @@ class UpdaterService : public NamedService, public UpdaterOperations {
   static void apply_test_hooks(UpdaterOptions& o) {
     auto hooks = active_update_hooks();
     if (!hooks) return;
+    // A run under hooks never reaches the real download host: the endpoints are the hooks' own, and none
+    // when the file names none (or cannot be read), so that the check fails instead.
+    o.config.endpoints.clear();
     Json given = hooks->setting("updater");
     if (!given.is_object()) return;
     if (given.contains("endpoints") && given["endpoints"].is_array()) {
-      o.config.endpoints.clear();
       for (auto& e : given["endpoints"])
         if (e.is_string()) o.config.endpoints.push_back(e.get<std::string>());
     }
