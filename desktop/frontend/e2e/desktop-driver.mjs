@@ -170,9 +170,36 @@ export async function clickElement(app, selector) {
   await app.wd("POST", `/element/${id}/click`, {});
 }
 
+// Windows come and go while xwininfo runs (a window being destroyed on a loaded machine): a window that
+// has gone between the tree's listing and its own query answers BadWindow, and the tree query itself
+// fails when a window goes while it walks them.
+const WINDOW_GONE = /Bad ?Window|Bad ?Drawable|Can't query window tree|No such window/;
+const goneWhileAsked = (e) => WINDOW_GONE.test(`${e?.stderr ?? ""}${e?.message ?? ""}`);
+
+/** The whole window tree as `xwininfo -root -tree` gives it, asked again when a window went meanwhile. */
+export function xWindowTree({ env = process.env, run = execFileSync, attempts = 5 } = {}) {
+  for (let i = 1; ; i++) {
+    try {
+      return run("xwininfo", ["-root", "-tree"], { env, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+    } catch (e) {
+      if (i >= attempts || !goneWhileAsked(e)) throw e;
+    }
+  }
+}
+
+/** What `xwininfo -id <id> [extra]` says of one window; null when the window is gone. */
+export function xWindowInfo(id, { env = process.env, run = execFileSync, extra = [] } = {}) {
+  try {
+    return run("xwininfo", ["-id", id, ...extra], { env, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  } catch (e) {
+    if (goneWhileAsked(e)) return null;
+    throw e;
+  }
+}
+
 // The top-level X window whose title is exactly the given one: [id, width, height].
 export function findXWindow(title) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const tree = xWindowTree();
   for (const line of tree.split("\n")) {
     const m = line.match(/^\s+(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)\+/);
     if (m && m[2] === title) return { id: m[1], width: Number(m[3]), height: Number(m[4]) };
@@ -226,7 +253,9 @@ export async function startDesktop({ width = 1600, height = 1000 } = {}) {
   };
 }
 
-export const SERVICE_PORT = 8787;
+// A build made for another address (VITE_CORVANTIS_SERVICE_URL) runs these files against a stand-in
+// there, so that it can run beside another run of them.
+export const SERVICE_PORT = Number(process.env.CORVANTIS_E2E_SERVICE_PORT) || 8787;
 
 /**
  * The service stand-in (with its user pool) on the page's default address, started with `options`; null,

@@ -4,11 +4,11 @@
 // request) and ends the program.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { PROGRAM, attach, sleep, waitFor } from "./desktop-driver.mjs";
+import { PROGRAM, attach, sleep, waitFor, xWindowInfo, xWindowTree } from "./desktop-driver.mjs";
 
 const ORIGIN = "corvantis-app://localhost";
 const NEW_LINK = "deep-link:received";
@@ -33,12 +33,13 @@ net.createServer((socket) => {
 
 // X windows whose title is exactly `title`, with their map state.
 function xWindows(title) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { encoding: "utf8" });
+  const tree = xWindowTree();
   const found = [];
   for (const line of tree.split("\n")) {
     const m = line.match(/^\s+(0x[0-9a-f]+) "(.*)": /);
     if (m && m[2] === title) {
-      const info = execFileSync("xwininfo", ["-id", m[1]], { encoding: "utf8" });
+      const info = xWindowInfo(m[1]);
+      if (info === null) continue;
       found.push({ id: m[1], state: (info.match(/Map State: (\w+)/) || [])[1] });
     }
   }
