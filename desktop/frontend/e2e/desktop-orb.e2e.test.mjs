@@ -1,6 +1,7 @@
-// The orb window of the real program, on a private X display with a window manager: "Show orb" opens it
-// transparent at the work area's bottom-right corner, a pointer drag moves it, the place is remembered
-// across a restart, and "Hide orb" closes it. A screenshot of the desktop with the orb is saved.
+// The orb window of the real program, on a private X display with a window manager and no compositing
+// manager: "Show orb" opens it transparent, shaped to what it paints, at the work area's bottom-right
+// corner, a pointer drag moves it, the place is remembered across a restart, and "Hide orb" closes it.
+// A screenshot of the desktop with the orb is saved.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
@@ -8,7 +9,19 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { clickElement, launch, PROGRAM, SCREENSHOTS, signIn, sleep, startDesktop, startServiceStandin, waitFor } from "./desktop-driver.mjs";
+import {
+  clickElement,
+  launch,
+  PROGRAM,
+  SCREENSHOTS,
+  signIn,
+  sleep,
+  startDesktop,
+  startServiceStandin,
+  waitFor,
+  xWindowInfo,
+  xWindowTree,
+} from "./desktop-driver.mjs";
 
 const EMAIL = "orb@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -16,12 +29,13 @@ const SCREEN = { width: 1600, height: 1000 };
 
 // The program's top-level windows on the display, with their place, size and depth.
 function windows(env) {
-  const tree = execFileSync("xwininfo", ["-root", "-tree"], { env, encoding: "utf8" });
+  const tree = xWindowTree({ env });
   const found = [];
   for (const line of tree.split("\n")) {
     const m = line.match(/^\s+(0x[0-9a-f]+) "Corvantis": \(.*\)\s+(\d+)x(\d+)\+/);
     if (!m) continue;
-    const info = execFileSync("xwininfo", ["-id", m[1]], { env, encoding: "utf8" });
+    const info = xWindowInfo(m[1], { env });
+    if (info === null) continue;
     const field = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
     found.push({
       id: m[1],
@@ -34,6 +48,12 @@ function windows(env) {
     });
   }
   return found;
+}
+
+// The extents of a window's shape, relative to the window; null while it has none.
+function shapeOf(id, env) {
+  const m = /Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/.exec(xWindowInfo(id, { env, extra: ["-shape"] }) ?? "");
+  return m ? { width: Number(m[1]), height: Number(m[2]), x: Number(m[3]), y: Number(m[4]) } : null;
 }
 
 const orbOf = (env) => windows(env).find((w) => w.width === 330 && w.viewable) ?? null;
@@ -83,6 +103,18 @@ test("the orb opens at the corner, moves with the pointer, comes back there afte
     const orb = await fittedOrb(desktop.env);
     assert.equal(orb.depth, 32, "the orb window has an alpha channel");
     assert.deepEqual({ x: orb.x, y: orb.y, width: orb.width }, { x: SCREEN.width - 330 - 24, y: SCREEN.height - 144 - 24, width: 330 });
+    // This display has no compositing manager, so nothing blends the window's unpainted pixels with what
+    // lies under it: the window is shaped to what its page paints, the orb and its pill, and no box of
+    // the window's size hides the main window; the orb itself still takes the pointer (the drag below).
+    const shape = await waitFor(() => {
+      const s = shapeOf(orb.id, desktop.env);
+      return s && s.width < orb.width / 2 ? s : null;
+    }, "the orb window shaped to what it paints");
+    const grip = { x: 165, y: 40 };
+    assert.ok(
+      grip.x >= shape.x && grip.x < shape.x + shape.width && grip.y >= shape.y && grip.y < shape.y + shape.height,
+      `the orb at ${JSON.stringify(grip)} lies outside the shape ${JSON.stringify(shape)}`,
+    );
     await sleep(800);
     fs.mkdirSync(SCREENSHOTS, { recursive: true });
     execFileSync("import", ["-window", "root", "-crop", `420x260+${orb.x - 45}+${orb.y - 80}`, path.join(SCREENSHOTS, "desktop-orb.png")], {
@@ -90,7 +122,7 @@ test("the orb opens at the corner, moves with the pointer, comes back there afte
     });
 
     // A pointer drag on the orb itself (not its buttons) moves the window.
-    const from = [orb.x + 165, orb.y + 40];
+    const from = [orb.x + grip.x, orb.y + grip.y];
     desktop.pointer("mousemove", from[0], from[1], "mousedown", 1);
     await sleep(150);
     desktop.pointer("mousemove", from[0] + 6, from[1] - 6);

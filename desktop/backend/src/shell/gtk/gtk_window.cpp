@@ -13,6 +13,7 @@
 #include <sodium.h>
 
 #include "shell/drag_regions.h"
+#include "shell/gtk/alpha_shape.h"
 #include "shell/gtk/drop_handler.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/gtk/gtk_regions.h"
@@ -122,6 +123,8 @@ GtkWindowImpl::GtkWindowImpl(WindowHost& app, const WindowConfig& config, WebKit
   operations_ = std::make_unique<GtkWindowOperations>(
       w, view_, WindowTraits{config.maximizable, config.minimizable, config.devtools, config.always_on_top});
   install_resize_edges(w, GTK_WIDGET(view_));
+  // The orb floats over other windows with a see-through page; the main window paints all of itself.
+  if (config.transparent && config.always_on_top) install_alpha_shape(window_, view_, *regions_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), this);
