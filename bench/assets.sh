@@ -3,8 +3,9 @@
 # reference measured in the same run (bare Brotli decode; std::unordered_map).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/default/desktop/backend/src/config/corvantis_assets_bench
-[[ -x "$bin" ]] || cmake --build --preset default --target corvantis_assets_bench >/dev/null
+build="${CORVANTIS_BENCH_BUILD:-build/default}"
+bin="$build/desktop/backend/src/config/corvantis_assets_bench"
+[[ -x "$bin" ]] || cmake --build "$build" --target corvantis_assets_bench >/dev/null
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 # A smoke run (BENCH_SMOKE=1): the fewest repetitions that still give a median, each as short as allowed.

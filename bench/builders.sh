@@ -4,7 +4,8 @@
 # and judges no figures.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-builders-bench"
-cmake --build "$ROOT/build/default" --target corvantis-builders-bench >/dev/null
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-builders-bench"
+cmake --build "$BUILD" --target corvantis-builders-bench >/dev/null
 # The plug-in's own log lines would otherwise mix into the figures.
 "$BIN" 2> >(grep -v '^LogCorvantis: \|^LogInit: ' >&2)

@@ -3,7 +3,8 @@
 # BENCH_SMOKE=1 runs once, small, and judges no figures.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-district-bench"
-cmake --build "$ROOT/build/default" --target corvantis-district-bench >/dev/null
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-district-bench"
+cmake --build "$BUILD" --target corvantis-district-bench >/dev/null
 # The plug-in's own log lines would otherwise mix into the figures.
 "$BIN" 2> >(grep -v '^LogCorvantis: \|^LogInit: ' >&2)

@@ -5,7 +5,8 @@
 # once, small, and judges no figures.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-forest-bench"
-cmake --build "$ROOT/build/default" --target corvantis-forest-bench >/dev/null
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-forest-bench"
+cmake --build "$BUILD" --target corvantis-forest-bench >/dev/null
 # The plug-in's own log lines would otherwise mix into the figures.
 "$BIN" 2> >(grep -v '^LogCorvantis: \|^LogInit: ' >&2)

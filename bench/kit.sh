@@ -3,6 +3,7 @@
 # run; the ratio shows whether the analysis grows linearly with the kit (goal <= 1.3).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-kit-bench"
-[[ -x "$BIN" ]] || cmake --build "$ROOT/build/default" --target corvantis-kit-bench
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-kit-bench"
+[[ -x "$BIN" ]] || cmake --build "$BUILD" --target corvantis-kit-bench
 "$BIN"

@@ -3,7 +3,8 @@
 # against the bare loop of the same noise calls measured in the same run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-landscape-bench"
-[[ -x "$BIN" ]] || cmake --build "$ROOT/build/default" --target corvantis-landscape-bench
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-landscape-bench"
+[[ -x "$BIN" ]] || cmake --build "$BUILD" --target corvantis-landscape-bench
 # The plug-in's own log lines would otherwise mix into the figures.
 "$BIN" 2> >(grep -v '^LogCorvantis: ' >&2)

@@ -6,7 +6,8 @@
 # BENCH_SMOKE=1: a small city, once, no figure judged.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-learn-bench"
-cmake --build "$ROOT/build/default" --target corvantis-learn-bench >/dev/null
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-learn-bench"
+cmake --build "$BUILD" --target corvantis-learn-bench >/dev/null
 # The plug-in's own log lines would otherwise mix into the figures.
 "$BIN" 2> >(grep -v '^LogCorvantis: \|^LogInit: ' >&2)

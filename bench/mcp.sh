@@ -4,8 +4,9 @@
 # tools/call at p50 against the echo answered from the game thread with its caller waiting (at most 1.25).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-mcp-bench"
-[[ -x "$BIN" ]] || cmake --build "$ROOT/build/default" --target corvantis-mcp-bench
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-mcp-bench"
+[[ -x "$BIN" ]] || cmake --build "$BUILD" --target corvantis-mcp-bench
 # The editor's log goes to a file, as the editor writes its own; a pipe to a filter would wake the filter
 # for each of the plug-in's lines (two per tool call) and make the calls pay for it. Only the lines
 # that are not the plug-in's are shown, once the bench has ended.

@@ -4,7 +4,8 @@
 # and judges no figure.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BIN="$ROOT/build/default/engine-standin/corvantis-pcglog-bench"
-cmake --build "$ROOT/build/default" --target corvantis-pcglog-bench >/dev/null
+BUILD="${CORVANTIS_BENCH_BUILD:-$ROOT/build/default}"
+BIN="$BUILD/engine-standin/corvantis-pcglog-bench"
+cmake --build "$BUILD" --target corvantis-pcglog-bench >/dev/null
 # The log's own copy of every line on standard error is not part of the figures.
 "$BIN" 2>/dev/null

@@ -5,8 +5,9 @@
 # 50,000 entries, where both tools do the same work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=build/default/bench/search/corvantis_search_bench
-[[ -x "$bin" ]] || cmake --build --preset default --target corvantis_search_bench >/dev/null
+build="${CORVANTIS_BENCH_BUILD:-build/default}"
+bin="$build/bench/search/corvantis_search_bench"
+[[ -x "$bin" ]] || cmake --build "$build" --target corvantis_search_bench >/dev/null
 command -v rg >/dev/null || { echo "ripgrep (rg) is not installed"; exit 1; }
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
