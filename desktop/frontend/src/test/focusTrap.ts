@@ -6,7 +6,7 @@ import { expect } from "vitest";
 
 export function expectTabStaysIn(dialog: HTMLElement): void {
   const items = [...dialog.querySelectorAll<HTMLElement>("button, input, select, textarea, a[href], [tabindex]")].filter(
-    (el) => !el.matches(":disabled") && el.tabIndex >= 0,
+    (el) => !el.matches(":disabled") && el.tabIndex >= 0 && !el.closest("[hidden]"),
   );
   expect(items.length).toBeGreaterThan(1);
   const [first, last] = [items[0], items[items.length - 1]];

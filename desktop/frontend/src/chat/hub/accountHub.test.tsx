@@ -261,7 +261,7 @@ describe("the hub in the main window", () => {
     URL.createObjectURL = () => "blob:chosen";
     URL.revokeObjectURL = () => undefined;
     showApp();
-    fireEvent.click(await screen.findByRole("button", { name: /Account settings|Account/ }));
+    fireEvent.click(await screen.findByRole("button", { description: "Account settings" }));
     const hub = await screen.findByRole("dialog", { name: en.accountTitle });
     expect(within(hub).getByTestId("hub-panel-profile")).toBeInTheDocument();
     fireEvent.change(within(hub).getByTestId("avatar-file-input"), { target: { files: [new File(["x"], "me.png", { type: "image/png" })] } });
@@ -274,13 +274,13 @@ describe("the hub in the main window", () => {
     nav(en.accountNavConfigurations);
     fireEvent.click(within(hub).getByRole("button", { name: en.accountClose }));
     expect(screen.queryByRole("dialog", { name: en.accountTitle })).toBeNull();
-    fireEvent.click(screen.getByRole("button", { name: /Account settings|Account/ }));
+    fireEvent.click(screen.getByRole("button", { description: "Account settings" }));
     expect(await screen.findByTestId("hub-panel-profile")).toBeInTheDocument();
   });
 
   it("is a dialog: the focus moves in, Tab stays inside, Escape closes it without stopping the turn behind, and the focus goes back", async () => {
     showApp();
-    const accountButton = await screen.findByRole("button", { name: /Account settings/ });
+    const accountButton = await screen.findByRole("button", { description: "Account settings" });
     act(() => void driver!.sendTurn("Plan the station"));
     await settle();
     expect(driver!.getState().busy).toBe(true);
@@ -308,7 +308,7 @@ describe("the hub in the main window", () => {
 
   it("gives Escape to a box opened inside it first: a list of the persona closes, the hub stays", async () => {
     showApp();
-    fireEvent.click(await screen.findByRole("button", { name: /Account settings/ }));
+    fireEvent.click(await screen.findByRole("button", { description: "Account settings" }));
     const hub = await screen.findByRole("dialog", { name: en.accountTitle });
     await settle();
     const list = within(hub).getAllByRole("button", { expanded: false })[0];

@@ -151,16 +151,17 @@ describe("the avatar", () => {
     expect(screen.queryByText("AR")).toBeNull();
   });
 
-  it("the account button shows the name, the e-mail only when not blank, and opens on click", () => {
+  it("the account button shows the name, the e-mail only when not blank, is named by both, and opens on click", () => {
     const onClick = vi.fn();
     const { rerender } = render(
       <AccountButton profile={{ displayName: "Ana", email: "ana@x.test", initials: "A" }} tooltip="Account settings" onClick={onClick} />,
     );
-    fireEvent.click(screen.getByRole("button", { name: "Account settings" }));
+    fireEvent.click(screen.getByRole("button", { name: "Ana ana@x.test", description: "Account settings" }));
     expect(onClick).toHaveBeenCalled();
     expect(screen.getByText("ana@x.test")).toBeInTheDocument();
     rerender(<AccountButton profile={{ displayName: "Ana", email: "  ", initials: "A" }} tooltip="Account settings" onClick={onClick} />);
     expect(document.querySelector(".account-email")).toBeNull();
+    expect(screen.getByRole("button", { name: "Ana", description: "Account settings" })).toBeInTheDocument();
   });
 });
 

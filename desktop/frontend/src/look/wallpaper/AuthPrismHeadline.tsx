@@ -39,11 +39,12 @@ export function AuthPrismHeadline() {
   }, [reduced]);
 
   return (
-    <p className="auth-prism-headline" aria-label={HEADLINE_TEXT} data-reduced-motion={reduced ? "true" : undefined}>
+    // The screen's heading: read whole, while the letters typed and deleted are only drawn.
+    <h1 className="auth-prism-headline" aria-label={HEADLINE_TEXT} data-reduced-motion={reduced ? "true" : undefined}>
       <span aria-hidden="true">{HEADLINE_TEXT.slice(0, length)}</span>
       <span className={`auth-prism-headline__caret${caretOn && !reduced ? " is-on" : ""}`} aria-hidden="true">
         |
       </span>
-    </p>
+    </h1>
   );
 }

@@ -1,4 +1,4 @@
-import { act, render } from "@testing-library/react";
+import { act, render, screen } from "@testing-library/react";
 import * as THREE from "three";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { AuthPrismHeadline, HEADLINE_TEXT } from "./AuthPrismHeadline";
@@ -100,7 +100,7 @@ describe("headline", () => {
     vi.useFakeTimers();
     const { container } = render(<AuthPrismHeadline />);
     const at = (ms: number) => act(() => vi.advanceTimersByTime(ms));
-    expect(container.querySelector("p")).toHaveAttribute("aria-label", HEADLINE_TEXT);
+    expect(screen.getByRole("heading", { level: 1, name: HEADLINE_TEXT })).toBe(container.querySelector(".auth-prism-headline"));
     expect(text(container)).toBe("");
     at(179);
     expect(text(container)).toBe("");
