@@ -1,0 +1,215 @@
+// The main screens checked by an independent accessibility checker (axe-core) in headless Chromium against
+// the service stand-in, in English and in Spanish: the sign-in screen, the chat screen, and the chat screen
+// with the account hub and with the integrations hub open. A finding of impact "serious" or "critical"
+// fails the run, with the rule, the elements and what the checker says of them, and so do a second banner
+// and a screen without its heading. Then the account hub as a dialog with the real keyboard and pointer:
+// the focus, Tab and Escape, the window's title-bar buttons still in reach, and a notice that leaves them.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import crypto from "node:crypto";
+import path from "node:path";
+import { FRONTEND, standinPage, stubShellBridge } from "./browser.mjs";
+
+const EMAIL = "axe@corvantis.test";
+const PASSWORD = crypto.randomBytes(12).toString("base64url");
+const AXE = path.join(FRONTEND, "node_modules/axe-core/axe.min.js");
+const FAILING = new Set(["serious", "critical"]);
+const FAILING_RULES = new Set(["landmark-no-duplicate-banner", "landmark-banner-is-top-level", "page-has-heading-one"]);
+
+// What each language calls the controls the walk goes through.
+const TEXTS = {
+  en: { email: "Email", password: "Password", signIn: "Sign in", composer: "Build something…", integrations: "Integrations", close: "Close" },
+  es: {
+    email: "Correo electrónico",
+    password: "Contraseña",
+    signIn: "Iniciar sesión",
+    composer: "Construye algo…",
+    integrations: "Integraciones",
+    close: "Cerrar",
+  },
+};
+
+let built;
+before(async () => {
+  built = await standinPage({ root: FRONTEND, standinOptions: { tokens: {}, accounts: { [EMAIL]: PASSWORD } } });
+});
+after(async () => {
+  await built?.close();
+});
+
+/** The serious and critical findings on the page as it stands, one line each. */
+async function findings(page, screen) {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: AXE });
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+  return result.violations
+    .filter((v) => FAILING.has(v.impact) || FAILING_RULES.has(v.id))
+    .flatMap((v) => v.nodes.map((n) => `${screen}: ${v.id} (${v.impact}) at ${n.target.join(" ")}: ${n.failureSummary.replace(/\s+/g, " ")}`));
+}
+
+for (const [code, theme] of [
+  ["en", "dark"],
+  ["es", "dark"],
+  ["es", "light"],
+]) {
+  test(`the main screens have no serious findings in ${code === "en" ? "English" : "Spanish"} (${theme} theme)`, async () => {
+    const t = TEXTS[code];
+    const context = await built.browser.context.browser().newContext({ viewport: { width: 1100, height: 760 } });
+    try {
+      const page = await context.newPage();
+      await page.addInitScript(
+        ([locale, mode]) => {
+          localStorage.setItem("norwenthal.preferred_locale", locale);
+          localStorage.setItem("corvantis-desktop-theme-mode", mode);
+        },
+        [code, theme],
+      );
+      await stubShellBridge(page, {
+        get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
+        "shell:window.label": "main",
+        "shell:window.is_maximized": false,
+      });
+      await page.goto(`${built.origin}/index.html`);
+      const found = [];
+      await page.getByLabel(t.email).waitFor({ timeout: 15_000 });
+      const lang = await page.evaluate(() => document.documentElement.lang);
+      if (lang !== code) found.push(`sign-in: <html lang="${lang}"> in a page shown in "${code}"`);
+      found.push(...(await findings(page, "sign-in")));
+
+      await page.getByLabel(t.email).fill(EMAIL);
+      await page.getByLabel(t.password).fill(PASSWORD);
+      await page.getByRole("button", { name: t.signIn, exact: true }).click();
+      const composer = page.getByRole("textbox", { name: t.composer });
+      await composer.waitFor({ timeout: 15_000 });
+      found.push(...(await findings(page, "chat")));
+      // The composer shows where the keys go: its box is drawn apart while the field has the focus.
+      const look = () => page.locator(".composer").evaluate((el) => `${getComputedStyle(el).borderColor} ${getComputedStyle(el).boxShadow}`);
+      await composer.focus();
+      const focused = await look();
+      await composer.blur();
+      if (focused === (await look())) found.push(`chat: the composer looks the same with and without the focus (${focused})`);
+
+      await page.locator(".account-button").click();
+      const hub = page.locator(".hub-sheet[role=dialog]");
+      await hub.waitFor({ timeout: 10_000 });
+      await hub.locator(".hub-panel").waitFor();
+      found.push(...(await findings(page, "account hub")));
+      await hub.locator('.hub-nav-entry[data-section="configurations"]').click();
+      await hub.locator('[data-testid="hub-panel-configurations"]').waitFor();
+      found.push(...(await findings(page, "account hub's configurations")));
+      await hub.locator(".hub-close").click();
+      await hub.waitFor({ state: "detached", timeout: 5_000 });
+
+      await page.getByRole("button", { name: t.integrations, exact: true }).click();
+      const integrations = page.locator(".integrations-hub[role=dialog]");
+      await integrations.waitFor({ timeout: 10_000 });
+      found.push(...(await findings(page, "integrations hub")));
+
+      assert.deepEqual(found, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test("the account hub is a dialog the keyboard cannot leave, with the window's buttons in reach and no notice over them", async () => {
+  const context = await built.browser.context.browser().newContext({ viewport: { width: 1100, height: 760 } });
+  try {
+    const page = await context.newPage();
+    // The desktop shell's side: the window's operations answer and are recorded.
+    await page.addInitScript(() => {
+      const answers = {
+        get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
+        "shell:window.label": "main",
+        "shell:window.is_maximized": false,
+        "shell:window.minimize": null,
+        "shell:window.maximize": null,
+        "shell:window.close": null,
+      };
+      window.__calls = [];
+      window.webkit = {
+        messageHandlers: {
+          corvantis: {
+            postMessage: async (text) => {
+              const { cmd } = JSON.parse(text);
+              window.__calls.push(cmd);
+              if (cmd in answers) return JSON.stringify(answers[cmd]);
+              throw new Error(`${cmd} is not available in this test page`);
+            },
+          },
+        },
+      };
+    });
+    await page.goto(`${built.origin}/index.html`);
+    await page.getByLabel("Email").fill(EMAIL);
+    await page.getByLabel("Password").fill(PASSWORD);
+    await page.getByRole("button", { name: "Sign in", exact: true }).click();
+    const composer = page.getByRole("textbox", { name: "Build something…" });
+    await composer.waitFor({ timeout: 15_000 });
+    const windowButtons = page.locator("[data-window-button]");
+    await windowButtons.first().waitFor();
+    assert.equal(await windowButtons.count(), 3);
+
+    // What is under the middle of each of the window's buttons: the button itself, or what covers it.
+    const coveredButtons = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll("[data-window-button]")].flatMap((button) => {
+          const r = button.getBoundingClientRect();
+          const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          return top?.closest("[data-window-button]") === button ? [] : [`${button.dataset.windowButton} under ${top?.className}`];
+        }),
+      );
+    // The focus is inside `dialog` after each of `presses` presses of `key`.
+    const focusStaysIn = async (dialog, key, presses) => {
+      const outside = [];
+      for (let i = 0; i < presses; i++) {
+        await page.keyboard.press(key);
+        if (!(await dialog.evaluate((el) => el.contains(document.activeElement))))
+          outside.push(await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 80)));
+      }
+      return outside;
+    };
+
+    // A notice moves below the title bar rather than cover the window's buttons.
+    await composer.fill("/effort max");
+    await composer.press("Enter");
+    const toast = page.locator(".toast-card");
+    await toast.waitFor({ timeout: 5_000 });
+    const [toastTop, barBottom] = await page.evaluate(() => [
+      document.querySelector(".toast-card").getBoundingClientRect().top,
+      document.querySelector(".title-bar").getBoundingClientRect().bottom,
+    ]);
+    assert.ok(toastTop >= barBottom, `the notice starts at ${toastTop}, above the title bar's bottom ${barBottom}`);
+    assert.deepEqual(await coveredButtons(), []);
+    await toast.getByRole("button", { name: "Close" }).click();
+
+    const accountButton = page.locator(".account-button");
+    await accountButton.click();
+    const hub = page.getByRole("dialog", { name: "Account" });
+    await hub.locator(".hub-panel").waitFor({ timeout: 10_000 });
+    assert.equal(await hub.evaluate((el) => el.contains(document.activeElement)), true, "the focus moves into the hub");
+    const stops = await hub.evaluate((el) => el.querySelectorAll("button:not(:disabled), input, textarea, select, a[href]").length);
+    assert.deepEqual(await focusStaysIn(hub, "Tab", stops + 2), []);
+    assert.deepEqual(await focusStaysIn(hub, "Shift+Tab", 3), []);
+
+    // The window's own buttons work while the hub is open.
+    assert.deepEqual(await coveredButtons(), []);
+    await page.locator('[data-window-button="minimize"]').click();
+    await page.waitForFunction(() => window.__calls.includes("shell:window.minimize"));
+    assert.equal(await hub.isVisible(), true, "the hub stays open");
+
+    await page.keyboard.press("Escape");
+    await hub.waitFor({ state: "detached", timeout: 5_000 });
+    assert.equal(await accountButton.evaluate((el) => el === document.activeElement), true, "the focus is back on the account button");
+
+    // The integrations hub alike.
+    await page.getByRole("button", { name: "Integrations", exact: true }).click();
+    const integrations = page.getByRole("dialog", { name: "Integrations" });
+    await integrations.waitFor({ timeout: 10_000 });
+    assert.deepEqual(await focusStaysIn(integrations, "Tab", 40), []);
+    assert.deepEqual(await coveredButtons(), []);
+    await page.keyboard.press("Escape");
+    await integrations.waitFor({ state: "detached", timeout: 5_000 });
+  } finally {
+    await context.close();
+  }
+});
