@@ -126,6 +126,8 @@ type Reworded =
 
 export interface TravelTexts extends Pick<RichStrings, TableKeys | Reworded> {
   close: string;
+  /** A fare paid by card, in a build without the card vendor's frame. */
+  cardUnavailable: string;
   adults(count: number): string;
   fare: string;
   requiredShort: string;
@@ -265,6 +267,7 @@ const OWN: Readonly<Record<LocaleCode, Own>> = {
     tripPanelTitle: "Trip",
     tripPlaceholder: "Ask Norwenthal for a route and dates - flight offers and the buy/wait signal will appear here.",
     close: "Close",
+    cardUnavailable: "Card payment is not available in this build, and this fare can only be paid by card.",
     adults: (n) => `${n} adult(s)`,
     fare: "Fare",
     requiredShort: "Required",
@@ -323,6 +326,7 @@ const OWN: Readonly<Record<LocaleCode, Own>> = {
     tripPanelTitle: "Trip",
     tripPlaceholder: "Pregúntale a Norwenthal una ruta y fechas: las ofertas de vuelo y la señal comprar/esperar aparecerán aquí.",
     close: "Cerrar",
+    cardUnavailable: "El pago con tarjeta no está disponible en esta versión, y esta tarifa solo se puede pagar con tarjeta.",
     adults: (n) => `${n} adulto(s)`,
     fare: "Tarifa",
     requiredShort: "Obligatorio",

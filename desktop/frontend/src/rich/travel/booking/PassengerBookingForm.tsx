@@ -1,13 +1,14 @@
 // Booking a fare: the current offer, every passenger's details, the price confirmed (it may have
 // changed), extra bags, pay now or hold, then the payment panel or the held order. Passenger details
 // stay in the form's memory: nothing of them is logged or stored by the page.
-import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useContext, useEffect, useRef, useState } from "react";
 import { useFieldArray, useForm, type FieldError } from "react-hook-form";
 import { travelTexts } from "../../../i18n/areas/travel";
 import { useToast } from "../../../look/toast/ToastProvider";
 import { OfferExpired, OrderPlaced, PriceChanged, PriceConfirmed } from "./BookingOutcomes";
 import { BookingHead, ExtrasSection, PayOrHoldSection, SelectedFlights } from "./BookingSections";
 import type { BookingOffer, ChosenService, CleanPassenger, ConfirmedTotal, PreparedOffer, TravelOrder } from "./bookingTypes";
+import { CardAdapterContext, cardFrameUrl } from "./cardAdapter";
 import { bookingTotal, changedTotal, cleanPassenger, emptyPassenger, expectedAmount, holdHours } from "./bookingRules";
 import { PassengerFieldset, type FormValues } from "./PassengerFields";
 import { isOfferExpired, travelClient as defaultClient, type TravelClient } from "./travelClient";
@@ -108,6 +109,10 @@ export function PassengerBookingForm({
   const cur = offer?.currency || currency;
   const total = bookingTotal(offer, holding ? [] : extras);
   const documentsRequired = offer?.passengerIdentityDocumentsRequired === true;
+  // A fare the service takes by card cannot be paid in a build without the card frame: said before the
+  // passengers are typed in, and paying now is not offered (a hold, where the fare allows one, still is).
+  const cardAdapter = useContext(CardAdapterContext);
+  const cardUnavailable = offer?.paymentMode === "card" && !cardAdapter && cardFrameUrl() === null;
 
   const placeHold = async (passengers: CleanPassenger[]) => {
     const placed = await client.createOrder(accessToken, { offerId, passengers, orderType: "hold" });
@@ -221,6 +226,11 @@ export function PassengerBookingForm({
   return (
     <form className="booking-panel" data-testid="booking-form" noValidate onSubmit={(e) => void submit(e)}>
       <BookingHead offer={offer} total={total} cur={cur} locale={locale} onClose={onClose} tx={tx} />
+      {cardUnavailable && (
+        <p className="booking-error" role="alert" data-testid="booking-card-unavailable">
+          {tx.cardUnavailable}
+        </p>
+      )}
       <SelectedFlights offer={offer} tx={tx} locale={locale} />
       <PayOrHoldSection
         holding={holding}
@@ -245,7 +255,7 @@ export function PassengerBookingForm({
         />
       ))}
       <ExtrasSection offer={offer} passengers={fields} holding={holding} extras={extras} onToggle={toggleExtra} cur={cur} tx={tx} />
-      <button type="submit" className="travel-primary booking-submit" disabled={working || fields.length === 0}>
+      <button type="submit" className="travel-primary booking-submit" disabled={working || fields.length === 0 || (cardUnavailable && !holding)}>
         {submitLabel}
       </button>
     </form>

@@ -6,7 +6,7 @@ import { useToast } from "../../../look/toast/ToastProvider";
 import { formatMoney } from "../travelFormat";
 import type { ChosenService, CleanPassenger, TravelOrder } from "./bookingTypes";
 import { idempotencyKey } from "./bookingRules";
-import { CardAdapterContext, cardFormStyles, CardUnavailableError, defaultCardAdapter, type CardPaymentAdapter, type MountedCardForm } from "./cardAdapter";
+import { CardAdapterContext, cardFormStyles, defaultCardAdapter, type CardPaymentAdapter, type MountedCardForm } from "./cardAdapter";
 import { isOfferExpired, travelClient as defaultClient, type TravelClient } from "./travelClient";
 
 export interface TripPaymentPanelProps {
@@ -99,7 +99,7 @@ export function TripPaymentPanel(props: TripPaymentPanelProps) {
     client.createOrder(accessToken, { offerId, passengers, orderType: "instant", payment, ...withServices, idempotencyKey: key });
 
   // A build without the card frame cannot take cards: say so rather than ask for card details.
-  const cardUnavailable = paymentMode === "card" && !adapter ? new CardUnavailableError().message : "";
+  const cardUnavailable = paymentMode === "card" && !adapter ? tx.cardUnavailable : "";
 
   const payByCard = async () => {
     if (cardUnavailable) {

@@ -320,13 +320,46 @@ describe("card payment", () => {
     await fillPassenger();
     submit();
     const pay = await screen.findByRole("button", { name: /Pay and book/ });
-    const unavailable = "Card payment is not available in this build";
+    const unavailable = "Card payment is not available in this build, and this fare can only be paid by card.";
     expect(within(screen.getByTestId("booking-payment")).getByRole("alert")).toHaveTextContent(unavailable);
     expect(screen.queryByTestId("card-form-host")).toBeNull();
     fireEvent.click(pay);
-    expect(await screen.findAllByText(unavailable)).toHaveLength(2);
+    // The toast, which drops a closing full stop.
+    expect(await screen.findByText(unavailable.replace(/\.$/, ""))).toBeInTheDocument();
     expect(screen.queryByText("Enter valid card details to continue")).toBeNull();
     expect(client.createOrder).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["a card fare without the card frame", "card", false, true],
+    ["a card fare with the card frame", "card", true, false],
+    ["a balance fare without the card frame", "balance", false, false],
+    ["a fare that does not say how it is paid", undefined, false, false],
+  ] as const)("%s: the form says card payment is not available before the passenger is typed in: %s %s → %s", async (_name, paymentMode, framed, said) => {
+    const client = fakeClient({ getOffer: vi.fn(async () => offer({ paymentMode, hold: { requiresInstantPayment: true } })) });
+    show(client, framed ? fakeCard().adapter : undefined);
+    const form = await screen.findByTestId("booking-form");
+    const notice = screen.queryByTestId("booking-card-unavailable");
+    expect(notice?.textContent ?? null).toBe(said ? "Card payment is not available in this build, and this fare can only be paid by card." : null);
+    if (notice) {
+      // Before the first passenger field, and paying now is not offered.
+      expect(notice.compareDocumentPosition(within(form).getByLabelText("First name")) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+      await fillPassenger();
+      expect(screen.getByRole("button", { name: "Confirm price" })).toBeDisabled();
+      expect(client.prepareOffer).not.toHaveBeenCalled();
+    } else {
+      expect(screen.getByRole("button", { name: "Confirm price" })).toBeEnabled();
+    }
+  });
+
+  it("a card fare that may be held can still be held without the card frame", async () => {
+    const client = fakeClient({ getOffer: vi.fn(async () => offer({ paymentMode: "card" })) });
+    show(client);
+    await fillPassenger();
+    expect(screen.getByRole("button", { name: "Confirm price" })).toBeDisabled();
+    fireEvent.click(screen.getByRole("radio", { name: /Hold order/ }));
+    submit();
+    expect(await screen.findByText("Fare held")).toBeInTheDocument();
   });
 
   it("places no order when 3-D Secure ends in another status", async () => {

@@ -21,6 +21,8 @@ export interface BookingOffer {
   passengerIdentityDocumentsRequired?: boolean;
   availableServices?: { baggage?: BaggageService[]; hasSeats?: boolean };
   hold?: { requiresInstantPayment?: boolean; hours?: number; expiresAt?: string } | null;
+  /** How the service takes payment for this fare, when it says so before the passengers are given. */
+  paymentMode?: "card" | "balance";
 }
 
 export interface Passport {

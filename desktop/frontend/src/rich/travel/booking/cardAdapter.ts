@@ -137,9 +137,14 @@ export function framedCardAdapter(frameUrl: string): CardPaymentAdapter {
 
 export const CardAdapterContext = createContext<CardPaymentAdapter | null>(null);
 
+/** The card vendor's frame named by the build (https, or a loopback test server), or null: no card payment. */
+export function cardFrameUrl(): string | null {
+  const url = (import.meta.env.VITE_CORVANTIS_CARD_FRAME_URL ?? "").trim();
+  return /^https:\/\/|^http:\/\/127\.0\.0\.1:\d+\//.test(url) ? url : null;
+}
+
 /** The page's adapter: the vendor frame named by the build, or none (card payment then says it is not available). */
 export function defaultCardAdapter(): CardPaymentAdapter | null {
-  const url = (import.meta.env.VITE_CORVANTIS_CARD_FRAME_URL ?? "").trim();
-  if (!/^https:\/\/|^http:\/\/127\.0\.0\.1:\d+\//.test(url)) return null;
-  return framedCardAdapter(url);
+  const url = cardFrameUrl();
+  return url ? framedCardAdapter(url) : null;
 }
