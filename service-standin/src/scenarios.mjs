@@ -9,7 +9,8 @@
 // An Answer is either an HTTP failure {"status": 503, "body": {...} | "text", "delay_ms"} or a
 // stream {"delay_ms", "events": [event | "[DONE]" | {"delay_ms": n} | {"raw": "line"}],
 // "end": "close" | "hang"}, or a replay form {"replay": "pending" | "interrupted"}. The list of
-// a tool result is used one answer per post; the last one repeats.
+// a tool result is used one answer per post; the last one repeats. An event {"type": "travel_end",
+// "search": "standin"} becomes the travel desk's search, run when the answer is sent (travel.mjs).
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";

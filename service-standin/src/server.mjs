@@ -111,7 +111,7 @@ export function tokensFromEnv(text) {
   return tokens;
 }
 
-export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {}, tls = null, agents = {}, updates = {} } = {}) {
+export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts = {}, accessTtlMs, log = () => {}, tls = null, agents = {}, updates = {}, now } = {}) {
   const scenarios = loadScenarios(scenarioDir);
   const store = new ConversationStore();
   const pool = new UserPool({ accounts, accessTtlMs });
@@ -120,7 +120,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
   const connectors = new ConnectorBook();
   const profiles = new ProfileBook();
   const social = new SocialBook();
-  const travel = new TravelDesk();
+  const travel = new TravelDesk(now ? { now } : {});
   const updateNotices = new UpdateNoticeBook();
   // A key of this run alone unless the caller brings one: its secret half never leaves the process.
   const updateFeed = new UpdateFeed({ key: updates.key ?? minisignKey(), version: updates.version ?? null });
@@ -224,7 +224,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     store.ensure(user, sessionId, body.message);
     store.append(user, sessionId, { role: "user", content: body.message });
     const vars = { message: body.message, session_id: sessionId, base_url: ownBaseUrl(req) };
-    const { sent, text } = await sendStream(res, answer.events ?? [], { vars, end: answer.end, delayMs: answer.delay_ms });
+    const events = (answer.events ?? []).map((e) => travel.expand(e));
+    const { sent, text } = await sendStream(res, events, { vars, end: answer.end, delayMs: answer.delay_ms });
     for (const event of sent) {
       if (event?.type === "client_action_required" && typeof event.action_id === "string") {
         state.actionScenarios.set(`${user}|${sessionId}|${event.action_id}`, scenario.name);

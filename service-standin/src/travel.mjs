@@ -1,41 +1,127 @@
-// The travel service's booking paths: offers that expire, change price once, may be held, need
-// identity documents, offer extra bags, and are paid from the agency balance or by card (a fake
-// client key and a fake card frame of another origin). Amounts are kept in cents.
+// The travel service's search and booking paths: offers that expire, change price once, may be held, need
+// identity documents, offer extra bags, and are paid from the agency balance or by card (a fake client key
+// and a fake card frame of another origin). Amounts are kept in cents. A search's flights are dated from
+// the day it runs and each offer is priced until a time of its own, after which booking it is refused as
+// the service refuses it; the search card and the booking offer are made from the same flights, so the
+// details agree with the card.
 import crypto from "node:crypto";
 
 const CLIENT_KEY = "ck_standin_fake_client_key";
-
-const segment = (id, from, to, dep, arr, extra = {}) => ({
-  id,
-  departingAt: dep,
-  arrivingAt: arr,
-  origin: from,
-  destination: to,
-  duration: "PT2H5M",
-  marketingCarrier: { name: "Zed Air", iata: "ZA" },
-  operatingCarrier: { name: "Zed Air", iata: "ZA" },
-  flightNumber: "ZA 412",
-  aircraft: "Airbus A320",
-  cabin: "economy",
-  baggages: [{ type: "carry_on", quantity: 1 }],
-  ...extra,
-});
+const MINUTE = 60_000;
+const DAY = 24 * 60 * MINUTE;
+/** How long after a search its offers are priced. */
+export const OFFER_TTL_MS = 30 * MINUTE;
+/** The flights of a search leave this many days after it, and come back a week later. */
+const DEPART_IN_DAYS = 21;
+const STAY_DAYS = 7;
 
 const MEX = { iata: "MEX", name: "Benito Juárez International", cityName: "Mexico City" };
 const CUN = { iata: "CUN", name: "Cancún International", cityName: "Cancún" };
 
-const SLICES = [
-  { id: "sli_out", fareBrand: "Basic", duration: "PT2H5M", segments: [segment("seg_out", MEX, CUN, "2026-05-03T00:05:00", "2026-05-03T02:10:00")] },
-  { id: "sli_ret", fareBrand: "Basic", duration: "PT2H5M", segments: [segment("seg_ret", CUN, MEX, "2026-05-10T18:30:00", "2026-05-10T20:35:00")] },
+const brand = (id, name, cents, extra = {}) => ({ id, name, cabinClass: "economy", cents, currency: "USD", ...extra });
+
+/**
+ * The flights the stand-in finds, Mexico City to Cancún and back: carrier, flights (number, local departure
+ * time, minutes in the air), aircraft, and the fares, the first bookable one shown as the itinerary's price.
+ */
+const FLIGHTS = [
+  {
+    id: "itin_standin_1",
+    carrier: { name: "Zed Air", iata: "ZA" },
+    out: ["ZA 411", "00:05", 125],
+    back: ["ZA 416", "18:30", 125],
+    aircraft: "Airbus A320",
+    brands: [
+      brand("fare_zed_light", "light", 17000, { includes: ["No checked bags", "Carry-on bag included"], conditions: { change: { allowed: false }, refund: { allowed: false } } }),
+      brand("off_standin_balance_0001", "basic", 18940, {
+        includes: ["1 carry-on bag", "1 checked bag", "Changes allowed"],
+        conditions: { change: { allowed: true }, refund: { allowed: false } },
+        hold: { hours: 0.4 },
+        emissionsKg: 212.4,
+      }),
+      brand("off_standin_docs_000003", "premium_flex", 31010, {
+        includes: ["1 carry-on bag", "2 checked bags", "Refundable", "Wifi", "Extra legroom"],
+        conditions: { change: { allowed: true }, refund: { allowed: true } },
+        emissionsKg: 230,
+      }),
+    ],
+  },
+  {
+    id: "itin_standin_2",
+    carrier: { name: "Corvantis Wings", iata: "CW" },
+    out: ["CW 212", "13:40", 135],
+    back: ["CW 217", "19:10", 135],
+    aircraft: "Boeing 737-800",
+    brands: [
+      brand("off_standin_card_000002", "classic", 24500, {
+        includes: ["1 carry-on bag", "1 checked bag"],
+        conditions: { change: { allowed: false }, refund: { allowed: true } },
+        emissionsKg: 198,
+      }),
+    ],
+  },
+  {
+    id: "itin_standin_3",
+    carrier: { name: "Gone Airways", iata: "GA" },
+    out: ["GA 413", "06:15", 125],
+    back: ["GA 418", "07:00", 125],
+    aircraft: "Airbus A319",
+    brands: [brand("off_standin_gone_000004", "saver", 15000, { includes: ["No checked bags"], conditions: { change: { allowed: null }, refund: { allowed: null } } })],
+  },
 ];
 
-/** The stand-in's offers by id. `cents` is the price; `changesTo` the price after the first prepare. */
+/**
+ * The stand-in's bookable offers by id: `cents` the price; `changesTo` the price after the first prepare;
+ * `mode` how it is paid; `ttlMs` how long after the search it is priced (the gone offer had expired when
+ * it was found).
+ */
 export const TRAVEL_OFFERS = {
   off_standin_balance_0001: { cents: 18940, changesTo: 19925, mode: "balance", hold: { requiresInstantPayment: false, hours: 0.4 } },
   off_standin_card_000002: { cents: 24500, mode: "card", hold: { requiresInstantPayment: true, hours: null } },
   off_standin_docs_000003: { cents: 31010, mode: "balance", documents: true, hold: null },
-  off_standin_gone_000004: { cents: 15000, mode: "balance", expired: true },
+  off_standin_gone_000004: { cents: 15000, mode: "balance", ttlMs: -MINUTE },
 };
+
+const flightOf = (offerId) => FLIGHTS.find((f) => f.brands.some((b) => b.id === offerId));
+const pad = (n) => String(n).padStart(2, "0");
+const day = (ms) => new Date(ms).toISOString().slice(0, 10);
+/** A local time "YYYY-MM-DDTHH:MM:SS" of `date` at "HH:MM", `minutes` later. */
+function at(date, clock, minutes = 0) {
+  const [h, m] = clock.split(":").map(Number);
+  const t = new Date(`${date}T00:00:00Z`).getTime() + (h * 60 + m + minutes) * MINUTE;
+  const d = new Date(t);
+  return `${day(t)}T${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:00`;
+}
+const isoDuration = (minutes) => `PT${Math.floor(minutes / 60)}H${minutes % 60 ? `${minutes % 60}M` : ""}`;
+
+function slicesOf(flight, dates, fareBrand) {
+  const leg = (id, [number, clock, minutes], date, from, to) => {
+    const duration = isoDuration(minutes);
+    return {
+      id: `sli_${id}`,
+      fareBrand,
+      duration,
+      segments: [
+        {
+          id: `seg_${id}`,
+          departingAt: at(date, clock),
+          arrivingAt: at(date, clock, minutes),
+          origin: from,
+          destination: to,
+          duration,
+          marketingCarrier: flight.carrier,
+          operatingCarrier: flight.carrier,
+          flightNumber: number,
+          aircraft: flight.aircraft,
+          cabin: "economy",
+          baggages: [{ type: "carry_on", quantity: 1 }],
+        },
+      ],
+    };
+  };
+  const n = flight.id.slice(-1);
+  return [leg(`${n}_out`, flight.out, dates.depart, MEX, CUN), leg(`${n}_ret`, flight.back, dates.back, CUN, MEX)];
+}
 
 const BAGS = [
   { id: "ase_bag_checked_1", cents: 3500, metadata: { type: "checked" } },
@@ -55,7 +141,12 @@ class TravelError extends Error {
 }
 
 export class TravelDesk {
-  constructor() {
+  constructor({ now = () => Date.now() } = {}) {
+    /** The clock the offers' dates and expiries are read from; tests move it. */
+    this.now = now;
+    /** When the last search ran: its offers are dated and priced from then (the desk's start before any). */
+    this.searchedAt = now();
+    this.searches = 0;
     /** offer id -> cents now (a price that changed stays changed). */
     this.prices = new Map();
     /** Every order placed: {user, key, order, body}. */
@@ -66,10 +157,20 @@ export class TravelDesk {
     this.sessions = [];
   }
 
+  dates() {
+    const depart = day(this.searchedAt + DEPART_IN_DAYS * DAY);
+    return { depart, back: day(this.searchedAt + (DEPART_IN_DAYS + STAY_DAYS) * DAY) };
+  }
+
+  expiryOf(id) {
+    return this.searchedAt + (TRAVEL_OFFERS[id]?.ttlMs ?? OFFER_TTL_MS);
+  }
+
+  /** An offer the service still prices: unknown is 404, one past its expiry 410 as the service answers. */
   offer(id) {
     const known = TRAVEL_OFFERS[id];
     if (!known) throw new TravelError(404, "Offer not found");
-    if (known.expired) throw new TravelError(410, { error: "offer_expired", message: "This offer has expired" });
+    if (this.now() >= this.expiryOf(id)) throw new TravelError(410, { error: "offer_expired", message: "This offer has expired" });
     return known;
   }
 
@@ -77,25 +178,77 @@ export class TravelDesk {
     return this.prices.get(id) ?? this.offer(id).cents;
   }
 
+  /** The travel_end payload of a search run now: its flights dated from today, cheapest first. */
+  search() {
+    this.searchedAt = this.now();
+    this.searches += 1;
+    const dates = this.dates();
+    const itineraries = FLIGHTS.map((f) => {
+      const shown = f.brands.find((b) => b.id.startsWith("off_")) ?? f.brands[0];
+      const slices = slicesOf(f, dates, shown.name);
+      const [first] = slices[0].segments;
+      return {
+        id: f.id,
+        airline: f.carrier.name,
+        carriers: [f.carrier.iata],
+        owner: f.carrier,
+        stops: 0,
+        duration: first.duration,
+        durationMinutes: f.out[2],
+        departAt: first.departingAt,
+        arriveAt: first.arrivingAt,
+        price: fromCents(shown.cents),
+        currency: "USD",
+        slices,
+        brands: f.brands.map(({ cents, ...b }) => ({ ...b, price: fromCents(cents), ...(b.id.startsWith("off_") ? { expiresAt: new Date(this.expiryOf(b.id)).toISOString() } : {}) })),
+      };
+    }).sort((a, b) => a.price - b.price);
+    const prices = itineraries.map((i) => i.price);
+    return {
+      type: "travel_end",
+      title: "Mexico City → Cancún",
+      origin: "MEX",
+      destination: "CUN",
+      depart: dates.depart,
+      return: dates.back,
+      adults: 1,
+      travel_id: `trv_standin_${this.searches}`,
+      offerRequestId: `orq_standin_${this.searches}`,
+      verdict: "buy_now",
+      currency: "USD",
+      current: prices[0],
+      currentEstimated: false,
+      min: prices[0],
+      median: prices[Math.floor(prices.length / 2)],
+      sort: "cheapest",
+      destinationCity: "Cancún",
+      destinationBlurb: "White sand and turquoise water — the reefs of the Caribbean — and Mayan ruins a short drive away.",
+      itineraries,
+    };
+  }
+
   bookingOffer(id) {
     const known = this.offer(id);
+    const flight = flightOf(id);
+    const fare = flight.brands.find((b) => b.id === id);
     return {
       id,
       passengerSlots: [{ id: "pas_standin_1" }],
       price: fromCents(this.priceOf(id)),
       currency: "USD",
-      airline: "Zed Air",
+      airline: flight.carrier.name,
       routeOrigin: "MEX",
       routeDestination: "CUN",
-      expiresAt: "2026-05-01T12:00:00Z",
-      slices: SLICES,
+      expiresAt: new Date(this.expiryOf(id)).toISOString(),
+      slices: slicesOf(flight, this.dates(), fare.name),
       includedBaggage: 1,
       passengerIdentityDocumentsRequired: known.documents === true,
       availableServices: {
         baggage: BAGS.map((b) => ({ id: b.id, totalAmount: fromCents(b.cents), currency: "USD", metadata: b.metadata, ...(b.passengerIds ? { passengerIds: b.passengerIds } : {}) })),
         hasSeats: false,
       },
-      hold: known.hold,
+      hold: known.hold ?? null,
+      paymentMode: known.mode,
     };
   }
 
@@ -152,10 +305,11 @@ export class TravelDesk {
 
   order(user, body) {
     const id = typeof body.offerId === "string" ? body.offerId : "";
-    const known = this.offer(id);
     const key = typeof body.idempotencyKey === "string" ? body.idempotencyKey : null;
+    // A retried order is the order already placed, also once its offer has expired.
     const again = key ? this.orders.find((o) => o.user === user && o.key === key) : null;
     if (again) return again.order;
+    const known = this.offer(id);
     this.checkPassengers(body.passengers, known.documents === true);
     const hold = body.orderType === "hold";
     if (hold && (!known.hold || known.hold.requiresInstantPayment)) throw new TravelError(422, "This fare cannot be held");
@@ -175,6 +329,11 @@ export class TravelDesk {
     };
     this.orders.push({ user, key, order, body });
     return order;
+  }
+
+  /** A scenario's event, with a `{"type": "travel_end", "search": "standin"}` made into a search run now. */
+  expand(event) {
+    return event && typeof event === "object" && event.type === "travel_end" && event.search === "standin" ? this.search() : event;
   }
 
   /** The answer to /api/travel<rest>, or null for a path it does not serve. */

@@ -3,8 +3,10 @@ import assert from "node:assert/strict";
 import { startStandin } from "../src/server.mjs";
 
 let standin;
+// The desk's clock: now, moved on by tests that need an offer to expire.
+let ahead = 0;
 before(async () => {
-  standin = await startStandin({ port: 0, tokens: { "tok-ana": "ana" } });
+  standin = await startStandin({ port: 0, tokens: { "tok-ana": "ana" }, now: () => Date.now() + ahead });
 });
 after(() => standin.close());
 
@@ -68,4 +70,96 @@ test("the card frame is served from the stand-in's own origin", async () => {
   const res = await fetch(`${standin.url}/card-frame.html`);
   assert.equal(res.status, 200);
   assert.match(await res.text(), /createThreeDSecureSession/);
+});
+
+/** The travel_end event of a chat turn that asks for flights. */
+async function searchByChat() {
+  const res = await fetch(`${standin.url}/api/chat`, {
+    method: "POST",
+    headers: { authorization: "Bearer tok-ana", "content-type": "application/json" },
+    body: JSON.stringify({ session_id: `s-${Date.now()}`, message: "find flights from Mexico City to Cancún" }),
+  });
+  const events = (await res.text())
+    .split("\n\n")
+    .map((block) => block.replace(/^data: /, ""))
+    .filter((data) => data.startsWith("{"))
+    .map((data) => JSON.parse(data));
+  return events.find((e) => e.type === "travel_end");
+}
+
+const minutesOf = (iso) => {
+  const m = /^PT(?:(\d+)H)?(?:(\d+)M)?$/.exec(iso);
+  return Number(m[1] ?? 0) * 60 + Number(m[2] ?? 0);
+};
+const localMs = (text) => Date.parse(`${text}Z`);
+
+test("a search's flights are dated from the day it runs, and its offers are priced for a while from then", async () => {
+  const before = Date.now();
+  const found = await searchByChat();
+  const today = new Date(before).toISOString().slice(0, 10);
+  assert.ok(found.depart > today && found.return > found.depart, `${today} < ${found.depart} < ${found.return}`);
+  for (const itinerary of found.itineraries) {
+    for (const slice of itinerary.slices) for (const seg of slice.segments) assert.ok(seg.departingAt.slice(0, 10) > today, seg.departingAt);
+    for (const fare of itinerary.brands.filter((b) => b.id.startsWith("off_") && b.id !== "off_standin_gone_000004")) {
+      assert.ok(Date.parse(fare.expiresAt) > Date.now(), `${fare.id} expires ${fare.expiresAt}`);
+    }
+  }
+  const offer = await call("/flights/offers/off_standin_card_000002");
+  assert.equal(offer.status, 200);
+  assert.ok(Date.parse(offer.body.expiresAt) > Date.now(), offer.body.expiresAt);
+  assert.equal(offer.body.slices[0].segments[0].departingAt.slice(0, 10), found.depart);
+});
+
+test("each offer's details agree with its search card, and cheapest comes first", async () => {
+  const found = await searchByChat();
+  assert.equal(found.sort, "cheapest");
+  const prices = found.itineraries.map((i) => i.price);
+  assert.deepEqual(prices, [...prices].sort((a, b) => a - b));
+  assert.equal(found.current, prices[0]);
+  for (const itinerary of found.itineraries) {
+    const [out] = itinerary.slices[0].segments;
+    assert.equal(itinerary.departAt, out.departingAt, itinerary.id);
+    assert.equal(itinerary.arriveAt, out.arrivingAt, itinerary.id);
+    assert.equal(minutesOf(itinerary.duration), (localMs(out.arrivingAt) - localMs(out.departingAt)) / 60_000, itinerary.id);
+    assert.equal(itinerary.stops, itinerary.slices[0].segments.length - 1, itinerary.id);
+    for (const slice of itinerary.slices) {
+      for (const seg of slice.segments) {
+        assert.deepEqual([seg.marketingCarrier.iata, seg.marketingCarrier.name], [itinerary.carriers[0], itinerary.airline], seg.id);
+        assert.equal(minutesOf(seg.duration), (localMs(seg.arrivingAt) - localMs(seg.departingAt)) / 60_000, seg.id);
+      }
+    }
+    const bookable = itinerary.brands.filter((b) => b.id.startsWith("off_") && b.id !== "off_standin_gone_000004");
+    for (const fare of bookable) {
+      const { body } = await call(`/flights/offers/${fare.id}`);
+      assert.equal(body.airline, itinerary.airline, fare.id);
+      assert.equal(body.expiresAt, fare.expiresAt, fare.id);
+      const legs = (slices) => slices.map((sl) => sl.segments.map((g) => [g.flightNumber, g.marketingCarrier.iata, g.departingAt, g.arrivingAt, g.duration, g.origin.iata, g.destination.iata]));
+      assert.deepEqual(legs(body.slices), legs(itinerary.slices), fare.id);
+      assert.deepEqual(
+        body.slices.map((sl) => sl.fareBrand),
+        body.slices.map(() => fare.name),
+        fare.id,
+      );
+    }
+  }
+});
+
+test("a booking past the offer's expiry is refused as the service refuses it; a placed order is still answered", async (t) => {
+  t.after(() => (ahead = 0));
+  await searchByChat();
+  const id = "off_standin_card_000002";
+  const body = { offerId: id, passengers: [passenger], orderType: "instant", payment: { type: "card", threeDSecureSessionId: "3ds_y" }, idempotencyKey: "k-expiry" };
+  const placed = await call("/flights/orders", { method: "POST", body });
+  assert.equal(placed.status, 200);
+  const { body: offer } = await call(`/flights/offers/${id}`);
+  ahead = Date.parse(offer.expiresAt) - Date.now() + 1000;
+  const expired = { status: 410, body: { detail: { error: "offer_expired", message: "This offer has expired" } } };
+  assert.deepEqual(await call(`/flights/offers/${id}`), expired);
+  assert.deepEqual(await call(`/flights/offers/${id}/prepare`, { method: "POST", body: { passengers: [passenger], expectedAmount: 245 } }), expired);
+  assert.deepEqual(await call(`/flights/offers/${id}/payment-session`, { method: "POST", body: {} }), expired);
+  assert.deepEqual(await call("/flights/orders", { method: "POST", body: { ...body, idempotencyKey: "k-late" } }), expired);
+  assert.deepEqual(await call("/flights/orders", { method: "POST", body }), placed, "the order placed in time");
+  // A new search prices its offers again.
+  await searchByChat();
+  assert.equal((await call(`/flights/offers/${id}`)).status, 200);
 });
