@@ -86,7 +86,7 @@ test("a travel answer opens the trip panel; an offer shows its fares, its summar
     await panel.getByTestId("offer-item").filter({ hasText: "Zed Air" }).click();
     const basic = panel.getByRole("button", { name: /BASIC/ });
     assert.equal(await basic.getAttribute("aria-pressed"), "true");
-    await panel.getByText("Hold space for 0.4 hours").waitFor();
+    await panel.getByText("Hold space for 24 minutes").waitFor();
     await panel.getByRole("button", { name: "Book" }).waitFor();
     await page.screenshot({ path: path.join(SCREENSHOTS, "travel-offer-details.png") });
     await panel.getByRole("button", { name: /LIGHT/ }).click();
@@ -118,6 +118,10 @@ test("a balance booking confirms a changed price, pays and shows its reference; 
     await changed.getByText("The price changed").waitFor({ timeout: 10_000 });
     await changed.getByText("Was US$224.40 — now US$234.25.", { exact: false }).waitFor();
     await changed.getByRole("button", { name: "Continue with new price" }).click();
+    // The summary above the booking shows one total: the price the user went on with.
+    const summary = panel.getByRole("region", { name: "Summary" });
+    await summary.getByText("US$234.25").waitFor();
+    assert.equal(await summary.getByText(/US\$/).count(), 1);
     await panel.getByRole("button", { name: "Pay and book · US$234.25" }).click();
     const order = panel.getByTestId("booking-order");
     await order.getByText("Booking confirmed").waitFor({ timeout: 10_000 });
