@@ -46,6 +46,33 @@ async function findings(page, screen) {
     .flatMap((v) => v.nodes.map((n) => `${screen}: ${v.id} (${v.impact}) at ${n.target.join(" ")}: ${n.failureSummary.replace(/\s+/g, " ")}`));
 }
 
+// Text drawn on the theme's accent colour with less than 4.5:1 of contrast. The checker leaves these
+// undecided when the accent sits on a blurred glass sheet, so they are measured here.
+function textOnAccent(page, screen) {
+  return page.evaluate((where) => {
+    const rgb = (text) => text.match(/[\d.]+/g).map(Number);
+    const probe = document.createElement("span");
+    probe.style.color = "var(--corv-accent)";
+    document.body.append(probe);
+    const accent = getComputedStyle(probe).color;
+    probe.remove();
+    const luminance = (text) => {
+      const [r, g, b] = rgb(text)
+        .map((v) => v / 255)
+        .map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    return [...document.querySelectorAll("body *")]
+      .filter((el) => getComputedStyle(el).backgroundColor === accent && el.textContent.trim() && el.checkVisibility())
+      .map((el) => {
+        const [a, b] = [luminance(getComputedStyle(el).color), luminance(accent)];
+        return { el, ratio: (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05) };
+      })
+      .filter(({ ratio }) => ratio < 4.5)
+      .map(({ el, ratio }) => `${where}: text on the accent at ${ratio.toFixed(2)}:1 in .${[...el.classList].join(".")}`);
+  }, screen);
+}
+
 for (const [code, theme] of [
   ["en", "dark"],
   ["es", "dark"],
@@ -96,6 +123,7 @@ for (const [code, theme] of [
       await hub.locator('.hub-nav-entry[data-section="configurations"]').click();
       await hub.locator('[data-testid="hub-panel-configurations"]').waitFor();
       found.push(...(await findings(page, "account hub's configurations")));
+      found.push(...(await textOnAccent(page, "account hub's configurations")));
       await hub.locator(".hub-close").click();
       await hub.waitFor({ state: "detached", timeout: 5_000 });
 
