@@ -1,8 +1,8 @@
 // Maps and social drafts in headless Chromium against the service stand-in. The page is built with a
 // map token and the fake map in place of the map library (no map service here): a map answer opens
 // the map panel with its markers and route card, a marker opens its place; a social draft streams in
-// and is saved, listed, edited and deleted; an account-connection link is told once and reloads the
-// accounts. Screenshots of both panels.
+// and is saved, listed, edited and deleted; its schedule picker works by keyboard and a new chat closes
+// its panel; an account-connection link is told once and reloads the accounts. Screenshots of both panels.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
@@ -112,6 +112,40 @@ test("a social draft streams in, is saved, listed, edited and deleted", async ()
       [...social.drafts.values()].reduce((n, m) => n + m.size, 0),
       0,
     );
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test("the schedule picker is used by keyboard, and a new chat closes the streamed draft's panel", async () => {
+  const { page, composer, errors, close } = await openSignedIn();
+  try {
+    await send(page, composer, "write a social post for the launch");
+    const panel = page.getByTestId("social-panel");
+    await panel.getByRole("textbox", { name: "Post text" }).waitFor({ timeout: 20_000 });
+    const schedule = page.locator("#social-schedule");
+    const before = await schedule.textContent();
+    await schedule.focus();
+    await page.keyboard.press("Enter");
+    const focused = () =>
+      page.evaluate(() => [document.activeElement?.className ?? "", document.activeElement?.getAttribute("aria-label") ?? document.activeElement?.textContent]);
+    assert.match((await focused())[0], /dtp-day dtp-chosen/);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    assert.notEqual(await schedule.textContent(), before, "Enter picked the day");
+    const stops = [];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press("Tab");
+      stops.push((await focused())[1]);
+    }
+    assert.deepEqual(stops, ["Time h", "Time min", "Clear", "Done"]);
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    assert.equal(await page.evaluate(() => document.activeElement?.id), "social-schedule");
+
+    await page.getByRole("button", { name: "New chat" }).first().click();
+    await panel.waitFor({ state: "detached", timeout: 10_000 });
     assert.deepEqual(errors, []);
   } finally {
     await close();
