@@ -224,6 +224,18 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     await page.locator('[data-window-button="minimize"]').click();
     await page.waitForFunction(() => window.__calls.includes("shell:window.minimize"));
     assert.equal(await hub.isVisible(), true, "the hub stays open");
+    // A notice over the open hub leaves both the window's buttons and the hub's own close button free.
+    await hub.locator('.hub-nav-entry[data-section="configurations"]').click();
+    await hub.locator(".hub-check-updates").click();
+    await toast.waitFor({ timeout: 5_000 });
+    assert.deepEqual(await coveredButtons(), []);
+    const closeCovered = await page.evaluate(() => {
+      const r = document.querySelector(".hub-close").getBoundingClientRect();
+      return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest(".hub-close") === null;
+    });
+    assert.equal(closeCovered, false, "the notice covers the hub's close button");
+    await toast.getByRole("button", { name: "Close" }).click();
+    await hub.locator(".hub-nav-entry").first().focus();
 
     await page.keyboard.press("Escape");
     await hub.waitFor({ state: "detached", timeout: 5_000 });

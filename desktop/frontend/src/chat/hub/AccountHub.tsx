@@ -233,7 +233,7 @@ export function AccountHub(props: AccountHubProps) {
 
   return (
     <div ref={sheet} className="hub-sheet" role="dialog" aria-modal="true" aria-labelledby="hub-title" tabIndex={-1}>
-      <div className="hub-header">
+      <div className="hub-header" data-toast-clear>
         <div>
           <h1 id="hub-title" className="hub-title">
             {t.accountTitle}
