@@ -1,7 +1,7 @@
 // Which folder of the page may import which, as an allow-list: each top folder of src/ names the folders
 // it may import, as the back end's include_rules.cmake names its includes. The floors, bottom up: the
 // texts (i18n/); the door to native code (shell/); the service client (service/) and the MCP client
-// (mcp/); the look (look/: wallpaper, lens orb, theme, toasts); the features (agent/, account/,
+// (mcp/); the look (look/: wallpaper, lens orb, theme, toasts, the layers that hold the keys); the features (agent/, account/,
 // integrations/, rich/); the conversation's React-free core (conversation/); the pages on top: the main
 // window's screen (chat/), the orb window's (orb/) and the root files that start them. A folder without
 // a line fails, so a new folder is given its place before anything depends on where it happens to sit.
