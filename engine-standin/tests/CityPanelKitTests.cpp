@@ -865,6 +865,32 @@ TEST_F(CityPanelKit, AUnitsWarningOpensTheDetailsBelowTheSummary)
 	EXPECT_EQ(ColourName(StaticCastSharedRef<STextBlock>(Warning.ToSharedRef())->StandInGetColorAndOpacity()), ColourName(FStyleColors::Warning));
 }
 
+// The warning the analysis writes, not one put in its place: in a Spanish editor the panel shows its
+// Spanish form, while the tool's answer stays the assistant's English.
+TEST_F(CityPanelKit, AKitOfWholeBuildingsUnderTwoMetresIsWarnedInThePanelsLanguage)
+{
+	UseKit("Harbour",
+		{{"SM_Bldg_House_A_01", "building", "100, 80, 90"},
+			{"SM_Bldg_Shop_A_01", "building", "120, 100, 80"},
+			{"SM_Bldg_Flat_A_01", "building", "140, 120, 200"}});
+	Open();
+	const std::string Warning = Say(
+		"The buildings are 90 cm tall (the middle one): too low for a storey, the kit looks modelled in larger units than centimetres. Import it at a "
+		"uniform scale of at least 3.3 (a 300 cm storey for the middle building), more for taller buildings; the city would be tiny otherwise.",
+		"Los edificios miden 90 cm de alto (el del medio): demasiado bajos para un piso, el kit parece modelado en unidades mayores que el cent\u00edmetro. "
+		"Imp\u00f3rtalo con una escala uniforme de al menos 3.3 (un piso de 300 cm para el edificio del medio), m\u00e1s para edificios m\u00e1s altos; si "
+		"no, la ciudad quedar\u00eda diminuta.");
+	const TArray<TSharedRef<SWidget>> Areas = FindWidgetsByType(StepBody(Root(), 0), TEXT("SExpandableArea"));
+	ASSERT_FALSE(Areas.IsEmpty());
+	EXPECT_TRUE(StaticCastSharedRef<SExpandableArea>(Areas.Last())->IsExpanded());
+	EXPECT_EQ(MenuTexts(Areas.Last()).back(), Warning);
+
+	const TSharedPtr<FJsonObject> Answer = GetBuiltInTools().Run(TEXT("get_city_setup"), MakeShared<FJsonObject>()).ToJson();
+	const TSharedPtr<FJsonObject> Kit = KitPartOf(Answer);
+	ASSERT_TRUE(Kit.IsValid());
+	EXPECT_EQ(Utf8(Kit->GetStringField(TEXT("units_warning"))).rfind("The buildings are 90 cm tall (the middle one)", 0), 0u);
+}
+
 TEST_F(CityPanelKit, WithoutALoadedKitTheOtherStepsWorkWithACity)
 {
 	for (const char* Kit : {"", "Vanished"})

@@ -737,6 +737,9 @@ TEST(KitManifest, CountsGroupsDetailsAndWarnings)
 	EXPECT_EQ(M["profile"], "Norwenthal/Kits/Tiny.json (in the project folder)");
 	EXPECT_EQ(M["units_warning"],
 		"The typical piece of this kit measures 3.0 cm: it looks authored in metres, not centimetres. Tell the user to re-import it with Import Uniform Scale 100 (or fix the source scale); the city would be tiny otherwise.");
+	EXPECT_EQ(KitTest::ToJson(BuildKitManifest(Kit, false, true))["units_warning"],
+		"La pieza t\u00edpica de este kit mide 3.0 cm: parece modelado en metros, no en cent\u00edmetros. Vuelve a importarlo con Import Uniform Scale 100 "
+		"(o corrige la escala de origen); si no, la ciudad quedar\u00eda diminuta.");
 	EXPECT_EQ(M["counts"], json::parse(R"({"prop":7,"facade_module:wall":1,"unknown":1})"));
 	EXPECT_EQ(M["groups"]["prop"]["count"], 7);
 	ASSERT_EQ(M["groups"]["prop"]["examples"].size(), 6u);

@@ -68,9 +68,10 @@ const FKitMesh& Piece(const FKit& Kit, const char* Name)
 	return Kit.Meshes[0];
 }
 
-std::string UnitsWarning(const FKit& Kit)
+// The manifest's units warning as the assistant reads it, or as the city panel of an editor in Spanish shows it.
+std::string UnitsWarning(const FKit& Kit, bool bSpanish = false)
 {
-	const json Manifest = ToJson(BuildKitManifest(Kit, false));
+	const json Manifest = ToJson(BuildKitManifest(Kit, false, bSpanish));
 	return Manifest.value("units_warning", std::string());
 }
 } // namespace
@@ -140,18 +141,25 @@ TEST(KitRealKits, AKitOfWholeBuildingsImportedTooSmallIsWarnedWithTheScaleThatMa
 		const char* File;
 		double Scale;
 		const char* Warning; // empty: none
+		const char* SpanishWarning;
 	};
 	const FCase Cases[] = {
 		{"harbour-town.json",
 			1.0,
 			"The buildings are 100 cm tall (the middle one): too low for a storey, the kit looks modelled in larger units than centimetres. Import it at a "
-			"uniform scale of at least 3 (a 300 cm storey for the middle building), more for taller buildings; the city would be tiny otherwise."},
-		{"harbour-town.json", 10.0, ""},
+			"uniform scale of at least 3 (a 300 cm storey for the middle building), more for taller buildings; the city would be tiny otherwise.",
+			"Los edificios miden 100 cm de alto (el del medio): demasiado bajos para un piso, el kit parece modelado en unidades mayores que el "
+			"cent\u00edmetro. Imp\u00f3rtalo con una escala uniforme de al menos 3 (un piso de 300 cm para el edificio del medio), m\u00e1s para "
+			"edificios m\u00e1s altos; si no, la ciudad quedar\u00eda diminuta."},
+		{"harbour-town.json", 10.0, "", ""},
 		{"suburban-roads.json",
 			1.0,
 			"The buildings are 110 cm tall (the middle one): too low for a storey, the kit looks modelled in larger units than centimetres. Import it at a "
-			"uniform scale of at least 2.7 (a 300 cm storey for the middle building), more for taller buildings; the city would be tiny otherwise."},
-		{"suburban-roads.json", 3.0, ""},
+			"uniform scale of at least 2.7 (a 300 cm storey for the middle building), more for taller buildings; the city would be tiny otherwise.",
+			"Los edificios miden 110 cm de alto (el del medio): demasiado bajos para un piso, el kit parece modelado en unidades mayores que el "
+			"cent\u00edmetro. Imp\u00f3rtalo con una escala uniforme de al menos 2.7 (un piso de 300 cm para el edificio del medio), m\u00e1s para "
+			"edificios m\u00e1s altos; si no, la ciudad quedar\u00eda diminuta."},
+		{"suburban-roads.json", 3.0, "", ""},
 	};
 	for (const FCase& C : Cases)
 	{
@@ -159,6 +167,7 @@ TEST(KitRealKits, AKitOfWholeBuildingsImportedTooSmallIsWarnedWithTheScaleThatMa
 		FKit Kit = ScanFixture(ReadFixture(C.File), C.Scale);
 		Analyze(Kit);
 		EXPECT_EQ(UnitsWarning(Kit), C.Warning);
+		EXPECT_EQ(UnitsWarning(Kit, true), C.SpanishWarning);
 	}
 	// The kit's buildings keep their role at either scale, and at the designer's scale they are whole buildings.
 	for (double Scale : {1.0, 10.0})
@@ -203,6 +212,9 @@ TEST(KitRealKits, AKitModelledInTilesIsNamedWithTheScaleThatMakesStoreys)
 				" they make 300 cm storeys.");
 		EXPECT_EQ(UnitsWarning(Kit),
 			"The wall pieces are " + Height + " cm tall: the kit looks modelled in tiles. Import it at a uniform scale of " + C.Scale + " for 300 cm storeys.");
+		EXPECT_EQ(UnitsWarning(Kit, true),
+			"Las piezas de pared miden " + Height + " cm de alto: el kit parece modelado en tiles. Imp\u00f3rtalo con una escala uniforme de " + C.Scale +
+				" para pisos de 300 cm.");
 		EXPECT_EQ(Utf8(Piece(Kit, "wall-a").Why), "the kit looks modelled in tiles (walls " + Height + " cm tall): no storey-tall piece at this import scale");
 		EXPECT_EQ(Utf8(Kit.Kind), "modular");
 		EXPECT_EQ(Document["purposes"][0]["id"], "city") << Document["purposes"];

@@ -127,7 +127,8 @@ void ApplyReviewedRole(const FString& KitName, const FString& Family, const FStr
 FKitSectionServices& GetKitSectionServices()
 {
 	static FKitSectionServices Services{
-		[]() { return BuildCitySummary(true); },
+		// The kit's units warning in the panel's own language, as the texts around it.
+		[]() { return BuildCitySummary(true, PicksSpanishTexts()); },
 		[](const FString& KitName,
 			const TSharedPtr<FJsonObject>& Roles,
 			bool bReset,

@@ -10,11 +10,16 @@ bool IsEditorLanguageSpanish()
 	return FInternationalization::Get().GetCurrentCulture()->GetTwoLetterISOLanguageName().Equals(TEXT("es"), ESearchCase::IgnoreCase);
 }
 
-FText PickLocalizedText(const FString& English, const FString& Spanish)
+bool PicksSpanishTexts()
 {
 	// Decided once, whichever thread asks first; menus already built keep their language anyway.
 	static const bool bSpanish = IsEditorLanguageSpanish();
-	return FText::FromString(bSpanish ? Spanish : English);
+	return bSpanish;
+}
+
+FText PickLocalizedText(const FString& English, const FString& Spanish)
+{
+	return FText::FromString(PicksSpanishTexts() ? Spanish : English);
 }
 
 void ShowEditorNotification(const FText& Text, bool bOk)

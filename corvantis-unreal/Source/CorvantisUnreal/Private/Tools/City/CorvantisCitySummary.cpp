@@ -119,9 +119,9 @@ FString DescribeBuildUses(const FCitySetup& Setup, const FRoadLayout& Layout)
 }
 } // namespace
 
-TSharedPtr<FJsonObject> BuildKitPart(const FKit& Kit, const FString& Purpose)
+TSharedPtr<FJsonObject> BuildKitPart(const FKit& Kit, const FString& Purpose, bool bSpanishWarning)
 {
-	TSharedPtr<FJsonObject> KitObject = BuildKitManifest(Kit, false);
+	TSharedPtr<FJsonObject> KitObject = BuildKitManifest(Kit, false, bSpanishWarning);
 	const TSharedPtr<FJsonValue> Purposes = Kit.Analysis.IsValid() ? Kit.Analysis->TryGetField(TEXT("purposes")) : nullptr;
 	if (Purposes.IsValid())
 	{
@@ -160,7 +160,7 @@ FName GetPcgCityTag()
 	return CorvantisRoadTags::PcgCity;
 }
 
-TSharedPtr<FJsonObject> BuildCitySummary(bool bWithKit)
+TSharedPtr<FJsonObject> BuildCitySummary(bool bWithKit, bool bSpanishWarning)
 {
 	const FCitySetup Setup = LoadCitySetup();
 	TSharedPtr<FJsonObject> Summary = MakeShared<FJsonObject>();
@@ -185,7 +185,7 @@ TSharedPtr<FJsonObject> BuildCitySummary(bool bWithKit)
 		{
 			const FString Purpose = ChooseKitPurpose(Setup, Kit);
 			SetupObject->SetStringField(TEXT("purpose"), Purpose);
-			Summary->SetObjectField(TEXT("kit"), BuildKitPart(Kit, Purpose));
+			Summary->SetObjectField(TEXT("kit"), BuildKitPart(Kit, Purpose, bSpanishWarning));
 		}
 		else
 		{

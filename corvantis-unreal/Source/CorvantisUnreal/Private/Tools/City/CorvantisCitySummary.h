@@ -6,11 +6,12 @@ struct FKit;
 
 // What a city build would use right now: the set-up, the active kit (when bWithKit), the road
 // layout and the procedural cities of the level, and what build_pcg_city takes. Changes nothing in
-// the level; the kit part rescans the kit and rewrites its profile.
-TSharedPtr<FJsonObject> BuildCitySummary(bool bWithKit);
+// the level; the kit part rescans the kit and rewrites its profile. bSpanishWarning: the kit's units
+// warning in Spanish, for the city panel of an editor in Spanish; the tool's answer is English.
+TSharedPtr<FJsonObject> BuildCitySummary(bool bWithKit, bool bSpanishWarning = false);
 // The summary's "kit": the kit's manifest with its purposes, the chosen purpose and its layers, the
 // analysis's own "review" where it has one, and the placement status.
-TSharedPtr<FJsonObject> BuildKitPart(const FKit& Kit, const FString& Purpose);
+TSharedPtr<FJsonObject> BuildKitPart(const FKit& Kit, const FString& Purpose, bool bSpanishWarning = false);
 
 class AActor;
 

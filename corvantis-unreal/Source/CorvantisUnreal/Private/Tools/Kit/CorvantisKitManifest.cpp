@@ -31,6 +31,55 @@ double MedianBuildingHeight(const FKit& Kit)
 	return Heights[Heights.Num() / 2];
 }
 
+// Why the kit's sizes look authored in other units than centimetres, empty when they do not. The
+// English text is the assistant's; the Spanish one is for the city panel of an editor in Spanish.
+// (Printf takes its format as a literal in the engine: one call per language.)
+FString DescribeUnitsWarning(const FKit& Kit, bool bSpanish)
+{
+	const FKitMeasures Measures = MeasureFacadeSet(Kit);
+	if (Measures.TypicalPieceCm > 0.0 && Measures.TypicalPieceCm < 20.0)
+	{
+		return bSpanish ? FString::Printf(TEXT("La pieza t\u00edpica de este kit mide %.1f cm: parece modelado en metros, no en cent\u00edmetros. "
+											   "Vuelve a importarlo con Import Uniform Scale 100 (o corrige la escala de origen); si no, la "
+											   "ciudad quedar\u00eda diminuta."),
+							  Measures.TypicalPieceCm)
+						: FString::Printf(TEXT("The typical piece of this kit measures %.1f cm: it looks authored in metres, not centimetres. "
+											   "Tell the user to re-import it with Import Uniform Scale 100 (or fix the source scale); the city "
+											   "would be tiny otherwise."),
+							  Measures.TypicalPieceCm);
+	}
+	double TileHeight = 0.0;
+	if (Kit.Analysis.IsValid() && Kit.Analysis->TryGetNumberField(TEXT("tile_height_cm"), TileHeight) && TileHeight > 0.0)
+	{
+		const FString Scale = FormatTileImportScale(TileHeight);
+		return bSpanish ? FString::Printf(TEXT("Las piezas de pared miden %.0f cm de alto: el kit parece modelado en tiles. Imp\u00f3rtalo con "
+											   "una escala uniforme de %s para pisos de 300 cm."),
+							  TileHeight,
+							  *Scale)
+						: FString::Printf(TEXT("The wall pieces are %.0f cm tall: the kit looks modelled in tiles. Import it at a uniform scale "
+											   "of %s for 300 cm storeys."),
+							  TileHeight,
+							  *Scale);
+	}
+	const double BuildingHeight = MedianBuildingHeight(Kit);
+	if (BuildingHeight > 0.0 && BuildingHeight < MinWholeBuildingCm)
+	{
+		const FString Scale = FormatTileImportScale(BuildingHeight);
+		return bSpanish ? FString::Printf(TEXT("Los edificios miden %.0f cm de alto (el del medio): demasiado bajos para un piso, el kit parece "
+											   "modelado en unidades mayores que el cent\u00edmetro. Imp\u00f3rtalo con una escala uniforme de "
+											   "al menos %s (un piso de 300 cm para el edificio del medio), m\u00e1s para edificios m\u00e1s "
+											   "altos; si no, la ciudad quedar\u00eda diminuta."),
+							  BuildingHeight,
+							  *Scale)
+						: FString::Printf(TEXT("The buildings are %.0f cm tall (the middle one): too low for a storey, the kit looks modelled "
+											   "in larger units than centimetres. Import it at a uniform scale of at least %s (a 300 cm storey "
+											   "for the middle building), more for taller buildings; the city would be tiny otherwise."),
+							  BuildingHeight,
+							  *Scale);
+	}
+	return FString();
+}
+
 TSharedPtr<FJsonObject> MakeRoundedSize(const FVector& Size)
 {
 	return MakeSizeJson(RoundToWholeCm(Size.X), RoundToWholeCm(Size.Y), RoundToWholeCm(Size.Z));
@@ -98,7 +147,7 @@ TSharedPtr<FJsonObject> MakeOtherAssets(const FKit& Kit)
 }
 } // namespace
 
-TSharedPtr<FJsonObject> BuildKitManifest(const FKit& Kit, bool bDetails)
+TSharedPtr<FJsonObject> BuildKitManifest(const FKit& Kit, bool bDetails, bool bSpanishWarning)
 {
 	TSharedPtr<FJsonObject> Manifest = MakeShared<FJsonObject>();
 	Manifest->SetStringField(TEXT("kit"), Kit.Kind);
@@ -111,31 +160,10 @@ TSharedPtr<FJsonObject> BuildKitManifest(const FKit& Kit, bool bDetails)
 	{
 		Manifest->SetNumberField(TEXT("meshes_read"), Kit.Meshes.Num());
 	}
-	const FKitMeasures Measures = MeasureFacadeSet(Kit);
-	double TileHeight = 0.0;
-	if (Measures.TypicalPieceCm > 0.0 && Measures.TypicalPieceCm < 20.0)
+	const FString UnitsWarning = DescribeUnitsWarning(Kit, bSpanishWarning);
+	if (!UnitsWarning.IsEmpty())
 	{
-		Manifest->SetStringField(TEXT("units_warning"),
-			FString::Printf(
-				TEXT(
-					"The typical piece of this kit measures %.1f cm: it looks authored in metres, not centimetres. Tell the user to re-import it with Import Uniform Scale 100 (or fix the source scale); the city would be tiny otherwise."),
-				Measures.TypicalPieceCm));
-	}
-	else if (Kit.Analysis.IsValid() && Kit.Analysis->TryGetNumberField(TEXT("tile_height_cm"), TileHeight) && TileHeight > 0.0)
-	{
-		Manifest->SetStringField(TEXT("units_warning"),
-			FString::Printf(TEXT("The wall pieces are %.0f cm tall: the kit looks modelled in tiles. Import it at a uniform scale of %s for 300 cm storeys."),
-				TileHeight,
-				*FormatTileImportScale(TileHeight)));
-	}
-	else if (const double BuildingHeight = MedianBuildingHeight(Kit); BuildingHeight > 0.0 && BuildingHeight < MinWholeBuildingCm)
-	{
-		Manifest->SetStringField(TEXT("units_warning"),
-			FString::Printf(TEXT("The buildings are %.0f cm tall (the middle one): too low for a storey, the kit looks modelled in larger units than "
-								 "centimetres. Import it at a uniform scale of at least %s (a 300 cm storey for the middle building), more for taller "
-								 "buildings; the city would be tiny otherwise."),
-				BuildingHeight,
-				*FormatTileImportScale(BuildingHeight)));
+		Manifest->SetStringField(TEXT("units_warning"), UnitsWarning);
 	}
 
 	// Role keys in the order they are first met; counts and groups share it.
