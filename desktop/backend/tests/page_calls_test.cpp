@@ -231,6 +231,33 @@ TEST(NavigationPolicy, ThePagesFrameSourcesAreTheFrameSrcOfTheirPolicy) {
   for (const auto& s : preview_frame_sources()) EXPECT_TRUE(s.starts_with("https://")) << s;
 }
 
+// The card vendor's frames the build names are one set of origins for the page's frame-src and for the
+// navigation policy: a frame the policy names but the navigation refuses stays empty.
+TEST(NavigationPolicy, TheCardFramesOfTheBuildLoadInASubFrameAsTheFrameSrcSays) {
+  const std::vector<std::string> hosts = {"http://127.0.0.1:8787/card-frame.html",
+                                          "https://pay.example.com/frame?v=2",
+                                          "http://127.0.0.1:8787/other.html", "not a url"};
+  const auto sources = card_frame_sources(hosts);
+  EXPECT_EQ(sources, (std::vector<std::string>{"http://127.0.0.1:8787", "https://pay.example.com"}));
+  std::string policy = content_security_policy({}, "", {}, {}, {}, hosts);
+  std::string frame_src = "frame-src";
+  for (const auto& s : preview_frame_sources()) frame_src += " " + s;
+  EXPECT_NE(policy.find(frame_src + " http://127.0.0.1:8787 https://pay.example.com;"), std::string::npos)
+      << policy;
+  std::vector<std::string> frame_sources = preview_frame_sources();
+  frame_sources.insert(frame_sources.end(), sources.begin(), sources.end());
+  const shell::NavigationRules rules{"corvantis-app://localhost", frame_sources};
+  using V = shell::NavigationVerdict;
+  for (const auto& [url, verdict] : std::vector<std::pair<std::string, V>>{
+           {"http://127.0.0.1:8787/card-frame.html", V::Proceed},
+           {"https://pay.example.com/frame?v=2", V::Proceed},
+           {"http://127.0.0.1:8788/card-frame.html", V::Refuse},
+           {"https://pay.example.com.evil.test/frame", V::Refuse},
+       })
+    EXPECT_EQ(shell::decide_navigation(url, shell::NavigatingFrame::Sub, false, false, rules), verdict)
+        << url;
+}
+
 TEST(NavigationPolicy, ATestFrameOriginIsOneExactLoopbackOriginAndOnlyUnderAutomation) {
   struct Case {
     bool automation;

@@ -23,6 +23,16 @@ std::optional<std::string> test_frame_origin(bool automation, std::string_view v
   return std::string(value);
 }
 
+std::vector<std::string> card_frame_sources(std::span<const std::string> card_frame_hosts) {
+  std::vector<std::string> origins;
+  for (const auto& host : card_frame_hosts) {
+    auto origin = url_origin(host);
+    if (origin && std::find(origins.begin(), origins.end(), *origin) == origins.end())
+      origins.push_back(std::move(*origin));
+  }
+  return origins;
+}
+
 std::string with_frame_source(std::string_view policy, std::string_view source) {
   std::string out(policy);
   std::size_t at = out.find("frame-src");
@@ -108,13 +118,7 @@ std::string content_security_policy(std::span<const std::string> script_hashes,
        "frame-src";
   for (const auto& source : preview_frame_sources()) p += " " + source;
   // The card vendor's frame: its script runs there, in its own origin, never in the page.
-  std::vector<std::string> card_frames;
-  for (const auto& host : card_frame_hosts) {
-    auto origin = url_origin(host);
-    if (!origin || std::find(card_frames.begin(), card_frames.end(), *origin) != card_frames.end()) continue;
-    p += " " + *origin;
-    card_frames.push_back(std::move(*origin));
-  }
+  for (const auto& origin : card_frame_sources(card_frame_hosts)) p += " " + origin;
   p += "; object-src 'none'; base-uri 'none'; "
        "frame-ancestors 'none'; connect-src 'self' http://127.0.0.1:* http://localhost:*";
   const auto service = url_origin(service_base_url);

@@ -37,6 +37,9 @@ std::optional<std::string> auth_domain_origin(std::string_view domain);
 
 // Where the pages' frames may load from (frame-src): the design previews of answers.
 std::vector<std::string> preview_frame_sources();
+// The origins of the card vendor's frames (http(s) URLs, the build setting), once each: the page's
+// frame-src names them, and the navigation policy lets a sub-frame load them.
+std::vector<std::string> card_frame_sources(std::span<const std::string> card_frame_hosts);
 
 // The one extra frame origin an automated test session may name for its loopback preview host: exactly
 // "http://127.0.0.1:<port>", and only while automation is on (`automation` true). Nothing otherwise, and
