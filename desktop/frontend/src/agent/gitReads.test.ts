@@ -1,8 +1,6 @@
 // @vitest-environment node
 // A repository whose own config names programs for status and diff, as a workspace unpacked from an
 // archive may bring: the git reads the agent runs unasked start none of them.
-import { utimesSync } from "node:fs";
-import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { canRunGit, emptyFolder, readAsBackEnd, repoNamingPrograms, repoWithSubmodule } from "../test/gitRepo.mjs";
 import { readEntersSubmodules, repositoryNamesPrograms, withoutRepositoryPrograms } from "./gitReads";
@@ -70,8 +68,7 @@ describe.skipIf(!canRunGit())("git reads in a repository with hooks or submodule
     r.write("b.txt", "same\n");
     r.git("add", "b.txt");
     r.git("commit", "-qm", "b");
-    const later = new Date(Date.now() + 60_000);
-    utimesSync(join(r.dir, "b.txt"), later, later);
+    r.changeTimesOnly("b.txt");
     return r;
   };
   const withSubmoduleFilter = () => repoWithSubmodule([["filter.y.clean", "PROGRAM"]], "a.txt filter=y\n");

@@ -10,6 +10,7 @@ export interface ProgramRepository {
   output(command: string): string;
   write(relative: string, text: string): void;
   hook(name: string): void;
+  changeTimesOnly(relative: string): void;
   /** Moves the repository folder .git to `name`, its working tree named as "..". */
   moveGitDir(name: string): string;
   runsProgram(command: string, cwd?: string): boolean;

@@ -2,7 +2,7 @@
 // any settings given, with the attributes that route files to them), as a workspace unpacked from an
 // archive may bring, and a way to run commands in it with sh.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -58,6 +58,11 @@ export function repoNamingPrograms(
     write: (relative, text) => {
       mkdirSync(join(dir, relative, ".."), { recursive: true });
       writeFileSync(join(dir, relative), text);
+    },
+    // Moves a file's times a minute ahead, its text unchanged: the next status refreshes its entry.
+    changeTimesOnly: (relative) => {
+      const later = new Date(Date.now() + 60_000);
+      utimesSync(join(dir, relative), later, later);
     },
     program,
     // A hook of the repository's that runs the program.
