@@ -59,11 +59,42 @@ TArray<TSharedPtr<FJsonValue>> ErrorsToJson(const TArray<FString>& Errors)
 	return Values;
 }
 
+// The rotation of an instance tilted so that its up axis follows the ground normal Z (unit length),
+// its yaw turning about its own axis afterwards. Neighbouring pieces nearly always stand on ground of
+// one normal: the tilt is worked out again only when the normal changes. Level ground tilts nothing,
+// and the tilt's frame then only turns the yaw a quarter back: that is added, not converted.
+class FGroundAlignment
+{
+public:
+	FRotator Rotate(const FVector& Z, double Yaw)
+	{
+		if (Z.X == 0.0 && Z.Y == 0.0 && Z.Z > 0.0)
+		{
+			return FRotator(0.0, FRotator::NormalizeAxis(Yaw - 90.0), 0.0);
+		}
+		if (!bHasTilt || Z != TiltNormal)
+		{
+			const FVector Up = std::abs(Z.Z) < 0.9999 ? FVector(0.0, 0.0, 1.0) : FVector(1.0, 0.0, 0.0);
+			const FVector X = (Up ^ Z).GetSafeNormal(1.e-8);
+			const FVector Y = Z ^ X;
+			Tilt = FMatrix(X, Y, Z, FVector::ZeroVector).ToQuat();
+			TiltNormal = Z;
+			bHasTilt = true;
+		}
+		return (Tilt * FQuat(FRotator(0.0, Yaw, 0.0))).Rotator();
+	}
+
+private:
+	FQuat Tilt = FQuat(0.0, 0.0, 0.0, 1.0);
+	FVector TiltNormal = FVector::ZeroVector;
+	bool bHasTilt = false;
+};
+
 // The instance as a point describes it: yaw about Z, and, when asked and the normal is not nearly
-// zero, tilted so that its up axis follows the ground; the yaw turns about the instance's own axis.
+// zero, tilted so that its up axis follows the ground (see FGroundAlignment).
 // Its base is the ground component it stands on, so that it follows when that is sculpted or moved.
-FFoliageInstance MakeInstance(
-	const FVector& Location, const FVector& Normal, double Yaw, float Scale, bool bAlign, float ZOffset, UActorComponent* Base = nullptr)
+FFoliageInstance MakeInstance(FGroundAlignment& Alignment, const FVector& Location, const FVector& Normal, double Yaw, float Scale, bool bAlign, float ZOffset,
+	UActorComponent* Base = nullptr)
 {
 	FFoliageInstance Instance;
 	Instance.Location = Location;
@@ -74,12 +105,7 @@ FFoliageInstance MakeInstance(
 	Instance.ZOffset = ZOffset;
 	if (bAlign && !Normal.IsNearlyZero(1.e-4))
 	{
-		const FVector Z = Normal.GetSafeNormal(1.e-8);
-		const FVector Up = std::abs(Z.Z) < 0.9999 ? FVector(0.0, 0.0, 1.0) : FVector(1.0, 0.0, 0.0);
-		const FVector X = (Up ^ Z).GetSafeNormal(1.e-8);
-		const FVector Y = Z ^ X;
-		const FQuat Align = FMatrix(X, Y, Z, FVector::ZeroVector).ToQuat();
-		Instance.Rotation = (Align * FQuat(FRotator(0.0, Yaw, 0.0))).Rotator();
+		Instance.Rotation = Alignment.Rotate(Normal.GetSafeNormal(1.e-8), Yaw);
 		Instance.Flags |= FOLIAGE_AlignToNormal;
 	}
 	return Instance;
@@ -124,12 +150,28 @@ FMeshPlacement PlaceMeshInstances(UWorld* World, UStaticMesh* Mesh, const TArray
 
 	TMap<AInstancedFoliageActor*, TArray<const FFoliageInstance*>> Groups;
 	TArray<AInstancedFoliageActor*> Order;
+	// Outside World Partition a level has one foliage actor whatever the location: it takes them all.
+	// A partitioned world's actors each hold a cell of its grid, so there each location decides.
+	if (!World->PersistentLevel || !World->PersistentLevel->bIsPartitioned)
+	{
+		if (AInstancedFoliageActor* Actor = AInstancedFoliageActor::Get(World, true, Level, Instances[0].Location))
+		{
+			TArray<const FFoliageInstance*>& Group = Groups.Add(Actor);
+			Group.Reserve(Instances.Num());
+			for (const FFoliageInstance& Instance : Instances)
+			{
+				Group.Add(&Instance);
+			}
+			Order.Add(Actor);
+		}
+	}
 	// Neighbouring instances nearly always share their actor: its group is looked up again only
 	// when the actor changes.
 	AInstancedFoliageActor* LastActor = nullptr;
 	TArray<const FFoliageInstance*>* LastGroup = nullptr;
-	for (const FFoliageInstance& Instance : Instances)
+	for (int32 Index = Order.Num() > 0 ? Instances.Num() : 0; Index < Instances.Num(); ++Index)
 	{
+		const FFoliageInstance& Instance = Instances[Index];
 		AInstancedFoliageActor* Actor = AInstancedFoliageActor::Get(World, true, Level, Instance.Location);
 		if (!Actor)
 		{
@@ -282,9 +324,10 @@ int32 AddFoliageInstances(
 		}
 		TArray<FFoliageInstance> Instances;
 		Instances.Reserve(Pair.Value.Num());
+		FGroundAlignment Alignment;
 		for (const FFoliagePoint& Point : Pair.Value)
 		{
-			Instances.Add(MakeInstance(Point.Location, Point.Normal, Point.Yaw, (float)Point.Scale, Point.bAlignToNormal, 0.0f));
+			Instances.Add(MakeInstance(Alignment, Point.Location, Point.Normal, Point.Yaw, (float)Point.Scale, Point.bAlignToNormal, 0.0f));
 		}
 		const FMeshPlacement Placement = PlaceMeshInstances(World, Mesh, Instances, [&Errors](const FString& Text) { Errors.Add(Text); });
 		CountsByMeshName.FindOrAdd(Mesh->GetName()) += Placement.Count;
@@ -492,6 +535,7 @@ FCorvantisToolResult HandleAddFoliage(const TSharedPtr<FJsonObject>& Arguments)
 	const float SMax = (float)ScaleMax;
 
 	FRandomStream Stream(Seed == 0 ? 1 : Seed);
+	FGroundAlignment Alignment;
 	TArray<TArray<FFoliageInstance>> InstancesByMesh;
 	InstancesByMesh.SetNum(Meshes.Num());
 	int32 SkippedNoGround = 0, SkippedSlope = 0;
@@ -522,7 +566,7 @@ FCorvantisToolResult HandleAddFoliage(const TSharedPtr<FJsonObject>& Arguments)
 				continue;
 			}
 			const FVector Location(Hit.ImpactPoint.X, Hit.ImpactPoint.Y, Hit.ImpactPoint.Z + ZOffset);
-			InstancesByMesh[MeshIndex].Add(MakeInstance(Location, Normal, Yaw, Scale, bAlign, (float)ZOffset, Hit.GetComponent()));
+			InstancesByMesh[MeshIndex].Add(MakeInstance(Alignment, Location, Normal, Yaw, Scale, bAlign, (float)ZOffset, Hit.GetComponent()));
 		}
 	}
 

@@ -57,11 +57,36 @@ struct FFlatBox
 	bool Contains(const FVector2D& Point) const { return Point.X >= Min.X && Point.X <= Max.X && Point.Y >= Min.Y && Point.Y <= Max.Y; }
 };
 
+// Four distinct corners of a box of some size, each edge along an axis: nothing else walks round it.
+bool IsOutlineOf(const TArray<FVector2D>& Polygon, const FFlatBox& Box)
+{
+	if (Polygon.Num() != 4 || !(Box.Max.X - Box.Min.X > 1.0) || !(Box.Max.Y - Box.Min.Y > 1.0))
+	{
+		return false;
+	}
+	uint32 Corners = 0;
+	for (int32 I = 0, J = 3; I < 4; J = I++)
+	{
+		const FVector2D& A = Polygon[I];
+		const FVector2D& B = Polygon[J];
+		const bool bLowX = A.X == Box.Min.X, bHighX = A.X == Box.Max.X, bLowY = A.Y == Box.Min.Y, bHighY = A.Y == Box.Max.Y;
+		if (!(bLowX || bHighX) || !(bLowY || bHighY) || (A.X == B.X) == (A.Y == B.Y))
+		{
+			return false;
+		}
+		Corners |= 1u << ((bHighX ? 1 : 0) + (bHighY ? 2 : 0));
+	}
+	return Corners == 15u;
+}
+
 // The zone polygons with their boxes, so that most candidates are told apart without walking edges.
 struct FForestZones
 {
 	TArray<TArray<FVector2D>> Polygons;
 	TArray<FFlatBox> Boxes;
+	// Whether the polygon is its box's outline (as the default square is): the even-odd rule then
+	// holds exactly the points from the box's low edges up to, not on, its high ones.
+	TArray<uint8> IsBoxOutline;
 	FFlatBox All;
 
 	void Add(TArray<FVector2D> Polygon)
@@ -72,6 +97,7 @@ struct FForestZones
 			Box.Add(Point);
 			All.Add(Point);
 		}
+		IsBoxOutline.Add(IsOutlineOf(Polygon, Box) ? 1 : 0);
 		Polygons.Add(MoveTemp(Polygon));
 	}
 
@@ -79,7 +105,8 @@ struct FForestZones
 	{
 		for (int32 Index = 0; Index < Polygons.Num(); ++Index)
 		{
-			if (Boxes[Index].Contains(Point) && IsPointInPolygon(Polygons[Index], Point))
+			const FFlatBox& Box = Boxes[Index];
+			if (Box.Contains(Point) && (IsBoxOutline[Index] != 0 ? Point.X < Box.Max.X && Point.Y < Box.Max.Y : IsPointInPolygon(Polygons[Index], Point)))
 			{
 				return true;
 			}
@@ -181,35 +208,30 @@ public:
 				Clumps.Add(FVector2D(DrawIn(Box.Min.X, Box.Max.X), Y));
 			}
 		}
-		const double Spread = FMath::Max(3.0 * Species.MinSpacingCm, 300.0);
-		const double NearRadius = FMath::Max(Species.NearTreesRadiusCm, 100.0);
+		const FCandidateDraw Candidates{Species, Clumps, FMath::Max(3.0 * Species.MinSpacingCm, 300.0), FMath::Max(Species.NearTreesRadiusCm, 100.0)};
+		// The draws an accepted piece takes after its point: its yaw and its scale.
+		const int32 DrawsPerPiece = Species.bRandomYaw ? 2 : 1;
 		int32 Accepted = 0;
 		const int64 Attempts = 25 * (int64)Count;
 		for (int64 Attempt = 0; Attempt < Attempts && Accepted < Count; ++Attempt)
 		{
-			FVector2D P;
-			if (Species.bNearTrees && TreeList.Num() > 0 && Draw() < Species.NearTreesShare)
-			{
-				const FVector2D& Tree = TreeList[DrawIndex(TreeList.Num())];
-				const double Angle = Draw() * 6.2831854820251465;
-				const double R = std::sqrt(Draw());
-				P = FVector2D(Tree.X + std::cos(Angle) * R * NearRadius, Tree.Y + std::sin(Angle) * R * NearRadius);
-			}
-			else if (Clumps.Num() > 0)
-			{
-				const FVector2D& Centre = Clumps[DrawIndex(Clumps.Num())];
-				const double U1 = Draw(), U2 = Draw(), U3 = Draw(), U4 = Draw();
-				P = FVector2D(Centre.X + ((2.0 * U3 - 1.0) + (2.0 * U4 - 1.0)) * Spread / 2.0, Centre.Y + ((2.0 * U1 - 1.0) + (2.0 * U2 - 1.0)) * Spread / 2.0);
-			}
-			else
-			{
-				const double Y = DrawIn(Box.Min.Y, Box.Max.Y);
-				P = FVector2D(DrawIn(Box.Min.X, Box.Max.X), Y);
-			}
+			const FVector2D P = DrawCandidate(Stream, Candidates);
 			if (!Lines.Zones.Contains(P) || Lines.Trails.HasPointWithin(P, TrailClearanceCm) || Spacing.HasPointWithin(P, Species.MinSpacingCm) ||
 				(bTreeOrRock && TreesAndRocks.HasPointWithin(P, TreeRockClearanceCm)))
 			{
 				continue;
+			}
+			// The spacing grid is read where it was last written, far from here, and nearly every
+			// candidate is kept: while the ground is traced, the memory the next two candidates' tests
+			// will read is fetched, as if this piece and the next were kept (a guess wrong only in cost).
+			{
+				FRandomStream Ahead = Stream;
+				SkipDraws(Ahead, DrawsPerPiece);
+				const FVector2D Next = DrawCandidate(Ahead, Candidates);
+				SkipDraws(Ahead, DrawsPerPiece);
+				const FVector2D AfterNext = DrawCandidate(Ahead, Candidates);
+				Spacing.PrefetchFirstPoints(Next, Species.MinSpacingCm);
+				Spacing.PrefetchCells(AfterNext, Species.MinSpacingCm);
 			}
 			FHitResult Hit;
 			if (!World->LineTraceSingleByChannel(Hit, FVector(P.X, P.Y, ZRef + TraceUpCm), FVector(P.X, P.Y, ZRef - TraceDownCm), ECC_Visibility, Params) ||
@@ -251,9 +273,46 @@ public:
 	int32 SkippedSteep = 0;
 
 private:
-	double Draw() { return Stream.GetFraction(); }
-	double DrawIn(double A, double B) { return A + (B - A) * Draw(); }
-	int32 DrawIndex(int32 Count) { return FMath::Min((int32)(Draw() * Count), Count - 1); }
+	// How a species draws its candidates: near trees, in clumps or anywhere in the box.
+	struct FCandidateDraw
+	{
+		const FScatterSpecies& Species;
+		const TArray<FVector2D>& Clumps;
+		double Spread;
+		double NearRadius;
+	};
+
+	FVector2D DrawCandidate(FRandomStream& From, const FCandidateDraw& How) const
+	{
+		if (How.Species.bNearTrees && TreeList.Num() > 0 && Fraction(From) < How.Species.NearTreesShare)
+		{
+			const FVector2D& Tree = TreeList[DrawIndex(From, TreeList.Num())];
+			const double Angle = Fraction(From) * 6.2831854820251465;
+			const double R = std::sqrt(Fraction(From));
+			return FVector2D(Tree.X + std::cos(Angle) * R * How.NearRadius, Tree.Y + std::sin(Angle) * R * How.NearRadius);
+		}
+		if (How.Clumps.Num() > 0)
+		{
+			const FVector2D& Centre = How.Clumps[DrawIndex(From, How.Clumps.Num())];
+			const double U1 = Fraction(From), U2 = Fraction(From), U3 = Fraction(From), U4 = Fraction(From);
+			return FVector2D(
+				Centre.X + ((2.0 * U3 - 1.0) + (2.0 * U4 - 1.0)) * How.Spread / 2.0, Centre.Y + ((2.0 * U1 - 1.0) + (2.0 * U2 - 1.0)) * How.Spread / 2.0);
+		}
+		const double Y = DrawIn(From, Box.Min.Y, Box.Max.Y);
+		return FVector2D(DrawIn(From, Box.Min.X, Box.Max.X), Y);
+	}
+	static void SkipDraws(FRandomStream& From, int32 Count)
+	{
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			From.GetFraction();
+		}
+	}
+	// As a double, as every draw is used.
+	static double Fraction(FRandomStream& From) { return From.GetFraction(); }
+	static double DrawIn(FRandomStream& From, double A, double B) { return A + (B - A) * Fraction(From); }
+	static int32 DrawIndex(FRandomStream& From, int32 Count) { return FMath::Min((int32)(Fraction(From) * Count), Count - 1); }
+	double DrawIn(double A, double B) { return DrawIn(Stream, A, B); }
 
 	UWorld* World;
 	const FForestLines& Lines;

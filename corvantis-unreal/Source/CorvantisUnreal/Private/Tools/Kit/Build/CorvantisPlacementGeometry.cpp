@@ -10,8 +10,24 @@
 
 #include <cmath>
 
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
+// Asks the processor to bring the line of Address nearer; a hint, so where it has none it is nothing.
+inline void PrefetchLine(const void* Address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+	__builtin_prefetch(Address);
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+	_mm_prefetch(static_cast<const char*>(Address), _MM_HINT_T0);
+#else
+	(void)Address;
+#endif
+}
+
 struct FBoundsCache
 {
 	// Keys ignore case, as the engine's string keys do.
@@ -318,6 +334,55 @@ bool FPointHashGrid::HasPointWithin(const FVector2D& Point, double Radius) const
 		return false;
 	}
 	return AnyPointInCells(X0, X1, Y0, Y1, IsWithin);
+}
+
+bool FPointHashGrid::GetTableBlock(const FVector2D& Point, double Radius, int64& X0, int64& X1, int64& Y0, int64& Y1) const
+{
+	const double Reach = std::abs(Radius) / CellSize + CellSlack;
+	if (TableWidth == 0 || !FMath::IsFinite(Reach))
+	{
+		return false;
+	}
+	X0 = GridCell(Point.X / CellSize - Reach);
+	X1 = GridCell(Point.X / CellSize + Reach);
+	Y0 = GridCell(Point.Y / CellSize - Reach);
+	Y1 = GridCell(Point.Y / CellSize + Reach);
+	return X0 >= TableX && X1 < TableX + TableWidth && Y0 >= TableY && Y1 < TableY + TableHeight;
+}
+
+void FPointHashGrid::PrefetchCells(const FVector2D& Point, double Radius) const
+{
+	int64 X0, X1, Y0, Y1;
+	if (!GetTableBlock(Point, Radius, X0, X1, Y0, Y1))
+	{
+		return;
+	}
+	for (int64 Y = Y0; Y <= Y1; ++Y)
+	{
+		const int32* Row = TableFirst.GetData() + (Y - TableY) * TableWidth;
+		PrefetchLine(Row + (X0 - TableX));
+		PrefetchLine(Row + (X1 - TableX));
+	}
+}
+
+void FPointHashGrid::PrefetchFirstPoints(const FVector2D& Point, double Radius) const
+{
+	int64 X0, X1, Y0, Y1;
+	if (!GetTableBlock(Point, Radius, X0, X1, Y0, Y1))
+	{
+		return;
+	}
+	for (int64 Y = Y0; Y <= Y1; ++Y)
+	{
+		const int32* Row = TableFirst.GetData() + (Y - TableY) * TableWidth;
+		for (int64 X = X0; X <= X1; ++X)
+		{
+			if (const int32 First = Row[X - TableX]; First != INDEX_NONE)
+			{
+				PrefetchLine(Points.GetData() + First);
+			}
+		}
+	}
 }
 
 void FPlacedPointGrid::Reserve(int32 ExpectedPoints)

@@ -41,12 +41,20 @@ public:
 	void Add(const FVector2D& Point);
 	// A point closer than Radius (strictly).
 	bool HasPointWithin(const FVector2D& Point, double Radius) const;
+	// Hints for a HasPointWithin of that point a while later, which then waits on memory less: the
+	// table cells it will read, or, those being at hand by then, the first points of those cells.
+	// Neither changes anything or answers anything; a point off the table is left alone.
+	void PrefetchCells(const FVector2D& Point, double Radius) const;
+	void PrefetchFirstPoints(const FVector2D& Point, double Radius) const;
 	// The distance to the nearest point more than 1 cm away (the point itself is no neighbour), or
 	// Limit when none is nearer.
 	double FindNearestDistance(const FVector2D& Point, double Limit) const;
 	int32 Num() const { return Points.Num(); }
 
 private:
+	// The cells X0 … X1 by Y0 … Y1 a test of Point within Radius reads; false when they do not all
+	// lie in the table.
+	bool GetTableBlock(const FVector2D& Point, double Radius, int64& X0, int64& X1, int64& Y0, int64& Y1) const;
 	// The first point of the cell, or INDEX_NONE.
 	int32 FirstInCell(int64 X, int64 Y) const;
 	int32& FirstInCellForAdd(int64 X, int64 Y);
