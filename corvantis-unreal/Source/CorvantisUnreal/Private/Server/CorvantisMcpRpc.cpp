@@ -172,23 +172,25 @@ void FCorvantisMcpServer::AnswerToolCall(
 	const TSharedPtr<FJsonObject> Params = ReadObject(Message, TEXT("params"));
 	const FString Name = ReadText(Params, TEXT("name"));
 	const TSharedPtr<FJsonObject> Arguments = ReadObject(Params, TEXT("arguments"));
-	LogToolCall(Name, Arguments);
 	if (const FCorvantisToolDescriptor* PageScript = FindPageScript(Name, Caller))
 	{
+		LogToolCall(Name, Arguments);
 		const FCorvantisToolResult Refusal = RefusePageScript(PageScript->Name);
 		CompleteWithReply(OnComplete, ReplyToString(MakeRpcResult(Message, ToolCallResult(Refusal)), RawId));
 		LogToolOutcome(Name, Refusal);
 		return;
 	}
-	// This thread stays in the call until the answer is given, so what the reply needs outlives it. The
-	// outcome's log line is written once the reply is on its way.
-	RunToolOnGameThread(Name,
+	// This thread stays in the call until the answer is given, so what the reply needs outlives it. A
+	// log line is a write to the log file: the call's is written here while the tool runs, and the
+	// outcome's here once woken, after the reply went out, so that neither holds up the reply or the
+	// game thread, and they still come in their order.
+	const FCorvantisToolResult Result = RunToolOnGameThread(
+		Name,
 		Arguments,
-		[this, &Message, &RawId, &OnComplete, &Name](const FCorvantisToolResult& Result)
-		{
-			CompleteWithReply(OnComplete, ReplyToString(MakeRpcResult(Message, ToolCallResult(Result)), RawId));
-			LogToolOutcome(Name, Result);
-		});
+		[this, &Message, &RawId, &OnComplete](const FCorvantisToolResult& Answer)
+		{ CompleteWithReply(OnComplete, ReplyToString(MakeRpcResult(Message, ToolCallResult(Answer)), RawId)); },
+		[this, &Name, &Arguments]() { LogToolCall(Name, Arguments); });
+	LogToolOutcome(Name, Result);
 }
 
 void FCorvantisMcpServer::LogToolCall(const FString& Name, const TSharedPtr<FJsonObject>& Arguments) const

@@ -158,11 +158,12 @@ bool AcceptsBatches(const FHttpServerRequest& Request)
 class FRawJsonScanner
 {
 public:
-	explicit FRawJsonScanner(const FString& InText) : Text(InText) {}
+	// Read through a pointer: the text is scanned a character at a time, and a message is read once.
+	explicit FRawJsonScanner(const FString& InText) : Text(InText), Chars(*InText), Length(InText.Len()) {}
 
 	void SkipBlanks(int32& Pos) const
 	{
-		while (Pos < Text.Len() && (Text[Pos] == TEXT(' ') || Text[Pos] == TEXT('\t') || Text[Pos] == TEXT('\n') || Text[Pos] == TEXT('\r')))
+		while (Pos < Length && (Chars[Pos] == TEXT(' ') || Chars[Pos] == TEXT('\t') || Chars[Pos] == TEXT('\n') || Chars[Pos] == TEXT('\r')))
 		{
 			++Pos;
 		}
@@ -171,31 +172,31 @@ public:
 	// Past the value that starts at Pos; INDEX_NONE when the text ends first.
 	int32 SkipValue(int32 Pos) const
 	{
-		if (Pos >= Text.Len())
+		if (Pos >= Length)
 		{
 			return INDEX_NONE;
 		}
-		if (Text[Pos] == TEXT('"'))
+		if (Chars[Pos] == TEXT('"'))
 		{
-			for (++Pos; Pos < Text.Len(); ++Pos)
+			for (++Pos; Pos < Length; ++Pos)
 			{
-				if (Text[Pos] == TEXT('\\'))
+				if (Chars[Pos] == TEXT('\\'))
 				{
 					++Pos;
 				}
-				else if (Text[Pos] == TEXT('"'))
+				else if (Chars[Pos] == TEXT('"'))
 				{
 					return Pos + 1;
 				}
 			}
 			return INDEX_NONE;
 		}
-		if (Text[Pos] == TEXT('{') || Text[Pos] == TEXT('['))
+		if (Chars[Pos] == TEXT('{') || Chars[Pos] == TEXT('['))
 		{
 			int32 Depth = 0;
-			while (Pos < Text.Len())
+			while (Pos < Length)
 			{
-				const TCHAR C = Text[Pos];
+				const TCHAR C = Chars[Pos];
 				if (C == TEXT('"'))
 				{
 					Pos = SkipValue(Pos);
@@ -214,8 +215,8 @@ public:
 			}
 			return INDEX_NONE;
 		}
-		while (Pos < Text.Len() && Text[Pos] != TEXT(',') && Text[Pos] != TEXT('}') && Text[Pos] != TEXT(']') && Text[Pos] != TEXT(' ') &&
-			Text[Pos] != TEXT('\t') && Text[Pos] != TEXT('\n') && Text[Pos] != TEXT('\r'))
+		while (Pos < Length && Chars[Pos] != TEXT(',') && Chars[Pos] != TEXT('}') && Chars[Pos] != TEXT(']') && Chars[Pos] != TEXT(' ') &&
+			Chars[Pos] != TEXT('\t') && Chars[Pos] != TEXT('\n') && Chars[Pos] != TEXT('\r'))
 		{
 			++Pos;
 		}
@@ -227,7 +228,7 @@ public:
 	FString FindIdText(int32 Pos) const
 	{
 		FString Found;
-		if (Pos >= Text.Len() || Text[Pos] != TEXT('{'))
+		if (Pos >= Length || Chars[Pos] != TEXT('{'))
 		{
 			return Found;
 		}
@@ -236,14 +237,14 @@ public:
 		{
 			SkipBlanks(Pos);
 			const int32 KeyEnd = SkipValue(Pos);
-			if (KeyEnd == INDEX_NONE || Text[Pos] != TEXT('"'))
+			if (KeyEnd == INDEX_NONE || Chars[Pos] != TEXT('"'))
 			{
 				return Found;
 			}
-			const FString Key = DecodeKey(Text.Mid(Pos, KeyEnd - Pos));
+			const bool bIdKey = IsIdKey(Pos, KeyEnd);
 			Pos = KeyEnd;
 			SkipBlanks(Pos);
-			if (Pos >= Text.Len() || Text[Pos] != TEXT(':'))
+			if (Pos >= Length || Chars[Pos] != TEXT(':'))
 			{
 				return Found;
 			}
@@ -254,13 +255,13 @@ public:
 			{
 				return Found;
 			}
-			if (Key.Equals(TEXT("id"), ESearchCase::IgnoreCase))
+			if (bIdKey)
 			{
 				Found = Text.Mid(Pos, ValueEnd - Pos);
 			}
 			Pos = ValueEnd;
 			SkipBlanks(Pos);
-			if (Pos >= Text.Len() || Text[Pos] != TEXT(','))
+			if (Pos >= Length || Chars[Pos] != TEXT(','))
 			{
 				return Found;
 			}
@@ -274,7 +275,7 @@ public:
 		TArray<int32> Starts;
 		int32 Pos = 0;
 		SkipBlanks(Pos);
-		if (Pos >= Text.Len() || Text[Pos] != TEXT('['))
+		if (Pos >= Length || Chars[Pos] != TEXT('['))
 		{
 			return Starts;
 		}
@@ -282,7 +283,7 @@ public:
 		while (true)
 		{
 			SkipBlanks(Pos);
-			if (Pos >= Text.Len() || Text[Pos] == TEXT(']'))
+			if (Pos >= Length || Chars[Pos] == TEXT(']'))
 			{
 				return Starts;
 			}
@@ -293,7 +294,7 @@ public:
 				return Starts;
 			}
 			SkipBlanks(Pos);
-			if (Pos >= Text.Len() || Text[Pos] != TEXT(','))
+			if (Pos >= Length || Chars[Pos] != TEXT(','))
 			{
 				return Starts;
 			}
@@ -309,6 +310,21 @@ public:
 	}
 
 private:
+	// Whether the quoted key from Start to End names "id", as the parsed object reads its keys (in any
+	// letter case); one without escapes is told from its characters, without a copy.
+	bool IsIdKey(int32 Start, int32 End) const
+	{
+		for (int32 Pos = Start + 1; Pos < End - 1; ++Pos)
+		{
+			if (Chars[Pos] == TEXT('\\'))
+			{
+				return DecodeKey(Text.Mid(Start, End - Start)).Equals(TEXT("id"), ESearchCase::IgnoreCase);
+			}
+		}
+		return End - Start == 4 && (Chars[Start + 1] == TEXT('i') || Chars[Start + 1] == TEXT('I')) &&
+			(Chars[Start + 2] == TEXT('d') || Chars[Start + 2] == TEXT('D'));
+	}
+
 	// A key with escapes is read by the engine's own reader, so that it names what the parsed object has.
 	static FString DecodeKey(const FString& Quoted)
 	{
@@ -330,6 +346,8 @@ private:
 	}
 
 	const FString& Text;
+	const TCHAR* Chars;
+	int32 Length;
 };
 
 } // namespace

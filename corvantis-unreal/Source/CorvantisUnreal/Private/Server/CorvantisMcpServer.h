@@ -57,9 +57,15 @@ public:
 	// Tool calls and the activity log
 	// OnAnswer, when given, runs once with the result on the thread that gives it (the game thread, or
 	// the caller's at its time-out or the server's shut-down), before this returns the same result.
-	FCorvantisToolResult RunToolOnGameThread(
-		const FString& Name, const TSharedPtr<FJsonObject>& Arguments, TFunction<void(const FCorvantisToolResult&)> OnAnswer = nullptr);
+	// WhileRunning, when given, runs once on the caller's thread, before the answer is waited for: off
+	// the game thread, once the call is on its way there, so that the tool need not wait for it.
+	FCorvantisToolResult RunToolOnGameThread(const FString& Name, const TSharedPtr<FJsonObject>& Arguments,
+		TFunction<void(const FCorvantisToolResult&)> OnAnswer = nullptr, TFunction<void()> WhileRunning = nullptr);
+	// Runs the tool and notes its outcome in the activity log.
 	FCorvantisToolResult DispatchTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments);
+	// The two halves of DispatchTool, for a caller that answers in between.
+	FCorvantisToolResult RunTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments);
+	void NoteToolOutcome(const FString& Name, const FCorvantisToolResult& Result);
 	static bool IsLongRunningTool(const FString& Name);
 	void AppendLog(const FString& Text);
 	TArray<FString> GetLogLines() const;

@@ -56,7 +56,15 @@ public:
 	void DoTask()
 	{
 		const TSharedPtr<FCorvantisMcpServer> Pinned = Server.Pin();
-		Call->Answer(Pinned.IsValid() && !Pinned->IsShutDown() ? Pinned->DispatchTool(Name, Arguments) : FCorvantisToolResult());
+		if (!Pinned.IsValid() || Pinned->IsShutDown())
+		{
+			Call->Answer(FCorvantisToolResult());
+			return;
+		}
+		// The activity line waits until the answer is on its way.
+		const FCorvantisToolResult Result = Pinned->RunTool(Name, Arguments);
+		Call->Answer(Result);
+		Pinned->NoteToolOutcome(Name, Result);
 	}
 
 private:
@@ -85,10 +93,14 @@ bool FCorvantisMcpServer::IsLongRunningTool(const FString& Name)
 }
 
 FCorvantisToolResult FCorvantisMcpServer::RunToolOnGameThread(
-	const FString& Name, const TSharedPtr<FJsonObject>& Arguments, TFunction<void(const FCorvantisToolResult&)> OnAnswer)
+	const FString& Name, const TSharedPtr<FJsonObject>& Arguments, TFunction<void(const FCorvantisToolResult&)> OnAnswer, TFunction<void()> WhileRunning)
 {
 	if (IsInGameThread())
 	{
+		if (WhileRunning)
+		{
+			WhileRunning();
+		}
 		const FCorvantisToolResult Result = DispatchTool(Name, Arguments);
 		if (OnAnswer)
 		{
@@ -104,6 +116,10 @@ FCorvantisToolResult FCorvantisMcpServer::RunToolOnGameThread(
 		FScopeLock Lock(&CallsLock);
 		if (bShutDown)
 		{
+			if (WhileRunning)
+			{
+				WhileRunning();
+			}
 			Call->Answer(FCorvantisToolResult());
 			return Future.Get();
 		}
@@ -112,6 +128,10 @@ FCorvantisToolResult FCorvantisMcpServer::RunToolOnGameThread(
 	const TSharedRef<FJsonObject> ArgumentsRef = Arguments.IsValid() ? Arguments.ToSharedRef() : MakeShared<FJsonObject>();
 	auto Task = MakeShared<FToolCallTask>(TWeakPtr<FCorvantisMcpServer>(AsShared()), Name, ArgumentsRef, Call);
 	AsyncTask(ENamedThreads::GameThread, [Task]() { Task->DoTask(); });
+	if (WhileRunning)
+	{
+		WhileRunning();
+	}
 
 	if (!Future.WaitFor(FTimespan::FromMilliseconds(GetToolWaitMs(Name))))
 	{
@@ -131,7 +151,18 @@ FCorvantisToolResult FCorvantisMcpServer::RunToolOnGameThread(
 
 FCorvantisToolResult FCorvantisMcpServer::DispatchTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments)
 {
-	const FCorvantisToolResult Result = Tools.Run(Name, Arguments);
+	const FCorvantisToolResult Result = RunTool(Name, Arguments);
+	NoteToolOutcome(Name, Result);
+	return Result;
+}
+
+FCorvantisToolResult FCorvantisMcpServer::RunTool(const FString& Name, const TSharedPtr<FJsonObject>& Arguments)
+{
+	return Tools.Run(Name, Arguments);
+}
+
+void FCorvantisMcpServer::NoteToolOutcome(const FString& Name, const FCorvantisToolResult& Result)
+{
 	if (Result.IsOk())
 	{
 		AppendLog(Result.HasLabel() ? FString::Printf(TEXT("%s ok %s"), *Name, *Result.GetLabel()) : FString::Printf(TEXT("%s ok"), *Name));
@@ -140,7 +171,6 @@ FCorvantisToolResult FCorvantisMcpServer::DispatchTool(const FString& Name, cons
 	{
 		AppendLog(FString::Printf(TEXT("%s failed: %s"), *Name, *Result.GetMessage()));
 	}
-	return Result;
 }
 
 void FCorvantisMcpServer::Shutdown()
