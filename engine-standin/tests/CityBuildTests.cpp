@@ -5,6 +5,7 @@
 #include "ActorFactories/ActorFactory.h"
 #include "Builders/CubeBuilder.h"
 #include "Components/BrushComponent.h"
+#include "Components/InstancedStaticMeshComponent.h"
 #include "Components/SplineComponent.h"
 #include "City/CorvantisCityKit.h"
 #include "City/CorvantisCityVolumes.h"
@@ -26,10 +27,12 @@
 #include "StandInFixture.h"
 #include "Tools/City/CorvantisCityGraphRecord.h"
 #include "Tools/CorvantisToolRegistry.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -330,6 +333,73 @@ TEST_F(CityBuild, AKitOfWholeBuildingsIsPlacedOnTheLotsOfEitherCityAndTheJobName
 		}
 		EXPECT_TRUE(Generated.count("SM_Bldg_Shop_A_01") && Generated.count("SM_Bldg_Apartment_A_02")) << testing::PrintToString(Generated);
 	}
+}
+
+// A rebuild of a dressed city and the dress that follows it are undone whole: after every undo the
+// city holds one whole dress (each component with all its instances, and the dressed tag) or none.
+TEST_F(CityBuild, UndoingTheRebuildOfADressedCityNeverLeavesHalfADress)
+{
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"assets": [
+		{"path": "/Game/Town/SM_Wall", "class": "StaticMesh", "size": [400, 20, 300], "pivot": "bottom"},
+		{"path": "/Game/Town/SM_Awning", "class": "StaticMesh", "size": [400, 80, 40], "pivot": "bottom"}], "actors": []})"),
+		Error))
+		<< Utf8(Error);
+	FKit Kit;
+	Kit.Name = TEXT("Town");
+	Kit.Folders.Add(TEXT("/Game/Town"));
+	Kit.HandRoles.Add(TEXT("/Game/Town/SM_Wall.SM_Wall"), TEXT("facade_module:wall"));
+	Kit.HandRoles.Add(TEXT("/Game/Town/SM_Awning.SM_Awning"), TEXT("prop:facade"));
+	Kit.Placement = BuildArgs(
+		R"({"overrides": {"companions": [{"host": "/Game/Town/SM_Wall.SM_Wall", "mesh": "/Game/Town/SM_Awning.SM_Awning", "offset_cm": [0, 60, 250]}]}})");
+	ASSERT_TRUE(SaveKitProfile(Kit));
+
+	// Each dress component's instance count by name, and how many dressed tags the city carries.
+	using FDress = std::pair<std::map<std::string, int32>, int32>;
+	auto DressOf = [](const AActor* City)
+	{
+		FDress Dress{{}, 0};
+		TArray<UInstancedStaticMeshComponent*> Components;
+		City->GetComponents(Components);
+		for (const UInstancedStaticMeshComponent* Component : Components)
+			if (Component->ComponentHasTag(FName(TEXT("NorwenthalDressing"))))
+				Dress.first[Utf8(Component->GetName())] = Component->GetInstanceCount();
+		for (const FName& Tag : City->Tags)
+			Dress.second += Tag == FName(TEXT("NorwenthalDressed")) ? 1 : 0;
+		return Dress;
+	};
+	const char* Args = R"({"kit": "Town", "size_m": 200, "label": "Dressed", "use_setup": false})";
+	auto BuildAndDress = [&]()
+	{
+		const TSharedPtr<FJsonObject> Built = Build(Args);
+		EXPECT_TRUE(Built->GetBoolField(TEXT("ok"))) << Utf8(Built->GetStringField(TEXT("message")));
+		GenerateToTheEnd();
+		const TSharedPtr<FJsonObject> Job = Run(TEXT("pcg_job_status"), R"({"job_id": "Dressed"})");
+		EXPECT_EQ(Utf8(Job->GetStringField(TEXT("status"))), "done");
+		EXPECT_TRUE(Job->HasField(TEXT("placement"))) << "the job dressed nothing";
+		return Built;
+	};
+	BuildAndDress();
+	APCGVolume* City = Volume(TEXT("Dressed"));
+	ASSERT_NE(City, nullptr);
+	const FDress First = DressOf(City);
+	ASSERT_FALSE(First.first.empty());
+	ASSERT_EQ(First.second, 1);
+
+	const int32 Before = UE::StandIn::GetUndoCount();
+	EXPECT_TRUE(BuildAndDress()->GetBoolField(TEXT("reused")));
+	const FDress Second = DressOf(City);
+	ASSERT_FALSE(Second.first.empty());
+	const FDress None{{}, 0};
+	for (int32 Step = UE::StandIn::GetUndoCount(); Step > Before; --Step)
+	{
+		SCOPED_TRACE(Utf8(UE::StandIn::GetUndoTitles().Last()));
+		ASSERT_TRUE(GEditor->UndoTransaction());
+		const FDress Now = DressOf(City);
+		EXPECT_TRUE(Now == None || Now == First || Now == Second) << Now.first.size() << " components, " << Now.second << " tags";
+	}
+	// The rebuild undone: the first city's dress, whole.
+	EXPECT_TRUE(DressOf(City) == First);
 }
 
 // A new city beside one of the same name takes a label of its own: the label is also its job id, the

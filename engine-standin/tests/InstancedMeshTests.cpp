@@ -1,5 +1,6 @@
 // The stand-in's instanced mesh component: instances kept relative to the component and read back in
-// either space, component tags, undo and redo of instances, and traces that meet instances one by one.
+// either space, component tags, undo and redo of instances and of the actor's list of components,
+// and traces that meet instances one by one.
 #include "CollisionQueryParams.h"
 #include "Components/InstancedStaticMeshComponent.h"
 #include "Engine/HitResult.h"
@@ -175,6 +176,69 @@ TEST_F(InstancedMesh, AnActorsModifyRecordsItsRootAndNoOtherComponent)
 	EXPECT_TRUE(UE::StandIn::UndoTransaction());
 	EXPECT_TRUE(UE::StandIn::UndoTransaction());
 	EXPECT_EQ(Actor->GetActorLocation(), FVector(0, 0, 100));
+}
+
+TEST_F(InstancedMesh, AnActorsUndoPutsBackItsComponentsAsTheStepRecordedThem)
+{
+	UInstancedStaticMeshComponent* Recorded = SpawnInstanced(FTransform());
+	Recorded->AddInstance(FTransform(FVector(0, 0, 0)));
+	AActor* Actor = Recorded->GetOwner();
+	auto AddInstanced = [&](const TCHAR* Name)
+	{
+		UInstancedStaticMeshComponent* Component = NewObject<UInstancedStaticMeshComponent>(Actor, FName(Name), RF_Transactional);
+		Component->SetStaticMesh(Mesh.get());
+		Actor->AddInstanceComponent(Component);
+		Component->RegisterComponent();
+		Component->AddInstance(FTransform(FVector(200, 0, 0)));
+		return Component;
+	};
+	UInstancedStaticMeshComponent* Unrecorded = AddInstanced(TEXT("Unrecorded"));
+	auto Components = [Actor]()
+	{
+		TArray<UInstancedStaticMeshComponent*> Out;
+		Actor->GetComponents(Out);
+		return Out;
+	};
+	UE::StandIn::ResetTransactions();
+
+	// A component added after the step that recorded the actor is not in its record: undo takes it
+	// away, and the redo's record, made when the step closed, does not hold it either.
+	UE::StandIn::BeginTransaction(FText::FromString(TEXT("Tagged")));
+	Actor->Modify();
+	Actor->Tags.Add(FName(TEXT("Tagged")));
+	UE::StandIn::EndTransaction();
+	UInstancedStaticMeshComponent* Late = AddInstanced(TEXT("Late"));
+	ASSERT_TRUE(UE::StandIn::UndoTransaction());
+	EXPECT_EQ(Components(), (TArray<UInstancedStaticMeshComponent*>{Recorded, Unrecorded}));
+	EXPECT_FALSE(Late->IsRegistered());
+	ASSERT_TRUE(UE::StandIn::RedoTransaction());
+	EXPECT_EQ(Components(), (TArray<UInstancedStaticMeshComponent*>{Recorded, Unrecorded}));
+
+	// Destroyed inside a step that recorded the actor: only a component the step recorded comes
+	// back, with its instances, and goes again on redo.
+	UE::StandIn::BeginTransaction(FText::FromString(TEXT("Destroyed")));
+	Actor->Modify();
+	Recorded->Modify();
+	Recorded->DestroyComponent();
+	Unrecorded->DestroyComponent();
+	UE::StandIn::EndTransaction();
+	EXPECT_TRUE(Components().IsEmpty());
+	for (int32 Round = 0; Round < 2; ++Round)
+	{
+		SCOPED_TRACE(Round);
+		ASSERT_TRUE(UE::StandIn::UndoTransaction());
+		ASSERT_EQ(Components(), (TArray<UInstancedStaticMeshComponent*>{Recorded}));
+		EXPECT_TRUE(Recorded->IsRegistered());
+		EXPECT_FALSE(Recorded->IsGarbage());
+		EXPECT_EQ(Recorded->GetInstanceCount(), 1);
+		ASSERT_TRUE(UE::StandIn::RedoTransaction());
+		EXPECT_TRUE(Components().IsEmpty());
+	}
+	// Once no step refers to them, collection frees what was taken away.
+	EXPECT_GT(Actor->StandInNumRemovedComponents(), 0);
+	UE::StandIn::ResetTransactions();
+	Actor->StandInFreeRemovedComponents();
+	EXPECT_EQ(Actor->StandInNumRemovedComponents(), 0);
 }
 
 TEST_F(InstancedMesh, TracesMeetEachInstanceAndPassBetweenThem)

@@ -105,10 +105,93 @@ void AActor::StandInDestroyOwnedComponent(UActorComponent* Component)
 		StandInForgetComponent(Component);
 		if (RootComponent == Component)
 			RootComponent = nullptr;
+		Component->StandInSetRegistered(false);
+		Component->MarkAsGarbage();
+		// Collection runs right away for what no undo step can bring back.
+		if (UE::StandIn::TransactionsReferToComponent(Component))
+		{
+			DestroyedComponents.Add(Component);
+			RemovedComponents.push_back(std::move(*It));
+		}
+		else
+		{
+			InstanceComponents.Remove(Component);
+		}
 		OwnedComponents.erase(It);
 		StandInNoteCollisionChanged();
 		return;
 	}
+}
+
+void AActor::StandInRestoreComponents(const FStandInActorState& State, const std::function<bool(const UActorComponent*)>& bRecorded)
+{
+	if (State.Source != this)
+		return;
+	auto Take = [](std::vector<std::unique_ptr<UActorComponent>>& From, const UActorComponent* Component)
+	{
+		for (auto It = From.begin(); It != From.end(); ++It)
+		{
+			if (It->get() == Component)
+			{
+				std::unique_ptr<UActorComponent> Taken = std::move(*It);
+				From.erase(It);
+				return Taken;
+			}
+		}
+		return std::unique_ptr<UActorComponent>();
+	};
+	std::vector<std::unique_ptr<UActorComponent>> Next;
+	for (UActorComponent* Wanted : State.OwnedList)
+	{
+		if (std::unique_ptr<UActorComponent> Owned = Take(OwnedComponents, Wanted))
+		{
+			Next.push_back(std::move(Owned));
+			continue;
+		}
+		if (DestroyedComponents.Contains(Wanted) && !bRecorded(Wanted))
+			continue;
+		if (std::unique_ptr<UActorComponent> Back = Take(RemovedComponents, Wanted))
+		{
+			DestroyedComponents.Remove(Wanted);
+			if (!bBeingDestroyed)
+				Back->ClearGarbage();
+			Back->StandInSetRegistered(Level != nullptr);
+			Next.push_back(std::move(Back));
+		}
+	}
+	// What the state does not hold: instance components leave (an undo step may bring them back),
+	// the actor's own ones stay.
+	for (std::unique_ptr<UActorComponent>& Left : OwnedComponents)
+	{
+		if (InstanceComponents.Contains(Left.get()))
+		{
+			StandInForgetComponent(Left.get());
+			if (RootComponent == Left.get())
+				RootComponent = nullptr;
+			Left->StandInSetRegistered(false);
+			Left->MarkAsGarbage();
+			RemovedComponents.push_back(std::move(Left));
+		}
+		else
+		{
+			Next.push_back(std::move(Left));
+		}
+	}
+	OwnedComponents = std::move(Next);
+	StandInNoteCollisionChanged();
+}
+
+void AActor::StandInFreeRemovedComponents()
+{
+	auto Unreferenced = [this](const std::unique_ptr<UActorComponent>& Component)
+	{
+		if (UE::StandIn::TransactionsReferToComponent(Component.get()))
+			return false;
+		DestroyedComponents.Remove(Component.get());
+		InstanceComponents.Remove(Component.get());
+		return true;
+	};
+	RemovedComponents.erase(std::remove_if(RemovedComponents.begin(), RemovedComponents.end(), Unreferenced), RemovedComponents.end());
 }
 
 bool UActorComponent::Modify(bool)
@@ -202,6 +285,7 @@ void AActor::AddInstanceComponent(UActorComponent* Component)
 	Component->StandInSetOwner(this);
 	Component->StandInSetRegistered(false);
 	OwnedComponents.emplace_back(Component);
+	InstanceComponents.Add(Component);
 	StandInNoteCollisionChanged();
 }
 
@@ -332,8 +416,12 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 	State->bHiddenEd = bHiddenEd;
 	State->bHiddenEdTemporary = bHiddenEdTemporary;
 	State->bIsEditorPreviewActor = bIsEditorPreviewActor;
+	State->Source = this;
 	for (const auto& Component : OwnedComponents)
+	{
 		State->Components.Add(Component->StandInCaptureState());
+		State->OwnedList.Add(Component.get());
+	}
 	for (TFieldIterator<FObjectPropertyBase> It(GetClass()); It; ++It)
 	{
 		State->ObjectProperties.Add(FStandInObjectPropertyState{It->Name, It->GetObjectPropertyValue_InContainer(this)});
@@ -345,8 +433,18 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 void AActor::StandInApplyState(const FStandInActorState& State)
 {
 	StandInApplyOwnState(State);
-	for (int32 Index = 0; Index < State.Components.Num() && Index < (int32)OwnedComponents.size(); ++Index)
-		OwnedComponents[(size_t)Index]->StandInApplyState(State.Components[Index]);
+	if (State.Source != this)
+	{
+		// Another actor's state (a duplicate's source): its components in the same order.
+		for (int32 Index = 0; Index < State.Components.Num() && Index < (int32)OwnedComponents.size(); ++Index)
+			OwnedComponents[(size_t)Index]->StandInApplyState(State.Components[Index]);
+		return;
+	}
+	for (int32 Index = 0; Index < State.Components.Num() && Index < State.OwnedList.Num(); ++Index)
+	{
+		if (StandInOwnsComponent(State.OwnedList[Index]))
+			State.OwnedList[Index]->StandInApplyState(State.Components[Index]);
+	}
 }
 
 bool AActor::StandInOwnsComponent(const UActorComponent* Component) const

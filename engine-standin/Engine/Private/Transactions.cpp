@@ -30,9 +30,23 @@ struct FActorRecord
 	std::shared_ptr<FStandInActorState> After;
 	std::vector<FComponentRecord> Components;
 
+	bool Records(const UActorComponent* Component) const
+	{
+		for (const FComponentRecord& Record : Components)
+		{
+			if (Record.Component == Component)
+				return true;
+		}
+		return false;
+	}
+
 	void Apply(bool bForward) const
 	{
 		const std::shared_ptr<FStandInActorState>& State = bForward ? After : Before;
+		// The actor's record holds its list of components: those added since leave, and those taken
+		// away come back when this step can bring them back.
+		if (State && (bWhole || bOwn))
+			Actor->StandInRestoreComponents(*State, [this](const UActorComponent* Component) { return Records(Component); });
 		if (State && bWhole)
 			Actor->StandInApplyState(*State);
 		else if (State && bOwn)
@@ -125,6 +139,24 @@ FTransBuffer& Buffer()
 {
 	static FTransBuffer B;
 	return B;
+}
+
+// True when an undo or redo step, or the open transaction, passes Holds.
+template <typename FHolds>
+bool AnyTransaction(const FHolds& Holds)
+{
+	const FTransBuffer& B = Buffer();
+	for (const auto& T : B.Undo)
+	{
+		if (Holds(*T))
+			return true;
+	}
+	for (const auto& T : B.Redo)
+	{
+		if (Holds(*T))
+			return true;
+	}
+	return B.Open && Holds(*B.Open);
 }
 
 FActorRecord& Touch(FTransaction& Transaction, AActor* Actor)
@@ -310,7 +342,6 @@ TArray<const UActorComponent*> UE::StandIn::GetNewestUndoComponents()
 
 bool UE::StandIn::TransactionsReferToWorld(const UWorld* World)
 {
-	FTransBuffer& B = Buffer();
 	auto Holds = [World](const FTransaction& T)
 	{
 		for (const FActorRecord& Record : T.Records)
@@ -325,22 +356,27 @@ bool UE::StandIn::TransactionsReferToWorld(const UWorld* World)
 		}
 		return false;
 	};
-	for (const auto& T : B.Undo)
+	return AnyTransaction(Holds);
+}
+
+bool UE::StandIn::TransactionsReferToComponent(const UActorComponent* Component)
+{
+	auto Holds = [Component](const FTransaction& T)
 	{
-		if (Holds(*T))
-			return true;
-	}
-	for (const auto& T : B.Redo)
-	{
-		if (Holds(*T))
-			return true;
-	}
-	return B.Open && Holds(*B.Open);
+		for (const FActorRecord& Record : T.Records)
+		{
+			UActorComponent* Listed = const_cast<UActorComponent*>(Component);
+			if (Record.Records(Component) || (Record.Before && Record.Before->OwnedList.Contains(Listed)) ||
+				(Record.After && Record.After->OwnedList.Contains(Listed)))
+				return true;
+		}
+		return false;
+	};
+	return AnyTransaction(Holds);
 }
 
 bool UE::StandIn::TransactionsReferToActor(const AActor* Actor)
 {
-	FTransBuffer& B = Buffer();
 	auto Holds = [Actor](const FTransaction& T)
 	{
 		for (const FActorRecord& Record : T.Records)
@@ -355,15 +391,5 @@ bool UE::StandIn::TransactionsReferToActor(const AActor* Actor)
 		}
 		return false;
 	};
-	for (const auto& T : B.Undo)
-	{
-		if (Holds(*T))
-			return true;
-	}
-	for (const auto& T : B.Redo)
-	{
-		if (Holds(*T))
-			return true;
-	}
-	return B.Open && Holds(*B.Open);
+	return AnyTransaction(Holds);
 }

@@ -214,6 +214,11 @@ void UWorld::StandInRemoveFromLevel(AActor* Actor)
 
 void UWorld::StandInFreeRemovedActors()
 {
+	for (const auto& Object : Owned)
+	{
+		if (AActor* Actor = Cast<AActor>(Object.get()))
+			Actor->StandInFreeRemovedComponents();
+	}
 	auto Unreachable = [this](const std::unique_ptr<UObject>& Object)
 	{
 		AActor* Actor = Cast<AActor>(Object.get());

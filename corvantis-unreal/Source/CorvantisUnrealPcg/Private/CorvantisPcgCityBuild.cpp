@@ -645,6 +645,7 @@ FCorvantisToolResult HandleBuildPcgCity(const TSharedPtr<FJsonObject>& InArgs)
 		return Refusal;
 	}
 
+	const bool bGenerate = GetBoolArg(Build.Args, TEXT("generate"), true);
 	{
 		FScopedTransaction Transaction(TEXT("Corvantis"), LOCTEXT("BuildPcgCity", "Corvantis Build PCG City"), nullptr);
 		if (!PlaceVolume(Build, Refusal))
@@ -653,21 +654,19 @@ FCorvantisToolResult HandleBuildPcgCity(const TSharedPtr<FJsonObject>& InArgs)
 			return Refusal;
 		}
 		WriteParameters(Build);
+		// A reused city's old output and dress go inside the step, recorded, so that its undo brings
+		// the city back whole with its dress.
+		if (bGenerate && Build.Reused)
+		{
+			Build.Component->CleanupLocal(true);
+		}
 	}
 
-	// Generation starts once the undo step is closed: what it cleans up and makes belongs to the
-	// job, and the step holds the volume and its parameters only.
-	const bool bGenerate = GetBoolArg(Build.Args, TEXT("generate"), true);
+	// Generation starts once the undo step is closed: what it makes belongs to the job, and the
+	// dress that follows it is an undo step of its own.
 	if (bGenerate)
 	{
-		if (Build.Reused)
-		{
-			RegeneratePcgComponent(Build.Component);
-		}
-		else
-		{
-			Build.Component->GenerateLocal(true);
-		}
+		Build.Component->GenerateLocal(true);
 	}
 	GEditor->RedrawLevelEditingViewports();
 	return WriteResult(Build, bGenerate);

@@ -38,8 +38,8 @@ public:
 	void RegisterComponent();
 	// Leaves the world and enters it again when registered; an unregistered component stays so.
 	void ReregisterComponent();
-	// Leaves its actor and is gone at once (collection runs right away here). The actor's own pointers
-	// to it are cleared, as collection clears references to destroyed objects.
+	// Leaves its actor as garbage. The actor's own pointers to it are cleared, as collection clears
+	// references to destroyed objects; it is freed at the next collection once no undo step refers to it.
 	void DestroyComponent(bool bPromoteChildren = false);
 	// Records this component's state in the open transaction; its actor and the actor's other
 	// components are not recorded.

@@ -4,6 +4,7 @@
 #include "Engine/EngineTypes.h"
 #include "UObject/Object.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,8 +51,9 @@ public:
 	void StandInAdoptComponent(UActorComponent* Component, const FString& Name);
 	// A component made for this actor with NewObject joins its components (the actor owns it from here).
 	void AddInstanceComponent(UActorComponent* Component);
-	// Frees an owned component (UActorComponent::DestroyComponent); a class clears its pointers to it
-	// in StandInForgetComponent first.
+	// Takes an owned component away (UActorComponent::DestroyComponent); a class clears its pointers
+	// to it in StandInForgetComponent first. It is garbage from then on, kept only while an undo step
+	// may bring it back.
 	void StandInDestroyOwnedComponent(UActorComponent* Component);
 	virtual void StandInForgetComponent(const UActorComponent* Component) {}
 	template <typename T>
@@ -152,6 +154,15 @@ public:
 	void StandInApplyState(const FStandInActorState& State);
 	// The same without the components: what the actor's own Modify records besides its root.
 	void StandInApplyOwnState(const FStandInActorState& State);
+	// Puts back the actor's list of components as a state of this actor recorded it, in its order:
+	// instance components the state does not hold leave the actor; those it holds come back when an
+	// undo step had taken them away, and, once destroyed, only when bRecorded says the step being
+	// replayed recorded them (the engine brings back no destroyed object the step did not record).
+	void StandInRestoreComponents(const FStandInActorState& State, const std::function<bool(const UActorComponent*)>& bRecorded);
+	// Frees the components taken away that no undo step refers to any more.
+	void StandInFreeRemovedComponents();
+	// Components taken away (destroyed, or removed by an undo step) and still kept.
+	int32 StandInNumRemovedComponents() const { return (int32)RemovedComponents.size(); }
 	bool StandInOwnsComponent(const UActorComponent* Component) const;
 	// A copy with the same class, components and editor data, not yet in any level.
 	AActor* StandInDuplicate() const;
@@ -168,6 +179,11 @@ private:
 
 	USceneComponent* RootComponent = nullptr;
 	std::vector<std::unique_ptr<UActorComponent>> OwnedComponents;
+	// Taken away from the actor but possibly brought back by undo or redo; which of them were
+	// destroyed, and which components were added as instance components.
+	std::vector<std::unique_ptr<UActorComponent>> RemovedComponents;
+	TSet<const UActorComponent*> DestroyedComponents;
+	TSet<const UActorComponent*> InstanceComponents;
 	FString ActorLabel;
 	FName FolderPath;
 	bool bHiddenEdTemporary = false;
@@ -209,6 +225,9 @@ struct FStandInActorState
 	bool bHiddenEdTemporary = false;
 	bool bIsEditorPreviewActor = false;
 	TArray<FStandInComponentState> Components;
+	// The actor and its components the states above belong to, in the same order.
+	const AActor* Source = nullptr;
+	TArray<UActorComponent*> OwnedList;
 	TArray<FStandInObjectPropertyState> ObjectProperties;
 	std::shared_ptr<const void> Extra;
 };

@@ -40,4 +40,7 @@ ENGINE_API TArray<const UActorComponent*> GetNewestUndoComponents();
 ENGINE_API bool TransactionsReferToWorld(const UWorld* World);
 // True when an undo or redo step (or the open transaction) holds the actor.
 ENGINE_API bool TransactionsReferToActor(const AActor* Actor);
+// True when an undo or redo step (or the open transaction) recorded the component or holds it in an
+// actor's list of components.
+ENGINE_API bool TransactionsReferToComponent(const UActorComponent* Component);
 } // namespace UE::StandIn

@@ -15,11 +15,14 @@
 #include "Engine/StaticMesh.h"
 #include "GameFramework/Actor.h"
 #include "Math/RandomStream.h"
+#include "ScopedTransaction.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#define LOCTEXT_NAMESPACE "Corvantis"
 
 const FName CorvantisCityDressTags::Dressing(TEXT("NorwenthalDressing"));
 const FName CorvantisCityDressTags::Dressed(TEXT("NorwenthalDressed"));
@@ -906,23 +909,39 @@ int32 CountPcgInstances(UWorld* World, AActor* Actor, UActorComponent* Component
 	return Count;
 }
 
-void RemoveCityDress(AActor* Actor)
+int32 RemoveCityDress(AActor* Actor)
 {
 	if (!Actor)
 	{
-		return;
+		return 0;
 	}
 	TArray<UInstancedStaticMeshComponent*> Components;
 	Actor->GetComponents(Components);
+	int32 Removed = 0;
+	bool bActorRecorded = false;
 	for (UInstancedStaticMeshComponent* Component : Components)
 	{
 		if (Component && Component->ComponentHasTag(CorvantisCityDressTags::Dressing))
 		{
+			// The actor's list of components and each component are recorded before they part: an undo
+			// step that records only the actor brings back none of them.
+			if (!bActorRecorded)
+			{
+				Actor->Modify();
+				bActorRecorded = true;
+			}
+			Component->Modify();
 			// Leaves the actor's instance components as it goes.
 			Component->DestroyComponent();
+			++Removed;
 		}
 	}
-	Actor->Tags.Remove(CorvantisCityDressTags::Dressed);
+	if (Actor->Tags.Contains(CorvantisCityDressTags::Dressed))
+	{
+		Actor->Modify();
+		Actor->Tags.Remove(CorvantisCityDressTags::Dressed);
+	}
+	return Removed;
 }
 
 TSharedPtr<FJsonObject> DressCityFromKit(UWorld* World, AActor* Actor, UActorComponent* Component, const FKit& Kit)
@@ -933,7 +952,10 @@ TSharedPtr<FJsonObject> DressCityFromKit(UWorld* World, AActor* Actor, UActorCom
 		Result->SetStringField(TEXT("error"), TEXT("no city volume"));
 		return Result;
 	}
-	RemoveCityDress(Actor);
+	// One undo step for the old dress going and the new one coming, so that undo never leaves half of
+	// either; nothing to undo when there was no dress and none is made.
+	FScopedTransaction Transaction(TEXT("Corvantis"), LOCTEXT("DressCity", "Corvantis Dress City"), Actor);
+	const int32 Removed = RemoveCityDress(Actor);
 	FPcgInstances Instances;
 	GatherPcgInstances(World, Actor, Component, Instances);
 	const FCompanionRules Rules = BuildCompanionRules(Kit);
@@ -950,6 +972,10 @@ TSharedPtr<FJsonObject> DressCityFromKit(UWorld* World, AActor* Actor, UActorCom
 
 	TSharedPtr<FJsonObject> ByLayer = MakeShared<FJsonObject>();
 	TSharedPtr<FJsonObject> ByMesh = MakeShared<FJsonObject>();
+	if (Removed == 0 && Output.GetTotal() == 0)
+	{
+		Transaction.Cancel();
+	}
 	WriteDressComponents(Actor, Output, ByLayer, ByMesh);
 	Result->SetObjectField(TEXT("by_layer"), ByLayer);
 	Result->SetObjectField(TEXT("by_mesh"), ByMesh);
@@ -966,3 +992,5 @@ TSharedPtr<FJsonObject> DressCityFromKit(UWorld* World, AActor* Actor, UActorCom
 	}
 	return Result;
 }
+
+#undef LOCTEXT_NAMESPACE

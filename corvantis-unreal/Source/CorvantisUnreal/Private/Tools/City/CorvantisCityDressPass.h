@@ -78,12 +78,15 @@ private:
 	int32 ExpectedTotal = 0;
 };
 
-// Dresses the city from the kit, replacing any dress it had, and answers the result object; only
-// "error" "no city volume" when the world, the actor or the component is missing.
+// Dresses the city from the kit, replacing any dress it had, in one undo step of its own (none when
+// there was no dress and none was made), and answers the result object; only "error" "no city
+// volume" when the world, the actor or the component is missing.
 TSharedPtr<FJsonObject> DressCityFromKit(UWorld* World, AActor* Actor, UActorComponent* Component, const FKit& Kit);
 
-// Removes the dress components and every "NorwenthalDressed" tag of the actor (null: nothing).
-void RemoveCityDress(AActor* Actor);
+// Removes the dress components and every "NorwenthalDressed" tag of the actor (null: nothing), each
+// recorded in the open transaction, if any, so that its undo brings the whole dress back; how many
+// components went.
+int32 RemoveCityDress(AActor* Actor);
 
 // A seed that follows from the point to the whole centimetre and the name (letter case ignored), so
 // that a city regenerated with the same pieces is dressed the same way. A coordinate beyond the
