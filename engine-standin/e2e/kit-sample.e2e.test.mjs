@@ -106,6 +106,13 @@ test('the picture arrives as an image block of two 640 x 480 views side by side'
     }
   }
   assert.ok(difference / (160 * 120 * 3) > 5, `halves differ by ${difference / (160 * 120 * 3)}`);
+  // Taken once the new pieces' meshes compiled and their textures streamed in: none is drawn in the
+  // flat grey of a mesh still compiling.
+  let grey = 0;
+  for (let i = 0; i < 1280 * 480; i++) {
+    if ([0, 1, 2].every((c) => Math.abs(picture.data[i * 4 + c] - 128) <= 6)) grey++;
+  }
+  assert.ok(grey < (1280 * 480) / 200, `${grey} grey pixels`);
 
   const plain = await sample({ floors: 3, modules: 4 });
   for (const key of ['image_mime', 'image_base64', 'picture']) assert.equal(key in plain, false, key);

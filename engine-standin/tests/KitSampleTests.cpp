@@ -605,23 +605,40 @@ TEST_F(KitSample, ThePictureIsTwoViewsSideBySideAndNeverPartOfTheUndoStep)
 
 	Options.bPicture = true;
 	const std::string Before = Level();
+	std::vector<const AActor*> Replaced;
+	for (TActorIterator<AActor> It(World()); It; ++It)
+		Replaced.push_back(*It);
 	const json Result = Sample(Kit, Options);
 	EXPECT_EQ(Result["image_mime"], "image/jpeg");
+	// The sample's undo step holds the pieces it placed and those it replaced, and nothing else.
+	for (const AActor* Held : UE::StandIn::GetNewestUndoActors())
+	{
+		const bool bPiece = std::find(Replaced.begin(), Replaced.end(), Held) != Replaced.end() || Held->Tags.Contains(FName(TEXT("NorwenthalSample")));
+		EXPECT_TRUE(bPiece) << Utf8(Held->GetClass()->GetName());
+	}
 	EXPECT_EQ(Result["picture"], "Left: the whole sample from three quarters. Right: the ground floor and the sidewalk close up.");
 	std::vector<std::string> Keys;
 	for (const auto& Entry : Result.items())
 		Keys.push_back(Entry.key());
 	EXPECT_EQ(std::vector<std::string>(Keys.end() - 4, Keys.end()), (std::vector<std::string>{"image_mime", "image_base64", "picture", "next"}));
 
-	// No capture stays in the level and one undo step takes back exactly the sample.
-	for (TActorIterator<AActor> It(World()); It; ++It)
-		EXPECT_EQ(Cast<ASceneCapture2D>(*It), nullptr);
+	// No capture stays in the level and one undo step takes back exactly the sample; its redo brings
+	// back the sample and no capture.
+	auto ExpectNoCapture = [this]()
+	{
+		for (TActorIterator<AActor> It(World()); It; ++It)
+			EXPECT_EQ(Cast<ASceneCapture2D>(*It), nullptr);
+	};
+	ExpectNoCapture();
+	const std::string After = Level();
 	ASSERT_TRUE(GEditor->UndoTransaction());
 	ASSERT_TRUE(GEditor->UndoTransaction());
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), 0);
 	ASSERT_TRUE(GEditor->RedoTransaction());
 	EXPECT_EQ(Level(), Before);
 	ASSERT_TRUE(GEditor->RedoTransaction());
+	EXPECT_EQ(Level(), After);
+	ExpectNoCapture();
 
 	// Decoded by libjpeg: 1280 x 480, whose halves are the two views of the sample's box from the
 	// camera side (-X), made here from the positions worked out independently.
@@ -665,6 +682,15 @@ TEST_F(KitSample, ThePictureIsTwoViewsSideBySideAndNeverPartOfTheUndoStep)
 		}
 		return Sum / (640.0 * 480.0 * 3.0);
 	};
+	// Taken once the sample's meshes had compiled and their textures streamed in: not one piece is
+	// drawn in the flat grey of a mesh still compiling (the sky and the lit pieces are never grey).
+	int64 Grey = 0;
+	for (int64 Pixel = 0; Pixel < (int64)1280 * 480; ++Pixel)
+	{
+		const uint8* P = &Raw[Pixel * 4];
+		Grey += std::abs(P[0] - 128) <= 6 && std::abs(P[1] - 128) <= 6 && std::abs(P[2] - 128) <= 6 ? 1 : 0;
+	}
+	EXPECT_LT(Grey, 1280 * 480 / 200) << Grey << " grey pixels";
 	EXPECT_LT(Difference(Wide, 0), 3.0);
 	EXPECT_LT(Difference(Close, 640), 3.0);
 	EXPECT_GT(Difference(Close, 0), 3.0 * Difference(Wide, 0));

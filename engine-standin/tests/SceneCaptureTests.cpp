@@ -1,6 +1,9 @@
 // The stand-in's render targets and 2D scene captures: a pinhole camera that draws the world's boxes
-// with a depth test, and transient captures that never join an undo step.
+// with a depth test, meshes that draw grey while they compile and dark until their textures are in,
+// and transient captures whose spawn an open transaction records.
+#include "AssetCompilingManager.h"
 #include "Components/SceneCaptureComponent2D.h"
+#include "ContentStreaming.h"
 #include "Components/StaticMeshComponent.h"
 #include "Engine/SceneCapture2D.h"
 #include "Engine/StaticMesh.h"
@@ -145,23 +148,68 @@ TEST(StandInSceneCapture, TheNearerBoxHidesTheFartherOneAndBoxesThroughTheCamera
 		ASSERT_FALSE(IsSky(Pixel));
 }
 
-TEST(StandInSceneCapture, ATransientCaptureLeavesNoUndoStepAndAHiddenActorIsNotDrawn)
+TEST(StandInSceneCapture, ACaptureSpawnedInsideATransactionRecordsTheLevelAndAHiddenActorIsNotDrawn)
 {
 	UWorld World;
 	UE::StandIn::ResetTransactions();
 	AStaticMeshActor* Hidden = Place(World, MakeCube(TEXT("SM_Hidden"), 100.0), FVector(500, 0, 0));
 	Hidden->SetIsTemporarilyHiddenInEditor(true);
-	UE::StandIn::BeginTransaction(FText::FromString(TEXT("capture")));
+	// Outside a transaction a capture leaves nothing to undo.
 	const TArray<FColor> Pixels = Capture(World, FVector::ZeroVector, FRotator::ZeroRotator);
-	UE::StandIn::EndTransaction();
 	EXPECT_EQ(UE::StandIn::GetUndoCount(), 0);
 	EXPECT_TRUE(IsSky(At(Pixels, Width / 2, Height / 2)));
 	EXPECT_EQ(World.StandInGetActors().Num(), 2); // the world settings and the hidden cube
 
-	// A transactional spawn in the same kind of step is recorded, as before.
-	UE::StandIn::BeginTransaction(FText::FromString(TEXT("spawn")));
-	Place(World, MakeCube(TEXT("SM_Kept"), 100.0), FVector(0, 500, 0));
+	// Inside one, transient as it is, its spawn records the level: the step's redo puts the capture
+	// back into the level it had left.
+	UE::StandIn::BeginTransaction(FText::FromString(TEXT("capture")));
+	Capture(World, FVector::ZeroVector, FRotator::ZeroRotator);
 	UE::StandIn::EndTransaction();
-	EXPECT_EQ(UE::StandIn::GetUndoCount(), 1);
+	ASSERT_EQ(UE::StandIn::GetUndoCount(), 1);
+	ASSERT_EQ(UE::StandIn::GetNewestUndoActors().Num(), 1);
+	ASSERT_TRUE(UE::StandIn::UndoTransaction());
+	EXPECT_EQ(World.StandInGetActors().Num(), 2);
+	ASSERT_TRUE(UE::StandIn::RedoTransaction());
+	ASSERT_EQ(World.StandInGetActors().Num(), 3);
+	EXPECT_NE(Cast<ASceneCapture2D>(World.StandInGetActors().Last()), nullptr);
 	UE::StandIn::ResetTransactions();
+}
+
+TEST(StandInSceneCapture, AMeshStillCompilingDrawsFlatGreyAndItsTexturesComeInOverStreamingTicks)
+{
+	// Nothing else compiling or streaming.
+	FAssetCompilingManager::Get().FinishAllCompilation();
+	IStreamingManager::Get().Tick(0.0f, /*bProcessEverything=*/true);
+	UWorld World;
+	UStaticMesh* Mesh = MakeCube(TEXT("SM_Loaded"), 200.0);
+	Place(World, Mesh, FVector(500, 0, 0));
+	const TArray<FColor> Ready = Capture(World, FVector::ZeroVector, FRotator::ZeroRotator);
+	const FColor Lit = At(Ready, Width / 2, Height / 2);
+	ASSERT_FALSE(IsSky(Lit));
+
+	// As a mesh just loaded: compiling, its textures wanted.
+	Mesh->StandInSetCompiling(true);
+	Mesh->StandInSetStreamingTicksLeft(3);
+	EXPECT_EQ(FAssetCompilingManager::Get().GetNumRemainingAssets(), 1);
+	EXPECT_EQ(IStreamingManager::Get().GetNumWantingResources(), 1);
+	EXPECT_EQ(At(Capture(World, FVector::ZeroVector, FRotator::ZeroRotator), Width / 2, Height / 2), FColor(128, 128, 128, 255));
+
+	// Compiled, it shows its colour, dark until its textures are in.
+	FAssetCompilingManager::Get().FinishAllCompilation();
+	EXPECT_FALSE(Mesh->IsCompiling());
+	for (int32 Tick = 0; Tick < 3; ++Tick)
+	{
+		SCOPED_TRACE(Tick);
+		const FColor Dark = At(Capture(World, FVector::ZeroVector, FRotator::ZeroRotator), Width / 2, Height / 2);
+		EXPECT_LT(Dark.R + Dark.G + Dark.B, (Lit.R + Lit.G + Lit.B) / 3);
+		EXPECT_EQ(IStreamingManager::Get().GetNumWantingResources(), 1);
+		IStreamingManager::Get().Tick(1.0f / 30.0f);
+	}
+	EXPECT_EQ(IStreamingManager::Get().GetNumWantingResources(), 0);
+	EXPECT_EQ(At(Capture(World, FVector::ZeroVector, FRotator::ZeroRotator), Width / 2, Height / 2), Lit);
+
+	// The editor's tick compiles; a compiled mesh needs no finishing.
+	Mesh->StandInSetCompiling(true);
+	FAssetCompilingManager::Get().ProcessAsyncTasks();
+	EXPECT_EQ(FAssetCompilingManager::Get().GetNumRemainingAssets(), 0);
 }

@@ -21,7 +21,8 @@
 #include "Modules/ModuleManager.h"
 #include "Serialization/JsonSerializer.h"
 #include "StandIn/GameThread.h"
-#include "StaticMeshCompiler.h"
+#include "AssetCompilingManager.h"
+#include "ContentStreaming.h"
 #include "ToolMenus.h"
 
 #include <algorithm>
@@ -236,11 +237,13 @@ void FStandInEngineLoop::Tick(double MaxWaitSeconds)
 		UE::StandIn::WaitForGameThreadWork(MaxWaitSeconds);
 	}
 	const double Now = FPlatformTime::Seconds();
-	FTSTicker::GetCoreTicker().Tick((float)(Now - LastTickTime));
+	const float DeltaTime = (float)(Now - LastTickTime);
+	FTSTicker::GetCoreTicker().Tick(DeltaTime);
 	LastTickTime = Now;
 	// Meshes loaded by the work of earlier frames are compiled by now; those the work of this frame
-	// loads still compile while it runs.
-	FStaticMeshCompilingManager::Get().ProcessAsyncTasks();
+	// loads still compile while it runs. Their textures come in one streaming step a frame.
+	FAssetCompilingManager::Get().ProcessAsyncTasks();
+	IStreamingManager::Get().Tick(DeltaTime);
 	UE::StandIn::PumpGameThreadTasks();
 }
 

@@ -117,6 +117,10 @@ struct FCameraPoint
 	double Depth, Right, Up;
 };
 
+// What the renderer draws for a mesh still compiling: the engine's flat grey stand-in material,
+// unlit. A picture that shows it was taken too early.
+const FColor CompilingGrey(128, 128, 128, 255);
+
 struct FBoxRaster
 {
 	int32 Width;
@@ -195,8 +199,9 @@ struct FBoxRaster
 			FillTriangle({Kept[0], Kept[I], Kept[I + 1]}, Color);
 	}
 
-	// The six faces of the box turned by Transform, each lit by how much it faces the sun.
-	void DrawBox(const FBox& Local, const FTransform& Transform, const FLinearColor& Base)
+	// The six faces of the box turned by Transform, each lit by how much it faces the sun; all flat
+	// grey while its mesh compiles.
+	void DrawBox(const FBox& Local, const FTransform& Transform, const FLinearColor& Base, bool bCompiling = false)
 	{
 		FVector Corner[8];
 		for (int32 I = 0; I < 8; ++I)
@@ -211,7 +216,8 @@ struct FBoxRaster
 			const FVector& P0 = Corner[Face[0]];
 			const FVector Normal = ((Corner[Face[1]] - P0) ^ (Corner[Face[3]] - P0)).GetSafeNormal();
 			const double Light = 0.35 + 0.65 * std::abs(Normal | Sun);
-			const FColor Color = ToColor(FLinearColor((float)(Base.R * Light), (float)(Base.G * Light), (float)(Base.B * Light), 1.0f));
+			const FColor Color =
+				bCompiling ? CompilingGrey : ToColor(FLinearColor((float)(Base.R * Light), (float)(Base.G * Light), (float)(Base.B * Light), 1.0f));
 			DrawTriangle(P0, Corner[Face[1]], Corner[Face[2]], Color);
 			DrawTriangle(P0, Corner[Face[2]], Corner[Face[3]], Color);
 		}
@@ -242,6 +248,17 @@ FLinearColor ColorOfName(const FString& Name)
 		default:
 			return FLinearColor(High, Low, Fall);
 	}
+}
+
+// How much light a mesh whose textures are still streaming in shows of its own colour.
+constexpr float UnstreamedShade = 0.2f;
+
+FLinearColor ColorOfMesh(const UStaticMesh& Mesh)
+{
+	const FLinearColor Color = ColorOfName(Mesh.GetName());
+	if (Mesh.StandInGetStreamingTicksLeft() == 0)
+		return Color;
+	return FLinearColor(Color.R * UnstreamedShade, Color.G * UnstreamedShade, Color.B * UnstreamedShade, Color.A);
 }
 
 // Boxes past this many are left out of one capture, so a dense forest still draws in bounded time.
@@ -292,12 +309,12 @@ void USceneCaptureComponent2D::CaptureScene()
 				const UStaticMesh* Mesh = Instanced->GetStaticMesh();
 				if (!Mesh || !Mesh->GetBoundingBox().IsValid)
 					continue;
-				const FLinearColor Color = ColorOfName(Mesh->GetName());
+				const FLinearColor Color = ColorOfMesh(*Mesh);
 				for (int32 Index = 0; Index < Instanced->GetInstanceCount() && Boxes < MaxBoxesPerCapture; ++Index, ++Boxes)
 				{
 					FTransform Instance;
 					Instanced->GetInstanceTransform(Index, Instance, true);
-					Raster.DrawBox(Mesh->GetBoundingBox(), Instance, Color);
+					Raster.DrawBox(Mesh->GetBoundingBox(), Instance, Color, Mesh->IsCompiling());
 				}
 				continue;
 			}
@@ -306,7 +323,8 @@ void USceneCaptureComponent2D::CaptureScene()
 				continue;
 			const UStaticMeshComponent* MeshComponent = Cast<UStaticMeshComponent>(Primitive);
 			const UStaticMesh* Mesh = MeshComponent ? MeshComponent->GetStaticMesh() : nullptr;
-			Raster.DrawBox(Local, Primitive->GetComponentTransform(), ColorOfName(Mesh ? Mesh->GetName() : Actor->GetActorLabel()));
+			Raster.DrawBox(
+				Local, Primitive->GetComponentTransform(), Mesh ? ColorOfMesh(*Mesh) : ColorOfName(Actor->GetActorLabel()), Mesh && Mesh->IsCompiling());
 			++Boxes;
 		}
 	}

@@ -1,5 +1,9 @@
 #include "StaticMeshCompiler.h"
 
+#include "AssetCompilingManager.h"
+#include "ContentStreaming.h"
+#include "ShaderCompiler.h"
+
 #include "StandIn/ObjectLoading.h"
 #include "StandInTraceIndex.h"
 
@@ -11,10 +15,22 @@ TSet<UStaticMesh*>& Compiling()
 	return Meshes;
 }
 
+TSet<UStaticMesh*>& Streaming()
+{
+	static TSet<UStaticMesh*> Meshes;
+	return Meshes;
+}
+
+// Textures of a mesh just loaded take this many streaming ticks to come in.
+constexpr int32 TextureStreamingTicks = 3;
+
 void BeginCompilingLoadedMesh(UObject* Object)
 {
 	if (UStaticMesh* Mesh = Cast<UStaticMesh>(Object))
+	{
 		Mesh->StandInSetCompiling(true);
+		Mesh->StandInSetStreamingTicksLeft(TextureStreamingTicks);
+	}
 }
 
 const bool GHookAdded = (UE::StandIn::AddFirstLoadHook(&BeginCompilingLoadedMesh), true);
@@ -23,6 +39,16 @@ const bool GHookAdded = (UE::StandIn::AddFirstLoadHook(&BeginCompilingLoadedMesh
 UStaticMesh::~UStaticMesh()
 {
 	Compiling().Remove(this);
+	Streaming().Remove(this);
+}
+
+void UStaticMesh::StandInSetStreamingTicksLeft(int32 Ticks)
+{
+	StreamingTicksLeft = FMath::Max(0, Ticks);
+	if (StreamingTicksLeft > 0)
+		Streaming().Add(this);
+	else
+		Streaming().Remove(this);
 }
 
 void UStaticMesh::StandInSetBounds(const FBoxSphereBounds& InBounds)
@@ -71,3 +97,48 @@ void FStaticMeshCompilingManager::ProcessAsyncTasks(bool)
 {
 	FinishAllCompilation();
 }
+
+FAssetCompilingManager& FAssetCompilingManager::Get()
+{
+	static FAssetCompilingManager Manager;
+	return Manager;
+}
+
+int32 FAssetCompilingManager::GetNumRemainingAssets() const
+{
+	return FStaticMeshCompilingManager::Get().GetNumRemainingMeshes();
+}
+
+void FAssetCompilingManager::FinishAllCompilation()
+{
+	FStaticMeshCompilingManager::Get().FinishAllCompilation();
+}
+
+void FAssetCompilingManager::ProcessAsyncTasks(bool bLimitExecutionTime)
+{
+	FStaticMeshCompilingManager::Get().ProcessAsyncTasks(bLimitExecutionTime);
+}
+
+IStreamingManager& IStreamingManager::Get()
+{
+	static IStreamingManager Manager;
+	return Manager;
+}
+
+void IStreamingManager::Tick(float, bool bProcessEverything)
+{
+	for (UStaticMesh* Mesh : Streaming().Array())
+		Mesh->StandInSetStreamingTicksLeft(bProcessEverything ? 0 : Mesh->StandInGetStreamingTicksLeft() - 1);
+}
+
+int32 IStreamingManager::GetNumWantingResources() const
+{
+	return Streaming().Num();
+}
+
+namespace
+{
+FShaderCompilingManager ShaderCompilingManager;
+} // namespace
+
+FShaderCompilingManager* GShaderCompilingManager = &ShaderCompilingManager;

@@ -254,10 +254,13 @@ void UE::StandIn::RecordComponentState(UActorComponent* Component)
 
 void UE::StandIn::RecordActorAdded(AActor* Actor)
 {
-	if (!RecordsActor(Actor) || !Actor->GetLevel())
+	// A spawn modifies the level it spawns into, and the open transaction records the level with the
+	// actor in it, a transient actor's spawn included: only the actor's own state is left out then.
+	if (!Actor || !Recording() || !Actor->GetLevel())
 		return;
 	FTransaction& T = *Buffer().Open;
-	Touch(T, Actor).bWhole = true;
+	if (!Actor->HasAnyFlags(RF_Transient))
+		Touch(T, Actor).bWhole = true;
 	T.Events.push_back(FLevelEvent{Actor, Actor->GetLevel(), Actor->GetLevel()->Actors.Num(), true});
 }
 
@@ -325,6 +328,19 @@ void UE::StandIn::ResetTransactions()
 	B.Redo.clear();
 	B.Open.reset();
 	B.Depth = 0;
+}
+
+TArray<const AActor*> UE::StandIn::GetNewestUndoActors()
+{
+	TArray<const AActor*> Actors;
+	if (Buffer().Undo.empty())
+		return Actors;
+	const FTransaction& T = *Buffer().Undo.back();
+	for (const FActorRecord& Record : T.Records)
+		Actors.AddUnique(Record.Actor);
+	for (const FLevelEvent& Event : T.Events)
+		Actors.AddUnique(Event.Actor);
+	return Actors;
 }
 
 TArray<const UActorComponent*> UE::StandIn::GetNewestUndoComponents()

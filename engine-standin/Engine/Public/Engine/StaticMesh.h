@@ -19,6 +19,9 @@ public:
 	// the compiling manager has finished it: at the editor's next tick, or when asked to finish it.
 	bool IsCompiling() const { return bCompiling; }
 	void StandInSetCompiling(bool bInCompiling);
+	// How many streaming ticks its textures still need (IStreamingManager); 0 once they are in.
+	int32 StandInGetStreamingTicksLeft() const { return StreamingTicksLeft; }
+	void StandInSetStreamingTicksLeft(int32 Ticks);
 	// A thumbnail size of the mesh's own renderer, which then ignores the asked size; 0 × 0 for none.
 	void StandInSetThumbnailSize(int32 Width, int32 Height)
 	{
@@ -38,6 +41,7 @@ private:
 	FBoxSphereBounds Bounds;
 	bool bHasRenderData = true;
 	bool bCompiling = false;
+	int32 StreamingTicksLeft = 0;
 	int32 ThumbnailWidth = 0;
 	int32 ThumbnailHeight = 0;
 };

@@ -34,6 +34,9 @@ ENGINE_API int32 GetRedoCount();
 // Titles of the undo steps, oldest first.
 ENGINE_API TArray<FString> GetUndoTitles();
 ENGINE_API void ResetTransactions();
+// The actors the newest undo step recorded or saw enter or leave a level (compare, never
+// dereference: some may be gone).
+ENGINE_API TArray<const AActor*> GetNewestUndoActors();
 // The components the newest undo step recorded (compare, never dereference: some may be gone).
 ENGINE_API TArray<const UActorComponent*> GetNewestUndoComponents();
 // True when an undo or redo step (or the open transaction) holds an actor of that world.

@@ -104,8 +104,8 @@ FVector GetDirectionToCamera(const FVector& From, const FVector& Fallback)
 // The room, station and nature samples: the builder in sample mode, inside one undo step that also
 // removes the previous sample, but only once the builder has succeeded; a refusal cancels the step
 // with the level untouched.
-TSharedPtr<FJsonObject> BuildBuilderSample(
-	TSharedPtr<FJsonObject>& OutResult, UWorld* World, const FKit& Kit, const FKitSampleOptions& Options, EKitSampleVariant Variant, FString& OutError)
+TSharedPtr<FJsonObject> BuildBuilderSample(TSharedPtr<FJsonObject>& OutResult, UWorld* World, const FKit& Kit, const FKitSampleOptions& Options,
+	EKitSampleVariant Variant, FSamplePicture& OutPicture, FString& OutError)
 {
 	const TArray<AActor*> Earlier = FindActorsWithTag(World, CorvantisBuildTags::Sample);
 	FVector View(-1.0, 0.0, 0.0);
@@ -181,10 +181,9 @@ TSharedPtr<FJsonObject> BuildBuilderSample(
 	OutResult->SetStringField(TEXT("folder"), TEXT("Norwenthal/KitSample"));
 	OutResult->SetNumberField(TEXT("replaced"), Replaced);
 	OutResult->SetStringField(TEXT("placement"), DescribePlacementStatus(Kit));
-	if (Options.bPicture)
-	{
-		AddSamplePicture(OutResult, World, Box, View, GetSamplePictureText(Variant));
-	}
+	OutPicture.Box = Box;
+	OutPicture.View = View;
+	OutPicture.Text = GetSamplePictureText(Variant);
 	return OutResult;
 }
 
@@ -243,18 +242,26 @@ TSharedPtr<FJsonObject> BuildKitSample(TSharedPtr<FJsonObject>& OutResult, const
 		return OutResult;
 	}
 	const EKitSampleVariant Variant = GetSampleVariant(Options.Purpose);
+	FSamplePicture Picture;
 	if (Variant == EKitSampleVariant::Facade)
 	{
-		BuildFacadeSample(OutResult, World, Kit, Options, OutError);
+		BuildFacadeSample(OutResult, World, Kit, Options, Picture, OutError);
 	}
 	else
 	{
-		BuildBuilderSample(OutResult, World, Kit, Options, Variant, OutError);
+		BuildBuilderSample(OutResult, World, Kit, Options, Variant, Picture, OutError);
 	}
-	if (OutError.IsEmpty())
+	if (!OutError.IsEmpty())
 	{
-		OutResult->SetStringField(TEXT("next"), GetSampleNext(Variant));
+		return OutResult;
 	}
+	// The picture comes after the sample's undo step has closed, so that neither the captures nor the
+	// frames pumped while the new meshes compile and stream belong to it.
+	if (Options.bPicture && Picture.Text)
+	{
+		AddSamplePicture(OutResult, World, Picture.Box, Picture.View, Picture.Text);
+	}
+	OutResult->SetStringField(TEXT("next"), GetSampleNext(Variant));
 	return OutResult;
 }
 

@@ -215,7 +215,7 @@ TArray<const FKitMesh*> FindFacadePieces(const FKit& Kit, const TCHAR* Part, dou
 } // namespace
 
 TSharedPtr<FJsonObject> BuildFacadeSample(
-	TSharedPtr<FJsonObject>& OutResult, UWorld* World, const FKit& Kit, const FKitSampleOptions& Options, FString& OutError)
+	TSharedPtr<FJsonObject>& OutResult, UWorld* World, const FKit& Kit, const FKitSampleOptions& Options, FSamplePicture& OutPicture, FString& OutError)
 {
 	OutResult = MakeShared<FJsonObject>();
 	const double ModuleCm = ReadModuleCm(Kit);
@@ -405,14 +405,9 @@ TSharedPtr<FJsonObject> BuildFacadeSample(
 	OutResult->SetStringField(TEXT("placement"), DescribePlacementStatus(Kit));
 	const FVector Location = Context.Box.IsValid ? Context.Box.GetCenter() : Origin;
 	OutResult->SetArrayField(TEXT("location"), MakeNumberTriple(Location.X, Location.Y, Location.Z));
-	if (Options.bPicture)
-	{
-		AddSamplePicture(OutResult,
-			World,
-			Context.Box,
-			Context.Frame.GetRotation().RotateVector(Front),
-			TEXT("Left: the whole sample from three quarters. Right: the ground floor and the sidewalk close up."));
-	}
+	OutPicture.Box = Context.Box;
+	OutPicture.View = Context.Frame.GetRotation().RotateVector(Front);
+	OutPicture.Text = TEXT("Left: the whole sample from three quarters. Right: the ground floor and the sidewalk close up.");
 	return OutResult;
 }
 

@@ -1,13 +1,17 @@
 #include "Tools/Kit/Build/CorvantisScenePicture.h"
 
+#include "AssetCompilingManager.h"
 #include "Components/SceneCaptureComponent2D.h"
+#include "ContentStreaming.h"
 #include "Engine/SceneCapture2D.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "Engine/World.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
 #include "Modules/ModuleManager.h"
+#include "HAL/PlatformTime.h"
 #include "RenderingThread.h"
+#include "ShaderCompiler.h"
 #include "TextureResource.h"
 
 #include <cmath>
@@ -16,7 +20,37 @@ namespace
 {
 constexpr int32 ViewWidth = 640;
 constexpr int32 ViewHeight = 480;
+// The wait for compiling and streaming before a capture: at most this long, in at most this many
+// rounds of one frame's streaming each.
+constexpr double SettleSeconds = 20.0;
+constexpr int32 SettleRounds = 600;
+constexpr float SettleFrameSeconds = 1.0f / 30.0f;
+
+bool IsSceneSettled()
+{
+	return FAssetCompilingManager::Get().GetNumRemainingAssets() == 0 && (!GShaderCompilingManager || !GShaderCompilingManager->IsCompiling()) &&
+		IStreamingManager::Get().GetNumWantingResources() == 0;
+}
 } // namespace
+
+bool WaitForSceneToSettle()
+{
+	// What the editor's frames would do between the spawn and the capture, done here since the tool
+	// call holds the game thread: finish compiling, and stream textures one frame at a time.
+	const double Deadline = FPlatformTime::Seconds() + SettleSeconds;
+	for (int32 Round = 0; Round < SettleRounds && !IsSceneSettled() && FPlatformTime::Seconds() < Deadline; ++Round)
+	{
+		FAssetCompilingManager::Get().FinishAllCompilation();
+		if (GShaderCompilingManager)
+		{
+			GShaderCompilingManager->FinishAllCompilation();
+		}
+		FAssetCompilingManager::Get().ProcessAsyncTasks();
+		IStreamingManager::Get().Tick(SettleFrameSeconds);
+		FlushRenderingCommands();
+	}
+	return IsSceneSettled();
+}
 
 bool SpawnCaptureActor(UWorld* World, const FVector& Location, const FRotator& Rotation, TArray<FColor>& OutPixels)
 {
@@ -31,7 +65,8 @@ bool SpawnCaptureActor(UWorld* World, const FVector& Location, const FRotator& R
 	Target->InitAutoFormat(ViewWidth, ViewHeight);
 	Target->UpdateResourceImmediate(true);
 
-	// Transient and not transactional: the capture never joins the undo step the caller may have open.
+	// Transient, and spawned by callers once their undo step is closed: a spawn inside an open
+	// transaction records the level, the capture with it.
 	FActorSpawnParameters Params;
 	Params.SpawnCollisionHandlingOverride = ESpawnActorCollisionHandlingMethod::AlwaysSpawn;
 	Params.ObjectFlags = RF_Transient;
@@ -63,6 +98,8 @@ bool CaptureScenePicture(UWorld* World, const FBox& Box, const FVector& ViewDire
 	{
 		return false;
 	}
+	// Taken anyway when the wait runs out: a late picture is still better than none.
+	WaitForSceneToSettle();
 	const FVector Centre = Box.GetCenter();
 	const double Distance = FMath::Max(Box.GetExtent().Size(), 300.0);
 	const double Yaw = FMath::RadiansToDegrees(std::atan2(ViewDirection.Y, ViewDirection.X));
