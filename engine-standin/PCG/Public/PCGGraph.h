@@ -5,7 +5,6 @@
 #include "StructUtils/PropertyBag.h"
 
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 class UPCGGraph;
@@ -19,55 +18,14 @@ public:
 	// The user parameters: a graph's own, or an instance's values of its graph's; null when none.
 	virtual const FInstancedPropertyBag* GetUserParametersStruct() const { return nullptr; }
 
-	// Writes one user parameter through the bag's typed writes (an instance marks it overridden);
-	// PropertyNotFound without parameters.
-	template <typename T>
-	EPropertyBagResult SetGraphParameter(const FName PropertyName, const T& Value)
-	{
-		FInstancedPropertyBag* Bag = GetMutableUserParametersStruct();
-		if (!Bag)
-			return EPropertyBagResult::PropertyNotFound;
-		EPropertyBagResult Result = EPropertyBagResult::TypeMismatch;
-		if constexpr (std::is_same_v<T, bool>)
-			Result = Bag->SetValueBool(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, uint8>)
-			Result = Bag->SetValueByte(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, int32>)
-			Result = Bag->SetValueInt32(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, int64>)
-			Result = Bag->SetValueInt64(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, float>)
-			Result = Bag->SetValueFloat(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, double>)
-			Result = Bag->SetValueDouble(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, FName>)
-			Result = Bag->SetValueName(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, FString>)
-			Result = Bag->SetValueString(PropertyName, Value);
-		else if constexpr (std::is_same_v<T, FSoftObjectPath>)
-			Result = Bag->SetValueSoftPath(PropertyName, Value);
-		else if constexpr (std::is_convertible_v<T, UObject*>)
-			Result = Bag->SetValueObject(PropertyName, Value);
-		else
-			Result = Bag->SetValueStruct(PropertyName, Value);
-		if (Result == EPropertyBagResult::Success)
-			StandInOnParameterSet(PropertyName);
-		return Result;
-	}
-	// An enum parameter: the value of one of Enum's entries.
-	EPropertyBagResult SetGraphParameter(const FName PropertyName, const uint64 Value, const UEnum* Enum)
-	{
-		FInstancedPropertyBag* Bag = GetMutableUserParametersStruct();
-		const EPropertyBagResult Result = Bag ? Bag->SetValueEnum(PropertyName, (uint8)Value, Enum) : EPropertyBagResult::PropertyNotFound;
-		if (Result == EPropertyBagResult::Success)
-			StandInOnParameterSet(PropertyName);
-		return Result;
-	}
-
 protected:
 	virtual FInstancedPropertyBag* GetMutableUserParametersStruct() { return nullptr; }
 	// Stand-in: after a parameter was written (an instance marks it overridden).
 	virtual void StandInOnParameterSet(const FName PropertyName) {}
+
+	// The engine's graph parameter library writes through the graph's own bag; which value types a
+	// write takes is what that library offers (Helpers/PCGGraphParametersHelpers.h), nothing else.
+	friend class UPCGGraphParametersHelpers;
 };
 
 // A procedural generation graph asset: its nodes, in the order they were added.

@@ -4,6 +4,7 @@
 #include "City/CorvantisPcgJobs.h"
 #include "CorvantisPcgVolumes.h"
 #include "GameFramework/Actor.h"
+#include "Helpers/PCGGraphParametersHelpers.h"
 #include "Math/Rotator.h"
 #include "PCGComponent.h"
 #include "PCGGraph.h"
@@ -11,6 +12,7 @@
 #include "StructUtils/PropertyBag.h"
 #include "Tools/CorvantisToolArgs.h"
 #include "UObject/SoftObjectPath.h"
+#include "UObject/SoftObjectPtr.h"
 #include "UObject/UObjectGlobals.h"
 
 #include <cmath>
@@ -32,9 +34,15 @@ FString ExpectedValue(const FString& TypeName)
 	return FString::Printf(TEXT("expected a %s value"), *TypeName);
 }
 
-FParamWrite Written(EPropertyBagResult Result, const FString& TypeName)
+// The engine's per-type writes answer nothing: each is called only for a parameter of its own type,
+// with a value that fits it, so a call is a write.
+const FParamWrite ParamWritten;
+
+template <typename FSetter, typename T>
+FParamWrite WriteParam(FSetter Setter, UPCGGraphInterface& Graph, const FName Name, const T& Value)
 {
-	return Result == EPropertyBagResult::Success ? FString() : ExpectedValue(TypeName);
+	Setter(&Graph, Name, Value);
+	return ParamWritten;
 }
 
 // Doubles at or beyond the type's limits give the limit: a plain cast of such a value is undefined.
@@ -123,18 +131,19 @@ FParamWrite WriteStructParam(UPCGGraphInterface& Graph, const FPropertyBagProper
 	if (Desc.ValueTypeObject && Desc.ValueTypeObject == TBaseStructure<FVector>::Get())
 	{
 		return ReadComponents(Value, {TEXT("x"), TEXT("y"), TEXT("z")}, Parts)
-			? Written(Graph.SetGraphParameter(Desc.Name, FVector(Parts[0], Parts[1], Parts[2])), TypeName)
+			? WriteParam(&UPCGGraphParametersHelpers::SetVectorParameter, Graph, Desc.Name, FVector(Parts[0], Parts[1], Parts[2]))
 			: Refused;
 	}
 	if (Desc.ValueTypeObject && Desc.ValueTypeObject == TBaseStructure<FVector2D>::Get())
 	{
-		return ReadComponents(Value, {TEXT("x"), TEXT("y")}, Parts) ? Written(Graph.SetGraphParameter(Desc.Name, FVector2D(Parts[0], Parts[1])), TypeName)
-																	: Refused;
+		return ReadComponents(Value, {TEXT("x"), TEXT("y")}, Parts)
+			? WriteParam(&UPCGGraphParametersHelpers::SetVector2DParameter, Graph, Desc.Name, FVector2D(Parts[0], Parts[1]))
+			: Refused;
 	}
 	if (Desc.ValueTypeObject && Desc.ValueTypeObject == TBaseStructure<FRotator>::Get())
 	{
 		return ReadComponents(Value, {TEXT("pitch"), TEXT("yaw"), TEXT("roll")}, Parts)
-			? Written(Graph.SetGraphParameter(Desc.Name, FRotator(Parts[0], Parts[1], Parts[2])), TypeName)
+			? WriteParam(&UPCGGraphParametersHelpers::SetRotatorParameter, Graph, Desc.Name, FRotator(Parts[0], Parts[1], Parts[2]))
 			: Refused;
 	}
 	return Refused;
@@ -174,14 +183,15 @@ FParamWrite WriteEnumParam(UPCGGraphInterface& Graph, const FPropertyBagProperty
 	{
 		return ExpectedValue(TypeName);
 	}
-	return Written(Graph.SetGraphParameter(Desc.Name, (uint64)EnumValue, Enum), TypeName);
+	UPCGGraphParametersHelpers::SetEnumParameter(&Graph, Desc.Name, (uint8)EnumValue, Enum);
+	return ParamWritten;
 }
 
 // A whole number held to the parameter's own range, written through the widest integer write: a
 // narrower write would cut values the parameter can hold.
-FParamWrite WriteWholeNumber(UPCGGraphInterface& Graph, const FName Name, double Whole, int64 Min, int64 Max, const FString& TypeName)
+FParamWrite WriteWholeNumber(UPCGGraphInterface& Graph, const FName Name, double Whole, int64 Min, int64 Max)
 {
-	return Written(Graph.SetGraphParameter(Name, (int64)FMath::Clamp(Whole, (double)Min, (double)Max)), TypeName);
+	return WriteParam(&UPCGGraphParametersHelpers::SetInt64Parameter, Graph, Name, (int64)FMath::Clamp(Whole, (double)Min, (double)Max));
 }
 
 FParamWrite WriteNumberParam(UPCGGraphInterface& Graph, const FPropertyBagPropertyDesc& Desc, double Number, const FString& TypeName)
@@ -193,27 +203,27 @@ FParamWrite WriteNumberParam(UPCGGraphInterface& Graph, const FPropertyBagProper
 	switch (Desc.ValueType)
 	{
 		case EParamType::Byte:
-			return Written(Graph.SetGraphParameter(Desc.Name, (uint8)std::trunc(FMath::Clamp(Number, 0.0, 255.0))), TypeName);
+			return WriteParam(&UPCGGraphParametersHelpers::SetByteParameter, Graph, Desc.Name, (uint8)std::trunc(FMath::Clamp(Number, 0.0, 255.0)));
 		case EParamType::Int8:
-			return WriteWholeNumber(Graph, Desc.Name, std::trunc(Number), -128, 127, TypeName);
+			return WriteWholeNumber(Graph, Desc.Name, std::trunc(Number), -128, 127);
 		case EParamType::Int16:
-			return WriteWholeNumber(Graph, Desc.Name, std::floor(Number + 0.5), -32768, 32767, TypeName);
+			return WriteWholeNumber(Graph, Desc.Name, std::floor(Number + 0.5), -32768, 32767);
 		case EParamType::UInt16:
-			return WriteWholeNumber(Graph, Desc.Name, std::floor(Number + 0.5), 0, 65535, TypeName);
+			return WriteWholeNumber(Graph, Desc.Name, std::floor(Number + 0.5), 0, 65535);
 		case EParamType::UInt32:
-			return WriteWholeNumber(Graph, Desc.Name, std::floor(Number + 0.5), 0, std::numeric_limits<uint32>::max(), TypeName);
+			return WriteWholeNumber(Graph, Desc.Name, std::floor(Number + 0.5), 0, std::numeric_limits<uint32>::max());
 		case EParamType::Int32:
 			// Halves go up: 2.5 is 3, -2.5 is -2.
-			return Written(Graph.SetGraphParameter(Desc.Name, SaturateToInt32(std::floor(Number + 0.5))), TypeName);
+			return WriteParam(&UPCGGraphParametersHelpers::SetInt32Parameter, Graph, Desc.Name, SaturateToInt32(std::floor(Number + 0.5)));
 		case EParamType::Int64:
-			return Written(Graph.SetGraphParameter(Desc.Name, SaturateToInt64(std::trunc(Number))), TypeName);
+			return WriteParam(&UPCGGraphParametersHelpers::SetInt64Parameter, Graph, Desc.Name, SaturateToInt64(std::trunc(Number)));
 		case EParamType::UInt64:
 			// The widest write takes a signed value, so that is the top.
-			return Written(Graph.SetGraphParameter(Desc.Name, SaturateToInt64(std::trunc(FMath::Max(Number, 0.0)))), TypeName);
+			return WriteParam(&UPCGGraphParametersHelpers::SetInt64Parameter, Graph, Desc.Name, SaturateToInt64(std::trunc(FMath::Max(Number, 0.0))));
 		case EParamType::Float:
-			return Written(Graph.SetGraphParameter(Desc.Name, SaturateToFloat(Number)), TypeName);
+			return WriteParam(&UPCGGraphParametersHelpers::SetFloatParameter, Graph, Desc.Name, SaturateToFloat(Number));
 		default:
-			return Written(Graph.SetGraphParameter(Desc.Name, Number), TypeName);
+			return WriteParam(&UPCGGraphParametersHelpers::SetDoubleParameter, Graph, Desc.Name, Number);
 	}
 }
 
@@ -229,10 +239,11 @@ FParamWrite WriteSingleParam(UPCGGraphInterface& Graph, const FPropertyBagProper
 			bool bValue = false;
 			if (Value->TryGetBool(bValue))
 			{
-				return Written(Graph.SetGraphParameter(Desc.Name, bValue), TypeName);
+				return WriteParam(&UPCGGraphParametersHelpers::SetBoolParameter, Graph, Desc.Name, bValue);
 			}
 			// NaN compares unequal to 0, so it counts as true.
-			return Value->TryGetNumber(Number) ? Written(Graph.SetGraphParameter(Desc.Name, Number != 0.0), TypeName) : ExpectedValue(TypeName);
+			return Value->TryGetNumber(Number) ? WriteParam(&UPCGGraphParametersHelpers::SetBoolParameter, Graph, Desc.Name, Number != 0.0)
+											   : ExpectedValue(TypeName);
 		}
 		case EParamType::Byte:
 		case EParamType::Int32:
@@ -246,9 +257,13 @@ FParamWrite WriteSingleParam(UPCGGraphInterface& Graph, const FPropertyBagProper
 		case EParamType::UInt64:
 			return Value->TryGetNumber(Number) ? WriteNumberParam(Graph, Desc, Number, TypeName) : ExpectedValue(TypeName);
 		case EParamType::Name:
-			return ReadNameText(Value, Text) ? Written(Graph.SetGraphParameter(Desc.Name, FName(Text)), TypeName) : ExpectedValue(TypeName);
+			if (!ReadNameText(Value, Text))
+			{
+				return ExpectedValue(TypeName);
+			}
+			return WriteParam(&UPCGGraphParametersHelpers::SetNameParameter, Graph, Desc.Name, FName(Text));
 		case EParamType::String:
-			return Value->TryGetString(Text) ? Written(Graph.SetGraphParameter(Desc.Name, Text), TypeName) : ExpectedValue(TypeName);
+			return Value->TryGetString(Text) ? WriteParam(&UPCGGraphParametersHelpers::SetStringParameter, Graph, Desc.Name, Text) : ExpectedValue(TypeName);
 		case EParamType::Enum:
 			return WriteEnumParam(Graph, Desc, Value, TypeName);
 		case EParamType::Struct:
@@ -260,10 +275,19 @@ FParamWrite WriteSingleParam(UPCGGraphInterface& Graph, const FPropertyBagProper
 				return ExpectedValue(TypeName);
 			}
 			UObject* Asset = StaticLoadObject(UObject::StaticClass(), nullptr, *Text, nullptr, LOAD_NoWarn | LOAD_Quiet);
-			return Asset ? Written(Graph.SetGraphParameter(Desc.Name, Asset), TypeName) : FString::Printf(TEXT("asset %s not found"), *Text);
+			if (!Asset)
+			{
+				return FString::Printf(TEXT("asset %s not found"), *Text);
+			}
+			// The write takes only an object of the parameter's class and would refuse another in silence.
+			const UClass* Class = Cast<UClass>(Desc.ValueTypeObject);
+			return !Class || Asset->GetClass()->IsChildOf(Class) ? WriteParam(&UPCGGraphParametersHelpers::SetObjectParameter, Graph, Desc.Name, Asset)
+																 : ExpectedValue(TypeName);
 		}
 		case EParamType::SoftObject:
-			return ReadNameText(Value, Text) ? Written(Graph.SetGraphParameter(Desc.Name, FSoftObjectPath(Text)), TypeName) : ExpectedValue(TypeName);
+			return ReadNameText(Value, Text)
+				? WriteParam(&UPCGGraphParametersHelpers::SetSoftObjectParameter, Graph, Desc.Name, TSoftObjectPtr<UObject>(FSoftObjectPath(Text)))
+				: ExpectedValue(TypeName);
 		default:
 			return FString::Printf(TEXT("%s parameters are edited in the graph (Epic MCP, PCG Toolset)"), *TypeName);
 	}
