@@ -520,7 +520,7 @@ TEST_F(CityGraphs, LinksAreReadPinByPinAndEdgeByEdge)
 					   {"title": "Roads", "outputs": ["Primary", "Extra"]}, {"title": "Sink", "outputs": []}],
 			 "edges": [[0, "Out", 1, "In"], [1, "Out", 2, "In"], [1, "Secondary", 3, "In"], [1, "Out", 4, "In"], [1, "Out", 2, "Missing"]]})");
 	UPCGGraph* Artery = Graph("/Game/Graphs/Artery.Artery");
-	const TArray<UPCGNode*>& Nodes = Artery->GetNodes();
+	const auto& Nodes = Artery->GetNodes();
 	ASSERT_EQ(Nodes.Num(), 5);
 	auto Links = [](const UPCGNode* Node)
 	{
@@ -572,7 +572,7 @@ TEST_F(CityGraphs, OnlyTheLibrarysAssetSpawnerIsTheGenericSpawner)
 			{"path": "/Game/Graphs/City", "class": "PCGGraph", "nodes": [
 				{"title": "Trees", "subgraph": "/PCGPrimitives/Primitives/Spawn/Spawn_Assets"},
 				{"title": "Copy", "subgraph": "/Game/Norwenthal/Cities/Town/Spawn_Assets"}, {"title": "Empty", "subgraph": ""}]})");
-	const TArray<UPCGNode*>& Nodes = Graph("/Game/Graphs/City.City")->GetNodes();
+	const auto& Nodes = Graph("/Game/Graphs/City.City")->GetNodes();
 	auto Instance = [&Nodes](int32 Index) { return Cast<UPCGSubgraphSettings>(Nodes[Index]->GetSettings())->SubgraphInstance; };
 	EXPECT_TRUE(IsSpawnAssetsInstance(Instance(0)));
 	EXPECT_FALSE(IsSpawnAssetsInstance(Instance(1)));
@@ -800,7 +800,7 @@ TEST_F(CityGraphs, AShapeGrammarGoesInAsAPathOrElseAsAReference)
 		{"path": "/Game/G/None", "class": "PCGGraph", "parameters": [{"name": "Other", "type": 8}]},
 		{"path": "/Game/G/City", "class": "PCGGraph", "nodes": [{"title": "Soft", "subgraph": "/Game/G/Soft"},
 			{"title": "Hard", "subgraph": "/Game/G/Hard"}, {"title": "None", "subgraph": "/Game/G/None"}]})");
-	const TArray<UPCGNode*>& Nodes = Graph("/Game/G/City.City")->GetNodes();
+	const auto& Nodes = Graph("/Game/G/City.City")->GetNodes();
 	auto InstanceOf = [&](int32 Index) { return Cast<UPCGSubgraphSettings>(Nodes[Index]->GetSettings())->SubgraphInstance; };
 	struct FCase
 	{
@@ -964,7 +964,7 @@ TEST_F(CityGraphs, TheLibrarysCityGraphsReachTheirKitSlotsAndFeedSubdivisionFrom
 		UPCGGraph* City = ResolveCityGraph(FString(Case.Style), Path, Message);
 		ASSERT_NE(City, nullptr) << Utf8(Message);
 		EXPECT_TRUE(GraphHasKitSlots(City)) << Case.Style;
-		UPCGNode* const* Subdivide = City->GetNodes().FindByPredicate([&Case](const UPCGNode* Node) { return Node->NodeTitle == FName(Case.Subdivide); });
+		const auto* Subdivide = City->GetNodes().FindByPredicate([&Case](const UPCGNode* Node) { return Node->NodeTitle == FName(Case.Subdivide); });
 		ASSERT_NE(Subdivide, nullptr) << Case.Style;
 		UPCGNode* Up = nullptr;
 		FName UpPin, InPin;

@@ -210,7 +210,7 @@ UObject* UE::StandIn::MakeFixturePcgGraph(const FJsonObject& Entry)
 	const TArray<TSharedPtr<FJsonValue>>* Edges = nullptr;
 	if (Entry.TryGetArrayField(TEXT("edges"), Edges))
 	{
-		const TArray<UPCGNode*>& Added = Graph->GetNodes();
+		const TArray<TObjectPtr<UPCGNode>>& Added = Graph->GetNodes();
 		for (const TSharedPtr<FJsonValue>& Value : *Edges)
 		{
 			const TArray<TSharedPtr<FJsonValue>>& Edge = Value->AsArray();

@@ -34,7 +34,7 @@ class PCG_API UPCGGraph : public UPCGGraphInterface
 public:
 	static UClass* StaticClass();
 	UPCGGraph* GetGraph() const override { return const_cast<UPCGGraph*>(this); }
-	const TArray<UPCGNode*>& GetNodes() const { return Nodes; }
+	const TArray<TObjectPtr<UPCGNode>>& GetNodes() const { return Nodes; }
 	// What the graph is for, as its author wrote it.
 	FText Description;
 	const FInstancedPropertyBag* GetUserParametersStruct() const override { return UserParameters.IsValid() ? &UserParameters : nullptr; }
@@ -67,7 +67,7 @@ public:
 private:
 	UPCGPin* MakePin(UPCGNode* Node, const FName& Label);
 
-	TArray<UPCGNode*> Nodes;
+	TArray<TObjectPtr<UPCGNode>> Nodes;
 	FInstancedPropertyBag UserParameters;
 	std::vector<std::unique_ptr<UObject>> Owned;
 };

@@ -11,8 +11,8 @@ public:
 
 	UPCGSettings* GetSettings() const { return Settings; }
 	void StandInSetSettings(UPCGSettings* InSettings) { Settings = InSettings; }
-	const TArray<UPCGPin*>& GetInputPins() const { return InputPins; }
-	const TArray<UPCGPin*>& GetOutputPins() const { return OutputPins; }
+	const TArray<TObjectPtr<UPCGPin>>& GetInputPins() const { return InputPins; }
+	const TArray<TObjectPtr<UPCGPin>>& GetOutputPins() const { return OutputPins; }
 	UPCGPin* GetInputPin(const FName& Label) const;
 	UPCGPin* GetOutputPin(const FName& Label) const;
 
@@ -21,8 +21,8 @@ public:
 	int32 PositionY = 0;
 
 	// Stand-in set-up: the node's pins, owned by its graph.
-	TArray<UPCGPin*> InputPins;
-	TArray<UPCGPin*> OutputPins;
+	TArray<TObjectPtr<UPCGPin>> InputPins;
+	TArray<TObjectPtr<UPCGPin>> OutputPins;
 
 private:
 	UPCGSettings* Settings = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UObject/Object.h"
+#include "UObject/ObjectPtr.h"
 
 #ifndef PCG_API
 #define PCG_API DLLEXPORT
@@ -22,7 +23,7 @@ public:
 
 	UPCGNode* Node = nullptr;
 	FPCGPinProperties Properties;
-	TArray<UPCGEdge*> Edges;
+	TArray<TObjectPtr<UPCGEdge>> Edges;
 };
 
 // A link from an output pin to an input pin.

@@ -59,7 +59,7 @@ void FeedPin(UPCGGraph& Graph, UPCGNode* From, UPCGNode* To, const FName& Pin, T
 TArray<FString> FeedStreets(UPCGGraph& Graph, UPCGNode* Street)
 {
 	TArray<FString> Feeds;
-	const TArray<UPCGNode*> Nodes = Graph.GetNodes();
+	const TArray<UPCGNode*> Nodes = CopyGraphNodes(Graph);
 	for (UPCGNode* Node : Nodes)
 	{
 		if (Node == Street || !Node)

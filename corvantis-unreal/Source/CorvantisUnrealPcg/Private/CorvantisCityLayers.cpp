@@ -245,7 +245,7 @@ void FillBuildingLayers(FCityLayerFill& Fill, UPCGGraph* Graph, int32 Depth)
 	{
 		return;
 	}
-	const TArray<UPCGNode*> Nodes = Graph->GetNodes();
+	const TArray<UPCGNode*> Nodes = CopyGraphNodes(*Graph);
 	for (UPCGNode* Node : Nodes)
 	{
 		UPCGGraphInstance* Instance = GetSubgraphInstance(Node);

@@ -23,11 +23,17 @@ namespace
 {
 // Visits the pins at the other end of each pin's edges, pin by pin and edge by edge, skipping ends
 // that belong to no node, until Visit answers false.
-void ForEachLinkedPin(const TArray<UPCGPin*>& Pins, TFunctionRef<bool(const UPCGPin& Pin, const UPCGPin& Other)> Visit)
+// Pins and edges are held in arrays of object pointers, read one element at a time.
+template <typename FPinArray>
+void ForEachLinkedPin(const FPinArray& Pins, TFunctionRef<bool(const UPCGPin& Pin, const UPCGPin& Other)> Visit)
 {
 	for (const UPCGPin* Pin : Pins)
 	{
-		for (const UPCGEdge* Edge : Pin ? Pin->Edges : TArray<UPCGEdge*>())
+		if (!Pin)
+		{
+			continue;
+		}
+		for (const UPCGEdge* Edge : Pin->Edges)
 		{
 			const UPCGPin* Other = Edge ? Edge->GetOtherPin(Pin) : nullptr;
 			if (Other && Other->Node && !Visit(*Pin, *Other))
@@ -38,6 +44,16 @@ void ForEachLinkedPin(const TArray<UPCGPin*>& Pins, TFunctionRef<bool(const UPCG
 	}
 }
 } // namespace
+
+TArray<UPCGNode*> CopyGraphNodes(const UPCGGraph& Graph)
+{
+	TArray<UPCGNode*> Nodes;
+	for (UPCGNode* Node : Graph.GetNodes())
+	{
+		Nodes.Add(Node);
+	}
+	return Nodes;
+}
 
 TArray<FPcgOutputLink> CollectOutputLinks(const UPCGNode* Node)
 {

@@ -12,6 +12,12 @@ struct FPcgOutputLink
 	FName ToPin;
 };
 
+class UPCGGraph;
+
+// The graph's nodes as a list of its own, in graph order, to walk while nodes are added; copied one by
+// one, whatever pointer type the graph keeps them in.
+TArray<UPCGNode*> CopyGraphNodes(const UPCGGraph& Graph);
+
 // The label of the node's first input (output) pin; "PrimaryInput" ("Out") when it has none.
 FName GetFirstInputPinLabel(const UPCGNode* Node);
 FName GetFirstOutputPinLabel(const UPCGNode* Node);

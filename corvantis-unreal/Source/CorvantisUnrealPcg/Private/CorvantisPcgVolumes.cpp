@@ -81,7 +81,11 @@ TArray<TSharedPtr<FJsonValue>> DescribeNodeInputs(const UPCGNode* Node)
 	TArray<TSharedPtr<FJsonValue>> Inputs;
 	for (const UPCGPin* Pin : Node->GetInputPins())
 	{
-		for (const UPCGEdge* Edge : Pin ? Pin->Edges : TArray<UPCGEdge*>())
+		if (!Pin)
+		{
+			continue;
+		}
+		for (const UPCGEdge* Edge : Pin->Edges)
 		{
 			const UPCGPin* Other = Edge ? Edge->GetOtherPin(Pin) : nullptr;
 			if (Other && Other->Node)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameFramework/Actor.h"
+#include "UObject/ObjectPtr.h"
 
 // A level of the world: its actors in the order the Outliner and iterators meet them.
 class ENGINE_API ULevel : public UObject
@@ -16,7 +17,7 @@ public:
 	bool StandInIsDirty() const { return bDirty; }
 	void StandInSetDirty(bool bValue) { bDirty = bValue; }
 
-	TArray<AActor*> Actors;
+	TArray<TObjectPtr<AActor>> Actors;
 	UWorld* OwningWorld = nullptr;
 	// A World Partition level: its actors live in packages of their own under its external actors path.
 	bool bIsPartitioned = false;

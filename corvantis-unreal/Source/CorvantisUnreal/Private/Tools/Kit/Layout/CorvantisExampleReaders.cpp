@@ -244,8 +244,13 @@ bool ReadExampleLevel(UWorld* World, const FTransform& Parent, int32 Depth, int3
 		return false;
 	}
 	WorldsRead.Add(World->GetPathName());
-	// A copy of the actor list: loading a nested map must not disturb the walk.
-	const TArray<AActor*> Actors = World->PersistentLevel->Actors;
+	// A copy of the actor list, element by element whatever pointer type the level keeps them in:
+	// loading a nested map must not disturb the walk.
+	TArray<AActor*> Actors;
+	for (AActor* Actor : World->PersistentLevel->Actors)
+	{
+		Actors.Add(Actor);
+	}
 	for (const AActor* Actor : Actors)
 	{
 		AddActorObservations(Actor, Parent, SourceIndex, Observations, false);
