@@ -142,6 +142,7 @@ export interface TravelTexts extends Pick<RichStrings, TableKeys | Reworded> {
   requestFailed: string;
   /** The hold window of a fare that may be held for less than an hour. */
   holdMinutes(minutes: number): string;
+  holdPayWithinMinutes(minutes: number): string;
 }
 
 const TABLE_KEYS: readonly TableKeys[] = [
@@ -281,6 +282,7 @@ const OWN: Readonly<Record<LocaleCode, Own>> = {
     noResults: "No results",
     requestFailed: "Request failed",
     holdMinutes: (n) => `Hold space for ${n} minutes`,
+    holdPayWithinMinutes: (n) => `Hold this fare and pay within ${n} minutes`,
   },
   es: {
     travelVerdictBuy: "Compra ya",
@@ -340,6 +342,7 @@ const OWN: Readonly<Record<LocaleCode, Own>> = {
     noResults: "Sin resultados",
     requestFailed: "Error en la solicitud",
     holdMinutes: (n) => `Espacio reservado por ${n} minutos`,
+    holdPayWithinMinutes: (n) => `Retén esta tarifa y paga en ${n} minutos`,
   },
 };
 

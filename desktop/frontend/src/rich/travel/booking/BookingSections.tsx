@@ -98,12 +98,14 @@ export function SelectedFlights({ offer, tx, locale }: { offer: BookingOffer; tx
 export function PayOrHoldSection({
   holding,
   hours,
+  minutes,
   onPay,
   onHold,
   tx,
 }: {
   holding: boolean;
   hours: number | null;
+  minutes: number | null;
   onPay(): void;
   onHold(): void;
   tx: TravelTexts;
@@ -122,7 +124,8 @@ export function PayOrHoldSection({
         <label className="booking-choice">
           <input type="radio" name="pay-or-hold" checked={holding} onChange={onHold} />
           <span>
-            <strong>{tx.travelBookHoldOption}</strong> <span className="booking-muted">{tx.travelBookHoldHint(hours)}</span>
+            <strong>{tx.travelBookHoldOption}</strong>{" "}
+            <span className="booking-muted">{minutes !== null ? tx.holdPayWithinMinutes(minutes) : tx.travelBookHoldHint(hours)}</span>
           </span>
         </label>
       ) : (

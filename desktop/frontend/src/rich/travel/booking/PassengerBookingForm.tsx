@@ -9,7 +9,7 @@ import { OfferExpired, OrderPlaced, PriceChanged, PriceConfirmed } from "./Booki
 import { BookingHead, ExtrasSection, PayOrHoldSection, SelectedFlights } from "./BookingSections";
 import type { BookingOffer, ChosenService, CleanPassenger, ConfirmedTotal, PreparedOffer, TravelOrder } from "./bookingTypes";
 import { CardAdapterContext, cardFrameUrl } from "./cardAdapter";
-import { bookingTotal, changedTotal, cleanPassenger, emptyPassenger, expectedAmount, holdHours } from "./bookingRules";
+import { bookingTotal, changedTotal, cleanPassenger, emptyPassenger, expectedAmount, holdHours, holdMinutesUnderAnHour } from "./bookingRules";
 import { PassengerFieldset, type FormValues } from "./PassengerFields";
 import { isOfferExpired, travelClient as defaultClient, type TravelClient } from "./travelClient";
 import "./booking.css";
@@ -235,6 +235,7 @@ export function PassengerBookingForm({
       <PayOrHoldSection
         holding={holding}
         hours={hours}
+        minutes={holdMinutesUnderAnHour(offer)}
         onPay={() => setHolding(false)}
         onHold={() => {
           setHolding(true);

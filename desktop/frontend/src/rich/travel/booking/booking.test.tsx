@@ -185,10 +185,13 @@ describe("the passenger form", () => {
     expect(await screen.findByTestId("booking-expired")).toHaveTextContent("This offer expired or is unavailable. Search again.");
   });
 
-  it("offers a hold of 0.4 hours as 1 hour, none for instant payment", async () => {
+  it("offers a hold of 0.4 hours as its minutes, 2.6 hours as 3, none for instant payment", async () => {
     const { unmount } = show(fakeClient());
-    expect(await screen.findByText("Hold this fare and pay within 1 hours")).toBeInTheDocument();
+    expect(await screen.findByText("Hold this fare and pay within 24 minutes")).toBeInTheDocument();
     unmount();
+    const longer = show(fakeClient({ getOffer: vi.fn(async () => offer({ hold: { requiresInstantPayment: false, hours: 2.6 } })) }));
+    expect(await screen.findByText("Hold this fare and pay within 3 hours")).toBeInTheDocument();
+    longer.unmount();
     show(fakeClient({ getOffer: vi.fn(async () => offer({ hold: { requiresInstantPayment: true, hours: 24 } })) }));
     expect(await screen.findByText("Hold is not available for this fare — pay now to book.")).toBeInTheDocument();
   });

@@ -12,6 +12,15 @@ export function holdHours(offer: BookingOffer | null | undefined): number | null
   return Math.max(1, Math.round(hours ?? 0));
 }
 
+/** Minutes the fare may be held when that is under an hour (the hours above would promise a whole one), else null. */
+export function holdMinutesUnderAnHour(offer: BookingOffer | null | undefined): number | null {
+  if (holdHours(offer) === null) return null;
+  const hours = offer?.hold?.hours;
+  if (typeof hours !== "number" || !Number.isFinite(hours) || hours <= 0) return null;
+  const minutes = Math.max(1, Math.round(hours * 60));
+  return minutes < 60 ? minutes : null;
+}
+
 /** The new total of a price change: the answer's total, else its offer's price, else the offer's as it was. */
 export function changedTotal(answer: PreparedOffer, fallbackTotal: BookingOffer["price"], cur: string): ConfirmedTotal {
   return { amount: answer.totalAmount ?? answer.offer?.price ?? fallbackTotal, currency: answer.currency || answer.offer?.currency || cur };
