@@ -143,7 +143,7 @@ test("a held fare ends in Fare held", async () => {
   try {
     const form = await bookOffer(page, panel, "Zed Air");
     await form.getByRole("radio", { name: /Hold order/ }).check();
-    await form.getByText("Hold this fare and pay within 1 hours").waitFor();
+    await form.getByText("Hold this fare and pay within 24 minutes").waitFor();
     await form.getByRole("button", { name: "Hold order" }).click();
     await panel.getByTestId("booking-order").getByText("Fare held").waitFor({ timeout: 10_000 });
     assert.equal(built.standin.state.travel.orders.at(-1).body.orderType, "hold");
