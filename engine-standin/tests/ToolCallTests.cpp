@@ -342,6 +342,32 @@ TEST_F(ToolCalls, ResultsBecomeContentErrorFlagAndStructuredContent)
 	EXPECT_EQ(Result["content"][0]["text"], R"({"ok":true,"image_base64":""})");
 }
 
+// The reply to a tools/call is written straight from the result, not through the reply's objects:
+// its text must be theirs, whatever the id (large numbers are echoed as sent) and the result's text.
+TEST_F(ToolCalls, ReplyTextIsWhatTheReplysObjectsWrite)
+{
+	const char* Ids[] = {"7", "-3", "12345678901234567890123", "1e400", R"("a\"b")", "null", R"("")", "2.50"};
+	const char* Results[] = {R"({"ok":true})",
+		R"({"ok":false,"code":"x","message":"line\nbreak \"quoted\" \\ / \u00e9 \u0001 \u2028"})",
+		R"({"ok":true,"state":"partial","list":[1,2.5,{"a":null}]})",
+		R"({"ok":true,"image_base64":"QUJD","label":"sample"})"};
+	for (const char* Id : Ids)
+	{
+		for (const char* ResultText : Results)
+		{
+			const TSharedPtr<FJsonObject> Message = Parse(std::string(R"({"jsonrpc":"2.0","id":)") + Id + R"(,"method":"tools/call"})");
+			ASSERT_TRUE(Message.IsValid()) << Id;
+			const FCorvantisToolResult Result = Answered(ResultText);
+			const TSharedPtr<FJsonObject> Reply = MakeShared<FJsonObject>();
+			Reply->SetStringField(TEXT("jsonrpc"), TEXT("2.0"));
+			Reply->SetField(TEXT("id"), Message->TryGetField(TEXT("id")));
+			Reply->SetObjectField(TEXT("result"), FCorvantisMcpServer::ToolCallResult(Result));
+			const FString RawId = UTF8_TO_TCHAR(Id);
+			EXPECT_EQ(Utf8(FCorvantisMcpServer::ToolCallReplyText(Message, RawId, Result)), Utf8(ReplyToString(Reply, RawId))) << Id << " " << ResultText;
+		}
+	}
+}
+
 TEST_F(ToolCalls, LongRunningToolsAreExactlyTheTwentyOne)
 {
 	const std::set<std::string> Long = {"create_landscape",

@@ -1,6 +1,9 @@
 #include "Server/CorvantisMcpServer.h"
 
 #include "Base/CorvantisLog.h"
+#include "Policies/CondensedJsonPrintPolicy.h"
+#include "Serialization/JsonSerializer.h"
+#include "Serialization/JsonWriter.h"
 
 namespace
 {
@@ -187,8 +190,7 @@ void FCorvantisMcpServer::AnswerToolCall(
 	const FCorvantisToolResult Result = RunToolOnGameThread(
 		Name,
 		Arguments,
-		[this, &Message, &RawId, &OnComplete](const FCorvantisToolResult& Answer)
-		{ CompleteWithReply(OnComplete, ReplyToString(MakeRpcResult(Message, ToolCallResult(Answer)), RawId)); },
+		[this, &Message, &RawId, &OnComplete](const FCorvantisToolResult& Answer) { CompleteWithReply(OnComplete, ToolCallReplyText(Message, RawId, Answer)); },
 		[this, &Name, &Arguments]() { LogToolCall(Name, Arguments); });
 	LogToolOutcome(Name, Result);
 }
@@ -216,6 +218,32 @@ void FCorvantisMcpServer::LogToolOutcome(const FString& Name, const FCorvantisTo
 	{
 		UE_LOG(LogCorvantis, Warning, TEXT("Tool %s -> %s: %s"), *Name, *Result.GetCode(), *Result.GetMessage().Left(MaxLoggedArgumentsChars));
 	}
+}
+
+FString FCorvantisMcpServer::ToolCallReplyText(const TSharedPtr<FJsonObject>& Message, const FString& RawId, const FCorvantisToolResult& Result)
+{
+	// With a picture the text block and the structured content differ: the objects write it.
+	if (Result.HasImage())
+	{
+		return ReplyToString(MakeRpcResult(Message, ToolCallResult(Result)), RawId);
+	}
+	const FString Structured = JsonToString(Result.ToJson());
+	// The string value as the engine's writer quotes it, read back out of a one-element array.
+	FString Quoted;
+	FJsonSerializer::Serialize(
+		TArray<TSharedPtr<FJsonValue>>{MakeShared<FJsonValueString>(Structured)}, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Quoted));
+	// The reply's head as the whole reply would begin: its id written as ReplyToString writes it.
+	const TSharedPtr<FJsonObject> Head = MakeShared<FJsonObject>();
+	Head->SetStringField(TEXT("jsonrpc"), TEXT("2.0"));
+	CopyRpcId(Message, Head);
+	FString Text = ReplyToString(Head, RawId).LeftChop(1);
+	Text.Reserve(Text.Len() + Quoted.Len() + Structured.Len() + 96);
+	Text += TEXT(",\"result\":{\"content\":[{\"type\":\"text\",\"text\":");
+	Text += Quoted.Mid(1, Quoted.Len() - 2);
+	Text += Result.IsError() ? TEXT("}],\"isError\":true,\"structuredContent\":") : TEXT("}],\"isError\":false,\"structuredContent\":");
+	Text += Structured;
+	Text += TEXT("}}");
+	return Text;
 }
 
 TSharedPtr<FJsonObject> FCorvantisMcpServer::ToolCallResult(const FCorvantisToolResult& Result)

@@ -54,6 +54,14 @@ public:
 	// {"tools": [...]}: the registered tools in list order, the same whatever the settings say.
 	TSharedPtr<FJsonObject> BuildToolList() const { return Tools.BuildToolList(); }
 
+	// A tool's result as a tools/call result: a text block (and the picture's block), isError and the
+	// structured content.
+	static TSharedPtr<FJsonObject> ToolCallResult(const FCorvantisToolResult& Result);
+	// The text of the reply to the tools/call Message, {"jsonrpc", "id", "result": ToolCallResult(Result)}
+	// as ReplyToString writes it, with the structured content serialized once instead of three times
+	// (it is also the text block's string).
+	static FString ToolCallReplyText(const TSharedPtr<FJsonObject>& Message, const FString& RawId, const FCorvantisToolResult& Result);
+
 	// Tool calls and the activity log
 	// OnAnswer, when given, runs once with the result on the thread that gives it (the game thread, or
 	// the caller's at its time-out or the server's shut-down), before this returns the same result.
@@ -81,7 +89,6 @@ private:
 	void CompleteWithReply(const FHttpResultCallback& OnComplete, const FString& Reply);
 	void LogToolCall(const FString& Name, const TSharedPtr<FJsonObject>& Arguments) const;
 	void LogToolOutcome(const FString& Name, const FCorvantisToolResult& Result) const;
-	static TSharedPtr<FJsonObject> ToolCallResult(const FCorvantisToolResult& Result);
 	void CompleteAccepted(const FHttpResultCallback& OnComplete);
 	// RawIds: each element's id as written in the request (empty when it has none).
 	void HandleBatch(
