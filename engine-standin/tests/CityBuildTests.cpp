@@ -339,7 +339,9 @@ TEST_F(CityBuild, AKitOfWholeBuildingsIsPlacedOnTheLotsOfEitherCityAndTheJobName
 // city holds one whole dress (each component with all its instances, and the dressed tag) or none.
 TEST_F(CityBuild, UndoingTheRebuildOfADressedCityNeverLeavesHalfADress)
 {
+	// The primitives the kit's facade layer spawns with, beside the walls and their awnings.
 	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_GRAMMAR_FIXTURE), Error)) << Utf8(Error);
 	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"assets": [
 		{"path": "/Game/Town/SM_Wall", "class": "StaticMesh", "size": [400, 20, 300], "pivot": "bottom"},
 		{"path": "/Game/Town/SM_Awning", "class": "StaticMesh", "size": [400, 80, 40], "pivot": "bottom"}], "actors": []})"),
