@@ -1,4 +1,5 @@
-// build_pcg_city's centre against the world's bounds, as every tool that places an actor has it.
+// build_pcg_city's centre against the world's bounds, as every tool that places an actor has it, and its
+// label against the engine's name limit.
 #include "PluginTestSupport.h"
 
 #include "Editor.h"
@@ -42,4 +43,17 @@ TEST_F(CityCentreBound, ACentreOutsideTheWorldIsRefusedAndPlacesNoVolume)
 			<< Arguments;
 		EXPECT_EQ(CountVolumes(), Before) << Arguments;
 	}
+}
+
+// The editor keeps its old label for one too long for a name: the city would answer, and keep its job
+// and record, under a label no actor has. Refused before anything of the city is made.
+TEST_F(CityCentreBound, ALabelTooLongForANameIsRefusedAndPlacesNoVolume)
+{
+	const int32 Before = CountVolumes();
+	const TSharedPtr<FJsonObject> Args = MakeShared<FJsonObject>();
+	Args->SetStringField(TEXT("label"), FString::ChrN(2000, TEXT('c')));
+	const TSharedPtr<FJsonObject> Result = GetBuiltInTools().Run(TEXT("build_pcg_city"), Args).ToJson();
+	EXPECT_EQ(Utf8(Result->GetStringField(TEXT("code"))), "bad_args") << Utf8(Result->GetStringField(TEXT("label")));
+	EXPECT_EQ(Utf8(Result->GetStringField(TEXT("message"))), "label is longer than 1023 characters");
+	EXPECT_EQ(CountVolumes(), Before);
 }

@@ -188,6 +188,26 @@ TEST_F(RoadSplineTools, ANewRoadIsOneUndoStepAndARefusedOneLeavesNone)
 	}
 }
 
+// The editor keeps the class's label for one too long for a name: the road would stand unnamed, so the
+// call is refused before anything is drawn.
+TEST_F(RoadSplineTools, ALabelTooLongForANameIsRefusedAndDrawsNoRoad)
+{
+	const auto CountActors = []
+	{
+		int32 Count = 0;
+		for (TActorIterator<AActor> It(GEditor->GetEditorWorldContext().World()); It; ++It)
+			++Count;
+		return Count;
+	};
+	const int32 Before = CountActors();
+	const std::string Arguments = R"({"points": [[0, 0], [10, 0]], "label": ")" + std::string(2000, 'r') + R"("})";
+	const json Result = Call(TEXT("add_road_spline"), Arguments);
+	EXPECT_EQ(Result["code"], "bad_args") << Result.dump().substr(0, 300);
+	EXPECT_EQ(Result["message"], "label is longer than 1023 characters");
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), 0);
+	EXPECT_EQ(CountActors(), Before);
+}
+
 // Points the road could not use are counted in the answer; when too few usable ones remain, or they
 // give no length, the refusal says which and no road is drawn.
 TEST_F(RoadSplineTools, SkippedPointsAreCountedAndUnusableOrCoincidentPointsAreRefused)

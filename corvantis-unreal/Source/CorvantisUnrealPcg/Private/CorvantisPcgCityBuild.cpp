@@ -595,6 +595,12 @@ FCorvantisToolResult HandleBuildPcgCity(const TSharedPtr<FJsonObject>& InArgs)
 	}
 
 	Build.Label = GetStringArgCopy(Build.Args, TEXT("label"));
+	// The editor keeps its old label for one too long for a name: the city would answer, and keep its
+	// job and record, under a label no actor has.
+	if (!FitsInAName(Build.Label))
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, TooLongForANameError(TEXT("label")));
+	}
 	Build.bLabelGiven = !Build.Label.IsEmpty();
 	if (!Build.bLabelGiven)
 	{

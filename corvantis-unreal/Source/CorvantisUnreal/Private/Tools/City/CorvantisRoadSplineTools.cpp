@@ -145,6 +145,11 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 	const bool bClosed = GetBoolArg(Args, TEXT("closed"), RoadKind == ERoadKind::Area);
 	const bool bLinear = GetBoolArg(Args, TEXT("linear"), false);
 	const FString Label = GetStringArgCopy(Args, TEXT("label"));
+	// The editor keeps the class's label for one too long for a name, and the road would go unnamed.
+	if (!FitsInAName(Label))
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, TooLongForANameError(TEXT("label")));
+	}
 	double HeightCm = 0.0;
 	const bool bHeightGiven = ReadRoadHeightCm(Args, HeightCm);
 	for (FVector& Point : Points)
