@@ -513,6 +513,16 @@ TEST_F(CityGraphs, AssetsInAFolderAreLoadedByClassAndReusedInsteadOfCopiedTwice)
 	EXPECT_EQ(DuplicateOrReuseAsset(nullptr, TEXT("/Game/Norwenthal/Grammar"), TEXT("X")), nullptr);
 }
 
+// The engine names the object as well as its package when it loads one: a path whose object part is
+// too long for a name stops it, however short its package.
+TEST_F(CityGraphs, TheLoaderStopsOnAnObjectPartTooLongForAName)
+{
+	const FString Fits = FString(TEXT("/Game/Norwenthal/Grammar/SGD_Kit.")) + FString::ChrN(1023, TEXT('k'));
+	EXPECT_EQ(StaticLoadObject(UObject::StaticClass(), nullptr, *Fits, nullptr, LOAD_NoWarn | LOAD_Quiet), nullptr);
+	const FString TooLong = FString(TEXT("/Game/Norwenthal/Grammar/SGD_Kit.")) + FString::ChrN(1024, TEXT('k'));
+	EXPECT_DEATH(StaticLoadObject(UObject::StaticClass(), nullptr, *TooLong, nullptr, LOAD_NoWarn | LOAD_Quiet), "Assertion failed");
+}
+
 TEST_F(CityGraphs, LinksAreReadPinByPinAndEdgeByEdge)
 {
 	Load(R"({"path": "/Game/Graphs/Artery", "class": "PCGGraph",

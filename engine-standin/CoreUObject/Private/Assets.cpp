@@ -113,10 +113,13 @@ UObject* StaticLoadObject(UClass* Class, UObject*, const TCHAR* Name, const TCHA
 	// The engine asserts a class: UObject::StaticClass() asks for any object.
 	check(Class);
 	const FString Path = Name ? FString(Name) : FString();
-	// The engine looks the package up by name, so an over-long path stops it as any long name does.
+	// The engine looks the package and then the object up by name, so an over-long part of the path
+	// stops it as any long name does.
 	FString PackagePart = Path;
-	Path.Split(TEXT("."), &PackagePart, nullptr);
+	FString ObjectPart;
+	Path.Split(TEXT("."), &PackagePart, &ObjectPart);
 	[[maybe_unused]] const FName PackageName(PackagePart);
+	[[maybe_unused]] const FName ObjectFName(ObjectPart);
 	UObject* Object = Path.IsEmpty() || Store().FailingLoads.Contains(Path) ? nullptr : UE::StandIn::FindAsset(Path);
 	// An object of a package that is not in memory yet (a map) comes with its package's load.
 	FString ObjectName;
