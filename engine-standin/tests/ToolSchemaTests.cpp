@@ -275,6 +275,10 @@ TEST_P(ToolLongTexts, LeavesTheEditorRunning)
 	const FLongTextCase& Case = GetParam();
 	EXPECT_EXIT(
 		{
+			// The library's city graphs, so that the city tools go past "no such graph" to the long text.
+			FString Error;
+			if (!UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_CITIES_FIXTURE), Error))
+				std::_Exit(2);
 			GetBuiltInTools().Run(Case.Tool, Case.Arguments);
 			std::_Exit(0);
 		},
