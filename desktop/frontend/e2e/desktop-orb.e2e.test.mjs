@@ -106,15 +106,18 @@ test("the orb opens at the corner, moves with the pointer, comes back there afte
     // This display has no compositing manager, so nothing blends the window's unpainted pixels with what
     // lies under it: the window is shaped to what its page paints, the orb and its pill, and no box of
     // the window's size hides the main window; the orb itself still takes the pointer (the drag below).
-    const shape = await waitFor(() => {
-      const s = shapeOf(orb.id, desktop.env);
-      return s && s.width < orb.width / 2 ? s : null;
-    }, "the orb window shaped to what it paints");
+    // A snapshot taken before the page's first paint gives an empty shape, which the next one mends.
     const grip = { x: 165, y: 40 };
-    assert.ok(
-      grip.x >= shape.x && grip.x < shape.x + shape.width && grip.y >= shape.y && grip.y < shape.y + shape.height,
-      `the orb at ${JSON.stringify(grip)} lies outside the shape ${JSON.stringify(shape)}`,
-    );
+    const holdsGrip = (s) => grip.x >= s.x && grip.x < s.x + s.width && grip.y >= s.y && grip.y < s.y + s.height;
+    let shape = null;
+    try {
+      await waitFor(() => {
+        shape = shapeOf(orb.id, desktop.env);
+        return shape && shape.width < orb.width / 2 && holdsGrip(shape);
+      }, "the orb window shaped to what it paints");
+    } catch (e) {
+      throw new Error(`${e.message}: the orb at ${JSON.stringify(grip)}, the shape last seen ${JSON.stringify(shape)}`);
+    }
     await sleep(800);
     fs.mkdirSync(SCREENSHOTS, { recursive: true });
     execFileSync("import", ["-window", "root", "-crop", `420x260+${orb.x - 45}+${orb.y - 80}`, path.join(SCREENSHOTS, "desktop-orb.png")], {
