@@ -59,8 +59,12 @@ test("the account hub holds the focus and leaves the window's buttons in reach",
       return top?.closest("[data-window-button]") === button ? [] : [button.dataset.windowButton + " under " + top?.className];
     }))`);
     assert.deepEqual(covered, []);
+    // The button's face follows the window once its size changes, as a user sees it: the second click
+    // waits for the restore face, or it would ask to maximize again.
+    const buttonSays = (state) => app.run(`arguments[0](document.querySelector('[data-window-button="maximize"]').dataset.maximized === "${state}")`);
     await clickElement(app, '[data-window-button="maximize"]');
     await app.waitFor(async () => (await app.call("shell:window.is_maximized"))[1] === true, "the window maximized");
+    await app.waitFor(() => buttonSays(true), "the button's restore face");
     await clickElement(app, '[data-window-button="maximize"]');
     await app.waitFor(async () => (await app.call("shell:window.is_maximized"))[1] === false, "the window restored");
     assert.equal(await app.run(`arguments[0](!!document.querySelector(".hub-sheet"))`), true, "the hub stays open");
