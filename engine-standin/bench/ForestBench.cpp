@@ -6,7 +6,7 @@
 // runs on an 8-core machine with others' work beside it (2.1 in most; the stand-in's trace over one
 // ground box costs less than a lookup in the spacing grid, and the more the machine is loaded the
 // more those lookups miss the cache), so the forest against the bare traces is held to 2.5, just
-// above that floor as most runs measure it, not to 2.
+// above that floor as most runs measure it, not to 2. Each ratio is the median of the rounds' own.
 // With BENCH_SMOKE=1 it runs once on 1,500 pieces and judges nothing. Times are the thread's processor
 // time, and the allocator keeps what a round freed as the editor's does, so that others' work on the
 // machine weighs on the figures as little as it can.
@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <vector>
 
 namespace
 {
@@ -149,10 +150,14 @@ int main()
 	const int32 Rounds = bSmoke ? 1 : 9;
 	double BestLarge = 1e30, BestSmall = 1e30, BestTraces = 1e30, BestSpaced = 1e30;
 	int32 LargePieces = 0, SmallPieces = 0;
-	// Alternating, the best of each, so a busy machine weighs on all alike.
+	// Each round's own ratios, judged by their median: a round that a busy moment slowed on one side
+	// only moves the figure as much as any other round.
+	std::vector<double> TraceRatios, SpacedRatios, Growths;
+	// Alternating, so a busy machine weighs on all alike; the best times are shown for information.
 	for (int32 Round = 0; Round < Rounds; ++Round)
 	{
-		BestLarge = std::min(BestLarge, Plant(Kit, LargeM, LargePieces));
+		const double Large = Plant(Kit, LargeM, LargePieces);
+		BestLarge = std::min(BestLarge, Large);
 		const double Traces = TraceOnly(World, LargeM, std::max(LargePieces, 1));
 		const double Spaced = TraceOnly(World, LargeM, std::max(LargePieces, 1), 30.0);
 		if (Traces < 0.0 || Spaced < 0.0)
@@ -162,12 +167,24 @@ int main()
 		}
 		BestTraces = std::min(BestTraces, Traces);
 		BestSpaced = std::min(BestSpaced, Spaced);
+		TraceRatios.push_back(Large / std::max(Traces, 1e-9));
+		SpacedRatios.push_back(Large / std::max(Spaced, 1e-9));
 		if (!bSmoke)
 		{
-			BestSmall = std::min(BestSmall, Plant(Kit, SmallM, SmallPieces));
+			const double Small = Plant(Kit, SmallM, SmallPieces);
+			BestSmall = std::min(BestSmall, Small);
+			Growths.push_back((Large / std::max(LargePieces, 1)) / (std::max(Small, 1e-9) / std::max(SmallPieces, 1)));
 		}
 	}
-	std::printf("forest builder (best of %d rounds; %s)%s\n", Rounds, MachineLoadText().c_str(), bSmoke ? " [smoke: one small run, nothing judged]" : "");
+	const auto Median = [](std::vector<double> Values)
+	{
+		std::sort(Values.begin(), Values.end());
+		return Values.empty() ? 0.0 : Values[Values.size() / 2];
+	};
+	std::printf("forest builder (%d alternating rounds, ratios the median of the rounds', times the best; %s)%s\n",
+		Rounds,
+		MachineLoadText().c_str(),
+		bSmoke ? " [smoke: one small run, nothing judged]" : "");
 	std::printf("  %6d bare ground traces  %8.4f s (reference)\n", LargePieces, BestTraces);
 	std::printf("  %6d spaced traces       %8.4f s (reference with the spacing, 30 cm)\n", LargePieces, BestSpaced);
 	std::printf("  %6d pieces              %8.4f s\n", LargePieces, BestLarge);
@@ -176,10 +193,10 @@ int main()
 		return LargePieces > 0 ? 0 : 1;
 	}
 	std::printf("  %6d pieces              %8.4f s\n", SmallPieces, BestSmall);
-	const double TraceRatio = BestLarge / BestTraces;
-	const double Growth = (BestLarge / std::max(LargePieces, 1)) / (BestSmall / std::max(SmallPieces, 1));
+	const double TraceRatio = Median(TraceRatios);
+	const double Growth = Median(Growths);
 	std::printf("  forest / traces: %.2f (at most %.1f)\n", TraceRatio, MaxTraceRatio);
-	std::printf("  forest / spaced traces: %.2f  (spaced / bare traces %.2f)\n", BestLarge / BestSpaced, BestSpaced / BestTraces);
+	std::printf("  forest / spaced traces: %.2f  (spaced / bare traces %.2f)\n", Median(SpacedRatios), Median(TraceRatios) / Median(SpacedRatios));
 	std::printf("  time per piece %d / %d: %.2f (at most %.1f)\n", LargePieces, SmallPieces, Growth, MaxGrowthRatio);
 	std::fflush(stdout);
 	if (LargePieces != 60000 || SmallPieces != 15000)
