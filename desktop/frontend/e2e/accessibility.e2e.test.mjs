@@ -8,7 +8,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
-import { FRONTEND, standinPage, stubShellBridge } from "./browser.mjs";
+import { FRONTEND, patience, standinPage, stubShellBridge } from "./browser.mjs";
 
 const EMAIL = "axe@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -97,7 +97,7 @@ for (const [code, theme] of [
       });
       await page.goto(`${built.origin}/index.html`);
       const found = [];
-      await page.getByLabel(t.email).waitFor({ timeout: 15_000 });
+      await page.getByLabel(t.email).waitFor({ timeout: patience(15_000) });
       const lang = await page.evaluate(() => document.documentElement.lang);
       if (lang !== code) found.push(`sign-in: <html lang="${lang}"> in a page shown in "${code}"`);
       found.push(...(await findings(page, "sign-in")));
@@ -106,7 +106,7 @@ for (const [code, theme] of [
       await page.getByLabel(t.password).fill(PASSWORD);
       await page.getByRole("button", { name: t.signIn, exact: true }).click();
       const composer = page.getByRole("textbox", { name: t.composer });
-      await composer.waitFor({ timeout: 15_000 });
+      await composer.waitFor({ timeout: patience(15_000) });
       found.push(...(await findings(page, "chat")));
       // The composer shows where the keys go: its box is drawn apart while the field has the focus.
       const look = () => page.locator(".composer").evaluate((el) => `${getComputedStyle(el).borderColor} ${getComputedStyle(el).boxShadow}`);
@@ -117,7 +117,7 @@ for (const [code, theme] of [
 
       await page.locator(".account-button").click();
       const hub = page.locator(".hub-sheet[role=dialog]");
-      await hub.waitFor({ timeout: 10_000 });
+      await hub.waitFor({ timeout: patience(10_000) });
       await hub.locator(".hub-panel").waitFor();
       found.push(...(await findings(page, "account hub")));
       await hub.locator('.hub-nav-entry[data-section="configurations"]').click();
@@ -125,11 +125,11 @@ for (const [code, theme] of [
       found.push(...(await findings(page, "account hub's configurations")));
       found.push(...(await textOnAccent(page, "account hub's configurations")));
       await hub.locator(".hub-close").click();
-      await hub.waitFor({ state: "detached", timeout: 5_000 });
+      await hub.waitFor({ state: "detached", timeout: patience(5_000) });
 
       await page.getByRole("button", { name: t.integrations, exact: true }).click();
       const integrations = page.locator(".integrations-hub[role=dialog]");
-      await integrations.waitFor({ timeout: 10_000 });
+      await integrations.waitFor({ timeout: patience(10_000) });
       found.push(...(await findings(page, "integrations hub")));
 
       assert.deepEqual(found, []);
@@ -172,7 +172,7 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     await page.getByLabel("Password").fill(PASSWORD);
     await page.getByRole("button", { name: "Sign in", exact: true }).click();
     const composer = page.getByRole("textbox", { name: "Build something…" });
-    await composer.waitFor({ timeout: 15_000 });
+    await composer.waitFor({ timeout: patience(15_000) });
     const windowButtons = page.locator("[data-window-button]");
     await windowButtons.first().waitFor();
     assert.equal(await windowButtons.count(), 3);
@@ -201,7 +201,7 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     await composer.fill("/effort max");
     await composer.press("Enter");
     const toast = page.locator(".toast-card");
-    await toast.waitFor({ timeout: 5_000 });
+    await toast.waitFor({ timeout: patience(5_000) });
     const [toastTop, barBottom] = await page.evaluate(() => [
       document.querySelector(".toast-card").getBoundingClientRect().top,
       document.querySelector(".title-bar").getBoundingClientRect().bottom,
@@ -213,7 +213,7 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     const accountButton = page.locator(".account-button");
     await accountButton.click();
     const hub = page.getByRole("dialog", { name: "Account" });
-    await hub.locator(".hub-panel").waitFor({ timeout: 10_000 });
+    await hub.locator(".hub-panel").waitFor({ timeout: patience(10_000) });
     assert.equal(await hub.evaluate((el) => el.contains(document.activeElement)), true, "the focus moves into the hub");
     const stops = await hub.evaluate((el) => el.querySelectorAll("button:not(:disabled), input, textarea, select, a[href]").length);
     assert.deepEqual(await focusStaysIn(hub, "Tab", stops + 2), []);
@@ -227,7 +227,7 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     // A notice over the open hub leaves both the window's buttons and the hub's own close button free.
     await hub.locator('.hub-nav-entry[data-section="configurations"]').click();
     await hub.locator(".hub-check-updates").click();
-    await toast.waitFor({ timeout: 5_000 });
+    await toast.waitFor({ timeout: patience(5_000) });
     assert.deepEqual(await coveredButtons(), []);
     const closeCovered = await page.evaluate(() => {
       const r = document.querySelector(".hub-close").getBoundingClientRect();
@@ -238,17 +238,17 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     await hub.locator(".hub-nav-entry").first().focus();
 
     await page.keyboard.press("Escape");
-    await hub.waitFor({ state: "detached", timeout: 5_000 });
+    await hub.waitFor({ state: "detached", timeout: patience(5_000) });
     assert.equal(await accountButton.evaluate((el) => el === document.activeElement), true, "the focus is back on the account button");
 
     // The integrations hub alike.
     await page.getByRole("button", { name: "Integrations", exact: true }).click();
     const integrations = page.getByRole("dialog", { name: "Integrations" });
-    await integrations.waitFor({ timeout: 10_000 });
+    await integrations.waitFor({ timeout: patience(10_000) });
     assert.deepEqual(await focusStaysIn(integrations, "Tab", 40), []);
     assert.deepEqual(await coveredButtons(), []);
     await page.keyboard.press("Escape");
-    await integrations.waitFor({ state: "detached", timeout: 5_000 });
+    await integrations.waitFor({ state: "detached", timeout: patience(5_000) });
   } finally {
     await context.close();
   }

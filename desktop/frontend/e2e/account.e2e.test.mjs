@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import https from "node:https";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "ana@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -70,12 +70,12 @@ const composer = (page) => page.getByRole("textbox", { name: "Build something…
 
 test("password sign-in, a revoked session and signing in again with the conversation kept, then sign-out", async () => {
   const { page, errors, calls } = await shellPage();
-  await page.getByRole("button", { name: "Continue with Google" }).waitFor({ timeout: 15_000 });
+  await page.getByRole("button", { name: "Continue with Google" }).waitFor({ timeout: patience(15_000) });
   await page.screenshot({ path: path.join(SCREENSHOTS, "account-sign-in-panel.png") });
   await page.getByLabel("Email").fill(`  ${EMAIL.toUpperCase()} `);
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in", exact: true }).click();
-  await composer(page).waitFor({ timeout: 15_000 });
+  await composer(page).waitFor({ timeout: patience(15_000) });
   await page.locator(".account-name", { hasText: "Ana" }).waitFor();
   // Each token obtained is mirrored to the back end's session file, under the library's keys.
   const written = (await calls("write_auth_session")).at(-1).args.entries;
@@ -85,25 +85,25 @@ test("password sign-in, a revoked session and signing in again with the conversa
   await composer(page).fill("Hello from the account test");
   await composer(page).press("Enter");
   const answer = page.locator(".bubble-assistant", { hasText: "You said: Hello from the account test" });
-  await answer.waitFor({ timeout: 15_000 });
+  await answer.waitFor({ timeout: patience(15_000) });
 
   // The pool ends the session: the next request is refused, the renewal too, and the sheet asks again.
   built.standin.state.pool.revokeUser("ana");
   await composer(page).fill("Are you there?");
   await composer(page).press("Enter");
   const sheet = page.getByRole("dialog");
-  await sheet.waitFor({ timeout: 15_000 });
+  await sheet.waitFor({ timeout: patience(15_000) });
   assert.equal(await sheet.getByLabel("Email").inputValue(), EMAIL);
   await page.screenshot({ path: path.join(SCREENSHOTS, "account-reauth-sheet.png") });
   await sheet.getByLabel("Password").fill(PASSWORD);
   await sheet.getByLabel("Password").press("Enter");
-  await sheet.waitFor({ state: "detached", timeout: 15_000 });
+  await sheet.waitFor({ state: "detached", timeout: patience(15_000) });
   assert.equal(await answer.count(), 1, "the conversation stays after signing in again as the same user");
 
   await page.locator(".account-button").click();
   await page.locator('.hub-nav-entry[data-section="configurations"]').click();
   await page.getByRole("button", { name: "Sign out", exact: true }).click();
-  await page.getByRole("button", { name: "Continue with Google" }).waitFor({ timeout: 15_000 });
+  await page.getByRole("button", { name: "Continue with Google" }).waitFor({ timeout: patience(15_000) });
   assert.equal(await answer.count(), 0);
   assert.ok((await calls("clear_auth_session")).length >= 1);
   assert.deepEqual(errors, []);
@@ -113,7 +113,7 @@ test("password sign-in, a revoked session and signing in again with the conversa
 test("a Google sign-in ends with its callback arriving as a new link", async () => {
   const { page, errors, calls } = await shellPage();
   await page.getByRole("button", { name: "Continue with Google" }).click();
-  await page.getByRole("button", { name: "Waiting for your browser…" }).waitFor({ timeout: 15_000 });
+  await page.getByRole("button", { name: "Waiting for your browser…" }).waitFor({ timeout: patience(15_000) });
   let opened = [];
   for (let i = 0; i < 100 && opened.length === 0; i++) {
     opened = await calls("open_url");
@@ -126,7 +126,7 @@ test("a Google sign-in ends with its callback arriving as a new link", async () 
   await page.evaluate((url) => {
     window.dispatchEvent(new CustomEvent("corvantis-native-event", { detail: { event: "deep-link:received", payload: [url] } }));
   }, link);
-  await composer(page).waitFor({ timeout: 15_000 });
+  await composer(page).waitFor({ timeout: patience(15_000) });
   const user = built.standin.state.pool.providerUser("Google").username;
   const written = (await calls("write_auth_session")).at(-1).args.entries;
   assert.equal(written["CognitoIdentityServiceProvider.corvantis-desktop.LastAuthUser"], user);

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "stage@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -74,7 +74,7 @@ async function openSignedIn({ blockOutside = false } = {}) {
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
+  await composer.waitFor({ timeout: patience(10_000) });
   const calls = (cmd) => page.evaluate((c) => window.__bridgeCalls.filter((x) => x.cmd === c), cmd);
   return { page, composer, errors, calls, close: () => context.close() };
 }
@@ -90,7 +90,7 @@ async function sendAndWait(page, composer, text) {
   const before = built.standin.state.chatPosts.length;
   await composer.fill(text);
   await page.getByRole("button", { name: "Send", exact: true }).click();
-  const end = Date.now() + 20_000;
+  const end = Date.now() + patience(20_000);
   while (built.standin.state.chatPosts.length === before && Date.now() < end) await page.waitForTimeout(50);
   return built.standin.state.chatPosts.at(-1);
 }
@@ -102,7 +102,10 @@ test("pictures are scaled down to 1568 px JPEG, smaller ones keep their size", a
       { name: "big.png", mimeType: "image/png", buffer: png(4000, 3000) },
       { name: "small.png", mimeType: "image/png", buffer: png(1000, 800) },
     ]);
-    await page.locator(".attachment-tile[data-state=ready]").nth(1).waitFor({ timeout: 20_000 });
+    await page
+      .locator(".attachment-tile[data-state=ready]")
+      .nth(1)
+      .waitFor({ timeout: patience(20_000) });
     const post = await sendAndWait(page, composer, "look at these");
     assert.deepEqual(
       post.images.map((i) => [i.filename, i.mime_type]),
@@ -126,11 +129,14 @@ test("a PDF is read with every outside address blocked; a Word file is previewed
   try {
     await attach(page, [path.join(FIXTURES, "plan.docx"), path.join(FIXTURES, "two-pages.pdf")]);
     const html = page.getByTestId("file-preview-html");
-    await html.waitFor({ timeout: 20_000 });
+    await html.waitFor({ timeout: patience(20_000) });
     assert.match(await html.innerText(), /Tower plan/);
     assert.equal(await html.locator("a").count(), 1);
     assert.equal(await html.locator("a").getAttribute("href"), null);
-    await page.locator(".attachment-tile[data-state=ready]").nth(1).waitFor({ timeout: 20_000 });
+    await page
+      .locator(".attachment-tile[data-state=ready]")
+      .nth(1)
+      .waitFor({ timeout: patience(20_000) });
     const post = await sendAndWait(page, composer, "read these");
     assert.match(post.file_context, /--- File: plan\.docx ---\nTower plan\n\nRead the notes/);
     // The service gets the context trimmed at its ends.
@@ -149,7 +155,7 @@ test("draw a cat: the viewer shows the picture and Download writes its bytes to 
     await composer.fill("draw a cat");
     await page.getByRole("button", { name: "Send", exact: true }).click();
     const viewer = page.getByTestId("image-viewer");
-    await viewer.locator("img.stage-picture").waitFor({ timeout: 15_000 });
+    await viewer.locator("img.stage-picture").waitFor({ timeout: patience(15_000) });
     await page.waitForFunction(() => document.querySelector("[data-testid=image-viewer] img")?.complete === true);
     await page.screenshot({ path: path.join(SCREENSHOTS, "stage-image-viewer.png") });
     await viewer.getByRole("button", { name: "Download" }).click();
@@ -179,7 +185,7 @@ test("a streamed document grows on the side stage and its MD export is saved", a
     const panel = page.getByTestId("document-panel");
     // The text grows while the stream goes on: several lengths are seen before it ends.
     const lengths = new Set();
-    const end = Date.now() + 15_000;
+    const end = Date.now() + patience(15_000);
     while (Date.now() < end) {
       const state = await page.evaluate(() => {
         const el = document.querySelector("[data-testid=document-panel]");

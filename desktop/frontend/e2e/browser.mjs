@@ -102,6 +102,15 @@ export async function serveDist() {
   return { origin: `http://127.0.0.1:${port}`, close: () => closeServer(server) };
 }
 
+// How long a wait for something to appear may take. CI's small machines run these files beside the
+// native tests and compiles, where a page can take many times its quiet time to load: there (one
+// setting, the same the program's end-to-end files read) each wait gets four times its quiet length, up
+// to two minutes. A hang is still bounded by each file's own limit.
+const SLOW = Math.max(1, Number(process.env.CORVANTIS_TEST_WAIT_MS || 0) / 7500);
+export function patience(ms) {
+  return Math.max(ms, Math.min(ms * SLOW, 120_000));
+}
+
 // Chromium draws WebGL here only on its software renderer.
 export const WEBGL_ARGS = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
 
@@ -123,6 +132,18 @@ export async function launchBrowser(options = {}, extraArgs = []) {
     viewport: { width: 1100, height: 720 },
     ...options,
   });
+  // Waits that name no length of their own (clicks, fills, loads) get the same margin, in this context
+  // and in every context a test opens beside it.
+  context.setDefaultTimeout(patience(30_000));
+  const browser = context.browser();
+  if (browser) {
+    const newContext = browser.newContext.bind(browser);
+    browser.newContext = async (...args) => {
+      const opened = await newContext(...args);
+      opened.setDefaultTimeout(patience(30_000));
+      return opened;
+    };
+  }
   return {
     context,
     async close() {
@@ -248,6 +269,6 @@ export async function openSignedIn(built, { email, password, theme = "dark" }) {
   await page.getByLabel("Password").fill(password);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
+  await composer.waitFor({ timeout: patience(10_000) });
   return { page, composer, errors, close: () => context.close() };
 }

@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const HARNESS = path.join(FRONTEND, "e2e/chat-render");
 
@@ -40,7 +40,7 @@ test("a rich answer renders offline with a formula, a table, a code block and a 
   });
 
   await page.goto(`${origin}/index.html?q=${encodeURIComponent("Show me a rich answer")}`);
-  await page.locator('[data-state="done"]').waitFor({ timeout: 15_000 });
+  await page.locator('[data-state="done"]').waitFor({ timeout: patience(15_000) });
   await page.evaluate(() => document.fonts.ready);
   await page.locator(".mcp-preview-card__image").evaluate((img) => (img.complete ? null : new Promise((r) => (img.onload = r))));
 

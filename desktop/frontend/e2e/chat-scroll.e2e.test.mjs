@@ -6,7 +6,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
-import { FRONTEND, standinPage, stubShellBridge } from "./browser.mjs";
+import { FRONTEND, patience, standinPage, stubShellBridge } from "./browser.mjs";
 
 const EMAIL = "scroll@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -46,13 +46,16 @@ async function signedInPage(width, height) {
   const composer = page.getByRole("textbox", { name: "Build something…" });
   // A later page of the same browser finds the session of the first one.
   const email = page.getByLabel("Email");
-  await email.or(composer).first().waitFor({ timeout: 15_000 });
+  await email
+    .or(composer)
+    .first()
+    .waitFor({ timeout: patience(15_000) });
   if (await email.isVisible()) {
     await email.fill(EMAIL);
     await page.getByLabel("Password").fill(PASSWORD);
     await page.getByRole("button", { name: "Sign in" }).click();
   }
-  await composer.waitFor({ timeout: 15_000 });
+  await composer.waitFor({ timeout: patience(15_000) });
   return { page, errors, composer };
 }
 
@@ -71,11 +74,12 @@ test("the list shows a conversation's end, follows a send and its streamed answe
     return v;
   };
   // Waits until the list has grown past `height` (the streamed answer took another line).
-  const grownPast = (height) => page.waitForFunction((h) => document.querySelector(".chat-scroll").scrollHeight > h, height, { timeout: 8_000, polling: 50 });
+  const grownPast = (height) =>
+    page.waitForFunction((h) => document.querySelector(".chat-scroll").scrollHeight > h, height, { timeout: patience(8_000), polling: 50 });
 
   // Opening a long conversation shows its end.
-  await page.locator(".sidebar-row-main", { hasText: EARLIER }).click({ timeout: 10_000 });
-  await page.locator(".bubble-assistant", { hasText: "Message 39." }).waitFor({ timeout: 10_000 });
+  await page.locator(".sidebar-row-main", { hasText: EARLIER }).click({ timeout: patience(10_000) });
+  await page.locator(".bubble-assistant", { hasText: "Message 39." }).waitFor({ timeout: patience(10_000) });
   await page.waitForTimeout(300);
   const opened = await atEnd("an opened conversation");
   assert.ok(opened.top > 1000, "the conversation is taller than the window");
@@ -86,8 +90,8 @@ test("the list shows a conversation's end, follows a send and its streamed answe
   await page.waitForTimeout(200);
   await composer.fill("Write me a long answer please");
   await composer.press("Enter");
-  await page.locator(".bubble-user", { hasText: "Write me a long answer please" }).waitFor({ timeout: 10_000 });
-  await page.locator(".bubble-assistant", { hasText: "Here is a long" }).waitFor({ timeout: 15_000 });
+  await page.locator(".bubble-user", { hasText: "Write me a long answer please" }).waitFor({ timeout: patience(10_000) });
+  await page.locator(".bubble-assistant", { hasText: "Here is a long" }).waitFor({ timeout: patience(15_000) });
   const sent = await atEnd("after the send");
   await grownPast(sent.height);
   await page.waitForTimeout(100);
@@ -96,7 +100,7 @@ test("the list shows a conversation's end, follows a send and its streamed answe
   // The user scrolls up to read: the view stays where they put it while the answer goes on growing.
   await scroller.hover();
   await page.mouse.wheel(0, -300);
-  await page.waitForFunction((top) => document.querySelector(".chat-scroll").scrollTop < top - 100, streaming.top, { timeout: 5_000 });
+  await page.waitForFunction((top) => document.querySelector(".chat-scroll").scrollTop < top - 100, streaming.top, { timeout: patience(5_000) });
   await page.waitForTimeout(300);
   const reading = await view();
   await grownPast(reading.height);
@@ -113,7 +117,7 @@ test("the list shows a conversation's end, follows a send and its streamed answe
       return el.scrollHeight - el.scrollTop - el.clientHeight <= 4;
     },
     null,
-    { timeout: 5_000 },
+    { timeout: patience(5_000) },
   );
   const back = await view();
   await grownPast(back.height);
@@ -128,8 +132,8 @@ test("the list shows a conversation's end, follows a send and its streamed answe
 
 test("a table wider than the window scrolls in its own box and leaves the list, the composer and the window their width", async () => {
   const { page, errors } = await signedInPage(1000, 560);
-  await page.locator(".sidebar-row-main", { hasText: WIDE }).click({ timeout: 10_000 });
-  await page.locator(".chat-table").waitFor({ timeout: 10_000 });
+  await page.locator(".sidebar-row-main", { hasText: WIDE }).click({ timeout: patience(10_000) });
+  await page.locator(".chat-table").waitFor({ timeout: patience(10_000) });
   const box = await page.evaluate(() => {
     const right = (sel) => document.querySelector(sel).getBoundingClientRect().right;
     const table = document.querySelector(".chat-table-scroll");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
 
 const EMAIL = "e2e@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -43,19 +43,19 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
   await page.getByLabel("Password").fill("not-the-password");
   await page.getByRole("button", { name: "Sign in" }).click();
   const toast = page.locator(".toast-text");
-  await toast.waitFor({ timeout: 10_000 });
+  await toast.waitFor({ timeout: patience(10_000) });
   assert.equal(await toast.textContent(), "That email and password don't match. Check them and try again");
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
+  await composer.waitFor({ timeout: patience(10_000) });
 
   // A typed message streams the scripted echo into the chat.
   await composer.fill("Hello from Chromium");
   await composer.press("Enter");
   await page
     .locator(".bubble-assistant", { hasText: "You said: Hello from Chromium" })
-    .waitFor({ timeout: 15_000 })
+    .waitFor({ timeout: patience(15_000) })
     .catch(async (e) => {
       console.log(await page.locator("main").innerText());
       throw e;
@@ -63,16 +63,16 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
   await page.getByRole("button", { name: "Tell me more" }).waitFor();
   assert.equal(standin.state.chatPosts.at(-1).message, "Hello from Chromium");
   // The conversation shows up in the list once the turn has ended.
-  await page.locator(".sidebar-row-main", { hasText: "Hello from Chromium" }).waitFor({ timeout: 10_000 });
+  await page.locator(".sidebar-row-main", { hasText: "Hello from Chromium" }).waitFor({ timeout: patience(10_000) });
 
   // A long answer stops when asked: the stream ends, the text stops growing, the composer is free.
   await composer.fill("Write me a long answer please");
   await composer.press("Enter");
-  await page.locator(".bubble-assistant", { hasText: "Here is a long answer" }).waitFor({ timeout: 15_000 });
+  await page.locator(".bubble-assistant", { hasText: "Here is a long answer" }).waitFor({ timeout: patience(15_000) });
   await page.waitForTimeout(400);
   // Exactly "Stop": the activity chip's "Stopped after …" is a button too.
   await page.getByRole("button", { name: "Stop", exact: true }).click();
-  await page.getByRole("button", { name: "Stop", exact: true }).waitFor({ state: "detached", timeout: 5_000 });
+  await page.getByRole("button", { name: "Stop", exact: true }).waitFor({ state: "detached", timeout: patience(5_000) });
   const stopped = (await assistantTexts(page)).at(-1);
   await page.waitForTimeout(1_000);
   const later = (await assistantTexts(page)).at(-1);

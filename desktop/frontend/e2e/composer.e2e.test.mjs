@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import { FRONTEND, openSignedIn as openSignedInWindow, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, openSignedIn as openSignedInWindow, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "composer@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -32,7 +32,7 @@ test("slash commands, the settings popover and the send button", async () => {
     const posts = () => built.standin.state.chatPosts.length;
 
     // The ring's metal is the shader library's canvas inside the masked box.
-    await send.locator(".metal-ring-metal canvas").waitFor({ state: "attached", timeout: 5_000 });
+    await send.locator(".metal-ring-metal canvas").waitFor({ state: "attached", timeout: patience(5_000) });
 
     // Blank: the send button is disabled, does not shrink when pressed and sends nothing.
     assert.equal(await send.isDisabled(), true);
@@ -51,17 +51,17 @@ test("slash commands, the settings popover and the send button", async () => {
     await composer.press("ArrowUp");
     await composer.press("Enter");
     assert.equal(await composer.inputValue(), "");
-    await page.locator(".toast-text", { hasText: "Effort: Max" }).waitFor({ timeout: 5_000 });
+    await page.locator(".toast-text", { hasText: "Effort: Max" }).waitFor({ timeout: patience(5_000) });
     await composer.fill("/model lurv");
     await composer.press("Escape");
     assert.equal(await menu.count(), 0);
     await composer.press("Enter");
-    await page.locator(".toast-text", { hasText: "Model: Brastel" }).waitFor({ timeout: 5_000 });
+    await page.locator(".toast-text", { hasText: "Model: Brastel" }).waitFor({ timeout: patience(5_000) });
     await composer.fill("/context 500k");
     await composer.press("Enter");
     await composer.fill("Hello with settings");
     await send.click();
-    await page.locator(".bubble-assistant", { hasText: "You said: Hello with settings" }).waitFor({ timeout: 15_000 });
+    await page.locator(".bubble-assistant", { hasText: "You said: Hello with settings" }).waitFor({ timeout: patience(15_000) });
     assert.deepEqual(
       (({ message, agent_profile, context_span, effort_level }) => ({ message, agent_profile, context_span, effort_level }))(
         built.standin.state.chatPosts.at(-1),
@@ -159,7 +159,7 @@ for (const theme of ["dark", "light"]) {
       const [menuBox, buttonBox] = [await box(tools), await box(page.getByRole("button", { name: "Show tools" }))];
       assert.ok(Math.abs(menuBox.bottom - (buttonBox.top - 8)) <= 1 && Math.abs(menuBox.left - buttonBox.left) <= 1, JSON.stringify({ menuBox, buttonBox }));
       await tools.getByRole("menuitemcheckbox", { name: "Web" }).hover();
-      await page.getByRole("tooltip", { name: "Search the web for up-to-date answers" }).waitFor({ timeout: 3_000 });
+      await page.getByRole("tooltip", { name: "Search the web for up-to-date answers" }).waitFor({ timeout: patience(3_000) });
       const toolsShot = path.join(SCREENSHOTS, `composer-tools-${theme}.png`);
       await page.screenshot({ path: toolsShot });
       await page.keyboard.press("Escape");

@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
-import { FRONTEND, openSignedIn, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, openSignedIn, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "conversations@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -36,12 +36,12 @@ const shot = (name, locator = page) => locator.screenshot({ path: path.join(SCRE
 async function send(text, answer) {
   await composer.fill(text);
   await composer.press("Enter");
-  await page.locator(".bubble-assistant", { hasText: answer }).waitFor({ timeout: 15_000 });
+  await page.locator(".bubble-assistant", { hasText: answer }).waitFor({ timeout: patience(15_000) });
 }
 
 // The toast service drops a text's closing full stop.
 async function toast(text) {
-  await page.locator(".toast-text", { hasText: text.replace(/\.$/, "") }).waitFor({ timeout: 5_000 });
+  await page.locator(".toast-text", { hasText: text.replace(/\.$/, "") }).waitFor({ timeout: patience(5_000) });
 }
 
 test("the sidebar lists, opens and deletes conversations, and a refused delete keeps the chat", async () => {
@@ -116,7 +116,7 @@ test("a two-question card answered by keyboard sends the exact reply", async () 
   const before = state().chatPosts.length;
   await page.keyboard.press("Enter");
   // The reply is read from the service's record, so the wait is for the post itself.
-  for (const end = Date.now() + 20_000; state().chatPosts.length === before && Date.now() < end;) await page.waitForTimeout(50);
+  for (const end = Date.now() + patience(20_000); state().chatPosts.length === before && Date.now() < end;) await page.waitForTimeout(50);
   await page.waitForFunction((n) => document.querySelectorAll(".bubble-assistant").length >= n, 2);
   const post = state().chatPosts[before];
   assert.equal(post.message, "My answers:\n- Style: Timber\n- Size: Twenty");

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { FRONTEND, launchBrowser, serveFolder, WEBGL_ARGS } from "./browser.mjs";
+import { FRONTEND, launchBrowser, patience, serveFolder, WEBGL_ARGS } from "./browser.mjs";
 import { blurTaps, mediaCoordinate, refractionOffset, ribCoordinate } from "./fluted-render/reference.mjs";
 
 const SIZE = 256;
@@ -63,7 +63,7 @@ for (const [shape, pattern, profileExponent] of [
   ["Contour", "Lines", 1.5],
   ["Contour", "Zigzag", 3],
 ]) {
-  test(`${shape} ribs over ${pattern}: each pixel reads the picture where the reference says`, { timeout: 60_000 }, async () => {
+  test(`${shape} ribs over ${pattern}: each pixel reads the picture where the reference says`, { timeout: patience(60_000) }, async () => {
     const settings = { ...GLASS, shape, pattern, profileExponent };
     const pixels = await render(settings);
     const ribAt = (px, py) => ribCoordinate(mediaCoordinate(px, py, SIZE), settings);
@@ -108,7 +108,7 @@ for (const [shape, pattern, profileExponent] of [
   });
 }
 
-test("a profile exponent below 1 behaves as 1", { timeout: 60_000 }, async () => {
+test("a profile exponent below 1 behaves as 1", { timeout: patience(60_000) }, async () => {
   const half = await render({ ...GLASS, shape: "Prism", pattern: "Lines", profileExponent: 0.5 });
   const one = await render({ ...GLASS, shape: "Prism", pattern: "Lines", profileExponent: 1 });
   assert.deepEqual(half, one);
@@ -128,7 +128,7 @@ function stepSample(t) {
   return 0.4 * level(SIZE) + 0.6 * level(SIZE / 2);
 }
 
-test("the vertical blur weighs its taps as the reference does", { timeout: 60_000 }, async () => {
+test("the vertical blur weighs its taps as the reference does", { timeout: patience(60_000) }, async () => {
   const blur = 0.1; // sigma 5 px: the centre and five pairs of taps
   const pixels = await render({ ...GLASS, shape: "Contour", pattern: "Lines", distortion: 0, blur });
   const taps = blurTaps(50 * blur);

@@ -7,7 +7,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
 
 const EMAIL = "maps@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -42,7 +42,7 @@ async function openSignedIn() {
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
+  await composer.waitFor({ timeout: patience(10_000) });
   return { page, composer, errors, close: () => context.close() };
 }
 
@@ -56,21 +56,21 @@ test("a map answer opens the map panel with markers, the route card and a place"
   try {
     await send(page, composer, "show me a map of cafes");
     const panel = page.getByTestId("map-panel");
-    await panel.waitFor({ timeout: 20_000 });
-    await panel.getByRole("button", { name: "Café Lumière" }).waitFor({ timeout: 10_000 });
+    await panel.waitFor({ timeout: patience(20_000) });
+    await panel.getByRole("button", { name: "Café Lumière" }).waitFor({ timeout: patience(10_000) });
     assert.equal(await panel.locator(".map-marker").count(), 3);
     const card = panel.getByTestId("route-card");
     await card.getByText("Head east on Rue de Rivoli · 735 m").waitFor();
     assert.match(await card.textContent(), /The other route is 3 min longer via Boulevard de Sébastopol/);
     assert.match(await card.textContent(), /Leave by/);
     // The other mode comes from the stand-in's directions.
-    await card.getByRole("button", { name: /Drive .* km|Drive .* m/ }).waitFor({ timeout: 10_000 });
+    await card.getByRole("button", { name: /Drive .* km|Drive .* m/ }).waitFor({ timeout: patience(10_000) });
     await page.getByTestId("map-chip").waitFor();
     await page.screenshot({ path: path.join(SCREENSHOTS, "map-panel.png") });
 
     await panel.getByRole("button", { name: "Maison Verte" }).click();
     const place = page.getByRole("dialog", { name: "Maison Verte" });
-    await place.getByText("12 Maison Verte Square").waitFor({ timeout: 10_000 });
+    await place.getByText("12 Maison Verte Square").waitFor({ timeout: patience(10_000) });
     assert.equal(await place.getByRole("link", { name: /Call/ }).getAttribute("href"), "tel:+15550102040");
     assert.equal(await panel.getByTestId("route-card").count(), 0);
     await page.screenshot({ path: path.join(SCREENSHOTS, "map-place.png") });
@@ -87,16 +87,16 @@ test("a social draft streams in, is saved, listed, edited and deleted", async ()
   try {
     await send(page, composer, "write a social post for the launch");
     const panel = page.getByTestId("social-panel");
-    await panel.waitFor({ timeout: 20_000 });
+    await panel.waitFor({ timeout: patience(20_000) });
     const caption = panel.getByRole("textbox", { name: "Post text" });
-    await caption.waitFor({ timeout: 10_000 });
+    await caption.waitFor({ timeout: patience(10_000) });
     assert.match(await caption.inputValue(), /new city builder/);
     assert.equal(await panel.getByRole("textbox", { name: "Hashtags" }).inputValue(), "#launch #citybuilder");
     await caption.fill("Edited launch text for LinkedIn");
     await panel.getByRole("button", { name: "Save", exact: true }).click();
-    await page.getByText("Draft saved").waitFor({ timeout: 10_000 });
+    await page.getByText("Draft saved").waitFor({ timeout: patience(10_000) });
     const list = panel.getByTestId("social-drafts");
-    await list.getByText("Launch post").waitFor({ timeout: 10_000 });
+    await list.getByText("Launch post").waitFor({ timeout: patience(10_000) });
     assert.match(await list.textContent(), /Edited launch text for LinkedIn/);
     await page.screenshot({ path: path.join(SCREENSHOTS, "social-panel.png") });
 
@@ -106,7 +106,7 @@ test("a social draft streams in, is saved, listed, edited and deleted", async ()
     await list.getByRole("button", { name: "Edit", exact: true }).click();
     await page.waitForFunction(() => document.querySelector("textarea[aria-label='Post text']")?.value === "Edited launch text for LinkedIn");
     await list.getByRole("button", { name: "Delete" }).click();
-    await panel.getByText("No drafts yet — write below and Save.").waitFor({ timeout: 10_000 });
+    await panel.getByText("No drafts yet — write below and Save.").waitFor({ timeout: patience(10_000) });
     const social = built.standin.state.social;
     assert.equal(
       [...social.drafts.values()].reduce((n, m) => n + m.size, 0),
@@ -123,7 +123,7 @@ test("the schedule picker is used by keyboard, and a new chat closes the streame
   try {
     await send(page, composer, "write a social post for the launch");
     const panel = page.getByTestId("social-panel");
-    await panel.getByRole("textbox", { name: "Post text" }).waitFor({ timeout: 20_000 });
+    await panel.getByRole("textbox", { name: "Post text" }).waitFor({ timeout: patience(20_000) });
     const schedule = page.locator("#social-schedule");
     const before = await schedule.textContent();
     await schedule.focus();
@@ -145,7 +145,7 @@ test("the schedule picker is used by keyboard, and a new chat closes the streame
     assert.equal(await page.evaluate(() => document.activeElement?.id), "social-schedule");
 
     await page.getByRole("button", { name: "New chat" }).first().click();
-    await panel.waitFor({ state: "detached", timeout: 10_000 });
+    await panel.waitFor({ state: "detached", timeout: patience(10_000) });
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -157,7 +157,7 @@ test("an account-connection link is told once and reloads the accounts", async (
   try {
     await send(page, composer, "write a social post for the launch");
     const panel = page.getByTestId("social-panel");
-    await panel.getByRole("button", { name: "Connect LinkedIn" }).waitFor({ timeout: 20_000 });
+    await panel.getByRole("button", { name: "Connect LinkedIn" }).waitFor({ timeout: patience(20_000) });
     // The platform's sign-in happened in the browser: the account is there when the link comes back.
     // (The panel has asked for this user's accounts, so the stand-in knows the user.)
     const social = built.standin.state.social;
@@ -168,9 +168,9 @@ test("an account-connection link is told once and reloads the accounts", async (
         new CustomEvent("corvantis-native-event", { detail: { event: "deep-link:received", payload: ["corvantis://social-oauth?provider=linkedin&ok=1"] } }),
       ),
     );
-    await page.getByText("LinkedIn account connected").waitFor({ timeout: 10_000 });
+    await page.getByText("LinkedIn account connected").waitFor({ timeout: patience(10_000) });
     assert.equal(await page.getByText("LinkedIn account connected").count(), 1);
-    await panel.getByText("@ana.e2e").waitFor({ timeout: 10_000 });
+    await panel.getByText("@ana.e2e").waitFor({ timeout: patience(10_000) });
     await panel.getByRole("button", { name: "Disconnect" }).waitFor();
     assert.deepEqual(errors, []);
   } finally {

@@ -6,10 +6,10 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { FRONTEND, launchBrowser, SCREENSHOTS, serveFolder, WEBGL_ARGS } from "./browser.mjs";
+import { FRONTEND, launchBrowser, patience, SCREENSHOTS, serveFolder, WEBGL_ARGS } from "./browser.mjs";
 import { glowPixel } from "./orb-render/reference.mjs";
 
-const LIMIT = { timeout: 120_000 };
+const LIMIT = { timeout: patience(120_000) };
 let outDir;
 let server;
 let browser;
@@ -106,7 +106,7 @@ test("the lens scene draws with every request off the page refused, and no fall-
   });
   await page.evaluate(() => window.mountLens());
   const orb = page.locator(".hero-lens-orb");
-  await page.locator(".hero-lens-orb__r3f canvas").waitFor({ timeout: 60_000 });
+  await page.locator(".hero-lens-orb__r3f canvas").waitFor({ timeout: patience(60_000) });
   // Drawn: the glow's accent shows through the lens within a few frames.
   await page.waitForFunction(
     () => {
@@ -123,7 +123,7 @@ test("the lens scene draws with every request off the page refused, and no fall-
       return lit > 100;
     },
     null,
-    { timeout: 60_000 },
+    { timeout: patience(60_000) },
   );
   await orb.screenshot({ path: path.join(SCREENSHOTS, "orb-lens.png") });
   assert.equal(await page.locator(".hero-lens-orb__shader").count(), 0);
@@ -135,7 +135,7 @@ test("the lens scene draws with every request off the page refused, and no fall-
 test("a lens model that does not load leaves the flat rendering in its place", LIMIT, async () => {
   const { page } = await openPage({ refuse: (url) => url.endsWith("/lens-transformed.glb") });
   await page.evaluate(() => window.mountLens());
-  await page.locator(".hero-lens-orb__shader canvas").waitFor({ timeout: 60_000 });
+  await page.locator(".hero-lens-orb__shader canvas").waitFor({ timeout: patience(60_000) });
   assert.equal(await page.locator(".hero-lens-orb__r3f").count(), 0);
   await page.close();
 });

@@ -5,9 +5,9 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { launchBrowser, SCREENSHOTS, serveDist, stubShellBridge, WEBGL_ARGS } from "./browser.mjs";
+import { launchBrowser, patience, SCREENSHOTS, serveDist, stubShellBridge, WEBGL_ARGS } from "./browser.mjs";
 
-const LIMIT = { timeout: 120_000 };
+const LIMIT = { timeout: patience(120_000) };
 let server;
 let browser;
 

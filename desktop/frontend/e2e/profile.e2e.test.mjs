@@ -5,7 +5,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const TOKEN = "tok-e2e-ana";
 let built;
@@ -147,7 +147,7 @@ test("a profile photo is chosen, framed, uploaded as a 512 px JPEG and shown", a
   await page.screenshot({ path: path.join(SCREENSHOTS, "profile-photo-crop.png") });
 
   await page.getByRole("button", { name: "Set", exact: true }).click();
-  await toast("Photo updated").waitFor({ timeout: 15_000 });
+  await toast("Photo updated").waitFor({ timeout: patience(15_000) });
   await page.getByRole("dialog").waitFor({ state: "detached" });
   const upload = built.standin.state.profiles.uploads.at(-1);
   assert.deepEqual([upload.user, upload.target, upload.filename, upload.type], ["ana", "user", "avatar.jpg", "image/jpeg"]);

@@ -6,7 +6,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const TOKEN = "tok-e2e-ana";
 let built;
@@ -86,7 +86,10 @@ test("a task's one action is allowed, another's are answered one by one", async 
   await page.getByRole("region", { name: "In progress" }).getByText("Send and draft the notes").waitFor();
   toApproval("Send the weekly report");
   toApproval("Send and draft the notes");
-  await page.getByRole("region", { name: "Needs your OK" }).getByText("Send and draft the notes").waitFor({ timeout: 15_000 });
+  await page
+    .getByRole("region", { name: "Needs your OK" })
+    .getByText("Send and draft the notes")
+    .waitFor({ timeout: patience(15_000) });
 
   await openTask("Send the weekly report");
   const panel = page.getByRole("region", { name: "Permission required" });
@@ -166,7 +169,7 @@ test("a new agent gets a photo under its draft key and keeps it when saved", asy
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("button", { name: "Change photo" }).click()]);
   await chooser.setFiles({ name: "scout.png", mimeType: "image/png", buffer: Buffer.from(dataUrl.split(",")[1], "base64") });
   await page.getByRole("button", { name: "Set", exact: true }).click();
-  await toast("Photo updated").waitFor({ timeout: 15_000 });
+  await toast("Photo updated").waitFor({ timeout: patience(15_000) });
   const upload = built.standin.state.profiles.uploads.at(-1);
   assert.match(upload.target, /^agent:[0-9a-f]{25}$/);
   await page.screenshot({ path: path.join(SCREENSHOTS, "agent-editor.png") });
@@ -192,7 +195,7 @@ test("the chat's approval dialog answers the newest waiting card", async () => {
   const instruction = "Send the build notes";
   const dialog = page.getByRole("dialog", { name: "Permission required" });
   // The card is followed by the driver's own polling; the stand-in moves it on with each look.
-  await dialog.waitFor({ timeout: 20_000 });
+  await dialog.waitFor({ timeout: patience(20_000) });
   await dialog.getByText(`Send: ${instruction}`).waitFor();
   await page.screenshot({ path: path.join(SCREENSHOTS, "chat-approval-dialog.png") });
   await dialog.getByRole("button", { name: "Allow", exact: true }).click();

@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "trip@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -52,11 +52,11 @@ async function openSignedIn() {
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
+  await composer.waitFor({ timeout: patience(10_000) });
   await composer.fill("find flights from Mexico City to Cancún");
   await page.getByRole("button", { name: "Send", exact: true }).click();
   const panel = page.getByTestId("trip-panel");
-  await panel.getByTestId("travel-result").waitFor({ timeout: 15_000 });
+  await panel.getByTestId("travel-result").waitFor({ timeout: patience(15_000) });
   return { page, panel, errors, close: () => context.close() };
 }
 
@@ -64,7 +64,7 @@ async function bookOffer(page, panel, airline) {
   await panel.getByTestId("offer-item").filter({ hasText: airline }).click();
   await panel.getByRole("button", { name: "Book" }).click();
   const form = panel.getByTestId("booking-form");
-  await form.waitFor({ timeout: 10_000 });
+  await form.waitFor({ timeout: patience(10_000) });
   await form.getByLabel("First name").fill("Ana");
   await form.getByLabel("Last name").fill("Ruiz");
   await form.getByLabel("Date of birth").fill("2.4.1990");
@@ -115,7 +115,7 @@ test("a balance booking confirms a changed price, pays and shows its reference; 
     await form.getByRole("button", { name: "Confirm price" }).click();
 
     const changed = panel.getByTestId("booking-price-changed");
-    await changed.getByText("The price changed").waitFor({ timeout: 10_000 });
+    await changed.getByText("The price changed").waitFor({ timeout: patience(10_000) });
     await changed.getByText("Was US$224.40 — now US$234.25.", { exact: false }).waitFor();
     await changed.getByRole("button", { name: "Continue with new price" }).click();
     // The summary above the booking shows one total: the price the user went on with.
@@ -124,7 +124,7 @@ test("a balance booking confirms a changed price, pays and shows its reference; 
     assert.equal(await summary.getByText(/US\$/).count(), 1);
     await panel.getByRole("button", { name: "Pay and book · US$234.25" }).click();
     const order = panel.getByTestId("booking-order");
-    await order.getByText("Booking confirmed").waitFor({ timeout: 10_000 });
+    await order.getByText("Booking confirmed").waitFor({ timeout: patience(10_000) });
     const placed = built.standin.state.travel.orders.at(-1);
     await order.getByText(placed.order.bookingReference).waitFor();
     assert.equal(placed.body.payment.type, "balance");
@@ -145,7 +145,10 @@ test("a held fare ends in Fare held", async () => {
     await form.getByRole("radio", { name: /Hold order/ }).check();
     await form.getByText("Hold this fare and pay within 24 minutes").waitFor();
     await form.getByRole("button", { name: "Hold order" }).click();
-    await panel.getByTestId("booking-order").getByText("Fare held").waitFor({ timeout: 10_000 });
+    await panel
+      .getByTestId("booking-order")
+      .getByText("Fare held")
+      .waitFor({ timeout: patience(10_000) });
     assert.equal(built.standin.state.travel.orders.at(-1).body.orderType, "hold");
     assert.deepEqual(errors, []);
   } finally {
@@ -160,7 +163,7 @@ test("a card payment goes through the card frame and 3-D Secure", async () => {
     await form.getByText("Hold is not available for this fare — pay now to book.").waitFor();
     await form.getByRole("button", { name: "Confirm price" }).click();
     const payment = panel.getByTestId("booking-payment");
-    await payment.waitFor({ timeout: 10_000 });
+    await payment.waitFor({ timeout: patience(10_000) });
     const pay = payment.getByRole("button", { name: "Pay and book · US$245.00" });
     await pay.click();
     await page.getByText("Enter valid card details to continue").waitFor();
@@ -169,7 +172,10 @@ test("a card payment goes through the card frame and 3-D Secure", async () => {
     await card.getByLabel("Expiry (MM/YY)").fill("12/30");
     await card.getByLabel("CVC").fill("123");
     await pay.click();
-    await panel.getByTestId("booking-order").getByText("Booking confirmed").waitFor({ timeout: 10_000 });
+    await panel
+      .getByTestId("booking-order")
+      .getByText("Booking confirmed")
+      .waitFor({ timeout: patience(10_000) });
     const placed = built.standin.state.travel.orders.at(-1).body;
     assert.match(placed.payment.threeDSecureSessionId, /^3ds_/);
     assert.match(placed.idempotencyKey, /^[^:]+-_card_000002$/);

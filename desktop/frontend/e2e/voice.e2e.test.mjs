@@ -10,12 +10,12 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { FRONTEND, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "voice@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 const SPOKEN = "What can you do?";
-const TIMEOUT = 30_000;
+const TIMEOUT = patience(30_000);
 
 let built;
 let workDir;
@@ -81,7 +81,7 @@ async function openSignedIn() {
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Build something…" });
-  await composer.waitFor({ timeout: 10_000 });
+  await composer.waitFor({ timeout: patience(10_000) });
   return { page, composer, errors, close: () => context.close() };
 }
 

@@ -18,7 +18,7 @@ for (let n = 1; n <= 12; n += 1) {
     if (n === 12) {
       // The video runs: the ribs stand over moving lines.
       const shown = await page.evaluate(() => window.__contexts.videoTime);
-      await page.waitForFunction((t) => window.__contexts.videoTime >= t + 0.5, shown, { timeout: 60_000 });
+      await page.waitForFunction((t) => window.__contexts.videoTime >= t + 0.5, shown, { timeout: patience(60_000) });
       await drawnFromNow(page);
       const later = path.join(SCREENSHOTS, "wallpaper-fluted-12-later.png");
       await page.screenshot({ path: later });

@@ -16,9 +16,9 @@ test("the prism scene behind the signed-out headline", LIMIT, async () => {
   const headline = page.locator(".center-hero-chat .auth-prism-headline");
   assert.equal(await headline.getAttribute("aria-label"), "BUILD SOMETHING GREAT");
   // Typing has begun; the clock of the whole cycle is the unit tests' business.
-  await page.waitForFunction(() => document.querySelector(".auth-prism-headline span")?.textContent.startsWith("BUI"), null, { timeout: 60_000 });
+  await page.waitForFunction(() => document.querySelector(".auth-prism-headline span")?.textContent.startsWith("BUI"), null, { timeout: patience(60_000) });
   // Past the prism's 1.5 s intro, and a frame drawn since.
-  await page.waitForFunction(() => performance.now() > 2500, null, { timeout: 60_000 });
+  await page.waitForFunction(() => performance.now() > 2500, null, { timeout: patience(60_000) });
   await framesFromNow(page, 2);
   const file = path.join(SCREENSHOTS, "wallpaper-prism.png");
   await page.screenshot({ path: file });
