@@ -59,19 +59,21 @@ TArray<TSharedPtr<FJsonValue>> ErrorsToJson(const TArray<FString>& Errors)
 	return Values;
 }
 
-// The rotation of an instance tilted so that its up axis follows the ground normal Z (unit length),
+// The rotation of an instance tilted so that its up axis follows the ground normal (of any length),
 // its yaw turning about its own axis afterwards. Neighbouring pieces nearly always stand on ground of
 // one normal: the tilt is worked out again only when the normal changes. Level ground tilts nothing,
 // and the tilt's frame then only turns the yaw a quarter back: that is added, not converted.
 class FGroundAlignment
 {
 public:
-	FRotator Rotate(const FVector& Z, double Yaw)
+	FRotator Rotate(const FVector& Normal, double Yaw)
 	{
-		if (Z.X == 0.0 && Z.Y == 0.0 && Z.Z > 0.0)
+		// Level at any length: nearly every piece of a forest, whose normal need not be made unit first.
+		if (Normal.X == 0.0 && Normal.Y == 0.0 && Normal.Z > 0.0)
 		{
 			return FRotator(0.0, FRotator::NormalizeAxis(Yaw - 90.0), 0.0);
 		}
+		const FVector Z = Normal.GetSafeNormal(1.e-8);
 		if (!bHasTilt || Z != TiltNormal)
 		{
 			const FVector Up = std::abs(Z.Z) < 0.9999 ? FVector(0.0, 0.0, 1.0) : FVector(1.0, 0.0, 0.0);
@@ -105,7 +107,7 @@ FFoliageInstance MakeInstance(FGroundAlignment& Alignment, const FVector& Locati
 	Instance.ZOffset = ZOffset;
 	if (bAlign && !Normal.IsNearlyZero(1.e-4))
 	{
-		Instance.Rotation = Alignment.Rotate(Normal.GetSafeNormal(1.e-8), Yaw);
+		Instance.Rotation = Alignment.Rotate(Normal, Yaw);
 		Instance.Flags |= FOLIAGE_AlignToNormal;
 	}
 	return Instance;
