@@ -171,7 +171,8 @@ double TraceAndHand(UWorld* World, UFoliageType* Type, double SideM, int32 Count
 		{
 			Pointers.Add(&Instance);
 		}
-		if (AInstancedFoliageActor* Actor = AInstancedFoliageActor::Get(World, true, World->GetCurrentLevel(), Instances.Num() > 0 ? Instances[0].Location : FVector::ZeroVector))
+		if (AInstancedFoliageActor* Actor =
+				AInstancedFoliageActor::Get(World, true, World->GetCurrentLevel(), Instances.Num() > 0 ? Instances[0].Location : FVector::ZeroVector))
 		{
 			Actor->Modify();
 			FFoliageInfo* Info = nullptr;
@@ -282,7 +283,10 @@ int main()
 	// above it, the forest's own share over that floor is judged instead.
 	const bool bFloorAbove = Floor > MaxTraceRatio;
 	std::printf("  forest / traces: %.2f (at most %.1f; the hand-over reference alone takes %.2f%s)\n",
-		TraceRatio, MaxTraceRatio, Floor, bFloorAbove ? ", above that goal, so the forest's share over it is judged" : "");
+		TraceRatio,
+		MaxTraceRatio,
+		Floor,
+		bFloorAbove ? ", above that goal, so the forest's share over it is judged" : "");
 	std::printf("  forest / handed to foliage: %.2f (at most %.2f)  forest / spaced traces: %.2f\n", OverFloor, MaxOverFloor, Median(SpacedRatios));
 	std::printf("  time per piece %d / %d: %.2f (at most %.1f)\n", LargePieces, SmallPieces, Growth, MaxGrowthRatio);
 	std::fflush(stdout);
