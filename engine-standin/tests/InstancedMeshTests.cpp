@@ -178,6 +178,28 @@ TEST_F(InstancedMesh, AnActorsModifyRecordsItsRootAndNoOtherComponent)
 	EXPECT_EQ(Actor->GetActorLocation(), FVector(0, 0, 100));
 }
 
+TEST_F(InstancedMesh, AnActorDestroyedAfterItsModifyComesBackWithItsComponentsAsDestroyed)
+{
+	UInstancedStaticMeshComponent* Instanced = SpawnInstanced(FTransform());
+	Instanced->AddInstance(FTransform(FVector(0, 0, 0)));
+	AActor* Actor = Instanced->GetOwner();
+	UE::StandIn::ResetTransactions();
+
+	// The actor's Modify took none of its components' data; the destroy records each component as it
+	// is then, so an instance added between the two without its own record stays after undo.
+	UE::StandIn::BeginTransaction(FText::FromString(TEXT("Destroyed")));
+	Actor->Modify();
+	Instanced->AddInstance(FTransform(FVector(300, 0, 0)));
+	ASSERT_TRUE(World->EditorDestroyActor(Actor, true));
+	UE::StandIn::EndTransaction();
+	ASSERT_FALSE(World->StandInGetActors().Contains(Actor));
+	ASSERT_TRUE(UE::StandIn::UndoTransaction());
+	ASSERT_TRUE(World->StandInGetActors().Contains(Actor));
+	EXPECT_EQ(Instanced->GetInstanceCount(), 2);
+	ASSERT_TRUE(UE::StandIn::RedoTransaction());
+	EXPECT_FALSE(World->StandInGetActors().Contains(Actor));
+}
+
 TEST_F(InstancedMesh, AnActorsUndoPutsBackItsComponentsAsTheStepRecordedThem)
 {
 	UInstancedStaticMeshComponent* Recorded = SpawnInstanced(FTransform());

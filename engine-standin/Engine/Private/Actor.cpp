@@ -407,7 +407,7 @@ bool AActor::Modify(bool)
 	return true;
 }
 
-std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
+std::shared_ptr<FStandInActorState> AActor::StandInCaptureState(bool bComponentStates) const
 {
 	auto State = std::make_shared<FStandInActorState>();
 	State->Label = ActorLabel;
@@ -419,7 +419,8 @@ std::shared_ptr<FStandInActorState> AActor::StandInCaptureState() const
 	State->Source = this;
 	for (const auto& Component : OwnedComponents)
 	{
-		State->Components.Add(Component->StandInCaptureState());
+		if (bComponentStates)
+			State->Components.Add(Component->StandInCaptureState());
 		State->OwnedList.Add(Component.get());
 	}
 	for (TFieldIterator<FObjectPropertyBase> It(GetClass()); It; ++It)

@@ -62,7 +62,7 @@ struct FActorRecord
 	void Finish()
 	{
 		if (bWhole || bOwn)
-			After = Actor->StandInCaptureState();
+			After = Actor->StandInCaptureState(bWhole);
 		for (FComponentRecord& Record : Components)
 		{
 			if (Actor->StandInOwnsComponent(Record.Component))
@@ -239,7 +239,7 @@ void UE::StandIn::RecordActorState(AActor* Actor)
 	if (!Record.bOwn && !Record.bWhole)
 	{
 		Record.bOwn = true;
-		Record.Before = Actor->StandInCaptureState();
+		Record.Before = Actor->StandInCaptureState(/*bComponentStates=*/false);
 	}
 	TouchComponent(Record, Actor->GetRootComponent());
 }
@@ -272,6 +272,15 @@ void UE::StandIn::RecordActorRemoving(AActor* Actor)
 	FActorRecord& Record = Touch(T, Actor);
 	if (!Record.bWhole && !Record.Before)
 		Record.Before = Actor->StandInCaptureState();
+	else if (!Record.bWhole)
+	{
+		// The actor's Modify took none of its components: the engine's destroy records each one as it
+		// is now, unless the step already holds it.
+		TArray<UActorComponent*> Owned;
+		Actor->GetComponents(Owned);
+		for (UActorComponent* Component : Owned)
+			TouchComponent(Record, Component);
+	}
 	Record.bWhole = true;
 	T.Events.push_back(FLevelEvent{Actor, Actor->GetLevel(), Actor->GetLevel()->Actors.Find(Actor), false});
 }

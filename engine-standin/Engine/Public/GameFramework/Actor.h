@@ -149,8 +149,10 @@ public:
 	void StandInSetLevel(ULevel* InLevel) { Level = InLevel; }
 	// A destroyed actor and its components are garbage until collected; undo takes them back.
 	void StandInSetBeingDestroyed(bool bValue);
-	// Everything an undo step has to put back.
-	std::shared_ptr<FStandInActorState> StandInCaptureState() const;
+	// Everything an undo step has to put back; without bComponentStates only the actor's own state
+	// and its list of components, as the actor's Modify records them: the engine keeps a component's
+	// data (an instanced component's hundreds of thousands of instances) only when it is recorded itself.
+	std::shared_ptr<FStandInActorState> StandInCaptureState(bool bComponentStates = true) const;
 	void StandInApplyState(const FStandInActorState& State);
 	// The same without the components: what the actor's own Modify records besides its root.
 	void StandInApplyOwnState(const FStandInActorState& State);
@@ -224,6 +226,7 @@ struct FStandInActorState
 	bool bHiddenEd = false;
 	bool bHiddenEdTemporary = false;
 	bool bIsEditorPreviewActor = false;
+	// Empty when only the actor's own state was taken.
 	TArray<FStandInComponentState> Components;
 	// The actor and its components the states above belong to, in the same order.
 	const AActor* Source = nullptr;
