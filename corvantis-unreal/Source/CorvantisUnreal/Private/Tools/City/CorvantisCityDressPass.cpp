@@ -539,26 +539,40 @@ private:
 
 	void FlagCorners()
 	{
-		TArray<FVector> Middles;
-		Middles.Reserve(Segments.Num());
+		// What the test of a neighbour reads, side by side: a city's sidewalk meets a dozen neighbours,
+		// and the whole segments are more than twice as large. The directions are flat, so the flat product
+		// is the whole one.
+		struct FCornerProbe
+		{
+			FVector Middle;
+			double AlongX;
+			double AlongY;
+		};
+		TArray<FCornerProbe> Probes;
+		Probes.Reserve(Segments.Num());
 		for (const FSidewalkSegment& Segment : Segments)
 		{
-			Middles.Add((Segment.CurbPoint + Segment.BuildingPoint) / 2.0);
+			Probes.Add({(Segment.CurbPoint + Segment.BuildingPoint) / 2.0, Segment.Along.X, Segment.Along.Y});
 		}
 		for (int32 Index = 0; Index < Segments.Num(); ++Index)
 		{
-			FSidewalkSegment& Segment = Segments[Index];
-			SegmentGrid.ForEachValueNear(Middles[Index],
+			const FCornerProbe& Probe = Probes[Index];
+			bool bCorner = false;
+			SegmentGrid.ForEachValueNear(Probe.Middle,
 				[&](int32 Other)
 				{
-					// A segment is no corner of itself (one without a horizontal direction would be).
-					if (Other != Index && FlatDistanceSquared(Middles[Other], Middles[Index]) < 250000.0 &&
-						std::abs((Segments[Other].Along | Segment.Along)) < 0.5)
+					// One neighbour across is enough; a segment is no corner of itself (one without a
+					// horizontal direction would be).
+					if (bCorner || Other == Index)
 					{
-						Segment.bCorner = true;
+						return;
 					}
+					const FCornerProbe& Near = Probes[Other];
+					bCorner =
+						FlatDistanceSquared(Near.Middle, Probe.Middle) < 250000.0 && std::abs(Near.AlongX * Probe.AlongX + Near.AlongY * Probe.AlongY) < 0.5;
 				});
-			SidewalkCorners += Segment.bCorner ? 1 : 0;
+			Segments[Index].bCorner = bCorner;
+			SidewalkCorners += bCorner ? 1 : 0;
 		}
 	}
 
