@@ -3,6 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
+import { patience } from "./browser.mjs";
 import { differingPixels, drawnWithPicture, drawnFromNow, LIMIT, SCREENSHOTS, spread, wallpaperBrowser } from "./wallpaper-page.mjs";
 
 const wallpaper = wallpaperBrowser();

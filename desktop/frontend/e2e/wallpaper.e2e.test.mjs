@@ -6,6 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { patience } from "./browser.mjs";
 import { drawnWithPicture, framesFromNow, LIMIT, SCREENSHOTS, wallpaperBrowser } from "./wallpaper-page.mjs";
 
 const wallpaper = wallpaperBrowser();
