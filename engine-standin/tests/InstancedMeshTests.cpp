@@ -200,6 +200,38 @@ TEST_F(InstancedMesh, AnActorDestroyedAfterItsModifyComesBackWithItsComponentsAs
 	EXPECT_FALSE(World->StandInGetActors().Contains(Actor));
 }
 
+TEST_F(InstancedMesh, ADestroyedComponentKeepsItsInstancesOnlyWhileAStepCanBringItBack)
+{
+	AActor* Actor = SpawnInstanced(FTransform())->GetOwner();
+	UE::StandIn::ResetTransactions();
+	// Both added in one step, whose redo lists them; only the second is then recorded by a step of its own.
+	UE::StandIn::BeginTransaction(FText::FromString(TEXT("Added")));
+	Actor->Modify();
+	TArray<UInstancedStaticMeshComponent*> Added;
+	for (const TCHAR* Name : {TEXT("Listed"), TEXT("Recorded")})
+	{
+		UInstancedStaticMeshComponent* Component = NewObject<UInstancedStaticMeshComponent>(Actor, FName(Name), RF_Transactional);
+		Component->SetStaticMesh(Mesh.get());
+		Actor->AddInstanceComponent(Component);
+		Component->RegisterComponent();
+		Component->AddInstance(FTransform(FVector(200, 0, 0)));
+		Added.Add(Component);
+	}
+	UE::StandIn::EndTransaction();
+	Added[0]->DestroyComponent();
+	UE::StandIn::BeginTransaction(FText::FromString(TEXT("Removed")));
+	Actor->Modify();
+	Added[1]->Modify();
+	Added[1]->DestroyComponent();
+	UE::StandIn::EndTransaction();
+
+	EXPECT_EQ(Added[0]->GetInstanceCount(), 0);
+	EXPECT_EQ(Added[1]->GetInstanceCount(), 1);
+	ASSERT_TRUE(UE::StandIn::UndoTransaction());
+	EXPECT_EQ(Added[1]->GetInstanceCount(), 1);
+	EXPECT_TRUE(Added[1]->IsRegistered());
+}
+
 TEST_F(InstancedMesh, AnActorsUndoPutsBackItsComponentsAsTheStepRecordedThem)
 {
 	UInstancedStaticMeshComponent* Recorded = SpawnInstanced(FTransform());

@@ -111,6 +111,12 @@ void AActor::StandInDestroyOwnedComponent(UActorComponent* Component)
 		if (UE::StandIn::TransactionsReferToComponent(Component))
 		{
 			DestroyedComponents.Add(Component);
+			// A step that only lists the component (the redo of the step that added it) never brings
+			// it back and keeps it for its address alone; the engine collects it whole. Its data goes
+			// now, memory and all (an empty state, not a clear that keeps the room), so that a city
+			// dressed over and over does not hold every earlier dress.
+			if (!UE::StandIn::TransactionsRecordComponent(Component))
+				Component->StandInApplyExtra(std::shared_ptr<const void>());
 			RemovedComponents.push_back(std::move(*It));
 		}
 		else

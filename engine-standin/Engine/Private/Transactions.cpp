@@ -400,6 +400,20 @@ bool UE::StandIn::TransactionsReferToComponent(const UActorComponent* Component)
 	return AnyTransaction(Holds);
 }
 
+bool UE::StandIn::TransactionsRecordComponent(const UActorComponent* Component)
+{
+	auto Holds = [Component](const FTransaction& T)
+	{
+		for (const FActorRecord& Record : T.Records)
+		{
+			if (Record.Records(Component))
+				return true;
+		}
+		return false;
+	};
+	return AnyTransaction(Holds);
+}
+
 bool UE::StandIn::TransactionsReferToActor(const AActor* Actor)
 {
 	auto Holds = [Actor](const FTransaction& T)

@@ -46,4 +46,7 @@ ENGINE_API bool TransactionsReferToActor(const AActor* Actor);
 // True when an undo or redo step (or the open transaction) recorded the component or holds it in an
 // actor's list of components.
 ENGINE_API bool TransactionsReferToComponent(const UActorComponent* Component);
+// True when an undo or redo step (or the open transaction) recorded the component itself: once
+// destroyed, only such a step brings it back.
+ENGINE_API bool TransactionsRecordComponent(const UActorComponent* Component);
 } // namespace UE::StandIn
