@@ -970,18 +970,35 @@ TSharedPtr<FJsonObject> DressCityFromKit(UWorld* World, AActor* Actor, UActorCom
 	// either; nothing to undo when there was no dress and none is made.
 	FScopedTransaction Transaction(TEXT("Corvantis"), LOCTEXT("DressCity", "Corvantis Dress City"), Actor);
 	const int32 Removed = RemoveCityDress(Actor);
-	FPcgInstances Instances;
-	GatherPcgInstances(World, Actor, Component, Instances);
-	const FCompanionRules Rules = BuildCompanionRules(Kit);
 	FCityDressOutput Output;
-	FCityDressPass Pass(Instances, Kit, Rules, Output);
-	Pass.DressFacades();
-	Pass.DressProps();
-	bool bDressAfter = false;
-	ReadDressAfterList(GetCityPcgGraph(Component), &bDressAfter);
-	if (bDressAfter && ReadStreetRules(Kit).Num() > 0 && Pass.NumSidewalkPieces() > 0)
+	int32 FacadePiecesDressed = 0;
+	int32 StretchedPiecesSkipped = 0;
+	int32 SidewalkPieces = 0;
+	int32 SidewalkCorners = 0;
+	int32 StreetItems = 0;
+	int32 NumRules = 0;
+	// The city's instances and the pass's tables are let go before the components are written, so
+	// that the components' instances can take the room they leave: a large city's reading is three
+	// times the size of its dress.
 	{
-		Pass.DressStreets(Kit);
+		FPcgInstances Instances;
+		GatherPcgInstances(World, Actor, Component, Instances);
+		const FCompanionRules Rules = BuildCompanionRules(Kit);
+		FCityDressPass Pass(Instances, Kit, Rules, Output);
+		Pass.DressFacades();
+		Pass.DressProps();
+		bool bDressAfter = false;
+		ReadDressAfterList(GetCityPcgGraph(Component), &bDressAfter);
+		if (bDressAfter && ReadStreetRules(Kit).Num() > 0 && Pass.NumSidewalkPieces() > 0)
+		{
+			Pass.DressStreets(Kit);
+		}
+		FacadePiecesDressed = Pass.FacadePiecesDressed;
+		StretchedPiecesSkipped = Pass.StretchedPiecesSkipped;
+		SidewalkPieces = Pass.NumSidewalkPieces();
+		SidewalkCorners = Pass.SidewalkCorners;
+		StreetItems = Pass.StreetItems;
+		NumRules = Rules.Taught.Num() + Rules.Learned.Num() + Rules.Hand.Num();
 	}
 
 	TSharedPtr<FJsonObject> ByLayer = MakeShared<FJsonObject>();
@@ -994,12 +1011,12 @@ TSharedPtr<FJsonObject> DressCityFromKit(UWorld* World, AActor* Actor, UActorCom
 	Result->SetObjectField(TEXT("by_layer"), ByLayer);
 	Result->SetObjectField(TEXT("by_mesh"), ByMesh);
 	Result->SetNumberField(TEXT("instances"), Output.GetTotal());
-	Result->SetNumberField(TEXT("facade_pieces_dressed"), Pass.FacadePiecesDressed);
-	Result->SetNumberField(TEXT("stretched_pieces_skipped"), Pass.StretchedPiecesSkipped);
-	Result->SetNumberField(TEXT("sidewalk_pieces"), Pass.NumSidewalkPieces());
-	Result->SetNumberField(TEXT("sidewalk_corners"), Pass.SidewalkCorners);
-	Result->SetNumberField(TEXT("street_items"), Pass.StreetItems);
-	Result->SetNumberField(TEXT("rules"), Rules.Taught.Num() + Rules.Learned.Num() + Rules.Hand.Num());
+	Result->SetNumberField(TEXT("facade_pieces_dressed"), FacadePiecesDressed);
+	Result->SetNumberField(TEXT("stretched_pieces_skipped"), StretchedPiecesSkipped);
+	Result->SetNumberField(TEXT("sidewalk_pieces"), SidewalkPieces);
+	Result->SetNumberField(TEXT("sidewalk_corners"), SidewalkCorners);
+	Result->SetNumberField(TEXT("street_items"), StreetItems);
+	Result->SetNumberField(TEXT("rules"), NumRules);
 	if (Output.GetTotal() >= MaxCityDressInstances)
 	{
 		Result->SetStringField(TEXT("capped"), FString::Printf(TEXT("stopped at %d pieces"), MaxCityDressInstances));
