@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "agent_test_support.h"
 #include "bridge/args.h"
@@ -224,6 +226,96 @@ TEST(KeyStoreThreads, AStoreThatStopsAnsweringFailsEachCommandWithinItsWait) {
   EXPECT_EQ(*kept, std::optional<std::string>("sk-old"));
 }
 
+// A store whose connection is made only when the test lets it: every step is noted in order.
+class SlowToConnectStore : public MemoryCredentialStore {
+ public:
+  void connect() override {
+    std::unique_lock lock(mutex_);
+    connect_thread_ = std::this_thread::get_id();
+    events_.push_back("connect");
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    events_.push_back("connected");
+  }
+  corvantis::Result<std::optional<std::string>> read(std::string_view target,
+                                                     std::string_view user) override {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back("read");
+    }
+    return MemoryCredentialStore::read(target, user);
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool wait_connecting() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return !events_.empty(); });
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::thread::id connect_thread() {
+    std::lock_guard lock(mutex_);
+    return connect_thread_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  std::vector<std::string> events_;
+  std::thread::id connect_thread_;
+};
+
+// Connecting is started and left: it runs on a thread of its own, and a read asked for meanwhile takes
+// its turn after it instead of making a connection of its own beside it.
+TEST(CredentialStoreConnect, RunsAwayFromTheCallerAndTheNextCallWaitsItsTurn) {
+  auto store = std::make_shared<SlowToConnectStore>();
+  ASSERT_TRUE(store->MemoryCredentialStore::write(kTarget, kUser, "sk-kept").has_value());
+  corvantis::os::set_credential_store(store);
+  corvantis::os::credential_store()->connect();
+  ASSERT_TRUE(store->wait_connecting());
+  EXPECT_NE(store->connect_thread(), std::this_thread::get_id());
+  auto read =
+      std::async(std::launch::async, [] { return corvantis::os::credential_store()->read(kTarget, kUser); });
+  const bool held = read.wait_for(std::chrono::milliseconds(300)) == std::future_status::timeout;
+  store->release();
+  EXPECT_TRUE(held) << "the read went into the store while it was connecting";
+  auto answer = read.get();
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, std::optional<std::string>("sk-kept"));
+  EXPECT_EQ(store->events(), (std::vector<std::string>{"connect", "connected", "read"}));
+  corvantis::os::set_credential_store(nullptr);
+}
+
+// A connection that is never made costs a read no more than a store that stops answering: it fails
+// within its wait with the store's text, and the key command with its own.
+TEST(CredentialStoreConnect, AConnectionThatHangsFailsTheNextCallsWithinTheirWait) {
+  auto store = std::make_shared<SlowToConnectStore>();
+  corvantis::os::set_credential_store(store, std::chrono::seconds(1));
+  corvantis::os::credential_store()->connect();
+  ASSERT_TRUE(store->wait_connecting());
+  auto direct =
+      std::async(std::launch::async, [] { return corvantis::os::credential_store()->read(kTarget, kUser); });
+  auto command = std::async(std::launch::async, [] { return corvantis::chat::claude_key_status(); });
+  const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const bool answered = direct.wait_until(by) == std::future_status::ready &&
+                        command.wait_until(by) == std::future_status::ready;
+  store->release();
+  ASSERT_TRUE(answered) << "a call waited on the connection past its bound";
+  auto failed = direct.get();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().text, corvantis::os::kStoreNoAnswer);
+  corvantis::Outcome status = command.get();
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().text, "could not read the saved key");
+  corvantis::os::set_credential_store(nullptr);
+}
+
 // The real store: runs only where a Secret Service answers (./dev test starts one under dbus-run-session).
 bool all_zero(const char* bytes, std::size_t n) {
   return std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
@@ -289,6 +381,21 @@ TEST(SecretServiceStore, RoundTripsBytesAndTellsNotFoundApart) {
 
   EXPECT_EQ(store->remove(target, "tester").value(), true);
   EXPECT_EQ(store->remove(target, "tester").value(), false);
+  EXPECT_EQ(store->read(target, "tester").value(), std::nullopt);
+}
+
+// The connection made ahead of the first call is the one every call then uses: saving, reading and
+// removing all still work through it.
+TEST(SecretServiceStore, ConnectingAheadLeavesEveryCallWorking) {
+  if (!std::getenv("CORVANTIS_SECRET_SERVICE_TESTS"))
+    GTEST_SKIP() << "no Secret Service session for this run";
+  corvantis::os::set_credential_store(nullptr);
+  auto store = corvantis::os::credential_store();
+  store->connect();
+  const std::string target = "Corvantis/test-connect-" + std::to_string(::getpid());
+  ASSERT_TRUE(store->write(target, "tester", "sk-ahead").has_value());
+  EXPECT_EQ(store->read(target, "tester").value(), "sk-ahead");
+  EXPECT_EQ(store->remove(target, "tester").value(), true);
   EXPECT_EQ(store->read(target, "tester").value(), std::nullopt);
 }
 

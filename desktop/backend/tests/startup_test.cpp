@@ -39,6 +39,8 @@ struct Recorder {
   std::vector<std::string> log;
   int stop_jobs = 0;
   bool exit_after_setup = true;
+  // For each preparation of the page's calls: the windows there were, and how many steps had run.
+  std::vector<std::pair<std::vector<std::string>, std::size_t>> prepared;
 };
 
 // Each start claims the single instance in the runtime folder: tests running side by side in one
@@ -68,6 +70,9 @@ app::StartupSteps test_steps(Recorder& rec, std::vector<shell::WindowConfig> win
     if (rec.exit_after_setup) app.post([&app] { app.exit(0); });
   };
   steps.apply_backdrop = [&rec](shell::Window& w) { rec.calls.push_back("backdrop:" + w.label()); };
+  steps.prepare_page_calls = [&rec](shell::AppHandle& app) {
+    rec.prepared.emplace_back(app.window_labels(), rec.calls.size());
+  };
   steps.stop_all_jobs = [&rec] { ++rec.stop_jobs; };
   return steps;
 }
@@ -135,6 +140,23 @@ TEST(Startup, McpHostStartsBeforeTheBackdropEvenWhenItFails) {
     ASSERT_EQ(app::run_with(steps), 0);
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"start_mcp_host", "backdrop:main"}));
     EXPECT_EQ(captured.rfind(c.expected_line, 0), 0u) << captured;
+  }
+}
+
+// The page's first calls are made ready once, after its window was made and its page asked for, and
+// before the rest of the set-up step: with a main window or without one.
+TEST(Startup, PageCallsArePreparedOnceTheWindowsExistAndBeforeTheRestOfTheSetUp) {
+  using Prepared = std::vector<std::pair<std::vector<std::string>, std::size_t>>;
+  {
+    Recorder rec;
+    ASSERT_EQ(app::run_with(test_steps(rec, {config::main_window_config()})), 0);
+    EXPECT_EQ(rec.prepared, (Prepared{{{"main"}, 0}}));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"start_mcp_host", "backdrop:main"}));
+  }
+  {
+    Recorder rec;
+    ASSERT_EQ(app::run_with(test_steps(rec, {})), 0);
+    EXPECT_EQ(rec.prepared, (Prepared{{{}, 0}}));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "agent/jobs.h"
 #include "app/backdrop.h"
@@ -13,8 +14,10 @@
 #include "app/states.h"
 #include "app/test_certificate.h"
 #include "bridge/dispatch.h"
+#include "bridge/task_runtime.h"
 #include "config/app_config.h"
 #include "integrations/mcp_host.h"
+#include "os/credential_store.h"
 #include "os/private_dir.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/services/services.h"
@@ -76,6 +79,13 @@ StartupSteps default_steps() {
     return shell::gtk::build_app(std::move(parts), std::move(context), std::move(options));
   };
   steps.start_mcp_host = [](shell::AppHandle& app) { integrations::arrange_mcp_host(app); };
+  steps.prepare_page_calls = [](shell::AppHandle&) {
+    // The main page reads the MCP servers' secrets (a command task) before it shows anything. Made at
+    // that read, the Secret Service's connection and session and the command threads held its first
+    // screen back; made here, they are ready while the web process still starts.
+    os::credential_store()->connect();
+    std::thread([] { (void)bridge::TaskRuntime::instance(); }).detach();
+  };
   steps.apply_backdrop = [](shell::Window& w) { apply_acrylic(w, kAcrylicTint); };
   steps.stop_all_jobs = agent::stop_all_jobs;
   return steps;
@@ -97,6 +107,7 @@ int run_with(const StartupSteps& steps) {
   builder.manage(std::make_shared<WindowVibrancyState>(true));
   builder.manage(std::make_shared<KeepInTray>(false));
   builder.setup([steps](shell::AppHandle& app) {
+    steps.prepare_page_calls(app);
     steps.start_mcp_host(app);
     shell::Window* main = app.get_window(config::kMainWindowLabel);
     if (!main) return;

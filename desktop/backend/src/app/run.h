@@ -16,6 +16,9 @@ struct StartupSteps {
   std::function<shell::Context()> build_context;
   std::function<std::unique_ptr<shell::App>(shell::Builder::Parts, shell::Context)> build_app;
   std::function<void(shell::AppHandle&)> start_mcp_host;  // arranges the host's start at its first need
+  // Readies, on threads of their own, what the main page's first calls would otherwise wait for while its
+  // first screen waits on them; run once the windows' pages have started loading.
+  std::function<void(shell::AppHandle&)> prepare_page_calls;
   std::function<void(shell::Window&)> apply_backdrop;
   std::function<void()> stop_all_jobs;
   // Called with the builder after registration, before anything is built.

@@ -63,6 +63,15 @@ class SecretServiceStore : public CredentialStore {
     if (error) return store_failure(error);
     return removed != FALSE;
   }
+
+  void connect() override {
+    // The shared service a lookup or a save asks for: libsecret keeps it, connected and with its session
+    // open, for every later call of the process.
+    GError* error = nullptr;
+    if (SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error))
+      g_object_unref(service);
+    g_clear_error(&error);
+  }
 };
 
 }  // namespace

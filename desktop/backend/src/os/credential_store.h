@@ -34,6 +34,10 @@ class CredentialStore {
   virtual Result<void> write(std::string_view target, std::string_view user, std::string_view secret) = 0;
   // True when a secret was removed, false when there was none.
   virtual Result<bool> remove(std::string_view target, std::string_view user) = 0;
+  // Makes ready what any call needs first (the Secret Service's connection and session), so that the
+  // first call does not wait for it. Reads, changes and answers nothing: a store that cannot be reached
+  // fails the next call as it would have anyway.
+  virtual void connect() {}
 };
 
 // How long a caller waits for one call of the store in use.
@@ -44,7 +48,8 @@ inline constexpr const char* kStoreNoAnswer = "the credential store did not answ
 // The store in use: the system's unless one was installed. Its calls run one at a time, each on a
 // thread of its own, and a caller waits for one at most `wait` (a Secret Service that stops answering
 // holds a call for 25 s): a call still waiting for its turn when its caller gave up never runs, and one
-// already running finishes on its own, its answer wiped.
+// already running finishes on its own, its answer wiped. Its `connect` takes a turn like a call, on a thread
+// of its own that nobody waits for.
 std::shared_ptr<CredentialStore> credential_store();
 // The system's store (each platform's file builds its own).
 std::shared_ptr<CredentialStore> system_credential_store();

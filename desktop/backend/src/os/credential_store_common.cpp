@@ -52,6 +52,14 @@ class BoundedStore : public CredentialStore {
       return store.remove(t, u);
     });
   }
+  // In turn with the calls: the first read waits for a connection being made rather than making a
+  // second one beside it.
+  void connect() override {
+    std::thread([inner = inner_, turn = turn_] {
+      std::lock_guard in_store(*turn);
+      inner->connect();
+    }).detach();
+  }
 
  private:
   template <typename T, typename Call>
