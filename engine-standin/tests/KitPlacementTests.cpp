@@ -18,8 +18,10 @@
 #include "Subsystems/ImportSubsystem.h"
 
 #include <cmath>
+#include <cstring>
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <vector>
 
 using KitTest::json;
@@ -80,6 +82,23 @@ std::vector<std::string> Place(const FCompanionRules& Rules, const char* Host, c
 			}
 		});
 	return Placed;
+}
+
+// A transform's rotation, translation and scale as the bits of their doubles.
+std::vector<uint64> Bits(const FTransform& T)
+{
+	const FRotator R = T.Rotator();
+	const FVector V = T.GetTranslation();
+	const FVector S = T.GetScale3D();
+	const double Values[] = {R.Pitch, R.Yaw, R.Roll, V.X, V.Y, V.Z, S.X, S.Y, S.Z};
+	std::vector<uint64> Out;
+	for (const double Value : Values)
+	{
+		uint64 Word = 0;
+		std::memcpy(&Word, &Value, sizeof(Word));
+		Out.push_back(Word);
+	}
+	return Out;
 }
 
 } // namespace
@@ -298,6 +317,86 @@ TEST(PlacementRules, SetsAreChosenByOneDrawScaledToTheirTotal)
 	}
 	EXPECT_GT(First, 900);
 	EXPECT_LT(First, 1100);
+}
+
+// The composer must give the product's own bits, not a close value: the dress of a city is compared
+// with itself across runs, and a last bit that moves with the order of the hosts would change it.
+TEST(PlacementRules, TheComposerGivesTheProductsBitsWhateverHostsCameBefore)
+{
+	auto MakePiece = [](const FTransform& Relative)
+	{
+		FCompanionPiece Piece;
+		Piece.Mesh = TEXT("/Game/Kit/SM_A.SM_A");
+		Piece.Relative = Relative;
+		return Piece;
+	};
+	// Plain offsets, turned and tilted pieces, a scaled one and a mirrored one.
+	const std::vector<FCompanionPiece> Pieces = {MakePiece(FTransform(FVector(0, -60, 250))),
+		MakePiece(FTransform(FRotator(0, 90, 0), FVector(12.5, -3, 0))),
+		MakePiece(FTransform(FRotator(30, -45, 10), FVector(-7, 40, 3), FVector(1.5, 0.5, 2))),
+		MakePiece(FTransform(FRotator(0, 180, 0), FVector(1, 2, 3), FVector(-1, 1, 1)))};
+	// Runs of hosts turned alike, the same angle as +0 and -0, a turn back to an earlier rotation,
+	// scaled, mirrored and tilted hosts.
+	const std::vector<FTransform> Hosts = {FTransform(FVector(400, 0, 0)),
+		FTransform(FVector(800, 0, 300)),
+		FTransform(FRotator(0, 90, 0), FVector(0, 400, 0)),
+		FTransform(FRotator(0, 90, 0), FVector(0, 800, 0)),
+		FTransform(FRotator(-0.0, 0, 0), FVector(10, 20, 30)),
+		FTransform(FRotator(0, -0.0, -0.0), FVector(-10, 20, 30)),
+		FTransform(FRotator(0, 90, 0), FVector(3, 2, 1), FVector(2, 2, 2)),
+		FTransform(FRotator(0, 270, 0), FVector(1e6, -1e6, 0), FVector(1, 0.25, 3)),
+		FTransform(FRotator(0, 90, 0), FVector(5, 5, 5), FVector(1, -1, 1)),
+		FTransform(FRotator(89.9999, 33, -12), FVector(1, 1, 1)),
+		FTransform(FRotator(90, 10, 20), FVector(0, 0, 0)),
+		FTransform(FRotator(0, 90, 0), FVector(0, 1200, 0))};
+	FCompanionComposer Composer;
+	int32 Composed = 0;
+	// Every piece on every host, host after host and then piece after piece, so that what one
+	// call keeps meets the next in either order.
+	for (const bool bHostFirst : {true, false})
+	{
+		for (size_t Outer = 0; Outer < (bHostFirst ? Hosts.size() : Pieces.size()); ++Outer)
+		{
+			for (size_t Inner = 0; Inner < (bHostFirst ? Pieces.size() : Hosts.size()); ++Inner)
+			{
+				const FCompanionPiece& Piece = Pieces[bHostFirst ? Inner : Outer];
+				const FTransform& Host = Hosts[bHostFirst ? Outer : Inner];
+				EXPECT_EQ(Bits(Composer.Compose(Piece, Host)), Bits(Piece.Relative * Host))
+					<< "piece " << (bHostFirst ? Inner : Outer) << " on host " << (bHostFirst ? Outer : Inner);
+				++Composed;
+			}
+		}
+	}
+	EXPECT_EQ(Composed, int32(2 * Pieces.size() * Hosts.size()));
+	// A piece keeps its number; another piece, even an equal one, gets its own.
+	const int32 First = Composer.FindPiece(Pieces[0]);
+	EXPECT_EQ(Composer.FindPiece(Pieces[0]), First);
+	const FCompanionPiece Copy = Pieces[0];
+	EXPECT_NE(Composer.FindPiece(Copy), First);
+	EXPECT_EQ(Bits(Composer.Compose(Copy, Hosts[2])), Bits(Pieces[0].Relative * Hosts[2]));
+}
+
+// More pieces than are told apart by a plain search, so that the hashed numbers are met too.
+TEST(PlacementRules, TheComposerNumbersManyPiecesOnceEach)
+{
+	std::vector<FCompanionPiece> Pieces(40);
+	for (size_t Index = 0; Index < Pieces.size(); ++Index)
+	{
+		Pieces[Index].Relative = FTransform(FRotator(0, 9.0 * double(Index), 0), FVector(double(Index), 0, 0));
+	}
+	FCompanionComposer Composer;
+	std::vector<int32> Numbers;
+	for (const FCompanionPiece& Piece : Pieces)
+	{
+		Numbers.push_back(Composer.FindPiece(Piece));
+	}
+	EXPECT_EQ(std::set<int32>(Numbers.begin(), Numbers.end()).size(), Pieces.size());
+	const FTransform Host(FRotator(0, 30, 0), FVector(100, 200, 0));
+	for (size_t Index = Pieces.size(); Index-- > 0;)
+	{
+		EXPECT_EQ(Composer.FindPiece(Pieces[Index]), Numbers[Index]) << Index;
+		EXPECT_EQ(Bits(Composer.Compose(Numbers[Index], Host)), Bits(Pieces[Index].Relative * Host)) << Index;
+	}
 }
 
 TEST(PlacementRules, HandRulesAreDrawnAfterTheSetEachByItsOwnDraw)

@@ -141,6 +141,7 @@ struct FStreetPiece
 	FBox Bounds{ForceInit};
 	FHostCompanionLists Companions;
 	uint32 NameHash = 0;
+	FCityDressOutput::FSlot Slot;
 	bool bRead = false;
 };
 
@@ -201,7 +202,8 @@ public:
 			PlaceCompanions(GetHostLists(Instance.Mesh, Tiers[Facade]),
 				Instance.Transform,
 				MakePlacementSeedOfHash(Instance.Transform.GetTranslation(), GetMeshNameHash(Instance.Mesh)),
-				FacadeLayer);
+				FacadeLayer,
+				FacadeSlots);
 			++FacadePiecesDressed;
 		}
 	}
@@ -214,7 +216,8 @@ public:
 			PlaceCompanions(GetHostLists(Instance.Mesh, AnyTier),
 				Instance.Transform,
 				MakePlacementSeedOfHash(Instance.Transform.GetTranslation(), GetMeshNameHash(Instance.Mesh)),
-				StreetLayer);
+				StreetLayer,
+				StreetSlots);
 		}
 	}
 
@@ -298,13 +301,22 @@ private:
 		}
 	}
 
-	void PlaceCompanions(const FHostCompanionLists& Lists, const FTransform& HostTransform, uint32 Seed, const FString& Layer)
+	// Slots holds where each piece of the composer went in the layer: a piece's names are matched once.
+	void PlaceCompanions(
+		const FHostCompanionLists& Lists, const FTransform& HostTransform, uint32 Seed, const FString& Layer, TArray<FCityDressOutput::FSlot>& Slots)
 	{
 		FRandomStream Stream{int32(Seed)};
-		PlaceCompanionsFromLists(Lists,
-			HostTransform,
+		DrawCompanionsFromLists(Lists,
 			Stream,
-			[this, &Layer](const FCompanionPiece& Piece, const FTransform& World) { Output.AddDressInstance(Layer, Piece.Mesh, World); });
+			[&](const FCompanionPiece& Piece)
+			{
+				const int32 Number = Composer.FindPiece(Piece);
+				if (Number >= Slots.Num())
+				{
+					Slots.SetNum(Number + 1);
+				}
+				Output.AddDressInstance(Layer, Piece.Mesh, Composer.Compose(Number, HostTransform), Slots[Number]);
+			});
 	}
 
 	// The most companions of each mesh that Hosts hosts with these lists can get: one set of the
@@ -488,6 +500,10 @@ private:
 		Centres.Reserve(Sidewalks.Num());
 		FBox CentreBox(ForceInit);
 		Segments.Reserve(Sidewalks.Num());
+		// A city's sidewalks share a few rotations: the quaternion is made again only when it changes.
+		FRotator LastRotator;
+		FQuat Rotation;
+		bool bRotation = false;
 		for (const int32 Index : Sidewalks)
 		{
 			const FPcgInstance& Instance = Instances.Instances[Index];
@@ -504,7 +520,13 @@ private:
 			const FVector LocalCentre = (Bounds.Min + Bounds.Max) / 2.0;
 			const FTransform& Transform = Instance.Transform;
 			// The rotation is taken once for the three points and two axes of the piece.
-			const FQuat Rotation = Transform.GetRotation();
+			const FRotator Rotator = Transform.Rotator();
+			if (!bRotation || !IsSameRotation(Rotator, LastRotator))
+			{
+				LastRotator = Rotator;
+				Rotation = Transform.GetRotation();
+				bRotation = true;
+			}
 			const FVector Scale = Transform.GetScale3D();
 			auto ToWorld = [&Rotation, &Scale, &Transform](const FVector& Local)
 			{ return Rotation.RotateVector(FVector(Local.X * Scale.X, Local.Y * Scale.Y, Local.Z * Scale.Z)) + Transform.GetTranslation(); };
@@ -672,8 +694,8 @@ private:
 					GetStreetItemYaw(Piece.Bounds, FVector2D(Segment.Along.X, Segment.Along.Y), FVector2D(Segment.TowardRoad.X, Segment.TowardRoad.Y)) +
 					Kind.Rule.Yaw;
 				const FTransform Item(FRotator(0.0, Yaw, 0.0), Anchor);
-				Output.AddDressInstance(StreetLayer, MeshPath, Item);
-				PlaceCompanions(Piece.Companions, Item, MakePlacementSeedOfHash(Anchor, Piece.NameHash), StreetLayer);
+				Output.AddDressInstance(StreetLayer, MeshPath, Item, Piece.Slot);
+				PlaceCompanions(Piece.Companions, Item, MakePlacementSeedOfHash(Anchor, Piece.NameHash), StreetLayer, StreetSlots);
 				KindItems.Add(Flat);
 				AllItems.Add(Flat);
 				++StreetItems;
@@ -687,6 +709,10 @@ private:
 	const FString FacadeLayer{FacadePropsLayer};
 	const FString StreetLayer{StreetPropsLayer};
 	FCityDressOutput& Output;
+	FCompanionComposer Composer;
+	// Where each of the composer's pieces went in either layer.
+	TArray<FCityDressOutput::FSlot> FacadeSlots;
+	TArray<FCityDressOutput::FSlot> StreetSlots;
 	FPlacedPointGrid Placed;
 	TArray<int32> Facades;
 	TArray<int32> Props;
@@ -811,6 +837,26 @@ void FCityDressOutput::AddDressInstance(const FString& Layer, const FString& Mes
 		Found->LastMesh = MeshIndex;
 	}
 	Found->Meshes[Found->LastMesh].Transforms.Add(Transform);
+	++Total;
+}
+
+void FCityDressOutput::AddDressInstance(const FString& Layer, const FString& MeshPath, const FTransform& Transform, FSlot& Slot)
+{
+	if (Slot.Layer == INDEX_NONE)
+	{
+		const int32 Before = Total;
+		AddDressInstance(Layer, MeshPath, Transform);
+		if (Total > Before)
+		{
+			Slot = {LastLayer, Layers[LastLayer].LastMesh};
+		}
+		return;
+	}
+	if (Total >= MaxCityDressInstances)
+	{
+		return;
+	}
+	Layers[Slot.Layer].Meshes[Slot.Mesh].Transforms.Add(Transform);
 	++Total;
 }
 

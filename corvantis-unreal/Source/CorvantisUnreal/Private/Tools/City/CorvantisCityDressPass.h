@@ -47,6 +47,15 @@ class FCityDressOutput
 {
 public:
 	void AddDressInstance(const FString& Layer, const FString& MeshPath, const FTransform& Transform);
+	// Where a layer's mesh lies in the output; empty until the names were resolved.
+	struct FSlot
+	{
+		int32 Layer = INDEX_NONE;
+		int32 Mesh = INDEX_NONE;
+	};
+	// The same, for a caller that adds one mesh over and over: Slot is filled with where the names
+	// led the first time, and taken without matching them again.
+	void AddDressInstance(const FString& Layer, const FString& MeshPath, const FTransform& Transform, FSlot& Slot);
 	// Room for about Count more transforms of the mesh in the layer (letter case ignored): made when
 	// the mesh first receives one, or at once when it has, so that the order of layers and meshes
 	// stays that of the additions. All the room asked for stays within MaxCityDressInstances.

@@ -6,6 +6,7 @@
 #include "Misc/Paths.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -60,13 +61,9 @@ bool EqualsAny(const FString& Text, std::initializer_list<const TCHAR*> Words)
 	return false;
 }
 
-void PlacePieces(const FCompanionRule& Rule, const FTransform& HostTransform, TFunctionRef<void(const FCompanionPiece&, const FTransform&)> Callback)
-{
-	for (const FCompanionPiece& Piece : Rule.Pieces)
-	{
-		Callback(Piece, Piece.Relative * HostTransform);
-	}
-}
+// Up to this many pieces a composer finds a piece by comparing addresses rather than hashing one.
+constexpr int32 FewComposedPieces = 8;
+
 } // namespace
 
 FKitPieceMap MakeKitPieceMap(const FKit& Kit)
@@ -230,39 +227,70 @@ FHostCompanionLists FindHostCompanionLists(const FCompanionRules& Rules, const F
 void PlaceCompanionsFromLists(const FHostCompanionLists& Lists, const FTransform& HostTransform, FRandomStream& Stream,
 	TFunctionRef<void(const FCompanionPiece&, const FTransform&)> Callback)
 {
-	if (const TArray<FCompanionRule>* List = Lists.Sets)
+	DrawCompanionsFromLists(Lists, Stream, [&HostTransform, &Callback](const FCompanionPiece& Piece) { Callback(Piece, Piece.Relative * HostTransform); });
+}
+
+bool IsSameRotation(const FRotator& A, const FRotator& B)
+{
+	return std::memcmp(&A.Pitch, &B.Pitch, sizeof(double)) == 0 && std::memcmp(&A.Yaw, &B.Yaw, sizeof(double)) == 0 &&
+		std::memcmp(&A.Roll, &B.Roll, sizeof(double)) == 0;
+}
+
+int32 FCompanionComposer::FindPiece(const FCompanionPiece& Piece)
+{
+	// A pass places a handful of pieces: their addresses are compared before any is hashed.
+	if (Pieces.Num() <= FewComposedPieces)
 	{
-		double Total = 0.0;
-		for (const FCompanionRule& Rule : *List)
+		for (int32 Number = 0; Number < Pieces.Num(); ++Number)
 		{
-			Total += Rule.P;
-		}
-		const double Roll = double(Stream.GetFraction()) * FMath::Max(Total, 1.0);
-		double Running = 0.0;
-		for (const FCompanionRule& Rule : *List)
-		{
-			Running += Rule.P;
-			if (Running > Roll)
+			if (Pieces[Number].Piece == &Piece)
 			{
-				PlacePieces(Rule, HostTransform, Callback);
-				break;
+				return Number;
 			}
 		}
 	}
-	for (const TArray<FCompanionRule>* List : {Lists.HandTier, Lists.HandAny})
+	else if (const int32* Known = NumberOfPiece.Find(&Piece))
 	{
-		if (!List)
-		{
-			continue;
-		}
-		for (const FCompanionRule& Rule : *List)
-		{
-			if (double(Stream.GetFraction()) < Rule.P)
-			{
-				PlacePieces(Rule, HostTransform, Callback);
-			}
-		}
+		return *Known;
 	}
+	const int32 Number = Pieces.Num();
+	FPieceFrame& Frame = Pieces.AddDefaulted_GetRef();
+	Frame.Piece = &Piece;
+	Frame.Rotation = Piece.Relative.GetRotation();
+	const FVector Scale = Piece.Relative.GetScale3D();
+	Frame.bMirrored = Scale.X < 0.0 || Scale.Y < 0.0 || Scale.Z < 0.0;
+	NumberOfPiece.Add(&Piece, Number);
+	return Number;
+}
+
+FTransform FCompanionComposer::Compose(int32 PieceNumber, const FTransform& Host)
+{
+	FPieceFrame& Frame = Pieces[PieceNumber];
+	const FTransform& Relative = Frame.Piece->Relative;
+	const FVector HostScale = Host.GetScale3D();
+	if (Frame.bMirrored || HostScale.X < 0.0 || HostScale.Y < 0.0 || HostScale.Z < 0.0)
+	{
+		// A rotation cannot carry a reflection: the product takes its matrix way.
+		return Relative * Host;
+	}
+	const FRotator Rotation = Host.Rotator();
+	if (!bHostQuat || !IsSameRotation(Rotation, HostRotation))
+	{
+		HostRotation = Rotation;
+		HostQuat = Host.GetRotation();
+		bHostQuat = true;
+	}
+	if (!Frame.bProduct || !IsSameRotation(Rotation, Frame.HostRotation))
+	{
+		Frame.HostRotation = Rotation;
+		Frame.Product = (HostQuat * Frame.Rotation).Rotator();
+		Frame.bProduct = true;
+	}
+	const FVector Translation = Relative.GetTranslation();
+	const FVector Scale = Relative.GetScale3D();
+	const FVector Scaled(Translation.X * HostScale.X, Translation.Y * HostScale.Y, Translation.Z * HostScale.Z);
+	return FTransform(
+		Frame.Product, HostQuat.RotateVector(Scaled) + Host.GetTranslation(), FVector(Scale.X * HostScale.X, Scale.Y * HostScale.Y, Scale.Z * HostScale.Z));
 }
 
 void PlaceCompanionsOfHost(const FCompanionRules& Rules, const FString& Host, const FString& Tier, const FTransform& HostTransform, FRandomStream& Stream,

@@ -76,6 +76,87 @@ struct FHostCompanionLists
 FHostCompanionLists FindHostCompanionLists(const FCompanionRules& Rules, const FString& Host, const FString& Tier);
 void PlaceCompanionsFromLists(const FHostCompanionLists& Lists, const FTransform& HostTransform, FRandomStream& Stream,
 	TFunctionRef<void(const FCompanionPiece&, const FTransform&)> Callback);
+// The draws of PlaceCompanionsFromLists, each piece drawn handed to Visit in the same order, for
+// callers that put the pieces in the host's frame themselves (FCompanionComposer).
+template <typename VisitType>
+void DrawCompanionsFromLists(const FHostCompanionLists& Lists, FRandomStream& Stream, VisitType&& Visit)
+{
+	if (const TArray<FCompanionRule>* List = Lists.Sets)
+	{
+		double Total = 0.0;
+		for (const FCompanionRule& Rule : *List)
+		{
+			Total += Rule.P;
+		}
+		const double Roll = double(Stream.GetFraction()) * FMath::Max(Total, 1.0);
+		double Running = 0.0;
+		for (const FCompanionRule& Rule : *List)
+		{
+			Running += Rule.P;
+			if (Running > Roll)
+			{
+				for (const FCompanionPiece& Piece : Rule.Pieces)
+				{
+					Visit(Piece);
+				}
+				break;
+			}
+		}
+	}
+	for (const TArray<FCompanionRule>* List : {Lists.HandTier, Lists.HandAny})
+	{
+		if (!List)
+		{
+			continue;
+		}
+		for (const FCompanionRule& Rule : *List)
+		{
+			if (double(Stream.GetFraction()) < Rule.P)
+			{
+				for (const FCompanionPiece& Piece : Rule.Pieces)
+				{
+					Visit(Piece);
+				}
+			}
+		}
+	}
+}
+
+// The same bits, not only the same value: a zero's sign and a NaN's payload reach what is computed
+// from a rotation, so a result kept for one is reused only for the same bits.
+bool IsSameRotation(const FRotator& A, const FRotator& B);
+
+// Piece.Relative * Host, the same to the bit, for the many hosts of a pass. The product turns both
+// rotations into quaternions and the result back into a rotation each time; a city's hosts share a
+// few rotations and its companions are a few pieces, so here each piece's quaternion is made once,
+// the host's once for a run of hosts turned alike, and a piece's resulting rotation is kept for the
+// host rotation it was made with. Pieces are told apart by their address: the rules they belong to
+// must outlive the composer.
+class FCompanionComposer
+{
+public:
+	// The piece's number here, the same for every call with the same piece.
+	int32 FindPiece(const FCompanionPiece& Piece);
+	FTransform Compose(int32 PieceNumber, const FTransform& Host);
+	FTransform Compose(const FCompanionPiece& Piece, const FTransform& Host) { return Compose(FindPiece(Piece), Host); }
+
+private:
+	struct FPieceFrame
+	{
+		const FCompanionPiece* Piece = nullptr;
+		FQuat Rotation;
+		bool bMirrored = false;
+		// The rotation of the product for the host rotation HostRotation.
+		FRotator HostRotation;
+		FRotator Product;
+		bool bProduct = false;
+	};
+	TArray<FPieceFrame> Pieces;
+	TMap<const FCompanionPiece*, int32> NumberOfPiece;
+	FRotator HostRotation;
+	FQuat HostQuat;
+	bool bHostQuat = false;
+};
 
 // Overrides "disabled", in lower case.
 TSet<FString> ReadDisabledRuleIds(const TSharedPtr<FJsonObject>& Placement);
