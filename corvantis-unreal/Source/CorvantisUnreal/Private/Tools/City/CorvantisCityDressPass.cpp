@@ -125,14 +125,25 @@ enum class ECityPieceList : uint8
 	Lane,
 };
 
-// Where a sidewalk piece's street items stand.
+// Where a sidewalk piece's street items stand. The directions are flat: a city has a segment per
+// sidewalk piece, and their heights would only take room.
 struct FSidewalkSegment
 {
 	FVector CurbPoint = FVector::ZeroVector;
 	FVector BuildingPoint = FVector::ZeroVector;
-	FVector TowardRoad = FVector::ZeroVector;
-	FVector Along = FVector::ZeroVector;
+	FVector2D TowardRoad = FVector2D(0.0, 0.0);
+	FVector2D Along = FVector2D(0.0, 0.0);
 	bool bCorner = false;
+};
+
+// What the corner test of a neighbour reads, side by side: a city's sidewalk meets a dozen neighbours,
+// and the whole segments are more than twice as large. The directions are flat, so the flat product
+// is the whole one.
+struct FCornerProbe
+{
+	FVector Middle;
+	double AlongX;
+	double AlongY;
 };
 
 // A street kind's piece: its box, companion lists and name hash.
@@ -500,6 +511,7 @@ private:
 		Centres.Reserve(Sidewalks.Num());
 		FBox CentreBox(ForceInit);
 		Segments.Reserve(Sidewalks.Num());
+		Probes.Reserve(Sidewalks.Num());
 		// A city's sidewalks share a few rotations: the quaternion is made again only when it changes.
 		FRotator LastRotator;
 		FQuat Rotation;
@@ -542,14 +554,16 @@ private:
 			FVector Building = LocalCentre - Toward * FMath::Max(0.0, HalfWidth - 55.0);
 			Curb.Z = Bounds.Max.Z;
 			Building.Z = Bounds.Max.Z;
-			FSidewalkSegment Segment;
+			FSidewalkSegment& Segment = Segments.AddDefaulted_GetRef();
 			Segment.CurbPoint = ToWorld(Curb);
 			Segment.BuildingPoint = ToWorld(Building);
-			Segment.TowardRoad = UnitFlat(Across * double(Side));
-			Segment.Along = UnitFlat(Rotation.RotateVector(LongAxis));
+			const FVector TowardRoad = UnitFlat(Across * double(Side));
+			const FVector Along = UnitFlat(Rotation.RotateVector(LongAxis));
+			Segment.TowardRoad = FVector2D(TowardRoad.X, TowardRoad.Y);
+			Segment.Along = FVector2D(Along.X, Along.Y);
+			Probes.Add({(Segment.CurbPoint + Segment.BuildingPoint) / 2.0, Along.X, Along.Y});
 			Centres.Add(Centre);
 			CentreBox += Centre;
-			Segments.Add(Segment);
 		}
 		SegmentGrid.CellSize = 500.0;
 		SegmentGrid.Reserve(Centres.Num(), CentreBox.Min, CentreBox.Max);
@@ -561,21 +575,6 @@ private:
 
 	void FlagCorners()
 	{
-		// What the test of a neighbour reads, side by side: a city's sidewalk meets a dozen neighbours,
-		// and the whole segments are more than twice as large. The directions are flat, so the flat product
-		// is the whole one.
-		struct FCornerProbe
-		{
-			FVector Middle;
-			double AlongX;
-			double AlongY;
-		};
-		TArray<FCornerProbe> Probes;
-		Probes.Reserve(Segments.Num());
-		for (const FSidewalkSegment& Segment : Segments)
-		{
-			Probes.Add({(Segment.CurbPoint + Segment.BuildingPoint) / 2.0, Segment.Along.X, Segment.Along.Y});
-		}
 		for (int32 Index = 0; Index < Segments.Num(); ++Index)
 		{
 			const FCornerProbe& Probe = Probes[Index];
@@ -628,11 +627,16 @@ private:
 				}
 				return A.Index < B.Index;
 			});
-		TArray<int32> Order;
-		Order.Reserve(Keys.Num());
-		for (const FSegmentKey& Key : Keys)
+		// The segments are put in that order once: every kind walks them all, and in place the next
+		// in the order is most often a street away in memory.
 		{
-			Order.Add(Key.Index);
+			TArray<FSidewalkSegment> Ordered;
+			Ordered.Reserve(Keys.Num());
+			for (const FSegmentKey& Key : Keys)
+			{
+				Ordered.Add(Segments[Key.Index]);
+			}
+			Segments = MoveTemp(Ordered);
 		}
 		TArray<FStreetKind> Kinds = GroupStreetKinds(Kit);
 		std::stable_sort(Kinds.GetData(),
@@ -666,9 +670,8 @@ private:
 			// What each of the kind's pieces needs, looked up by its path once rather than per item.
 			TArray<FStreetPiece> Pieces;
 			Pieces.SetNum(Kind.Pieces.Num());
-			for (const int32 SegmentIndex : Order)
+			for (const FSidewalkSegment& Segment : Segments)
 			{
-				const FSidewalkSegment& Segment = Segments[SegmentIndex];
 				if (Kind.Rule.bAtCorner && !Segment.bCorner)
 				{
 					continue;
@@ -690,9 +693,7 @@ private:
 					Piece.NameHash = GetTypeHash(MeshPath);
 					Piece.bRead = true;
 				}
-				const double Yaw =
-					GetStreetItemYaw(Piece.Bounds, FVector2D(Segment.Along.X, Segment.Along.Y), FVector2D(Segment.TowardRoad.X, Segment.TowardRoad.Y)) +
-					Kind.Rule.Yaw;
+				const double Yaw = GetStreetItemYaw(Piece.Bounds, Segment.Along, Segment.TowardRoad) + Kind.Rule.Yaw;
 				const FTransform Item(FRotator(0.0, Yaw, 0.0), Anchor);
 				Output.AddDressInstance(StreetLayer, MeshPath, Item, Piece.Slot);
 				PlaceCompanions(Piece.Companions, Item, MakePlacementSeedOfHash(Anchor, Piece.NameHash), StreetLayer, StreetSlots);
@@ -727,6 +728,8 @@ private:
 	FInstanceGrid FacadeGrid;
 	bool bFacadeGridFilled = false;
 	TArray<FSidewalkSegment> Segments;
+	// Each segment's corner probe, by the same number.
+	TArray<FCornerProbe> Probes;
 	FInstanceGrid SegmentGrid;
 };
 
