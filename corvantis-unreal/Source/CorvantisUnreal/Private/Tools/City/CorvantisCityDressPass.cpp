@@ -627,16 +627,11 @@ private:
 				}
 				return A.Index < B.Index;
 			});
-		// The segments are put in that order once: every kind walks them all, and in place the next
-		// in the order is most often a street away in memory.
+		TArray<int32> Order;
+		Order.Reserve(Keys.Num());
+		for (const FSegmentKey& Key : Keys)
 		{
-			TArray<FSidewalkSegment> Ordered;
-			Ordered.Reserve(Keys.Num());
-			for (const FSegmentKey& Key : Keys)
-			{
-				Ordered.Add(Segments[Key.Index]);
-			}
-			Segments = MoveTemp(Ordered);
+			Order.Add(Key.Index);
 		}
 		TArray<FStreetKind> Kinds = GroupStreetKinds(Kit);
 		std::stable_sort(Kinds.GetData(),
@@ -670,8 +665,9 @@ private:
 			// What each of the kind's pieces needs, looked up by its path once rather than per item.
 			TArray<FStreetPiece> Pieces;
 			Pieces.SetNum(Kind.Pieces.Num());
-			for (const FSidewalkSegment& Segment : Segments)
+			for (const int32 SegmentIndex : Order)
 			{
+				const FSidewalkSegment& Segment = Segments[SegmentIndex];
 				if (Kind.Rule.bAtCorner && !Segment.bCorner)
 				{
 					continue;
