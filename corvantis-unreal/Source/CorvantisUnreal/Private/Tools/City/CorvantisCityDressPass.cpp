@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #define LOCTEXT_NAMESPACE "Corvantis"
@@ -154,7 +155,19 @@ struct FStreetPiece
 	uint32 NameHash = 0;
 	FCityDressOutput::FSlot Slot;
 	bool bRead = false;
+	// The yaw for the directions last met: sidewalks run along a few directions, and the yaw takes
+	// an arc tangent or two.
+	FVector2D YawAlong = FVector2D(0.0, 0.0);
+	FVector2D YawTowardRoad = FVector2D(0.0, 0.0);
+	double Yaw = 0.0;
+	bool bYaw = false;
 };
+
+// The same bits: a yaw kept for directions is reused only for exactly those.
+bool IsSameFlat(const FVector2D& A, const FVector2D& B)
+{
+	return std::memcmp(&A.X, &B.X, sizeof(double)) == 0 && std::memcmp(&A.Y, &B.Y, sizeof(double)) == 0;
+}
 
 // One pass over one city: the instances, the kit's rules and what is placed.
 class FCityDressPass
@@ -689,7 +702,14 @@ private:
 					Piece.NameHash = GetTypeHash(MeshPath);
 					Piece.bRead = true;
 				}
-				const double Yaw = GetStreetItemYaw(Piece.Bounds, Segment.Along, Segment.TowardRoad) + Kind.Rule.Yaw;
+				if (!Piece.bYaw || !IsSameFlat(Segment.Along, Piece.YawAlong) || !IsSameFlat(Segment.TowardRoad, Piece.YawTowardRoad))
+				{
+					Piece.YawAlong = Segment.Along;
+					Piece.YawTowardRoad = Segment.TowardRoad;
+					Piece.Yaw = GetStreetItemYaw(Piece.Bounds, Segment.Along, Segment.TowardRoad);
+					Piece.bYaw = true;
+				}
+				const double Yaw = Piece.Yaw + Kind.Rule.Yaw;
 				const FTransform Item(FRotator(0.0, Yaw, 0.0), Anchor);
 				Output.AddDressInstance(StreetLayer, MeshPath, Item, Piece.Slot);
 				PlaceCompanions(Piece.Companions, Item, MakePlacementSeedOfHash(Anchor, Piece.NameHash), StreetLayer, StreetSlots);
