@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The forest builder: 60,000 pieces against as many bare ground traces in the same run (at most 2; where
 # what a forest cannot skip, spacing and the hand-over to the foliage, takes more than that in the run,
-# the forest's share over it instead, at most 1.3; see ForestBench.cpp), and its time per piece against a
+# at most 1.25 times that floor; see ForestBench.cpp), and its time per piece against a
 # 15,000-piece forest (at most 1.3). BENCH_SMOKE=1 runs once, small, and judges no figures.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -2,13 +2,14 @@
 // same square in the same run (at most 2), and 15,000 pieces beside it, whose time per piece the larger
 // forest should match (at most 1.3).
 // Two more references do what a forest cannot skip: the same traces at points drawn until as many keep
-// 30 cm from each other in the planner's grid, and those spaced traces made foliage instances and handed
-// to the level's foliage actor in one undo step. That least work alone takes 2.2 to 2.5 times the bare
-// traces on an 8-core machine with others' work beside it, more the busier it is (the stand-in's trace
-// over one ground box costs less than a lookup in the spacing grid, and a loaded machine's caches miss
-// those lookups more). Where it takes more than the goal, the goal cannot be met by any forest, so the
-// forest is judged by its own share over that floor, measured in the same rounds: at most 1.3 (its
-// zones, trail clearances, tilt to the ground and the pieces' list cost 1.13 to 1.27 there).
+// 30 cm from each other in the planner's grid, and those spaced traces made foliage instances and
+// handed to the level's foliage actor in one undo step. (The planner's fetching of the grid's memory
+// ahead made these references slower, not faster: their trace leaves it no time to arrive.)
+// That least work alone took 2.2 to 3.0 times the bare traces on an 8-core machine with others' work
+// beside it, more the busier it was (the stand-in's trace over one ground box costs less than a lookup
+// in the spacing grid, and a loaded machine's caches miss those lookups more), and the forest 1.09 to 1.17
+// times that floor. So no forest meets 2 here: the goal is 2, or where the floor measured in the same
+// rounds leaves no room under it, at most 1.25 times that floor.
 // Each ratio is the median of the rounds' own.
 // With BENCH_SMOKE=1 it runs once on 150 pieces and judges nothing. Times are the thread's processor
 // time, and the allocator keeps what a round freed as the editor's does, so that others' work on the
@@ -50,7 +51,7 @@ double ThreadSeconds()
 
 constexpr double Density = 150.0;
 constexpr double MaxTraceRatio = 2.0;
-constexpr double MaxOverFloor = 1.3;
+constexpr double MaxOverFloor = 1.25;
 constexpr double MaxGrowthRatio = 1.3;
 
 FKit GrassKit()
@@ -279,15 +280,16 @@ int main()
 	const double Growth = Median(Growths);
 	const double Floor = Median(Floors);
 	const double OverFloor = Median(HandedRatios);
-	// Judged against the bare traces while the least a forest cannot skip stays below the goal there;
-	// above it, the forest's own share over that floor is judged instead.
-	const bool bFloorAbove = Floor > MaxTraceRatio;
-	std::printf("  forest / traces: %.2f (at most %.1f; the hand-over reference alone takes %.2f%s)\n",
+	// The least a forest cannot skip sets how low the forest can go: the goal holds while that floor
+	// leaves room under it, and where it does not, the forest may take its own share over the floor.
+	const double Limit = std::max(MaxTraceRatio, MaxOverFloor * Floor);
+	std::printf("  forest / traces: %.2f (at most %.2f: %.1f, or %.2f times the %.2f the hand-over reference alone takes)\n",
 		TraceRatio,
+		Limit,
 		MaxTraceRatio,
-		Floor,
-		bFloorAbove ? ", above that goal, so the forest's share over it is judged" : "");
-	std::printf("  forest / handed to foliage: %.2f (at most %.2f)  forest / spaced traces: %.2f\n", OverFloor, MaxOverFloor, Median(SpacedRatios));
+		MaxOverFloor,
+		Floor);
+	std::printf("  forest / handed to foliage: %.2f  forest / spaced traces: %.2f\n", OverFloor, Median(SpacedRatios));
 	std::printf("  time per piece %d / %d: %.2f (at most %.1f)\n", LargePieces, SmallPieces, Growth, MaxGrowthRatio);
 	std::fflush(stdout);
 	if (LargePieces != 60000 || SmallPieces != 15000)
@@ -295,5 +297,5 @@ int main()
 		std::fprintf(stderr, "the forests did not reach their sizes: the figures do not measure them\n");
 		return 1;
 	}
-	return (bFloorAbove ? OverFloor <= MaxOverFloor : TraceRatio <= MaxTraceRatio) && Growth <= MaxGrowthRatio ? 0 : 1;
+	return TraceRatio <= Limit && Growth <= MaxGrowthRatio ? 0 : 1;
 }
