@@ -105,10 +105,11 @@ export async function serveDist() {
 // How long a wait for something to appear may take. CI's small machines run these files beside the
 // native tests and compiles, where a page can take many times its quiet time to load: there (one
 // setting, the same the program's end-to-end files read) each wait gets four times its quiet length, up
-// to two minutes. A hang is still bounded by each file's own limit.
+// to one minute, so that a wait still ends with its own message inside its test's limit. A wait of a
+// minute or more is left as it is.
 const SLOW = Math.max(1, Number(process.env.CORVANTIS_TEST_WAIT_MS || 0) / 7500);
 export function patience(ms) {
-  return Math.max(ms, Math.min(ms * SLOW, 120_000));
+  return ms >= 60_000 ? ms : Math.min(ms * SLOW, 60_000);
 }
 
 // Chromium draws WebGL here only on its software renderer.
