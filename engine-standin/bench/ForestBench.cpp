@@ -96,6 +96,19 @@ double Plant(const FKit& Kit, double SideM, int32& OutPieces)
 	return Seconds;
 }
 
+// A point of the square, drawn again while it lies within Spacing cm of one kept (no spacing: the
+// first drawn).
+FVector2D DrawPoint(FRandomStream& Stream, double Half, const FPointHashGrid& Kept, double Spacing)
+{
+	FVector2D P;
+	do
+	{
+		P.Y = -Half + 2.0 * Half * Stream.GetFraction();
+		P.X = -Half + 2.0 * Half * Stream.GetFraction();
+	} while (Spacing > 0.0 && Kept.HasPointWithin(P, Spacing));
+	return P;
+}
+
 // Seconds for Count bare traces at random points of the same square, as the forest traces them; with
 // Spacing, each point drawn again until it keeps Spacing cm from those kept in a grid, as a species'
 // pieces keep theirs.
@@ -113,12 +126,8 @@ double TraceOnly(UWorld* World, double SideM, int32 Count, double Spacing = 0.0)
 	}
 	for (int32 Index = 0; Index < Count; ++Index)
 	{
-		double X = 0.0, Y = 0.0;
-		do
-		{
-			Y = -Half + 2.0 * Half * Stream.GetFraction();
-			X = -Half + 2.0 * Half * Stream.GetFraction();
-		} while (Spacing > 0.0 && Kept.HasPointWithin(FVector2D(X, Y), Spacing));
+		const FVector2D P = DrawPoint(Stream, Half, Kept, Spacing);
+		const double X = P.X, Y = P.Y;
 		FHitResult Hit;
 		Hits += World->LineTraceSingleByChannel(Hit, FVector(X, Y, 50000.0), FVector(X, Y, -100000.0), ECC_Visibility, Params) ? 1 : 0;
 		if (Spacing > 0.0)
@@ -148,12 +157,8 @@ double TraceAndHand(UWorld* World, UFoliageType* Type, double SideM, int32 Count
 		Instances.Reserve(Count);
 		for (int32 Index = 0; Index < Count; ++Index)
 		{
-			double X = 0.0, Y = 0.0;
-			do
-			{
-				Y = -Half + 2.0 * Half * Stream.GetFraction();
-				X = -Half + 2.0 * Half * Stream.GetFraction();
-			} while (Kept.HasPointWithin(FVector2D(X, Y), Spacing));
+			const FVector2D P = DrawPoint(Stream, Half, Kept, Spacing);
+			const double X = P.X, Y = P.Y;
 			FHitResult Hit;
 			if (!World->LineTraceSingleByChannel(Hit, FVector(X, Y, 50000.0), FVector(X, Y, -100000.0), ECC_Visibility, Params))
 			{
