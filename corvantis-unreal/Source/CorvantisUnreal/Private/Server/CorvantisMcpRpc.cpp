@@ -232,11 +232,20 @@ FString FCorvantisMcpServer::ToolCallReplyText(const TSharedPtr<FJsonObject>& Me
 	FString Quoted;
 	FJsonSerializer::Serialize(
 		TArray<TSharedPtr<FJsonValue>>{MakeShared<FJsonValueString>(Structured)}, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&Quoted));
-	// The reply's head as the whole reply would begin: its id written as ReplyToString writes it.
-	const TSharedPtr<FJsonObject> Head = MakeShared<FJsonObject>();
-	Head->SetStringField(TEXT("jsonrpc"), TEXT("2.0"));
-	CopyRpcId(Message, Head);
-	FString Text = ReplyToString(Head, RawId).LeftChop(1);
+	// The reply's head as the whole reply would begin: its id written as ReplyToString writes it. A
+	// number is echoed as sent, so the usual id needs no object written on the game thread.
+	FString Text;
+	if (IsIdEchoedAsSent(Message->TryGetField(TEXT("id")), RawId))
+	{
+		Text = TEXT("{\"jsonrpc\":\"2.0\",\"id\":") + RawId;
+	}
+	else
+	{
+		const TSharedPtr<FJsonObject> Head = MakeShared<FJsonObject>();
+		Head->SetStringField(TEXT("jsonrpc"), TEXT("2.0"));
+		CopyRpcId(Message, Head);
+		Text = ReplyToString(Head, RawId).LeftChop(1);
+	}
 	Text.Reserve(Text.Len() + Quoted.Len() + Structured.Len() + 96);
 	Text += TEXT(",\"result\":{\"content\":[{\"type\":\"text\",\"text\":");
 	Text += Quoted.Mid(1, Quoted.Len() - 2);

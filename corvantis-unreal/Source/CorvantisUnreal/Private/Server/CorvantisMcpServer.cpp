@@ -352,10 +352,14 @@ private:
 
 } // namespace
 
+bool IsIdEchoedAsSent(const TSharedPtr<FJsonValue>& Id, const FString& RawId)
+{
+	return Id.IsValid() && Id->Type == EJson::Number && !RawId.IsEmpty() && (RawId[0] == TEXT('-') || FChar::IsDigit(RawId[0]));
+}
+
 FString ReplyToString(const TSharedPtr<FJsonObject>& Reply, const FString& RawId)
 {
-	const TSharedPtr<FJsonValue> Id = Reply->TryGetField(TEXT("id"));
-	if (!Id.IsValid() || Id->Type != EJson::Number || RawId.IsEmpty() || !(RawId[0] == TEXT('-') || FChar::IsDigit(RawId[0])))
+	if (!IsIdEchoedAsSent(Reply->TryGetField(TEXT("id")), RawId))
 	{
 		return JsonToString(Reply.ToSharedRef());
 	}

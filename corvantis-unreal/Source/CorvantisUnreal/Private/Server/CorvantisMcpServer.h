@@ -124,6 +124,9 @@ FHttpRequestHandler MakeRouteHandler(const TWeakPtr<FCorvantisMcpServer>& Server
 bool IsLoopbackRequest(const FHttpServerRequest& Request);
 TUniquePtr<FHttpServerResponse> MakeJsonResponse(int32 Status, const FString& Body);
 FString JsonToString(const TSharedRef<FJsonObject>& Object);
+// Whether a reply's id is written as the request's own text (a number, large ones included) rather
+// than as its parsed value.
+bool IsIdEchoedAsSent(const TSharedPtr<FJsonValue>& Id, const FString& RawId);
 // A reply written as condensed JSON, its "id" as the request's own number text when the id is a number.
 FString ReplyToString(const TSharedPtr<FJsonObject>& Reply, const FString& RawId);
 TSharedPtr<FJsonObject> ParseJsonBody(const TArray<uint8>& Body);

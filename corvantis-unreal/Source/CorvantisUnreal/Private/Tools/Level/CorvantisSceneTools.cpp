@@ -71,7 +71,9 @@ FCorvantisToolResult HandlePingEditor()
 {
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	UWorld* World = GetEditorWorld();
-	Result->SetStringField(TEXT("engine"), FEngineVersion::Current().ToString());
+	// The version cannot change while the editor runs: written once, not on every ping.
+	static const FString EngineVersion = FEngineVersion::Current().ToString();
+	Result->SetStringField(TEXT("engine"), EngineVersion);
 	Result->SetStringField(TEXT("project"), FString(GInternalProjectName));
 	Result->SetStringField(TEXT("map"), World ? World->GetMapName() : FString());
 	Result->SetBoolField(TEXT("editor"), GEditor != nullptr);
