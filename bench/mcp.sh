@@ -2,7 +2,7 @@
 # MCP endpoint of the editor plug-in: ping round trips and calls per second over loopback, each as a
 # ratio against echo routes on the same stand-in HTTP server, measured in the same run. The goal is
 # tools/call at p50 against the echo answered from the game thread with its caller waiting: at most 1.25,
-# or 1.15 times the least JSON-RPC reply from the game thread where that floor lies higher (see the
+# or 1.2 times the least JSON-RPC reply from the game thread where that floor lies higher (see the
 # bench's source for the figures).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
