@@ -14,17 +14,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import {
-  attach,
-  benchSize,
-  median,
-  sleep,
-  FIRST_PAIR,
-  SMOKE,
-  PROGRAM,
-  BARE,
-  DIST,
-} from "./lib.mjs";
+import { attach, benchSize, median, sleep, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
 const STARTS = Number(process.env.BENCH_RUNS ?? benchSize(3, 1));
 // Under a heavy load single rounds range from a third to two and a half times the median: enough of them
@@ -73,10 +63,7 @@ async function open(argv) {
   // animates its headline, which a display without a GPU draws in software on the same cores as the
   // calls, and the figure would be that drawing, not the bridge. The bare page draws nothing either way.
   fs.mkdirSync(path.join(data, "config/gtk-3.0"), { recursive: true });
-  fs.writeFileSync(
-    path.join(data, "config/gtk-3.0/settings.ini"),
-    "[Settings]\ngtk-enable-animations=false\n",
-  );
+  fs.writeFileSync(path.join(data, "config/gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
   const env = {
     XDG_DATA_HOME: data,
     XDG_CONFIG_HOME: path.join(data, "config"),
@@ -85,11 +72,7 @@ async function open(argv) {
   try {
     page = await attach(argv, env);
     for (let i = 0; i < 300; i++) {
-      if (
-        (await page.sync("return document.readyState").catch(() => "")) ===
-        "complete"
-      )
-        break;
+      if ((await page.sync("return document.readyState").catch(() => "")) === "complete") break;
       await sleep(20);
     }
   } catch (e) {
@@ -131,14 +114,12 @@ for (let start = 0; start < STARTS; start++) {
 
 const [ours, bare, read] = results;
 const m = (xs, k) => median(xs.map((x) => x[k]));
-const spread = (xs) =>
-  `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
+const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
 const ratios = (xs, ys) => ({
   latency: xs.map((x, i) => x.p50 / ys[i].p50),
   slower: xs.map((x, i) => ys[i].perSec / x.perSec),
 });
-const row = (name, xs) =>
-  `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s`;
+const row = (name, xs) => `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s`;
 const ratioRow = (name, r, tail = "") =>
   `${name.padEnd(30)} p50 ${median(r.latency).toFixed(2)}x (${spread(r.latency)})   throughput ${median(r.slower).toFixed(2)}x slower (${spread(r.slower)})${tail}`;
 console.log(
@@ -146,21 +127,7 @@ console.log(
 );
 WINDOWS.forEach((w, i) => console.log(row(w.name, results[i])));
 const goal = ratios(ours, read);
-console.log(
-  ratioRow(
-    "corvantis / bare read",
-    goal,
-    `   (median of the rounds' ratios; goal: throughput <= ${GOAL}x the bare read-and-answer window)`,
-  ),
-);
-console.log(
-  ratioRow("corvantis / bare echo", ratios(ours, bare), "   (for information)"),
-);
-console.log(
-  ratioRow(
-    "bare read / bare echo",
-    ratios(read, bare),
-    "   (reading and answering alone)",
-  ),
-);
+console.log(ratioRow("corvantis / bare read", goal, `   (median of the rounds' ratios; goal: throughput <= ${GOAL}x the bare read-and-answer window)`));
+console.log(ratioRow("corvantis / bare echo", ratios(ours, bare), "   (for information)"));
+console.log(ratioRow("bare read / bare echo", ratios(read, bare), "   (reading and answering alone)"));
 if (median(goal.slower) > GOAL && !SMOKE) process.exitCode = 1;
