@@ -64,10 +64,7 @@ async function open(argv) {
   // calls, and the figure would be that drawing, not the bridge. The bare page draws nothing either way.
   fs.mkdirSync(path.join(data, "config/gtk-3.0"), { recursive: true });
   fs.writeFileSync(path.join(data, "config/gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
-  const env = {
-    XDG_DATA_HOME: data,
-    XDG_CONFIG_HOME: path.join(data, "config"),
-  };
+  const env = { XDG_DATA_HOME: data, XDG_CONFIG_HOME: path.join(data, "config") };
   let page;
   try {
     page = await attach(argv, env);
@@ -119,7 +116,8 @@ const ratios = (xs, ys) => ({
   latency: xs.map((x, i) => x.p50 / ys[i].p50),
   slower: xs.map((x, i) => ys[i].perSec / x.perSec),
 });
-const row = (name, xs) => `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s`;
+const row = (name, xs) =>
+  `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s`;
 const ratioRow = (name, r, tail = "") =>
   `${name.padEnd(30)} p50 ${median(r.latency).toFixed(2)}x (${spread(r.latency)})   throughput ${median(r.slower).toFixed(2)}x slower (${spread(r.slower)})${tail}`;
 console.log(
@@ -127,7 +125,9 @@ console.log(
 );
 WINDOWS.forEach((w, i) => console.log(row(w.name, results[i])));
 const goal = ratios(ours, read);
-console.log(ratioRow("corvantis / bare read", goal, `   (median of the rounds' ratios; goal: throughput <= ${GOAL}x the bare read-and-answer window)`));
+console.log(
+  ratioRow("corvantis / bare read", goal, `   (median of the rounds' ratios; goal: throughput <= ${GOAL}x the bare read-and-answer window)`),
+);
 console.log(ratioRow("corvantis / bare echo", ratios(ours, bare), "   (for information)"));
 console.log(ratioRow("bare read / bare echo", ratios(read, bare), "   (reading and answering alone)"));
 if (median(goal.slower) > GOAL && !SMOKE) process.exitCode = 1;
