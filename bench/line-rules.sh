@@ -3,4 +3,4 @@
 # and 100,000 characters: time growth per rule and the ratio against one plain pass over the line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec node bench/line-rules.mjs "$@"
+exec node --expose-gc bench/line-rules.mjs "$@"
