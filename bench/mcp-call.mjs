@@ -12,6 +12,7 @@ import {
   attach,
   benchSize,
   median,
+  FIRST_PAIR,
   sleep,
   PROGRAM,
   ROOT,
@@ -26,9 +27,12 @@ import { startHost } from "../desktop/resources/mcp-host/test/support.mjs";
 
 // Many short rounds, the page's and the direct ones alternating and in turn first, the goal judged on the
 // median of the rounds' own ratios: on a shared machine the load moves between rounds far more than
-// within one.
-const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
-const CALLS = Number(process.env.BENCH_CALLS ?? benchSize(60, 20));
+// within one, and with rounds this short and this many one disturbed round decides nothing. The first
+// round (cold code on both sides) is measured and dropped.
+const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(41, 1));
+const CALLS = Number(process.env.BENCH_CALLS ?? benchSize(20, 20));
+// Calls made before each round's timed ones, unmeasured, so that both sides are timed warm.
+const WARM = 5;
 const GOAL = 1.5;
 const FRONTEND = path.join(ROOT, "desktop/frontend");
 const SRC = path.join(FRONTEND, "src/mcp");
@@ -57,11 +61,11 @@ async function pageBundle() {
 // Run after the bundle, in the same WebDriver script (the page's policy allows no eval). Sequential
 // calls, timed over the whole batch (the page's clock is coarse): ms per call.
 const PAGE_SCRIPT = `
-const [url, calls, done] = arguments;
+const [url, calls, warm, done] = arguments;
 (async () => {
   const { callMcpTool, setMcpServerListSource } = window.benchMcp;
   setMcpServerListSource(() => [{ id: "unreal-mcp", display_name: "Unreal Editor", source: "verified", enabled: true, transport: { kind: "http", url } }]);
-  for (let i = 0; i < 20; i++) await callMcpTool("unreal-mcp", "ping_editor", {});
+  for (let i = 0; i < warm; i++) await callMcpTool("unreal-mcp", "ping_editor", {});
   const t = performance.now();
   for (let i = 0; i < calls; i++) await callMcpTool("unreal-mcp", "ping_editor", {});
   done({ perCall: (performance.now() - t) / calls });
@@ -75,7 +79,7 @@ async function direct(host, calls) {
       tool: "ping_editor",
       arguments: {},
     });
-  for (let i = 0; i < 20; i++) await ping();
+  for (let i = 0; i < WARM; i++) await ping();
   const t = performance.now();
   for (let i = 0; i < calls; i++) {
     const a = await ping();
@@ -116,28 +120,32 @@ try {
     // The program's host starts beside the window; its first answers may still be "unreachable".
     let got;
     for (let i = 0; i < 100; i++) {
-      got = await page.async(`${bundle}\n${PAGE_SCRIPT}`, [url, CALLS]);
+      got = await page.async(`${bundle}\n${PAGE_SCRIPT}`, [url, CALLS, WARM]);
       if (!got.failed || !/unreachable/.test(got.failed)) break;
       await sleep(100);
     }
     if (got.failed) throw new Error(got.failed);
     return got.perCall;
   };
-  for (let r = 0; r < RUNS; r++) {
+  for (let r = FIRST_PAIR; r < RUNS; r++) {
+    let ours, theirs;
     if (r % 2 === 0) {
-      viaPage.push(await throughPage());
-      viaHost.push(await direct(host, CALLS));
+      ours = await throughPage();
+      theirs = await direct(host, CALLS);
     } else {
-      viaHost.push(await direct(host, CALLS));
-      viaPage.push(await throughPage());
+      theirs = await direct(host, CALLS);
+      ours = await throughPage();
     }
+    if (r < 0) continue;
+    viaPage.push(ours);
+    viaHost.push(theirs);
   }
   const p = median(viaPage);
   const d = median(viaHost);
   const ratios = viaPage.map((x, i) => x / viaHost[i]);
   const ratio = median(ratios);
   console.log(
-    `ping_editor, ${CALLS} sequential calls a round, ${RUNS} rounds alternating (load ${os.loadavg()[0].toFixed(1)})`,
+    `ping_editor, ${CALLS} sequential calls a round, ${RUNS} rounds alternating after a dropped first one (load ${os.loadavg()[0].toFixed(1)})`,
   );
   console.log(
     `  callMcpTool in the program's window   ${p.toFixed(3)} ms per call (median)`,
