@@ -239,6 +239,9 @@ TEST(PlacementGeometry, PlacedGridAnswersAsAScanOfEveryPoint)
 		return false;
 	};
 	int32 Near = 0;
+	// The tiers of points one after another, as a facade's column of storeys asks them: the next storey
+	// of a query stays in its cell and reuses its look-ups.
+	FPlacedPointGrid::FStoreyTiers Tiers(Grid);
 	for (int32 Query = 0; Query < 3000; ++Query)
 	{
 		// Half the queries beside a placed point, so that most of them find something.
@@ -249,6 +252,9 @@ TEST(PlacementGeometry, PlacedGridAnswersAsAScanOfEveryPoint)
 		ASSERT_EQ(Grid.HasNear(P, -Storey), bBelow) << Query;
 		ASSERT_EQ(Grid.HasNear(P, Storey), bAbove) << Query;
 		ASSERT_EQ(Grid.GetStoreyTier(P), !bBelow ? 0 : bAbove ? 1 : 2) << Query;
+		ASSERT_EQ(Tiers.Get(P), !bBelow ? 0 : bAbove ? 1 : 2) << Query;
+		const FVector Up = P + FVector(0.0, 0.0, Storey);
+		ASSERT_EQ(Tiers.Get(Up), !Scan(Up, -Storey) ? 0 : Scan(Up, Storey) ? 1 : 2) << Query;
 		Near += bBelow ? 1 : 0;
 	}
 	EXPECT_GT(Near, 500);

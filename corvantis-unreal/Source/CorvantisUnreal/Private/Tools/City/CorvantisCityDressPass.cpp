@@ -192,10 +192,12 @@ public:
 		Tiers.SetNumUninitialized(Facades.Num());
 		TArray<int32> HostsOfSlot;
 		HostsOfSlot.SetNumZeroed(Instances.MeshPaths.Num() * 3);
+		// A facade column's storeys come one after another and share their cell's lookups.
+		FPlacedPointGrid::FStoreyTiers StoreyTiers(Placed);
 		for (int32 Facade = 0; Facade < Facades.Num(); ++Facade)
 		{
 			const FPcgInstance& Instance = Instances.Instances[Facades[Facade]];
-			const int32 TierIndex = FMath::Clamp(Placed.GetStoreyTier(Instance.Transform.GetTranslation()), 0, 2);
+			const int32 TierIndex = FMath::Clamp(StoreyTiers.Get(Instance.Transform.GetTranslation()), 0, 2);
 			Tiers[Facade] = -1;
 			if (!HasTierRule(Instance.Mesh, TierIndex))
 			{

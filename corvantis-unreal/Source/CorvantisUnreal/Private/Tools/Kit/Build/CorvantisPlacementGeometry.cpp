@@ -412,40 +412,67 @@ void FPlacedPointGrid::Add(const FVector& Point)
 
 uint32 FPlacedPointGrid::FindNear(const FVector& Point, double Below, double Above, uint32 Wanted) const
 {
+	FNearBlocks Near;
+	FindNearBlocks(GridCell(Point.X / 25.0 + 0.5), GridCell(Point.Y / 25.0 + 0.5), Near);
+	return ScanNear(Near, Point, Below, Above, Wanted);
+}
+
+void FPlacedPointGrid::FindNearBlocks(int64 CX, int64 CY, FNearBlocks& Out) const
+{
+	// Cells beyond the int32 range do not exist; a block holds the cells of its own only.
+	Out.X0 = FMath::Max<int64>(CX - 1, INT32_MIN);
+	Out.X1 = FMath::Min<int64>(CX + 1, INT32_MAX);
+	Out.Y0 = FMath::Max<int64>(CY - 1, INT32_MIN);
+	Out.Y1 = FMath::Min<int64>(CY + 1, INT32_MAX);
+	Out.Num = 0;
+	// Three cells span at most two blocks each way.
+	for (int64 BX = Out.X0 >> 2; BX <= Out.X1 >> 2; ++BX)
+	{
+		for (int64 BY = Out.Y0 >> 2; BY <= Out.Y1 >> 2; ++BY)
+		{
+			const int32 Block = BlockOfKey.Find(CellKey(BX, BY));
+			if (Block != INDEX_NONE)
+			{
+				Out.Blocks[Out.Num++] = Block;
+			}
+		}
+	}
+}
+
+uint32 FPlacedPointGrid::ScanNear(const FNearBlocks& Near, const FVector& Point, double Below, double Above, uint32 Wanted) const
+{
 	const double Tolerance = 0.15 * StoreyCm;
 	const double ZBelow = Point.Z + Below;
 	const double ZAbove = Point.Z + Above;
-	const int64 CX = GridCell(Point.X / 25.0 + 0.5);
-	const int64 CY = GridCell(Point.Y / 25.0 + 0.5);
 	uint32 Found = 0;
-	// Cells beyond the int32 range do not exist; a block holds the cells of its own only.
-	const int64 X0 = FMath::Max<int64>(CX - 1, INT32_MIN);
-	const int64 X1 = FMath::Min<int64>(CX + 1, INT32_MAX);
-	const int64 Y0 = FMath::Max<int64>(CY - 1, INT32_MIN);
-	const int64 Y1 = FMath::Min<int64>(CY + 1, INT32_MAX);
-	for (int64 BX = X0 >> 2; BX <= X1 >> 2; ++BX)
+	for (int32 Block = 0; Block < Near.Num; ++Block)
 	{
-		for (int64 BY = Y0 >> 2; BY <= Y1 >> 2; ++BY)
+		for (int32 Index = BlockFirst[Near.Blocks[Block]]; Index != INDEX_NONE; Index = NextInBlock[Index])
 		{
-			const int32 Block = BlockOfKey.Find(CellKey(BX, BY));
-			for (int32 Index = Block == INDEX_NONE ? INDEX_NONE : BlockFirst[Block]; Index != INDEX_NONE; Index = NextInBlock[Index])
+			const FPlacedPoint& Q = Points[Index];
+			if (Q.CellX < Near.X0 || Q.CellX > Near.X1 || Q.CellY < Near.Y0 || Q.CellY > Near.Y1 ||
+				!((Q.Point.X - Point.X) * (Q.Point.X - Point.X) + (Q.Point.Y - Point.Y) * (Q.Point.Y - Point.Y) < 900.0))
 			{
-				const FPlacedPoint& Q = Points[Index];
-				if (Q.CellX < X0 || Q.CellX > X1 || Q.CellY < Y0 || Q.CellY > Y1 ||
-					!((Q.Point.X - Point.X) * (Q.Point.X - Point.X) + (Q.Point.Y - Point.Y) * (Q.Point.Y - Point.Y) < 900.0))
-				{
-					continue;
-				}
-				Found |= std::abs(Q.Point.Z - ZBelow) < Tolerance ? 1u : 0u;
-				Found |= std::abs(Q.Point.Z - ZAbove) < Tolerance ? 2u : 0u;
-				if ((Found & Wanted) == Wanted)
-				{
-					return Found;
-				}
+				continue;
+			}
+			Found |= std::abs(Q.Point.Z - ZBelow) < Tolerance ? 1u : 0u;
+			Found |= std::abs(Q.Point.Z - ZAbove) < Tolerance ? 2u : 0u;
+			if ((Found & Wanted) == Wanted)
+			{
+				return Found;
 			}
 		}
 	}
 	return Found;
+}
+
+int32 FPlacedPointGrid::TierOf(uint32 Found)
+{
+	if (!(Found & 1u))
+	{
+		return 0;
+	}
+	return (Found & 2u) ? 1 : 2;
 }
 
 bool FPlacedPointGrid::HasNear(const FVector& Point, double DeltaZ) const
@@ -455,12 +482,21 @@ bool FPlacedPointGrid::HasNear(const FVector& Point, double DeltaZ) const
 
 int32 FPlacedPointGrid::GetStoreyTier(const FVector& Point) const
 {
-	const uint32 Found = FindNear(Point, -StoreyCm, StoreyCm, 3u);
-	if (!(Found & 1u))
+	return TierOf(FindNear(Point, -StoreyCm, StoreyCm, 3u));
+}
+
+int32 FPlacedPointGrid::FStoreyTiers::Get(const FVector& Point)
+{
+	const int64 CX = GridCell(Point.X / 25.0 + 0.5);
+	const int64 CY = GridCell(Point.Y / 25.0 + 0.5);
+	if (!bNear || CX != CellX || CY != CellY)
 	{
-		return 0;
+		Grid.FindNearBlocks(CX, CY, Near);
+		CellX = CX;
+		CellY = CY;
+		bNear = true;
 	}
-	return (Found & 2u) ? 1 : 2;
+	return TierOf(Grid.ScanNear(Near, Point, -Grid.StoreyCm, Grid.StoreyCm, 3u));
 }
 
 bool IsPointInPolygon(const TArray<FVector2D>& Polygon, const FVector2D& Point)

@@ -97,6 +97,36 @@ public:
 	int32 GetStoreyTier(const FVector& Point) const;
 
 private:
+	// The cells one around a point's and the blocks holding any of them, in the order they are read.
+	struct FNearBlocks
+	{
+		int64 X0 = 0;
+		int64 X1 = 0;
+		int64 Y0 = 0;
+		int64 Y1 = 0;
+		int32 Blocks[4] = {};
+		int32 Num = 0;
+	};
+
+public:
+	// GetStoreyTier for points one after another while the grid stays as it is: a point in the same
+	// 25 cm cell as the one before (the storeys of a facade column, which come in a row) takes the
+	// blocks that one looked up instead of looking them up again. The same tiers.
+	class FStoreyTiers
+	{
+	public:
+		explicit FStoreyTiers(const FPlacedPointGrid& InGrid) : Grid(InGrid) {}
+		int32 Get(const FVector& Point);
+
+	private:
+		const FPlacedPointGrid& Grid;
+		FNearBlocks Near;
+		int64 CellX = 0;
+		int64 CellY = 0;
+		bool bNear = false;
+	};
+
+private:
 	struct FPlacedPoint
 	{
 		FVector Point;
@@ -106,6 +136,9 @@ private:
 	// Whether a point of the 25 cm cells one around the point's passes the test, for each DeltaZ
 	// asked (bit 0 for Below, bit 1 for Above): the bits found.
 	uint32 FindNear(const FVector& Point, double Below, double Above, uint32 Wanted) const;
+	void FindNearBlocks(int64 CX, int64 CY, FNearBlocks& Out) const;
+	uint32 ScanNear(const FNearBlocks& Near, const FVector& Point, double Below, double Above, uint32 Wanted) const;
+	static int32 TierOf(uint32 Found);
 
 	double StoreyCm;
 	// The points in one array, each block of 4 by 4 cells chaining its own from its first: the cells
