@@ -1,12 +1,23 @@
 // The city dressing pass on simulated generated cities of about 30,000 and 300,000 instances (stacked
 // facade walls, sidewalks and lanes along streets), each against GatherPcgInstances alone on the same
-// city in the same run: the pass should take at most 3 times the reading of the instances, and the
+// city in the same rounds: the pass should take at most 3 times the reading of the instances, and the
 // larger city's time per instance at most 1.3 times the smaller's. With BENCH_SMOKE=1 it dresses
 // cities of about 300 and 3,000 instances once and judges nothing. Times are the thread's processor
 // time, so that a busy machine's preemptions do not weigh on the longer runs more than on the short.
 // A second reference does part of the work the placement rules cannot skip as well: the reading, then
 // each facade piece's storey tier from a grid of the facade pieces, as the pass finds it; the pass is
 // shown against it too.
+// Each round times the pass and both references on each city, the pass last in one round and first in
+// the next; each ratio judged is the median of the rounds' own, so that a moment of others' work slows
+// both sides of a round or moves one round only. The best times are shown for information.
+// Each round dresses a city with no undo step kept from an earlier round, as the first dressing in an
+// editor does. Kept, the steps held every earlier round's dress (9 MB of instances a round), the heap
+// grew by as much, and the pass and the tiers reference wrote thousands of fresh pages a round that the
+// reading did not: a page's first touch cost this virtual machine 15 to 30 microseconds, more when it
+// was loaded, and such rounds measured the pass at up to 4.2 times the reading with 8 busy loops
+// beside it. Others' work still weighs more on the pass than on the reading (its grid lookups miss the
+// shared caches, the reading mostly works out sines): with 8 busy loops and a test run beside it, at a
+// load of 15 to 20, the median was 2.6 to 2.9 on the 8-core machine, the first round (a cold heap) 3.5 to 6.
 #include "Tools/City/CorvantisCityDressPass.h"
 #include "Tools/Kit/Build/CorvantisPlacementGeometry.h"
 #include "BenchEditor.h"
@@ -20,6 +31,7 @@
 #include "PCGComponent.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "StandIn/EditorTransactions.h"
 #include "StandInFixture.h"
 #include "Tools/Kit/CorvantisKit.h"
 #include "UObject/UObjectGlobals.h"
@@ -29,6 +41,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <vector>
 
 namespace
 {
@@ -120,9 +133,20 @@ struct FTimes
 	double Gather = 1e30;
 	double Tiers = 1e30;
 	double Pass = 1e30;
+	// Each round's own ratios, pass over the reading and pass over the reading with the tiers, and
+	// each round's pass time per instance.
+	std::vector<double> PassRatios;
+	std::vector<double> TiersRatios;
+	std::vector<double> PassPerInstance;
 	int32 Instances = 0;
 	int32 Placed = 0;
 };
+
+double Median(std::vector<double> Values)
+{
+	std::sort(Values.begin(), Values.end());
+	return Values.empty() ? 0.0 : Values[Values.size() / 2];
+}
 
 // The instances read, then the storey tier of each facade piece among the others; the tiers summed, so
 // that the work is not left out.
@@ -151,32 +175,53 @@ int64 ReadWithStoreyTiers(UWorld* World, AActor* City, UActorComponent* Componen
 		Placed.Add(Point);
 	}
 	int64 Tiers = 0;
+	FPlacedPointGrid::FStoreyTiers StoreyTiers(Placed);
 	for (const FVector& Point : Facades)
 	{
-		Tiers += Placed.GetStoreyTier(Point);
+		Tiers += StoreyTiers.Get(Point);
 	}
 	return Tiers;
 }
 
-void TimeCity(UWorld* World, AActor* City, UActorComponent* Component, const FKit& Kit, FTimes& Times)
+void TimeCity(UWorld* World, AActor* City, UActorComponent* Component, const FKit& Kit, bool bPassFirst, FTimes& Times)
 {
+	// The previous round's dress and its undo step go outside the timing.
+	RemoveCityDress(City);
+	UE::StandIn::ResetTransactions();
+	double Pass = 0.0;
+	TSharedPtr<FJsonObject> Result;
+	const auto TimePass = [&]()
+	{
+		const double Start = ThreadSeconds();
+		Result = DressCityFromKit(World, City, Component, Kit);
+		Pass = ThreadSeconds() - Start;
+	};
+	if (bPassFirst)
+	{
+		TimePass();
+	}
 	double Start = ThreadSeconds();
 	FPcgInstances Read;
 	GatherPcgInstances(World, City, Component, Read);
-	Times.Gather = std::min(Times.Gather, ThreadSeconds() - Start);
+	const double Gather = ThreadSeconds() - Start;
 	Times.Instances = Read.Instances.Num();
 	Start = ThreadSeconds();
 	const int64 Tiers = ReadWithStoreyTiers(World, City, Component, Kit);
-	Times.Tiers = std::min(Times.Tiers, ThreadSeconds() - Start);
+	const double TiersTime = ThreadSeconds() - Start;
 	if (Tiers <= 0)
 	{
 		std::fprintf(stderr, "no facade piece had a storey above or below it: the tiers reference measures nothing\n");
 	}
-	// The previous round's dress goes outside the timing.
-	RemoveCityDress(City);
-	Start = ThreadSeconds();
-	const TSharedPtr<FJsonObject> Result = DressCityFromKit(World, City, Component, Kit);
-	Times.Pass = std::min(Times.Pass, ThreadSeconds() - Start);
+	if (!bPassFirst)
+	{
+		TimePass();
+	}
+	Times.Gather = std::min(Times.Gather, Gather);
+	Times.Tiers = std::min(Times.Tiers, TiersTime);
+	Times.Pass = std::min(Times.Pass, Pass);
+	Times.PassRatios.push_back(Pass / std::max(Gather, 1e-9));
+	Times.TiersRatios.push_back(Pass / std::max(TiersTime, 1e-9));
+	Times.PassPerInstance.push_back(Pass / FMath::Max(1, Times.Instances));
 	Times.Placed = int32(Result->GetNumberField(TEXT("instances")));
 }
 
@@ -236,35 +281,44 @@ int main()
 	GenerateCity(Small, BenchSize(30000, 300));
 	GenerateCity(Large, BenchSize(300000, 3000));
 	const FKit Kit = MakeBenchKit();
-	const int32 Rounds = BenchSize(5, 1);
+	const int32 Rounds = BenchSize(15, 1);
 	FTimes SmallTimes, LargeTimes;
-	// Alternating, the best of each, so a busy machine weighs on both alike.
+	std::vector<double> Growths;
+	// The cities and, in each, the pass and the references alternate, so a busy machine weighs on all alike.
 	for (int32 Round = 0; Round < Rounds; ++Round)
 	{
-		TimeCity(World, Small, Small->FindComponentByClass<UPCGComponent>(), Kit, SmallTimes);
-		TimeCity(World, Large, Large->FindComponentByClass<UPCGComponent>(), Kit, LargeTimes);
+		const bool bPassFirst = Round % 2 == 1;
+		TimeCity(World, Small, Small->FindComponentByClass<UPCGComponent>(), Kit, bPassFirst, SmallTimes);
+		TimeCity(World, Large, Large->FindComponentByClass<UPCGComponent>(), Kit, bPassFirst, LargeTimes);
+		Growths.push_back(LargeTimes.PassPerInstance.back() / std::max(SmallTimes.PassPerInstance.back(), 1e-15));
 	}
-	std::printf("city dressing pass (best of %d rounds; %s)%s\n", Rounds, MachineLoadText().c_str(), bSmoke ? " [smoke: one small run, nothing judged]" : "");
+	std::printf("city dressing pass (%d alternating rounds, ratios the median of the rounds', times the best; %s)%s\n",
+		Rounds,
+		MachineLoadText().c_str(),
+		bSmoke ? " [smoke: one small run, nothing judged]" : "");
 	bool bPassed = true;
 	for (const FTimes* Times : {&SmallTimes, &LargeTimes})
 	{
-		const double Ratio = Times->Pass / Times->Gather;
-		std::printf("  %7d instances  gather %8.4f s (reference)  pass %8.4f s  %6.3f us an instance  %7d placed  ratio %.2f (at most %.1f)\n",
+		const double Ratio = Median(Times->PassRatios);
+		std::printf(
+			"  %7d instances  gather %8.4f s (reference)  pass %8.4f s  %6.3f us an instance  %7d placed  ratio %.2f (at most %.1f; rounds %.2f to %.2f)\n",
 			Times->Instances,
 			Times->Gather,
 			Times->Pass,
 			1e6 * Times->Pass / FMath::Max(1, Times->Instances),
 			Times->Placed,
 			Ratio,
-			MaxPassRatio);
+			MaxPassRatio,
+			*std::min_element(Times->PassRatios.begin(), Times->PassRatios.end()),
+			*std::max_element(Times->PassRatios.begin(), Times->PassRatios.end()));
 		std::printf("  %7d instances  read with storey tiers %8.4f s (reference with the tiers)  pass / it %.2f  (it / gather %.2f)\n",
 			Times->Instances,
 			Times->Tiers,
-			Times->Pass / Times->Tiers,
+			Median(Times->TiersRatios),
 			Times->Tiers / Times->Gather);
 		bPassed &= Ratio <= MaxPassRatio;
 	}
-	const double Growth = (LargeTimes.Pass / FMath::Max(1, LargeTimes.Instances)) / (SmallTimes.Pass / FMath::Max(1, SmallTimes.Instances));
+	const double Growth = Median(Growths);
 	std::printf("  time per instance %d / %d: %.2f (at most %.1f)\n", LargeTimes.Instances, SmallTimes.Instances, Growth, MaxGrowthRatio);
 	std::fflush(stdout);
 	if (SmallTimes.Placed == 0 || LargeTimes.Placed == 0)
