@@ -2,25 +2,41 @@
 // per round (read, so it runs unasked in every mode), 30 rounds in a row; a round is the time between
 // two result posts arriving at the stand-in. The reference, in the same page and the same run, is
 // the bare work of a round: one `list_dir` through the bridge and one result POST whose answer stream
-// is read to its end. Alternating runs; each run's rounds are set against that run's reference, since
-// on a busy machine the reference itself moves between runs by more than the difference measured; the
-// ratio is the median of those paired ratios.
+// is read to its end. Many short runs; in each the reference is measured between the two kinds of turn,
+// which take turns being first, so that each turn is set against a reference taken in the same moment of
+// the machine's load (on a busy machine the reference itself moves between runs by more than the
+// difference measured). The ratio is the median of those paired ratios, which one disturbed run cannot
+// decide.
 import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
-import { fillField, launch, portInUse, signIn, waitFor } from "../desktop/frontend/e2e/desktop-driver.mjs";
-import { benchSize, median, ROOT, SMOKE } from "./lib.mjs";
+import {
+  fillField,
+  launch,
+  portInUse,
+  signIn,
+  waitFor,
+} from "../desktop/frontend/e2e/desktop-driver.mjs";
+import { benchSize, median, FIRST_PAIR, ROOT, SMOKE } from "./lib.mjs";
 
-const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(5, 1));
+const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(11, 1));
+// Runs made, a first one (the page's first turns) measured and dropped outside a smoke run.
+const MADE = RUNS - FIRST_PAIR;
 const ROUNDS = benchSize(30, 3);
 const GOAL = 1.3; // a round without text: at most this many times the bare reference
 const PORT = 8787;
 const EMAIL = "bench@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 
-const listing = (id, dir) => ({ type: "client_action_required", action_id: id, tool: "list_directory", args: { path: dir }, round_limit: ROUNDS + 10 });
+const listing = (id, dir) => ({
+  type: "client_action_required",
+  action_id: id,
+  tool: "list_directory",
+  args: { path: dir },
+  round_limit: ROUNDS + 10,
+});
 const stream = (...events) => ({ events: [...events, "[DONE]"] });
 
 // Two kinds of round: answers that carry only the next action (the loop's own work), and answers that
@@ -28,19 +44,39 @@ const stream = (...events) => ({ events: [...events, "[DONE]"] });
 const KINDS = ["plain", "text"];
 
 function writeScenarios(dir, folder) {
-  for (let run = 0; run < RUNS; run++) {
+  for (let run = 0; run < MADE; run++) {
     for (const kind of KINDS) {
       const id = (n) => `${kind}${run}-r${n}`;
-      const say = (text) => (kind === "text" ? [{ type: "token", content: text }] : []);
+      const say = (text) =>
+        kind === "text" ? [{ type: "token", content: text }] : [];
       const results = {};
-      for (let n = 1; n < ROUNDS; n++) results[id(n)] = [stream(...say(` Round ${n} listed.`), listing(id(n + 1), folder))];
+      for (let n = 1; n < ROUNDS; n++)
+        results[id(n)] = [
+          stream(...say(` Round ${n} listed.`), listing(id(n + 1), folder)),
+        ];
       results[id(ROUNDS)] = [stream({ type: "token", content: " Done." })];
-      const scenario = { match: [`bench-${kind}-${run}`], chat: stream({ type: "token", content: "Listing." }, listing(id(1), folder)), tool_results: results };
-      fs.writeFileSync(path.join(dir, `bench-${kind}-${run}.json`), JSON.stringify(scenario));
+      const scenario = {
+        match: [`bench-${kind}-${run}`],
+        chat: stream(
+          { type: "token", content: "Listing." },
+          listing(id(1), folder),
+        ),
+        tool_results: results,
+      };
+      fs.writeFileSync(
+        path.join(dir, `bench-${kind}-${run}.json`),
+        JSON.stringify(scenario),
+      );
     }
   }
   // The reference's posts get the same kind of answer: the next action.
-  fs.writeFileSync(path.join(dir, "bench-ref.json"), JSON.stringify({ chat: stream(), tool_results: { "*": [stream(listing("ref-next", folder))] } }));
+  fs.writeFileSync(
+    path.join(dir, "bench-ref.json"),
+    JSON.stringify({
+      chat: stream(),
+      tool_results: { "*": [stream(listing("ref-next", folder))] },
+    }),
+  );
 }
 
 // In the page: list_dir through the bridge, then the result POST and its whole answer, ROUNDS times.
@@ -70,28 +106,38 @@ const COMPOSER = "textarea.composer-input";
 const SEND = ".composer-send";
 
 async function click(app, selector) {
-  const found = await app.run("const b = document.querySelector(arguments[0]); if (b) b.click(); arguments[1](!!b)", [selector]);
+  const found = await app.run(
+    "const b = document.querySelector(arguments[0]); if (b) b.click(); arguments[1](!!b)",
+    [selector],
+  );
   if (!found) throw new Error(`the page has no ${selector}`);
 }
 
 async function main() {
-  if (await portInUse(PORT)) throw new Error(`127.0.0.1:${PORT} is taken; the page's service address must be free for the stand-in`);
+  if (await portInUse(PORT))
+    throw new Error(
+      `127.0.0.1:${PORT} is taken; the page's service address must be free for the stand-in`,
+    );
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-agent-"));
   const folder = path.join(work, "city");
   fs.mkdirSync(folder);
-  for (let i = 0; i < 20; i++) fs.writeFileSync(path.join(folder, `piece-${i}.txt`), "x".repeat(i * 10));
+  for (let i = 0; i < 20; i++)
+    fs.writeFileSync(path.join(folder, `piece-${i}.txt`), "x".repeat(i * 10));
   const scenarioDir = path.join(work, "scenarios");
   fs.mkdirSync(scenarioDir);
   writeScenarios(scenarioDir, folder);
 
   const arrivals = [];
-  const { startStandin } = await import(path.join(ROOT, "service-standin/src/server.mjs"));
+  const { startStandin } = await import(
+    path.join(ROOT, "service-standin/src/server.mjs")
+  );
   const standin = await startStandin({
     port: PORT,
     accounts: { [EMAIL]: PASSWORD },
     tokens: { "bench-token": "bench" },
     scenarioDir,
-    log: (line) => line.startsWith("tool-result ") && arrivals.push(performance.now()),
+    log: (line) =>
+      line.startsWith("tool-result ") && arrivals.push(performance.now()),
   });
   const dataHome = path.join(work, "data");
   fs.mkdirSync(dataHome);
@@ -100,20 +146,43 @@ async function main() {
   const bare = [];
   try {
     await signIn(app, EMAIL, PASSWORD);
-    for (let run = 0; run < RUNS; run++) {
-      for (const kind of KINDS) {
-        arrivals.length = 0;
-        // Each turn in a chat of its own, so that the answers shown before do not weigh on it.
-        await click(app, NEW_CHAT);
-        await fillField(app, COMPOSER, `bench-${kind}-${run}`);
-        await click(app, SEND);
-        await waitFor(() => arrivals.length >= ROUNDS, `${ROUNDS} result posts`, 120_000);
+    const turn = async (kind, run) => {
+      arrivals.length = 0;
+      // Each turn in a chat of its own, so that the answers shown before do not weigh on it.
+      await click(app, NEW_CHAT);
+      await fillField(app, COMPOSER, `bench-${kind}-${run}`);
+      await click(app, SEND);
+      await waitFor(
+        () => arrivals.length >= ROUNDS,
+        `${ROUNDS} result posts`,
+        120_000,
+      );
+      if (run >= MADE - RUNS)
         ours[kind].push((arrivals[ROUNDS - 1] - arrivals[0]) / (ROUNDS - 1));
-        await waitFor(async () => (await app.run("arguments[0](!document.querySelector('.composer-stop'))")) === true, "the end of the turn", 30_000);
-      }
-      const r = await app.run(REFERENCE, [standin.url, "bench-token", folder, ROUNDS]);
+      await waitFor(
+        async () =>
+          (await app.run(
+            "arguments[0](!document.querySelector('.composer-stop'))",
+          )) === true,
+        "the end of the turn",
+        30_000,
+      );
+    };
+    const reference = async (run) => {
+      const r = await app.run(REFERENCE, [
+        standin.url,
+        "bench-token",
+        folder,
+        ROUNDS,
+      ]);
       if (r.error) throw new Error(r.error);
-      bare.push(r.perRound);
+      if (run >= MADE - RUNS) bare.push(r.perRound);
+    };
+    for (let run = 0; run < MADE; run++) {
+      const [first, last] = run % 2 === 0 ? KINDS : [...KINDS].reverse();
+      await turn(first, run);
+      await reference(run);
+      await turn(last, run);
     }
   } finally {
     await app.close();
@@ -123,11 +192,21 @@ async function main() {
   const b = median(bare);
   const runs = (xs) => xs.map((x) => x.toFixed(2)).join(", ");
   const paired = (xs) => median(xs.map((x, i) => x / bare[i]));
-  console.log(`client-action loop, ${ROUNDS} sequential rounds of one list_directory, ${RUNS} alternating runs`);
-  console.log(`corvantis    ${median(ours.plain).toFixed(2)} ms per round   (answers without text; runs: ${runs(ours.plain)})`);
-  console.log(`  with text  ${median(ours.text).toFixed(2)} ms per round   (each answer adds a line to the shown answer; runs: ${runs(ours.text)})`);
-  console.log(`bare         ${b.toFixed(2)} ms per round   (list_dir invoke + tool-result POST; runs: ${runs(bare)})`);
-  console.log(`ratio        ${paired(ours.plain).toFixed(2)}x   with text ${paired(ours.text).toFixed(2)}x   (median of each run against its own reference; goal: <= ${GOAL}x without text, the loop's own work; with text for information)`);
+  console.log(
+    `client-action loop, ${ROUNDS} sequential rounds of one list_directory, ${RUNS} runs after a dropped first one, the reference between the two turns (load ${os.loadavg()[0].toFixed(1)})`,
+  );
+  console.log(
+    `corvantis    ${median(ours.plain).toFixed(2)} ms per round   (answers without text; runs: ${runs(ours.plain)})`,
+  );
+  console.log(
+    `  with text  ${median(ours.text).toFixed(2)} ms per round   (each answer adds a line to the shown answer; runs: ${runs(ours.text)})`,
+  );
+  console.log(
+    `bare         ${b.toFixed(2)} ms per round   (list_dir invoke + tool-result POST; runs: ${runs(bare)})`,
+  );
+  console.log(
+    `ratio        ${paired(ours.plain).toFixed(2)}x   with text ${paired(ours.text).toFixed(2)}x   (median of each run against its own reference; goal: <= ${GOAL}x without text, the loop's own work; with text for information)`,
+  );
   if (paired(ours.plain) > GOAL && !SMOKE) process.exitCode = 1;
 }
 
