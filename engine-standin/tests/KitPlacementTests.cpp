@@ -258,6 +258,16 @@ TEST(PlacementGeometry, PlacedGridAnswersAsAScanOfEveryPoint)
 		Near += bBelow ? 1 : 0;
 	}
 	EXPECT_GT(Near, 500);
+
+	// A point added where no block was yet, beside the cell asked last: the next storey asked in that
+	// cell finds it.
+	FPlacedPointGrid Sparse(Storey);
+	FPlacedPointGrid::FStoreyTiers SparseTiers(Sparse);
+	const FVector Column(99.0, 0.0, Storey);
+	EXPECT_EQ(SparseTiers.Get(Column), 0);
+	Sparse.Add(FVector(101.0, 0.0, 0.0));
+	EXPECT_EQ(SparseTiers.Get(Column), Sparse.GetStoreyTier(Column));
+	EXPECT_EQ(SparseTiers.Get(Column), 2);
 }
 
 TEST(PlacementGeometry, PolygonsAndTheirArea)

@@ -489,11 +489,12 @@ int32 FPlacedPointGrid::FStoreyTiers::Get(const FVector& Point)
 {
 	const int64 CX = GridCell(Point.X / 25.0 + 0.5);
 	const int64 CY = GridCell(Point.Y / 25.0 + 0.5);
-	if (!bNear || CX != CellX || CY != CellY)
+	if (!bNear || CX != CellX || CY != CellY || Grid.BlockFirst.Num() != BlocksWhenFound)
 	{
 		Grid.FindNearBlocks(CX, CY, Near);
 		CellX = CX;
 		CellY = CY;
+		BlocksWhenFound = Grid.BlockFirst.Num();
 		bNear = true;
 	}
 	return TierOf(Grid.ScanNear(Near, Point, -Grid.StoreyCm, Grid.StoreyCm, 3u));

@@ -109,9 +109,9 @@ private:
 	};
 
 public:
-	// GetStoreyTier for points one after another while the grid stays as it is: a point in the same
-	// 25 cm cell as the one before (the storeys of a facade column, which come in a row) takes the
-	// blocks that one looked up instead of looking them up again. The same tiers.
+	// GetStoreyTier for points one after another: a point in the same 25 cm cell as the one before (the
+	// storeys of a facade column, which come in a row) takes the blocks that one looked up instead of
+	// looking them up again, unless the grid has gained a block since. The same tiers.
 	class FStoreyTiers
 	{
 	public:
@@ -123,6 +123,7 @@ public:
 		FNearBlocks Near;
 		int64 CellX = 0;
 		int64 CellY = 0;
+		int32 BlocksWhenFound = 0;
 		bool bNear = false;
 	};
 
