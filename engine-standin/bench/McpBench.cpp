@@ -280,7 +280,8 @@ int main()
 						// What the tool called answers, read as it reads it.
 						const TSharedRef<FJsonObject> Structured = MakeShared<FJsonObject>();
 						const UWorld* World = GetEditorWorld();
-						Structured->SetStringField(TEXT("engine"), FEngineVersion::Current().ToString());
+						static const FString EngineVersion = FEngineVersion::Current().ToString();
+						Structured->SetStringField(TEXT("engine"), EngineVersion);
 						Structured->SetStringField(TEXT("project"), FString(GInternalProjectName));
 						Structured->SetStringField(TEXT("map"), World ? World->GetMapName() : FString());
 						Structured->SetBoolField(TEXT("editor"), GEditor != nullptr);
