@@ -12,13 +12,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
-import {
-  fillField,
-  launch,
-  portInUse,
-  signIn,
-  waitFor,
-} from "../desktop/frontend/e2e/desktop-driver.mjs";
+import { fillField, launch, portInUse, signIn, waitFor } from "../desktop/frontend/e2e/desktop-driver.mjs";
 import { benchSize, median, FIRST_PAIR, ROOT, SMOKE } from "./lib.mjs";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(11, 1));
@@ -42,31 +36,24 @@ const stream = (...events) => ({ events: [...events, "[DONE]"] });
 // Two kinds of round: answers that carry only the next action (the loop's own work), and answers that
 // also carry a line of text (the loop plus the chat showing the growing answer).
 const KINDS = ["plain", "text"];
+// A turn's message names its scenario, which the stand-in finds by a part of the text: the numbers are
+// of one width, so that run 1's name is not a part of run 11's.
+const turnName = (kind, run) => `bench-${kind}-${String(run).padStart(2, "0")}`;
 
 function writeScenarios(dir, folder) {
   for (let run = 0; run < MADE; run++) {
     for (const kind of KINDS) {
       const id = (n) => `${kind}${run}-r${n}`;
-      const say = (text) =>
-        kind === "text" ? [{ type: "token", content: text }] : [];
+      const say = (text) => (kind === "text" ? [{ type: "token", content: text }] : []);
       const results = {};
-      for (let n = 1; n < ROUNDS; n++)
-        results[id(n)] = [
-          stream(...say(` Round ${n} listed.`), listing(id(n + 1), folder)),
-        ];
+      for (let n = 1; n < ROUNDS; n++) results[id(n)] = [stream(...say(` Round ${n} listed.`), listing(id(n + 1), folder))];
       results[id(ROUNDS)] = [stream({ type: "token", content: " Done." })];
       const scenario = {
-        match: [`bench-${kind}-${run}`],
-        chat: stream(
-          { type: "token", content: "Listing." },
-          listing(id(1), folder),
-        ),
+        match: [turnName(kind, run)],
+        chat: stream({ type: "token", content: "Listing." }, listing(id(1), folder)),
         tool_results: results,
       };
-      fs.writeFileSync(
-        path.join(dir, `bench-${kind}-${run}.json`),
-        JSON.stringify(scenario),
-      );
+      fs.writeFileSync(path.join(dir, `${turnName(kind, run)}.json`), JSON.stringify(scenario));
     }
   }
   // The reference's posts get the same kind of answer: the next action.
@@ -106,38 +93,28 @@ const COMPOSER = "textarea.composer-input";
 const SEND = ".composer-send";
 
 async function click(app, selector) {
-  const found = await app.run(
-    "const b = document.querySelector(arguments[0]); if (b) b.click(); arguments[1](!!b)",
-    [selector],
-  );
+  const found = await app.run("const b = document.querySelector(arguments[0]); if (b) b.click(); arguments[1](!!b)", [selector]);
   if (!found) throw new Error(`the page has no ${selector}`);
 }
 
 async function main() {
-  if (await portInUse(PORT))
-    throw new Error(
-      `127.0.0.1:${PORT} is taken; the page's service address must be free for the stand-in`,
-    );
+  if (await portInUse(PORT)) throw new Error(`127.0.0.1:${PORT} is taken; the page's service address must be free for the stand-in`);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-agent-"));
   const folder = path.join(work, "city");
   fs.mkdirSync(folder);
-  for (let i = 0; i < 20; i++)
-    fs.writeFileSync(path.join(folder, `piece-${i}.txt`), "x".repeat(i * 10));
+  for (let i = 0; i < 20; i++) fs.writeFileSync(path.join(folder, `piece-${i}.txt`), "x".repeat(i * 10));
   const scenarioDir = path.join(work, "scenarios");
   fs.mkdirSync(scenarioDir);
   writeScenarios(scenarioDir, folder);
 
   const arrivals = [];
-  const { startStandin } = await import(
-    path.join(ROOT, "service-standin/src/server.mjs")
-  );
+  const { startStandin } = await import(path.join(ROOT, "service-standin/src/server.mjs"));
   const standin = await startStandin({
     port: PORT,
     accounts: { [EMAIL]: PASSWORD },
     tokens: { "bench-token": "bench" },
     scenarioDir,
-    log: (line) =>
-      line.startsWith("tool-result ") && arrivals.push(performance.now()),
+    log: (line) => line.startsWith("tool-result ") && arrivals.push(performance.now()),
   });
   const dataHome = path.join(work, "data");
   fs.mkdirSync(dataHome);
@@ -150,31 +127,14 @@ async function main() {
       arrivals.length = 0;
       // Each turn in a chat of its own, so that the answers shown before do not weigh on it.
       await click(app, NEW_CHAT);
-      await fillField(app, COMPOSER, `bench-${kind}-${run}`);
+      await fillField(app, COMPOSER, turnName(kind, run));
       await click(app, SEND);
-      await waitFor(
-        () => arrivals.length >= ROUNDS,
-        `${ROUNDS} result posts`,
-        120_000,
-      );
-      if (run >= MADE - RUNS)
-        ours[kind].push((arrivals[ROUNDS - 1] - arrivals[0]) / (ROUNDS - 1));
-      await waitFor(
-        async () =>
-          (await app.run(
-            "arguments[0](!document.querySelector('.composer-stop'))",
-          )) === true,
-        "the end of the turn",
-        30_000,
-      );
+      await waitFor(() => arrivals.length >= ROUNDS, `${ROUNDS} result posts`, 120_000);
+      if (run >= MADE - RUNS) ours[kind].push((arrivals[ROUNDS - 1] - arrivals[0]) / (ROUNDS - 1));
+      await waitFor(async () => (await app.run("arguments[0](!document.querySelector('.composer-stop'))")) === true, "the end of the turn", 30_000);
     };
     const reference = async (run) => {
-      const r = await app.run(REFERENCE, [
-        standin.url,
-        "bench-token",
-        folder,
-        ROUNDS,
-      ]);
+      const r = await app.run(REFERENCE, [standin.url, "bench-token", folder, ROUNDS]);
       if (r.error) throw new Error(r.error);
       if (run >= MADE - RUNS) bare.push(r.perRound);
     };
@@ -195,15 +155,9 @@ async function main() {
   console.log(
     `client-action loop, ${ROUNDS} sequential rounds of one list_directory, ${RUNS} runs after a dropped first one, the reference between the two turns (load ${os.loadavg()[0].toFixed(1)})`,
   );
-  console.log(
-    `corvantis    ${median(ours.plain).toFixed(2)} ms per round   (answers without text; runs: ${runs(ours.plain)})`,
-  );
-  console.log(
-    `  with text  ${median(ours.text).toFixed(2)} ms per round   (each answer adds a line to the shown answer; runs: ${runs(ours.text)})`,
-  );
-  console.log(
-    `bare         ${b.toFixed(2)} ms per round   (list_dir invoke + tool-result POST; runs: ${runs(bare)})`,
-  );
+  console.log(`corvantis    ${median(ours.plain).toFixed(2)} ms per round   (answers without text; runs: ${runs(ours.plain)})`);
+  console.log(`  with text  ${median(ours.text).toFixed(2)} ms per round   (each answer adds a line to the shown answer; runs: ${runs(ours.text)})`);
+  console.log(`bare         ${b.toFixed(2)} ms per round   (list_dir invoke + tool-result POST; runs: ${runs(bare)})`);
   console.log(
     `ratio        ${paired(ours.plain).toFixed(2)}x   with text ${paired(ours.text).toFixed(2)}x   (median of each run against its own reference; goal: <= ${GOAL}x without text, the loop's own work; with text for information)`,
   );

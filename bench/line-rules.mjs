@@ -31,27 +31,18 @@ async function load(...sources) {
   const compiler = require.resolve("typescript");
   const ts = require(compiler);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-line-rules-"));
-  const compiled = (source) =>
-    path.join(dir, path.basename(source).replace(/\.ts$/, ".mjs"));
+  const compiled = (source) => path.join(dir, path.basename(source).replace(/\.ts$/, ".mjs"));
   try {
     for (const source of sources) {
-      const js = ts.transpileModule(
-        fs.readFileSync(path.join(FRONTEND, source), "utf8"),
-        {
-          compilerOptions: {
-            module: ts.ModuleKind.ESNext,
-            target: ts.ScriptTarget.ES2022,
-          },
+      const js = ts.transpileModule(fs.readFileSync(path.join(FRONTEND, source), "utf8"), {
+        compilerOptions: {
+          module: ts.ModuleKind.ESNext,
+          target: ts.ScriptTarget.ES2022,
         },
-      ).outputText;
-      fs.writeFileSync(
-        compiled(source),
-        js.replace(/(from\s+["']\.\/[\w.-]+)(["'])/g, "$1.mjs$2"),
-      );
+      }).outputText;
+      fs.writeFileSync(compiled(source), js.replace(/(from\s+["']\.\/[\w.-]+)(["'])/g, "$1.mjs$2"));
     }
-    return await Promise.all(
-      sources.map((source) => import(pathToFileURL(compiled(source)).href)),
-    );
+    return await Promise.all(sources.map((source) => import(pathToFileURL(compiled(source)).href)));
   } finally {
     delete require.cache[compiler];
     fs.rmSync(dir, { recursive: true, force: true });
@@ -60,11 +51,7 @@ async function load(...sources) {
 
 // The rules measured, by module. A rule renamed or moved fails here by its name.
 const RULES = {
-  "src/rich/codeDetection.ts": [
-    "classifyLine",
-    "detectCodeLanguage",
-    "fenceCodeRuns",
-  ],
+  "src/rich/codeDetection.ts": ["classifyLine", "detectCodeLanguage", "fenceCodeRuns"],
   "src/rich/textPrep.ts": ["spaceDashes"],
   "src/rich/codeBlocks.ts": ["unfencePastedText"],
 };
@@ -72,20 +59,11 @@ const rules = {};
 const modules = await load(...Object.keys(RULES));
 Object.entries(RULES).forEach(([source, names], i) => {
   for (const name of names) {
-    if (typeof modules[i][name] !== "function")
-      throw new Error(
-        `${source} has no function ${name}: the bench measures it`,
-      );
+    if (typeof modules[i][name] !== "function") throw new Error(`${source} has no function ${name}: the bench measures it`);
     rules[name] = modules[i][name];
   }
 });
-const {
-  classifyLine,
-  detectCodeLanguage,
-  fenceCodeRuns,
-  spaceDashes,
-  unfencePastedText,
-} = rules;
+const { classifyLine, detectCodeLanguage, fenceCodeRuns, spaceDashes, unfencePastedText } = rules;
 
 const fill = (unit, n) => unit.repeat(Math.ceil(n / unit.length)).slice(0, n);
 // One shape a row, read as a table.
@@ -156,8 +134,7 @@ function measureShape(fn, short, long) {
       ["b", () => timePerCall(fn, long)],
       ["ref", () => timePerCall(reference, long)],
     ];
-    for (const [key, step] of r % 2 === 0 ? steps : steps.reverse())
-      round[key] = step();
+    for (const [key, step] of r % 2 === 0 ? steps : steps.reverse()) round[key] = step();
     if (r >= 0) rounds.push(round);
     if (rounds.length && performance.now() - began > SHAPE_LIMIT_MS) break;
   }
@@ -171,17 +148,12 @@ function measureShape(fn, short, long) {
   };
 }
 
-const us = (x) =>
-  (x >= 1000 ? `${(x / 1000).toFixed(1)} ms` : `${x.toFixed(1)} µs`).padStart(
-    10,
-  );
+const us = (x) => (x >= 1000 ? `${(x / 1000).toFixed(1)} ms` : `${x.toFixed(1)} µs`).padStart(10);
 console.log(
   `one line of ${SIZES.map((s) => s.toLocaleString("en")).join(" and ")} characters, ${ROUNDS} rounds of both lines in turn first; times and ratios are medians of the rounds (load ${os.loadavg()[0].toFixed(1)})`,
 );
 const k = (n) => `${n / 1000}k`;
-console.log(
-  `${"shape".padEnd(48)} ${k(SIZES[0]).padStart(10)} ${k(SIZES[1]).padStart(10)}  growth  vs one pass (${k(SIZES[1])})`,
-);
+console.log(`${"shape".padEnd(48)} ${k(SIZES[0]).padStart(10)} ${k(SIZES[1]).padStart(10)}  growth  vs one pass (${k(SIZES[1])})`);
 const slow = [];
 for (const [name, fn, make] of SHAPES) {
   const [short, long] = SIZES.map(make);
@@ -193,14 +165,8 @@ for (const [name, fn, make] of SHAPES) {
   );
 }
 if (slow.length && !SMOKE) {
-  console.log(
-    `\n${slow.length} rule(s) grow faster than the line: ${slow.join("; ")}`,
-  );
+  console.log(`\n${slow.length} rule(s) grow faster than the line: ${slow.join("; ")}`);
   process.exit(1);
 }
-if (SMOKE)
-  console.log("\nsmoke run: every rule ran; growth is not judged at this size");
-else
-  console.log(
-    `\nevery rule grows with the line (at most ${MAX_GROWTH}x from ${k(SIZES[0])} to ${k(SIZES[1])} characters)`,
-  );
+if (SMOKE) console.log("\nsmoke run: every rule ran; growth is not judged at this size");
+else console.log(`\nevery rule grows with the line (at most ${MAX_GROWTH}x from ${k(SIZES[0])} to ${k(SIZES[1])} characters)`);

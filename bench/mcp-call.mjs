@@ -8,21 +8,9 @@ import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { pathToFileURL } from "node:url";
-import {
-  attach,
-  benchSize,
-  median,
-  FIRST_PAIR,
-  sleep,
-  PROGRAM,
-  ROOT,
-  SMOKE,
-} from "./lib.mjs";
+import { attach, benchSize, median, FIRST_PAIR, sleep, PROGRAM, ROOT, SMOKE } from "./lib.mjs";
 import { freePort } from "../desktop/frontend/e2e/desktop-driver.mjs";
-import {
-  SAMPLE_PROJECT,
-  startEditor,
-} from "../desktop/frontend/e2e/standin-editor.mjs";
+import { SAMPLE_PROJECT, startEditor } from "../desktop/frontend/e2e/standin-editor.mjs";
 import { startHost } from "../desktop/resources/mcp-host/test/support.mjs";
 
 // Many short rounds, the page's and the direct ones alternating and in turn first, the goal judged on the
@@ -37,11 +25,7 @@ const GOAL = 1.5;
 const FRONTEND = path.join(ROOT, "desktop/frontend");
 const SRC = path.join(FRONTEND, "src/mcp");
 // The front end's own bundler, from its packages.
-const { rolldown } = await import(
-  pathToFileURL(
-    createRequire(path.join(FRONTEND, "package.json")).resolve("rolldown"),
-  ).href
-);
+const { rolldown } = await import(pathToFileURL(createRequire(path.join(FRONTEND, "package.json")).resolve("rolldown")).href);
 
 async function pageBundle() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-mcp-"));
@@ -102,16 +86,11 @@ try {
     transport: "http",
     url,
   });
-  if (connected.ok !== true)
-    throw new Error(`the second host did not connect: ${connected.error}`);
+  if (connected.ok !== true) throw new Error(`the second host did not connect: ${connected.error}`);
   const bundle = await pageBundle();
   page = await attach([PROGRAM], { XDG_DATA_HOME: data });
   for (let i = 0; i < 300; i++) {
-    if (
-      (await page.sync("return document.readyState").catch(() => "")) ===
-      "complete"
-    )
-      break;
+    if ((await page.sync("return document.readyState").catch(() => "")) === "complete") break;
     await sleep(20);
   }
   const viaPage = [];
@@ -144,15 +123,9 @@ try {
   const d = median(viaHost);
   const ratios = viaPage.map((x, i) => x / viaHost[i]);
   const ratio = median(ratios);
-  console.log(
-    `ping_editor, ${CALLS} sequential calls a round, ${RUNS} rounds alternating after a dropped first one (load ${os.loadavg()[0].toFixed(1)})`,
-  );
-  console.log(
-    `  callMcpTool in the program's window   ${p.toFixed(3)} ms per call (median)`,
-  );
-  console.log(
-    `  direct /call to a second MCP host     ${d.toFixed(3)} ms per call (median)`,
-  );
+  console.log(`ping_editor, ${CALLS} sequential calls a round, ${RUNS} rounds alternating after a dropped first one (load ${os.loadavg()[0].toFixed(1)})`);
+  console.log(`  callMcpTool in the program's window   ${p.toFixed(3)} ms per call (median)`);
+  console.log(`  direct /call to a second MCP host     ${d.toFixed(3)} ms per call (median)`);
   console.log(
     `  ratio page/direct: ${ratio.toFixed(2)} (median of the rounds' ratios, ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}; goal <= ${GOAL})`,
   );

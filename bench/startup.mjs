@@ -5,17 +5,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import {
-  attach,
-  benchSize,
-  median,
-  sleep,
-  FIRST_PAIR,
-  SMOKE,
-  PROGRAM,
-  BARE,
-  DIST,
-} from "./lib.mjs";
+import { attach, benchSize, median, sleep, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(11, 1));
 const GOAL = 1.05;
@@ -44,9 +34,7 @@ function peakRssKiB(root) {
   let total = 0;
   for (const pid of treePids(root)) {
     try {
-      const m = fs
-        .readFileSync(`/proc/${pid}/status`, "utf8")
-        .match(/VmHWM:\s+(\d+)/);
+      const m = fs.readFileSync(`/proc/${pid}/status`, "utf8").match(/VmHWM:\s+(\d+)/);
       if (m) total += Number(m[1]);
     } catch {}
   }
@@ -122,19 +110,12 @@ const row = (name, xs) =>
     .toFixed(1)
     .padStart(7)} MiB`;
 const pairRatios = (key) => program.map((p, i) => p[key] / bare[i][key]);
-console.log(
-  `startup, ${RUNS} pairs in alternating order after one dropped warm-up pair (load ${os.loadavg()[0].toFixed(1)})`,
-);
+console.log(`startup, ${RUNS} pairs in alternating order after one dropped warm-up pair (load ${os.loadavg()[0].toFixed(1)})`);
 console.log(row("corvantis", program));
 console.log(row("bare webview", bare));
 const t = median(pairRatios("ms"));
 const m = median(pairRatios("rssMiB"));
-const spread = (xs) =>
-  `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
-console.log(
-  `pairs        first paint ${spread(pairRatios("ms"))}x   peak RSS ${spread(pairRatios("rssMiB"))}x`,
-);
-console.log(
-  `ratio        first paint ${t.toFixed(2)}x   peak RSS ${m.toFixed(2)}x   (median of the pairs; goal: ${GOAL}x or less on both)`,
-);
+const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
+console.log(`pairs        first paint ${spread(pairRatios("ms"))}x   peak RSS ${spread(pairRatios("rssMiB"))}x`);
+console.log(`ratio        first paint ${t.toFixed(2)}x   peak RSS ${m.toFixed(2)}x   (median of the pairs; goal: ${GOAL}x or less on both)`);
 if ((t > GOAL || m > GOAL) && !SMOKE) process.exitCode = 1;
