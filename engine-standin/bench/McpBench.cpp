@@ -57,6 +57,32 @@ namespace
 constexpr double kCallGoal = 1.25;
 constexpr double kOverFloor = 1.2;
 
+// Runs Answer on the game thread and holds the delivering thread until it has run, as the plug-in's
+// caller waits for its tool.
+template <typename FAnswer>
+void AnswerOnGameThreadWaiting(FAnswer&& Answer)
+{
+	struct FGiven
+	{
+		std::mutex Mutex;
+		std::condition_variable Wake;
+		bool bGiven = false;
+	};
+	auto Given = std::make_shared<FGiven>();
+	AsyncTask(ENamedThreads::GameThread,
+		[Answer = std::forward<FAnswer>(Answer), Given]() mutable
+		{
+			Answer();
+			{
+				std::lock_guard<std::mutex> Guard(Given->Mutex);
+				Given->bGiven = true;
+			}
+			Given->Wake.notify_all();
+		});
+	std::unique_lock<std::mutex> Guard(Given->Mutex);
+	Given->Wake.wait(Guard, [&Given] { return Given->bGiven; });
+}
+
 class FClient
 {
 public:
@@ -226,25 +252,8 @@ int main()
 		FHttpRequestHandler::CreateLambda(
 			[](const FHttpServerRequest& Request, const FHttpResultCallback& OnComplete)
 			{
-				struct FGiven
-				{
-					std::mutex Mutex;
-					std::condition_variable Wake;
-					bool bGiven = false;
-				};
-				auto Given = std::make_shared<FGiven>();
-				AsyncTask(ENamedThreads::GameThread,
-					[Body = Request.Body, OnComplete, Given]() mutable
-					{
-						OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/json")));
-						{
-							std::lock_guard<std::mutex> Guard(Given->Mutex);
-							Given->bGiven = true;
-						}
-						Given->Wake.notify_all();
-					});
-				std::unique_lock<std::mutex> Guard(Given->Mutex);
-				Given->Wake.wait(Guard, [&Given] { return Given->bGiven; });
+				AnswerOnGameThreadWaiting(
+					[Body = Request.Body, OnComplete]() mutable { OnComplete(FHttpServerResponse::Create(MoveTemp(Body), TEXT("application/json"))); });
 				return true;
 			}));
 
@@ -267,15 +276,8 @@ int main()
 				FString Name;
 				if (!Message->TryGetObjectField(TEXT("params"), Params) || !(*Params)->TryGetStringField(TEXT("name"), Name))
 					return false;
-				struct FGiven
-				{
-					std::mutex Mutex;
-					std::condition_variable Wake;
-					bool bGiven = false;
-				};
-				auto Given = std::make_shared<FGiven>();
-				AsyncTask(ENamedThreads::GameThread,
-					[Message, OnComplete, Given]()
+				AnswerOnGameThreadWaiting(
+					[Message, OnComplete]()
 					{
 						// What the tool called answers, read as it reads it.
 						const TSharedRef<FJsonObject> Structured = MakeShared<FJsonObject>();
@@ -300,14 +302,7 @@ int main()
 						FString ReplyText;
 						FJsonSerializer::Serialize(Reply, TJsonWriterFactory<TCHAR, TCondensedJsonPrintPolicy<TCHAR>>::Create(&ReplyText));
 						OnComplete(FHttpServerResponse::Create(ReplyText, TEXT("application/json")));
-						{
-							std::lock_guard<std::mutex> Guard(Given->Mutex);
-							Given->bGiven = true;
-						}
-						Given->Wake.notify_all();
 					});
-				std::unique_lock<std::mutex> Guard(Given->Mutex);
-				Given->Wake.wait(Guard, [&Given] { return Given->bGiven; });
 				return true;
 			}));
 
