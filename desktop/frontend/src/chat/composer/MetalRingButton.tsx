@@ -1,7 +1,11 @@
 // A round button whose rim is a thin ring of animated liquid metal around a gradient disc with an
 // icon in the middle; the composer's send button is one. The metal is one small WebGL 2 canvas run by
 // the shader library, masked to the ring; without WebGL 2 the ring stays empty and the button works.
+// The metal stands still under reduced motion and while the window lacks the focus: each frame it draws
+// has the whole window drawn again.
 import { useEffect, useId, useRef, useState, type CSSProperties } from "react";
+import { useWindowUnfocused } from "../../look/windowFocus";
+import { useReducedMotion } from "../../look/wallpaper/reducedMotion";
 import { InlineSvgIcon } from "./InlineSvgIcon";
 
 export interface MetalRingButtonProps {
@@ -33,10 +37,13 @@ function Arrow({ size }: { size: number }) {
   );
 }
 
-type Mount = { dispose(): void };
+type Mount = { dispose(): void; setSpeed(speed: number): void };
 
-/** Starts the metal in `box`; null when the library or WebGL 2 is not there. */
-async function mountMetal(box: HTMLElement): Promise<Mount | null> {
+const MOVING = 1;
+const STILL = 0;
+
+/** Starts the metal in `box` at `speed`; null when the library or WebGL 2 is not there. */
+async function mountMetal(box: HTMLElement, speed: number): Promise<Mount | null> {
   // A page without WebGL 2 (no GPU, or a test page) keeps the ring empty without asking the library.
   if (typeof WebGL2RenderingContext === "undefined") return null;
   try {
@@ -68,7 +75,7 @@ async function mountMetal(box: HTMLElement): Promise<Mount | null> {
         u_worldHeight: sizing.worldHeight,
       },
       undefined,
-      1,
+      speed,
     );
   } catch {
     return null;
@@ -92,21 +99,33 @@ export function MetalRingButton({
   const maskId = `metal-ring-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   const metal = useRef<HTMLDivElement>(null);
   const [pressed, setPressed] = useState(false);
+  const reduced = useReducedMotion();
+  const unfocused = useWindowUnfocused();
+  const speed = reduced || unfocused ? STILL : MOVING;
+  const mounted = useRef<Mount | null>(null);
+  // Read when the library has loaded, which may be after the speed changed.
+  const wanted = useRef(speed);
+  wanted.current = speed;
 
   useEffect(() => {
     const box = metal.current;
     if (!box) return;
-    let mount: Mount | null = null;
     let gone = false;
-    void mountMetal(box).then((m) => {
-      if (gone) m?.dispose();
-      else mount = m;
+    void mountMetal(box, wanted.current).then((m) => {
+      if (gone) return m?.dispose();
+      mounted.current = m;
+      m?.setSpeed(wanted.current);
     });
     return () => {
       gone = true;
-      mount?.dispose();
+      mounted.current?.dispose();
+      mounted.current = null;
     };
   }, []);
+
+  useEffect(() => {
+    mounted.current?.setSpeed(speed);
+  }, [speed]);
 
   const circle: CSSProperties = { position: "absolute", borderRadius: "50%" };
   const r = size / 2 - strokeWidth / 2;

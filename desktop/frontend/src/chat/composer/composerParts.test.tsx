@@ -312,7 +312,74 @@ describe("icons", () => {
   });
 });
 
+// The metal's shader mount as the library makes it, reduced to what the button asks of it.
+const mounts = vi.hoisted(() => [] as { speeds: number[]; disposed: boolean }[]);
+vi.mock("@paper-design/shaders", () => ({
+  defaultObjectSizing: { fit: "contain", rotation: 0, originX: 0.5, originY: 0.5, worldWidth: 0, worldHeight: 0 },
+  ShaderFitOptions: { contain: 1 },
+  LiquidMetalShapes: { circle: 1 },
+  liquidMetalFragmentShader: "",
+  getShaderColorFromString: () => [0, 0, 0, 0],
+  ShaderMount: class {
+    record = { speeds: [] as number[], disposed: false };
+    constructor(_box: HTMLElement, _shader: string, _uniforms: unknown, _attributes: unknown, speed: number) {
+      this.record.speeds.push(speed);
+      mounts.push(this.record);
+    }
+    setSpeed(speed: number) {
+      this.record.speeds.push(speed);
+    }
+    dispose() {
+      this.record.disposed = true;
+    }
+  },
+}));
+
 describe("the composer's send button", () => {
+  afterEach(() => {
+    document.body.classList.remove("window-unfocused");
+    mounts.length = 0;
+  });
+
+  it("moves its metal only while the window has the focus and motion is not reduced", async () => {
+    let reduced = false;
+    const onMedia = new Set<() => void>();
+    vi.stubGlobal("WebGL2RenderingContext", function WebGL2RenderingContext() {});
+    vi.stubGlobal("matchMedia", () => ({
+      get matches() {
+        return reduced;
+      },
+      addEventListener: (_: string, l: () => void) => onMedia.add(l),
+      removeEventListener: (_: string, l: () => void) => onMedia.delete(l),
+    }));
+    const { unmount } = render(<MetalRingButton aria-label="Send" />);
+    await waitFor(() => expect(mounts).toHaveLength(1));
+    const speed = () => mounts[0].speeds.at(-1);
+    expect(speed()).toBe(1);
+    const steps: [string, () => void, number][] = [
+      ["window loses the focus", () => document.body.classList.add("window-unfocused"), 0],
+      ["focus back", () => document.body.classList.remove("window-unfocused"), 1],
+      ["reduced motion asked for", () => ((reduced = true), onMedia.forEach((l) => l())), 0],
+      ["focus lost under reduced motion", () => document.body.classList.add("window-unfocused"), 0],
+      ["focus back, motion still reduced", () => document.body.classList.remove("window-unfocused"), 0],
+      ["reduced motion no longer asked for", () => ((reduced = false), onMedia.forEach((l) => l())), 1],
+    ];
+    for (const [what, step, expected] of steps) {
+      await act(async () => step());
+      await waitFor(() => expect([what, speed()]).toEqual([what, expected]));
+    }
+    unmount();
+    expect(mounts[0].disposed).toBe(true);
+  });
+
+  it("starts its metal still when the window lacks the focus as it is shown", async () => {
+    vi.stubGlobal("WebGL2RenderingContext", function WebGL2RenderingContext() {});
+    document.body.classList.add("window-unfocused");
+    render(<MetalRingButton aria-label="Send" />);
+    await waitFor(() => expect(mounts).toHaveLength(1));
+    expect(mounts[0].speeds.at(-1)).toBe(0);
+  });
+
   it("neither shrinks nor calls when disabled", () => {
     const onClick = vi.fn();
     render(<MetalRingButton aria-label="Send" disabled onClick={onClick} />);
