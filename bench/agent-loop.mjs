@@ -15,8 +15,9 @@ import { performance } from "node:perf_hooks";
 import { fillField, launch, portInUse, signIn, waitFor } from "../desktop/frontend/e2e/desktop-driver.mjs";
 import { benchSize, median, FIRST_PAIR, ROOT, SMOKE } from "./lib.mjs";
 
-// Under load single runs range widely (at a load of 12, medians of 8 runs went from 1.18x to 1.39x
-// between invocations of one build), so the median is taken over more of them.
+// Under load the median moves between invocations of one build (at a load of about 12, medians of 8 runs
+// went from 1.18x to 1.39x), more than the goal's margin: 15 runs narrow what sampling adds to that, not
+// what a change of load between invocations does.
 const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
 // Runs made, a first one (the page's first turns) measured and dropped outside a smoke run.
 const MADE = RUNS - FIRST_PAIR;

@@ -7,8 +7,9 @@ import os from "node:os";
 import path from "node:path";
 import { attach, benchSize, median, sleep, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
-// Single pairs range 0.92-1.22x even on a quiet machine, and the median of 11 moved 1.02-1.08x between
-// runs of one build: the goal's margin is smaller than that, so the median is taken over more pairs.
+// Single pairs' first-paint ratios range 0.92-1.22x even on a quiet machine, and the median of 11 moved
+// 1.02-1.08x between runs of one build, more than the goal's margin: 15 pairs narrow what sampling adds
+// to that, not what a change of load between runs does.
 const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
 const GOAL = 1.05;
 

@@ -18,6 +18,7 @@ import { defaultChatServices, defaultTurnDeps, type ChatServices, type Conversat
 import type { Panels } from "../conversation/composer/modeToggles";
 import { TurnDriver, type ChatCores, type ChatMessage, type ToolSwitches } from "../conversation/turnDriver";
 import { useVoiceSession } from "./voice/useVoiceSession";
+import { UNFOCUSED_CLASS } from "../look/windowFocus";
 
 export type { Panels } from "../conversation/composer/modeToggles";
 
@@ -183,7 +184,7 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
     void currentWindowLabel().then((label) => {
       if (gone || label === null) return;
       stop = onFocusChanged(label, (focused) => {
-        document.body.classList.toggle("window-unfocused", !focused);
+        document.body.classList.toggle(UNFOCUSED_CLASS, !focused);
         if (focused) {
           refresh();
           void voice.reloadConfig();

@@ -312,7 +312,8 @@ describe("icons", () => {
   });
 });
 
-// The metal's shader mount as the library makes it, reduced to what the button asks of it.
+// The metal's shader mount as the library makes it, reduced to what the button asks of it. Only the first
+// of two imports of the library that overlap gets this stand-in, so each test shows one button at a time.
 const mounts = vi.hoisted(() => [] as { speeds: number[]; disposed: boolean }[]);
 vi.mock("@paper-design/shaders", () => ({
   defaultObjectSizing: { fit: "contain", rotation: 0, originX: 0.5, originY: 0.5, worldWidth: 0, worldHeight: 0 },
@@ -370,6 +371,20 @@ describe("the composer's send button", () => {
     }
     unmount();
     expect(mounts[0].disposed).toBe(true);
+  });
+
+  it("takes a change made while the library still loads, and lets go of a metal that came after it was gone", async () => {
+    vi.stubGlobal("WebGL2RenderingContext", function WebGL2RenderingContext() {});
+    const first = render(<MetalRingButton aria-label="Send" />);
+    document.body.classList.add("window-unfocused");
+    await waitFor(() => expect(mounts).toHaveLength(1));
+    // Made moving, as asked when the button was shown, then stopped by the change.
+    expect(mounts[0].speeds).toEqual([1, 0]);
+    first.unmount();
+    document.body.classList.remove("window-unfocused");
+    render(<MetalRingButton aria-label="Send" />).unmount();
+    await waitFor(() => expect(mounts).toHaveLength(2));
+    expect(mounts[1].disposed).toBe(true);
   });
 
   it("starts its metal still when the window lacks the focus as it is shown", async () => {

@@ -2,6 +2,7 @@
 // What touches the browser beyond three.js comes through `FlutedGlassHost`, so the loop's rules can
 // be checked without a GPU.
 import * as THREE from "three";
+import { UNFOCUSED_CLASS } from "../windowFocus";
 import { FLUTED_FRAGMENT_SHADER, FLUTED_VERTEX_SHADER } from "./flutedShader";
 import { fitCode, flutedSettings, isVideoUrl, patternCode, shapeCode, type FlutedPreset, type FlutedSettings } from "./flutedPresets";
 
@@ -78,7 +79,7 @@ export const browserFlutedHost: FlutedGlassHost = {
     return () => observer.disconnect();
   },
   devicePixelRatio: () => window.devicePixelRatio,
-  drawingPaused: () => document.hidden || document.body.classList.contains("window-unfocused"),
+  drawingPaused: () => document.hidden || document.body.classList.contains(UNFOCUSED_CLASS),
 };
 
 function rgba(color: string): THREE.Vector4 {
