@@ -1,5 +1,8 @@
 // create_landscape with noise at 8161 x 8161 vertices and 8 octaves, against the bare loop of the same
-// noise calls in the same run: what the tool adds around the noise itself.
+// noise calls in the same run: what the tool adds around the noise itself. Three rounds, the two taking
+// turns being first, judged on the median of the rounds' own ratios: one round of each once read 1.32
+// beside other work, where a quiet machine's rounds read 1.06-1.11. Each round's landscape is undone and
+// the undo history cleared outside the timing, so that no round builds on the ones before it.
 #include "Server/CorvantisMcpServer.h"
 #include "Startup/CorvantisUnreal.h"
 #include "Dom/JsonObject.h"
@@ -8,13 +11,17 @@
 #include "Serialization/JsonSerializer.h"
 #include "BenchEditor.h"
 #include "BenchSize.h"
+#include "Editor.h"
+#include "StandIn/EditorTransactions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 using Clock = std::chrono::steady_clock;
 
@@ -66,10 +73,6 @@ int main()
 		return 1;
 	}
 
-	auto T0 = Clock::now();
-	const double Checksum = BareNoiseLoop();
-	const double Bare = Seconds(T0);
-
 	TSharedPtr<FJsonObject> Args;
 	FJsonSerializer::Deserialize(
 		TJsonReaderFactory<>::Create(
@@ -78,26 +81,64 @@ int main()
 				QuadsPerSection,
 				Octaves)),
 		Args);
-	T0 = Clock::now();
-	const FCorvantisToolResult Result = FCorvantisUnrealModule::Get().GetServer()->DispatchTool(TEXT("create_landscape"), Args);
-	const double Tool = Seconds(T0);
-	const TSharedPtr<FJsonObject>* Resolution = nullptr;
-	double VerticesX = 0;
-	if (!Result.IsOk() || !Result.ToJson()->TryGetObjectField(TEXT("resolution"), Resolution) ||
-		!(*Resolution)->TryGetNumberField(TEXT("vertices_x"), VerticesX) || VerticesX != Vertices)
+	// One landscape made by the tool, its time; false, with the reason on stderr, when it failed.
+	auto RunTool = [&Args](double& OutSeconds)
 	{
-		std::fprintf(stderr, "create_landscape failed: %s\n", TCHAR_TO_UTF8(*Result.GetMessage()));
-		return 1;
+		const Clock::time_point T0 = Clock::now();
+		const FCorvantisToolResult Result = FCorvantisUnrealModule::Get().GetServer()->DispatchTool(TEXT("create_landscape"), Args);
+		OutSeconds = Seconds(T0);
+		const TSharedPtr<FJsonObject>* Resolution = nullptr;
+		double VerticesX = 0;
+		const bool bMade = Result.IsOk() && Result.ToJson()->TryGetObjectField(TEXT("resolution"), Resolution) &&
+			(*Resolution)->TryGetNumberField(TEXT("vertices_x"), VerticesX) && VerticesX == Vertices;
+		if (!bMade)
+		{
+			std::fprintf(stderr, "create_landscape failed: %s\n", TCHAR_TO_UTF8(*Result.GetMessage()));
+		}
+		GEditor->UndoTransaction();
+		UE::StandIn::ResetTransactions();
+		return bMade;
+	};
+
+	const int Rounds = BenchSize(3, 1);
+	std::vector<double> Ratios;
+	double Bare = 1e300, Tool = 1e300, Checksum = 0;
+	for (int Round = 0; Round < Rounds; ++Round)
+	{
+		double RoundBare = 0, RoundTool = 0;
+		for (int Side = 0; Side < 2; ++Side)
+		{
+			if ((Side == 0) == (Round % 2 == 0))
+			{
+				const Clock::time_point T0 = Clock::now();
+				Checksum = BareNoiseLoop();
+				RoundBare = Seconds(T0);
+			}
+			else if (!RunTool(RoundTool))
+			{
+				return 1;
+			}
+		}
+		Bare = std::min(Bare, RoundBare);
+		Tool = std::min(Tool, RoundTool);
+		Ratios.push_back(RoundTool / RoundBare);
 	}
-	std::printf("create_landscape, noise, %d x %d vertices, %d octaves (%.0f million noise calls)\n",
+	std::sort(Ratios.begin(), Ratios.end());
+	std::printf("create_landscape, noise, %d x %d vertices, %d octaves (%.0f million noise calls), %d rounds in turn\n",
 		Vertices,
 		Vertices,
 		Octaves,
-		(double)Vertices * Vertices * Octaves / 1e6);
-	std::printf("  bare noise loop (reference)  %7.2f s  (checksum %.3g)\n", Bare, Checksum);
-	std::printf("  create_landscape             %7.2f s  (the tool waits at most 240 s)\n", Tool);
-	const double Goal = 1.3, Ratio = Tool / Bare;
-	std::printf("  ratio create_landscape/bare loop: %.2f (goal <= %.1f)%s\n", Ratio, Goal, IsSmokeRun() ? " (smoke: not judged)" : "");
+		(double)Vertices * Vertices * Octaves / 1e6,
+		Rounds);
+	std::printf("  bare noise loop (reference)  %7.2f s  (best; checksum %.3g)\n", Bare, Checksum);
+	std::printf("  create_landscape             %7.2f s  (best; the tool waits at most 240 s)\n", Tool);
+	const double Goal = 1.3, Ratio = Ratios[Ratios.size() / 2];
+	std::printf("  ratio create_landscape/bare loop: %.2f (median of the rounds', %.2f-%.2f; goal <= %.1f)%s\n",
+		Ratio,
+		Ratios.front(),
+		Ratios.back(),
+		Goal,
+		IsSmokeRun() ? " (smoke: not judged)" : "");
 	std::fflush(stdout);
 	return Ratio <= Goal || IsSmokeRun() ? 0 : 1;
 }
