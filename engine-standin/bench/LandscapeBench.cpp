@@ -13,6 +13,7 @@
 #include "BenchSize.h"
 #include "Editor.h"
 #include "StandIn/EditorTransactions.h"
+#include "UObject/UObjectGlobals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +98,8 @@ int main()
 		}
 		GEditor->UndoTransaction();
 		UE::StandIn::ResetTransactions();
+		// The undone landscape leaves the level but stays in memory until the next collection.
+		CollectGarbage(GARBAGE_COLLECTION_KEEPFLAGS);
 		return bMade;
 	};
 

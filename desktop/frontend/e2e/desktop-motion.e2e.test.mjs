@@ -9,7 +9,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { launch, signIn, PROGRAM, startServiceStandin } from "./desktop-driver.mjs";
+import { launch, signIn, startDesktop, PROGRAM, startServiceStandin } from "./desktop-driver.mjs";
 
 const EMAIL = "motion@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -33,26 +33,32 @@ const STYLED = `
   const bar = document.querySelector("#motion-probe .chat-list-skeleton-bar");
   const dot = document.querySelector("#motion-probe .voice-button-dot");
   arguments[0](getComputedStyle(bar).height === "9px" && getComputedStyle(dot).width === "7px");`;
-// Each motion's name and state, focused and then unfocused.
+// Each of the probe's own motions, its name and state, with the window marked focused and then unfocused;
+// the mark the page had is put back.
 const PROBE = `
-  const states = () => document.getAnimations().map((a) => a.animationName + " " + a.playState).sort();
+  const probe = document.getElementById("motion-probe");
+  const states = () => probe.getAnimations({ subtree: true }).map((a) => a.animationName + " " + a.playState).sort();
+  const marks = document.body.classList;
+  const had = marks.contains("window-unfocused");
+  marks.remove("window-unfocused");
   const focused = states();
-  document.body.classList.add("window-unfocused");
+  marks.add("window-unfocused");
   const unfocused = states();
-  document.body.classList.remove("window-unfocused");
+  marks.toggle("window-unfocused", had);
   arguments[0]({ focused, unfocused });`;
 
-async function motions(t, reduced) {
-  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-e2e-motion-"));
-  t.after(() => fs.rmSync(dataHome, { recursive: true, force: true }));
-  const env = {};
-  if (reduced) {
-    const config = path.join(dataHome, "config");
-    fs.mkdirSync(path.join(config, "gtk-3.0"), { recursive: true });
-    fs.writeFileSync(path.join(config, "gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
-    env.XDG_CONFIG_HOME = config;
-  }
-  const app = await launch({ dataHome, env });
+// The program on a display of its own (no settings daemon of a desktop session to override the toolkit's
+// settings), with a settings folder of its own: the desktop's reduced-motion setting on or off.
+async function motions(t, display, reduced) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-e2e-motion-"));
+  t.after(() => fs.rmSync(root, { recursive: true, force: true }));
+  const dataHome = path.join(root, "data");
+  const runtimeDir = path.join(root, "run");
+  const config = path.join(root, "config");
+  fs.mkdirSync(runtimeDir, { mode: 0o700 });
+  fs.mkdirSync(path.join(config, "gtk-3.0"), { recursive: true });
+  fs.writeFileSync(path.join(config, "gtk-3.0/settings.ini"), `[Settings]\ngtk-enable-animations=${reduced ? "false" : "true"}\n`);
+  const app = await launch({ dataHome, runtimeDir, env: { DISPLAY: display, XDG_CONFIG_HOME: config } });
   try {
     await signIn(app, EMAIL, PASSWORD);
     await app.run(PUT, [LOOKS]);
@@ -63,16 +69,17 @@ async function motions(t, reduced) {
   }
 }
 
-test("endless motions stand still without the focus and are gone under reduced motion", { timeout: 120_000 }, async (t) => {
+test("endless motions stand still without the focus and are gone under reduced motion", { timeout: 240_000 }, async (t) => {
   assert.ok(fs.existsSync(PROGRAM), `build the program first: ${PROGRAM}`);
   const standin = await startServiceStandin(t, { tokens: {}, accounts: { [EMAIL]: PASSWORD } });
   if (!standin) return;
   t.after(() => standin.close());
+  const desktop = await startDesktop();
+  t.after(() => desktop.stop());
 
-  const moving = await motions(t, false);
-  assert.deepEqual(moving, {
+  assert.deepEqual(await motions(t, desktop.display, false), {
     focused: MOTIONS.map((m) => `${m} running`),
     unfocused: MOTIONS.map((m) => `${m} paused`),
   });
-  assert.deepEqual(await motions(t, true), { focused: [], unfocused: [] });
+  assert.deepEqual(await motions(t, desktop.display, true), { focused: [], unfocused: [] });
 });
