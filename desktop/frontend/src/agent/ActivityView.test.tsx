@@ -16,7 +16,11 @@ describe("ActionStatusLine over time", () => {
     vi.useFakeTimers();
     vi.setSystemTime(T0);
   });
-  afterEach(() => vi.useRealTimers());
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+    document.body.classList.remove("window-unfocused");
+  });
 
   it("moves from the last step to thinking, shows writing for 900 ms after text, and the elapsed time from 3 s", () => {
     const items = [finished(act_("e", "edit_local_file", { path: "a.ts", old_text: "x", new_text: "y" }), {}, T0)];
@@ -54,6 +58,35 @@ describe("ActionStatusLine over time", () => {
     expect(seen).toEqual(["0", "1", "2", "3", "0"]);
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("stands on its lit dot while the window lacks the focus or motion is reduced, and goes on after", async () => {
+    let reduced = false;
+    const onMedia = new Set<() => void>();
+    vi.stubGlobal("matchMedia", () => ({
+      get matches() {
+        return reduced;
+      },
+      addEventListener: (_: string, l: () => void) => onMedia.add(l),
+      removeEventListener: (_: string, l: () => void) => onMedia.delete(l),
+    }));
+    const { container, unmount } = render(<ActivitySpinner />);
+    const lit = () => container.querySelector(".activity-spinner")?.getAttribute("data-lit");
+    // The focus mark is watched by an observer, whose news comes after the change's own task.
+    const step = async (change: () => void) => {
+      await act(async () => change());
+      act(() => void vi.advanceTimersByTime(600));
+      return lit();
+    };
+    const seen = [
+      await step(() => document.body.classList.add("window-unfocused")),
+      await step(() => document.body.classList.remove("window-unfocused")),
+      await step(() => ((reduced = true), onMedia.forEach((l) => l()))),
+      await step(() => ((reduced = false), onMedia.forEach((l) => l()))),
+    ];
+    // Still, two steps on, still at that dot, two steps on.
+    expect(seen).toEqual(["0", "2", "2", "0"]);
+    unmount();
   });
 });
 

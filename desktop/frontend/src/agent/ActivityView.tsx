@@ -2,6 +2,8 @@
 // live list, the folding panel on a finished answer and the agent's to-do list.
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import "./agentViews.css";
+import { useWindowUnfocused } from "../look/windowFocus";
+import { useReducedMotion } from "../look/wallpaper/reducedMotion";
 import type { AgentTodo } from "../service/chatTypes";
 import {
   ACTIVITY_VERBS,
@@ -60,10 +62,15 @@ export function StopButton({ label, onStop }: { label: string; onStop: () => voi
  */
 export function ActivitySpinner() {
   const [lit, setLit] = useState(0);
+  // It stands on its lit dot under reduced motion and while the window lacks the focus.
+  const reduced = useReducedMotion();
+  const unfocused = useWindowUnfocused();
+  const still = reduced || unfocused;
   useEffect(() => {
+    if (still) return;
     const timer = setInterval(() => setLit((n) => (n + 1) % SPINNER_STEPS), SPINNER_STEP_MS);
     return () => clearInterval(timer);
-  }, []);
+  }, [still]);
   return (
     <span className="activity-spinner" aria-hidden="true" data-lit={lit}>
       <i />
