@@ -2,8 +2,7 @@
 // live list, the folding panel on a finished answer and the agent's to-do list.
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import "./agentViews.css";
-import { useWindowUnfocused } from "../look/windowFocus";
-import { useReducedMotion } from "../look/wallpaper/reducedMotion";
+import { useMotionStill } from "../look/windowFocus";
 import type { AgentTodo } from "../service/chatTypes";
 import {
   ACTIVITY_VERBS,
@@ -63,9 +62,7 @@ export function StopButton({ label, onStop }: { label: string; onStop: () => voi
 export function ActivitySpinner() {
   const [lit, setLit] = useState(0);
   // It stands on its lit dot under reduced motion and while the window lacks the focus.
-  const reduced = useReducedMotion();
-  const unfocused = useWindowUnfocused();
-  const still = reduced || unfocused;
+  const still = useMotionStill();
   useEffect(() => {
     if (still) return;
     const timer = setInterval(() => setLit((n) => (n + 1) % SPINNER_STEPS), SPINNER_STEP_MS);

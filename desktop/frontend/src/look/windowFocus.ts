@@ -1,4 +1,5 @@
 import { useSyncExternalStore } from "react";
+import { useReducedMotion } from "./wallpaper/reducedMotion";
 
 // The main page marks its body while the window lacks the focus (useChatCore); looks that cost drawing
 // time read the mark to stand still.
@@ -16,6 +17,13 @@ function subscribe(onChange: () => void): () => void {
 }
 
 /** Whether the main window has lost the focus, following its changes. */
-export function useWindowUnfocused(): boolean {
+function useWindowUnfocused(): boolean {
   return useSyncExternalStore(subscribe, unfocused, () => false);
+}
+
+/** Whether an endless motion stands still: reduced motion is asked for, or the window lacks the focus. */
+export function useMotionStill(): boolean {
+  const reduced = useReducedMotion();
+  const unfocused = useWindowUnfocused();
+  return reduced || unfocused;
 }

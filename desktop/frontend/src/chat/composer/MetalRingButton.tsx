@@ -4,8 +4,7 @@
 // The metal stands still under reduced motion and while the window lacks the focus: each frame it draws
 // has the whole window drawn again.
 import { useEffect, useId, useRef, useState, type CSSProperties } from "react";
-import { useWindowUnfocused } from "../../look/windowFocus";
-import { useReducedMotion } from "../../look/wallpaper/reducedMotion";
+import { useMotionStill } from "../../look/windowFocus";
 import { InlineSvgIcon } from "./InlineSvgIcon";
 
 export interface MetalRingButtonProps {
@@ -99,9 +98,7 @@ export function MetalRingButton({
   const maskId = `metal-ring-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   const metal = useRef<HTMLDivElement>(null);
   const [pressed, setPressed] = useState(false);
-  const reduced = useReducedMotion();
-  const unfocused = useWindowUnfocused();
-  const speed = reduced || unfocused ? STILL : MOVING;
+  const speed = useMotionStill() ? STILL : MOVING;
   const mounted = useRef<Mount | null>(null);
   // Read when the library has loaded, which may be after the speed changed.
   const wanted = useRef(speed);
