@@ -2,11 +2,13 @@
 // it shows that the benchmark still works from end to end, and no goal is judged on its figures.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 inline bool IsSmokeRun()
 {
@@ -34,4 +36,12 @@ inline std::string MachineLoadText()
 	char Text[96];
 	std::snprintf(Text, sizeof(Text), "load %.1f %.1f %.1f on %ld cores", Load[0], Load[1], Load[2], sysconf(_SC_NPROCESSORS_ONLN));
 	return Text;
+}
+
+// The median of rounds' own figures (the upper middle of an even count; 0 for none): what a benchmark
+// judges, so that a moment of others' work on one side of one round cannot decide.
+inline double Median(std::vector<double> Values)
+{
+	std::sort(Values.begin(), Values.end());
+	return Values.empty() ? 0.0 : Values[Values.size() / 2];
 }

@@ -142,12 +142,6 @@ struct FTimes
 	int32 Placed = 0;
 };
 
-double Median(std::vector<double> Values)
-{
-	std::sort(Values.begin(), Values.end());
-	return Values.empty() ? 0.0 : Values[Values.size() / 2];
-}
-
 // The instances read, then the storey tier of each facade piece among the others; the tiers summed, so
 // that the work is not left out.
 int64 ReadWithStoreyTiers(UWorld* World, AActor* City, UActorComponent* Component, const FKit& Kit)

@@ -263,11 +263,6 @@ int main()
 			Growths.push_back((Large / std::max(LargePieces, 1)) / (std::max(Small, 1e-9) / std::max(SmallPieces, 1)));
 		}
 	}
-	const auto Median = [](std::vector<double> Values)
-	{
-		std::sort(Values.begin(), Values.end());
-		return Values.empty() ? 0.0 : Values[Values.size() / 2];
-	};
 	std::printf("forest builder (%d alternating rounds, ratios the median of the rounds', times the best; %s)%s\n",
 		Rounds,
 		MachineLoadText().c_str(),

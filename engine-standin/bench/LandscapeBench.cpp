@@ -126,7 +126,7 @@ int main()
 		Tool = std::min(Tool, RoundTool);
 		Ratios.push_back(RoundTool / RoundBare);
 	}
-	std::sort(Ratios.begin(), Ratios.end());
+	const auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
 	std::printf("create_landscape, noise, %d x %d vertices, %d octaves (%.0f million noise calls), %d rounds in turn\n",
 		Vertices,
 		Vertices,
@@ -135,11 +135,11 @@ int main()
 		Rounds);
 	std::printf("  bare noise loop (reference)  %7.2f s  (best; checksum %.3g)\n", Bare, Checksum);
 	std::printf("  create_landscape             %7.2f s  (best; the tool waits at most 240 s)\n", Tool);
-	const double Goal = 1.3, Ratio = Ratios[Ratios.size() / 2];
+	const double Goal = 1.3, Ratio = Median(Ratios);
 	std::printf("  ratio create_landscape/bare loop: %.2f (median of the rounds', %.2f-%.2f; goal <= %.1f)%s\n",
 		Ratio,
-		Ratios.front(),
-		Ratios.back(),
+		*Low,
+		*High,
 		Goal,
 		IsSmokeRun() ? " (smoke: not judged)" : "");
 	std::fflush(stdout);

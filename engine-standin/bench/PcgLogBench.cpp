@@ -60,8 +60,8 @@ int main()
 		With = std::min(With, RoundWith);
 		Ratios.push_back(RoundWith / RoundWithout);
 	}
-	std::sort(Ratios.begin(), Ratios.end());
-	const double Ratio = Ratios[Ratios.size() / 2];
+	const double Ratio = Median(Ratios);
+	const auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
 	std::printf("pcglog: %d rounds of %d lines in turn, best without the capture %.3f s, with it %.3f s, ratio %.3f "
 				"(median of the rounds', %.2f-%.2f; goal <= %.1f)\n",
 		Rounds,
@@ -69,8 +69,8 @@ int main()
 		Without,
 		With,
 		Ratio,
-		Ratios.front(),
-		Ratios.back(),
+		*Low,
+		*High,
 		MaxRatio);
 	if (IsSmokeRun())
 		return 0;
