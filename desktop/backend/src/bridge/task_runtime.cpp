@@ -5,6 +5,8 @@
 #include <boost/asio/thread_pool.hpp>
 #include <thread>
 
+#include "bridge/blocking_pool.h"
+
 namespace corvantis::bridge {
 namespace {
 
@@ -12,13 +14,14 @@ class AsioRuntime : public TaskRuntime {
  public:
   AsioRuntime()
       : workers_(std::max(4u, std::thread::hardware_concurrency())),
-        // Blocking jobs each hold a thread for their whole run (scripts, builds, host requests).
-        blocking_(64) {}
+        // Blocking jobs each hold a thread for their whole run (scripts, builds, host requests); a thread
+        // left without work for a while ends.
+        blocking_(64, std::chrono::seconds(10)) {}
 
   void spawn(std::function<void()> task) override { boost::asio::post(workers_, std::move(task)); }
 
   void spawn_blocking(std::function<void()> job, std::function<void(bool)> done) override {
-    boost::asio::post(blocking_, [job = std::move(job), done = std::move(done)]() mutable {
+    blocking_.post([job = std::move(job), done = std::move(done)]() mutable {
       bool joined = true;
       try {
         job();
@@ -31,7 +34,7 @@ class AsioRuntime : public TaskRuntime {
 
  private:
   boost::asio::thread_pool workers_;
-  boost::asio::thread_pool blocking_;
+  BlockingPool blocking_;
 };
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Threads for jobs that wait on outside processes and connections. A thread starts when a job finds none
+// free, up to a bound, and ends after a while without work: the bound is for a burst of long jobs, and a
+// pool that started all of them at once took about 40 ms of processor time at the program's start, while
+// its first screen still loaded.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace corvantis::bridge {
+
+class BlockingPool {
+ public:
+  BlockingPool(std::size_t max_threads, std::chrono::milliseconds keep_alive);
+  BlockingPool(const BlockingPool&) = delete;
+  BlockingPool& operator=(const BlockingPool&) = delete;
+  // Waits for every thread to finish its job and end; jobs still queued then are dropped unrun.
+  ~BlockingPool();
+
+  // Runs the job on a free thread, on a new one while fewer than the bound run, or else on the first
+  // thread that comes free.
+  void post(std::function<void()> job);
+  // The threads that run now, busy or waiting for work.
+  std::size_t threads() const;
+
+ private:
+  void run();
+
+  const std::size_t max_threads_;
+  const std::chrono::milliseconds keep_alive_;
+  mutable std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable ended_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t threads_ = 0;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace corvantis::bridge
