@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace corvantis;
@@ -38,9 +39,9 @@ class Counter {
     ++done_;
     changed_.notify_all();
   }
-  bool wait_for(int n) {
+  bool wait_for(int n, std::chrono::milliseconds limit = 10s) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return done_ >= n; });
+    return changed_.wait_for(lock, limit, [&] { return done_ >= n; });
   }
 
  private:
@@ -60,88 +61,99 @@ bool eventually(const std::function<bool()>& check) {
 }  // namespace
 
 TEST(BlockingPool, StartsThreadsOnlyAsJobsNeedThemUpToItsBound) {
-  bridge::BlockingPool pool(4, 10s);
-  EXPECT_EQ(pool.threads(), 0u) << "threads started before any job";
-
-  // Four jobs that can only finish together: the pool must have grown to its bound.
   Meeting four(4);
   Counter done;
   std::atomic<int> met{0};
+  bridge::BlockingPool pool(4, 10s);  // last, so that it ends before what its jobs use
+  EXPECT_EQ(pool.threads(), 0u) << "threads started before any job";
+
+  // Four jobs that can only finish together: the pool must have grown to its bound.
   for (int i = 0; i < 4; ++i)
-    pool.post([&] {
+    ASSERT_TRUE(pool.post([&] {
       if (four.arrive_and_wait()) ++met;
       done.add();
-    });
+    }));
   ASSERT_TRUE(done.wait_for(4));
   EXPECT_EQ(met.load(), 4) << "the jobs did not run side by side";
-  EXPECT_EQ(pool.threads(), 4u);
-
-  // The idle threads take new work instead of more starting.
-  for (int i = 0; i < 4; ++i) pool.post([&] { done.add(); });
-  ASSERT_TRUE(done.wait_for(8));
   EXPECT_EQ(pool.threads(), 4u);
 }
 
 TEST(BlockingPool, AJobPastTheBoundWaitsForAThreadToComeFree) {
-  bridge::BlockingPool pool(2, 10s);
   std::mutex gate;
   std::unique_lock held(gate);
   Counter started, done;
+  bridge::BlockingPool pool(2, 10s);
   for (int i = 0; i < 3; ++i)
-    pool.post([&] {
+    ASSERT_TRUE(pool.post([&] {
       started.add();
-      std::lock_guard pass(gate);
+      { std::lock_guard pass(gate); }
       done.add();
-    });
+    }));
   ASSERT_TRUE(started.wait_for(2));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(pool.threads(), 2u) << "the pool grew past its bound";
+  EXPECT_FALSE(started.wait_for(3, 0ms)) << "a third job ran while both threads were busy";
   held.unlock();
   EXPECT_TRUE(done.wait_for(3)) << "the third job never ran";
 }
 
-TEST(BlockingPool, TwoJobsPostedBackToBackOntoOneIdleThreadStillRunSideBySide) {
-  // One thread waits for work; two jobs that need each other arrive before it wakes. Both going to the
-  // one waiting thread would leave the first blocked for ever.
-  for (int round = 0; round < 200; ++round) {
-    bridge::BlockingPool pool(8, 10s);
-    Counter warm;
-    pool.post([&] { warm.add(); });
-    ASSERT_TRUE(warm.wait_for(1));
-    Meeting two(2);
+TEST(BlockingPool, WaitingThreadsTakeNewJobsAndOnlyTheRestStartThreads) {
+  // Threads left waiting first, jobs posted back to back that can only finish together, threads after.
+  // A pool that always starts a thread ends with too many; one that starts a thread only when none waits
+  // gives two jobs to one waiting thread, and the first waits for ever for the second.
+  struct Case {
+    int waiting, jobs;
+    std::size_t threads;
+  };
+  for (Case c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{1, 2, 2}, Case{2, 2, 2}, Case{2, 3, 3}}) {
+    SCOPED_TRACE("waiting " + std::to_string(c.waiting) + ", jobs " + std::to_string(c.jobs));
+    Meeting first(c.waiting), second(c.jobs);
     Counter done;
     std::atomic<int> met{0};
-    for (int i = 0; i < 2; ++i)
-      pool.post([&] {
-        if (two.arrive_and_wait()) ++met;
+    bridge::BlockingPool pool(8, 10s);
+    for (int i = 0; i < c.waiting; ++i)
+      ASSERT_TRUE(pool.post([&] {
+        first.arrive_and_wait();
         done.add();
-      });
-    ASSERT_TRUE(done.wait_for(2));
-    ASSERT_EQ(met.load(), 2) << "round " << round << ": the second job waited behind the first";
+      }));
+    ASSERT_TRUE(done.wait_for(c.waiting));
+    ASSERT_TRUE(eventually([&] { return pool.idle() == static_cast<std::size_t>(c.waiting); }));
+    for (int i = 0; i < c.jobs; ++i)
+      ASSERT_TRUE(pool.post([&] {
+        if (second.arrive_and_wait()) ++met;
+        done.add();
+      }));
+    ASSERT_TRUE(done.wait_for(c.waiting + c.jobs));
+    EXPECT_EQ(met.load(), c.jobs) << "the jobs did not run side by side";
+    EXPECT_EQ(pool.threads(), c.threads);
   }
 }
 
 TEST(BlockingPool, IdleThreadsEndAndANewJobStartsOneAgain) {
-  bridge::BlockingPool pool(4, 20ms);
   Counter done;
-  for (int i = 0; i < 3; ++i) pool.post([&] { done.add(); });
+  bridge::BlockingPool pool(4, 20ms);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool.post([&] { done.add(); }));
   ASSERT_TRUE(done.wait_for(3));
   EXPECT_TRUE(eventually([&] { return pool.threads() == 0; })) << "idle threads stayed";
-  pool.post([&] { done.add(); });
+  ASSERT_TRUE(pool.post([&] { done.add(); }));
   EXPECT_TRUE(done.wait_for(4));
 }
 
-TEST(BlockingPool, EndingThePoolWaitsForARunningJob) {
+TEST(BlockingPool, EndingThePoolWaitsForARunningJobAndWakesTheWaitingThreads) {
   std::atomic<bool> finished{false};
   Counter started;
+  auto begun = std::chrono::steady_clock::now();
   {
-    bridge::BlockingPool pool(2, 10s);
-    pool.post([&] {
+    bridge::BlockingPool pool(2, 1h);
+    ASSERT_TRUE(pool.post([&] { started.add(); }));
+    ASSERT_TRUE(eventually([&] { return pool.idle() == 1; }));
+    ASSERT_TRUE(pool.post([&] {
       started.add();
       std::this_thread::sleep_for(100ms);
       finished = true;
-    });
-    ASSERT_TRUE(started.wait_for(1));
+    }));
+    ASSERT_TRUE(started.wait_for(2));
   }
   EXPECT_TRUE(finished.load()) << "the pool ended under a running job";
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 60s) << "the waiting thread was not woken to end";
 }

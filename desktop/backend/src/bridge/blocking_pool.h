@@ -1,8 +1,8 @@
 #pragma once
 // Threads for jobs that wait on outside processes and connections. A thread starts when a job finds none
-// free, up to a bound, and ends after a while without work: the bound is for a burst of long jobs, and a
-// pool that started all of them at once took about 40 ms of processor time at the program's start, while
-// its first screen still loaded.
+// waiting, up to a bound, and a thread left ten seconds without work ends: the bound is for a burst of long
+// jobs, and a pool that started all of them at once took about 40 ms of processor time at the program's
+// start, while its first screen still loaded. A job must not throw: one that does ends the program.
 
 #include <chrono>
 #include <condition_variable>
@@ -21,11 +21,12 @@ class BlockingPool {
   // Waits for every thread to finish its job and end; jobs still queued then are dropped unrun.
   ~BlockingPool();
 
-  // Runs the job on a free thread, on a new one while fewer than the bound run, or else on the first
-  // thread that comes free.
-  void post(std::function<void()> job);
-  // The threads that run now, busy or waiting for work.
+  // Runs the job on a waiting thread, on a new one while fewer than the bound run, or else on the first
+  // thread that comes free. False when no thread could be started and none runs: the job is dropped unrun.
+  [[nodiscard]] bool post(std::function<void()> job);
+  // The threads that run now, busy or waiting for work, and those of them waiting.
   std::size_t threads() const;
+  std::size_t idle() const;
 
  private:
   void run();

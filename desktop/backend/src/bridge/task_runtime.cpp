@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
+#include <memory>
 #include <boost/asio/thread_pool.hpp>
 #include <thread>
 
@@ -21,15 +22,18 @@ class AsioRuntime : public TaskRuntime {
   void spawn(std::function<void()> task) override { boost::asio::post(workers_, std::move(task)); }
 
   void spawn_blocking(std::function<void()> job, std::function<void(bool)> done) override {
-    blocking_.post([job = std::move(job), done = std::move(done)]() mutable {
+    auto finish = std::make_shared<std::function<void(bool)>>(std::move(done));
+    bool queued = blocking_.post([job = std::move(job), finish]() mutable {
       bool joined = true;
       try {
         job();
       } catch (...) {
         joined = false;
       }
-      done(joined);
+      (*finish)(joined);
     });
+    // No thread could be started for it: the caller still gets its answer, as for a job that failed.
+    if (!queued) (*finish)(false);
   }
 
  private:

@@ -13,8 +13,9 @@ class TaskRuntime {
   // Runs the task on a worker thread; nobody keeps its handle.
   virtual void spawn(std::function<void()> task) = 0;
   // Runs the job on a blocking thread; `done` then runs on that same thread with true when the job ended
-  // normally, false when it ended abnormally (a failure escaped it). Not handed to a worker: an answer is
-  // a short step, and each hand-over between threads is a wake-up the caller waits for.
+  // normally, false when it ended abnormally (a failure escaped it). When no thread could be started for
+  // it, the job does not run and `done` runs at once, on the caller's thread, with false. Not handed to a
+  // worker: an answer is a short step, and each hand-over between threads is a wake-up the caller waits for.
   virtual void spawn_blocking(std::function<void()> job, std::function<void(bool joined)> done) = 0;
 
  protected:
