@@ -16,10 +16,13 @@ import os from "node:os";
 import path from "node:path";
 import { attach, benchSize, median, sleep, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
-const STARTS = Number(process.env.BENCH_RUNS ?? benchSize(3, 1));
+// Each start of the three windows settles on a level of its own: beside three busy loops, the medians of
+// 15 rounds within one start ranged 0.99-1.37x over twelve starts, wider than the rounds' noise once
+// medianed. So more starts with fewer rounds each: six of eight.
+const STARTS = Number(process.env.BENCH_RUNS ?? benchSize(6, 1));
 // Under a heavy load single rounds range from a third to two and a half times the median: enough of them
 // that a few disturbed ones cannot move it.
-const ROUNDS = benchSize(15, 1); // per start, after one dropped round
+const ROUNDS = benchSize(8, 1); // per start, after one dropped round
 const LATENCY_CALLS = benchSize(1000, 100);
 const CALLS = benchSize(4000, 200);
 const GOAL = 1.2; // throughput: at most this many times slower than the bare read-and-answer window
