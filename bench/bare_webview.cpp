@@ -62,8 +62,22 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   g_root = argv[1];
   const bool read_and_answer = argc > 2 && std::string(argv[2]) == "--read-and-answer";
+  // The second reference of the start-up benchmark: the same bare window with what the program's main
+  // window needs of the toolkit before its page can start, whatever the page: no title bar and a
+  // see-through window (its rounded corners and shadow), its web data kept in a folder of its own (the
+  // sign-in), and media capture allowed (voice).
+  const bool window_traits = argc > 2 && std::string(argv[2]) == "--window-traits";
   gtk_init(&argc, &argv);
-  WebKitWebContext* context = webkit_web_context_new();
+  WebKitWebContext* context = nullptr;
+  if (window_traits) {
+    std::string data = std::string(g_get_user_data_dir()) + "/bare-webview-traits/webview";
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", (data + "/cache").c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+  } else {
+    context = webkit_web_context_new();
+  }
   webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
   bool automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
@@ -73,12 +87,23 @@ int main(int argc, char** argv) {
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1225, 875);
+  if (window_traits) {
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+      gtk_widget_set_visual(window, visual);
+    gtk_widget_set_app_paintable(window, TRUE);
+  }
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "corvantis", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::corvantis",
                    read_and_answer ? G_CALLBACK(on_message_read) : G_CALLBACK(on_message), nullptr);
   g_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                         "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  if (window_traits) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(g_view, &clear);
+    webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(g_view), TRUE);
+  }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(g_view, "bare://localhost/index.html");
