@@ -91,9 +91,10 @@ async function measure(argv, env) {
 // other).
 //
 // The goal is judged against the bare window with the main window's traits (see bare_webview.cpp): those
-// are work the program must do before its page can start, whatever it does. On a quiet machine that
-// window alone read 1.02-1.07x the plain bare window (medians of 8-12 pairs), as much as the goal's
-// margin; the plain bare window stays as a row for information.
+// are work the program must do before its page can start, whatever it does. On a quiet machine the
+// traits alone read 1.02-1.07x the plain bare window (medians of 8-12 pairs), as much as the goal's
+// margin; beside three busy loops 0.99-1.01x, as the noise then hides them. The plain bare window stays
+// as a row for information.
 const WINDOWS = [
   { name: "corvantis", argv: [PROGRAM] },
   { name: "bare traits", argv: [BARE, DIST, "--window-traits"] },
