@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   g_root = argv[1];
   const bool read_and_answer = argc > 2 && std::string(argv[2]) == "--read-and-answer";
   // The second reference of the start-up benchmark: the same bare window with what the program's main
-  // window needs of the toolkit before its page can start, whatever the page: no title bar and a
-  // see-through window (its rounded corners and shadow), its web data kept in a folder of its own (the
-  // sign-in), and media capture allowed (voice).
+  // window asks of the toolkit before its page can start: no title bar and a see-through window (its
+  // rounded corners and shadow), its web data kept in a folder of its own (the sign-in), and media
+  // capture allowed (voice).
   const bool window_traits = argc > 2 && std::string(argv[2]) == "--window-traits";
   gtk_init(&argc, &argv);
   WebKitWebContext* context = nullptr;

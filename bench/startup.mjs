@@ -1,16 +1,15 @@
 // Measures the program and two bare WebKitGTK windows (a plain one, and one with the main window's traits)
-// in turn in one run: time from spawning the process
-// to the page's first contentful paint, and the peak resident memory of the whole process tree once it
-// has settled after that paint: the program's own process, its web view's processes and every child it
+// in turn in one run: time from spawning the process to the page's first contentful paint, and the peak
+// resident memory of the whole process tree once it has settled after that paint: the program's own process, its web view's processes and every child it
 // has started by then (the MCP host starts at its first need, which the first screen does not have).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { attach, benchSize, median, sleep, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
-// Single pairs' first-paint ratios range 0.92-1.22x even on a quiet machine, and the median of 11 moved
-// 1.02-1.08x between runs of one build, more than the goal's margin: 15 groups narrow what sampling adds
-// to that, not what a change of load between runs does.
+// Single pairs' first-paint ratios range 0.92-1.22x even on a quiet machine, and (two windows a pair, then)
+// the median of 11 moved 1.02-1.08x between runs of one build, more than the goal's margin: 15 groups
+// narrow what sampling adds to that, not what a change of load between runs does.
 const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
 const GOAL = 1.05;
 
@@ -82,32 +81,38 @@ async function measure(argv, env) {
   }
 }
 
-// Each group measures the three windows in the same moment of the machine's load, rotating which goes
-// first so that none always meets the warmer file cache; one group is run first and dropped, so the first
-// run's cold reads count for none. The goal is judged on the median of the groups' own ratios, which a load
-// that changes between groups moves far less than a ratio of two medians. The windows are not started
-// together: side by side each is load for the others, and the program, which starts more work at once,
-// loses more to that than a bare window does (1.06x on a quiet machine against 1.01-1.03x one after the
-// other).
+// Each group measures the three windows in the same moment of the machine's load, in one of the six orders
+// in turn, so that no window always meets the warmer file cache or follows another's teardown; one group
+// is run first and dropped, so the first run's cold reads count for none. The goal is judged on the
+// median of the groups' own ratios, which a load that changes between groups moves far less than a ratio
+// of two medians. The windows are not started together: side by side each is load for the others, and the
+// program, which starts more work at once, loses more to that than a bare window does (1.06x on a quiet
+// machine against 1.01-1.03x one after the other, two windows a pair).
 //
-// The goal is judged against the bare window with the main window's traits (see bare_webview.cpp): those
-// are work the program must do before its page can start, whatever it does. On a quiet machine the
-// traits alone read 1.02-1.07x the plain bare window (medians of 8-12 pairs), as much as the goal's
-// margin; beside three busy loops 0.99-1.01x, as the noise then hides them. The plain bare window stays
-// as a row for information.
+// The goal is judged against the bare window with the main window's traits (see bare_webview.cpp): work
+// the program must do before its page can start. On a quiet machine, in medians of 8-12 pairs against the
+// plain bare window, its web data and cache in a new folder of its own read 1.02-1.05x (the plain window
+// keeps its cache in the user's cache folder), media capture 1.02x, the see-through window without a
+// title bar 1.00x, all of them 1.07x: as much as the goal's margin. Beside three busy loops the traits
+// read 0.99-1.01x. The plain bare window stays as a row for information.
 const WINDOWS = [
   { name: "corvantis", argv: [PROGRAM] },
   { name: "bare traits", argv: [BARE, DIST, "--window-traits"] },
   { name: "bare webview", argv: [BARE, DIST] },
 ];
+const ORDERS = [
+  [0, 1, 2],
+  [1, 2, 0],
+  [2, 0, 1],
+  [1, 0, 2],
+  [0, 2, 1],
+  [2, 1, 0],
+];
 const results = WINDOWS.map(() => []);
 for (let i = FIRST_PAIR; i < RUNS; i++) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-"));
   const group = [];
-  for (let k = 0; k < WINDOWS.length; k++) {
-    const w = (k + i + WINDOWS.length) % WINDOWS.length;
-    group[w] = await measure(WINDOWS[w].argv, { XDG_DATA_HOME: data });
-  }
+  for (const w of ORDERS[(i + ORDERS.length) % ORDERS.length]) group[w] = await measure(WINDOWS[w].argv, { XDG_DATA_HOME: data });
   fs.rmSync(data, { recursive: true, force: true });
   if (i < 0) continue;
   group.forEach((r, w) => results[w].push(r));
