@@ -1,7 +1,8 @@
 // Measures the program and two bare WebKitGTK windows (a plain one, and one with the main window's traits)
 // in turn in one run: time from spawning the process to the page's first contentful paint, and the peak
-// resident memory of the whole process tree once it has settled after that paint: the program's own process, its web view's processes and every child it
-// has started by then (the MCP host starts at its first need, which the first screen does not have).
+// resident memory of the whole process tree once it has settled after that paint: the program's own
+// process, its web view's processes and every child it has started by then (the MCP host starts at its
+// first need, which the first screen does not have).
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -135,7 +136,7 @@ const ratioRow = (name, xs, ys, note) => {
   return [median(t), median(m)];
 };
 console.log(
-  `startup, ${RUNS} groups of the three windows in rotating order${FIRST_PAIR < 0 ? " after one dropped warm-up group" : ""} (load ${os.loadavg()[0].toFixed(1)})`,
+  `startup, ${RUNS} groups of the three windows in all six orders in turn${FIRST_PAIR < 0 ? " after one dropped warm-up group" : ""} (load ${os.loadavg()[0].toFixed(1)})`,
 );
 console.log(row("corvantis", program));
 console.log(row("bare traits", traits));

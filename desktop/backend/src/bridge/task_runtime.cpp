@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
-#include <memory>
 #include <boost/asio/thread_pool.hpp>
+#include <memory>
 #include <thread>
 
 #include "bridge/blocking_pool.h"
