@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
 import { FRONTEND, patience, standinPage, stubShellBridge } from "./browser.mjs";
+import { closeNotice } from "./notices.mjs";
 
 const EMAIL = "axe@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -177,15 +178,39 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     await windowButtons.first().waitFor();
     assert.equal(await windowButtons.count(), 3);
 
-    // What is under the middle of each of the window's buttons: the button itself, or what covers it.
-    const coveredButtons = () =>
-      page.evaluate(() =>
+    // What is under the middle of each of the window's buttons: the button itself, or what covers it. Kept
+    // on the page, so that it can also be asked the moment a notice shows.
+    await page.evaluate(() => {
+      window.__coveredButtons = () =>
         [...document.querySelectorAll("[data-window-button]")].flatMap((button) => {
           const r = button.getBoundingClientRect();
           const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
           return top?.closest("[data-window-button]") === button ? [] : [`${button.dataset.windowButton} under ${top?.className}`];
-        }),
-      );
+        });
+    });
+    const coveredButtons = () => page.evaluate(() => window.__coveredButtons());
+    // Where the next notice stands, measured by the page the moment it shows: the notice's own timer may
+    // take it away before a test on a loaded machine could look. `noticePlace` answers once it has shown.
+    const watchNextNotice = () =>
+      page.evaluate(() => {
+        window.__noticePlace = null;
+        const observer = new MutationObserver(() => {
+          const card = document.querySelector(".toast-card");
+          if (!card) return;
+          observer.disconnect();
+          const hubClose = document.querySelector(".hub-close")?.getBoundingClientRect();
+          window.__noticePlace = {
+            top: card.getBoundingClientRect().top,
+            barBottom: document.querySelector(".title-bar").getBoundingClientRect().bottom,
+            coveredButtons: window.__coveredButtons(),
+            hubCloseCovered: hubClose
+              ? document.elementFromPoint(hubClose.left + hubClose.width / 2, hubClose.top + hubClose.height / 2)?.closest(".hub-close") === null
+              : null,
+          };
+        });
+        observer.observe(document.body, { childList: true, subtree: true });
+      });
+    const noticePlace = async () => (await page.waitForFunction(() => window.__noticePlace, null, { timeout: patience(5_000) })).jsonValue();
     // The focus is inside `dialog` after each of `presses` presses of `key`.
     const focusStaysIn = async (dialog, key, presses) => {
       const outside = [];
@@ -198,17 +223,13 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     };
 
     // A notice moves below the title bar rather than cover the window's buttons.
+    await watchNextNotice();
     await composer.fill("/effort max");
     await composer.press("Enter");
-    const toast = page.locator(".toast-card");
-    await toast.waitFor({ timeout: patience(5_000) });
-    const [toastTop, barBottom] = await page.evaluate(() => [
-      document.querySelector(".toast-card").getBoundingClientRect().top,
-      document.querySelector(".title-bar").getBoundingClientRect().bottom,
-    ]);
-    assert.ok(toastTop >= barBottom, `the notice starts at ${toastTop}, above the title bar's bottom ${barBottom}`);
-    assert.deepEqual(await coveredButtons(), []);
-    await toast.getByRole("button", { name: "Close" }).click();
+    const first = await noticePlace();
+    assert.ok(first.top >= first.barBottom, `the notice starts at ${first.top}, above the title bar's bottom ${first.barBottom}`);
+    assert.deepEqual(first.coveredButtons, []);
+    await closeNotice(page);
 
     const accountButton = page.locator(".account-button");
     await accountButton.click();
@@ -226,15 +247,12 @@ test("the account hub is a dialog the keyboard cannot leave, with the window's b
     assert.equal(await hub.isVisible(), true, "the hub stays open");
     // A notice over the open hub leaves both the window's buttons and the hub's own close button free.
     await hub.locator('.hub-nav-entry[data-section="configurations"]').click();
+    await watchNextNotice();
     await hub.locator(".hub-check-updates").click();
-    await toast.waitFor({ timeout: patience(5_000) });
-    assert.deepEqual(await coveredButtons(), []);
-    const closeCovered = await page.evaluate(() => {
-      const r = document.querySelector(".hub-close").getBoundingClientRect();
-      return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)?.closest(".hub-close") === null;
-    });
-    assert.equal(closeCovered, false, "the notice covers the hub's close button");
-    await toast.getByRole("button", { name: "Close" }).click();
+    const overHub = await noticePlace();
+    assert.deepEqual(overHub.coveredButtons, []);
+    assert.equal(overHub.hubCloseCovered, false, "the notice covers the hub's close button");
+    await closeNotice(page);
     await hub.locator(".hub-nav-entry").first().focus();
 
     await page.keyboard.press("Escape");

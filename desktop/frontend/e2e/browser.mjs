@@ -9,6 +9,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import ts from "typescript";
 import { settledWithin } from "../../../engine-standin/e2e/teardown.mjs";
+import { keepNotices } from "./notices.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const FRONTEND = path.resolve(HERE, "..");
@@ -261,6 +262,7 @@ export async function openSignedIn(built, { email, password, theme = "dark" }) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   await page.addInitScript((mode) => localStorage.setItem("corvantis-desktop-theme-mode", mode), theme);
+  await page.addInitScript(keepNotices);
   await stubShellBridge(page, {
     get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
     "shell:window.label": "main",

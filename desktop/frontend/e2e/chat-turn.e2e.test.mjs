@@ -7,6 +7,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { FRONTEND, patience, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
+import { keepNoticesOf, noticeShown } from "./notices.mjs";
 
 const EMAIL = "e2e@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -36,15 +37,14 @@ test("sign in, a streamed answer, and stop in the middle of a long one", async (
     get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
     "shell:window.label": "main",
   });
+  await keepNoticesOf(page);
   await page.goto(`${origin}/index.html`);
 
   // A wrong password is refused by the service and said so; the right one signs in.
   await page.getByLabel("Email").fill(EMAIL);
   await page.getByLabel("Password").fill("not-the-password");
   await page.getByRole("button", { name: "Sign in" }).click();
-  const toast = page.locator(".toast-text");
-  await toast.waitFor({ timeout: patience(10_000) });
-  assert.equal(await toast.textContent(), "That email and password don't match. Check them and try again");
+  assert.equal(await noticeShown(page, "", patience(10_000)), "That email and password don't match. Check them and try again");
   await page.getByLabel("Password").fill(PASSWORD);
   await page.getByRole("button", { name: "Sign in" }).click();
   const composer = page.getByRole("textbox", { name: "Build something…" });

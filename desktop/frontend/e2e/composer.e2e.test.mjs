@@ -7,6 +7,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { FRONTEND, openSignedIn as openSignedInWindow, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { noticeShown } from "./notices.mjs";
 
 const EMAIL = "composer@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -51,12 +52,12 @@ test("slash commands, the settings popover and the send button", async () => {
     await composer.press("ArrowUp");
     await composer.press("Enter");
     assert.equal(await composer.inputValue(), "");
-    await page.locator(".toast-text", { hasText: "Effort: Max" }).waitFor({ timeout: patience(5_000) });
+    await noticeShown(page, "Effort: Max", patience(5_000));
     await composer.fill("/model lurv");
     await composer.press("Escape");
     assert.equal(await menu.count(), 0);
     await composer.press("Enter");
-    await page.locator(".toast-text", { hasText: "Model: Brastel" }).waitFor({ timeout: patience(5_000) });
+    await noticeShown(page, "Model: Brastel", patience(5_000));
     await composer.fill("/context 500k");
     await composer.press("Enter");
     await composer.fill("Hello with settings");

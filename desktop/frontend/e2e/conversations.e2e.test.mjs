@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
 import { FRONTEND, openSignedIn, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { noticeShown } from "./notices.mjs";
 
 const EMAIL = "conversations@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -39,10 +40,7 @@ async function send(text, answer) {
   await page.locator(".bubble-assistant", { hasText: answer }).waitFor({ timeout: patience(15_000) });
 }
 
-// The toast service drops a text's closing full stop.
-async function toast(text) {
-  await page.locator(".toast-text", { hasText: text.replace(/\.$/, "") }).waitFor({ timeout: patience(5_000) });
-}
+const toast = (text) => noticeShown(page, text, patience(5_000));
 
 test("the sidebar lists, opens and deletes conversations, and a refused delete keeps the chat", async () => {
   await page.getByText("No chats yet. Start a conversation.").waitFor();

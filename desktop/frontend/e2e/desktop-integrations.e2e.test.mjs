@@ -10,6 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { clickElement, fillField, findXWindow, launch, portInUse, PROGRAM, screenshotWindow, signIn, sleep, startServiceStandin } from "./desktop-driver.mjs";
 import { EDITOR, SAMPLE_PROJECT, startEditor } from "./standin-editor.mjs";
+import { KEEP_NOTICES_SCRIPT } from "./notices.mjs";
 
 const PLUGIN_PORT = 8001;
 const EMAIL = "hub@corvantis.test";
@@ -43,15 +44,6 @@ function fakeEngineWithProject(work) {
 
 const query = (app, expr) => app.run(`arguments[0](${expr})`);
 
-// Every toast the page shows, in order, kept on the page (a later toast replaces the one on screen).
-const WATCH_TOASTS = `
-  window.__toasts = [];
-  new MutationObserver(() => {
-    const text = document.querySelector(".toast-text")?.textContent;
-    if (text && window.__toasts.at(-1) !== text) window.__toasts.push(text);
-  }).observe(document.body, { childList: true, subtree: true, characterData: true });
-  arguments[0](true);`;
-
 async function clickText(app, selector, text) {
   const done = await app.run(
     `const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]));
@@ -84,7 +76,7 @@ test("the hub installs, builds and connects the plug-in, and agent turns send it
   const app = await launch({ dataHome, env: { CORVANTIS_TEST_HOOKS: hooks } });
   try {
     await signIn(app, EMAIL, PASSWORD);
-    await app.run(WATCH_TOASTS);
+    await app.run(KEEP_NOTICES_SCRIPT);
     await clickElement(app, ".integrations-open");
     await app.waitFor(() => query(app, "!!document.querySelector('[data-testid=connector-featured]')"), "the catalogue");
     await shot(app, "hub-catalogue.png");
@@ -104,7 +96,7 @@ test("the hub installs, builds and connects the plug-in, and agent turns send it
       60_000,
     );
     assert.equal(compiling, "Compiling for your engine… 12/40");
-    await app.waitFor(() => query(app, "window.__toasts.some((t) => t.startsWith('Unreal Engine installed'))"), "the install toast", 60_000);
+    await app.waitFor(() => query(app, "window.__notices.some((t) => t.startsWith('Unreal Engine installed'))"), "the install toast", 60_000);
     // The log holds the window's keep-in-tray calls too; only the dialogs matter here.
     const logged = fs
       .readFileSync(`${hooks}.log`, "utf8")
@@ -121,12 +113,12 @@ test("the hub installs, builds and connects the plug-in, and agent turns send it
     await app.waitFor(() => query(app, "document.querySelector('.integration-main')?.textContent === 'Connect'"), "the Connect button");
     await clickElement(app, ".integration-main");
     await app.waitFor(
-      () => query(app, "window.__toasts.some((t) => t.startsWith('Unreal Engine connected') || t.startsWith(\"Couldn't connect\"))"),
+      () => query(app, "window.__notices.some((t) => t.startsWith('Unreal Engine connected') || t.startsWith(\"Couldn't connect\"))"),
       "the connect toast",
       150_000,
     );
-    await app.waitFor(() => query(app, "window.__toasts.some((t) => t.startsWith('Epic Editor not answering yet'))"), "the Epic notice after it", 10_000);
-    const toasts = await query(app, "window.__toasts");
+    await app.waitFor(() => query(app, "window.__notices.some((t) => t.startsWith('Epic Editor not answering yet'))"), "the Epic notice after it", 10_000);
+    const toasts = await query(app, "window.__notices");
     assert.ok(toasts.includes("Unreal Engine connected"), JSON.stringify(toasts));
     assert.ok(toasts.at(-1).startsWith("Epic Editor not answering yet · Unreal Engine is connected."), JSON.stringify(toasts));
 
@@ -136,7 +128,7 @@ test("the hub installs, builds and connects the plug-in, and agent turns send it
     await clickText(app, ".connector-featured, .connector-row", "Blender");
     await app.waitFor(() => query(app, "!!document.querySelector('.integration-main')"), "Blender's panel");
     await clickElement(app, ".integration-main");
-    await app.waitFor(() => query(app, "window.__toasts.some((t) => t.startsWith('The Blender add-on was not installed.'))"), "the Blender toast", 30_000);
+    await app.waitFor(() => query(app, "window.__notices.some((t) => t.startsWith('The Blender add-on was not installed.'))"), "the Blender toast", 30_000);
 
     await clickText(app, ".integrations-hub-tabs button", "Plugins");
     await shot(app, "hub-plugins.png");

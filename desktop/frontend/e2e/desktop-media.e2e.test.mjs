@@ -10,6 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { clickElement, launch, PROGRAM, SERVICE_PORT, signIn, startServiceStandin } from "./desktop-driver.mjs";
+import { KEEP_NOTICES_SCRIPT } from "./notices.mjs";
 
 const EMAIL = "media@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -158,9 +159,10 @@ test("without a microphone: voice mode neither greets nor shows the engine's tex
   // No mock devices: the machine has no microphone, and WebKit says "Invalid constraint".
   fs.writeFileSync(hooks, JSON.stringify({}));
   const app = await launch({ dataHome, env: { CORVANTIS_TEST_HOOKS: hooks } });
-  const toasts = () => app.run("arguments[0]([...document.querySelectorAll('.toast-text')].map((t) => t.textContent))");
+  const toasts = () => app.run("arguments[0](window.__notices)");
   try {
     await signIn(app, EMAIL, PASSWORD);
+    await app.run(KEEP_NOTICES_SCRIPT);
     const stateOf = () => app.run("arguments[0](document.querySelector('.voice-button')?.getAttribute('data-voice-state'))");
     await clickElement(app, ".voice-button");
     await app.waitFor(async () => (await stateOf()) === "error", "the error state");

@@ -6,6 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { keepNoticesOf, noticeShown } from "./notices.mjs";
 
 const TOKEN = "tok-e2e-ana";
 let built;
@@ -15,6 +16,7 @@ let errors;
 before(async () => {
   built = await standinPage({ root: path.join(FRONTEND, "e2e/profile-sections"), base: "./", standinOptions: { tokens: { [TOKEN]: "ana" } } });
   page = await built.browser.context.newPage();
+  await keepNoticesOf(page);
   await page.setViewportSize({ width: 1225, height: 875 });
   errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -31,7 +33,6 @@ async function open() {
 
 const persona = () => page.getByRole("region", { name: "My assistant" });
 const memory = () => page.getByRole("region", { name: "Memory" });
-const toast = (text) => page.getByText(text, { exact: true });
 
 test("persona edits are saved on the service and shown again after a reload", async () => {
   await open();
@@ -147,7 +148,7 @@ test("a profile photo is chosen, framed, uploaded as a 512 px JPEG and shown", a
   await page.screenshot({ path: path.join(SCREENSHOTS, "profile-photo-crop.png") });
 
   await page.getByRole("button", { name: "Set", exact: true }).click();
-  await toast("Photo updated").waitFor({ timeout: patience(15_000) });
+  await noticeShown(page, "Photo updated", patience(15_000));
   await page.getByRole("dialog").waitFor({ state: "detached" });
   const upload = built.standin.state.profiles.uploads.at(-1);
   assert.deepEqual([upload.user, upload.target, upload.filename, upload.type], ["ana", "user", "avatar.jpg", "image/jpeg"]);

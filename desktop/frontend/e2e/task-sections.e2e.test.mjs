@@ -7,6 +7,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { keepNoticesOf, noticeShown } from "./notices.mjs";
 
 const TOKEN = "tok-e2e-ana";
 let built;
@@ -20,6 +21,7 @@ before(async () => {
     standinOptions: { tokens: { [TOKEN]: "ana" }, agents: { desktop: true } },
   });
   page = await built.browser.context.newPage();
+  await keepNoticesOf(page);
   await page.setViewportSize({ width: 1100, height: 900 });
   errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -34,7 +36,7 @@ async function open(view = "tasks") {
   await page.locator("body[data-ready=true]").waitFor();
 }
 
-const toast = (text) => page.getByText(text, { exact: true });
+const toast = (text, timeout = patience(30_000)) => noticeShown(page, text, timeout);
 const book = () => built.standin.state.tasks;
 const taskNamed = (instruction) =>
   book()
@@ -64,11 +66,11 @@ test("tasks are sent in the three lanes and listed by section", async () => {
   await page.getByText("Norwenthal works on your tasks while you are away and asks before anything sensitive.").waitFor();
   await sendTask("Summarise the level notes", "Do it now");
   // Toasts drop a closing full stop.
-  await toast("Norwenthal is on it. You will get a notification when it is done").waitFor();
+  await toast("Norwenthal is on it. You will get a notification when it is done");
   await sendTask("Check the build later", "In 1 hour");
   await page.getByText(/^Scheduled for .+\. Norwenthal will take care of it$/).waitFor();
   await sendTask("Back up the kit", "Every day");
-  await toast("Saved as a recurring task (Every day). Norwenthal will repeat it on its own").waitFor();
+  await toast("Saved as a recurring task (Every day). Norwenthal will repeat it on its own");
   await page.getByRole("region", { name: "In progress" }).getByText("Summarise the level notes").waitFor();
   await page.getByRole("region", { name: "Scheduled" }).getByText("Check the build later").waitFor();
   assert.deepEqual(
@@ -96,7 +98,7 @@ test("a task's one action is allowed, another's are answered one by one", async 
   await panel.getByText("Send · Acts outside the app").waitFor();
   await panel.getByText("team@example.test · Send the weekly report").waitFor();
   await panel.getByRole("button", { name: "Allow", exact: true }).click();
-  await toast("Decision saved").waitFor();
+  await toast("Decision saved");
   await page.getByText("Sent: Send the weekly report").waitFor();
   assert.equal(taskNamed("Send the weekly report").status, "completed");
 
@@ -111,7 +113,7 @@ test("a task's one action is allowed, another's are answered one by one", async 
     ["pending_approval", "executed"],
   );
   await panel.getByRole("button", { name: "Deny", exact: true }).click();
-  await toast("Decision saved").waitFor();
+  await toast("Decision saved");
   assert.deepEqual(
     taskNamed("Send and draft the notes").actions.map((a) => a.state),
     ["rejected", "executed"],
@@ -129,7 +131,7 @@ test("a follow-up opens the new task, which can be cancelled; Open in Word asks 
   await page.getByText("Continues an earlier task").waitFor();
   assert.equal(taskNamed("Also send it to the leads").parent_task_id, taskNamed("Send the weekly report").id);
   await page.getByRole("button", { name: "Cancel task" }).click();
-  await toast("Task cancelled").waitFor();
+  await toast("Task cancelled");
   assert.equal(taskNamed("Also send it to the leads").status, "cancelled");
 
   await page.getByRole("button", { name: "View earlier task" }).click();
@@ -169,12 +171,12 @@ test("a new agent gets a photo under its draft key and keeps it when saved", asy
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.getByRole("button", { name: "Change photo" }).click()]);
   await chooser.setFiles({ name: "scout.png", mimeType: "image/png", buffer: Buffer.from(dataUrl.split(",")[1], "base64") });
   await page.getByRole("button", { name: "Set", exact: true }).click();
-  await toast("Photo updated").waitFor({ timeout: patience(15_000) });
+  await toast("Photo updated", patience(15_000));
   const upload = built.standin.state.profiles.uploads.at(-1);
   assert.match(upload.target, /^agent:[0-9a-f]{25}$/);
   await page.screenshot({ path: path.join(SCREENSHOTS, "agent-editor.png") });
   await page.getByRole("button", { name: "Save", exact: true }).click();
-  await toast("Saved").waitFor();
+  await toast("Saved");
   const saved = built.standin.state.tasks.agentList("ana").find((a) => a.name === "Scout");
   assert.deepEqual(saved.preferences, ["Short lists", "Only free licences"]);
   assert.match(saved.avatar_url, /\/avatars\/[0-9a-f]{32}$/);
