@@ -246,6 +246,31 @@ export async function startDesktop({ width = 1600, height = 1000 } = {}) {
     env,
     // Real pointer input on this display (XTEST), as a user's mouse gives it.
     pointer: (...args) => execFileSync("xdotool", args.map(String), { env }),
+    /**
+     * A drag with the primary button from [x, y] by [dx, dy]. The page asks the program for a move on the
+     * first motion with the button held, and a busy machine answers when it can: the button stays down,
+     * the pointer nudged by a pixel, until `place()` (what the drag changes: a position, a size) differs
+     * from before. Then the pointer goes the rest of the way and lets go; the window manager takes both in
+     * order.
+     */
+    async drag([x, y], [dx, dy], place) {
+      const before = JSON.stringify(await place());
+      const pointer = (...args) => execFileSync("xdotool", args.map(String), { env });
+      pointer("mousemove", x, y, "mousedown", 1);
+      pointer("mousemove", x + 5, y + 5);
+      let nudge = 0;
+      try {
+        await waitFor(async () => {
+          if (JSON.stringify(await place()) !== before) return true;
+          nudge = 1 - nudge;
+          pointer("mousemove", x + 5 + nudge, y + 5 + nudge);
+          return false;
+        }, "the window manager to take the drag");
+        pointer("mousemove", x + dx, y + dy);
+      } finally {
+        pointer("mouseup", 1);
+      }
+    },
     stop() {
       wm.kill("SIGKILL");
       xvfb.kill("SIGKILL");

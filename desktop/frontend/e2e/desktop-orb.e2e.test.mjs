@@ -126,19 +126,19 @@ test("the orb opens at the corner, moves with the pointer, comes back there afte
 
     // A pointer drag on the orb itself (not its buttons) moves the window.
     const from = [orb.x + grip.x, orb.y + grip.y];
-    desktop.pointer("mousemove", from[0], from[1], "mousedown", 1);
-    await sleep(150);
-    desktop.pointer("mousemove", from[0] + 6, from[1] - 6);
-    await sleep(400);
-    desktop.pointer("mousemove", from[0] - 600, from[1] - 400);
-    await sleep(400);
-    desktop.pointer("mouseup", 1);
+    await desktop.drag(from, [-600, -400], () => {
+      const w = orbOf(desktop.env);
+      return w && { x: w.x, y: w.y };
+    });
     const moved = await waitFor(() => {
       const w = orbOf(desktop.env);
       return w && w.x < orb.x - 300 ? w : null;
     }, "the orb to move");
-    // The place is stored 400 ms after the last move.
-    await sleep(1500);
+    // The page stores the place a moment after the last move; the restart below reads what it stored.
+    await waitFor(async () => {
+      const kept = JSON.parse((await app.run(`arguments[0](localStorage.getItem("corvantis-orb-position"))`)) ?? "null");
+      return kept && Math.abs(kept.x - moved.x) <= 1 && Math.abs(kept.y - moved.y) <= 1;
+    }, "the orb's place to be stored");
     await stop();
     assert.equal(orbOf(desktop.env), null);
 

@@ -28,16 +28,8 @@ test("the main window moves, maximizes and resizes with the mouse", { timeout: 1
     const inner = await value("shell:window.inner_position");
     return [Math.round(inner.x + rect[0]), Math.round(inner.y + rect[1])];
   };
-  const drag = async ([x, y], [dx, dy]) => {
-    desktop.pointer("mousemove", x, y, "mousedown", 1);
-    await sleep(100);
-    desktop.pointer("mousemove", x + 5, y + 5);
-    await sleep(400);
-    desktop.pointer("mousemove", x + dx, y + dy);
-    await sleep(400);
-    desktop.pointer("mouseup", 1);
-    await sleep(300);
-  };
+  const place = async () => ({ ...(await value("shell:window.inner_position")), ...(await value("shell:window.inner_size")) });
+  const drag = (from, by) => desktop.drag(from, by, place);
   try {
     await app.waitFor(async () => (await app.wd("GET", "/url")) === `${ORIGIN}/index.html`, "the entry page");
     await app.waitFor(async () => app.run(`arguments[0](!!document.querySelector(".title-bar-drag"))`), "the title bar");
@@ -73,6 +65,24 @@ test("the main window moves, maximizes and resizes with the mouse", { timeout: 1
       near(after.x - before.x, -145, 15, "moved left");
       near(after.y - before.y, 85, 15, "moved down");
       assert.deepEqual(await value("shell:window.inner_size"), { width: 1225, height: 875 });
+    });
+
+    await t.test("a drag asked for once the button is up leaves the window where it is, and its clicks to the page", async () => {
+      // The page asks on the first motion with the button held; a busy program can get the ask after the
+      // button went up, when no release is left to end a drag.
+      const [x, y] = await pointOf(".title-bar-drag");
+      desktop.pointer("mousemove", x, y);
+      const before = await place();
+      await value("shell:window.startDragging", { label: "main" });
+      desktop.pointer("mousemove", x + 60, y + 40);
+      // A window manager holding a drag would take the double click to end it; the page gets it instead.
+      desktop.pointer("mousemove", x, y, "click", "--repeat", 2, "--delay", 80, 1);
+      await app.waitFor(() => value("shell:window.is_maximized"), "the window to maximize", 10000);
+      await value("shell:window.unmaximize", { label: "main" });
+      let now;
+      await app
+        .waitFor(async () => JSON.stringify((now = await place())) === JSON.stringify(before), "the window back where it was", 10000)
+        .catch(() => assert.deepEqual(now, before));
     });
 
     await t.test("a double click on the title bar maximizes, another restores", async () => {

@@ -66,9 +66,17 @@ class GtkWindowImpl : public Window {
   void set_size(int width, int height) override;
   void start_dragging() override {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (!pointer || !gdk) return;
+    // The page asks for the move on the first motion with the button held, and on a busy machine the ask
+    // can arrive after the button went up. A move begun then has no release to end it: the window manager
+    // would carry the window with the pointer until the next click.
+    GdkModifierType buttons = static_cast<GdkModifierType>(0);
+    gdk_device_get_state(pointer, gdk, nullptr, &buttons);
+    if (!(buttons & GDK_BUTTON1_MASK)) return;
     int x = 0, y = 0;
-    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
-      gdk_device_get_position(pointer, nullptr, &x, &y);
+    gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
   }
   void on_event(std::function<void(const WindowEvent&)> handler) override { handler_ = std::move(handler); }
