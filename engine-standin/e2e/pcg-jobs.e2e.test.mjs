@@ -3,7 +3,8 @@
 // what the tools report of a generation, not what the real framework would generate.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { hostBinary, root, startEditor } from './start-editor.mjs';
 
@@ -33,14 +34,15 @@ const warnedGraph = {
 const volume = (label, graph, extra = {}) => ({ class: 'PCGVolume', label, graph, scale: [50, 50, 5], ...extra });
 const fixture = (actors, assets = []) => ({ assets: [...cities.assets, warnedGraph, ...assets], actors });
 
-// Polls pcg_job_status until the status is no longer running, within a bound; the polls seen on the way.
-async function pollUntilFinished(editor, jobId) {
+// Polls pcg_job_status until `reached` holds of a status, or until the status is no longer running,
+// within a bound; the polls seen on the way.
+async function pollUntilFinished(editor, jobId, reached = () => false) {
   const seen = [];
   const deadline = Date.now() + POLL_LIMIT_MS;
   for (;;) {
     const status = await editor.call('pcg_job_status', { job_id: jobId });
     seen.push(status);
-    if (status.status !== 'running') return seen;
+    if (status.status !== 'running' || reached(status)) return seen;
     assert.ok(Date.now() < deadline, `${jobId} still running after ${POLL_LIMIT_MS} ms`);
     await new Promise((done) => setTimeout(done, 100));
   }
@@ -148,16 +150,21 @@ test('an empty level: the job all fails, regenerating all starts nothing', async
 });
 
 test('a partitioned city runs while a partition still generates; the only volume needs no name', async () => {
+  // The second cell generates only once the test lets it, so the polls meet the time between the two
+  // cells' ends however slowly they come.
+  const hold = mkdtempSync(join(tmpdir(), 'corvantis-e2e-cell-'));
+  const release = join(hold, 'release');
   const parted = await startEditor(fixture([
-    volume('Parted', CIRCULAR, { partitioned: true, generation_ticks: 2, partition_step_ticks: 90 }),
+    volume('Parted', CIRCULAR, { partitioned: true, generation_ticks: 2, partition_step_ticks: 0, partition_held_until: release }),
   ]));
   try {
     const started = await parted.call('regenerate_pcg', {});
     assert.deepEqual(started.regenerating, ['Parted']);
-    const seen = await pollUntilFinished(parted, 'Parted');
     // Between the two cells' ends the first cell's output is there while the job still runs.
-    assert.ok(seen.some((status) => status.status === 'running' && status.generated_resources > 0), JSON.stringify(seen.map((s) => [s.status, s.generated_resources])));
-    const done = seen.at(-1);
+    const between = (await pollUntilFinished(parted, 'Parted', (status) => status.generated_resources > 0)).at(-1);
+    assert.deepEqual([between.status, between.generated_resources > 0], ['running', true], JSON.stringify(between));
+    writeFileSync(release, '');
+    const done = (await pollUntilFinished(parted, 'Parted')).at(-1);
     assert.equal(done.status, 'done');
     const listed = await parted.call('list_pcg_volumes', { meshes: false });
     assert.deepEqual(listed.volumes.map((entry) => entry.label), ['Parted', 'PCGPartitionActor_Parted_0', 'PCGPartitionActor_Parted_1']);
@@ -165,6 +172,7 @@ test('a partitioned city runs while a partition still generates; the only volume
     assert.equal(done.generated_resources, listed.volumes[1].generated_resources + listed.volumes[2].generated_resources);
   } finally {
     await parted.stop();
+    rmSync(hold, { recursive: true, force: true });
   }
 });
 

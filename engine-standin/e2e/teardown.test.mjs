@@ -6,10 +6,19 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { closeClient, settledWithin, stopChild } from './teardown.mjs';
 
-test('a close() that never settles is given up after the wait', async () => {
-  const started = Date.now();
-  await closeClient({ close: () => new Promise(() => {}) }, 200);
-  assert.ok(Date.now() - started < 2000);
+test('a close() that never settles is given up after the wait, and not before', async (t) => {
+  // The wait is held on a mock clock: how long the machine takes to run the test says nothing of it.
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  let over = false;
+  void closeClient({ close: () => new Promise(() => {}) }, 200).then(() => (over = true));
+  const turn = () => new Promise((resolve) => setImmediate(resolve));
+  await turn();
+  t.mock.timers.tick(199);
+  await turn();
+  assert.equal(over, false, 'given up before the wait was over');
+  t.mock.timers.tick(1);
+  await turn();
+  assert.equal(over, true, 'still waiting after the wait was over');
   assert.equal(await settledWithin(Promise.reject(new Error('refused')), 200), true, 'a rejection has settled');
 });
 

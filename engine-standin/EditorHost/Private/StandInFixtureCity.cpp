@@ -56,6 +56,9 @@ AActor* UE::StandIn::SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Ent
 	Entry.TryGetNumberField(TEXT("partition_cells"), Cells);
 	Volume->PCGComponent->StandInSetGenerationTicks(Ticks, StepTicks);
 	Volume->PCGComponent->StandInSetPartitionCells(Cells);
+	FString HeldUntil;
+	Entry.TryGetStringField(TEXT("partition_held_until"), HeldUntil);
+	Volume->PCGComponent->StandInHoldLaterCellsUntil(HeldUntil);
 	return Volume;
 }
 

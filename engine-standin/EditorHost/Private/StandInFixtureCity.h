@@ -10,7 +10,8 @@ namespace UE::StandIn
 // none at that path), whether it is "generating" (a task that lasts until the volume is generated or
 // cleaned again), whether it is "partitioned" (over "partition_cells", 2 by default), and how many
 // ticks its generations last ("generation_ticks", 30 by default, each further partition cell
-// "partition_step_ticks" more, 30 by default).
+// "partition_step_ticks" more, 30 by default). With "partition_held_until" (a file path) the cells
+// after the first count no ticks until that file exists.
 AActor* SpawnFixturePcgVolume(UWorld* World, const FJsonObject& Entry, ULevel* Level, const FTransform& Transform, const FString& ObjectName);
 // A "PCGGraph" asset entry's graph with its "nodes" [{"title", "position": [x, y], "enabled",
 // "subgraph": a graph path listed earlier, "inputs"/"outputs": pin labels (["In"], ["Out"] when

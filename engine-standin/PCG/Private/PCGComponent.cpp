@@ -16,6 +16,7 @@
 #include "UObject/UObjectGlobals.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 DEFINE_LOG_CATEGORY_STATIC(LogPCG, Log, All);
@@ -211,6 +212,11 @@ void UPCGComponent::StandInSetPartitionCells(int32 Cells)
 	PartitionCells = FMath::Max(1, Cells);
 }
 
+void UPCGComponent::StandInHoldLaterCellsUntil(const FString& Path)
+{
+	LaterCellsHeldUntil = TCHAR_TO_UTF8(*Path);
+}
+
 void UPCGComponent::GenerateLocal(bool bForce)
 {
 	if (IsGenerating())
@@ -320,6 +326,7 @@ void UPCGComponent::GenerateCells()
 		Local->SetGraph(GraphInstance->Graph);
 		Local->CellBox = FBox(FVector(Box.Min.X + CellWidth * Cell, Box.Min.Y, Box.Min.Z), FVector(Box.Min.X + CellWidth * (Cell + 1), Box.Max.Y, Box.Max.Z));
 		Local->GenerationTicks = GenerationTicks + (Cell + 1) * PartitionStepTicks;
+		Local->HeldUntil = Cell > 0 ? LaterCellsHeldUntil : std::string();
 		Local->GenerateLocal(true);
 	}
 }
@@ -377,6 +384,8 @@ bool UPCGComponent::StandInTickGeneration()
 	{
 		UPCGComponent* Component = Weak.Get();
 		if (!Component || !Component->IsGenerating())
+			continue;
+		if (!Component->HeldUntil.empty() && !std::filesystem::exists(Component->HeldUntil))
 			continue;
 		if (++Component->TicksRun == 1 && !(Component->bIsComponentPartitioned && !Component->bIsComponentLocal))
 		{

@@ -9,6 +9,7 @@
 #include "UObject/WeakObjectPtrTemplates.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class UPCGComponent;
@@ -67,6 +68,9 @@ public:
 	void StandInSetGenerationTicks(int32 Ticks, int32 PartitionStepTicks = 0);
 	// How many cells a partitioned component generates over (at least 1), split along X.
 	void StandInSetPartitionCells(int32 Cells);
+	// Every cell of a partitioned component but the first counts no ticks while the file at Path is
+	// absent (none: an empty Path), so a test decides when the later cells may end.
+	void StandInHoldLaterCellsUntil(const FString& Path);
 	// One tick of the scheduler; false once no task is left. The scheduler ticks with the core ticker
 	// while any task is in flight, until the PCG module shuts down (StandInStopScheduler).
 	static bool StandInTickGeneration();
@@ -90,6 +94,8 @@ private:
 	int32 GenerationTicks = 30;
 	int32 PartitionStepTicks = 30;
 	int32 PartitionCells = 2;
+	std::string LaterCellsHeldUntil;
+	std::string HeldUntil;
 	bool bGenerated = false;
 	bool bIsComponentLocal = false;
 	bool bIsComponentPartitioned = false;

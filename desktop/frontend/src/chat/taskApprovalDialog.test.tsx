@@ -7,6 +7,7 @@ import { reloadLocaleForTests } from "../i18n/locale";
 import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import { ToastProvider } from "../look/toast/ToastProvider";
 import { deferred } from "../test/deferred";
+import { recordToasts } from "../test/toastLog";
 import { App } from "./App";
 import type { ChatServices } from "./chatServices";
 import type { ChatMessage, TurnDriver } from "../conversation/turnDriver";
@@ -142,6 +143,7 @@ describe("the task approval dialog over the chat", () => {
   });
 
   it("says the decision is saved once the answer leaves nothing pending, and not before", async () => {
+    const toasts = recordToasts();
     const card = waitingCard("t1", [
       { id: "a1", kind: "send", summary: "Send the report" },
       { id: "a2", kind: "read", summary: "Read the inbox" },
@@ -174,11 +176,11 @@ describe("the task approval dialog over the chat", () => {
     await settle();
     fireEvent.click(screen.getByRole("button", { name: "Allow: Send the report" }));
     await settle();
-    expect(screen.queryByText("Decision saved")).toBeNull();
+    expect(toasts.texts()).toEqual([]);
     fireEvent.click(screen.getByRole("button", { name: "Allow" }));
     await settle();
     expect(screen.queryByRole("dialog")).toBeNull();
-    expect(screen.getByText("Decision saved")).toBeInTheDocument();
+    expect(toasts.texts()).toEqual(["Decision saved"]);
   });
 
   it("holds the queued text while the card waits and sends it once the answer ends the wait", async () => {

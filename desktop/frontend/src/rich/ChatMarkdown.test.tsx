@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setLocaleCode } from "../i18n/locale";
 import { setBridge } from "../shell/bridge";
 import { ToastProvider } from "../look/toast/ToastProvider";
+import { recordToasts } from "../test/toastLog";
 import { ChatMarkdown, prepareMessageText, type ChatMarkdownProps } from "./ChatMarkdown";
 import { ChatCodeBlock } from "./ChatCodeBlock";
 import { MessageCopyRow } from "./MessageCopyRow";
@@ -218,6 +219,7 @@ describe("code blocks", () => {
   });
 
   it("a block holding only a language word copies nothing; a failing clipboard shows the error toast", async () => {
+    const toasts = recordToasts();
     block("bash");
     await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Copy" })));
     expect(writeText).not.toHaveBeenCalled();
@@ -230,7 +232,7 @@ describe("code blocks", () => {
     expect(container.querySelector(".chat-copy-icon-row--end")).not.toBeNull();
     await act(async () => void fireEvent.click(within(container).getByRole("button", { name: "Copy" })));
     expect(writeText).toHaveBeenCalledWith("Some **answer**");
-    expect(screen.getAllByRole("status").map((e) => e.textContent)).toContain("Could not copy");
+    expect(toasts.seen).toEqual([{ text: "Could not copy", tone: "error" }]);
   });
 
   it("the copy row is absent for a blank message", () => {

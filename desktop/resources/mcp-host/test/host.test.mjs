@@ -5,7 +5,7 @@ import os from "node:os";
 import net from "node:net";
 import path from "node:path";
 import { serveHttp, serveSse } from "./fixtures/fake-server.mjs";
-import { startHost, stdioParams, textOf, sleep, alive, waitFor, waitGone } from "./support.mjs";
+import { startHost, stdioParams, textOf, alive, waitFor, waitGone } from "./support.mjs";
 
 // The whole answer to bytes written on a connection of their own.
 function rawRequest(port, text) {
@@ -163,20 +163,26 @@ test("a stdio server: connect, calls, tool-list changes, order, disconnect", asy
   });
 
   await t.test("calls to one server run one at a time, in arrival order; connect meanwhile reuses it", async () => {
-    const call = (stepId, ms) => host.post("/call", { serverId: id, tool: "step", arguments: { id: stepId, ms } });
-    const slow = call("slow", 600);
+    const call = (stepId, ms, until) => host.post("/call", { serverId: id, tool: "step", arguments: { id: stepId, ms, until } });
+    // The slow call runs until the test lets it end, so the probe and the later calls meet it running
+    // however slowly they come.
+    const release = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-mcp-step-")), "release");
+    const slow = call("slow", 0, release);
     let probe;
-    for (let i = 0; i < 100; i++) {
-      probe = await host.post("/connect", { serverId: id, ...stdioParams({ env: { GIVEN: "to-the-server" } }) });
-      if (probe.reused) break;
-      await sleep(10);
-    }
-    assert.equal(probe.reused, true);
+    assert.ok(
+      await waitFor(async () => {
+        probe = await host.post("/connect", { serverId: id, ...stdioParams({ env: { GIVEN: "to-the-server" } }) });
+        return probe.reused;
+      }),
+      JSON.stringify(probe),
+    );
     assert.equal(probe.busy, "step");
     assert.ok(probe.tools.some((tool) => tool.name === "late_tool"));
     const fast = call("fast", 0);
     const burst = [1, 2, 3, 4].map((n) => call(`b${n}`, 20));
+    fs.writeFileSync(release, "");
     const results = (await Promise.all([slow, fast, ...burst])).map((a) => textOf(a.result));
+    fs.rmSync(path.dirname(release), { recursive: true, force: true });
     assert.ok(results.every((r) => !r.overlapped), JSON.stringify(results));
     const [slowRun, fastRun] = results;
     assert.ok(fastRun.order > slowRun.order, JSON.stringify(results));

@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { WorkspaceFlows } from "../../agent/workspaceFlows";
 import { en, es } from "../../i18n/tables";
@@ -8,6 +8,7 @@ import { ToastProvider } from "../../look/toast/ToastProvider";
 import { ChatCoresProvider } from "../chatHooks";
 import { TurnDriver } from "../../conversation/turnDriver";
 import { storeOnlyDriverDeps as deps } from "../../test/loopDeps";
+import { recordToasts } from "../../test/toastLog";
 import { useProjectFlows } from "./ChatProjects";
 
 let shell: FakeShell;
@@ -38,6 +39,7 @@ describe("the screen's project flows", () => {
         </ToastProvider>
       </ChatCoresProvider>
     );
+    const toasts = recordToasts();
     const { rerender } = render(view(en));
     const first = flows;
     rerender(view(es));
@@ -45,6 +47,6 @@ describe("the screen's project flows", () => {
     shell.dialogAnswers.push(new Error("portal gone"));
     await act(() => flows!.openProject());
     expect(shell.calls.find((c) => c.cmd === "shell:dialog.open")?.args.title).toBe("Elige la carpeta de tu proyecto");
-    expect(await screen.findByText("No pude abrir esta carpeta")).toBeInTheDocument();
+    await waitFor(() => expect(toasts.texts()).toEqual(["No pude abrir esta carpeta"]));
   });
 });

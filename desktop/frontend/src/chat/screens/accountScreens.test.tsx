@@ -9,6 +9,7 @@ import { en } from "../../i18n/tables";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
 import { readStartLinks, watchLinks } from "../../shell/deepLinks";
 import { ToastProvider } from "../../look/toast/ToastProvider";
+import { recordToasts } from "../../test/toastLog";
 import { defaultAccountDeps, type AccountDeps } from "../../account/accountCore";
 import { testJwt } from "../../account/fakeAuthLibrary";
 import { greetingNameOfEmail, greetingNameOfUser, normalisePhoto, PROFILE_CACHE_KEY, readCachedProfile } from "../../account/profile";
@@ -70,7 +71,6 @@ async function renderWith(services: ChatServices) {
 }
 
 const type = (el: HTMLElement, value: string) => fireEvent.change(el, { target: { value } });
-const toastText = () => document.querySelector(".toast-text")?.textContent ?? null;
 
 let shell: FakeShell;
 beforeEach(() => {
@@ -186,6 +186,7 @@ describe("the session ended on the service", () => {
 
 describe("hosted sign-in from the panel", () => {
   it("waits with the browser text and a cancel; a cancelled one shows nothing", async () => {
+    const toasts = recordToasts();
     const { services, h } = harness(false);
     let fail!: (e: Error) => void;
     h.account.signInWithProvider = () => new Promise((_, reject) => (fail = reject));
@@ -197,11 +198,12 @@ describe("hosted sign-in from the panel", () => {
     h.account.cancelProviderSignIn = () => fail(new Error(CANCELED));
     fireEvent.click(screen.getByRole("button", { name: en.signInCancel }));
     await settle();
-    expect(toastText()).toBeNull();
+    expect(toasts.texts()).toEqual([]);
     expect(screen.getByRole("button", { name: en.signInGoogle })).toBeEnabled();
   });
 
   it("a success signs in with the user's greeting name; a failure shows the sign-in failed text", async () => {
+    const toasts = recordToasts();
     const { services, h } = harness(false);
     h.account.getAccountProfile = async () => null;
     h.account.signInWithProvider = async () => {
@@ -210,7 +212,7 @@ describe("hosted sign-in from the panel", () => {
     await renderWith(services);
     fireEvent.click(screen.getByRole("button", { name: en.signInApple }));
     await settle();
-    expect(toastText()).toBe(en.signInSocialFailed.replace(/\.$/, ""));
+    expect(toasts.texts()).toEqual([en.signInSocialFailed.replace(/\.$/, "")]);
     h.account.signInWithProvider = async () => undefined;
     fireEvent.click(screen.getByRole("button", { name: en.signInApple }));
     await settle();
@@ -219,6 +221,7 @@ describe("hosted sign-in from the panel", () => {
   });
 
   it("a password failure shows the kind's text and keeps the fields", async () => {
+    const toasts = recordToasts();
     const { services, h } = harness(false);
     h.account.signInWithPassword = async () => {
       throw Object.assign(new Error("Incorrect username or password."), { name: "NotAuthorizedException" });
@@ -228,7 +231,7 @@ describe("hosted sign-in from the panel", () => {
     type(screen.getByLabelText(en.signInPassword), "bad");
     fireEvent.submit(screen.getByLabelText(en.signInPassword));
     await settle();
-    expect(toastText()).toBe(en.loginError("wrong_credentials").replace(/\.$/, ""));
+    expect(toasts.texts()).toEqual([en.loginError("wrong_credentials").replace(/\.$/, "")]);
     expect(screen.getByLabelText(en.signInPassword)).toHaveValue("bad");
   });
 });

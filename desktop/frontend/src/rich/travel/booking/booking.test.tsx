@@ -1,6 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { ToastProvider } from "../../../look/toast/ToastProvider";
+import { recordToasts } from "../../../test/toastLog";
 import type { BookingOffer, PassengerForm } from "./bookingTypes";
 import { cleanPassenger, emptyPassenger, expectedAmount, holdHours, idempotencyKey } from "./bookingRules";
 import { CardAdapterContext, type CardPaymentAdapter } from "./cardAdapter";
@@ -172,10 +173,11 @@ describe("the booking rules", () => {
 
 describe("the passenger form", () => {
   it("asks to log in without a token and loads nothing", async () => {
+    const toasts = recordToasts();
     const client = fakeClient();
     show(client, undefined, null);
     // A toast drops its closing full stop.
-    expect(await screen.findByText("Log in to book this flight")).toBeInTheDocument();
+    await waitFor(() => expect(toasts.seen).toEqual([{ text: "Log in to book this flight", tone: "error" }]));
     expect(client.getOffer).not.toHaveBeenCalled();
   });
 
