@@ -7,7 +7,7 @@ import type { Decision } from "../account/backgroundAgents";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import type { UsageRecord } from "../account/usageRecord";
 import type { ChatStreamHandlers } from "../service/chatTypes";
-import { unstoredAgentSettings, type AgentSettingsStore } from "./composer/agentSettings";
+import { unstoredAgentSettings, type AgentSettingsStore } from "./settings/agentSettings";
 import { ModeToggles } from "./composer/modeToggles";
 import { syncModePanels } from "./stage/panelSync";
 import { mapsSocialTexts } from "../i18n/areas/mapsAndSocial";
@@ -16,7 +16,7 @@ import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches }
 import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
 import { TaskPolling } from "./turn/taskPolling";
 import type { Conversations } from "./turn/conversations";
-import type { RunState, StoredResult } from "./turn/runState";
+import type { RunState, StoredResult } from "./records/runState";
 import type { Stage } from "./turn/stage";
 import { TurnRuns, type TurnRunsDeps } from "./turn/turnRuns";
 import { TripPanelCore } from "../rich/travel/tripPanel";
@@ -30,7 +30,7 @@ export type { QueuedText, SendOptions, ToolSwitches } from "./turn/composerCore"
 export { ALL_TOOLS_OFF } from "./turn/composerCore";
 export type { Banner } from "./turn/sessionCore";
 export { TASK_POLL_MS } from "./turn/taskPolling";
-export type { ChatMessage, ImageViewerState, MessageAttachment, StoredResult } from "./turn/runState";
+export type { ChatMessage, ImageViewerState, MessageAttachment, StoredResult } from "./records/runState";
 
 export type TurnState = SessionState & ComposerState & RunState;
 

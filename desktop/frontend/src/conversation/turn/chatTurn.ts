@@ -4,10 +4,10 @@
 import type { LocaleStrings } from "../../i18n/types";
 import { ChatHttpError, type ChatImage, type ChatStreamHandlers } from "../../service/chatTypes";
 import type { ChatWorkspace, SendChatMessageParams } from "../chatApi";
-import type { TurnSettings } from "../composer/agentSettings";
+import type { TurnSettings } from "../settings/agentSettings";
 import type { ComposerFile, ParsedAttachments } from "../attachments/composerFile";
 import type { ComposerCore, SendOptions, ToolSwitches } from "./composerCore";
-import type { RunStateAccess } from "./runState";
+import type { RunStateAccess } from "../records/runState";
 import type { Stage } from "./stage";
 
 export interface TurnFiles {

@@ -2,7 +2,7 @@
 // while a turn runs wait in the queue and go out one by one when the screen is idle again; the
 // agent-required notice and its resend.
 
-import { clearDirectModel } from "../direct/directModel";
+import { clearDirectModel } from "../settings/directModel";
 import { fenceCodeRuns } from "../../rich/codeDetection";
 import type { ComposerFile } from "../attachments/composerFile";
 import { releaseUrls } from "../attachments/pendingAttachments";
