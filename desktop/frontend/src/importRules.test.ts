@@ -2,7 +2,8 @@
 // it may import, as the back end's include_rules.cmake names its includes. The floors, bottom up: the
 // texts (i18n/); the door to native code (shell/); the service client (service/) and the MCP client
 // (mcp/); the look (look/: wallpaper, lens orb, theme, toasts, the layers that hold the keys); the features (agent/, account/,
-// integrations/, rich/); the conversation's React-free core (conversation/); the pages on top: the main
+// integrations/, rich/); the conversation's React-free core (conversation/) with the screen's other
+// small cores beside it (reconnect/, pacing/, update/, hub/, screens/, orbState/); the pages on top: the main
 // window's screen (chat/), the orb window's (orb/) and the root files that start them. A folder without
 // a line fails, so a new folder is given its place before anything depends on where it happens to sit.
 import { describe, expect, it } from "vitest";
@@ -11,6 +12,8 @@ import { importArrows, packageImports, pageFiles } from "./test/importGraph.mjs"
 const BASE = ["i18n", "shell", "service", "mcp"];
 const FEATURES = ["agent", "account", "integrations", "rich"];
 const BELOW_PAGES = [...BASE, "look", ...FEATURES];
+// What the screens are built on: the conversation and the small cores beside it.
+const SCREEN_CORES = ["reconnect", "pacing", "conversation", "update", "hub", "screens", "orbState"];
 
 const MAY_IMPORT: Readonly<Record<string, readonly string[]>> = {
   // The bottom: a text table keyed by another folder's codes is checked where that folder reads it.
@@ -26,13 +29,23 @@ const MAY_IMPORT: Readonly<Record<string, readonly string[]>> = {
   account: [...BASE, "look", "integrations", "rich"],
   integrations: [...BASE, "look"],
   rich: [...BASE, "look"],
-  conversation: BELOW_PAGES,
-  chat: [...BELOW_PAGES, "conversation"],
+  // Two small timings the screen keeps: the token's renewal while the service is away, and a store
+  // shown at most once a frame.
+  reconnect: [],
+  pacing: ["service"],
+  conversation: [...BELOW_PAGES, "reconnect"],
+  // The screen's other small cores, plain TypeScript beside the conversation: the update's, the
+  // account hub's, what every screen is handed, and the state the orb window is sent.
+  update: BELOW_PAGES,
+  hub: BELOW_PAGES,
+  screens: BELOW_PAGES,
+  orbState: [...BELOW_PAGES, "conversation"],
+  chat: [...BELOW_PAGES, ...SCREEN_CORES],
   orb: BELOW_PAGES,
   // The root files: boot.tsx starts the main window's screen or the orb window's page.
-  "": [...BELOW_PAGES, "conversation", "chat", "orb"],
+  "": [...BELOW_PAGES, ...SCREEN_CORES, "chat", "orb"],
   // Test support serves the tests of every floor; only tests import it (checked below).
-  test: [...BELOW_PAGES, "conversation", "chat", "orb"],
+  test: [...BELOW_PAGES, ...SCREEN_CORES, "chat", "orb"],
 };
 
 // Single arrows outside their folder's line, each kept on purpose.
@@ -89,9 +102,9 @@ describe("the import allow-list of the page's folders", () => {
   });
 
   it("keeps the conversation's core free of React", () => {
-    const components = pageFiles().filter((file) => folderOf(file) === "conversation" && file.endsWith(".tsx"));
+    const components = pageFiles().filter((file) => SCREEN_CORES.includes(folderOf(file)) && file.endsWith(".tsx"));
     const reactImports = packageImports()
-      .filter(({ from, name }) => folderOf(from) === "conversation" && isReact(name))
+      .filter(({ from, name }) => SCREEN_CORES.includes(folderOf(from)) && isReact(name))
       .map(({ from, name }) => `${from} -> ${name}`);
     expect([...components, ...reactImports]).toEqual([]);
   });

@@ -3,7 +3,7 @@
 import { agentActionLoop, agentSession, agentTurnWorkspace } from "../agent/agentSession";
 import type { AccountDeps } from "../account/accountCore";
 import type { PhotoMedia, PhotoUpload } from "../account/avatarPicker";
-import type { UpdateDeps } from "../conversation/update/updateCore";
+import type { UpdateDeps } from "../update/updateCore";
 import { readCachedProfile } from "../account/profile";
 import { getBackgroundModel } from "../account/taskAgent";
 import { getUsageRecord } from "../account/usageRecord";
