@@ -2,7 +2,7 @@
 // social and travel modes go off and the side panels, the open document and the generated image
 // close, so the stage previews the files.
 import { currentLocaleStrings } from "../../i18n/locale";
-import type { ChatCores } from "../turnDriver";
+import type { ChatCores } from "../chatCores";
 import { attachFiles, type AttachFlowDeps } from "./pendingAttachments";
 
 export function attachComposerFiles({ composer, runs, modes }: Pick<ChatCores, "composer" | "runs" | "modes">, pick: AttachFlowDeps["pick"]): Promise<void> {
