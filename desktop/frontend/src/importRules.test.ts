@@ -58,8 +58,39 @@ const EXCEPTIONS = new Set([
   "orb/OrbDock.tsx -> chat/composer/composer.css",
 ]);
 
+// The conversation's own floors, bottom up: a room (a subfolder, or a file at its root) may import the
+// rooms of the floors below its own, never a room beside it or above it. The service calls and the
+// answer reading every turn makes; the pieces that know no turn (question cards, voice, documents,
+// the agent settings and direct model's choice); what a turn keeps and sends (the run state and the
+// history's records, uploads, attachments); the images; the turn; what drives a turn (the composer,
+// the direct model, the history's opening and deleting); the side stage that follows the modes; the
+// cores' shapes; and the driver that composes them. A test may reach any room: it drives its subject
+// through the cores above it.
+const CONVERSATION_FLOORS: readonly (readonly string[])[] = [
+  ["chatApi.ts", "answerAssembly.ts", "looksLikeChat.ts", "turnClients.ts", "buildConfig.ts"],
+  ["cards", "voice", "documents", "settings"],
+  ["records", "uploads", "attachments"],
+  ["images"],
+  ["turn"],
+  ["composer", "direct", "history"],
+  ["stage"],
+  ["chatCores.ts"],
+  ["turnDriver.ts"],
+];
+
+// Arrows up the conversation's floors, each kept on purpose: the composer's attach action and the
+// document and image chips act on several cores at once, and a flow's home is the room of what it opens.
+const CONVERSATION_EXCEPTIONS = new Set([
+  "conversation/attachments/attachFlow.ts -> conversation/chatCores.ts",
+  "conversation/documents/openDocument.ts -> conversation/chatCores.ts",
+  "conversation/images/openImage.ts -> conversation/chatCores.ts",
+]);
+
 const folderOf = (file: string) => (file.includes("/") ? file.split("/")[0] : "");
 const named = (folder: string) => (folder === "" ? "the root files" : `${folder}/`);
+const roomOf = (file: string) => file.split("/")[1];
+const floorOf = (room: string) => CONVERSATION_FLOORS.findIndex((floor) => floor.includes(room));
+const roomNamed = (room: string) => (room.endsWith(".ts") ? room : `${room}/`);
 const isTest = (file: string) => /\.test\.[mc]?tsx?$|(^|\/)test-setup\.ts$/.test(file);
 const isReact = (name: string) => /(^|[@/-])react($|[/-])/.test(name);
 
@@ -94,6 +125,27 @@ describe("the import allow-list of the page's folders", () => {
     expect(wrong).toEqual([]);
   });
 
+  it("gives every room of the conversation its floor", () => {
+    const rooms = new Set(
+      pageFiles()
+        .filter((file) => folderOf(file) === "conversation" && !isTest(file))
+        .map(roomOf),
+    );
+    expect([...rooms].filter((room) => floorOf(room) < 0).map(roomNamed)).toEqual([]);
+  });
+
+  it("has no arrow up or across the conversation's floors but the named exceptions", () => {
+    const wrong = arrows
+      .filter(({ from, to }) => folderOf(from) === "conversation" && folderOf(to) === "conversation" && !isTest(from))
+      .filter(({ from, to }) => roomOf(from) !== roomOf(to) && !CONVERSATION_EXCEPTIONS.has(`${from} -> ${to}`))
+      .filter(({ from, to }) => floorOf(roomOf(to)) >= floorOf(roomOf(from)))
+      .map(({ from, to }) => {
+        const below = CONVERSATION_FLOORS.slice(0, Math.max(0, floorOf(roomOf(from)))).flat();
+        return `${from} -> ${to} (${roomNamed(roomOf(from))} may import ${below.map(roomNamed).join(", ") || "nothing"})`;
+      });
+    expect(wrong).toEqual([]);
+  });
+
   it("lets only tests use the test support and reach outside src/", () => {
     const wrong = arrows
       .filter(({ from, to }) => (folderOf(to) === "test" || to.startsWith("../")) && folderOf(from) !== "test" && !isTest(from))
@@ -110,6 +162,6 @@ describe("the import allow-list of the page's folders", () => {
   });
 
   it("names no exception that is gone", () => {
-    expect([...EXCEPTIONS].filter((arrow) => !seen.has(arrow))).toEqual([]);
+    expect([...EXCEPTIONS, ...CONVERSATION_EXCEPTIONS].filter((arrow) => !seen.has(arrow))).toEqual([]);
   });
 });
