@@ -9,6 +9,7 @@ import type { ComposerFile, ParsedAttachments } from "../attachments/composerFil
 import type { ComposerCore, SendOptions, ToolSwitches } from "./composerCore";
 import type { RunStateAccess } from "../records/runState";
 import type { Stage } from "./stage";
+import { panelParams } from "../../rich/sidePanels";
 
 export interface TurnFiles {
   /** The text read out of the attached files. */
@@ -102,9 +103,7 @@ export function chatRequest(r: ChatTurnRequest): (accessToken: string | null) =>
     accessToken,
     signal: r.signal,
     useWeb: r.tools.web,
-    useSocial: r.tools.social,
-    useTravel: r.tools.travel,
-    useMap: r.tools.map,
+    ...panelParams(r.tools),
     ...(r.mapBrief ? { mapBrief: r.mapBrief } : {}),
     agentMode: r.agentTurn,
     ...r.settings,

@@ -45,9 +45,7 @@ import type { TaskPolling } from "./taskPolling";
 import { recordOfLastAnswer, type ActivityRecord } from "../records/activityRecords";
 import { uploadBadges, type TurnUploads } from "./turnUploads";
 import { voiceHandlers, type TurnVoice } from "../voice/turnVoice";
-import { mapHandlers } from "../../rich/maps/mapTurn";
-import { socialHandlers } from "../../rich/social/socialTurn";
-import { travelHandlers } from "../../rich/travel/travelTurn";
+import { SIDE_PANELS } from "../../rich/sidePanels";
 import { panelTurnOf, type StreamTurn } from "./panelTurnOf";
 import { decideTask, runTaskTurn, taskAgentName, type TaskRun, type TaskTurnDeps, type TaskTurnSources } from "./taskTurn";
 import { runImageTurn, type ImageRun, type ImageTurnDeps } from "./imageTurn";
@@ -550,7 +548,7 @@ export class TurnRuns extends Store<RunState> {
   private featureBranches(): ChatStreamHandlers[] {
     const stage = this.stage;
     const turn = panelTurnOf(this.access, this.streamTurn());
-    return [voiceHandlers(() => this.voice), mapHandlers(stage, turn), socialHandlers(stage, turn), stage.trip ? travelHandlers(stage.trip, turn) : {}];
+    return [voiceHandlers(() => this.voice), ...SIDE_PANELS.map((row) => row.handlers(stage, turn))];
   }
 
   /** Handlers of every later stream of the turn (the answers to tool results). */
