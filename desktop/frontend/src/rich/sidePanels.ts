@@ -2,10 +2,12 @@
 // turns off, whether the switch itself opens the panel, the chat request's flag while it is on, the
 // stream events its core answers and its chip's text. The composer's modes, the turn's request and
 // stream, and the chips read this list; a panel's own code stays in its folder.
-import type { LocaleStrings } from "../i18n/types";
+import type { ComponentType } from "react";
+import type { LocaleCode, LocaleStrings } from "../i18n/types";
 import type { ChatRequest, ChatStreamHandlers } from "../service/chatTypes";
 import type { PanelTurn } from "./panelTurn";
 import { mapHandlers, type MapStage } from "./maps/mapTurn";
+import type { MapPanelStore } from "./maps/mapPanelStore";
 import { socialHandlers } from "./social/socialTurn";
 import type { SocialDraftStore } from "./social/socialDrafts";
 import { travelHandlers } from "./travel/travelTurn";
@@ -16,6 +18,19 @@ export interface PanelStores extends MapStage {
   social: SocialDraftStore;
   /** None: the page has no trip panel, and travel events are dropped. */
   trip?: TripPanelCore;
+}
+
+/** The panels' cores as the screen hands them to the side stage. */
+export interface SlotStores {
+  social: SocialDraftStore;
+  maps: MapPanelStore;
+  trip: TripPanelCore;
+}
+
+export interface StageSlotProps {
+  stores: SlotStores;
+  accessToken: string | null;
+  locale: LocaleCode;
 }
 
 /** The composer's switches that are not a panel's. */
@@ -42,6 +57,11 @@ export interface SidePanel {
   handlers(stores: PanelStores, turn: PanelTurn): ChatStreamHandlers;
   /** The chip under the composer while the switch is on. */
   chip(t: LocaleStrings): string;
+  /** Whether the panel takes the side stage, and how to hear that change. */
+  isOpen(stores: SlotStores): boolean;
+  subscribeOpen(stores: SlotStores, changed: () => void): () => void;
+  /** The panel on the side stage, loaded the first time it shows (it brings its own libraries). */
+  stage(): Promise<{ default: ComponentType<StageSlotProps> }>;
 }
 
 export const SIDE_PANELS = [
@@ -54,6 +74,9 @@ export const SIDE_PANELS = [
     requestFlag: "use_social",
     handlers: (stores, turn) => socialHandlers(stores, turn),
     chip: (t) => t.toolSocial,
+    isOpen: (stores) => stores.social.getState().panelOpen,
+    subscribeOpen: (stores, changed) => stores.social.subscribe(changed),
+    stage: async () => ({ default: (await import("./social/SocialStageSlot")).SocialStageSlot }),
   },
   {
     tool: "travel",
@@ -65,6 +88,9 @@ export const SIDE_PANELS = [
     requestFlag: "use_travel",
     handlers: (stores, turn) => (stores.trip ? travelHandlers(stores.trip, turn) : {}),
     chip: (t) => t.modeChipTrip,
+    isOpen: (stores) => stores.trip.getState().panelOpen,
+    subscribeOpen: (stores, changed) => stores.trip.subscribe(changed),
+    stage: async () => ({ default: (await import("./travel/TripStageSlot")).TripStageSlot }),
   },
   {
     tool: "map",
@@ -75,6 +101,9 @@ export const SIDE_PANELS = [
     requestFlag: "use_map",
     handlers: (stores, turn) => mapHandlers(stores, turn),
     chip: (t) => t.toolMap,
+    isOpen: (stores) => stores.maps.getState().panelOpen && stores.maps.getState().artifact !== null,
+    subscribeOpen: (stores, changed) => stores.maps.subscribe(changed),
+    stage: async () => ({ default: (await import("./maps/MapStageSlot")).MapStageSlot }),
   },
 ] as const satisfies readonly SidePanel[];
 
