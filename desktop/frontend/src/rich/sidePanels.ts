@@ -3,34 +3,23 @@
 // stream events its core answers and its chip's text. The composer's modes, the turn's request and
 // stream, and the chips read this list; a panel's own code stays in its folder.
 import type { ComponentType } from "react";
-import type { LocaleCode, LocaleStrings } from "../i18n/types";
+import type { LocaleStrings } from "../i18n/types";
 import type { ChatRequest, ChatStreamHandlers } from "../service/chatTypes";
 import type { PanelTurn } from "./panelTurn";
+import type { SlotStores, StageSlotProps } from "./stageSlot";
 import { mapHandlers, type MapStage } from "./maps/mapTurn";
-import type { MapPanelStore } from "./maps/mapPanelStore";
 import { socialHandlers } from "./social/socialTurn";
 import type { SocialDraftStore } from "./social/socialDrafts";
 import { travelHandlers } from "./travel/travelTurn";
 import { TRIP_TITLE, type TripPanelCore } from "./travel/tripPanel";
+
+export type { SlotStores, StageSlotProps } from "./stageSlot";
 
 /** The panels' cores as the side stage holds them. */
 export interface PanelStores extends MapStage {
   social: SocialDraftStore;
   /** None: the page has no trip panel, and travel events are dropped. */
   trip?: TripPanelCore;
-}
-
-/** The panels' cores as the screen hands them to the side stage. */
-export interface SlotStores {
-  social: SocialDraftStore;
-  maps: MapPanelStore;
-  trip: TripPanelCore;
-}
-
-export interface StageSlotProps {
-  stores: SlotStores;
-  accessToken: string | null;
-  locale: LocaleCode;
 }
 
 /** The composer's switches that are not a panel's. */

@@ -1,5 +1,5 @@
 // The map panel on the side stage: the finished map the page's map panel holds.
-import type { StageSlotProps } from "../sidePanels";
+import type { StageSlotProps } from "../stageSlot";
 import { useMapPanel } from "./mapPanelStore";
 import { MapPanel } from "./MapPanel";
 

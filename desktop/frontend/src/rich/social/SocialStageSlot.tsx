@@ -1,5 +1,5 @@
 // The social panel on the side stage, over the page's social drafts.
-import type { StageSlotProps } from "../sidePanels";
+import type { StageSlotProps } from "../stageSlot";
 import { useSocialDraftPanel } from "./socialDrafts";
 import { SocialPanel } from "./SocialPanel";
 

@@ -1,5 +1,5 @@
 // The trip panel on the side stage, over the page's trip core.
-import type { StageSlotProps } from "../sidePanels";
+import type { StageSlotProps } from "../stageSlot";
 import { useTripPanel } from "./tripPanel";
 import { TripPanel } from "./TripPanel";
 
