@@ -133,6 +133,14 @@ export class MediaBook {
     return { status: 405, body: { detail: "Method not allowed" } };
   }
 
+  /** The upload addresses: they carry no token, as a storage service's signed addresses do. */
+  async answerUpload(method, p, type, raw) {
+    if (method !== "PUT" || !p.startsWith("/uploads/")) return null;
+    const bytes = await raw();
+    if (!this.receive(decodeURIComponent(p.slice("/uploads/".length)), bytes, type)) return { status: 404, body: { detail: "Not found" } };
+    return { status: 200, body: { ok: true } };
+  }
+
   /** A PUT of an upload's bytes to its address; false when the path names no upload. */
   receive(id, bytes, type) {
     const u = this.uploads.get(id);

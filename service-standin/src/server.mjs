@@ -1,6 +1,8 @@
 // The assistant-service stand-in: chat streams, tool results (idempotent per conversation and
 // action, with the replay form), cancel and close-task, conversation history, bearer tokens and
-// CORS for the program's pages. Behaviour comes from the scenario files.
+// CORS for the program's pages. Behaviour comes from the scenario files. Each area answers its own
+// routes (`answer(method, path, …)`, null when the route is not its own); createStandin builds the
+// areas over the shared books and tries them in order.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -18,8 +20,11 @@ import { ImageBook, PICTURE_PNG } from "./images.mjs";
 import { MediaBook } from "./media.mjs";
 import { PICTURE_PREFIX, ProfileBook } from "./profiles.mjs";
 import { documentExport, documentUrls } from "./documents.mjs";
-import { chooseScenario, loadScenarios, toolResultAnswer } from "./scenarios.mjs";
-import { isFailure, sendFailure, sendJson, sendStream } from "./sse.mjs";
+import { loadScenarios } from "./scenarios.mjs";
+import { sendJson } from "./sse.mjs";
+import { HttpError, ownBaseUrl, readBody, readJson, readRawBody } from "./requests.mjs";
+import { chatDesk } from "./chatDesk.mjs";
+import { historyAnswer } from "./historyRoutes.mjs";
 import { ConversationStore } from "./store.mjs";
 import { PoolError, UserPool } from "./userPool.mjs";
 import { CARD_FRAME_HTML, TravelDesk } from "./travel.mjs";
@@ -33,72 +38,9 @@ export const DEFAULT_TOKENS = { "dev-token": "dev" };
 const MEDIA_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../media");
 const MEDIA_NAME = /^[a-z0-9][a-z0-9-]{0,63}\.(svg|png)$/;
 const MEDIA_TYPES = { ".svg": "image/svg+xml", ".png": "image/png" };
-const MAX_BODY_BYTES = 16 * 1024 * 1024;
-const MAX_ID_CHARS = 128;
 // An image turn as the service keeps it: the answer's words and the picture's title (the prompt's start).
 const IMAGE_READY_TEXT = "Here’s your image.";
 const IMAGE_TITLE_CHARS = 80;
-
-class HttpError extends Error {
-  constructor(status, detail) {
-    super(detail);
-    this.status = status;
-  }
-}
-
-function readRawBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    let size = 0;
-    req.on("data", (chunk) => {
-      size += chunk.length;
-      if (size > MAX_BODY_BYTES) {
-        reject(new HttpError(413, "Request body too large"));
-        req.destroy();
-        return;
-      }
-      chunks.push(chunk);
-    });
-    req.on("end", () => resolve(Buffer.concat(chunks)));
-    req.on("error", reject);
-  });
-}
-
-async function readBody(req) {
-  return (await readRawBody(req)).toString("utf8");
-}
-
-async function readJson(req, { emptyIsObject = false } = {}) {
-  const text = await readBody(req);
-  if (emptyIsObject && text.trim() === "") return {};
-  try {
-    const body = JSON.parse(text);
-    if (body === null || typeof body !== "object" || Array.isArray(body)) throw new Error("not an object");
-    return body;
-  } catch {
-    throw new HttpError(400, "Request body must be a JSON object");
-  }
-}
-
-function requireId(body, key) {
-  const value = body[key];
-  if (typeof value !== "string" || value.trim() === "" || value.length > MAX_ID_CHARS) {
-    throw new HttpError(422, `${key} must be a non-empty text of at most ${MAX_ID_CHARS} characters`);
-  }
-  return value;
-}
-
-/** The address this request reached, for links to the stand-in's own pictures. */
-function ownBaseUrl(req) {
-  const host = req.headers.host;
-  const local = req.socket.localAddress?.includes(":") ? `[${req.socket.localAddress}]` : req.socket.localAddress;
-  return `http://${typeof host === "string" && /^[A-Za-z0-9.\-\[\]:]{1,100}$/.test(host) ? host : `${local}:${req.socket.localPort}`}`;
-}
-
-function limitOf(url, fallback, max) {
-  const n = Number.parseInt(url.searchParams.get("limit") ?? "", 10);
-  return Number.isFinite(n) && n > 0 ? Math.min(n, max) : fallback;
-}
 
 /** Tokens from the environment: "token" or "token:user", comma separated. */
 export function tokensFromEnv(text) {
@@ -161,32 +103,13 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     actionScenarios: new Map(),
   };
 
-  // One assistant message per turn, as the user saw it: the text of the chat stream and of every
-  // tool-result continuation after it, the documents it streamed and the questions it asked last.
-  const turnAnswers = new Map();
-  function keepAnswer(user, sessionId, sent, text, { newTurn }) {
-    const key = `${user}|${sessionId}`;
-    if (newTurn) turnAnswers.delete(key);
-    const attachments = [];
-    for (const e of sent) {
-      if (e?.type === "document_start" && typeof e.doc_id === "string" && !attachments.some((a) => a.id === e.doc_id)) {
-        attachments.push({ kind: "document", id: e.doc_id, ...(typeof e.title === "string" && e.title ? { title: e.title } : {}) });
-      }
-    }
-    const asked = sent.filter((e) => e?.type === "questions" && Array.isArray(e.questions)).at(-1);
-    if (asked) attachments.push({ kind: "questions", questions: asked.questions });
-    if (!text && !attachments.length) return;
-    const kept = turnAnswers.get(key);
-    if (kept && store.extend(user, sessionId, kept, text, attachments)) return;
-    const added = store.append(user, sessionId, { role: "assistant", content: text, attachments });
-    if (added) turnAnswers.set(key, added);
-  }
-
   function refused(what) {
     if (!(state.refuseNext[what] > 0)) return false;
     state.refuseNext[what]--;
     return true;
   }
+
+  const chat = chatDesk({ scenarios, store, travel, state, log, refused });
 
   function userOf(req) {
     const header = req.headers.authorization;
@@ -197,79 +120,6 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
     const user = tokenUsers.get(token) ?? pool.userOf(token);
     if (!user) throw new HttpError(401, "Invalid or expired token");
     return user;
-  }
-
-  async function chat(req, res, user) {
-    const body = await readJson(req);
-    const sessionId = requireId(body, "session_id");
-    if (typeof body.message !== "string") throw new HttpError(422, "message must be a text");
-    const scenario = chooseScenario(scenarios, req.headers["x-standin-scenario"], body.message);
-    log(`chat ${sessionId} -> ${scenario.name}`);
-    state.chatPosts.push({
-      session_id: sessionId,
-      message: body.message,
-      agent_mode: body.agent_mode === true,
-      agent_profile: body.agent_profile ?? null,
-      context_span: body.context_span ?? null,
-      effort_level: body.effort_level ?? null,
-      client_context: body.client_context ?? null,
-      file_context: typeof body.file_context === "string" ? body.file_context : null,
-      images: Array.isArray(body.images) ? body.images : [],
-      from_voice: body.from_voice === true,
-      video_ids: Array.isArray(body.video_ids) ? body.video_ids : [],
-      transcription_ids: Array.isArray(body.transcription_ids) ? body.transcription_ids : [],
-    });
-    const answer = scenario.chat;
-    if (isFailure(answer)) return sendFailure(res, answer);
-    store.ensure(user, sessionId, body.message);
-    store.append(user, sessionId, { role: "user", content: body.message });
-    const vars = { message: body.message, session_id: sessionId, base_url: ownBaseUrl(req) };
-    const events = (answer.events ?? []).map((e) => travel.expand(e));
-    const { sent, text } = await sendStream(res, events, { vars, end: answer.end, delayMs: answer.delay_ms });
-    for (const event of sent) {
-      if (event?.type === "client_action_required" && typeof event.action_id === "string") {
-        state.actionScenarios.set(`${user}|${sessionId}|${event.action_id}`, scenario.name);
-      }
-    }
-    keepAnswer(user, sessionId, sent, text, { newTurn: true });
-  }
-
-  async function toolResult(req, res, user) {
-    const body = await readJson(req);
-    const sessionId = requireId(body, "session_id");
-    const actionId = requireId(body, "action_id");
-    const key = `${user}|${sessionId}|${actionId}`;
-    let record = state.toolResults.get(key);
-    if (!record) state.toolResults.set(key, (record = { attempts: 0, accepted: null }));
-    const attempt = record.attempts++;
-    const post = { session_id: sessionId, action_id: actionId, result: body.result ?? null, error: body.error ?? null, status: 200 };
-    state.toolResultPosts.push(post);
-
-    // The client retries: a result already taken is answered with the replay of the first answer.
-    if (record.accepted) {
-      post.status = "replay";
-      return sendStream(res, [{ type: "tool_result_replay" }, ...record.accepted, "[DONE]"]);
-    }
-    const scenario = scenarios.get(state.actionScenarios.get(key)) ?? chooseScenario(scenarios, req.headers["x-standin-scenario"], "");
-    const answer = toolResultAnswer(scenario, actionId, attempt);
-    log(`tool-result ${sessionId}/${actionId} #${attempt} -> ${scenario.name}`);
-    if (isFailure(answer)) {
-      post.status = answer.status;
-      return sendFailure(res, answer);
-    }
-    if (answer.replay) {
-      post.status = answer.replay;
-      return sendStream(res, [{ type: "tool_result_replay" }, { type: `tool_result_${answer.replay}` }, "[DONE]"]);
-    }
-    const vars = { session_id: sessionId, action_id: actionId };
-    const { sent, text } = await sendStream(res, answer.events ?? [], { vars, end: answer.end, delayMs: answer.delay_ms });
-    record.accepted = sent.filter((e) => e !== "[DONE]");
-    for (const event of sent) {
-      if (event?.type === "client_action_required" && typeof event.action_id === "string") {
-        state.actionScenarios.set(`${user}|${sessionId}|${event.action_id}`, scenario.name);
-      }
-    }
-    keepAnswer(user, sessionId, sent, text, { newTurn: false });
   }
 
   // The pool's calls: one POST per operation, named by the target header, JSON in and out.
@@ -331,7 +181,7 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
         store.append(user, body.session_id, { role: "user", content: body.prompt });
         const title = Array.from(body.prompt).slice(0, IMAGE_TITLE_CHARS).join("");
         store.append(user, body.session_id, { role: "assistant", content: IMAGE_READY_TEXT, attachments: [{ kind: "image", id: made.id, title }] });
-        turnAnswers.delete(`${user}|${body.session_id}`);
+        chat.forgetAnswer(user, body.session_id);
       }
       const url = `${ownBaseUrl(req)}/api/norwenthal/images/${made.id}/file`;
       return sendJson(res, 200, { image_id: made.id, download_url: url, aspect_ratio: body.aspect_ratio ?? "1:1" });
@@ -413,12 +263,8 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       if (!file) throw new HttpError(404, "Not found");
       return void res.writeHead(200, { "content-type": file.type, "content-length": file.bytes.length, "x-content-type-options": "nosniff" }).end(file.bytes);
     }
-    if (req.method === "PUT" && p.startsWith("/uploads/")) {
-      // Upload addresses carry no token, as a storage service's signed addresses do.
-      const bytes = await readRawBody(req);
-      if (!media.receive(decodeURIComponent(p.slice("/uploads/".length)), bytes, req.headers["content-type"] ?? "")) throw new HttpError(404, "Not found");
-      return sendJson(res, 200, { ok: true });
-    }
+    const upload = await media.answerUpload(req.method, p, req.headers["content-type"] ?? "", () => readRawBody(req));
+    if (upload) return sendJson(res, upload.status, upload.body);
     if (!p.startsWith("/api/")) throw new HttpError(404, "Not found");
     // The map endpoints take no credentials.
     const map = mapsAnswer(req.method, p, url.searchParams);
@@ -466,39 +312,10 @@ export function createStandin({ scenarioDir, tokens = DEFAULT_TOKENS, accounts =
       if (mcp.text !== undefined) return void res.writeHead(mcp.status, { "content-type": "text/plain; charset=utf-8" }).end(mcp.text);
       return sendJson(res, mcp.status, mcp.body);
     }
-    if (post && p === "/api/chat") return chat(req, res, user);
-    if (post && p === "/api/chat/tool-result") return toolResult(req, res, user);
-    if (post && p === "/api/chat/tool-result/cancel") {
-      const body = await readJson(req);
-      state.cancels.push({ session_id: requireId(body, "session_id"), action_id: requireId(body, "action_id") });
-      return sendJson(res, 200, { ok: true });
-    }
-    if (post && p === "/api/chat/close-task") {
-      const body = await readJson(req);
-      if (refused("closeTask")) throw new HttpError(503, "Service unavailable");
-      const sessionId = requireId(body, "session_id");
-      if (!store.get(user, sessionId)) throw new HttpError(404, "Conversation not found");
-      state.closedTasks.push(sessionId);
-      return sendJson(res, 200, { ok: true });
-    }
-    const history = /^\/api\/norwenthal\/conversations(?:\/([^/]+)(\/messages)?)?$/.exec(p);
-    if (history) {
-      const id = history[1] === undefined ? null : decodeURIComponent(history[1]);
-      if (id === null && req.method === "GET") {
-        return sendJson(res, 200, { items: store.list(user, limitOf(url, 30, 100)), nextCursor: null });
-      }
-      if (id !== null && history[2] && req.method === "GET") {
-        const c = store.get(user, id);
-        if (!c) throw new HttpError(404, "Conversation not found");
-        return sendJson(res, 200, { items: c.messages.slice(-limitOf(url, 200, 1000)) });
-      }
-      if (id !== null && !history[2] && req.method === "DELETE") {
-        if (refused("delete")) throw new HttpError(503, "Service unavailable");
-        if (!store.remove(user, id)) throw new HttpError(404, "Conversation not found");
-        return sendJson(res, 204);
-      }
-      throw new HttpError(405, "Method not allowed");
-    }
+    const turn = await chat.answer(req.method, p, { user, req, res });
+    if (turn) return turn.streamed ? undefined : sendJson(res, turn.status, turn.body);
+    const history = historyAnswer(req.method, p, { user, url, store, refused });
+    if (history) return sendJson(res, history.status, history.body);
     throw new HttpError(404, "Not found");
   }
 

@@ -5,7 +5,9 @@ import type { ClientAction } from "../service/chatTypes";
 import type { LocaleStrings } from "../i18n/locale";
 import { findMcpServer } from "../mcp/mcpServers";
 import { isPlainObject } from "../mcp/unrealToolMirror";
-import { recordPermissionDecision, serverAndTool, type PermissionDecision, type Risk } from "./permissions";
+import type { Risk } from "./actionRisk";
+import { serverAndTool, type PermissionDecision } from "./permissions";
+import { recordPermissionDecision } from "./trustStore";
 import { humanizeToolName, mcpServerOfAction, mcpToolOfAction } from "./toolDispatch";
 import { PERMISSION_TEXTS } from "../i18n/areas/permissionPrompt";
 

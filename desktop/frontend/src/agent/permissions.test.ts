@@ -14,17 +14,9 @@ import {
   type PermissionRequest,
   type PromptHost,
 } from "./permissionPrompt";
-import {
-  TRUST_STORE_KEY,
-  classifyShellCommand,
-  decideToolPermission,
-  readTrustStore,
-  recordPermissionDecision,
-  shellCommandSignature,
-  trustKeyFor,
-  type DecisionContext,
-  type PermissionMode,
-} from "./permissions";
+import { decideToolPermission, trustKeyFor, type DecisionContext, type PermissionMode } from "./permissions";
+import { classifyShellCommand, shellCommandSignature } from "./shellRisk";
+import { TRUST_STORE_KEY, readTrustStore, recordPermissionDecision } from "./trustStore";
 import { currentUndoTurn, snapshotBeforeWrite, startUndoTurn, undoHandleFor } from "./undo";
 
 beforeEach(() => {

@@ -1,22 +1,21 @@
 // Whether a client action may run at once or the user must be asked: the permission mode, a class of
 // risk and reversibility per action, a few fixed overrides, the chat's workspace, a running voice
-// conversation, and a trust score learned per kind of action.
+// conversation, and a trust score learned per kind of action. A shell command's risk is read in
+// shellRisk.ts and the trust is kept in trustStore.ts; here they meet the tool's class.
 
 import type { ClientAction } from "../service/chatTypes";
 import { findServerTool } from "../mcp/mcpServers";
 import { isPlainObject, normalizeToolName, toolNameArg } from "../mcp/unrealToolMirror";
 import { isUnrealServer } from "../mcp/unrealServers";
-import { programIndex, programName, readShellCommands, type ShellWord, type SimpleCommand } from "./shellReading";
-import { isGitRead, readEntersSubmodules } from "./gitReads";
+import type { Reversibility, Risk } from "./actionRisk";
+import { classifyShellCommand, isSimpleShellCommand, shellCommandSignature } from "./shellRisk";
+import { isTrustStale, isTrustedEnough, readTrustStore } from "./trustStore";
+import { isInsideProjectRoot } from "./projectRoot";
 import { classifyToolName, hasRecipeSteps, isChainRecipe, mcpServerOfAction, mcpToolOfAction, startsWithWriteVerb } from "./toolDispatch";
 
 export type PermissionMode = "auto" | "manual" | "always";
 export const PERMISSION_MODES: readonly PermissionMode[] = ["auto", "manual", "always"];
 export const PERMISSION_MODE_KEY = "corvantis.agent.permissionMode";
-export const TRUST_STORE_KEY = "corvantis.permission.trust";
-
-export type Risk = "read" | "write" | "system";
-export type Reversibility = "none" | "native_undo" | "backup" | "irreversible";
 
 export interface ActionClass {
   risk: Risk;
@@ -47,16 +46,6 @@ export interface DecisionLookups {
   programRepositories?: ReadonlySet<string>;
 }
 
-export interface TrustRecord {
-  key: string;
-  approvals: number;
-  denials: number;
-  undoCount: number;
-  consecutiveDenials: number;
-  lastDecisionAt: number;
-  autoApproved: boolean;
-}
-
 export interface DecisionContext {
   voiceActive: boolean;
   mode: PermissionMode;
@@ -66,14 +55,6 @@ export interface DecisionContext {
   now?: number;
   lookups?: DecisionLookups;
 }
-
-export const TRUST_THRESHOLDS: Record<Reversibility, number> = {
-  none: 0.6,
-  native_undo: 0.8,
-  backup: 0.88,
-  irreversible: Number.POSITIVE_INFINITY,
-};
-export const TRUST_STALE_MS = 720 * 3_600_000;
 
 interface Override {
   pattern: string;
@@ -107,502 +88,6 @@ export function policyOverrideFor(serverId: string, toolName: string): Override 
     if ((server === "*" || server === serverId) && (tool === "*" || tool === toolName)) return row;
   }
   return null;
-}
-
-// ---- shell commands --------------------------------------------------------------------------
-
-const LISTING_FLAGS = new Set(["-a", "-r", "-v", "-l", "--list"]);
-
-const READ_PATTERNS: RegExp[] = [
-  /^git (?:status|log|diff|show|branch|remote|tag|rev-parse|ls-files|blame|describe)(?:\s|$)/,
-  /^(?:dir|ls|pwd|whoami|hostname|ver|date|tree)(?:\s|$)/,
-  /^(?:get-childitem|get-location|get-content|get-item|get-date|get-process|get-command|test-path|resolve-path)(?:\s|$)/,
-  /^(?:type|cat|where|where\.exe|which|echo|write-output)(?:\s|$)/,
-  /^(?:node|npm|npx|python|py|pip|cargo|rustc|git|dotnet|java|go|deno|bun|pnpm|yarn)\s(?:-v|--version|version)$/,
-  /^(?:npm|pnpm|yarn) (?:ls|list|outdated|view|config get)(?:\s|$)/,
-  /^pip (?:list|show|freeze)(?:\s|$)/,
-  /^cargo (?:tree|metadata)(?:\s|$)/,
-];
-
-// A command starts the text, or follows white space, a separator, or a place where PowerShell starts a
-// statement: "(", "{" and "=" ($x=rm y runs rm).
-const W = "(?:^|[\\s;|&({=])";
-const B = "(?=\\s|$)";
-const SYSTEM_PATTERNS: RegExp[] = [
-  new RegExp(`${W}(?:rm|del|erase|rd|rmdir|remove-item|ri|clear-content|format|diskpart)${B}`),
-  new RegExp(`${W}(?:taskkill|stop-process|kill|shutdown|restart-computer|stop-computer|logoff)${B}`),
-  new RegExp(`${W}git\\s+(?:push|clean|reset\\s+--hard|checkout\\s+--|restore|rebase|filter-branch)${B}`),
-  new RegExp(`${W}(?:npm|pnpm|yarn|cargo|twine|gem|dotnet\\s+nuget)\\s+(?:publish|unpublish|login|adduser|owner)${B}`),
-  new RegExp(`${W}(?:reg|schtasks|sc|net|netsh|icacls|takeown|attrib|setx|bcdedit|cipher)(?:\\.exe)?${B}`),
-  new RegExp(`${W}(?:set-executionpolicy|invoke-expression|iex|start-process|new-service|set-itemproperty|new-itemproperty)${B}`),
-  /(?:invoke-webrequest|iwr|curl|wget|invoke-restmethod|irm)[^|;]*[|;]\s*(?:iex|invoke-expression|sh|bash|powershell|pwsh|cmd)/,
-  new RegExp(`${W}(?:powershell|pwsh|cmd)(?:\\.exe)?\\s.*(?:-enc|-encodedcommand|/c\\s+del)`),
-  /-(?:recurse|force)\b.*(?:remove|del)|\b(?:remove|del)\b.*-(?:recurse|force)\b/,
-];
-
-// The shell reading: programs that delete, stop or rewrite the system however they are spelt
-// (/bin/rm, \rm, 'rm', behind sudo or env), and those that do so with certain words.
-const SYSTEM_PROGRAMS = new Set([
-  "rm",
-  "del",
-  "erase",
-  "rd",
-  "rmdir",
-  "remove-item",
-  "ri",
-  "clear-content",
-  "format",
-  "diskpart",
-  "taskkill",
-  "stop-process",
-  "kill",
-  "pkill",
-  "killall",
-  "shutdown",
-  "reboot",
-  "poweroff",
-  "halt",
-  "restart-computer",
-  "stop-computer",
-  "logoff",
-  "reg",
-  "schtasks",
-  "sc",
-  "net",
-  "netsh",
-  "icacls",
-  "takeown",
-  "attrib",
-  "setx",
-  "bcdedit",
-  "cipher",
-  "set-executionpolicy",
-  "invoke-expression",
-  "iex",
-  "start-process",
-  "new-service",
-  "set-itemproperty",
-  "new-itemproperty",
-  "shred",
-  "truncate",
-  "wipefs",
-  "blkdiscard",
-  "mkswap",
-  "mke2fs",
-]);
-const MACHINE_STATES = new Set([
-  "poweroff",
-  "reboot",
-  "halt",
-  "kexec",
-  "soft-reboot",
-  "suspend",
-  "hibernate",
-  "hybrid-sleep",
-  "isolate",
-  "rescue",
-  "emergency",
-]);
-// loginctl's verbs that end a user's or a session's processes.
-const SESSION_ENDS = new Set(["terminate-user", "terminate-session", "kill-user", "kill-session"]);
-const FIND_RUNS = new Set(["-exec", "-execdir", "-ok", "-okdir"]);
-const SHELLS = new Set(["sh", "bash", "dash", "zsh", "ksh", "mksh", "ash", "yash", "posh", "rbash", "fish", "csh", "tcsh"]);
-// Options of those shells that take the next word as their value.
-const SHELL_VALUED = new Set(["-o", "+o", "-O", "+O", "-C", "--rcfile", "--init-file", "--init-command"]);
-// Where output may go without writing a file.
-const NOT_FILES = /^\/dev\/(?:null|stdout|stderr|tty|fd\/\d+)$/;
-const XARGS_VALUED = ["-n", "-L", "-P", "-s", "-d", "-E", "-I", "-a", "--max-args", "--max-procs", "--delimiter", "--arg-file"];
-const NESTING = 4;
-
-/** Where a shell command runs, for the commands whose risk depends on what they touch. */
-export interface ShellPlace {
-  projectRoot?: string | null;
-  cwd?: unknown;
-  foldCase?: boolean;
-  /** The repository there names a program that git's reads start (gitReads.ts). */
-  repositoryRunsPrograms?: boolean;
-}
-
-// A path a command names lies outside the workspace unless it plainly lies inside: a relative one
-// when the command runs there and never climbs out; "~", a variable or a substitution never does.
-function outsideWorkspace(word: ShellWord, place: ShellPlace): boolean {
-  const t = word.text;
-  if (word.opaque || t.startsWith("~")) return true;
-  if (/^(?:[A-Za-z]:)?[\\/]/.test(t)) return !isInsideProjectRoot(place.projectRoot, t, place.foldCase);
-  if (t.split(/[\\/]+/).includes("..")) return true;
-  return !isInsideProjectRoot(place.projectRoot, place.cwd, place.foldCase);
-}
-
-function isRecursiveFlag(text: string): boolean {
-  return text === "--recursive" || /^-[A-Za-z]*R/.test(text);
-}
-
-// What a shell runs: its -c text, with the flags combined or apart (bash -lc, sh -ec, fish
-// --command=…), an opaque word when the text is only known once something ran; "file" for a script
-// file; "stdin" when it reads its script from its input (no operand, or -s).
-function shellScript(args: ShellWord[]): ShellWord | "file" | "stdin" {
-  let runsText = false;
-  let readsInput = false;
-  for (let i = 0; i < args.length; i++) {
-    const { text: t, opaque } = args[i];
-    if (opaque || !/^[-+]/.test(t) || t === "-" || t === "--") {
-      if (t === "--" && !opaque) continue;
-      return runsText ? args[i] : readsInput || (t === "-" && !opaque) ? "stdin" : "file";
-    }
-    if (t.startsWith("--command=")) return { text: t.slice("--command=".length), opaque };
-    if (t === "--command" || (/^-[A-Za-z]+$/.test(t) && t.includes("c"))) runsText = true;
-    if (/^-[A-Za-z]+$/.test(t) && t.includes("s")) readsInput = true;
-    if (SHELL_VALUED.has(t) || (/^[-+][A-Za-z]+$/.test(t) && /[oO]$/.test(t) && t.length > 2)) i++;
-  }
-  return "stdin";
-}
-
-// What PowerShell runs: its -Command text (every word after it), "file" for -File or pwsh's first
-// operand, "stdin" for -Command - or no command at all, "unknown" for an encoded command.
-function powerShellScript(program: string, args: ShellWord[]): ShellWord | "file" | "stdin" | "unknown" {
-  for (let i = 0; i < args.length; i++) {
-    const { text: t, opaque } = args[i];
-    const rest = args.slice(i + 1);
-    if (opaque || !/^[-/]/.test(t)) return program === "pwsh" ? "file" : joined(args.slice(i));
-    if (/^[-/]c(?:o(?:m(?:m(?:a(?:n(?:d)?)?)?)?)?)?$/i.test(t)) return rest.length === 0 || rest[0].text === "-" ? "stdin" : joined(rest);
-    if (/^[-/]f(?:i(?:l(?:e)?)?)?$/i.test(t)) return rest[0]?.text === "-" ? "stdin" : "file";
-    if (/^[-/]e(?:c|n[a-z]*)?$/i.test(t)) return "unknown";
-    if (
-      /^[-/](?:ex|ep|executionpolicy|wd|workingdirectory|configurationname|version|v|inputformat|if|outputformat|of|o|windowstyle|w|settingsfile|custompipename)$/i.test(
-        t,
-      )
-    )
-      i++;
-  }
-  return "stdin";
-}
-
-const joined = (words: ShellWord[]): ShellWord => ({ text: words.map((w) => w.text).join(" "), opaque: words.some((w) => w.opaque) });
-
-// The script a shell reads from its input: a here-string's literal text; none to judge (null) from a
-// file; "unknown" from a pipe, a here-document or the terminal, which the reading does not see.
-function inputScript(input: SimpleCommand | undefined): ShellWord | "unknown" | null {
-  const from = input?.redirections.filter((r) => r.op.startsWith("<") && r.op !== "<&") ?? [];
-  const last = from[from.length - 1];
-  if (!last) return "unknown";
-  if (last.op === "<<<") return last.target;
-  return last.op === "<" || last.op === "<>" ? null : "unknown";
-}
-
-// watch runs its words joined as sh -c text, or with -x as they stand.
-function watchCommand(args: ShellWord[]): { words: ShellWord[] } | ShellWord | null {
-  let j = 0;
-  let exec = false;
-  while (j < args.length && /^-./.test(args[j].text) && !args[j].opaque) {
-    const t = args[j++].text;
-    if (t === "--") break;
-    if (t === "--exec" || /^-[a-z]*x/i.test(t)) exec = true;
-    if (["--interval", "--equexit"].includes(t) || /^-[a-z]*[nq]$/i.test(t)) j++;
-  }
-  if (j >= args.length) return null;
-  return exec ? { words: args.slice(j) } : joined(args.slice(j));
-}
-
-// The text a command runs as a command of its own: a shell's script (-c, a here-string, a pipe),
-// eval's words, su -c, script -c, watch, PowerShell's -Command. "unknown" where that text is only
-// known when it runs; null where the command runs no such text.
-function hiddenScript(program: string, args: ShellWord[], input: SimpleCommand | undefined): ShellWord | "unknown" | null {
-  if (SHELLS.has(program)) {
-    const script = shellScript(args);
-    return script === "file" ? null : script === "stdin" ? inputScript(input) : script;
-  }
-  if (program === "pwsh" || program === "powershell") {
-    const script = powerShellScript(program, args);
-    return script === "file" ? null : script === "stdin" ? inputScript(input) : script;
-  }
-  switch (program) {
-    case "eval":
-      return args.length ? joined(args) : null;
-    case "su": {
-      const text = optionValues(args, "c", ["--command", "--session-command"], "sgGw");
-      return text.length ? text[text.length - 1] : "unknown";
-    }
-    case "script": {
-      const text = optionValues(args, "c", ["--command"], "EIOBTo");
-      return text.length ? text[text.length - 1] : "unknown";
-    }
-  }
-  return null;
-}
-
-// Whether a text run as a command of its own harms the system, judged as the command it is.
-function textHarms(script: ShellWord, place: ShellPlace, depth: number): boolean {
-  if (script.opaque) return true;
-  return SYSTEM_PATTERNS.some((p) => p.test(normalizeCommand(script.text))) || readShellCommands(script.text).some((c) => harmsSystem(c, place, depth + 1));
-}
-
-// The values an option takes, read as getopt reads them: a short one in a cluster (-vt DIR, -vtDIR),
-// a long one as --name=VALUE, --name VALUE or any unambiguous start of it. `valued` are the program's
-// other short options that take a value, so a cluster ends at them.
-function optionValues(args: ShellWord[], short: string, long: readonly string[], valued = ""): ShellWord[] {
-  const out: ShellWord[] = [];
-  for (let i = 0; i < args.length; i++) {
-    const { text: t, opaque } = args[i];
-    if (t === "--") break;
-    if (t.startsWith("--")) {
-      const [name, ...rest] = t.split("=");
-      if (name.length >= 3 && long.some((l) => l.startsWith(name)))
-        out.push(rest.length ? { text: rest.join("="), opaque } : (args[++i] ?? { text: "", opaque }));
-      continue;
-    }
-    if (!/^-[^-]/.test(t)) continue;
-    for (let k = 1; k < t.length; k++) {
-      if (!short.includes(t[k]) && !valued.includes(t[k])) continue;
-      const value = k + 1 < t.length ? { text: t.slice(k + 1), opaque } : args[++i];
-      if (short.includes(t[k]) && value) out.push(value);
-      break;
-    }
-  }
-  return out;
-}
-
-const CURL_VALUED = "AbcCdDeEFHKmorQtTuUwxXyYzPh";
-const WGET_VALUED = "oaOPeiBTtwQUlAIRXDY";
-const TAR_VALUED = "fCbTXgKNLFVH";
-
-// The files tar writes: where it extracts (-C), or the archive and snapshot it creates.
-function tarTargets(args: ShellWord[]): ShellWord[] {
-  // Old style: the first word's letters are options, their values the words after it, in order.
-  const first = args[0] && !args[0].opaque && /^[A-Za-z]+$/.test(args[0].text) ? args[0].text : "";
-  const spread: ShellWord[] = [];
-  let next = 1;
-  for (const letter of first) spread.push({ text: `-${letter}`, opaque: false }, ...(TAR_VALUED.includes(letter) ? args.slice(next, ++next) : []));
-  const words = first ? [...spread, ...args.slice(next)] : args;
-  const letters = words
-    .filter((w) => /^-[^-]/.test(w.text))
-    .map((w) => w.text.slice(1).split(/[fCbTXgKNLFVH]/)[0])
-    .join("");
-  const extracts = /x/.test(letters) || words.some((w) => /^--(?:extract|get)$/.test(w.text));
-  const creates = /[cruA]/.test(letters) || words.some((w) => /^--(?:create|append|update|catenate|concatenate)$/.test(w.text));
-  // Extracting with absolute names writes wherever the archive says.
-  if (extracts && (/P/.test(letters) || words.some((w) => w.text === "--absolute-names"))) return [{ text: "~", opaque: true }];
-  const out = extracts ? optionValues(words, "C", ["--directory"], TAR_VALUED) : [];
-  if (creates) out.push(...optionValues(words, "fg", ["--file", "--listed-incremental"], TAR_VALUED));
-  return out;
-}
-
-// The files sed -i rewrites: its file operands, past the script when no -e or -f gives it.
-function sedTargets(args: ShellWord[]): ShellWord[] {
-  let inPlace = false;
-  let scriptGiven = false;
-  const operands: ShellWord[] = [];
-  for (let i = 0; i < args.length; i++) {
-    const { text: t, opaque } = args[i];
-    if (opaque || !t.startsWith("-") || t === "-") operands.push(args[i]);
-    else if (t === "--") {
-      operands.push(...args.slice(i + 1));
-      break;
-    } else if (t.startsWith("--")) {
-      if (/^--in(?:-(?:p(?:l(?:a(?:ce?)?)?)?)?)?(?:=|$)/.test(t)) inPlace = true;
-      if (/^--(?:e|f)[a-z-]*$/.test(t)) ((scriptGiven = true), i++);
-      else if (/^--(?:e|f)[a-z-]*=/.test(t)) scriptGiven = true;
-    } else {
-      for (let k = 1; k < t.length; k++) {
-        if (t[k] === "i") {
-          inPlace = true;
-          break;
-        }
-        if ("efl".includes(t[k])) {
-          if (t[k] !== "l") scriptGiven = true;
-          if (k + 1 === t.length) i++;
-          break;
-        }
-      }
-    }
-  }
-  return inPlace ? operands.slice(scriptGiven ? 0 : 1) : [];
-}
-
-// PowerShell's cmdlets that write the file their path names (aliases with them).
-const PS_WRITERS = new Set([
-  "set-content",
-  "add-content",
-  "ac",
-  "out-file",
-  "new-item",
-  "ni",
-  "tee-object",
-  "copy-item",
-  "cpi",
-  "copy",
-  "move-item",
-  "mi",
-  "move",
-]);
-
-// The files a command writes by name: each operand of tee, unlink and chattr; the last operand (or -t's
-// folder) of cp, ln, mv and install (ln with one operand links into the working folder; install -d makes
-// each); the last operand of rsync, whose -t keeps times; what sed -i rewrites, what curl and wget save,
-// where tar extracts; the paths PowerShell's writing cmdlets name.
-function writeTargets(program: string, args: ShellWord[]): ShellWord[] {
-  const operands = args.filter((a) => a.opaque || !/^[-+=]/.test(a.text));
-  switch (program) {
-    case "tee":
-    case "unlink":
-    case "chattr":
-      return operands;
-    case "cp":
-    case "ln":
-    case "mv":
-    case "install": {
-      const folders = optionValues(args, "t", ["--target-directory"], program === "install" ? "SmogZ" : "S");
-      if (folders.length) return folders;
-      if (program === "install" && args.some((a) => /^-[^-]*d/.test(a.text) || a.text === "--directory")) return operands;
-      if (program === "ln" && operands.length === 1) return [{ text: ".", opaque: false }];
-      return operands.length ? [operands[operands.length - 1]] : [];
-    }
-    case "rsync":
-      return operands.length ? [operands[operands.length - 1]] : [];
-    case "sed":
-      return sedTargets(args);
-    case "curl":
-      return optionValues(
-        args,
-        "oDc",
-        ["--output", "--output-dir", "--dump-header", "--cookie-jar", "--trace", "--trace-ascii", "--stderr", "--libcurl", "--etag-save"],
-        CURL_VALUED,
-      );
-    case "wget":
-      return optionValues(args, "oaOP", ["--output-document", "--output-file", "--append-output", "--directory-prefix"], WGET_VALUED);
-    case "tar":
-      return tarTargets(args);
-  }
-  // Past the -c text, script's operand is the file it records into.
-  if (program === "script") return operands.filter((o) => !optionValues(args, "c", ["--command"], "EIOBTo").includes(o));
-  if (PS_WRITERS.has(program)) return operands;
-  return [];
-}
-
-function redirectsOutside(command: SimpleCommand, place: ShellPlace): boolean {
-  return command.redirections.some(
-    ({ op, target }) =>
-      op.includes(">") && !(op.endsWith("&") && /^(?:\d+|-)$/.test(target.text)) && !NOT_FILES.test(target.text) && outsideWorkspace(target, place),
-  );
-}
-
-function harmsSystem(command: SimpleCommand, place: ShellPlace, depth: number): boolean {
-  return redirectsOutside(command, place) || runsSystemProgram(command.words, 0, place, depth, command);
-}
-
-// `input` is the command whose redirections and pipe feed the program's input.
-function runsSystemProgram(words: ShellWord[], from: number, place: ShellPlace, depth: number, input?: SimpleCommand): boolean {
-  const k = programIndex(words, from);
-  if (k < 0 || words[k].opaque || depth > NESTING) return false;
-  const program = programName(words[k].text);
-  const args = words.slice(k + 1);
-  const texts = args.map((a) => a.text.toLowerCase());
-  const operands = args.filter((a) => !a.text.startsWith("-") || a.opaque);
-  if (SYSTEM_PROGRAMS.has(program) || program.startsWith("mkfs")) return true;
-  if (writeTargets(program, args).some((t) => outsideWorkspace(t, place))) return true;
-  switch (program) {
-    case "systemctl":
-      return texts.some((t) => MACHINE_STATES.has(t));
-    case "loginctl":
-      return texts.some((t) => MACHINE_STATES.has(t) || SESSION_ENDS.has(t));
-    case "init":
-    case "telinit":
-      return texts.some((t) => t === "0" || t === "6");
-    case "crontab":
-      return texts.some((t) => /^-[a-z]*r/.test(t));
-    case "dd":
-      return texts.some((t) => t.startsWith("of="));
-    case "find": {
-      if (texts.includes("-delete")) return true;
-      return texts.some((t, i) => FIND_RUNS.has(t) && runsSystemProgram(args, i + 1, place, depth + 1, input));
-    }
-    case "xargs": {
-      let j = 0;
-      while (j < args.length && args[j].text.startsWith("-")) j += XARGS_VALUED.includes(args[j].text) ? 2 : 1;
-      return runsSystemProgram(args, j, place, depth + 1);
-    }
-    case "mv":
-      return operands.some((o) => outsideWorkspace(o, place));
-    case "chmod":
-    case "chown":
-    case "chgrp":
-      return args.some((a) => isRecursiveFlag(a.text)) && operands.slice(1).some((o) => outsideWorkspace(o, place));
-    case "watch": {
-      const run = watchCommand(args);
-      if (!run) return false;
-      return "words" in run ? runsSystemProgram(run.words, 0, place, depth + 1) : textHarms(run, place, depth);
-    }
-  }
-  // sh -c 'text' runs text: it is judged as the command it is. Text known only once something ran
-  // (a variable, a pipe into a shell) hides what it runs.
-  const script = hiddenScript(program, args, input);
-  if (!script) return false;
-  return script === "unknown" || textHarms(script, place, depth);
-}
-
-function normalizeCommand(command: string): string {
-  return command.trim().replace(/\s+/g, " ").toLowerCase();
-}
-
-// Read-only git subcommands that also change things when given more words (git branch -D main).
-function isListingGit(cmd: string): boolean {
-  const words = cmd.split(" ");
-  if (words[0] !== "git") return true;
-  if (words.includes("--output") || words.some((w) => w.startsWith("--output="))) return false;
-  if (!["branch", "tag", "remote"].includes(words[1] ?? "")) return true;
-  return words.slice(2).every((w) => LISTING_FLAGS.has(w));
-}
-
-// Read rows that change the system or write a file when given more words: date -s, hostname NAME,
-// tree -o FILE. Those take only the words that list or format.
-const READ_WORDS: Record<string, (word: string) => boolean> = {
-  pwd: (w) => w === "-l" || w === "-p",
-  whoami: (w) => w.startsWith("-"),
-  ver: () => false,
-  date: (w) =>
-    w.startsWith("+") || ["-u", "--utc", "--universal", "-r", "-i", "--iso-8601", "--rfc-email", "--rfc-3339=date", "--rfc-3339=seconds"].includes(w),
-  hostname: (w) => ["-s", "--short", "-f", "--fqdn", "--long", "-d", "--domain", "-i", "--ip-address", "-a", "--alias", "-y", "--yp", "--nis"].includes(w),
-  tree: (w) => !/^-[^-]*o/.test(w) && !w.startsWith("--o"),
-};
-
-function readRowTakesItsWords(cmd: string): boolean {
-  const [first, ...rest] = cmd.split(" ");
-  const allowed = Object.prototype.hasOwnProperty.call(READ_WORDS, first) ? READ_WORDS[first] : null;
-  return !allowed || rest.every(allowed);
-}
-
-export function classifyShellCommand(command: string, place: ShellPlace = {}): Risk {
-  const raw = typeof command === "string" ? command : "";
-  const cmd = normalizeCommand(raw);
-  if (!cmd || SYSTEM_PATTERNS.some((p) => p.test(cmd))) return "system";
-  if (readShellCommands(raw).some((c) => harmsSystem(c, place, 0))) return "system";
-  // A git read told to look into submodules' working trees runs what their own configs name.
-  if (readEntersSubmodules(raw)) return "system";
-  // Each line of a multi-line command runs; PowerShell runs what stands in parentheses and braces
-  // (script blocks, hashtables), and bash expands ${…}, $'…' and $[…] into commands it then runs.
-  if (/[\r\n({]/.test(raw.trim())) return "write";
-  if (/[;|&<>`]/.test(cmd) || /\$[(\['"]/.test(cmd)) return "write";
-  if (READ_PATTERNS.some((p) => p.test(cmd)) && isListingGit(cmd) && readRowTakesItsWords(cmd)) {
-    // A read that starts the repository's own program runs what the repository says: asked every time.
-    return place.repositoryRunsPrograms === true && isGitRead(raw) ? "system" : "read";
-  }
-  return "write";
-}
-
-/**
- * One simple command: no second command (";", "&", "|", a line break), no substitution, no
- * redirection, nothing PowerShell or bash runs from brackets. Only such a command learns trust, as
- * what was approved says nothing of what the rest of a longer one does.
- */
-export function isSimpleShellCommand(command: string): boolean {
-  const cmd = typeof command === "string" ? command.trim() : "";
-  return cmd !== "" && !/[;&|<>`\r\n(){}]/.test(cmd) && !/\$[(\[{'"]/.test(cmd);
-}
-
-export function shellCommandSignature(command: string): string {
-  const words = normalizeCommand(command).split(" ");
-  const first = (words[0] ?? "").replace(/\.exe$/, "");
-  const second = words[1] ?? "";
-  return /^[a-z][a-z0-9:_-]*$/.test(second) ? `${first} ${second}` : first;
 }
 
 // ---- classification --------------------------------------------------------------------------
@@ -803,22 +288,6 @@ function learnsTrust(action: ClientAction, cls: ActionClass, place: TrustPlace):
 
 // ---- workspace -------------------------------------------------------------------------------
 
-export function isInsideProjectRoot(root: string | null | undefined, path: unknown, foldCase = false): boolean {
-  const norm = (s: string) => {
-    const p = s
-      .trim()
-      .replace(/[\\/]+/g, "/")
-      .replace(/\/$/, "");
-    return foldCase ? p.toLowerCase() : p;
-  };
-  if (!root || typeof path !== "string") return false;
-  const r = norm(root);
-  const p = norm(path);
-  if (!r || !p) return false;
-  if (p.split("/").includes("..")) return false;
-  return p === r || p.startsWith(`${r}/`);
-}
-
 const OUTWARD_WORDS = /(?:^|[_-])(?:execute|exec|run|send|post|publish|share|invite|pay|transfer|email|message|reply)(?:[_-]|$)/i;
 
 export function isAutoAllowed(action: ClientAction, cls: ActionClass, root: string | null | undefined, foldCase = false, lookups?: DecisionLookups): boolean {
@@ -830,76 +299,6 @@ export function isAutoAllowed(action: ClientAction, cls: ActionClass, root: stri
     return false;
   }
   return cls.reversibility === "native_undo" && !OUTWARD_WORDS.test(cls.toolName);
-}
-
-// ---- trust store -----------------------------------------------------------------------------
-
-type TrustStore = Record<string, TrustRecord>;
-
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
-export function readTrustStore(): TrustStore {
-  try {
-    const raw = storage()?.getItem(TRUST_STORE_KEY);
-    const parsed: unknown = raw ? JSON.parse(raw) : {};
-    return parsed && typeof parsed === "object" && !Array.isArray(parsed) ? (parsed as TrustStore) : {};
-  } catch {
-    return {};
-  }
-}
-
-export function writeTrustStore(store: TrustStore): void {
-  try {
-    storage()?.setItem(TRUST_STORE_KEY, JSON.stringify(store));
-  } catch {
-    // A full or blocked storage only means the trust is not kept.
-  }
-}
-
-function newRecord(key: string): TrustRecord {
-  return { key, approvals: 0, denials: 0, undoCount: 0, consecutiveDenials: 0, lastDecisionAt: 0, autoApproved: false };
-}
-
-export function trustScore(r: TrustRecord): number {
-  return ((r.approvals + 1) / (r.approvals + r.denials + 2)) * (1 - Math.min(r.undoCount / Math.max(r.approvals, 1), 0.9));
-}
-
-export function isTrustStale(lastDecisionAt: number, now = Date.now()): boolean {
-  return lastDecisionAt > 0 && now - lastDecisionAt > TRUST_STALE_MS;
-}
-
-export function isTrustedEnough(key: string, reversibility: Reversibility, stale: boolean): boolean {
-  if (reversibility === "irreversible" || stale) return false;
-  const r = readTrustStore()[key];
-  if (!r) return false;
-  if (r.consecutiveDenials > 0) return false;
-  if (r.autoApproved) return true;
-  return trustScore(r) >= TRUST_THRESHOLDS[reversibility];
-}
-
-export function recordPermissionDecision(key: string, kind: "approve" | "deny" | "undo", remember = false, now = Date.now()): void {
-  const store = readTrustStore();
-  const r: TrustRecord = { ...newRecord(key), ...(store[key] ?? {}), key, lastDecisionAt: now };
-  if (kind === "approve") {
-    r.approvals += remember ? 5 : 1;
-    r.consecutiveDenials = 0;
-    if (remember) r.autoApproved = true;
-  } else if (kind === "deny") {
-    r.denials += 1;
-    r.consecutiveDenials += 1;
-    r.autoApproved = false;
-  } else {
-    r.undoCount += 1;
-    r.autoApproved = false;
-  }
-  store[key] = r;
-  writeTrustStore(store);
 }
 
 export function canRememberDecision(cls: ActionClass): boolean {
@@ -945,6 +344,14 @@ export function decideToolPermission(action: ClientAction, ctx: DecisionContext)
 }
 
 // ---- the mode --------------------------------------------------------------------------------
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
 
 export function readPermissionMode(): PermissionMode {
   try {

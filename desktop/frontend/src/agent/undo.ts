@@ -5,7 +5,7 @@ import type { ClientAction } from "../service/chatTypes";
 import { invoke } from "../shell/bridge";
 import { callMcpTool } from "../mcp/mcpToolCall";
 import { findUndoTool } from "../mcp/mcpRegistry";
-import { recordPermissionDecision } from "./permissions";
+import { recordPermissionDecision } from "./trustStore";
 import { readLocalFile, writeLocalFile, mcpServerOfAction, toolResultError } from "./toolDispatch";
 
 export interface UndoHandle {

@@ -2,7 +2,7 @@ import { act, render } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChatCoresProvider, useComposer, useRun } from "./chatHooks";
-import { pacedStore } from "../conversation/pacedStore";
+import { pacedStore } from "../pacing/pacedStore";
 import { TurnDriver } from "../conversation/turnDriver";
 import { storeOnlyDriverDeps as deps } from "../test/loopDeps";
 

@@ -6,7 +6,7 @@ import { useCoreSlice } from "../service/coreSlice";
 import type { ChatCores } from "../conversation/turnDriver";
 import type { ComposerState } from "../conversation/turn/composerCore";
 import type { SessionState } from "../conversation/turn/sessionCore";
-import type { RunState } from "../conversation/turn/runState";
+import type { RunState } from "../conversation/records/runState";
 
 const ChatCoresContext = createContext<ChatCores | null>(null);
 

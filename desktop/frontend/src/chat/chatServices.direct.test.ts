@@ -8,7 +8,7 @@ import type { SendChatMessageParams } from "../conversation/chatApi";
 import { TurnDriver, type TurnDriverDeps } from "../conversation/turnDriver";
 import type { DirectTurnParams } from "../conversation/turn/turnRuns";
 import { claudeKeyHint, claudeKeyStatus, getClaudeKey } from "../conversation/direct/claudeKey";
-import { chooseDirectModel, readDirectEffort, readDirectModel } from "../conversation/direct/directModel";
+import { chooseDirectModel, readDirectEffort, readDirectModel } from "../conversation/settings/directModel";
 
 const KEY_COMMANDS = ["claude_key_status", "claude_key_get", "claude_key_set", "claude_key_clear", "claude_key_hint"];
 
@@ -141,7 +141,7 @@ describe("the stored direct model with the switch on", () => {
   it("is kept for the four ids only, labels the agent button, and goes when agent mode comes on", async () => {
     vi.resetModules();
     vi.doMock("../conversation/buildConfig", async (original) => ({ ...(await original<object>()), isDirectModelEnabled: () => true }));
-    const model = await import("../conversation/direct/directModel");
+    const model = await import("../conversation/settings/directModel");
     const { ComposerCore } = await import("../conversation/turn/composerCore");
     localStorage.setItem("corvantis.chat.claudeModel", "claude-opus-4");
     expect(model.readDirectModel()).toBeNull();

@@ -3,28 +3,28 @@
 import { agentActionLoop, agentSession, agentTurnWorkspace } from "../agent/agentSession";
 import type { AccountDeps } from "../account/accountCore";
 import type { PhotoMedia, PhotoUpload } from "../account/avatarPicker";
-import type { UpdateDeps } from "../conversation/update/updateCore";
+import type { UpdateDeps } from "../update/updateCore";
 import { readCachedProfile } from "../account/profile";
 import { getBackgroundModel } from "../account/taskAgent";
 import { getUsageRecord } from "../account/usageRecord";
 import { getAccessToken } from "../account/session";
 import { attachmentsForSend } from "../conversation/attachments/pendingAttachments";
-import { agentSettings } from "../conversation/composer/agentSettings";
+import { agentSettings } from "../conversation/settings/agentSettings";
 import { cancelToolResult, closeChatTask, postToolResult, sendChatMessage } from "../conversation/chatApi";
 import { directTurnChoice, runDirectTurn } from "../conversation/direct/directTurn";
 import { windowAgentClient } from "../account/backgroundAgents";
 import { requireServiceBaseUrl } from "../service/serviceUrl";
 import { fetchImageAttachment, generateImage } from "../conversation/turnClients";
-import { saveActivityRecord } from "../conversation/history/activityRecords";
+import { saveActivityRecord } from "../conversation/records/activityRecords";
 import { sessionActiveConversation } from "../conversation/history/activeConversation";
-import { mapHistoryItems } from "../conversation/history/historyMapping";
-import { deleteConversation, listConversations, loadConversationItems } from "../conversation/history/historyRequests";
+import { mapHistoryItems } from "../conversation/records/historyMapping";
+import { deleteConversation, listConversations, loadConversationItems } from "../conversation/records/historyRequests";
 import type { ChatMessage, TurnDriver, TurnDriverDeps } from "../conversation/turnDriver";
 import type { VoiceDeps } from "../conversation/voice/voiceSession";
 
 export type { ChatMessage, ToolSwitches } from "../conversation/turnDriver";
 
-export type { ConversationSummary } from "../conversation/history/historyRequests";
+export type { ConversationSummary } from "../conversation/records/historyRequests";
 
 export interface ChatServices extends Partial<TurnDriverDeps> {
   /** The sign-in operations of the account screens (the real sign-in module when absent). */

@@ -16,7 +16,7 @@ import {
   type OrbState,
 } from "../shell/orb";
 import { onWindowCreated, windowHandle, type ShellWindow } from "../shell/windows";
-import { buildOrbState, orbBusy, type OrbBubbleTarget } from "../conversation/orbState";
+import { buildOrbState, orbBusy, type OrbBubbleTarget } from "../orbState/orbState";
 import type { ChatCore } from "./useChatCore";
 
 export const ORB_BUSY_PUBLISH_MS = 500;

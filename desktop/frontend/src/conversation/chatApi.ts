@@ -16,6 +16,7 @@ import {
 } from "../service/chatTypes";
 import { requireServiceBaseUrl } from "../service/serviceUrl";
 import { readSseStream } from "../service/sseStream";
+import { SIDE_PANELS, type PanelParam } from "../rich/sidePanels";
 import { consumeChatStream, dispatchClientActions, finishStream, handleStreamEvent, isStreamEvent, newAccumulator } from "../service/streamEvents";
 
 const MAP_BRIEF_CHARS = 700;
@@ -29,16 +30,14 @@ export interface ChatWorkspace {
   tree?: string;
 }
 
-export interface SendChatMessageParams {
+/** The side panels' switches travel as `useSocial`, `useTravel`, `useMap`: one of each row's `param`. */
+export interface SendChatMessageParams extends Partial<Record<PanelParam, boolean>> {
   message: string;
   sessionId: string;
   accessToken?: string | null;
   signal?: AbortSignal;
   handlers?: ChatStreamHandlers;
   useWeb?: boolean;
-  useSocial?: boolean;
-  useTravel?: boolean;
-  useMap?: boolean;
   mapBrief?: string;
   agentMode?: boolean;
   agentProfile?: string;
@@ -79,9 +78,7 @@ export function buildChatRequest(p: SendChatMessageParams, clientContext: ChatRe
   r.domain = "norwenthal";
   r.reasoning = p.reasoning ?? false;
   r.use_web = p.useWeb ?? false;
-  if (p.useSocial) r.use_social = true;
-  if (p.useTravel) r.use_travel = true;
-  if (p.useMap) r.use_map = true;
+  for (const row of SIDE_PANELS) if (p[row.param]) r[row.requestFlag] = true;
   const brief = Array.from((p.mapBrief ?? "").trim())
     .slice(0, MAP_BRIEF_CHARS)
     .join("");

@@ -7,7 +7,7 @@ import type { Decision } from "../account/backgroundAgents";
 import { findTaskAwaitingApproval, type TaskCard } from "../account/taskApproval";
 import type { UsageRecord } from "../account/usageRecord";
 import type { ChatStreamHandlers } from "../service/chatTypes";
-import { unstoredAgentSettings, type AgentSettingsStore } from "./composer/agentSettings";
+import { unstoredAgentSettings, type AgentSettingsStore } from "./settings/agentSettings";
 import { ModeToggles } from "./composer/modeToggles";
 import { syncModePanels } from "./stage/panelSync";
 import { mapsSocialTexts } from "../i18n/areas/mapsAndSocial";
@@ -16,9 +16,10 @@ import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches }
 import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
 import { TaskPolling } from "./turn/taskPolling";
 import type { Conversations } from "./turn/conversations";
-import type { RunState, StoredResult } from "./turn/runState";
+import type { RunState, StoredResult } from "./records/runState";
 import type { Stage } from "./turn/stage";
 import { TurnRuns, type TurnRunsDeps } from "./turn/turnRuns";
+import type { ChatCores } from "./chatCores";
 import { TripPanelCore } from "../rich/travel/tripPanel";
 import type { ActiveConversationStore } from "./history/activeConversation";
 import { ComposerUploads, type UploadsDeps } from "./uploads/composerUploads";
@@ -30,7 +31,8 @@ export type { QueuedText, SendOptions, ToolSwitches } from "./turn/composerCore"
 export { ALL_TOOLS_OFF } from "./turn/composerCore";
 export type { Banner } from "./turn/sessionCore";
 export { TASK_POLL_MS } from "./turn/taskPolling";
-export type { ChatMessage, ImageViewerState, MessageAttachment, StoredResult } from "./turn/runState";
+export type { ChatMessage, ImageViewerState, MessageAttachment, StoredResult } from "./records/runState";
+export type { ChatCores } from "./chatCores";
 
 export type TurnState = SessionState & ComposerState & RunState;
 
@@ -43,23 +45,6 @@ export interface TurnDriverDeps extends SessionDeps, TurnRunsDeps {
   activeConversation?: ActiveConversationStore;
   /** The upload and dictation services the composer's uploads use (the real ones when absent). */
   uploads?: Partial<UploadsDeps>;
-}
-
-/** The cores of one chat screen, each a store of its own. */
-export interface ChatCores {
-  session: SessionCore;
-  composer: ComposerCore;
-  /** The turns, with the shown conversation and the side stage as cores of their own (`conversations`, `stage`). */
-  runs: TurnRuns;
-  tasks: TaskPolling;
-  /** The composer's mode switches and the panels they open. */
-  modes: ModeToggles;
-  /** The agent settings the turns send. */
-  settings: AgentSettingsStore;
-  /** The trip panel: the search Trip mode waits for, or the last travel answer. */
-  trip: TripPanelCore;
-  /** The composer's videos, audio files and dictation. */
-  uploads: ComposerUploads;
 }
 
 const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations", "historyLoading"] as const;

@@ -11,6 +11,7 @@ import { HeroLensOrb } from "../look/lensOrb/HeroLensOrb";
 import type { OrbBubbleState, OrbState, OrbToolId } from "../shell/orb";
 // The menu's rows and the hover tips are the chat's; orb.css gives them the orb's surfaces.
 import "../chat/composer/composer.css";
+import { SIDE_PANELS } from "../rich/sidePanels";
 
 export type MenuState = "closed" | "open" | "closing";
 
@@ -112,7 +113,8 @@ function OrbPill({
   );
 }
 
-const anyToolOn = (s: OrbState | null) => !!s?.tools && (["web", "image", "social", "travel", "task", "map"] as const).some((k) => s.tools[k]);
+const ORB_TOOLS = ["web", "image", "task", ...SIDE_PANELS.map((row) => row.tool)] as const;
+const anyToolOn = (s: OrbState | null) => !!s?.tools && ORB_TOOLS.some((k) => s.tools[k]);
 
 function OrbComposer(p: OrbDockProps) {
   const { t, state, draft, menu } = p;

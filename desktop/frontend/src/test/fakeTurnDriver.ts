@@ -1,7 +1,7 @@
 // A turn driver over fake services, for tests of what the composer does with a turn: every send is
 // recorded and stays open until the test ends it.
 import type { SendChatMessageParams } from "../conversation/chatApi";
-import { AgentSettingsStore } from "../conversation/composer/agentSettings";
+import { AgentSettingsStore } from "../conversation/settings/agentSettings";
 import { runClientActionsWith, TurnDriver, type ChatMessage, type TurnDriverDeps } from "../conversation/turnDriver";
 import type { UsageRecord } from "../account/usageRecord";
 import { en } from "../i18n/tables";

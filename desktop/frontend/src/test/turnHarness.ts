@@ -7,7 +7,7 @@ import type { LocaleStrings } from "../i18n/types";
 import { type PostToolResultParams, type SendChatMessageParams } from "../conversation/chatApi";
 import { type ChatStreamHandlers } from "../service/chatTypes";
 import type { ComposerFile } from "../conversation/attachments/composerFile";
-import type { ConversationSummary as HistoryItem } from "../conversation/history/historyRequests";
+import type { ConversationSummary as HistoryItem } from "../conversation/records/historyRequests";
 import { runClientActionsWith, TurnDriver, type TurnDriverDeps } from "../conversation/turnDriver";
 import { deferred, type Deferred } from "./deferred";
 

@@ -1,5 +1,6 @@
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "shell/operations.h"
@@ -44,93 +45,141 @@ class UpdaterService : public NamedService, public UpdaterOperations {
     state_ = std::make_shared<UpdaterState>(std::move(o));
   }
 
-  void check(const OperationCall& c) override { answer(c, Step::Check); }
-  void download(const OperationCall& c) override { answer(c, Step::Download); }
-  void install(const OperationCall& c) override { answer(c, Step::Install); }
-  void download_and_install(const OperationCall& c) override { answer(c, Step::DownloadAndInstall); }
+  // Each flow answers from a thread of its own: a check or a download can take as long as the network
+  // does, and the page's call must not hold the shell while it waits.
+  void check(const OperationCall& c) override {
+    if (auto flow = begin(c)) std::thread([flow = std::move(*flow)] { offer_release(flow); }).detach();
+  }
+  void download(const OperationCall& c) override {
+    if (auto flow = begin_on_offered(c))
+      std::thread([flow = std::move(*flow)] { keep_download(flow); }).detach();
+  }
+  void install(const OperationCall& c) override {
+    if (auto flow = begin_on_offered(c))
+      std::thread([flow = std::move(*flow)] { install_downloaded(flow); }).detach();
+  }
+  void download_and_install(const OperationCall& c) override {
+    if (auto flow = begin_on_offered(c))
+      std::thread([flow = std::move(*flow)] { download_then_install(flow); }).detach();
+  }
 
  private:
-  enum class Step { Check, Download, Install, DownloadAndInstall };
-
-  void answer(const OperationCall& c, Step step) {
-    const Invocation& inv = c.inv;
-    const std::shared_ptr<Responder>& reply = c.reply;
-    bool download = step == Step::Download, install = step == Step::Install,
-         both = step == Step::DownloadAndInstall;
-    if (!state_) return reply->reject("the update service is not set up");
-    Result<Headers> read = read_headers(inv.args);
-    if (!read) return reply->reject(read.error().text);
-    Headers headers = std::move(*read);
-    auto state = state_;
-    if (step == Step::Check) {
-      std::thread([state, headers, reply] {
-        auto result = state->updater.check(headers);
-        if (!result) return reply->reject(result.error().text);
-        auto& release = *result;
-        if (!release) return reply->resolve(nullptr);
-        std::uint64_t id;
-        {
-          std::lock_guard lock(state->mutex);
-          id = state->next_id++;
-          state->offered[id] = *release;
-        }
-        reply->resolve(Json{{"id", id},
-                            {"version", release->version},
-                            {"current_version", state->updater.options().current_version},
-                            {"notes", release->notes},
-                            {"pub_date", release->pub_date}});
-      }).detach();
-      return;
-    }
-    if (!inv.args.contains("id") || !inv.args["id"].is_number_integer() ||
-        inv.args["id"].get<std::int64_t>() < 0)
-      return reply->reject("missing the id of the update");
-    std::uint64_t id = inv.args["id"].get<std::uint64_t>();
+  // What a flow takes into its thread: the shared state, the page's headers, where to answer and the
+  // window that asked; the flows on an offered release also carry that release and its id.
+  struct Flow {
+    std::shared_ptr<UpdaterState> state;
+    Headers headers;
+    std::shared_ptr<Responder> reply;
+    AppHandle* app = nullptr;
+    std::string label;
+    std::uint64_t id = 0;
     Release release;
-    {
-      std::lock_guard lock(state->mutex);
-      auto it = state->offered.find(id);
-      if (it == state->offered.end()) return reply->reject("no such update; check for updates first");
-      release = it->second;
+  };
+
+  // Null once the call is answered: the service is not set up, or the headers are not ones to send.
+  std::optional<Flow> begin(const OperationCall& c) const {
+    if (!state_) {
+      c.reply->reject("the update service is not set up");
+      return std::nullopt;
     }
-    AppHandle* handle = &c.app;
-    std::thread([state, headers, reply, release, id, download, install, both, handle,
-                 label = inv.window_label] {
-      Download package;
-      if (download || both) {
-        auto got = state->updater.download(release, headers);
-        if (!got) return reply->reject(got.error().text);
-        package = std::move(*got);
-        if (download) {
-          std::lock_guard lock(state->mutex);
-          if (auto old = state->downloaded.find(id); old != state->downloaded.end()) discard(old->second);
-          state->downloaded[id] = std::move(package);
-          return reply->resolve(nullptr);
-        }
-      } else {
-        std::lock_guard lock(state->mutex);
-        auto it = state->downloaded.find(id);
-        if (it == state->downloaded.end()) return reply->reject("the update has not been downloaded");
-        package = it->second;
-      }
-      // A Debian package goes to pkexec, which asks for an administrator's password before anything runs.
-      const bool asks_password = package.facts.platform.rfind("linux-", 0) == 0;
-      handle->post([handle, label, id, asks_password] {
-        if (Window* window = handle->get_window(label))
-          window->emit(kUpdateInstallingEvent, Json{{"id", id}, {"asks_password", asks_password}}, "");
-      });
-      auto installed = state->updater.install(package);
-      if (install) {
-        // The install took the package, whatever its outcome: another try downloads it again.
-        std::lock_guard lock(state->mutex);
-        state->downloaded.erase(id);
-      }
-      if (!installed) return reply->reject(installed.error().text);
-      reply->resolve(nullptr);
-      // A started installer replaces the program: it has to be gone by then. An installed package is
-      // already in place, and the page relaunches into it.
-      if (*installed == AfterInstall::Exit) handle->post([handle] { handle->exit(0); });
-    }).detach();
+    Result<Headers> read = read_headers(c.inv.args);
+    if (!read) {
+      c.reply->reject(read.error().text);
+      return std::nullopt;
+    }
+    return Flow{state_, std::move(*read), c.reply, &c.app, c.inv.window_label, 0, Release{}};
+  }
+
+  // A flow on a release a check offered, named by the id the check gave it.
+  std::optional<Flow> begin_on_offered(const OperationCall& c) const {
+    std::optional<Flow> flow = begin(c);
+    if (!flow) return flow;
+    const Invocation& inv = c.inv;
+    if (!inv.args.contains("id") || !inv.args["id"].is_number_integer() ||
+        inv.args["id"].get<std::int64_t>() < 0) {
+      c.reply->reject("missing the id of the update");
+      return std::nullopt;
+    }
+    flow->id = inv.args["id"].get<std::uint64_t>();
+    std::lock_guard lock(flow->state->mutex);
+    auto it = flow->state->offered.find(flow->id);
+    if (it == flow->state->offered.end()) {
+      c.reply->reject("no such update; check for updates first");
+      return std::nullopt;
+    }
+    flow->release = it->second;
+    return flow;
+  }
+
+  static void offer_release(const Flow& f) {
+    auto result = f.state->updater.check(f.headers);
+    if (!result) return f.reply->reject(result.error().text);
+    auto& release = *result;
+    if (!release) return f.reply->resolve(nullptr);
+    std::uint64_t id;
+    {
+      std::lock_guard lock(f.state->mutex);
+      id = f.state->next_id++;
+      f.state->offered[id] = *release;
+    }
+    f.reply->resolve(Json{{"id", id},
+                          {"version", release->version},
+                          {"current_version", f.state->updater.options().current_version},
+                          {"notes", release->notes},
+                          {"pub_date", release->pub_date}});
+  }
+
+  static void keep_download(const Flow& f) {
+    auto got = f.state->updater.download(f.release, f.headers);
+    if (!got) return f.reply->reject(got.error().text);
+    std::lock_guard lock(f.state->mutex);
+    if (auto old = f.state->downloaded.find(f.id); old != f.state->downloaded.end()) discard(old->second);
+    f.state->downloaded[f.id] = std::move(*got);
+    return f.reply->resolve(nullptr);
+  }
+
+  static void install_downloaded(const Flow& f) {
+    Download package;
+    {
+      std::lock_guard lock(f.state->mutex);
+      auto it = f.state->downloaded.find(f.id);
+      if (it == f.state->downloaded.end()) return f.reply->reject("the update has not been downloaded");
+      package = it->second;
+    }
+    auto installed = run_install(f, package);
+    {
+      // The install took the package, whatever its outcome: another try downloads it again.
+      std::lock_guard lock(f.state->mutex);
+      f.state->downloaded.erase(f.id);
+    }
+    answer_installed(f, installed);
+  }
+
+  static void download_then_install(const Flow& f) {
+    auto got = f.state->updater.download(f.release, f.headers);
+    if (!got) return f.reply->reject(got.error().text);
+    answer_installed(f, run_install(f, *got));
+  }
+
+  // The page hears that the install starts before the installer runs, so it can say a password will be asked.
+  static Result<AfterInstall> run_install(const Flow& f, const Download& package) {
+    // A Debian package goes to pkexec, which asks for an administrator's password before anything runs.
+    const bool asks_password = package.facts.platform.rfind("linux-", 0) == 0;
+    AppHandle* handle = f.app;
+    handle->post([handle, label = f.label, id = f.id, asks_password] {
+      if (Window* window = handle->get_window(label))
+        window->emit(kUpdateInstallingEvent, Json{{"id", id}, {"asks_password", asks_password}}, "");
+    });
+    return f.state->updater.install(package);
+  }
+
+  static void answer_installed(const Flow& f, const Result<AfterInstall>& installed) {
+    if (!installed) return f.reply->reject(installed.error().text);
+    f.reply->resolve(nullptr);
+    // A started installer replaces the program: it has to be gone by then. An installed package is
+    // already in place, and the page relaunches into it.
+    AppHandle* handle = f.app;
+    if (*installed == AfterInstall::Exit) handle->post([handle] { handle->exit(0); });
   }
 
   // A test of the real program, or `./dev run`, points the service at its own server, key and installer.

@@ -18,7 +18,7 @@ import {
   type ContextSpan,
   type EffortId,
   type TierId,
-} from "../../conversation/composer/agentSettings";
+} from "../../conversation/settings/agentSettings";
 
 export const POPOVER_WIDTH = 244;
 const CARD_WIDTH = 240;

@@ -4,7 +4,7 @@ import { Bot, Brain, SlidersHorizontal } from "lucide-react";
 import { useMemo, useRef, useState } from "react";
 import { getUsageRecord } from "../../account/usageRecord";
 import { AgentPermissionMode } from "../../agent/PermissionModeMenu";
-import { tierNames, tierUnavailableText, tierUsable } from "../../conversation/composer/agentSettings";
+import { tierNames, tierUnavailableText, tierUsable } from "../../conversation/settings/agentSettings";
 import type { LocaleStrings } from "../../i18n/types";
 import { useToast } from "../../look/toast/ToastProvider";
 import { useCoreSlice } from "../../service/coreSlice";

@@ -2,9 +2,10 @@
 import { X } from "lucide-react";
 import type { LocaleStrings } from "../../i18n/types";
 import type { ToolSwitches } from "../../conversation/turn/composerCore";
+import { SIDE_PANELS } from "../../rich/sidePanels";
 import { useChatCores, useComposer } from "../chatHooks";
 
-const CHIP_MODES: (keyof ToolSwitches)[] = ["web", "image", "task", "social", "travel", "map"];
+const CHIP_MODES: (keyof ToolSwitches)[] = ["web", "image", "task", ...SIDE_PANELS.map((row) => row.tool)];
 
 function chipLabel(t: LocaleStrings, mode: keyof ToolSwitches): string {
   switch (mode) {
@@ -14,12 +15,8 @@ function chipLabel(t: LocaleStrings, mode: keyof ToolSwitches): string {
       return t.toolCreateImage;
     case "task":
       return t.toolTask;
-    case "social":
-      return t.toolSocial;
-    case "travel":
-      return t.modeChipTrip;
     default:
-      return t.toolMap;
+      return SIDE_PANELS.find((row) => row.tool === mode)?.chip(t) ?? "";
   }
 }
 

@@ -1,7 +1,7 @@
 // The slash command menu above the composer: one row per suggestion, the active one highlighted. A
 // press picks without taking the focus from the composer, so typing goes on.
 import type { LocaleStrings } from "../../i18n/types";
-import { slashUsage, type SlashSuggestion } from "../../conversation/composer/agentSettings";
+import { slashUsage, type SlashSuggestion } from "../../conversation/settings/agentSettings";
 
 export function SlashMenu({
   suggestions,

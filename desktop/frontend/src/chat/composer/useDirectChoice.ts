@@ -11,7 +11,7 @@ import {
   readDirectModel,
   subscribeDirectModel,
   type DirectModelId,
-} from "../../conversation/direct/directModel";
+} from "../../conversation/settings/directModel";
 import type { DirectChoice } from "./AgentSettingsPopover";
 
 export function useDirectChoice(agentOff: () => void, agentMode: boolean) {

@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startHttpStub, type HttpStub, type StubReply, type StubRequest, type StubResponse } from "../../test/httpStub.mjs";
 import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
 import type { ChatImage } from "../../service/chatTypes";
-import type { ChatMessage } from "../../conversation/turn/runState";
+import type { ChatMessage } from "../../conversation/records/runState";
 import { CLAUDE_KEY_CHANGED, claudeKeyHint, claudeKeyStatus, clearClaudeKey, getClaudeKey, saveClaudeKey } from "../../conversation/direct/claudeKey";
 import { ClaudeKeySection } from "./ClaudeKeySection";
 import {
@@ -20,7 +20,7 @@ import { checkKeyForm, keyTexts } from "../../conversation/direct/keyCheck";
 import { LOCALES, setLocaleCode } from "../../i18n/locale";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import { useDirectChoice } from "../composer/useDirectChoice";
-import { readDirectModel } from "../../conversation/direct/directModel";
+import { readDirectModel } from "../../conversation/settings/directModel";
 
 const KEY_TEXTS = keyTexts();
 

@@ -4,7 +4,7 @@
 import { useCallback } from "react";
 import { useChatCores, useRun, useSession } from "../chatHooks";
 import { deleteConversationFromScreen, type DeleteConversationDeps } from "../../conversation/history/deleteConversation";
-import type { ConversationSummary } from "../../conversation/history/historyRequests";
+import type { ConversationSummary } from "../../conversation/records/historyRequests";
 
 /** What the screen does in a delete: its workspace step, its toast and its new chat. */
 export type DeleteFromScreen = Pick<DeleteConversationDeps, "forgetWorkspace" | "notifyFailure" | "startNewChat">;

@@ -17,8 +17,8 @@ import { useModalLayer } from "../../look/modalLayer";
 import { getAppVersion, type UpdateCheckResult } from "../../shell/update/appUpdate";
 import { isDirectModelEnabled } from "../../conversation/buildConfig";
 import { ClaudeKeySection } from "../direct/ClaudeKeySection";
-import type { HubProfile } from "../../conversation/hub/hubProfile";
-import { allowedSection, shownSections, type HubSection } from "../../conversation/hub/hubSections";
+import type { HubProfile } from "../../hub/hubProfile";
+import { allowedSection, shownSections, type HubSection } from "../../hub/hubSections";
 import "./accountHub.css";
 
 export interface AccountHubProps {

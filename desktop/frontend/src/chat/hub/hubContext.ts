@@ -1,6 +1,6 @@
 // How the sidebar's account button reaches the window's account hub, and sees a photo upload running in it.
 import { createContext, useContext } from "react";
-import type { HubSection } from "../../conversation/hub/hubSections";
+import type { HubSection } from "../../hub/hubSections";
 
 export interface AccountHubAccess {
   open(section?: HubSection): void;

@@ -11,7 +11,7 @@ import { WORKSPACE_TEXTS } from "../../i18n/areas/workspace";
 import { HeroLensOrb } from "../../look/lensOrb/HeroLensOrb";
 import { useToast } from "../../look/toast/ToastProvider";
 import { useChatCores, useComposer, useRun } from "../chatHooks";
-import { pacedStore } from "../../conversation/pacedStore";
+import { pacedStore } from "../../pacing/pacedStore";
 import { useCoreSlice } from "../../service/coreSlice";
 import { Composer } from "../Composer";
 import { fetchImageFile } from "../../conversation/turnClients";
@@ -21,7 +21,7 @@ import { SideStage } from "../stage/SideStage";
 import { useProjectFlows } from "./ChatProjects";
 import { IntegrationsEntry } from "./IntegrationsEntry";
 import { ChatSidebar } from "./ChatSidebar";
-import type { ScreenProps } from "../../conversation/screens/screen";
+import type { ScreenProps } from "../../screens/screen";
 
 const RUN_ACTIVITY_PACE_MS = 500;
 

@@ -11,7 +11,7 @@ import { ChatList } from "../sidebar/ChatList";
 import { ProjectsIntro } from "../sidebar/ProjectsIntro";
 import "../sidebar/sidebar.css";
 import { ProjectsList } from "./ChatProjects";
-import type { ScreenProps } from "../../conversation/screens/screen";
+import type { ScreenProps } from "../../screens/screen";
 import { SidebarFrame } from "./SidebarFrame";
 
 type Mode = "chats" | "code";

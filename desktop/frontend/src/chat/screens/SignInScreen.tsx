@@ -2,7 +2,7 @@
 // the middle of the chat area.
 import { AuthPrismHeadline } from "../../look/wallpaper/AuthPrismHeadline";
 import { SidebarFrame } from "./SidebarFrame";
-import type { ScreenProps } from "../../conversation/screens/screen";
+import type { ScreenProps } from "../../screens/screen";
 
 export default function SignInScreen({ t }: ScreenProps) {
   return (

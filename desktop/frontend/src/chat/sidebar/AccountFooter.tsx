@@ -8,7 +8,7 @@ import { SignInPanel } from "../../account/SignInForm";
 import { AccountButton } from "./AccountButton";
 import { CONVERSATION_TEXTS } from "../../i18n/areas/conversations";
 import { useAccountHubAccess } from "../hub/hubContext";
-import { shownProfile } from "../../conversation/hub/hubProfile";
+import { shownProfile } from "../../hub/hubProfile";
 
 export function AccountFooter() {
   const { locale: t } = useLocale();

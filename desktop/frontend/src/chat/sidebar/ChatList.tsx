@@ -3,7 +3,7 @@ import { Loader2, PanelLeftClose, PanelLeftOpen, SquarePen, Trash2 } from "lucid
 import { useCallback, useState } from "react";
 import { CONVERSATION_TEXTS } from "../../i18n/areas/conversations";
 import { useLocale } from "../../i18n/locale";
-import type { ConversationSummary } from "../../conversation/history/historyRequests";
+import type { ConversationSummary } from "../../conversation/records/historyRequests";
 import { ChatListSkeleton } from "./ChatListSkeleton";
 import { ChatRowMenu } from "./ChatRowMenu";
 

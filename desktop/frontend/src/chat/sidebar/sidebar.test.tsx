@@ -4,7 +4,7 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { en, es } from "../../i18n/tables";
 import { reloadLocaleForTests, setLocaleCode } from "../../i18n/locale";
-import type { ConversationSummary } from "../../conversation/history/historyRequests";
+import type { ConversationSummary } from "../../conversation/records/historyRequests";
 import { AccountButton } from "./AccountButton";
 import { ChatList, type ChatListProps } from "./ChatList";
 import { ChatListSkeleton, skeletonWidth } from "./ChatListSkeleton";

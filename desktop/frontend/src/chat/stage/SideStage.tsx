@@ -1,9 +1,8 @@
 // The side stage beside the chat: the first open of the rich panels in their order of precedence
 // (the social, trip and map panels, the active document, the previewed attachment, the generated
 // image, the workspace viewer), one at a time. While anything shows, the main window is widened.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useSyncExternalStore } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useSyncExternalStore, type ComponentType } from "react";
 import type { WorkspaceFlows } from "../../agent/workspaceFlows";
-import { useTripPanel } from "../../rich/travel/tripPanel";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import type { LocaleStrings } from "../../i18n/types";
 import { windowHandle } from "../../shell/windows";
@@ -18,17 +17,27 @@ import { documentStore } from "../../conversation/documents/documentStore";
 import { toggleDocumentAttachment } from "../../conversation/documents/openDocument";
 import { ProjectPanel } from "../screens/ChatProjects";
 import { PanelWindowLayout } from "../../conversation/stage/windowLayout";
-import { useMapPanel } from "../../rich/maps/mapPanelStore";
-import { useSocialDraftPanel } from "../../rich/social/socialDrafts";
+import { SIDE_PANELS, type PanelName, type SlotStores, type StageSlotProps } from "../../rich/sidePanels";
 import "./stage.css";
 
 // The document panel renders markdown: it loads with the first document.
 const DocumentPanel = lazy(async () => ({ default: (await import("../documents/DocumentPanel")).DocumentPanel }));
-// The map panel brings the map library: it loads with the first map, as the social panel with its first draft.
-const MapPanel = lazy(async () => ({ default: (await import("../../rich/maps/MapPanel")).MapPanel }));
-const SocialPanel = lazy(async () => ({ default: (await import("../../rich/social/SocialPanel")).SocialPanel }));
-// The trip panel, its offers and their booking load with the first travel answer or Trip mode.
-const TripPanel = lazy(async () => ({ default: (await import("../../rich/travel/TripPanel")).TripPanel }));
+// The side panels load the first time they show: the map with its library, the social panel with its
+// first draft, the trip panel with its offers and their booking.
+const PANEL_SLOTS = new Map<PanelName, ComponentType<StageSlotProps>>(SIDE_PANELS.map((row) => [row.panel, lazy<ComponentType<StageSlotProps>>(row.stage)]));
+
+/** The first side panel open, in the rows' order of precedence. */
+function useOpenPanel(stores: SlotStores): PanelName | null {
+  const subscribe = useCallback(
+    (changed: () => void) => {
+      const offs = SIDE_PANELS.map((row) => row.subscribeOpen(stores, changed));
+      return () => offs.forEach((off) => off());
+    },
+    [stores],
+  );
+  const open = () => SIDE_PANELS.find((row) => row.isOpen(stores))?.panel ?? null;
+  return useSyncExternalStore(subscribe, open, open);
+}
 
 const noWorkspace = { subscribe: () => () => undefined, getState: () => null };
 
@@ -37,7 +46,6 @@ const mainWindowLayout = new PanelWindowLayout(() => (isDesktopShell() ? windowH
 
 export function SideStage({ t, workspace }: { t: LocaleStrings; workspace?: WorkspaceFlows }) {
   const { composer, runs, session, trip } = useChatCores();
-  const travel = useTripPanel(trip);
   const workspaceView = useSyncExternalStore(workspace?.subscribe ?? noWorkspace.subscribe, workspace?.getState ?? noWorkspace.getState);
   const workspaceOpen = workspaceView !== null && workspaceView.current !== null && workspaceView.panelOpen;
   const { showToast } = useToast();
@@ -50,27 +58,11 @@ export function SideStage({ t, workspace }: { t: LocaleStrings; workspace?: Work
   const downloadFailed = useCallback(() => showToast(t.downloadFailed, "error"), [showToast, t]);
 
   const activeDocId = useSyncExternalStore(documentStore.subscribe, () => documentStore.getState().activeDocId);
-  const map = useMapPanel(runs.stage.maps);
-  const social = useSocialDraftPanel(runs.stage.social);
-  const mapShown = map.panelOpen && map.artifact !== null;
+  const stores = useMemo<SlotStores>(() => ({ social: runs.stage.social, maps: runs.stage.maps, trip }), [runs, trip]);
+  const panel = useOpenPanel(stores);
   const shown = useMemo(
-    () =>
-      social.panelOpen
-        ? "social"
-        : travel.panelOpen
-          ? "trip"
-          : mapShown
-            ? "map"
-            : activeDocId
-              ? "document"
-              : previewFile
-                ? "preview"
-                : viewer
-                  ? "image"
-                  : workspaceOpen
-                    ? "workspace"
-                    : null,
-    [social.panelOpen, travel.panelOpen, mapShown, activeDocId, previewFile, viewer, workspaceOpen],
+    () => panel ?? (activeDocId ? "document" : previewFile ? "preview" : viewer ? "image" : workspaceOpen ? "workspace" : null),
+    [panel, activeDocId, previewFile, viewer, workspaceOpen],
   );
   const getToken = useCallback((force: boolean) => session.getTokenOrReauth(force), [session]);
   const toggleDocumentClip = useCallback((content: string, fileName: string) => toggleDocumentAttachment(composer, content, fileName), [composer]);
@@ -80,19 +72,12 @@ export function SideStage({ t, workspace }: { t: LocaleStrings; workspace?: Work
   useEffect(() => () => void mainWindowLayout.setPanelWindowLayout(false), []);
 
   if (!shown) return null;
+  const PanelSlot = panel ? PANEL_SLOTS.get(panel) : undefined;
   return (
     <aside className="side-stage" aria-label={attachmentTexts(t.code).stageLabel} data-testid="side-stage" data-shows={shown}>
-      {shown === "social" ? (
+      {PanelSlot ? (
         <Suspense fallback={null}>
-          <SocialPanel social={social} accessToken={token} locale={t.code} onClose={() => social.closePanel()} />
-        </Suspense>
-      ) : shown === "trip" ? (
-        <Suspense fallback={null}>
-          <TripPanel travel={travel} locale={t.code} accessToken={token} onClose={travel.closePanel} />
-        </Suspense>
-      ) : shown === "map" && map.artifact ? (
-        <Suspense fallback={null}>
-          <MapPanel artifact={map.artifact} locale={t.code} language={t.code} onClose={() => map.closePanel()} />
+          <PanelSlot key={panel} stores={stores} accessToken={token} locale={t.code} />
         </Suspense>
       ) : shown === "workspace" && workspace ? (
         <ProjectPanel t={t} flows={workspace} />

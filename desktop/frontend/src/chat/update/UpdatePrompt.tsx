@@ -4,7 +4,7 @@ import { useLocale } from "../../i18n/locale";
 import type { LocaleStrings } from "../../i18n/types";
 import type { UpdateNote, UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
 import { splitReleaseNotes } from "../../shell/update/appUpdate";
-import { noteIconAt } from "../../conversation/update/releaseNoteIcons";
+import { noteIconAt } from "../../update/releaseNoteIcons";
 import "./updatePrompt.css";
 
 export interface UpdatePromptProps {

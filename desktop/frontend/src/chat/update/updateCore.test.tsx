@@ -2,9 +2,9 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { en } from "../../i18n/tables";
 import type { UpdateNote, UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
-import { RELEASE_NOTE_ICONS } from "../../conversation/update/releaseNoteIcons";
+import { RELEASE_NOTE_ICONS } from "../../update/releaseNoteIcons";
 import { UpdatePrompt } from "./UpdatePrompt";
-import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps } from "../../conversation/update/updateCore";
+import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps } from "../../update/updateCore";
 import { useAppUpdates } from "./useAppUpdates";
 
 /** An offer whose install fails while `failures` is above zero, recording each run. */

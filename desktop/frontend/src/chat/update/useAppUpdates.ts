@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { useCoreSlice } from "../../service/coreSlice";
 import { splitReleaseNotes } from "../../shell/update/appUpdate";
-import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps, type UpdateState } from "../../conversation/update/updateCore";
+import { STARTUP_CHECK_DELAY_MS, UpdateCore, type UpdateDeps, type UpdateState } from "../../update/updateCore";
 
 export interface NoticeContext {
   token: string | null;

@@ -7,7 +7,7 @@ import { cleanAnswerText } from "../../service/answerText";
 import type { ComposerCore } from "../turn/composerCore";
 import { Store } from "../../service/store";
 import type { TurnRuns } from "../turn/turnRuns";
-import { slashSuggestions, type SlashSuggestion } from "./agentSettings";
+import { slashSuggestions, type SlashSuggestion } from "../settings/agentSettings";
 
 export interface ComposerInputState {
   /** The recalled message's index in the sent list; null while not recalling. */

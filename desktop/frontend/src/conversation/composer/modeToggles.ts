@@ -1,17 +1,16 @@
 // The composer's mode switches and the exclusions between them: web search and reasoning exclude each
-// other; a task turn goes alone; social and trip open their panels and close the others.
+// other; a task turn goes alone; a side panel's switch turns off the switches its row names, and where
+// it opens its panel, closes the others.
 
 import type { ComposerCore, ToolSwitches } from "../turn/composerCore";
 import { Store } from "../../service/store";
-import { TRIP_TITLE, type TripPanelCore } from "../../rich/travel/tripPanel";
+import type { TripPanelCore } from "../../rich/travel/tripPanel";
+import { NO_PANELS, PANEL_SWITCHES_OFF, isPanelTool, sidePanelOf, type PanelName, type PanelTool } from "../../rich/sidePanels";
 
-export interface Panels {
-  social: boolean;
-  trip: boolean;
-  map: boolean;
-}
+export type Panels = Record<PanelName, boolean>;
 
-const NO_PANELS: Panels = { social: false, trip: false, map: false };
+/** This panel open, the others closed. */
+const onlyPanel = (panel: PanelName): Panels => ({ ...NO_PANELS, [panel]: true });
 
 export class ModeToggles extends Store<{ panels: Panels }> {
   constructor(
@@ -26,7 +25,7 @@ export class ModeToggles extends Store<{ panels: Panels }> {
     trip?.subscribe(() => {
       const open = trip.getState().panelOpen;
       if (open === this.state.panels.trip) return;
-      this.set({ panels: open ? { social: false, trip: true, map: false } : { ...this.state.panels, trip: false } });
+      this.set({ panels: open ? onlyPanel("trip") : { ...this.state.panels, trip: false } });
     });
   }
 
@@ -53,46 +52,41 @@ export class ModeToggles extends Store<{ panels: Panels }> {
 
   toggleImageMode = (): void => this.tools((t) => ({ ...t, image: !t.image, task: t.image ? t.task : false }));
 
-  toggleSocialMode = (): void => {
-    const on = !this.on("social");
-    this.tools((t) => (on ? { ...t, social: true, task: false, travel: false } : { ...t, social: false }));
-    this.panels((p) => (on ? { social: true, trip: false, map: false } : { ...p, social: false }));
-    if (on) this.clearStage?.();
-  };
-
-  toggleTravelMode = (): void => {
-    const on = !this.on("travel");
-    this.tools((t) => (on ? { ...t, travel: true, task: false, social: false } : { ...t, travel: false }));
-    this.panels((p) => (on ? { social: false, trip: true, map: false } : { ...p, trip: false }));
-    if (on) {
+  /** A side panel's switch, with the exclusions of its row. */
+  togglePanelMode = (tool: PanelTool): void => {
+    const row = sidePanelOf(tool);
+    const on = !this.on(tool);
+    const off = Object.fromEntries(row.excludes.map((k) => [k, false]));
+    this.tools((t) => (on ? { ...t, [tool]: true, ...off } : { ...t, [tool]: false }));
+    if (row.switchOpensPanel) this.panels((p) => (on ? onlyPanel(row.panel) : { ...p, [row.panel]: false }));
+    else if (!on) this.panels((p) => ({ ...p, [row.panel]: false }));
+    if (on && row.switchOpensPanel) {
       this.clearStage?.();
-      this.trip?.openPlaceholder(TRIP_TITLE);
+      if ("opened" in row) row.opened({ trip: this.trip });
     }
   };
 
+  toggleSocialMode = (): void => this.togglePanelMode("social");
+
+  toggleTravelMode = (): void => this.togglePanelMode("travel");
+
   toggleTaskMode = (): void => {
     const on = !this.on("task");
-    this.tools((t) => (on ? { ...t, task: true, social: false, travel: false, map: false, image: false } : { ...t, task: false }));
+    this.tools((t) => (on ? { ...t, task: true, ...PANEL_SWITCHES_OFF, image: false } : { ...t, task: false }));
     if (on) this.closePanels();
   };
 
-  toggleMapMode = (): void => {
-    const on = !this.on("map");
-    this.tools((t) => (on ? { ...t, map: true, task: false } : { ...t, map: false }));
-    if (!on) this.panels((p) => ({ ...p, map: false }));
-  };
+  toggleMapMode = (): void => this.togglePanelMode("map");
 
   /** A chip's remove button: the mode off, through its own toggle so that its panel goes too. */
   turnOff(tool: keyof ToolSwitches): void {
     if (!this.on(tool)) return;
-    const toggles: Record<keyof ToolSwitches, () => void> = {
+    if (isPanelTool(tool)) return this.togglePanelMode(tool);
+    const toggles: Record<Exclude<keyof ToolSwitches, PanelTool>, () => void> = {
       web: this.toggleWebSearch,
       reasoning: this.toggleReasoning,
       image: this.toggleImageMode,
-      social: this.toggleSocialMode,
-      travel: this.toggleTravelMode,
       task: this.toggleTaskMode,
-      map: this.toggleMapMode,
     };
     toggles[tool]();
   }

@@ -3,7 +3,7 @@
 
 import type { UsageRecord } from "../../account/usageRecord";
 import type { LocaleStrings } from "../../i18n/types";
-import { clearDirectModel } from "../direct/directModel";
+import { clearDirectModel } from "../settings/directModel";
 import {
   clampContextSpan,
   contextLabel,
@@ -13,7 +13,7 @@ import {
   tierUnavailableText,
   tierUsable,
   type AgentSettingsStore,
-} from "./agentSettings";
+} from "../settings/agentSettings";
 
 export interface SlashContext {
   settings: AgentSettingsStore;

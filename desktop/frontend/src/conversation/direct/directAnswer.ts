@@ -6,9 +6,9 @@ import type Anthropic from "@anthropic-ai/sdk";
 import { APIConnectionError, APIError } from "@anthropic-ai/sdk/core/error";
 import { currentLocaleStrings, type LocaleStrings } from "../../i18n/locale";
 import type { ChatImage } from "../../service/chatTypes";
-import type { ChatMessage } from "../turn/runState";
+import type { ChatMessage } from "../records/runState";
 import { getClaudeKey } from "./claudeKey";
-import type { DirectEffort } from "./directModel";
+import type { DirectEffort } from "../settings/directModel";
 
 export const DIRECT_MAX_TOKENS = 64000;
 export const DIRECT_HISTORY_MESSAGES = 60;

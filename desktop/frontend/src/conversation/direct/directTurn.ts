@@ -5,7 +5,7 @@ import { getLocaleCode } from "../../i18n/locale";
 import { isDirectModelEnabled } from "../buildConfig";
 import type { DirectTurnChoice, DirectTurnParams } from "../turn/directModelTurn";
 import { directFailureText, logDirectFailure, streamDirectAnswer } from "./directAnswer";
-import { readDirectEffort, readDirectModel } from "./directModel";
+import { readDirectEffort, readDirectModel } from "../settings/directModel";
 
 export function directTurnChoice(): DirectTurnChoice | null {
   if (!isDirectModelEnabled()) return null;

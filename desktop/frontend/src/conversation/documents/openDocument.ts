@@ -1,6 +1,6 @@
 // A document chip under an answer, and the document panel's attach switch. A chip: the document is known again by its id (its text and addresses
 // are fetched by the panel) and takes the side stage from the other panels.
-import type { ChatCores } from "../turnDriver";
+import type { ChatCores } from "../chatCores";
 import { documentStore, type DocumentStore } from "./documentStore";
 
 export function openDocumentChip(

@@ -4,7 +4,7 @@
 // part of it.
 import type { SessionCore } from "../turn/sessionCore";
 import type { TurnRuns } from "../turn/turnRuns";
-import { forgetActivity } from "./activityRecords";
+import { forgetActivity } from "../records/activityRecords";
 
 export interface DeleteConversationDeps {
   session: SessionCore;

@@ -6,11 +6,11 @@ import { memoryStorage } from "../../test/memoryStorage";
 import { SessionCore } from "../turn/sessionCore";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import type { TurnDriver, TurnDriverDeps } from "../turnDriver";
-import { saveActivityRecord, readActivityRecords } from "./activityRecords";
+import { saveActivityRecord, readActivityRecords } from "../records/activityRecords";
 import { ACTIVE_CONVERSATION_KEY, sessionActiveConversation } from "./activeConversation";
 import { deleteConversationFromScreen } from "./deleteConversation";
-import { mapHistoryItems } from "./historyMapping";
-import { deleteConversation, HistoryRequestError, listConversations, loadConversationItems, type ConversationSummary } from "./historyRequests";
+import { mapHistoryItems } from "../records/historyMapping";
+import { deleteConversation, HistoryRequestError, listConversations, loadConversationItems, type ConversationSummary } from "../records/historyRequests";
 
 const BASE = "http://127.0.0.1:8787";
 type Call = { url: string; init: RequestInit };

@@ -1,6 +1,6 @@
 // An image chip under an earlier answer: the picture is asked for again with a fresh token and, once
 // the service still has it, shown on the side stage in place of the other panels and the open document.
-import type { ChatCores } from "../turnDriver";
+import type { ChatCores } from "../chatCores";
 import { getImage } from "./imageClients";
 
 export async function openImageChip(

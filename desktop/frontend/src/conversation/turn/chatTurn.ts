@@ -4,11 +4,12 @@
 import type { LocaleStrings } from "../../i18n/types";
 import { ChatHttpError, type ChatImage, type ChatStreamHandlers } from "../../service/chatTypes";
 import type { ChatWorkspace, SendChatMessageParams } from "../chatApi";
-import type { TurnSettings } from "../composer/agentSettings";
+import type { TurnSettings } from "../settings/agentSettings";
 import type { ComposerFile, ParsedAttachments } from "../attachments/composerFile";
 import type { ComposerCore, SendOptions, ToolSwitches } from "./composerCore";
-import type { RunStateAccess } from "./runState";
+import type { RunStateAccess } from "../records/runState";
 import type { Stage } from "./stage";
+import { panelParams } from "../../rich/sidePanels";
 
 export interface TurnFiles {
   /** The text read out of the attached files. */
@@ -102,9 +103,7 @@ export function chatRequest(r: ChatTurnRequest): (accessToken: string | null) =>
     accessToken,
     signal: r.signal,
     useWeb: r.tools.web,
-    useSocial: r.tools.social,
-    useTravel: r.tools.travel,
-    useMap: r.tools.map,
+    ...panelParams(r.tools),
     ...(r.mapBrief ? { mapBrief: r.mapBrief } : {}),
     agentMode: r.agentTurn,
     ...r.settings,

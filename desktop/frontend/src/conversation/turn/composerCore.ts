@@ -2,24 +2,19 @@
 // while a turn runs wait in the queue and go out one by one when the screen is idle again; the
 // agent-required notice and its resend.
 
-import { clearDirectModel } from "../direct/directModel";
+import { clearDirectModel } from "../settings/directModel";
 import { fenceCodeRuns } from "../../rich/codeDetection";
 import type { ComposerFile } from "../attachments/composerFile";
 import { releaseUrls } from "../attachments/pendingAttachments";
 import { Store } from "../../service/store";
+import { PANEL_SWITCHES_OFF, SIDE_PANELS, type PanelTool, type PlainSwitch } from "../../rich/sidePanels";
 
-export interface ToolSwitches {
-  web: boolean;
-  reasoning: boolean;
-  image: boolean;
-  social: boolean;
-  travel: boolean;
-  task: boolean;
-  map: boolean;
-}
+/** The composer's switches: its own, and one for each side panel. */
+export type ToolSwitches = Record<PlainSwitch | PanelTool, boolean>;
 
-export const ALL_TOOLS_OFF: ToolSwitches = { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false };
-const ONE_SHOT: (keyof ToolSwitches)[] = ["image", "task", "social", "travel", "map"];
+export const ALL_TOOLS_OFF: ToolSwitches = { web: false, reasoning: false, image: false, ...PANEL_SWITCHES_OFF, task: false };
+// The switches that go off once their turn is sent.
+const ONE_SHOT: (keyof ToolSwitches)[] = ["image", "task", ...SIDE_PANELS.map((row) => row.tool)];
 const MAX_FILES = 6;
 
 export interface QueuedText {

@@ -4,9 +4,9 @@
 
 import type { SessionCore } from "./sessionCore";
 import type { ComposerCore } from "./composerCore";
-import { errorMessage, newUuid, type ChatMessage, type RunStateAccess } from "./runState";
+import { errorMessage, newUuid, type ChatMessage, type RunStateAccess } from "../records/runState";
 import type { Stage } from "./stage";
-import { withImageReadyText } from "../history/historyMapping";
+import { withImageReadyText } from "../records/historyMapping";
 
 export interface ConversationDeps {
   /** A conversation's stored messages; rejects when the service refused them. */

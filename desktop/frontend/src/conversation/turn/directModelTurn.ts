@@ -5,7 +5,7 @@
 import type { ChatImage, ChatStreamHandlers } from "../../service/chatTypes";
 import type { TurnFiles } from "./chatTurn";
 import type { SendOptions } from "./composerCore";
-import type { ChatMessage } from "./runState";
+import type { ChatMessage } from "../records/runState";
 
 export interface DirectTurnChoice {
   model: string;

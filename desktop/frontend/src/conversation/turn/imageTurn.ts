@@ -6,7 +6,7 @@ import { isAbort } from "../../service/chatHttp";
 import { NoAnswerError } from "../../service/chatTypes";
 import type { GeneratedImage } from "../turnClients";
 import type { SendOptions } from "./composerCore";
-import type { ChatMessage, RunStateAccess } from "./runState";
+import type { ChatMessage, RunStateAccess } from "../records/runState";
 import type { SessionCore } from "./sessionCore";
 import type { Stage } from "./stage";
 

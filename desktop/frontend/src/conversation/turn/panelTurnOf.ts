@@ -3,7 +3,7 @@
 import { panelItem } from "../../agent/activity";
 import type { LocaleStrings } from "../../i18n/types";
 import type { PanelTurn } from "../../rich/panelTurn";
-import type { RunStateAccess } from "./runState";
+import type { RunStateAccess } from "../records/runState";
 import type { DocumentTurn } from "./stage";
 
 /** What the branches of a stream are given of the turn. */

@@ -5,8 +5,8 @@
 import { tokenSubject } from "../../account/jwt";
 import type { GetAccessToken } from "../../account/session";
 import type { LocaleStrings } from "../../i18n/types";
-import { ReconnectSchedule } from "../reconnect";
-import type { ConversationSummary } from "../history/historyRequests";
+import { ReconnectSchedule } from "../../reconnect/reconnect";
+import type { ConversationSummary } from "../records/historyRequests";
 import { Store } from "../../service/store";
 
 export type Banner = null | "reconnecting" | "reauth";

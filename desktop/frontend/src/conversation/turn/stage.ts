@@ -10,7 +10,7 @@ import { mapPanelStore, type MapPanelStore } from "../../rich/maps/mapPanelStore
 import { socialDraftStore, type SocialDraftStore } from "../../rich/social/socialDrafts";
 import type { TripPanelCore } from "../../rich/travel/tripPanel";
 import type { ComposerCore } from "./composerCore";
-import type { ChatMessage, RunStateAccess } from "./runState";
+import type { ChatMessage, RunStateAccess } from "../records/runState";
 
 export interface StageDeps {
   /** The page's documents (the page-wide store when absent). */

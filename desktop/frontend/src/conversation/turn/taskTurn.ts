@@ -16,7 +16,7 @@ import {
 import { findTaskAwaitingApproval, type TaskCard } from "../../account/taskApproval";
 import type { LocaleStrings } from "../../i18n/types";
 import type { SendOptions } from "./composerCore";
-import type { ChatMessage, RunState } from "./runState";
+import type { ChatMessage, RunState } from "../records/runState";
 import type { SessionCore } from "./sessionCore";
 import type { TaskPolling, TaskTurnClient } from "./taskPolling";
 

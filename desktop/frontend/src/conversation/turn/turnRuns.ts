@@ -34,20 +34,18 @@ import type { BackgroundTask, Decision } from "../../account/backgroundAgents";
 import type { ActionTurn } from "../../service/clientActions";
 import { visibleText, type ComposerCore, type SendOptions } from "./composerCore";
 import type { SessionCore } from "./sessionCore";
-import { unstoredAgentSettings, type TurnSettings } from "../composer/agentSettings";
+import { unstoredAgentSettings, type TurnSettings } from "../settings/agentSettings";
 import { Store } from "../../service/store";
 import { chatRequest, readTurnFiles, sendWithRenewal, type TurnFileDeps } from "./chatTurn";
 import { Conversations, type ConversationDeps } from "./conversations";
-import { errorMessage, newUuid, type ChatMessage, type RunState, type RunStateAccess, type StoredResult } from "./runState";
+import { errorMessage, newUuid, type ChatMessage, type RunState, type RunStateAccess, type StoredResult } from "../records/runState";
 import { Stage, type StageDeps } from "./stage";
 import { joinHandlers } from "./joinHandlers";
 import type { TaskPolling } from "./taskPolling";
-import { recordOfLastAnswer, type ActivityRecord } from "../history/activityRecords";
+import { recordOfLastAnswer, type ActivityRecord } from "../records/activityRecords";
 import { uploadBadges, type TurnUploads } from "./turnUploads";
 import { voiceHandlers, type TurnVoice } from "../voice/turnVoice";
-import { mapHandlers } from "../../rich/maps/mapTurn";
-import { socialHandlers } from "../../rich/social/socialTurn";
-import { travelHandlers } from "../../rich/travel/travelTurn";
+import { SIDE_PANELS } from "../../rich/sidePanels";
 import { panelTurnOf, type StreamTurn } from "./panelTurnOf";
 import { decideTask, runTaskTurn, taskAgentName, type TaskRun, type TaskTurnDeps, type TaskTurnSources } from "./taskTurn";
 import { runImageTurn, type ImageRun, type ImageTurnDeps } from "./imageTurn";
@@ -550,7 +548,7 @@ export class TurnRuns extends Store<RunState> {
   private featureBranches(): ChatStreamHandlers[] {
     const stage = this.stage;
     const turn = panelTurnOf(this.access, this.streamTurn());
-    return [voiceHandlers(() => this.voice), mapHandlers(stage, turn), socialHandlers(stage, turn), stage.trip ? travelHandlers(stage.trip, turn) : {}];
+    return [voiceHandlers(() => this.voice), ...SIDE_PANELS.map((row) => row.handlers(stage, turn))];
   }
 
   /** Handlers of every later stream of the turn (the answers to tool results). */

@@ -1,7 +1,7 @@
 // What a turn takes from the composer's uploads: the ids of ready videos and transcriptions, with the
 // badges they put on the user's message.
 import type { LocaleStrings } from "../../i18n/types";
-import type { MessageAttachment } from "./runState";
+import type { MessageAttachment } from "../records/runState";
 
 export interface TurnUploads {
   videoIds: string[];

@@ -1,9 +1,21 @@
 // A small calendar popover with a year page and, in date-time mode, hour and minute lists. In date
 // mode it sits beside a typed field (dates of birth are quicker typed than paged to).
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type Dispatch,
+  type KeyboardEvent,
+  type RefObject,
+  type SetStateAction,
+} from "react";
 import { createPortal } from "react-dom";
 import { CalendarDays } from "lucide-react";
-import { datePickerTexts } from "../../i18n/areas/datePicker";
+import { datePickerTexts, type DatePickerTexts } from "../../i18n/areas/datePicker";
 import { usePopoverDismiss } from "../usePopoverDismiss";
 import {
   DATETIME_MAX_YEAR,
@@ -115,15 +127,7 @@ export function DateTimePicker({
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   const [work, setWork] = useState<Working>(() => openingState(value, mode, new Date()));
   const [today] = useState(() => new Date());
-  const shownText = mode === "date" ? (parseValue(value) ? formatDateValue(parseValue(value)!) : "") : "";
-  const [typed, setTyped] = useState(shownText);
-  // The field follows a new value as it renders: an effect would run after the first paint and could
-  // overwrite what was typed before it ran.
-  const [followed, setFollowed] = useState(shownText);
-  if (followed !== shownText) {
-    setFollowed(shownText);
-    setTyped(shownText);
-  }
+  const { typed, setTyped, commitTyped } = useTypedDate(value, mode, onChange);
   const lastYear = maxYearFor(mode, maxYear, today);
 
   const close = useCallback(() => setOpen(false), []);
@@ -162,36 +166,11 @@ export function DateTimePicker({
     const date = { year: w.year, month: w.month, day: d };
     onChange(mode === "date" ? formatDateValue(date) : formatDateTimeValue({ ...date, hour: w.hour, minute: w.minute }));
   };
-
-  const commitTyped = () => {
-    const text = typed.trim();
-    if (!text) {
-      if (value) onChange(undefined);
-      setTyped("");
-      return;
-    }
-    const date = parseTypedDate(text);
-    if (!date) {
-      setTyped(shownText);
-      return;
-    }
-    const next = formatDateValue(date);
-    setTyped(next);
-    if (next !== value) onChange(next);
+  // A day or a time picked sets the value at once.
+  const pick = (w: Working) => {
+    setWork(w);
+    emit(w);
   };
-
-  const previous = () =>
-    setWork((w) => {
-      if (w.yearPage) return { ...w, pageStart: Math.max(MIN_YEAR, w.pageStart - YEARS_PER_PAGE) };
-      if (w.month > 1) return { ...w, month: w.month - 1 };
-      return w.year > MIN_YEAR ? { ...w, year: w.year - 1, month: 12 } : w;
-    });
-  const next = () =>
-    setWork((w) => {
-      if (w.yearPage) return w.pageStart + YEARS_PER_PAGE <= lastYear ? { ...w, pageStart: w.pageStart + YEARS_PER_PAGE } : w;
-      if (w.month < 12) return { ...w, month: w.month + 1 };
-      return w.year < lastYear ? { ...w, year: w.year + 1, month: 1 } : w;
-    });
 
   const lang = interfaceLocale(locale);
   const monthTitle = new Intl.DateTimeFormat(lang, { month: "long", year: "numeric" }).format(new Date(work.year, work.month - 1, 1));
@@ -215,49 +194,26 @@ export function DateTimePicker({
     }
   };
 
-  const onFieldKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter") {
-      e.preventDefault();
-      commitTyped();
-    }
-  };
-
   const popStyle: CSSProperties = { width: WIDTH, height: HEIGHT[mode], left: place?.left ?? 0, top: place?.top ?? 0 };
-  const atLastMonth = !work.yearPage && work.year >= lastYear && work.month >= 12;
-  const atLastPage = work.yearPage && work.pageStart + YEARS_PER_PAGE > lastYear;
   const shownDay = Math.min(work.day, daysInMonth(work.year, work.month));
-  const atFirst = work.yearPage ? work.pageStart <= MIN_YEAR : work.year <= MIN_YEAR && work.month <= 1;
+  const toggle = () => (open ? close() : openPopover());
 
   return (
     <div className={`dtp${inset ? " dtp-inset" : ""}${filled ? " dtp-filled" : ""}`} ref={anchorRef}>
       {mode === "date" ? (
-        <div className="dtp-field">
-          <input
-            id={id}
-            type="text"
-            inputMode="numeric"
-            autoComplete="bday"
-            aria-label={ariaLabel}
-            placeholder={placeholder || "YYYY-MM-DD"}
-            value={typed}
-            disabled={disabled}
-            onChange={(e) => setTyped(e.target.value)}
-            onBlur={commitTyped}
-            onKeyDown={onFieldKey}
-          />
-          <button
-            type="button"
-            className="dtp-calendar-button"
-            ref={triggerRef}
-            aria-label={texts.openCalendar}
-            aria-haspopup="dialog"
-            aria-expanded={open}
-            disabled={disabled}
-            onClick={() => (open ? close() : openPopover())}
-          >
-            <CalendarDays size={16} aria-hidden="true" />
-          </button>
-        </div>
+        <TypedDateField
+          id={id}
+          ariaLabel={ariaLabel}
+          placeholder={placeholder}
+          typed={typed}
+          disabled={disabled}
+          open={open}
+          texts={texts}
+          triggerRef={triggerRef}
+          onType={setTyped}
+          onCommit={commitTyped}
+          onToggle={toggle}
+        />
       ) : (
         <button
           type="button"
@@ -269,7 +225,7 @@ export function DateTimePicker({
           aria-haspopup="dialog"
           aria-expanded={open}
           disabled={disabled}
-          onClick={() => (open ? close() : openPopover())}
+          onClick={toggle}
         >
           {buttonText}
         </button>
@@ -277,121 +233,250 @@ export function DateTimePicker({
       {open &&
         createPortal(
           <div className="dtp-popover" role="dialog" aria-label={ariaLabel ?? texts.pickDateTime} ref={popRef} style={popStyle} data-mode={mode} tabIndex={-1}>
-            <div className="dtp-head">
-              <button type="button" aria-label={texts.previous} disabled={atFirst} onClick={previous}>
-                ‹
-              </button>
-              <button type="button" className="dtp-title" onClick={() => setWork((w) => ({ ...w, yearPage: !w.yearPage, pageStart: yearPageStart(w.year) }))}>
-                {work.yearPage ? `${work.pageStart} – ${work.pageStart + YEARS_PER_PAGE - 1}` : monthTitle}
-              </button>
-              <button type="button" aria-label={texts.next} disabled={atLastMonth || atLastPage} onClick={next}>
-                ›
-              </button>
-            </div>
+            <PopoverHead work={work} lastYear={lastYear} monthTitle={monthTitle} texts={texts} setWork={setWork} />
             {work.yearPage ? (
-              <div className="dtp-years">
-                {Array.from({ length: YEARS_PER_PAGE }, (_, i) => work.pageStart + i).map((year) => (
-                  <button
-                    key={year}
-                    type="button"
-                    disabled={year < MIN_YEAR || year > Math.min(lastYear, DATETIME_MAX_YEAR)}
-                    className={`${year === work.year ? "dtp-chosen" : ""}${year === today.getFullYear() ? " dtp-today" : ""}`}
-                    onClick={() => setWork((w) => ({ ...w, year, yearPage: false }))}
-                  >
-                    {year}
-                  </button>
-                ))}
-              </div>
+              <YearPage work={work} lastYear={lastYear} today={today} setWork={setWork} />
             ) : (
-              <div className="dtp-grid" onKeyDown={onGridKey}>
-                {texts.weekdays.map((d) => (
-                  <span key={d} className="dtp-weekday">
-                    {d}
-                  </span>
-                ))}
-                {monthCells(work.year, work.month).map((day, i) =>
-                  day === null ? (
-                    <span key={`b${i}`} className="dtp-blank" />
-                  ) : (
-                    <button
-                      key={day}
-                      type="button"
-                      tabIndex={day === shownDay ? 0 : -1}
-                      aria-pressed={day === shownDay}
-                      className={`dtp-day${day === shownDay ? " dtp-chosen" : ""}${
-                        day === today.getDate() && work.month === today.getMonth() + 1 && work.year === today.getFullYear() ? " dtp-today" : ""
-                      }`}
-                      onClick={() => {
-                        const w = { ...work, day };
-                        setWork(w);
-                        emit(w);
-                      }}
-                    >
-                      {day}
-                    </button>
-                  ),
-                )}
-              </div>
+              <DayGrid work={work} shownDay={shownDay} today={today} texts={texts} onKeyDown={onGridKey} onPick={(day) => pick({ ...work, day })} />
             )}
-            {mode === "datetime" && (
-              <div className="dtp-time">
-                <span>{texts.time}</span>
-                <select
-                  aria-label={`${texts.time} h`}
-                  value={work.hour}
-                  onChange={(e) => {
-                    const w = { ...work, hour: Number(e.target.value) };
-                    setWork(w);
-                    emit(w);
-                  }}
-                >
-                  {HOURS.map((h) => (
-                    <option key={h} value={h}>
-                      {two(h)}
-                    </option>
-                  ))}
-                </select>
-                <select
-                  aria-label={`${texts.time} min`}
-                  value={work.minute}
-                  onChange={(e) => {
-                    const w = { ...work, minute: Number(e.target.value) };
-                    setWork(w);
-                    emit(w);
-                  }}
-                >
-                  {MINUTES.map((m) => (
-                    <option key={m} value={m}>
-                      {two(m)}
-                    </option>
-                  ))}
-                </select>
-              </div>
-            )}
-            <div className="dtp-foot">
-              <button
-                type="button"
-                onClick={() => {
-                  onChange(undefined);
-                  closeToButton();
-                }}
-              >
-                {texts.clear}
-              </button>
-              <button
-                type="button"
-                className="dtp-done"
-                onClick={() => {
-                  emit(work);
-                  closeToButton();
-                }}
-              >
-                {texts.done}
-              </button>
-            </div>
+            {mode === "datetime" && <TimeLists work={work} texts={texts} onPick={pick} />}
+            <PopoverFoot
+              texts={texts}
+              onClear={() => {
+                onChange(undefined);
+                closeToButton();
+              }}
+              onDone={() => {
+                emit(work);
+                closeToButton();
+              }}
+            />
           </div>,
           document.body,
         )}
+    </div>
+  );
+}
+
+/** The typed field of date mode: what is typed is read on leaving the field or on Enter. */
+function useTypedDate(value: string | null | undefined, mode: PickerMode, onChange: (value: string | undefined) => void) {
+  const shownText = mode === "date" ? (parseValue(value) ? formatDateValue(parseValue(value)!) : "") : "";
+  const [typed, setTyped] = useState(shownText);
+  // The field follows a new value as it renders: an effect would run after the first paint and could
+  // overwrite what was typed before it ran.
+  const [followed, setFollowed] = useState(shownText);
+  if (followed !== shownText) {
+    setFollowed(shownText);
+    setTyped(shownText);
+  }
+
+  const commitTyped = () => {
+    const text = typed.trim();
+    if (!text) {
+      if (value) onChange(undefined);
+      setTyped("");
+      return;
+    }
+    const date = parseTypedDate(text);
+    if (!date) {
+      setTyped(shownText);
+      return;
+    }
+    const next = formatDateValue(date);
+    setTyped(next);
+    if (next !== value) onChange(next);
+  };
+
+  return { typed, setTyped, commitTyped };
+}
+
+interface TypedDateFieldProps {
+  id: string;
+  ariaLabel?: string;
+  placeholder?: string;
+  typed: string;
+  disabled: boolean;
+  open: boolean;
+  texts: DatePickerTexts;
+  triggerRef: RefObject<HTMLButtonElement | null>;
+  onType(text: string): void;
+  onCommit(): void;
+  onToggle(): void;
+}
+
+function TypedDateField({ id, ariaLabel, placeholder, typed, disabled, open, texts, triggerRef, onType, onCommit, onToggle }: TypedDateFieldProps) {
+  const onFieldKey = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === "Enter") {
+      e.preventDefault();
+      onCommit();
+    }
+  };
+  return (
+    <div className="dtp-field">
+      <input
+        id={id}
+        type="text"
+        inputMode="numeric"
+        autoComplete="bday"
+        aria-label={ariaLabel}
+        placeholder={placeholder || "YYYY-MM-DD"}
+        value={typed}
+        disabled={disabled}
+        onChange={(e) => onType(e.target.value)}
+        onBlur={onCommit}
+        onKeyDown={onFieldKey}
+      />
+      <button
+        type="button"
+        className="dtp-calendar-button"
+        ref={triggerRef}
+        aria-label={texts.openCalendar}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        disabled={disabled}
+        onClick={onToggle}
+      >
+        <CalendarDays size={16} aria-hidden="true" />
+      </button>
+    </div>
+  );
+}
+
+type SetWorking = Dispatch<SetStateAction<Working>>;
+
+/** A month back, or a page of years back, never before the first month the picker pages to. */
+function pagedBack(w: Working): Working {
+  if (w.yearPage) return { ...w, pageStart: Math.max(MIN_YEAR, w.pageStart - YEARS_PER_PAGE) };
+  if (w.month > 1) return { ...w, month: w.month - 1 };
+  return w.year > MIN_YEAR ? { ...w, year: w.year - 1, month: 12 } : w;
+}
+
+/** A month on, or a page of years on, never past the last month the picker pages to. */
+function pagedOn(w: Working, lastYear: number): Working {
+  if (w.yearPage) return w.pageStart + YEARS_PER_PAGE <= lastYear ? { ...w, pageStart: w.pageStart + YEARS_PER_PAGE } : w;
+  if (w.month < 12) return { ...w, month: w.month + 1 };
+  return w.year < lastYear ? { ...w, year: w.year + 1, month: 1 } : w;
+}
+
+function PopoverHead({
+  work,
+  lastYear,
+  monthTitle,
+  texts,
+  setWork,
+}: {
+  work: Working;
+  lastYear: number;
+  monthTitle: string;
+  texts: DatePickerTexts;
+  setWork: SetWorking;
+}) {
+  const atLastMonth = !work.yearPage && work.year >= lastYear && work.month >= 12;
+  const atLastPage = work.yearPage && work.pageStart + YEARS_PER_PAGE > lastYear;
+  const atFirst = work.yearPage ? work.pageStart <= MIN_YEAR : work.year <= MIN_YEAR && work.month <= 1;
+  return (
+    <div className="dtp-head">
+      <button type="button" aria-label={texts.previous} disabled={atFirst} onClick={() => setWork(pagedBack)}>
+        ‹
+      </button>
+      <button type="button" className="dtp-title" onClick={() => setWork((w) => ({ ...w, yearPage: !w.yearPage, pageStart: yearPageStart(w.year) }))}>
+        {work.yearPage ? `${work.pageStart} – ${work.pageStart + YEARS_PER_PAGE - 1}` : monthTitle}
+      </button>
+      <button type="button" aria-label={texts.next} disabled={atLastMonth || atLastPage} onClick={() => setWork((w) => pagedOn(w, lastYear))}>
+        ›
+      </button>
+    </div>
+  );
+}
+
+function YearPage({ work, lastYear, today, setWork }: { work: Working; lastYear: number; today: Date; setWork: SetWorking }) {
+  return (
+    <div className="dtp-years">
+      {Array.from({ length: YEARS_PER_PAGE }, (_, i) => work.pageStart + i).map((year) => (
+        <button
+          key={year}
+          type="button"
+          disabled={year < MIN_YEAR || year > Math.min(lastYear, DATETIME_MAX_YEAR)}
+          className={`${year === work.year ? "dtp-chosen" : ""}${year === today.getFullYear() ? " dtp-today" : ""}`}
+          onClick={() => setWork((w) => ({ ...w, year, yearPage: false }))}
+        >
+          {year}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+interface DayGridProps {
+  work: Working;
+  shownDay: number;
+  today: Date;
+  texts: DatePickerTexts;
+  onKeyDown(e: KeyboardEvent<HTMLDivElement>): void;
+  onPick(day: number): void;
+}
+
+function DayGrid({ work, shownDay, today, texts, onKeyDown, onPick }: DayGridProps) {
+  return (
+    <div className="dtp-grid" onKeyDown={onKeyDown}>
+      {texts.weekdays.map((d) => (
+        <span key={d} className="dtp-weekday">
+          {d}
+        </span>
+      ))}
+      {monthCells(work.year, work.month).map((day, i) =>
+        day === null ? (
+          <span key={`b${i}`} className="dtp-blank" />
+        ) : (
+          <button
+            key={day}
+            type="button"
+            tabIndex={day === shownDay ? 0 : -1}
+            aria-pressed={day === shownDay}
+            className={`dtp-day${day === shownDay ? " dtp-chosen" : ""}${
+              day === today.getDate() && work.month === today.getMonth() + 1 && work.year === today.getFullYear() ? " dtp-today" : ""
+            }`}
+            onClick={() => onPick(day)}
+          >
+            {day}
+          </button>
+        ),
+      )}
+    </div>
+  );
+}
+
+function TimeLists({ work, texts, onPick }: { work: Working; texts: DatePickerTexts; onPick(w: Working): void }) {
+  return (
+    <div className="dtp-time">
+      <span>{texts.time}</span>
+      <select aria-label={`${texts.time} h`} value={work.hour} onChange={(e) => onPick({ ...work, hour: Number(e.target.value) })}>
+        {HOURS.map((h) => (
+          <option key={h} value={h}>
+            {two(h)}
+          </option>
+        ))}
+      </select>
+      <select aria-label={`${texts.time} min`} value={work.minute} onChange={(e) => onPick({ ...work, minute: Number(e.target.value) })}>
+        {MINUTES.map((m) => (
+          <option key={m} value={m}>
+            {two(m)}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
+
+function PopoverFoot({ texts, onClear, onDone }: { texts: DatePickerTexts; onClear(): void; onDone(): void }) {
+  return (
+    <div className="dtp-foot">
+      <button type="button" onClick={onClear}>
+        {texts.clear}
+      </button>
+      <button type="button" className="dtp-done" onClick={onDone}>
+        {texts.done}
+      </button>
     </div>
   );
 }

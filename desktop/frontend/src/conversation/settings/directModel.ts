@@ -1,7 +1,7 @@
 // The direct model and effort the user chose, kept in local storage.
 
 import { isDirectModelEnabled } from "../buildConfig";
-import { readStoredEffort } from "../composer/agentSettings";
+import { readStoredEffort } from "./agentSettings";
 
 export const DIRECT_MODELS = [
   { id: "claude-fable-5-2", label: "Fable 5.2" },

@@ -1,9 +1,9 @@
 // The install as the window runs it: the session file is written before anything is downloaded.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { persistAuthSession } from "../../account/authSession";
-import { installFakeShell, type FakeShell } from "../../shell/fakeShell";
-import { checkForAppUpdate, UPDATE_NO_CACHE_HEADERS } from "../../shell/update/appUpdate";
-import { deferred } from "../../test/deferred";
+import { persistAuthSession } from "../account/authSession";
+import { installFakeShell, type FakeShell } from "../shell/fakeShell";
+import { checkForAppUpdate, UPDATE_NO_CACHE_HEADERS } from "../shell/update/appUpdate";
+import { deferred } from "../test/deferred";
 
 let shell: FakeShell;
 beforeEach(() => {

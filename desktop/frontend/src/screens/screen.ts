@@ -1,5 +1,5 @@
 // What every screen of the main window gets from the app around it.
-import type { LocaleStrings } from "../../i18n/types";
+import type { LocaleStrings } from "../i18n/types";
 
 export interface ScreenProps {
   t: LocaleStrings;

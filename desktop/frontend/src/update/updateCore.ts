@@ -1,7 +1,7 @@
 // The main window's update state: the pending offer, the phase and the busy flag, with the checks of the
 // start-up timer and the hub's button, the prompt's Install and Later, and the notice to the service.
-import { persistAuthSession } from "../../account/authSession";
-import { isDesktopShell } from "../../shell/bridge";
+import { persistAuthSession } from "../account/authSession";
+import { isDesktopShell } from "../shell/bridge";
 import {
   checkForAppUpdate,
   installFailureNote,
@@ -10,9 +10,9 @@ import {
   type UpdateNote,
   type UpdateOffer,
   type UpdatePhase,
-} from "../../shell/update/appUpdate";
-import { notifyUpdateAvailable, type UpdateNotice } from "../../service/updateNotice";
-import { Store } from "../../service/store";
+} from "../shell/update/appUpdate";
+import { notifyUpdateAvailable, type UpdateNotice } from "../service/updateNotice";
+import { Store } from "../service/store";
 
 export const STARTUP_CHECK_DELAY_MS = 4000;
 

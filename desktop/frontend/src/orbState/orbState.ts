@@ -5,9 +5,9 @@ import type { ActivityEntry } from "../agent/activity";
 import type { findTaskAwaitingApproval } from "../account/taskApproval";
 import type { LocaleStrings } from "../i18n/types";
 import type { OrbBubbleState, OrbState, VoiceState } from "../shell/orb";
-import type { ConversationSummary } from "./history/historyRequests";
-import type { ToolSwitches } from "./turn/composerCore";
-import type { ChatMessage } from "./turn/runState";
+import type { ConversationSummary } from "../conversation/records/historyRequests";
+import type { ToolSwitches } from "../conversation/turn/composerCore";
+import type { ChatMessage } from "../conversation/records/runState";
 
 /** The fields of the screen's chat view that the orb's state is built from. */
 export interface OrbStateSource {

@@ -1,6 +1,6 @@
 // The profile the account button and the hub show: the loaded one, else the greeting name and the typed e-mail.
-import type { AccountState } from "../../account/accountCore";
-import { initialsOf } from "../../account/profile";
+import type { AccountState } from "../account/accountCore";
+import { initialsOf } from "../account/profile";
 
 export interface HubProfile {
   displayName: string;

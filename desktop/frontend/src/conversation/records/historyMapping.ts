@@ -5,7 +5,7 @@ import { cleanAnswerText } from "../../service/answerText";
 import { chatEn, chatEs } from "../../i18n/areas/chat";
 import { stripQuestionPreamble } from "../cards/questionAnswers";
 import { parseQuestions } from "../../service/streamNormalize";
-import type { ChatMessage, MessageAttachment } from "../turn/runState";
+import type { ChatMessage, MessageAttachment } from "./runState";
 import { restoreActivity } from "./activityRecords";
 import type { HistoryItemRaw } from "./historyRequests";
 
