@@ -161,7 +161,32 @@ const rows: Row[] = [
   ["execute_python is asked on any MCP server", act("mcp__houdini__execute_python"), "auto", {}, "always_ask"],
   ["the editor's ExecutePython is execute_python", act("mcp__unreal_mcp__ExecutePython"), "auto", {}, "always_ask"],
   ["a call_tool that names no tool is no read", act("mcp__epic_mcp__call_tool", {}), "manual", {}, "ask", { remember: true }],
-  ["voice runs a write", W, "manual", { voice: true }, "auto"],
+  ["voice runs a write in the workspace", W, "manual", { voice: true, root: "/home/u/city" }, "auto"],
+  ["voice asks a write without a workspace", W, "manual", { voice: true }, "ask"],
+  ["voice asks a write of ~/.bashrc", act("write_local_file", { path: "/home/u/.bashrc" }), "manual", { voice: true, root: "/home/u/city" }, "ask"],
+  [
+    "voice asks an edit of an autostart entry",
+    act("edit_local_file", { path: "/home/u/.config/autostart/x.desktop" }),
+    "manual",
+    { voice: true, root: "/home/u/city" },
+    "ask",
+  ],
+  [
+    "voice asks a shell write in the home folder",
+    act("run_shell", { command: "touch notes.txt", cwd: "/home/u" }),
+    "manual",
+    { voice: true, root: "/home/u/city" },
+    "ask",
+    { remember: true },
+  ],
+  [
+    "voice runs a shell write in the workspace",
+    act("run_shell", { command: "touch notes.txt", cwd: "/home/u/city" }),
+    "manual",
+    { voice: true, root: "/home/u/city" },
+    "auto",
+  ],
+  ["voice asks an outward MCP tool", act("mcp__blender__send_message"), "manual", { voice: true }, "ask", { remember: true }],
   ["voice still asks a system action", act("run_command", { command: "x" }), "manual", { voice: true }, "always_ask"],
   ["voice still asks an irreversible MCP tool", act("mcp__blender__wipe_scene"), "manual", { voice: true }, "always_ask"],
   ["7 approvals trust a write", W, "manual", { trust: { approvals: 7 }, root: "/home/u/city" }, "auto"],
@@ -334,6 +359,11 @@ describe("the permission decision", () => {
     expect(d.decision).toBe(decision);
     expect(d.showRemember).toBe(extra.remember ?? false);
     expect(d.stale).toBe(extra.stale ?? false);
+  });
+
+  it("a write voice runs unasked carries its workspace, for the back end's own check of where it lands", () => {
+    const d = decideToolPermission(W, { mode: "manual", voiceActive: true, projectRoot: "/home/u/city" });
+    expect([d.decision, d.workspace]).toEqual(["auto", "/home/u/city"]);
   });
 
   it("on Windows a workspace compares without case", () => {
