@@ -552,6 +552,14 @@ describe("the prompt texts", () => {
       ["rm\\u200B", "-rf\\u2066", "x\\u00A0y\\u000D"],
       ["\u200B", "\u2066", "\u00A0", "\r"],
     ],
+    [
+      "a braille blank and marks that draw as nothing",
+      "rm\u2800-rf\u2800~ a\u034Fb c\uFE0Fd e\u17B4f g\u{E0100}h",
+      "en",
+      ["rm\\u2800-rf\\u2800~", "a\\u034Fb", "c\\uFE0Fd", "e\\u17B4f", "g\\u{E0100}h"],
+      ["\u2800", "\u034F", "\uFE0F", "\u17B4", "\u{E0100}"],
+    ],
+    ["a stack of combining marks", "echo x\u0301\u0302\u0303\u0304 e\u0302\u0323", "en", ["x\\u0301\\u0302\\u0303\\u0304", "e\u0302\u0323"], ["\u0301"]],
     ["a short command, cut nowhere", "ls -la", "en", ["ls -la"], ["…"]],
   ] as const)("the face of %s", (_name, command, lang, shown, hidden) => {
     const action = act("run_shell", { command });
