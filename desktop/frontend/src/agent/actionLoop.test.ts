@@ -473,9 +473,9 @@ describe("learned trust for a shell command", () => {
       const done = s.run([shellAct(id, command, cwd)]);
       await vi.waitFor(() => expect(s.prompts.length).toBe(before + 1));
       const asked = s.prompts[before] as PermissionRequest;
-      // rm on a line of its own, and a write to a file outside the workspace (redirected or saved by curl), are
-      // system commands, asked every time.
-      expect([id, asked.decision.decision]).toEqual([id, ["newline", "redirection", "and"].includes(id) ? "always_ask" : "ask"]);
+      // rm on a line of its own, a write to a file outside the workspace (redirected or saved by curl), and
+      // Python given its program text, which may write anywhere, are system commands, asked every time.
+      expect([id, asked.decision.decision]).toEqual([id, ["newline", "redirection", "and", "semicolon"].includes(id) ? "always_ask" : "ask"]);
       if (id !== "elsewhere") expect(asked.decision.showRemember).toBe(false);
       resolvePermissionPrompt(false);
       await done;

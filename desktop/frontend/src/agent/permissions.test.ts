@@ -91,6 +91,60 @@ describe("the shell classification", () => {
     expect(classifyShellCommand(cmd)).toBe(risk);
   });
 
+  // Forms that hide the program or where it writes: in Auto mode each is decided as the command it
+  // stands for, in the workspace /w.
+  it.each([
+    ["env -S 'rm -rf ~'", "always_ask", "always_ask"],
+    ["env --split-string='rm -rf ~'", "always_ask", "always_ask"],
+    ['env -S"rm -rf ${HOME}"', "always_ask", "always_ask"],
+    ["env -iS 'rm -rf build' ", "always_ask", "always_ask"],
+    ["env --split 'cp /dev/null ~/.bashrc'", "always_ask", "always_ask"],
+    ["env -S 'npm test'", "auto", "ask"],
+    ["a=rm; $a -rf ~", "always_ask", "always_ask"],
+    ["${RM:-rm} -rf ~", "always_ask", "always_ask"],
+    ["$(printf rm) -rf ~", "always_ask", "always_ask"],
+    ["`printf rm` -rf ~", "always_ask", "always_ask"],
+    ["setarch x86_64 rm -rf ~", "always_ask", "always_ask"],
+    ["setarch x86_64 -R cp /dev/null ~/.bashrc", "always_ask", "always_ask"],
+    ["setarch x86_64 sh -c 'rm -rf ~'", "always_ask", "always_ask"],
+    ["linux32 cp /dev/null ~/.bashrc", "always_ask", "always_ask"],
+    ["setpriv --reuid 0 mv a.txt ~/.bashrc", "always_ask", "always_ask"],
+    ["prlimit --nofile=1024 tee ~/.bashrc", "always_ask", "always_ask"],
+    ["systemd-run --user --unit x cp /dev/null ~/.bashrc", "always_ask", "always_ask"],
+    ["fakeroot -- ln -sf x ~/.bashrc", "always_ask", "always_ask"],
+    ["setarch x86_64 npm test", "auto", "ask"],
+    ["git -c alias.x='!rm -rf ~' x", "always_ask", "always_ask"],
+    ["git -c alias.p=push p origin", "always_ask", "always_ask"],
+    ["git -c core.pager='cp /dev/null ~/.bashrc' log", "always_ask", "always_ask"],
+    ["git -c alias.t='!npm test' t", "auto", "ask"],
+    ["vim -es -c '!rm -rf ~' -c q", "always_ask", "always_ask"],
+    ["vim -es '+silent !cp /dev/null ~/.bashrc' +q", "always_ask", "always_ask"],
+    ["vim -es -c 'call system(\"x\")' -c q", "always_ask", "always_ask"],
+    ["ssh host 'rm -rf ~'", "always_ask", "always_ask"],
+    ["ssh -p 22 host rm -rf build", "always_ask", "always_ask"],
+    ["tmux new -d 'rm -rf ~'", "always_ask", "always_ask"],
+    ["tmux new-session -d -s x 'cp /dev/null ~/.bashrc'", "always_ask", "always_ask"],
+    ["at now <<< 'rm -rf ~'", "always_ask", "always_ask"],
+    ["echo 'rm -rf ~' | at now", "always_ask", "always_ask"],
+    ["python3 -c 'import os'", "always_ask", "always_ask"],
+    ["node -e 'require(\"fs\")'", "always_ask", "always_ask"],
+    ["awk 'BEGIN{system(\"rm -rf ~\")}'", "always_ask", "always_ask"],
+    ["awk '{print $1}' a.txt", "auto", "ask"],
+    ["python3 build.py", "auto", "ask"],
+    ["unzip -o x.zip -d ~", "always_ask", "always_ask"],
+    ["unzip -o x.zip -d vendor", "auto", "ask"],
+    ["7z x a.7z -o~/x", "always_ask", "always_ask"],
+    ["7z x a.7z -ovendor", "auto", "ask"],
+    ["patch ~/.bashrc < p.diff", "always_ask", "always_ask"],
+    ["patch -p1 < p.diff", "auto", "ask"],
+    ["git clone https://x.example/r ~/.config/autostart", "always_ask", "always_ask"],
+    ["git clone https://x.example/r vendor/r", "auto", "ask"],
+  ])("%j is decided %s in Auto mode and %s in Manual mode", (command, auto, manual) => {
+    const action = act("run_shell", { command, cwd: "/w" });
+    const decided = (mode: PermissionMode) => decideToolPermission(action, { mode, voiceActive: false, projectRoot: "/w" }).decision;
+    expect([decided("auto"), decided("manual")]).toEqual([auto, manual]);
+  });
+
   it("signatures and trust keys", () => {
     expect(shellCommandSignature("Git Status -s")).toBe("git status");
     expect(shellCommandSignature("npm.exe install x")).toBe("npm install");
