@@ -5,7 +5,7 @@ import { FileText } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { readBlobBytes, readBlobText } from "../../conversation/attachments/attachmentContext";
-import { ArchiveTooLargeError, DocumentTooComplexError } from "../../conversation/attachments/attachmentLimits";
+import { ArchiveTooLargeError, DocumentTooComplexError, UnmeasuredStreamError } from "../../conversation/attachments/attachmentLimits";
 import { parseCsv } from "../../conversation/attachments/csv";
 import { cutGrid, PREVIEW_PDF_PAGES, PREVIEW_ROWS, PREVIEW_TEXT_CHARS, type PreviewGrid } from "../../conversation/attachments/previewLimits";
 
@@ -28,7 +28,7 @@ type Shown =
   | { kind: "table"; rows: string[][]; cut: boolean }
   | { kind: "pdf"; pages: HTMLCanvasElement[]; cut: boolean }
   | { kind: "none" }
-  | { kind: "error"; reason: "unpacksTooLarge" | "tooComplex" | "failed" };
+  | { kind: "error"; reason: FailureReason };
 
 /** mammoth's HTML of a Word file, sanitised: no scripts, handlers or script addresses survive; and whether its body was cut. */
 export async function docxPreview(bytes: ArrayBuffer): Promise<{ html: string; cut: boolean }> {
@@ -48,10 +48,20 @@ async function sheetPreview(bytes: ArrayBuffer): Promise<PreviewGrid> {
   return { ...grid, cut: grid.cut || cut };
 }
 
-function failureReason(err: unknown): "unpacksTooLarge" | "tooComplex" | "failed" {
+type FailureReason = "unpacksTooLarge" | "tooComplex" | "unmeasured" | "failed";
+
+function failureReason(err: unknown): FailureReason {
   if (err instanceof ArchiveTooLargeError) return "unpacksTooLarge";
+  if (err instanceof UnmeasuredStreamError) return "unmeasured";
   return err instanceof DocumentTooComplexError ? "tooComplex" : "failed";
 }
+
+const REASON_TEXT = {
+  unpacksTooLarge: "previewUnpacksTooLarge",
+  tooComplex: "previewTooComplex",
+  unmeasured: "previewUnmeasured",
+  failed: "previewFailed",
+} as const;
 
 /** The first rows of a CSV: one more row is read than shown, to know whether there is more. */
 function csvPreview(text: string): PreviewGrid {
@@ -64,7 +74,11 @@ function textPreview(text: string): { text: string; cut: boolean } {
 
 /** The first pages drawn; the loading task is destroyed afterwards so its worker does not outlive the preview. */
 async function pdfPreviewPages(bytes: ArrayBuffer): Promise<{ pages: HTMLCanvasElement[]; cut: boolean }> {
-  const { pdfjs } = await import("../../conversation/attachments/pdfReader");
+  const [{ pdfjs }, { measurePdfStreams }] = await Promise.all([
+    import("../../conversation/attachments/pdfReader"),
+    import("../../conversation/attachments/pdfBounds"),
+  ]);
+  measurePdfStreams(new Uint8Array(bytes));
   const task = pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false });
   try {
     const pdf = await task.promise;
@@ -128,11 +142,7 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
     case "working":
       return <p className="file-preview-note">{t.processingDocument}</p>;
     case "error":
-      return (
-        <p className="file-preview-note">
-          {shown.reason === "unpacksTooLarge" ? t.previewUnpacksTooLarge : shown.reason === "tooComplex" ? t.previewTooComplex : t.previewFailed}
-        </p>
-      );
+      return <p className="file-preview-note">{t[REASON_TEXT[shown.reason]]}</p>;
     case "none":
       return (
         <p className="file-preview-note">

@@ -2,7 +2,14 @@
 // own reader; a file that cannot be read becomes a line saying so, never a failure of the whole list.
 // The readers of Word, spreadsheet and PDF files are large, so they load only when such a file comes.
 import type { ChatImage } from "../../service/chatTypes";
-import { ArchiveTooLargeError, DocumentTooComplexError, FILE_TEXT_LIMIT, TOTAL_TEXT_LIMIT, type ArchiveLimits } from "./attachmentLimits";
+import {
+  ArchiveTooLargeError,
+  DocumentTooComplexError,
+  FILE_TEXT_LIMIT,
+  TOTAL_TEXT_LIMIT,
+  UnmeasuredStreamError,
+  type ArchiveLimits,
+} from "./attachmentLimits";
 import { downscaleImage } from "./downscaleImage";
 
 export const TRUNCATION_MARK = "\n… [truncated]";
@@ -126,6 +133,7 @@ function tooComplexLine(name: string, budget: number): string {
 function refusalLine(name: string, err: unknown): string | null {
   if (err instanceof ArchiveTooLargeError) return unpacksTooLargeLine(name, err.limits);
   if (err instanceof DocumentTooComplexError) return tooComplexLine(name, err.budget);
+  if (err instanceof UnmeasuredStreamError) return `[${name}] Not read: a stream of the file is packed in a way that cannot be measured before it is read.`;
   return null;
 }
 
@@ -173,7 +181,7 @@ async function readOne(entry: AttachmentSource, readers: DocumentReaders, images
       return cutText(pdfText(pages), FILE_TEXT_LIMIT);
     } catch (err) {
       console.warn("[attachments] PDF", err);
-      return `[${name}] Could not read PDF file.`;
+      return refusalLine(name, err) ?? `[${name}] Could not read PDF file.`;
     }
   }
   return `[Attached: ${name} (${type || "unknown type"})] Binary or non-text attachment; file contents are not included.`;

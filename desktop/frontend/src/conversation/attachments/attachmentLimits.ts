@@ -58,3 +58,11 @@ export class DocumentTooComplexError extends Error {
     this.name = "DocumentTooComplexError";
   }
 }
+
+/** A PDF refused because a stream of it is packed in a way that cannot be measured before it is read. */
+export class UnmeasuredStreamError extends Error {
+  constructor() {
+    super("a PDF stream is packed in a way that cannot be measured before it is read");
+    this.name = "UnmeasuredStreamError";
+  }
+}
