@@ -44,7 +44,8 @@ class GitFacts : public testing_support::ScratchDir {
     Json facts = ok_value("git_read_facts", {{"cwd", str(folder)}});
     std::vector<std::string> found;
     for (const Json& s : facts.value("settings", Json::array()))
-      found.push_back(s["key"].get<std::string>() + "=" + (s["value"].is_string() ? s["value"].get<std::string>() : ""));
+      found.push_back(s["key"].get<std::string>() + "=" +
+                      (s["value"].is_string() ? s["value"].get<std::string>() : ""));
     return found;
   }
 };

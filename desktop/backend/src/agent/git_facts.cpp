@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 
 // The switches the page puts before every git read it runs unasked (agent/gitReads.ts), so that git
 // answers here under the settings the read will have.
-const std::vector<std::string> kReadSwitches = {"-c", "core.fsmonitor=",          "-c", "diff.external=",
-                                                "-c", "core.hooksPath=/dev/null", "-c", "diff.ignoreSubmodules=dirty"};
+const std::vector<std::string> kReadSwitches = {
+    "-c", "core.fsmonitor=",          "-c", "diff.external=",
+    "-c", "core.hooksPath=/dev/null", "-c", "diff.ignoreSubmodules=dirty"};
 
 // Submodules looked into, in all, and how deep inside one another: a read may look into each.
 constexpr std::size_t kMostSubmodules = 64;
@@ -48,8 +49,8 @@ struct Shared {
 
 // Runs git with the read's switches in `folder`; a failure when it cannot start, writes more than is
 // taken, or is still running at `deadline` (then it is ended with everything it started).
-Result<GitAnswer> run_git(const fs::path& folder, const std::vector<std::string>& args, Clock::time_point deadline,
-                          OutputTaker take) {
+Result<GitAnswer> run_git(const fs::path& folder, const std::vector<std::string>& args,
+                          Clock::time_point deadline, OutputTaker take) {
   std::vector<std::string> argv = {"git"};
   argv.insert(argv.end(), kReadSwitches.begin(), kReadSwitches.end());
   argv.insert(argv.end(), args.begin(), args.end());
@@ -79,7 +80,8 @@ Result<GitAnswer> run_git(const fs::path& folder, const std::vector<std::string>
   if (!*waited) {
     kill_process_tree(child.pid);
     os::collect_output(child);
-    return fail(refused() ? "git answered more than a repository's settings hold" : "git took too long to answer");
+    return fail(refused() ? "git answered more than a repository's settings hold"
+                          : "git took too long to answer");
   }
   GitAnswer answer;
   answer.exit_code = **waited;
@@ -130,15 +132,16 @@ Result<std::optional<Repository>> repository_of(const fs::path& folder, Clock::t
   // A repository folder (bare, or the git folder itself) has no working tree, and so no submodules.
   auto tree = run_git_whole(folder, {"rev-parse", "--show-toplevel"}, deadline, top);
   if (!tree) return fail(tree.error());
-  if (tree->exit_code == 0 && !text::trim(top).empty()) repo.work_tree = fs::path(std::string(text::trim(top)));
+  if (tree->exit_code == 0 && !text::trim(top).empty())
+    repo.work_tree = fs::path(std::string(text::trim(top)));
   return std::optional<Repository>{repo};
 }
 
 // The repository's own settings (scope local or worktree), with what they include, added to `settings`.
 Result<void> add_own_settings(const fs::path& folder, Clock::time_point deadline, Json& settings) {
   std::string out;
-  auto listed =
-      run_git_whole(folder, {"config", "--list", "--includes", "--show-origin", "--show-scope", "-z"}, deadline, out);
+  auto listed = run_git_whole(
+      folder, {"config", "--list", "--includes", "--show-origin", "--show-scope", "-z"}, deadline, out);
   if (!listed) return fail(listed.error());
   if (listed->exit_code != 0)
     return fail("git could not list the repository's settings: " + std::string(text::trim(listed->err)));
@@ -166,35 +169,37 @@ Result<std::vector<std::string>> submodule_paths(const fs::path& folder, Clock::
   std::vector<std::string> paths;
   std::string partial;
   bool too_many = false;
-  auto listed = run_git(folder, {"ls-files", "--stage", "-z", "--full-name", "--", ":(top)"}, deadline, [&](std::string_view piece) {
-    for (char c : piece) {
-      if (c != '\0') {
-        if (partial.size() < 4 * 4096) partial.push_back(c);
-        continue;
-      }
-      if (partial.rfind("160000 ", 0) == 0) {
-        std::size_t tab = partial.find('\t');
-        if (tab != std::string::npos) {
-          if (paths.size() == kMostSubmodules) {
-            too_many = true;
-            return false;
-          }
-          paths.push_back(partial.substr(tab + 1));
-        }
-      }
-      partial.clear();
-    }
-    return true;
-  });
-  if (too_many) return fail("the repository has more than " + std::to_string(kMostSubmodules) + " submodules");
+  auto listed = run_git(folder, {"ls-files", "--stage", "-z", "--full-name", "--", ":(top)"}, deadline,
+                        [&](std::string_view piece) {
+                          for (char c : piece) {
+                            if (c != '\0') {
+                              if (partial.size() < 4 * 4096) partial.push_back(c);
+                              continue;
+                            }
+                            if (partial.rfind("160000 ", 0) == 0) {
+                              std::size_t tab = partial.find('\t');
+                              if (tab != std::string::npos) {
+                                if (paths.size() == kMostSubmodules) {
+                                  too_many = true;
+                                  return false;
+                                }
+                                paths.push_back(partial.substr(tab + 1));
+                              }
+                            }
+                            partial.clear();
+                          }
+                          return true;
+                        });
+  if (too_many)
+    return fail("the repository has more than " + std::to_string(kMostSubmodules) + " submodules");
   if (!listed) return fail(listed.error());
   if (listed->exit_code != 0)
     return fail("git could not list the repository's submodules: " + std::string(text::trim(listed->err)));
   return paths;
 }
 
-Result<void> add_repository(const fs::path& folder, const Repository& repo, int depth, std::size_t& looked_into,
-                            Clock::time_point deadline, Json& settings) {
+Result<void> add_repository(const fs::path& folder, const Repository& repo, int depth,
+                            std::size_t& looked_into, Clock::time_point deadline, Json& settings) {
   if (auto own = add_own_settings(folder, deadline, settings); !own) return own;
   if (!repo.work_tree || depth >= kSubmoduleDepth) return {};
   auto paths = submodule_paths(folder, deadline);
@@ -209,7 +214,8 @@ Result<void> add_repository(const fs::path& folder, const Repository& repo, int 
     if (!inner) return fail(inner.error());
     // A submodule that is not checked out is found as the superproject itself: nothing of its own.
     if (!*inner || (*inner)->git_dir == repo.git_dir) continue;
-    if (auto added = add_repository(sub, **inner, depth + 1, looked_into, deadline, settings); !added) return added;
+    if (auto added = add_repository(sub, **inner, depth + 1, looked_into, deadline, settings); !added)
+      return added;
   }
   return {};
 }
@@ -240,7 +246,8 @@ Outcome git_read_facts(const std::optional<std::string>& cwd, std::chrono::milli
   if (!*repo) return answer;
   Json settings = Json::array();
   std::size_t looked_into = 0;
-  if (auto added = add_repository(folder, **repo, 0, looked_into, deadline, settings); !added) return fail(added.error());
+  if (auto added = add_repository(folder, **repo, 0, looked_into, deadline, settings); !added)
+    return fail(added.error());
   answer["git_dir"] = text::lossy_utf8((*repo)->git_dir);
   answer["settings"] = std::move(settings);
   return answer;

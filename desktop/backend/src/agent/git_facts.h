@@ -19,6 +19,7 @@ inline constexpr std::chrono::milliseconds kGitFactsTime{5000};
 // {"repository": false} outside any repository; else {"repository": true, "git_dir": …, "settings":
 // [{"scope", "origin", "key", "value"}, …]} with the settings of scope local or worktree only.
 // Fails when git cannot be started, answers something it does not know, or takes longer than `limit`.
-Outcome git_read_facts(const std::optional<std::string>& cwd, std::chrono::milliseconds limit = kGitFactsTime);
+Outcome git_read_facts(const std::optional<std::string>& cwd,
+                       std::chrono::milliseconds limit = kGitFactsTime);
 
 }  // namespace corvantis::agent

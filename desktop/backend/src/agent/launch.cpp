@@ -115,8 +115,8 @@ Outcome run_command(const std::string& command, const std::optional<std::string>
   const Clock::time_point start = Clock::now();
   const std::uint64_t limit = run_command_time_limit(timeout_secs);
 
-  auto waited = os::wait_captured(child, kPollStep,
-                                  [&] { return Clock::now() - start > std::chrono::seconds(limit); });
+  auto waited =
+      os::wait_captured(child, kPollStep, [&] { return Clock::now() - start > std::chrono::seconds(limit); });
   if (!waited) return fail(waited.error());
   if (!*waited) {
     // The whole group, not the process alone: nothing it started outlives the time-out.
