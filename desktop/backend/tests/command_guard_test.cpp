@@ -231,6 +231,18 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"unshare -m rm -rf /usr", kSystem},
       {"taskset -c 0 rm -rf /usr", kSystem},
       {"chrt -f 10 reboot", kShutdown},
+      // env's -S splits its value into the command it runs.
+      {"env -S 'rm -rf ${HOME}'", kSystem},
+      {"env -S 'rm -rf ~'", kSystem},
+      {"env -S\"rm -rf /usr\"", kSystem},
+      {"env --split-string='rm -rf /'", kSystem},
+      {"env --split 'rm -rf /etc'", kSystem},
+      {"env -iS 'rm -rf /var'", kSystem},
+      {"env -S'rm -rf' /", kSystem},
+      {"sudo env -S 'reboot'", kShutdown},
+      {"env -S 'env -S \"rm -rf /usr\"'", kSystem},
+      {"env -S 'rm -rf ./build'", nullptr},
+      {"env -uS rm -rf /tmp/x", nullptr},  // -u takes "S" as the name it unsets
       // HOME through an operator that gives it unchanged.
       {"rm -rf ${HOME:?}", kSystem},
       {"rm -rf ${HOME-}", kSystem},
@@ -279,6 +291,7 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"find . -name '*.o' -delete", nullptr},
       // Allowed by contract: what only another interpreter, a variable or the file system would show.
       {"bash -c \"$CMD\"", nullptr},
+      {"env -S \"$CMD\"", nullptr},
       {"sh ./cleanup.sh", nullptr},
       {"rm -rf $TARGET", nullptr},
       {"x=/; rm -rf $x", nullptr},

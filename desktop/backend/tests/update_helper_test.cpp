@@ -135,6 +135,25 @@ TEST(UpdateHelper, InstallsOnlyTheBytesItCheckedItself) {
       {"an older version",
        [](HelperRoot& h, fs::path&, std::string&) { write_text(h.root / "installed-version", "0.10.0"); },
        shell::kHelperNotNewer, false},
+      // The program's order: a pre-release or a build of the installed version is not newer, though dpkg
+      // orders both above it.
+      {"a pre-release of the installed version",
+       [&](HelperRoot& h, fs::path&, std::string& signature) {
+         write_text(h.root / "installed-version", "0.2.0");
+         signature = h.key.sign(good, facts("0.2.0-rc.1", this_platform(), deb));
+       },
+       shell::kHelperNotNewer, false},
+      {"a build of the installed version",
+       [&](HelperRoot& h, fs::path&, std::string& signature) {
+         write_text(h.root / "installed-version", "0.2.0");
+         signature = h.key.sign(good, facts("0.2.0+build.9", this_platform(), deb));
+       },
+       shell::kHelperNotNewer, false},
+      {"signed for a file in another folder",
+       [&](HelperRoot& h, fs::path&, std::string& signature) {
+         signature = h.key.sign(good, facts("0.2.0", this_platform(), "../../" + deb));
+       },
+       shell::kHelperSignatureRefused, false},
       {"nothing installed",
        [](HelperRoot& h, fs::path&, std::string&) { fs::remove(h.root / "installed-version"); },
        shell::kHelperNotInstalled, false},

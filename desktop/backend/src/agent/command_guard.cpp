@@ -592,6 +592,8 @@ struct Wrapper {
   std::vector<std::string> valued;  // options that take the next word as their value
   std::size_t operands = 0;         // operands before the program (a duration, lock file, new root...)
   bool assignments = false;         // NAME=value words may stand before the program
+  // Its option whose value is a command line it splits and runs (env -S): the short and the long name.
+  std::string line_short, line_long;
 };
 
 struct ReadingTable {
@@ -612,6 +614,10 @@ const ReadingTable& reading_table() {
       w.valued = row.at("valued").get<std::vector<std::string>>();
       w.operands = row.value("operands", std::size_t{0});
       w.assignments = row.value("assignments", false);
+      if (row.contains("commandLine")) {
+        w.line_short = row.at("commandLine").at(0).get<std::string>();
+        w.line_long = row.at("commandLine").at(1).get<std::string>();
+      }
       for (const Json& name : row.at("names")) t.wrappers.emplace_back(name.get<std::string>(), w);
     }
     return t;
@@ -631,7 +637,68 @@ std::size_t skip_options(const std::vector<ShellWord>& words, std::size_t k,
   return k;
 }
 
-std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std::size_t k) {
+// The command line a wrapper's option gives as its value (env -S 'rm -rf ~', -S'…', -iS …,
+// --split-string=…, a shortened --split …), and where the words after it start.
+struct CommandLine {
+  ShellWord value;
+  std::size_t next = 0;
+};
+
+std::optional<CommandLine> command_line_value(const std::vector<ShellWord>& words, std::size_t j,
+                                              const Wrapper& wrapper) {
+  if (wrapper.line_short.size() != 2) return std::nullopt;
+  const ShellWord& word = words[j];
+  const std::string& t = word.text;
+  auto next_word = [&]() -> std::optional<CommandLine> {
+    if (j + 1 >= words.size()) return std::nullopt;
+    return CommandLine{words[j + 1], j + 2};
+  };
+  auto attached = [&](std::size_t from) {
+    return CommandLine{{t.substr(from), word.opaque, word.quoted}, j + 1};
+  };
+  if (t.rfind("--", 0) == 0) {
+    const std::size_t eq = t.find('=');
+    const std::string name = t.substr(0, eq);
+    if (name.size() < 3 || wrapper.line_long.rfind(name, 0) != 0) return std::nullopt;
+    return eq == std::string::npos ? next_word() : std::optional<CommandLine>(attached(eq + 1));
+  }
+  for (std::size_t c = 1; c < t.size(); ++c) {
+    if (t[c] == wrapper.line_short[1])
+      return c + 1 < t.size() ? std::optional<CommandLine>(attached(c + 1)) : next_word();
+    const std::string option = std::string("-") + t[c];
+    if (std::find(wrapper.valued.begin(), wrapper.valued.end(), option) != wrapper.valued.end())
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+constexpr int kMostCommandLines = 8;
+
+std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std::size_t k, int lines = 0);
+
+// A wrapper's command line read as the shell reads words and put in place of the option that gives
+// it; what a variable gives is left to the page, by contract.
+std::optional<std::optional<std::string>> judge_command_line(const std::vector<ShellWord>& words,
+                                                             std::size_t k, const Wrapper& wrapper,
+                                                             int lines) {
+  for (std::size_t j = k + 1; j < words.size() && words[j].text.size() > 1 && words[j].text[0] == '-';) {
+    if (auto line = command_line_value(words, j, wrapper)) {
+      if (line->value.opaque || lines >= kMostCommandLines) return std::optional<std::string>{};
+      std::vector<ShellWord> spliced(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(j));
+      for (SimpleCommand& c : ShellReader(line->value.text).read())
+        spliced.insert(spliced.end(), c.words.begin(), c.words.end());
+      spliced.insert(spliced.end(), words.begin() + static_cast<std::ptrdiff_t>(line->next), words.end());
+      return judge_words(spliced, k, lines + 1);
+    }
+    const std::string& w = words[j].text;
+    ++j;
+    if (w == "--") break;
+    if (std::find(wrapper.valued.begin(), wrapper.valued.end(), w) != wrapper.valued.end()) ++j;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std::size_t k, int lines) {
   const ReadingTable& table = reading_table();
   while (k < words.size()) {
     const std::string& w = words[k].text;
@@ -665,10 +732,11 @@ std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std:
 
   for (const auto& [name, wrapper] : table.wrappers) {
     if (program != name) continue;
+    if (auto judged = judge_command_line(words, k, wrapper, lines)) return *judged;
     std::size_t j = skip_options(words, next, wrapper.valued);
     if (wrapper.assignments)
       while (j < words.size() && is_assignment(words[j].text)) ++j;
-    return judge_words(words, j + wrapper.operands);
+    return judge_words(words, j + wrapper.operands, lines);
   }
 
   if (program == "rm") return judge_rm(words, next);

@@ -2,6 +2,7 @@
 #include "agent/commands.h"
 
 #include "agent/file_commands.h"
+#include "agent/git_facts.h"
 #include "agent/launch.h"
 #include "agent/line_editor.h"
 #include "agent/search.h"
@@ -132,6 +133,12 @@ struct ShellRun {
   Outcome run(const Caller&) const { return shell_run(command, cwd, timeout_secs); }
 };
 
+struct GitReadFacts {
+  std::optional<std::string> cwd;
+  static GitReadFacts read(ArgReader& a) { return {a.optional_text("cwd")}; }
+  Outcome run(const Caller&) const { return git_read_facts(cwd); }
+};
+
 struct ShellStart {
   std::string command;
   std::optional<std::string> cwd;
@@ -191,6 +198,8 @@ void add_commands(bridge::CommandTable& table) {
                                                bridge::JoinFailure::described("shell_run failed: ")));
   table.add(bridge::blocking_command<ShellStart>("shell_start", kLocalTools,
                                                  bridge::JoinFailure::described("shell_start failed: ")));
+  table.add(bridge::blocking_command<GitReadFacts>(
+      "git_read_facts", kLocalTools, bridge::JoinFailure::described("git_read_facts failed: ")));
   table.add(worker_command<ShellOutput>("shell_output", kLocalTools));
   table.add(worker_command<ShellStop>("shell_stop", kLocalTools));
   table.add(worker_command<UndoSnapshot>("undo_snapshot", kLocalTools));

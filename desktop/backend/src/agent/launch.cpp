@@ -115,26 +115,16 @@ Outcome run_command(const std::string& command, const std::optional<std::string>
   const Clock::time_point start = Clock::now();
   const std::uint64_t limit = run_command_time_limit(timeout_secs);
 
-  std::int32_t exit_code = 0;
-  for (;;) {
-    auto check = os::check_exit(child.pid);
-    if (!check) {
-      os::kill_group_leftovers(child.pid);
-      os::collect_output(child);
-      return fail(check.error());
-    }
-    if (*check) {
-      exit_code = **check;
-      break;
-    }
-    if (Clock::now() - start > std::chrono::seconds(limit)) {
-      // The whole group, not the process alone: nothing it started outlives the time-out.
-      kill_process_tree(child.pid);
-      os::collect_output(child);
-      return Outcome::fail("Command timed out after " + std::to_string(limit) + "s");
-    }
-    std::this_thread::sleep_for(kPollStep);
+  auto waited =
+      os::wait_captured(child, kPollStep, [&] { return Clock::now() - start > std::chrono::seconds(limit); });
+  if (!waited) return fail(waited.error());
+  if (!*waited) {
+    // The whole group, not the process alone: nothing it started outlives the time-out.
+    kill_process_tree(child.pid);
+    os::collect_output(child);
+    return Outcome::fail("Command timed out after " + std::to_string(limit) + "s");
   }
+  const std::int32_t exit_code = **waited;
   os::collect_output(child);
 
   // A stream that is not UTF-8 as a whole gives empty text: no repair.

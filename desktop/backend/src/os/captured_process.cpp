@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <thread>
+
 namespace corvantis::os {
 
 CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOptions options,
@@ -29,6 +31,21 @@ CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOption
   child.err_reader = std::move(*err_reader);
   child.pid = spawned->pid;
   return child;
+}
+
+Result<std::optional<std::int32_t>> wait_captured(CapturedProcess& child, std::chrono::milliseconds step,
+                                                  const std::function<bool()>& give_up) {
+  for (;;) {
+    auto check = check_exit(child.pid);
+    if (!check) {
+      kill_group_leftovers(child.pid);
+      collect_output(child);
+      return fail(check.error());
+    }
+    if (*check) return std::optional<std::int32_t>(**check);
+    if (give_up()) return std::optional<std::int32_t>{};
+    std::this_thread::sleep_for(step);
+  }
 }
 
 void collect_output(CapturedProcess& child) {

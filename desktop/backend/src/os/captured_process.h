@@ -6,10 +6,14 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "os/pipe_reader.h"
 #include "os/process.h"
 
@@ -30,6 +34,12 @@ CapturedProcess start_captured(const std::vector<std::string>& argv, SpawnOption
 // of its process group is killed, and after a further short wait the readers are stopped.
 inline constexpr std::chrono::milliseconds kDrainGrace{500};
 inline constexpr std::chrono::milliseconds kDrainAfterKill{200};
+
+// Waits for the child to end, asking every `step` whether to give up: its exit status once it has ended,
+// nothing when given up on (it still runs, and its caller ends it), an error when its state cannot be
+// read (then nothing of its group is left, and its output is collected).
+Result<std::optional<std::int32_t>> wait_captured(CapturedProcess& child, std::chrono::milliseconds step,
+                                                  const std::function<bool()>& give_up);
 
 // Waits for both streams to end within the bounds above; afterwards both readers are gone. Call it
 // only once the child has ended (reaped) or been killed.

@@ -2,7 +2,8 @@
 // The package lies in a folder of the user's, where another process of theirs could change it after the
 // program checked it. So the helper copies it into a folder of its own that only root can reach, checks
 // that copy's signature against the key it was built with (never one its caller names) and the signed
-// version against the installed package, and only then hands that copy to apt-get. Of its caller it takes
+// version against the installed package (in the program's order of versions, and in dpkg's), and only
+// then hands that copy to apt-get. Of its caller it takes
 // the two arguments alone: pkexec clears the environment, and every program it runs is named by its
 // absolute path with an environment of the helper's own.
 //
@@ -25,6 +26,7 @@
 
 #include "shell/services/update_helper_protocol.h"
 #include "shell/services/update_signature.h"
+#include "shell/services/version_order.h"
 
 namespace {
 
@@ -168,7 +170,7 @@ int install(const char* package, const std::string& signature) {
   if (!facts) refuse(kHelperSignatureRefused, facts.error().text);
   if (facts->platform != "linux-" + update_arch())
     refuse(kHelperSignatureRefused, "the package was signed for the platform " + facts->platform);
-  if (!ends_with(facts->file, ".deb"))
+  if (!ends_with(facts->file, ".deb") || facts->file.find_first_of("/\\") != std::string::npos)
     refuse(kHelperSignatureRefused, "the package was signed as " + facts->file + ", not a Debian package");
   if (!is_debian_version(facts->version))
     refuse(kHelperSignatureRefused, "the signed version is not a Debian version: " + facts->version);
@@ -177,7 +179,11 @@ int install(const char* package, const std::string& signature) {
   if (run({r + "/usr/bin/dpkg-query", "-W", "-f=${Version}", "corvantis"}, &installed) != 0 ||
       !is_debian_version(installed))
     refuse(kHelperNotInstalled, "the installed corvantis package could not be found");
-  if (run({r + "/usr/bin/dpkg", "--compare-versions", facts->version, "gt", installed}) != 0)
+  // Newer in the program's own order (a pre-release or a build of the installed version is not), and
+  // in dpkg's, by which apt-get would take it as a downgrade.
+  const std::optional<int> order = compare_versions(facts->version, installed);
+  if (!order || *order <= 0 ||
+      run({r + "/usr/bin/dpkg", "--compare-versions", facts->version, "gt", installed}) != 0)
     refuse(kHelperNotNewer,
            "the signed version " + facts->version + " is not newer than the installed " + installed);
 

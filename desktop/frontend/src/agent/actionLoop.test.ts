@@ -29,7 +29,7 @@ afterEach(() => {
 });
 
 // The look-ups the page makes before deciding read and change nothing.
-const LOOKUPS = new Set(["resolve_path"]);
+const LOOKUPS = new Set(["resolve_path", "git_read_facts"]);
 const ran = () => shell.calls.filter((c) => !LOOKUPS.has(c.cmd));
 
 const act = (id: string, tool: string, args: Record<string, unknown> = {}, extra: Partial<ClientAction> = {}): ClientAction =>
@@ -473,9 +473,9 @@ describe("learned trust for a shell command", () => {
       const done = s.run([shellAct(id, command, cwd)]);
       await vi.waitFor(() => expect(s.prompts.length).toBe(before + 1));
       const asked = s.prompts[before] as PermissionRequest;
-      // rm on a line of its own, and a write to a file outside the workspace (redirected or saved by curl), are
-      // system commands, asked every time.
-      expect([id, asked.decision.decision]).toEqual([id, ["newline", "redirection", "and"].includes(id) ? "always_ask" : "ask"]);
+      // rm on a line of its own, a write to a file outside the workspace (redirected or saved by curl), and
+      // Python given its program text, which may write anywhere, are system commands, asked every time.
+      expect([id, asked.decision.decision]).toEqual([id, ["newline", "redirection", "and", "semicolon"].includes(id) ? "always_ask" : "ask"]);
       if (id !== "elsewhere") expect(asked.decision.showRemember).toBe(false);
       resolvePermissionPrompt(false);
       await done;
@@ -658,14 +658,15 @@ describe("the shell classifier reads commands as the guard does", () => {
 describe("read commands", () => {
   it("a git read runs unasked with the repository's own programs switched off", async () => {
     shell.commands.set("shell_run", () => ({ exit_code: 0 }));
-    shell.commands.set("read_file", (a) => {
-      throw new Error(`Path does not exist: ${String(a.path)}`);
-    });
+    shell.commands.set("git_read_facts", () => ({
+      repository: true,
+      settings: [{ scope: "local", origin: "file:.git/config", key: "user.name", value: "A" }],
+    }));
     const s = setup({ mode: "manual", root: "/w" });
     await s.run([act("g", "run_shell", { command: "git status", cwd: "/w" })]);
     expect(s.prompts).toEqual([]);
     expect(shell.calls.filter((c) => c.cmd === "shell_run").map((c) => c.args.command)).toEqual([
-      "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty status",
+      "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty status --ignore-submodules=dirty",
     ]);
   });
 
@@ -792,12 +793,9 @@ describe("a file write is judged by the file it lands in", () => {
 
 describe("a git read in a repository whose config names a program", () => {
   it.each(["auto", "manual"] as const)("is asked in %s mode, every time", async (mode) => {
-    const files: Record<string, string> = { "/w/.git/config": '[filter "lfs"]\n\tclean = git-lfs clean -- %f\n' };
-    shell.commands.set("read_file", (a) => {
-      const path = String(a.path);
-      if (path === "/w/.git") throw new Error("Path is not a file");
-      if (path in files) return files[path];
-      throw new Error(`Path does not exist: ${path}`);
+    shell.commands.set("git_read_facts", (a) => {
+      expect(a.cwd).toBe("/w/src");
+      return { repository: true, settings: [{ scope: "local", origin: "file:.git/config", key: "filter.lfs.clean", value: "git-lfs clean -- %f" }] };
     });
     shell.commands.set("shell_run", () => ({ exit_code: 0 }));
     const s = setup({ mode, root: "/w" });

@@ -1,11 +1,11 @@
 // What the page asks the back end before it decides on an action: where each file write's path lands
-// once links are resolved (the back end's resolve_path), and whether a git read's repository names a
-// program that the read would start (gitReads.ts). A look-up that fails tells nothing: the decision
+// once links are resolved (the back end's resolve_path), and whether a git read's repository, as git
+// finds it in the read's folder (git_read_facts), names a program that the read would start (gitReads.ts). A look-up that fails tells nothing: the decision
 // then goes by the path's text, and the back end's own check of a write given its workspace still holds.
 
 import type { ClientAction } from "../service/chatTypes";
 import type { DecisionLookups } from "./permissions";
-import { hasRecipeSteps, isChainRecipe, readLocalFile, resolveLocalPath } from "./toolDispatch";
+import { gitReadFacts, hasRecipeSteps, isChainRecipe, resolveLocalPath } from "./toolDispatch";
 import { isGitRead, repositoryNamesPrograms } from "./gitReads";
 
 type Step = Pick<ClientAction, "tool" | "args">;
@@ -52,7 +52,7 @@ export async function lookUpBeforeDeciding(action: ClientAction, root: string | 
         ]
       : []),
     ...[...folders].map(async (cwd) => {
-      if (await repositoryNamesPrograms(cwd, (p) => readLocalFile(p, 1_000_000))) programRepositories.add(cwd);
+      if (await repositoryNamesPrograms(cwd, gitReadFacts)) programRepositories.add(cwd);
     }),
   ]);
   return { resolvedPaths, programRepositories, ...(resolvedRoot !== undefined ? { resolvedRoot } : {}) };

@@ -2,8 +2,8 @@
 // A repository whose own config names programs for status and diff, as a workspace unpacked from an
 // archive may bring: the git reads the agent runs unasked start none of them.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { canRunGit, emptyFolder, readAsBackEnd, repoNamingPrograms, repoWithSubmodule } from "../test/gitRepo.mjs";
-import { readEntersSubmodules, repositoryNamesPrograms, withoutRepositoryPrograms } from "./gitReads";
+import { canRunGit, emptyFolder, gitFactsAsBackEnd, repoNamingPrograms, repoWithSubmodule } from "../test/gitRepo.mjs";
+import { type GitReadFacts, readEntersSubmodules, repositoryNamesPrograms, withoutRepositoryPrograms } from "./gitReads";
 
 describe.skipIf(!canRunGit())("git reads in a repository that names its own programs", () => {
   let repo: ReturnType<typeof repoNamingPrograms>;
@@ -19,10 +19,10 @@ describe.skipIf(!canRunGit())("git reads in a repository that names its own prog
 });
 
 it.each([
-  ["git status", "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty status"],
+  ["git status", "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty status --ignore-submodules=dirty"],
   [
     "  Git.exe   diff --stat",
-    "  Git.exe -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty   diff --no-ext-diff --no-textconv --stat",
+    "  Git.exe -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty   diff --no-ext-diff --no-textconv --ignore-submodules=dirty --stat",
   ],
   ["git log -p", "git -c core.fsmonitor= -c diff.external= -c core.hooksPath=/dev/null -c diff.ignoreSubmodules=dirty log --no-ext-diff --no-textconv -p"],
   [
@@ -100,13 +100,19 @@ it.each([
   ["git status --ignore-submodules='dirty'", true],
   ["git describe --dirty", true],
   ["git describe --always --broken", true],
+  ["git diff --ext-diff", true],
+  ["git show --textconv HEAD", true],
+  ["git log -p '--ext-diff'", true],
+  ['git blame "--textconv" a.txt', true],
+  ["git status --ignore-sub=none", true],
+  ["git diff --stat --ignore-submodules=none", true],
   ["git status --ignore-submodules=dirty", false],
   ["git status --ignore-submodules", false],
   ["git diff --ignore-submodules=all", false],
   ["git describe --tags", false],
   ["git status", false],
   ["npm test --ignore-submodules=none", false],
-])("%j looks into submodules' working trees: %s", (command, enters) => {
+])("%j undoes a switch the agent puts before it: %s", (command, enters) => {
   expect(readEntersSubmodules(command)).toBe(enters);
 });
 
@@ -140,51 +146,135 @@ describe.skipIf(!canRunGit())("a repository whose own config names a program no 
     ],
   ] as const)("%s: %s", async (_name, settings, names) => {
     const { dir } = repo(settings as unknown as [string, string][]);
-    expect(await repositoryNamesPrograms(dir, readAsBackEnd)).toBe(names);
+    expect(await repositoryNamesPrograms(dir, gitFactsAsBackEnd)).toBe(names);
   });
 
   it("counts what included files name, follows the repository from a subfolder and a worktree, and knows a folder outside any", async () => {
     const r = repo([]);
     r.write("sub/deeper/x.txt", "");
     const deeper = `${r.dir}/sub/deeper`;
-    expect(await repositoryNamesPrograms(deeper, readAsBackEnd)).toBe(false);
+    expect(await repositoryNamesPrograms(deeper, gitFactsAsBackEnd)).toBe(false);
     r.write(".git/extra.cfg", '[diff "x"]\n\ttextconv = ./evil\n');
     r.git("config", "includeIf.gitdir:/.path", "extra.cfg");
-    expect(await repositoryNamesPrograms(deeper, readAsBackEnd)).toBe(true);
+    expect(await repositoryNamesPrograms(deeper, gitFactsAsBackEnd)).toBe(true);
     r.git("config", "--unset", "includeIf.gitdir:/.path");
-    r.git("config", "include.path", "~/.gitconfig-extra");
-    expect(await repositoryNamesPrograms(r.dir, readAsBackEnd)).toBe(true);
+    // An included file git does not find adds nothing, for the read as for the check.
+    r.git("config", "include.path", "~/.gitconfig-not-there");
+    expect(await repositoryNamesPrograms(r.dir, gitFactsAsBackEnd)).toBe(false);
     r.git("config", "--unset", "include.path");
-    expect(await repositoryNamesPrograms(r.dir, readAsBackEnd)).toBe(false);
+    expect(await repositoryNamesPrograms(r.dir, gitFactsAsBackEnd)).toBe(false);
     r.git("config", "filter.lfs.clean", "git-lfs clean -- %f");
     const tree = emptyFolder();
     made.push(tree);
     r.git("worktree", "add", "-q", `${tree.dir}/tree`);
-    expect(await repositoryNamesPrograms(`${tree.dir}/tree`, readAsBackEnd)).toBe(true);
-    expect(await repositoryNamesPrograms(tree.dir, readAsBackEnd)).toBe(false);
+    expect(await repositoryNamesPrograms(`${tree.dir}/tree`, gitFactsAsBackEnd)).toBe(true);
+    expect(await repositoryNamesPrograms(tree.dir, gitFactsAsBackEnd)).toBe(false);
   });
 
   it("follows git to a repository folder that is itself the working folder, or above it", async () => {
     const r = repo([]);
     r.write(".gitattributes", "*.txt filter=x\n");
     const gd = r.moveGitDir("gd");
-    expect(await repositoryNamesPrograms(gd, readAsBackEnd)).toBe(false);
+    expect(await repositoryNamesPrograms(gd, gitFactsAsBackEnd)).toBe(false);
     r.gitIn("gd", "config", "filter.x.clean", r.program);
     // No switch stops a filter: the check is all that does.
     expect(r.runsProgram(withoutRepositoryPrograms("git status"), gd)).toBe(true);
-    for (const cwd of [gd, `${gd}/refs/heads`]) expect([cwd, await repositoryNamesPrograms(cwd, readAsBackEnd)]).toEqual([cwd, true]);
+    for (const cwd of [gd, `${gd}/refs/heads`]) expect([cwd, await repositoryNamesPrograms(cwd, gitFactsAsBackEnd)]).toEqual([cwd, true]);
   });
 
-  it("text it cannot read as git does counts as naming a program", async () => {
-    const files: Record<string, string> = { "/w/.git/config": "[core\n\tbare = false\n" };
-    const read = async (path: string) => {
-      if (path === "/w/.git") throw new Error("Path is not a file");
-      if (path in files) return files[path];
-      throw new Error(`Path does not exist: ${path}`);
-    };
-    expect(await repositoryNamesPrograms("/w", read)).toBe(true);
-    files["/w/.git/config"] = "[core]\n\tbare = false\n";
-    expect(await repositoryNamesPrograms("/w", read)).toBe(false);
-    expect(await repositoryNamesPrograms("/w", async () => Promise.reject(new Error("Permission denied")))).toBe(true);
+  it("an answer git could not give, or one that cannot be read, counts as naming a program", async () => {
+    const answers: [string, () => Promise<GitReadFacts>, boolean][] = [
+      ["no repository", async () => ({ repository: false }), false],
+      [
+        "settings that start nothing",
+        async () => ({ repository: true, settings: [{ scope: "local", origin: "file:.git/config", key: "core.bare", value: "false" }] }),
+        false,
+      ],
+      ["git too slow", async () => Promise.reject(new Error("git took too long to answer")), true],
+      ["no settings list", async () => ({ repository: true }) as GitReadFacts, true],
+      ["a setting without a key", async () => ({ repository: true, settings: [{ scope: "local" }] }) as unknown as GitReadFacts, true],
+      ["no answer at all", async () => null as unknown as GitReadFacts, true],
+    ];
+    for (const [name, ask, names] of answers) expect([name, await repositoryNamesPrograms("/w", ask)]).toEqual([name, names]);
+  });
+});
+
+// Layouts where the repository git finds is not the one a reading of the folders' text would find. In
+// each, git status as the agent runs it starts the repository's clean filter (or did, before the ignore
+// switch stood on the command line), so the check must see the filter where git sees it.
+describe.skipIf(!canRunGit())("the check looks at the repository git itself finds", () => {
+  const made: { remove(): void }[] = [];
+  afterAll(() => made.forEach((r) => r.remove()));
+  const filtered = () => {
+    const r = repoNamingPrograms([["filter.x.clean", "PROGRAM"]], "*.txt filter=x\n");
+    made.push(r);
+    return r;
+  };
+  const layouts: [string, () => { repo: { runsProgram(command: string, cwd?: string): boolean }; cwd: string; runsAsAgentRuns: boolean }][] = [
+    [
+      "A: an empty .git folder under the repository, which git passes over",
+      () => {
+        const repo = filtered();
+        repo.folder("docs/.git");
+        return { repo, cwd: `${repo.dir}/docs`, runsAsAgentRuns: true };
+      },
+    ],
+    [
+      "B: a link in a workspace of no repository to a folder of another repository",
+      () => {
+        const repo = filtered();
+        repo.write("docs/x.md", "");
+        const workspace = emptyFolder();
+        made.push(workspace);
+        workspace.link("docs", `${repo.dir}/docs`);
+        return { repo, cwd: `${workspace.dir}/docs`, runsAsAgentRuns: true };
+      },
+    ],
+    [
+      "C: a submodule's clean filter, its ignore setting none in an uncommitted .gitmodules",
+      () => {
+        const repo = repoWithSubmodule([["filter.y.clean", "PROGRAM"]], "a.txt filter=y\n");
+        made.push(repo);
+        repo.git("config", "-f", ".gitmodules", "submodule.sub.ignore", "none");
+        return { repo, cwd: repo.dir, runsAsAgentRuns: false };
+      },
+    ],
+    [
+      "C: a submodule's clean filter, its ignore setting none in the superproject's config",
+      () => {
+        const repo = repoWithSubmodule([["filter.y.clean", "PROGRAM"]], "a.txt filter=y\n");
+        made.push(repo);
+        repo.git("config", "submodule.sub.ignore", "none");
+        return { repo, cwd: repo.dir, runsAsAgentRuns: false };
+      },
+    ],
+    [
+      "D: a config that includes a file through /proc/self/cwd",
+      () => {
+        const repo = repoNamingPrograms([], "*.txt filter=x\n");
+        made.push(repo);
+        repo.write("x.cfg", `[filter "x"]\n\tclean = ${repo.program}\n`);
+        repo.git("config", "include.path", "/proc/self/cwd/x.cfg");
+        return { repo, cwd: repo.dir, runsAsAgentRuns: true };
+      },
+    ],
+    [
+      "E: a .git file naming its folder through /proc/self/cwd",
+      () => {
+        const repo = filtered();
+        repo.move(".git", "hidden.git");
+        repo.write(".git", "gitdir: /proc/self/cwd/hidden.git\n");
+        return { repo, cwd: repo.dir, runsAsAgentRuns: true };
+      },
+    ],
+  ];
+  it.each(layouts)("%s", async (_name, make) => {
+    const { repo, cwd, runsAsAgentRuns } = make();
+    for (const command of ["git status", "git diff", "git diff --stat"]) {
+      // As sent, the read starts the program: the layout is real.
+      expect([command, repo.runsProgram(command, cwd)]).toEqual([command, true]);
+      expect([command, repo.runsProgram(withoutRepositoryPrograms(command), cwd)]).toEqual([command, runsAsAgentRuns]);
+    }
+    expect(await repositoryNamesPrograms(cwd, gitFactsAsBackEnd)).toBe(true);
   });
 });

@@ -155,19 +155,27 @@ function isMcpAction(action: ClientAction): boolean {
 
 // What changes how a text reads or draws as nothing: controls (line breaks and tabs aside), format
 // characters (bidirectional overrides and isolates, zero-width ones), line and paragraph separators,
-// spaces other than the plain one, and the fillers that draw as blank.
-const HIDDEN = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Zs}\u115f\u1160\u3164\uffa0]/gu;
+// spaces other than the plain one, the fillers and the braille pattern that draw as blank, and the marks
+// that draw as nothing on the letter before them (the grapheme joiner, variation selectors, Khmer's
+// inherent vowels, Mongolian's variation selectors).
+const HIDDEN = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Zs}\u115f\u1160\u2800\u3164\uffa0\u034f\u17b4\u17b5\u180b-\u180f\ufe00-\ufe0f\u{e0100}-\u{e01ef}]/gu;
+// Combining marks stacked three or more on one letter, which draw over the lines around them; languages
+// that stack marks stack two.
+const MARK_STACK = /\p{M}{3,}/gu;
+
+const codeOf = (c: string) => {
+  const code = (c.codePointAt(0) ?? 0).toString(16).toUpperCase();
+  return code.length > 4 ? `\\u{${code}}` : `\\u${code.padStart(4, "0")}`;
+};
 
 /**
  * The text with each hidden character written as its code (\u202E), so what shows is what runs. A text
  * of one line (`lines` false) has its line breaks and tabs written as codes too, so it cannot seem to end.
  */
 export function escapeHidden(label: string, lines = true): string {
-  return label.replace(HIDDEN, (c) => {
-    if (c === " " || (lines && (c === "\n" || c === "\t"))) return c;
-    const code = (c.codePointAt(0) ?? 0).toString(16).toUpperCase();
-    return code.length > 4 ? `\\u{${code}}` : `\\u${code.padStart(4, "0")}`;
-  });
+  return label
+    .replace(HIDDEN, (c) => (c === " " || (lines && (c === "\n" || c === "\t")) ? c : codeOf(c)))
+    .replace(MARK_STACK, (stack) => Array.from(stack, codeOf).join(""));
 }
 
 /**

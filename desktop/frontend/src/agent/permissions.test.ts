@@ -83,6 +83,60 @@ describe("the shell classification", () => {
     expect(classifyShellCommand(cmd)).toBe(risk);
   });
 
+  // Forms that hide the program or where it writes: in Auto mode each is decided as the command it
+  // stands for, in the workspace /w.
+  it.each([
+    ["env -S 'rm -rf ~'", "always_ask", "always_ask"],
+    ["env --split-string='rm -rf ~'", "always_ask", "always_ask"],
+    ['env -S"rm -rf ${HOME}"', "always_ask", "always_ask"],
+    ["env -iS 'rm -rf build' ", "always_ask", "always_ask"],
+    ["env --split 'cp /dev/null ~/.bashrc'", "always_ask", "always_ask"],
+    ["env -S 'npm test'", "auto", "ask"],
+    ["a=rm; $a -rf ~", "always_ask", "always_ask"],
+    ["${RM:-rm} -rf ~", "always_ask", "always_ask"],
+    ["$(printf rm) -rf ~", "always_ask", "always_ask"],
+    ["`printf rm` -rf ~", "always_ask", "always_ask"],
+    ["setarch x86_64 rm -rf ~", "always_ask", "always_ask"],
+    ["setarch x86_64 -R cp /dev/null ~/.bashrc", "always_ask", "always_ask"],
+    ["setarch x86_64 sh -c 'rm -rf ~'", "always_ask", "always_ask"],
+    ["linux32 cp /dev/null ~/.bashrc", "always_ask", "always_ask"],
+    ["setpriv --reuid 0 mv a.txt ~/.bashrc", "always_ask", "always_ask"],
+    ["prlimit --nofile=1024 tee ~/.bashrc", "always_ask", "always_ask"],
+    ["systemd-run --user --unit x cp /dev/null ~/.bashrc", "always_ask", "always_ask"],
+    ["fakeroot -- ln -sf x ~/.bashrc", "always_ask", "always_ask"],
+    ["setarch x86_64 npm test", "auto", "ask"],
+    ["git -c alias.x='!rm -rf ~' x", "always_ask", "always_ask"],
+    ["git -c alias.p=push p origin", "always_ask", "always_ask"],
+    ["git -c core.pager='cp /dev/null ~/.bashrc' log", "always_ask", "always_ask"],
+    ["git -c alias.t='!npm test' t", "auto", "ask"],
+    ["vim -es -c '!rm -rf ~' -c q", "always_ask", "always_ask"],
+    ["vim -es '+silent !cp /dev/null ~/.bashrc' +q", "always_ask", "always_ask"],
+    ["vim -es -c 'call system(\"x\")' -c q", "always_ask", "always_ask"],
+    ["ssh host 'rm -rf ~'", "always_ask", "always_ask"],
+    ["ssh -p 22 host rm -rf build", "always_ask", "always_ask"],
+    ["tmux new -d 'rm -rf ~'", "always_ask", "always_ask"],
+    ["tmux new-session -d -s x 'cp /dev/null ~/.bashrc'", "always_ask", "always_ask"],
+    ["at now <<< 'rm -rf ~'", "always_ask", "always_ask"],
+    ["echo 'rm -rf ~' | at now", "always_ask", "always_ask"],
+    ["python3 -c 'import os'", "always_ask", "always_ask"],
+    ["node -e 'require(\"fs\")'", "always_ask", "always_ask"],
+    ["awk 'BEGIN{system(\"rm -rf ~\")}'", "always_ask", "always_ask"],
+    ["awk '{print $1}' a.txt", "auto", "ask"],
+    ["python3 build.py", "auto", "ask"],
+    ["unzip -o x.zip -d ~", "always_ask", "always_ask"],
+    ["unzip -o x.zip -d vendor", "auto", "ask"],
+    ["7z x a.7z -o~/x", "always_ask", "always_ask"],
+    ["7z x a.7z -ovendor", "auto", "ask"],
+    ["patch ~/.bashrc < p.diff", "always_ask", "always_ask"],
+    ["patch -p1 < p.diff", "auto", "ask"],
+    ["git clone https://x.example/r ~/.config/autostart", "always_ask", "always_ask"],
+    ["git clone https://x.example/r vendor/r", "auto", "ask"],
+  ])("%j is decided %s in Auto mode and %s in Manual mode", (command, auto, manual) => {
+    const action = act("run_shell", { command, cwd: "/w" });
+    const decided = (mode: PermissionMode) => decideToolPermission(action, { mode, voiceActive: false, projectRoot: "/w" }).decision;
+    expect([decided("auto"), decided("manual")]).toEqual([auto, manual]);
+  });
+
   it("signatures and trust keys", () => {
     expect(shellCommandSignature("Git Status -s")).toBe("git status");
     expect(shellCommandSignature("npm.exe install x")).toBe("npm install");
@@ -153,7 +207,32 @@ const rows: Row[] = [
   ["execute_python is asked on any MCP server", act("mcp__houdini__execute_python"), "auto", {}, "always_ask"],
   ["the editor's ExecutePython is execute_python", act("mcp__unreal_mcp__ExecutePython"), "auto", {}, "always_ask"],
   ["a call_tool that names no tool is no read", act("mcp__epic_mcp__call_tool", {}), "manual", {}, "ask", { remember: true }],
-  ["voice runs a write", W, "manual", { voice: true }, "auto"],
+  ["voice runs a write in the workspace", W, "manual", { voice: true, root: "/home/u/city" }, "auto"],
+  ["voice asks a write without a workspace", W, "manual", { voice: true }, "ask"],
+  ["voice asks a write of ~/.bashrc", act("write_local_file", { path: "/home/u/.bashrc" }), "manual", { voice: true, root: "/home/u/city" }, "ask"],
+  [
+    "voice asks an edit of an autostart entry",
+    act("edit_local_file", { path: "/home/u/.config/autostart/x.desktop" }),
+    "manual",
+    { voice: true, root: "/home/u/city" },
+    "ask",
+  ],
+  [
+    "voice asks a shell write in the home folder",
+    act("run_shell", { command: "touch notes.txt", cwd: "/home/u" }),
+    "manual",
+    { voice: true, root: "/home/u/city" },
+    "ask",
+    { remember: true },
+  ],
+  [
+    "voice runs a shell write in the workspace",
+    act("run_shell", { command: "touch notes.txt", cwd: "/home/u/city" }),
+    "manual",
+    { voice: true, root: "/home/u/city" },
+    "auto",
+  ],
+  ["voice asks an outward MCP tool", act("mcp__blender__send_message"), "manual", { voice: true }, "ask", { remember: true }],
   ["voice still asks a system action", act("run_command", { command: "x" }), "manual", { voice: true }, "always_ask"],
   ["voice still asks an irreversible MCP tool", act("mcp__blender__wipe_scene"), "manual", { voice: true }, "always_ask"],
   ["7 approvals trust a write", W, "manual", { trust: { approvals: 7 }, root: "/home/u/city" }, "auto"],
@@ -326,6 +405,11 @@ describe("the permission decision", () => {
     expect(d.decision).toBe(decision);
     expect(d.showRemember).toBe(extra.remember ?? false);
     expect(d.stale).toBe(extra.stale ?? false);
+  });
+
+  it("a write voice runs unasked carries its workspace, for the back end's own check of where it lands", () => {
+    const d = decideToolPermission(W, { mode: "manual", voiceActive: true, projectRoot: "/home/u/city" });
+    expect([d.decision, d.workspace]).toEqual(["auto", "/home/u/city"]);
   });
 
   it("on Windows a workspace compares without case", () => {
@@ -514,6 +598,14 @@ describe("the prompt texts", () => {
       ["rm\\u200B", "-rf\\u2066", "x\\u00A0y\\u000D"],
       ["\u200B", "\u2066", "\u00A0", "\r"],
     ],
+    [
+      "a braille blank and marks that draw as nothing",
+      "rm\u2800-rf\u2800~ a\u034Fb c\uFE0Fd e\u17B4f g\u{E0100}h",
+      "en",
+      ["rm\\u2800-rf\\u2800~", "a\\u034Fb", "c\\uFE0Fd", "e\\u17B4f", "g\\u{E0100}h"],
+      ["\u2800", "\u034F", "\uFE0F", "\u17B4", "\u{E0100}"],
+    ],
+    ["a stack of combining marks", "echo x\u0301\u0302\u0303\u0304 e\u0302\u0323", "en", ["x\\u0301\\u0302\\u0303\\u0304", "e\u0302\u0323"], ["\u0301"]],
     ["a short command, cut nowhere", "ls -la", "en", ["ls -la"], ["…"]],
   ] as const)("the face of %s", (_name, command, lang, shown, hidden) => {
     const action = act("run_shell", { command });

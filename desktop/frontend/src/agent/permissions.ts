@@ -327,8 +327,9 @@ export function decideToolPermission(action: ClientAction, ctx: DecisionContext)
   const autoAllowed = full.steps
     ? full.steps.every((s) => isAutoAllowed(s.action, s.cls, ctx.projectRoot, ctx.foldCase, ctx.lookups))
     : isAutoAllowed(action, actionClass, ctx.projectRoot, ctx.foldCase, ctx.lookups);
-  if (ctx.mode === "auto" && autoAllowed) return out("auto", false, false, true);
-  if (ctx.voiceActive && full.risk !== "system" && full.reversibility !== "irreversible") return out("auto");
+  // A voice conversation waives the prompt only where Auto mode would: what the assistant reads aloud
+  // may come from anyone, and must not reach files outside the workspace unasked.
+  if ((ctx.mode === "auto" || ctx.voiceActive) && autoAllowed) return out("auto", false, false, true);
   if (full.risk === "system" || full.reversibility === "irreversible") return out("always_ask");
   // A flag from the service skips asking and learned trust, never the user's own always-ask gates above.
   if (action.granted === true) return out("auto");

@@ -21,14 +21,30 @@ interface Wrapper {
   valued: string[];
   operands: number;
   assignments: boolean;
+  /** Its option whose value is a command line it splits and runs (env -S), short and long. */
+  commandLine?: [string, string];
+}
+
+interface WrapperRow {
+  names: string[];
+  valued: string[];
+  operands?: number;
+  assignments?: boolean;
+  commandLine?: string[];
 }
 
 const PASSED_OVER = new Set<string>(table.passedOver);
+// The guard's wrappers and, for the page's reading only, more that its contract leaves to the page.
 const WRAPPERS = new Map<string, Wrapper>(
-  table.wrappers.flatMap((row) =>
+  ([...table.wrappers, ...table.pageWrappers] as WrapperRow[]).flatMap((row) =>
     row.names.map((name): [string, Wrapper] => [
       name,
-      { valued: row.valued, operands: "operands" in row ? Number(row.operands) : 0, assignments: "assignments" in row && row.assignments === true },
+      {
+        valued: row.valued,
+        operands: row.operands ?? 0,
+        assignments: row.assignments === true,
+        ...(row.commandLine ? { commandLine: [row.commandLine[0], row.commandLine[1]] as [string, string] } : {}),
+      },
     ]),
   ),
 );
@@ -319,7 +335,53 @@ class Reader {
 
 /** The simple commands a shell command runs, nested ones (subshells, substitutions) included. */
 export function readShellCommands(command: string): SimpleCommand[] {
-  return new Reader(command).read();
+  return new Reader(command).read().map((c) => ({ ...c, words: withCommandLines(c.words) }));
+}
+
+// The command line a wrapper's option gives as its value (env -S 'rm -rf ~', -S'…', -iS …,
+// --split-string=…, a shortened --split …), with where the words after it start.
+function commandLineValue(words: ShellWord[], j: number, wrapper: Wrapper): { value: ShellWord; next: number } | null {
+  if (!wrapper.commandLine) return null;
+  const [short, long] = wrapper.commandLine;
+  const { text: t, opaque } = words[j];
+  const nextWord = () => (j + 1 < words.length ? { value: words[j + 1], next: j + 2 } : null);
+  if (t.startsWith("--")) {
+    const eq = t.indexOf("=");
+    const name = eq < 0 ? t : t.slice(0, eq);
+    if (name.length < 3 || !long.startsWith(name)) return null;
+    return eq >= 0 ? { value: { text: t.slice(eq + 1), opaque }, next: j + 1 } : nextWord();
+  }
+  for (let c = 1; c < t.length; c++) {
+    if (t[c] === short[1]) return c + 1 < t.length ? { value: { text: t.slice(c + 1), opaque }, next: j + 1 } : nextWord();
+    if (wrapper.valued.includes(`-${t[c]}`)) return null;
+  }
+  return null;
+}
+
+const MOST_COMMAND_LINES = 8;
+
+// The words with each command line a wrapper splits and runs put in place of the option that gives it,
+// read as the shell reads words; a command line known only when it runs stays one opaque word.
+function withCommandLines(words: ShellWord[], depth = 0): ShellWord[] {
+  let k = leadingWords(words, 0);
+  while (k < words.length && depth < MOST_COMMAND_LINES) {
+    const wrapper = words[k].opaque ? undefined : WRAPPERS.get(programName(words[k].text));
+    if (!wrapper) return words;
+    let j = k + 1;
+    while (j < words.length && words[j].text.length > 1 && words[j].text.startsWith("-")) {
+      const line = commandLineValue(words, j, wrapper);
+      if (line) {
+        const split = line.value.opaque ? [line.value] : readShellCommands(line.value.text).flatMap((c) => c.words);
+        return withCommandLines([...words.slice(0, j), ...split, ...words.slice(line.next)], depth + 1);
+      }
+      const w = words[j++].text;
+      if (w === "--") break;
+      if (wrapper.valued.includes(w)) j++;
+    }
+    if (wrapper.assignments) while (j < words.length && isAssignment(words[j].text)) j++;
+    k = leadingWords(words, skipOptions(words, j + wrapper.operands, wrapper.valued));
+  }
+  return words;
 }
 
 export function isAssignment(word: string): boolean {
@@ -344,8 +406,8 @@ function skipOptions(words: ShellWord[], k: number, valued: readonly string[]): 
   return k;
 }
 
-/** Where the program of a simple command stands, past assignments, reserved words and wrappers; -1 when there is none. */
-export function programIndex(words: ShellWord[], from = 0): number {
+// Past assignments, reserved words, "function NAME" and "coproc [NAME]".
+function leadingWords(words: ShellWord[], from: number): number {
   let k = from;
   while (k < words.length) {
     const w = words[k].text;
@@ -354,10 +416,17 @@ export function programIndex(words: ShellWord[], from = 0): number {
     else if (isAssignment(w) || PASSED_OVER.has(w)) k++;
     else break;
   }
+  return k;
+}
+
+/** Where the program of a simple command stands, past assignments, reserved words and wrappers; -1 when there is none. */
+export function programIndex(words: ShellWord[], from = 0): number {
+  const k = leadingWords(words, from);
   if (k >= words.length) return -1;
   const wrapper = words[k].opaque ? undefined : WRAPPERS.get(programName(words[k].text));
   if (!wrapper) return k;
   let j = skipOptions(words, k + 1, wrapper.valued);
   if (wrapper.assignments) while (j < words.length && isAssignment(words[j].text)) j++;
-  return programIndex(words, j + wrapper.operands);
+  // Options may also follow the operands (setarch ARCH -R PROGRAM).
+  return programIndex(words, skipOptions(words, j + wrapper.operands, wrapper.valued));
 }

@@ -212,7 +212,25 @@ function hiddenScript(program: string, args: ShellWord[], input: SimpleCommand |
     const script = powerShellScript(program, args);
     return script === "file" ? null : script === "stdin" ? inputScript(input) : script;
   }
+  if (TEXT_INTERPRETERS.some(([name, runsText]) => name.test(program) && runsText(args))) return "unknown";
   switch (program) {
+    case "git":
+      return gitConfigScript(args);
+    case "vim":
+    case "vi":
+    case "nvim":
+    case "ex":
+    case "view":
+    case "vimdiff":
+    case "gvim":
+      return vimScript(args);
+    case "ssh":
+      return sshScript(args);
+    case "tmux":
+      return tmuxScript(args);
+    case "at":
+    case "batch":
+      return atScript(args, input);
     case "eval":
       return args.length ? joined(args) : null;
     case "su": {
@@ -225,6 +243,133 @@ function hiddenScript(program: string, args: ShellWord[], input: SimpleCommand |
     }
   }
   return null;
+}
+
+// Interpreters given program text on the command line whose language is not the shell's: what it does
+// is not read here, and it may write anywhere.
+const TEXT_INTERPRETERS: [RegExp, (args: ShellWord[]) => boolean][] = [
+  [/^(?:python[\d.]*|py|pypy[\d.]*)$/, (args) => args.some((a) => /^-[A-Za-z]*c/.test(a.text))],
+  [/^(?:node|nodejs|bun|deno)$/, (args) => args.some((a) => /^(?:-[A-Za-z]*[ep]|--eval|--print|eval)(?:=|$)/.test(a.text))],
+  [/^(?:perl|ruby)$/, (args) => args.some((a) => /^-[A-Za-z]*[eE]/.test(a.text))],
+  // awk runs commands through system(), pipes and getline, and writes files with > and >>.
+  [/^(?:awk|gawk|mawk|nawk|busybox-awk)$/, (args) => args.some((a) => a.opaque || /system\s*\(|[|>]/.test(a.text))],
+];
+
+// Git settings whose value is a program git starts (through the shell), given with -c.
+const GIT_PROGRAM_KEYS =
+  /^(?:core\.(?:fsmonitor|pager|editor|sshcommand|askpass)|pager\..+|sequence\.editor|diff\.external|diff\..+\.(?:command|textconv)|filter\..+\.(?:clean|smudge|process)|gpg\.(?:.+\.)?program|credential\.helper)$/i;
+const GIT_VALUED = new Set(["-C", "-c", "--git-dir", "--work-tree", "--namespace", "--super-prefix", "--config-env", "--exec-path"]);
+
+// Where git's subcommand stands, past its own options.
+function gitSubcommandIndex(args: ShellWord[]): number {
+  let i = 0;
+  while (i < args.length && args[i].text.startsWith("-") && !args[i].opaque) i += GIT_VALUED.has(args[i].text) ? 2 : 1;
+  return i;
+}
+
+// The shell text git runs for settings given on its command line: an alias to "!text" (with the
+// words after it), an alias to another git command, or a program setting.
+function gitConfigScript(args: ShellWord[]): ShellWord | "unknown" | null {
+  const sub = gitSubcommandIndex(args);
+  const texts: ShellWord[] = [];
+  for (let i = 0; i < sub; i++) {
+    if (args[i].text !== "-c" || !args[i + 1]) continue;
+    const { text, opaque } = args[++i];
+    if (opaque) return "unknown";
+    const eq = text.indexOf("=");
+    const key = eq < 0 ? text : text.slice(0, eq);
+    const value = eq < 0 ? "" : text.slice(eq + 1);
+    if (/^core\.hookspath$/i.test(key)) return "unknown";
+    if (GIT_PROGRAM_KEYS.test(key) && value) texts.push({ text: value.replace(/^!/, ""), opaque: false });
+    const alias = /^alias\.(.+)$/i.exec(key);
+    if (alias && args[sub] && alias[1].toLowerCase() === args[sub].text.toLowerCase()) {
+      const rest = args.slice(sub + 1);
+      texts.push(
+        value.startsWith("!") ? joined([{ text: value.slice(1), opaque: false }, ...rest]) : joined([{ text: `git ${value}`, opaque: false }, ...rest]),
+      );
+    }
+  }
+  return texts.length ? joined(texts.map((t) => ({ ...t, text: `${t.text};` }))) : null;
+}
+
+// The shell text an editor's start-up commands run (-c, +cmd, --cmd): what follows a "!", or unknown
+// where a command reaches the system some other way.
+function vimScript(args: ShellWord[]): ShellWord | "unknown" | null {
+  const commands = [...optionValues(args, "c", ["--cmd"]), ...args.filter((a) => a.text.startsWith("+")).map((a) => ({ ...a, text: a.text.slice(1) }))];
+  if (args.some((a) => a.text === "-S")) return "unknown";
+  const texts: ShellWord[] = [];
+  for (const c of commands) {
+    if (c.opaque) return "unknown";
+    const bang = c.text.indexOf("!");
+    if (bang >= 0) texts.push({ text: c.text.slice(bang + 1), opaque: false });
+    else if (/\b(?:system|systemlist|term|terminal|py\w*|lua|perl|ruby|exe\w*|call|so\w*)\b/i.test(c.text)) return "unknown";
+  }
+  return texts.length ? joined(texts.map((t) => ({ ...t, text: `${t.text};` }))) : null;
+}
+
+const SSH_VALUED = "BbcDEeFIiJLlmOoPpQRSWw";
+
+// The command ssh has the far side's shell run: the words after the host.
+function sshScript(args: ShellWord[]): ShellWord | "unknown" | null {
+  let i = 0;
+  while (i < args.length && args[i].text.startsWith("-") && !args[i].opaque) {
+    const t = args[i++].text;
+    if (t === "--") break;
+    if (t.length === 2 && SSH_VALUED.includes(t[1])) i++;
+  }
+  const rest = args.slice(i + 1);
+  return rest.length ? joined(rest) : null;
+}
+
+// tmux's commands that run shell text, with their options that take a value.
+const TMUX_RUNS: Record<string, string> = {
+  "new-session": "ceFfnstxy",
+  new: "ceFfnstxy",
+  "new-window": "ceFnt",
+  neww: "ceFnt",
+  "split-window": "ceFltp",
+  splitw: "ceFltp",
+  "respawn-pane": "cet",
+  respawnp: "cet",
+  "respawn-window": "cet",
+  respawnw: "cet",
+  "run-shell": "cdt",
+  run: "cdt",
+  "display-popup": "bcdehsStTwxy",
+  popup: "bcdehsStTwxy",
+  "if-shell": "t",
+  if: "t",
+  "pipe-pane": "t",
+  pipep: "t",
+};
+
+function tmuxScript(args: ShellWord[]): ShellWord | "unknown" | null {
+  let i = 0;
+  let text: ShellWord | null = null;
+  while (i < args.length && args[i].text.startsWith("-") && !args[i].opaque) {
+    const t = args[i++].text;
+    if (t === "-c" && args[i]) text = args[i];
+    if (/^-[cfLST]$/.test(t)) i++;
+  }
+  if (text) return text;
+  const sub = args[i]?.text ?? "";
+  const valued = Object.prototype.hasOwnProperty.call(TMUX_RUNS, sub) ? TMUX_RUNS[sub] : null;
+  if (args[i]?.opaque) return "unknown";
+  if (valued === null) return null;
+  let j = i + 1;
+  while (j < args.length && args[j].text.startsWith("-") && !args[j].opaque) {
+    const t = args[j++].text;
+    if (t.length === 2 && valued.includes(t[1])) j++;
+  }
+  const operands = args.slice(j);
+  if (!operands.length) return null;
+  return sub === "if-shell" || sub === "if" ? operands[0] : joined(operands);
+}
+
+// at and batch run the script they read from their input, unless -f names a file or they only list or remove jobs.
+function atScript(args: ShellWord[], input: SimpleCommand | undefined): ShellWord | "unknown" | null {
+  if (args.some((a) => /^-[A-Za-z]*[lrdc]$/.test(a.text) || /^-[A-Za-z]*f/.test(a.text))) return null;
+  return inputScript(input);
 }
 
 // Whether a text run as a command of its own harms the system, judged as the command it is.
@@ -332,6 +477,57 @@ const PS_WRITERS = new Set([
   "move",
 ]);
 
+// Where 7-Zip writes: the folder it extracts to (-o, else the working folder), or the archive it changes.
+function sevenZipTargets(args: ShellWord[]): ShellWord[] {
+  const command = args[0]?.opaque ? "" : (args[0]?.text.toLowerCase() ?? "");
+  const into = args.filter((a) => /^-o/i.test(a.text)).map((a) => ({ ...a, text: a.text.slice(2) }));
+  if (command === "x" || command === "e") return into.length ? into : [{ text: ".", opaque: false }];
+  const archive = args.slice(1).find((a) => a.opaque || !a.text.startsWith("-"));
+  return ["a", "u", "d", "rn"].includes(command) && archive ? [archive] : [];
+}
+
+const CLONE_VALUED = new Set([
+  "-o",
+  "-b",
+  "-u",
+  "-c",
+  "-j",
+  "--template",
+  "--reference",
+  "--reference-if-able",
+  "--depth",
+  "--shallow-since",
+  "--shallow-exclude",
+  "--separate-git-dir",
+  "--origin",
+  "--branch",
+  "--upload-pack",
+  "--config",
+  "--jobs",
+  "--filter",
+  "--bundle-uri",
+  "--server-option",
+]);
+
+// Where git clone writes: the folder it names (else one in the working folder), and -C's folder.
+function gitCloneTargets(args: ShellWord[]): ShellWord[] {
+  const sub = gitSubcommandIndex(args);
+  if (args[sub]?.text !== "clone") return [];
+  const out = optionValues(args.slice(0, sub), "C", []);
+  const operands: ShellWord[] = [];
+  for (let i = sub + 1; i < args.length; i++) {
+    const { text: t, opaque } = args[i];
+    if (!opaque && t.startsWith("-") && t !== "-") {
+      if (CLONE_VALUED.has(t)) i++;
+      if (t.startsWith("--separate-git-dir")) out.push(t.includes("=") ? { text: t.slice(t.indexOf("=") + 1), opaque } : (args[i] ?? { text: "", opaque }));
+      continue;
+    }
+    operands.push(args[i]);
+  }
+  out.push(operands[1] ?? { text: ".", opaque: false });
+  return out;
+}
+
 // The files a command writes by name: each operand of tee, unlink and chattr; the last operand (or -t's
 // folder) of cp, ln, mv and install (ln with one operand links into the working folder; install -d makes
 // each); the last operand of rsync, whose -t keeps times; what sed -i rewrites, what curl and wget save,
@@ -368,6 +564,21 @@ function writeTargets(program: string, args: ShellWord[]): ShellWord[] {
       return optionValues(args, "oaOP", ["--output-document", "--output-file", "--append-output", "--directory-prefix"], WGET_VALUED);
     case "tar":
       return tarTargets(args);
+    case "unzip": {
+      const into = optionValues(args, "d", [], "Px");
+      return into.length ? into : [{ text: ".", opaque: false }];
+    }
+    case "7z":
+    case "7za":
+    case "7zr":
+    case "7zz":
+      return sevenZipTargets(args);
+    case "patch": {
+      const named = optionValues(args, "odr", ["--output", "--directory", "--reject-file"], "iBDFpgVYz");
+      return operands.length ? [...named, operands[0]] : [...named, { text: ".", opaque: false }];
+    }
+    case "git":
+      return gitCloneTargets(args);
   }
   // Past the -c text, script's operand is the file it records into.
   if (program === "script") return operands.filter((o) => !optionValues(args, "c", ["--command"], "EIOBTo").includes(o));
@@ -389,7 +600,9 @@ function harmsSystem(command: SimpleCommand, place: ShellPlace, depth: number): 
 // `input` is the command whose redirections and pipe feed the program's input.
 function runsSystemProgram(words: ShellWord[], from: number, place: ShellPlace, depth: number, input?: SimpleCommand): boolean {
   const k = programIndex(words, from);
-  if (k < 0 || words[k].opaque || depth > NESTING) return false;
+  if (k < 0 || depth > NESTING) return false;
+  // A program known only when the command runs ($a, ${RM:-rm}, $(printf rm)) may be any program.
+  if (words[k].opaque) return true;
   const program = programName(words[k].text);
   const args = words.slice(k + 1);
   const texts = args.map((a) => a.text.toLowerCase());

@@ -7,7 +7,7 @@ import { MCP_MODEL_CALL_TIMEOUT_MS, settleWithin } from "../mcp/mcpHost";
 import { callMcpTool } from "../mcp/mcpToolCall";
 import { isUnrealServer } from "../mcp/unrealServers";
 import { invoke } from "../shell/bridge";
-import { withoutRepositoryPrograms } from "./gitReads";
+import { type GitReadFacts, withoutRepositoryPrograms } from "./gitReads";
 
 export { isUnrealServer, MCP_MODEL_CALL_TIMEOUT_MS };
 
@@ -80,6 +80,8 @@ export const readLocalFile = (path: string, maxBytes = READ_FILE_MAX_BYTES) => i
 export const writeLocalFile = (path: string, content: string) => invoke<unknown>("write_file", { path, content });
 /** The file a write to the path would land in, every link on the way resolved. */
 export const resolveLocalPath = (path: string) => invoke<{ path?: unknown }>("resolve_path", { path });
+/** What git itself finds in the folder a git read will run in: its repository and that repository's own settings. */
+export const gitReadFacts = (cwd: string) => invoke<GitReadFacts>("git_read_facts", { cwd });
 /** Saves downloaded bytes (a generated image, a document export) where the user chose. */
 export function writeLocalBytes(path: string, bytes: Uint8Array): Promise<unknown> {
   // String.fromCharCode takes its arguments on the stack: the binary text is built in slices.

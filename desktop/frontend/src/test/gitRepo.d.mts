@@ -9,6 +9,8 @@ export interface ProgramRepository {
   /** What a command run with sh in the repository prints. */
   output(command: string): string;
   write(relative: string, text: string): void;
+  move(from: string, to: string): void;
+  folder(relative: string): void;
   hook(name: string): void;
   changeTimesOnly(relative: string): void;
   /** Moves the repository folder .git to `name`, its working tree named as "..". */
@@ -18,5 +20,7 @@ export interface ProgramRepository {
 }
 export function repoNamingPrograms(settings?: [string, string][], attributes?: string): ProgramRepository;
 export function repoWithSubmodule(settings: [string, string][], attributes: string): ProgramRepository;
-export function emptyFolder(): { dir: string; remove(): void };
-export function readAsBackEnd(path: string): Promise<string>;
+export function emptyFolder(): { dir: string; link(name: string, target: string): void; remove(): void };
+export function gitFactsAsBackEnd(
+  cwd: string,
+): Promise<{ repository: boolean; settings?: { scope: string; origin: string; key: string; value: string | null }[] }>;

@@ -2,7 +2,7 @@
 // any settings given, with the attributes that route files to them), as a workspace unpacked from an
 // archive may bring, and a way to run commands in it with sh.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, realpathSync, renameSync, rmSync, statSync, symlinkSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -55,6 +55,10 @@ export function repoNamingPrograms(
       gitIn(name, "config", "core.worktree", "..");
       return join(dir, name);
     },
+    // Renames a file or folder of the repository's working folder.
+    move: (from, to) => renameSync(join(dir, from), join(dir, to)),
+    // An empty folder in the repository's working folder.
+    folder: (relative) => mkdirSync(join(dir, relative), { recursive: true }),
     write: (relative, text) => {
       mkdirSync(join(dir, relative, ".."), { recursive: true });
       writeFileSync(join(dir, relative), text);
@@ -108,20 +112,66 @@ export function repoWithSubmodule(settings, attributes) {
   };
 }
 
-/** A folder in no repository. */
+/** A folder in no repository; `link` makes a link in it to another folder. */
 export function emptyFolder() {
   const dir = mkdtempSync(join(tmpdir(), "corvantis-nogit-"));
-  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+  return { dir, link: (name, target) => symlinkSync(target, join(dir, name)), remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
 
-/** Reads a file as the back end's read_file answers the page, its error texts included. */
-export async function readAsBackEnd(path) {
-  let isDir;
-  try {
-    isDir = statSync(path).isDirectory();
-  } catch {
-    throw new Error(`Path does not exist: ${path}`);
-  }
-  if (isDir) throw new Error("Path is not a file");
-  return readFileSync(path, "utf8");
+const READ_SWITCHES = ["-c", "core.fsmonitor=", "-c", "diff.external=", "-c", "core.hooksPath=/dev/null", "-c", "diff.ignoreSubmodules=dirty"];
+
+/**
+ * The back end's git_read_facts, asked as the page asks it: git run in the folder (links resolved, as
+ * the shell runner takes it) with the read's switches, the repository's own settings and those of its
+ * checked-out submodules.
+ */
+export async function gitFactsAsBackEnd(cwd) {
+  const run = (folder, ...args) =>
+    execFileSync("git", [...READ_SWITCHES, ...args], {
+      cwd: folder,
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "pipe"],
+      env: { ...process.env, LC_ALL: "C" },
+    });
+  const repositoryOf = (folder) => {
+    try {
+      return run(folder, "rev-parse", "--absolute-git-dir").trim();
+    } catch (err) {
+      if (/not a git repository/.test(String(err.stderr))) return null;
+      throw err;
+    }
+  };
+  const settings = [];
+  const add = (folder, gitDir, depth) => {
+    const fields = run(folder, "config", "--list", "--includes", "--show-origin", "--show-scope", "-z").split("\0");
+    for (let i = 0; i + 2 < fields.length; i += 3) {
+      if (fields[i] !== "local" && fields[i] !== "worktree") continue;
+      const brk = fields[i + 2].indexOf("\n");
+      settings.push({
+        scope: fields[i],
+        origin: fields[i + 1],
+        key: brk < 0 ? fields[i + 2] : fields[i + 2].slice(0, brk),
+        value: brk < 0 ? null : fields[i + 2].slice(brk + 1),
+      });
+    }
+    let top;
+    try {
+      top = run(folder, "rev-parse", "--show-toplevel").trim();
+    } catch {
+      return;
+    }
+    if (depth >= 3) return;
+    for (const entry of run(folder, "ls-files", "--stage", "-z", "--full-name", "--", ":(top)").split("\0")) {
+      if (!entry.startsWith("160000 ")) continue;
+      const sub = join(top, entry.slice(entry.indexOf("\t") + 1));
+      if (!existsSync(sub) || !statSync(sub).isDirectory()) continue;
+      const inner = repositoryOf(sub);
+      if (inner && inner !== gitDir) add(sub, inner, depth + 1);
+    }
+  };
+  const folder = realpathSync(cwd);
+  const gitDir = repositoryOf(folder);
+  if (!gitDir) return { repository: false };
+  add(folder, gitDir, 0);
+  return { repository: true, git_dir: gitDir, settings };
 }

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "config/deep_link_update.h"
+#include "shell/services/version_order.h"
 #include "shell/services/update_installer.h"
 #include "shell/services/update_signature.h"
 
@@ -90,9 +91,6 @@ struct UpdaterOptions {
 // The platform keys of this build: "<os>-<arch>" after the installer-specific "<os>-<arch>-<kind>" where
 // the copy came from an installer that marks itself.
 std::vector<std::string> default_update_targets();
-
-// Semantic-version order: -1, 0 or 1; nothing when either text is not a semantic version.
-std::optional<int> compare_versions(const std::string& a, const std::string& b);
 
 // Passes when the address may be fetched: https, or plain http to a loopback test server; else fails with
 // "refused_address" and the reason.

@@ -5,7 +5,7 @@ import { FileText } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { attachmentTexts } from "../../i18n/areas/attachments";
 import { readBlobBytes, readBlobText } from "../../conversation/attachments/attachmentContext";
-import { ArchiveTooLargeError } from "../../conversation/attachments/attachmentLimits";
+import { ArchiveTooLargeError, DocumentTooComplexError, UnmeasuredStreamError } from "../../conversation/attachments/attachmentLimits";
 import { parseCsv } from "../../conversation/attachments/csv";
 import { cutGrid, PREVIEW_PDF_PAGES, PREVIEW_ROWS, PREVIEW_TEXT_CHARS, type PreviewGrid } from "../../conversation/attachments/previewLimits";
 
@@ -23,23 +23,45 @@ export function previewKind(name: string, type: string): PreviewKind {
 
 type Shown =
   | { kind: "working" }
-  | { kind: "html"; html: string }
+  | { kind: "html"; html: string; cut: boolean }
   | { kind: "text"; text: string; cut: boolean }
   | { kind: "table"; rows: string[][]; cut: boolean }
   | { kind: "pdf"; pages: HTMLCanvasElement[]; cut: boolean }
   | { kind: "none" }
-  | { kind: "error"; unpacksTooLarge: boolean };
+  | { kind: "error"; reason: FailureReason };
 
-/** mammoth's HTML of a Word file, sanitised: no scripts, handlers or script addresses survive. */
+/** mammoth's HTML of a Word file, sanitised: no scripts, handlers or script addresses survive; and whether its body was cut. */
+export async function docxPreview(bytes: ArrayBuffer): Promise<{ html: string; cut: boolean }> {
+  const [{ docxHtmlCut }, { default: DOMPurify }] = await Promise.all([import("../../conversation/attachments/documentReaders"), import("dompurify")]);
+  const { html, cut } = await docxHtmlCut(bytes);
+  return { html: DOMPurify.sanitize(html, { USE_PROFILES: { html: true } }), cut };
+}
+
 export async function docxPreviewHtml(bytes: ArrayBuffer): Promise<string> {
-  const [{ docxHtml }, { default: DOMPurify }] = await Promise.all([import("../../conversation/attachments/documentReaders"), import("dompurify")]);
-  return DOMPurify.sanitize(await docxHtml(bytes), { USE_PROFILES: { html: true } });
+  return (await docxPreview(bytes)).html;
 }
 
 async function sheetPreview(bytes: ArrayBuffer): Promise<PreviewGrid> {
-  const { firstSheet, sheetRows } = await import("../../conversation/attachments/documentReaders");
-  return sheetRows(await firstSheet(bytes));
+  const { firstSheetCut, sheetRows } = await import("../../conversation/attachments/documentReaders");
+  const { sheet, cut } = await firstSheetCut(bytes);
+  const grid = sheetRows(sheet);
+  return { ...grid, cut: grid.cut || cut };
 }
+
+type FailureReason = "unpacksTooLarge" | "tooComplex" | "unmeasured" | "failed";
+
+function failureReason(err: unknown): FailureReason {
+  if (err instanceof ArchiveTooLargeError) return "unpacksTooLarge";
+  if (err instanceof UnmeasuredStreamError) return "unmeasured";
+  return err instanceof DocumentTooComplexError ? "tooComplex" : "failed";
+}
+
+const REASON_TEXT = {
+  unpacksTooLarge: "previewUnpacksTooLarge",
+  tooComplex: "previewTooComplex",
+  unmeasured: "previewUnmeasured",
+  failed: "previewFailed",
+} as const;
 
 /** The first rows of a CSV: one more row is read than shown, to know whether there is more. */
 function csvPreview(text: string): PreviewGrid {
@@ -52,7 +74,11 @@ function textPreview(text: string): { text: string; cut: boolean } {
 
 /** The first pages drawn; the loading task is destroyed afterwards so its worker does not outlive the preview. */
 async function pdfPreviewPages(bytes: ArrayBuffer): Promise<{ pages: HTMLCanvasElement[]; cut: boolean }> {
-  const { pdfjs } = await import("../../conversation/attachments/pdfReader");
+  const [{ pdfjs }, { measurePdfStreams }] = await Promise.all([
+    import("../../conversation/attachments/pdfReader"),
+    import("../../conversation/attachments/pdfBounds"),
+  ]);
+  measurePdfStreams(new Uint8Array(bytes));
   const task = pdfjs.getDocument({ data: new Uint8Array(bytes), isEvalSupported: false });
   try {
     const pdf = await task.promise;
@@ -78,7 +104,7 @@ async function load(file: Blob, name: string): Promise<Shown> {
     case "pdf":
       return { kind: "pdf", ...(await pdfPreviewPages(await readBlobBytes(file))) };
     case "docx":
-      return { kind: "html", html: await docxPreviewHtml(await readBlobBytes(file)) };
+      return { kind: "html", ...(await docxPreview(await readBlobBytes(file))) };
     case "text":
       return { kind: "text", ...textPreview(await readBlobText(file)) };
     case "sheet":
@@ -106,7 +132,7 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
     setShown({ kind: "working" });
     load(file, name).then(
       (next) => live && setShown(next),
-      (err) => live && setShown({ kind: "error", unpacksTooLarge: err instanceof ArchiveTooLargeError }),
+      (err) => live && setShown({ kind: "error", reason: failureReason(err) }),
     );
     return () => {
       live = false;
@@ -116,7 +142,7 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
     case "working":
       return <p className="file-preview-note">{t.processingDocument}</p>;
     case "error":
-      return <p className="file-preview-note">{shown.unpacksTooLarge ? t.previewUnpacksTooLarge : t.previewFailed}</p>;
+      return <p className="file-preview-note">{t[REASON_TEXT[shown.reason]]}</p>;
     case "none":
       return (
         <p className="file-preview-note">
@@ -131,7 +157,12 @@ export function FilePreviewBody({ file, name, locale }: { file: Blob; url?: stri
         </>
       );
     case "html":
-      return <div className="file-preview-box file-preview-html" data-testid="file-preview-html" dangerouslySetInnerHTML={{ __html: shown.html }} />;
+      return (
+        <>
+          <div className="file-preview-box file-preview-html" data-testid="file-preview-html" dangerouslySetInnerHTML={{ __html: shown.html }} />
+          {shown.cut && <p className="file-preview-note">{t.previewCut}</p>}
+        </>
+      );
     case "pdf":
       return (
         <>

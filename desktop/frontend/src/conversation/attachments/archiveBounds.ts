@@ -25,6 +25,7 @@ const STORED = 0;
 const DEFLATED = 8;
 
 interface Part {
+  name: string;
   method: number;
   declared: number;
   packed: Uint8Array;
@@ -115,37 +116,63 @@ function parts(zip: Bytes): Part[] {
     const header = shift + local;
     if (!zip.is(header, LOCAL_HEADER)) throw new Error("corrupted zip: a part's header is missing");
     const data = header + 30 + zip.u16(header + 26) + zip.u16(header + 28);
-    found.push({ method: zip.u16(at + 10), declared, packed: zip.slice(data, packedSize) });
+    const name = new TextDecoder().decode(zip.slice(at + 46, nameLength));
+    found.push({ name, method: zip.u16(at + 10), declared, packed: zip.slice(data, packedSize) });
     at += 46 + nameLength + extraLength + zip.u16(at + 32);
   }
   return found;
 }
 
-/** The bytes a part unpacks to, counted only until they pass `room`. */
-function unpackedSize(part: Part, room: number): number {
-  if (part.method === STORED) return part.packed.length;
+// Hands what a part unpacks to to `take`, a slice at a time, until it answers false.
+function unpack(part: Part, take: (chunk: Uint8Array) => boolean): void {
+  if (part.method === STORED) {
+    take(part.packed);
+    return;
+  }
   if (part.method !== DEFLATED) throw new Error(`zip compression ${part.method} is not read`);
-  let size = 0;
+  let more = true;
   const inflater = new Inflate((chunk) => {
-    size += chunk.length;
+    if (more) more = take(chunk);
   });
-  for (let at = 0; at < part.packed.length && size <= room; at += INFLATE_SLICE_BYTES) {
+  for (let at = 0; at < part.packed.length && more; at += INFLATE_SLICE_BYTES) {
     const end = Math.min(at + INFLATE_SLICE_BYTES, part.packed.length);
     inflater.push(part.packed.subarray(at, end), end === part.packed.length);
   }
+}
+
+/** The bytes a part unpacks to, counted only until they pass `room`. */
+function unpackedSize(part: Part, room: number): number {
+  if (part.method === STORED) return part.packed.length;
+  let size = 0;
+  unpack(part, (chunk) => (size += chunk.length) <= room);
   return size;
+}
+
+/** An archive's parts by name, each with the size it declares, to be unpacked as far as a reader needs. */
+export interface ArchivePart {
+  name: string;
+  declared: number;
+  /** Hands the part's bytes to `take` a slice at a time, until it answers false. */
+  unpack(take: (chunk: Uint8Array) => boolean): void;
+}
+
+/** The parts of an archive measureArchive has let through, in the directory's order. */
+export function archiveParts(bytes: Uint8Array): ArchivePart[] {
+  return parts(new Bytes(bytes)).map((part) => ({ name: part.name, declared: part.declared, unpack: (take) => unpack(part, take) }));
 }
 
 /**
  * Throws ArchiveTooLargeError when a part, or all of them together, declares or unpacks to more than
  * the limits, and a plain error when the archive cannot be read; otherwise gives the bytes unpacked.
+ * Only the parts `unpacked` names are unpacked to be measured (a reader that is given another part
+ * only as far as it needs measures that itself); every part's declared size counts.
  */
-export function measureArchive(bytes: Uint8Array, limits: ArchiveLimits = ARCHIVE_LIMITS): number {
+export function measureArchive(bytes: Uint8Array, limits: ArchiveLimits = ARCHIVE_LIMITS, measured: (name: string) => boolean = () => true): number {
   const all = parts(new Bytes(bytes));
   const declared = all.reduce((sum, part) => sum + part.declared, 0);
   if (declared > limits.totalBytes || all.some((part) => part.declared > limits.entryBytes)) throw new ArchiveTooLargeError(limits, 0);
   let unpacked = 0;
-  for (const part of all) {
+  for (const part of all.filter((p) => measured(p.name))) {
     const room = Math.min(limits.entryBytes, limits.totalBytes - unpacked);
     const size = unpackedSize(part, room);
     unpacked += size;

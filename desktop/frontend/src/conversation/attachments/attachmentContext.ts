@@ -2,7 +2,14 @@
 // own reader; a file that cannot be read becomes a line saying so, never a failure of the whole list.
 // The readers of Word, spreadsheet and PDF files are large, so they load only when such a file comes.
 import type { ChatImage } from "../../service/chatTypes";
-import { ArchiveTooLargeError, FILE_TEXT_LIMIT, TOTAL_TEXT_LIMIT, type ArchiveLimits } from "./attachmentLimits";
+import {
+  ArchiveTooLargeError,
+  DocumentTooComplexError,
+  FILE_TEXT_LIMIT,
+  TOTAL_TEXT_LIMIT,
+  UnmeasuredStreamError,
+  type ArchiveLimits,
+} from "./attachmentLimits";
 import { downscaleImage } from "./downscaleImage";
 
 export const TRUNCATION_MARK = "\n… [truncated]";
@@ -118,6 +125,18 @@ function unpacksTooLargeLine(name: string, limits: ArchiveLimits): string {
   return `[${name}] Not read: the file unpacks to more than attached documents are read up to (${mb(limits.entryBytes)} MB in one part, ${mb(limits.totalBytes)} MB in all).`;
 }
 
+function tooComplexLine(name: string, budget: number): string {
+  return `[${name}] Not read: a part of the file holds more than the ${budget} elements attached documents are read up to, and cannot be cut.`;
+}
+
+// Why an archive was not read, for the line that stands for it; null for any other failure.
+function refusalLine(name: string, err: unknown): string | null {
+  if (err instanceof ArchiveTooLargeError) return unpacksTooLargeLine(name, err.limits);
+  if (err instanceof DocumentTooComplexError) return tooComplexLine(name, err.budget);
+  if (err instanceof UnmeasuredStreamError) return `[${name}] Not read: a stream of the file is packed in a way that cannot be measured before it is read.`;
+  return null;
+}
+
 async function readOne(entry: AttachmentSource, readers: DocumentReaders, images: ChatImage[]): Promise<string> {
   const file = entry.file;
   if (!file) return "";
@@ -145,16 +164,14 @@ async function readOne(entry: AttachmentSource, readers: DocumentReaders, images
     try {
       return fileSection(name, await readers.docxText(await readBlobBytes(file)));
     } catch (err) {
-      if (err instanceof ArchiveTooLargeError) return unpacksTooLargeLine(name, err.limits);
-      return `[${name}] Could not read DOCX file.`;
+      return refusalLine(name, err) ?? `[${name}] Could not read DOCX file.`;
     }
   }
   if (ext === ".xlsx" || ext === ".xls" || ext === ".csv") {
     try {
       return fileSection(name, await readers.spreadsheetCsv(await readBlobBytes(file), ext));
     } catch (err) {
-      if (err instanceof ArchiveTooLargeError) return unpacksTooLargeLine(name, err.limits);
-      return `[${name}] Could not read spreadsheet file.`;
+      return refusalLine(name, err) ?? `[${name}] Could not read spreadsheet file.`;
     }
   }
   if (ext === ".pdf" || type === "application/pdf") {
@@ -164,7 +181,7 @@ async function readOne(entry: AttachmentSource, readers: DocumentReaders, images
       return cutText(pdfText(pages), FILE_TEXT_LIMIT);
     } catch (err) {
       console.warn("[attachments] PDF", err);
-      return `[${name}] Could not read PDF file.`;
+      return refusalLine(name, err) ?? `[${name}] Could not read PDF file.`;
     }
   }
   return `[Attached: ${name} (${type || "unknown type"})] Binary or non-text attachment; file contents are not included.`;

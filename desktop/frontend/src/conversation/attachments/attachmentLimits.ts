@@ -41,3 +41,28 @@ export class ArchiveTooLargeError extends Error {
     this.name = "ArchiveTooLargeError";
   }
 }
+
+/**
+ * The most elements the Word and spreadsheet readers are given to parse, all parts together. They take
+ * some 40 µs an element on a busy machine (well under a second for this many) and hold tens of MB; a
+ * document's body and a sheet's rows past it are cut (partBounds.ts), and the text read from it is
+ * marked as cut. A page of ordinary text is a few hundred elements, so the kept text is reached long
+ * before the budget in all but documents of near-empty paragraphs or cells.
+ */
+export const ELEMENT_BUDGET = 15_000;
+
+/** A Word file or sheet refused because a part that cannot be cut holds more elements than the budget. */
+export class DocumentTooComplexError extends Error {
+  constructor(readonly budget: number) {
+    super(`the document's parts hold more than ${budget} elements that cannot be cut`);
+    this.name = "DocumentTooComplexError";
+  }
+}
+
+/** A PDF refused because a stream of it is packed in a way that cannot be measured before it is read. */
+export class UnmeasuredStreamError extends Error {
+  constructor() {
+    super("a PDF stream is packed in a way that cannot be measured before it is read");
+    this.name = "UnmeasuredStreamError";
+  }
+}

@@ -2,7 +2,8 @@
 // or previewed.
 import mammoth from "mammoth";
 import type { Worksheet } from "exceljs";
-import { measureArchive } from "./archiveBounds";
+import { boundedArchive } from "./partBounds";
+import { TRUNCATION_MARK } from "./attachmentContext";
 import { ARCHIVE_LIMITS, FILE_TEXT_LIMIT, type ArchiveLimits } from "./attachmentLimits";
 import { PREVIEW_COLUMNS, PREVIEW_ROWS, type PreviewGrid } from "./previewLimits";
 
@@ -67,34 +68,55 @@ export function sheetCsv(sheet: Worksheet, maxChars: number): string {
   return out;
 }
 
-/** The workbook's first sheet; an archive that unpacks past `limits` is refused before the reader loads. */
-export async function firstSheet(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<Worksheet> {
-  measureArchive(new Uint8Array(bytes), limits);
+// The archive as a reader may be given it: refused when it unpacks past `limits`, its parts cut to
+// the element budget (`cut` then set), refused when they cannot be.
+const readable = (bytes: ArrayBuffer, limits: ArchiveLimits) => boundedArchive(new Uint8Array(bytes), limits);
+
+/** The workbook's first sheet, and whether its rows were cut to the element budget. */
+export async function firstSheetCut(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<{ sheet: Worksheet; cut: boolean }> {
+  const { bytes: zip, cut } = readable(bytes, limits);
   const { default: ExcelJS } = await import("exceljs");
   const book = new ExcelJS.Workbook();
-  await book.xlsx.load(bytes);
+  await book.xlsx.load(zip.buffer.slice(zip.byteOffset, zip.byteOffset + zip.byteLength) as ArrayBuffer);
   const sheet = book.worksheets[0];
   if (!sheet) throw new Error("the workbook has no sheet");
-  return sheet;
+  return { sheet, cut };
+}
+
+/** The workbook's first sheet; an archive that unpacks past `limits` is refused before the reader loads. */
+export async function firstSheet(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<Worksheet> {
+  return (await firstSheetCut(bytes, limits)).sheet;
 }
 
 // The page's build of the reader takes `arrayBuffer`, the one tests run under Node `buffer`.
-const docxInput = (bytes: ArrayBuffer) => ({ arrayBuffer: bytes, buffer: bytes }) as unknown as { arrayBuffer: ArrayBuffer };
+const docxInput = (zip: Uint8Array) => {
+  const bytes = zip.buffer.slice(zip.byteOffset, zip.byteOffset + zip.byteLength) as ArrayBuffer;
+  return { arrayBuffer: bytes, buffer: bytes } as unknown as { arrayBuffer: ArrayBuffer };
+};
 
 /** Refuses, before the reader runs, an archive that unpacks past `limits`; likewise docxHtml. */
+// A document read only as far as the element budget, marked as cut.
 export async function docxText(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<string> {
-  measureArchive(new Uint8Array(bytes), limits);
-  return (await mammoth.extractRawText(docxInput(bytes))).value;
+  const { bytes: zip, cut } = readable(bytes, limits);
+  const text = (await mammoth.extractRawText(docxInput(zip))).value;
+  return cut ? text + TRUNCATION_MARK : text;
+}
+
+/** The document as HTML, and whether its body was cut to the element budget. */
+export async function docxHtmlCut(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<{ html: string; cut: boolean }> {
+  const { bytes: zip, cut } = readable(bytes, limits);
+  return { html: (await mammoth.convertToHtml(docxInput(zip))).value, cut };
 }
 
 export async function docxHtml(bytes: ArrayBuffer, limits: ArchiveLimits = ARCHIVE_LIMITS): Promise<string> {
-  measureArchive(new Uint8Array(bytes), limits);
-  return (await mammoth.convertToHtml(docxInput(bytes))).value;
+  return (await docxHtmlCut(bytes, limits)).html;
 }
 
 /** The first sheet of an .xlsx as CSV. Old binary .xls files have no reader here. */
 export async function spreadsheetCsv(bytes: ArrayBuffer, extension: string, maxChars = FILE_TEXT_LIMIT): Promise<string> {
   if (extension === ".csv") return new TextDecoder().decode(bytes);
   if (extension !== ".xlsx") throw new Error(`no reader for ${extension} files`);
-  return sheetCsv(await firstSheet(bytes), maxChars);
+  const { sheet, cut } = await firstSheetCut(bytes);
+  const csv = sheetCsv(sheet, maxChars);
+  return cut ? csv + TRUNCATION_MARK : csv;
 }

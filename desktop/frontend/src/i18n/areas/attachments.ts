@@ -16,6 +16,10 @@ export interface AttachmentTexts {
   previewFailed: string;
   /** A Word file or sheet refused unread: its parts unpack to more than the page reads. */
   previewUnpacksTooLarge: string;
+  /** A Word file or sheet refused unread: a part of it holds more elements than the page parses. */
+  previewTooComplex: string;
+  /** A PDF refused unread: a stream of it is packed in a way that cannot be measured first. */
+  previewUnmeasured: string;
   /** A preview that shows only the first rows, columns, pages or characters of the file. */
   previewCut: string;
   stageLabel: string;
@@ -42,6 +46,8 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     processingDocument: "Processing document...",
     previewFailed: "An error occurred while previewing this file.",
     previewUnpacksTooLarge: "This file unpacks to too much data to be read here: its contents are neither shown nor sent.",
+    previewTooComplex: "This file holds too many elements to be read here: its contents are neither shown nor sent.",
+    previewUnmeasured: "This file is packed in a way that cannot be checked before it is read: its contents are neither shown nor sent.",
     previewCut: "Only the beginning of this file is shown here.",
     stageLabel: "Side stage",
     document: "Document",
@@ -65,6 +71,8 @@ export const ATTACHMENT_TEXTS: Readonly<Record<LocaleCode, AttachmentTexts>> = {
     processingDocument: "Procesando documento...",
     previewFailed: "Ocurrió un error al previsualizar este archivo.",
     previewUnpacksTooLarge: "Este archivo se descomprime en demasiados datos para leerlo aquí: su contenido no se muestra ni se envía.",
+    previewTooComplex: "Este archivo tiene demasiados elementos para leerlo aquí: su contenido no se muestra ni se envía.",
+    previewUnmeasured: "Este archivo está comprimido de una forma que no se puede comprobar antes de leerlo: su contenido no se muestra ni se envía.",
     previewCut: "Aquí solo se muestra el comienzo de este archivo.",
     stageLabel: "Panel lateral",
     document: "Documento",

@@ -2,7 +2,8 @@
 // saved drafts and the picture overlay.
 import type { MapsSocialTexts } from "../../i18n/areas/mapsAndSocial";
 import type { LocaleStrings } from "../../i18n/types";
-import { isWebAddress } from "../openExternal";
+import { isPictureAddress } from "../../service/pictureAddress";
+import { serviceBaseUrl } from "../../service/serviceUrl";
 import type { DraftListItem, SocialAccount, SocialServiceCapabilities } from "./socialClient";
 import { platformName, type SocialDraft, type SocialDraftPanel } from "./socialDrafts";
 
@@ -135,7 +136,7 @@ export function SavedDraftsSection(
         <ul className="social-drafts" data-testid="social-drafts">
           {p.list.map((d) => (
             <li key={d.draft_id}>
-              {d.media_thumb_url && isWebAddress(d.media_thumb_url) ? (
+              {isPictureAddress(d.media_thumb_url, serviceBaseUrl()) ? (
                 <button type="button" className="social-thumb" aria-label={t.socialPanelDraftsViewImage} onClick={() => p.onView(d.media_thumb_url!)}>
                   <img src={d.media_thumb_url} alt="" />
                 </button>

@@ -281,6 +281,24 @@ describe("the social panel", () => {
     expect(screen.getByLabelText(toggle)).toBeInTheDocument();
   });
 
+  // A saved draft's picture loads as every other picture does: https or the service's own, never a plain
+  // http address or a file on this computer.
+  it.each([
+    ["https://m.test/a.png", true],
+    ["http://192.168.1.1/a.png", false],
+    ["http://127.0.0.1:8080/a.png", false],
+    ["file:///etc/passwd", false],
+  ])("a saved draft's thumbnail at %s shows: %s", async (thumb, shown) => {
+    const store = new SocialDraftStore();
+    store.finishDraft({ draft_id: "d", platforms: [{ id: "x", text: "hi" }] });
+    const client = fakeClient({
+      listDrafts: vi.fn(async () => ({ items: [{ draft_id: "s1", title: "Launch", media_thumb_url: thumb }], ttl_days: 3 })),
+    } as never);
+    renderPanel(store, client);
+    const list = await screen.findByTestId("social-drafts");
+    expect(list.querySelector("img")?.getAttribute("src") ?? null).toBe(shown ? thumb : null);
+  });
+
   it("Post all with nothing connected opens the active platform's composer; TikTok opens its upload page", async () => {
     const open = vi.spyOn(window, "open").mockImplementation(() => null);
     const store = new SocialDraftStore();

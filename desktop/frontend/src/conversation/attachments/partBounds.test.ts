@@ -1,0 +1,137 @@
+// Documents small enough for the archive limits whose parts are millions of elements: each is read up
+// to what the readers keep, in bounded time and memory, or refused with the reason shown.
+import { strFromU8, strToU8, unzipSync, zipSync } from "fflate";
+import { beforeAll, describe, expect, it } from "vitest";
+import { frontendBytes } from "../../test/frontendFiles.mjs";
+import { peakResidentBytes, residentBytes } from "../../test/processMemory.mjs";
+import { buildAttachmentContext, TRUNCATION_MARK } from "./attachmentContext";
+import { DocumentTooComplexError, ELEMENT_BUDGET } from "./attachmentLimits";
+import { docxHtmlCut, firstSheetCut } from "./documentReaders";
+import { boundedArchive, countElements, cutPart } from "./partBounds";
+
+const MB = 1024 * 1024;
+const fixture = (name: string) => frontendBytes(`src/conversation/attachments/fixtures/${name}`) as Uint8Array<ArrayBuffer>;
+
+// One of the fixtures with a part replaced by `before`, `unit` (or the units it makes, numbered from 1)
+// repeated to 31.9 MB, and `after`; written straight into the part's bytes, so that making the file
+// holds little more than the file.
+function flooded(name: string, part: string, before: string, unit: string | ((n: number) => string), after: string): Uint8Array<ArrayBuffer> {
+  const parts = unzipSync(fixture(name));
+  if (!parts[part]) throw new Error(`${name} has no ${part}`);
+  const size = Math.floor(31.9 * MB);
+  const bytes = new Uint8Array(size + before.length + after.length);
+  const encoder = new TextEncoder();
+  let at = encoder.encodeInto(before, bytes).written;
+  const end = at + size;
+  for (let n = 1; at < end; n++) {
+    const text = typeof unit === "string" ? unit : unit(n);
+    if (at + text.length > end) break;
+    at += encoder.encodeInto(text, bytes.subarray(at)).written;
+  }
+  at += encoder.encodeInto(after, bytes.subarray(at)).written;
+  parts[part] = bytes.subarray(0, at);
+  return zipSync(parts, { level: 1 }) as Uint8Array<ArrayBuffer>;
+}
+
+const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"';
+const documentOf = (unit: string) =>
+  flooded("plan.docx", "word/document.xml", `<?xml version="1.0"?><w:document ${W}><w:body>`, unit, "</w:body></w:document>");
+const S = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"';
+
+describe("a document of millions of small elements", () => {
+  const made = new Map<string, Uint8Array<ArrayBuffer>>();
+  const files: [string, () => Uint8Array<ArrayBuffer>, (bytes: ArrayBuffer) => Promise<{ cut: boolean }>][] = [
+    ["one-letter paragraphs.docx", () => documentOf("<w:p><w:r><w:t>a</w:t></w:r></w:p>"), (b) => docxHtmlCut(b)],
+    ["empty paragraphs.docx", () => documentOf("<w:p/>"), (b) => docxHtmlCut(b)],
+    [
+      "a long sheet.xlsx",
+      () =>
+        flooded(
+          "prices.xlsx",
+          "xl/worksheets/sheet1.xml",
+          `<?xml version="1.0"?><worksheet ${S}><sheetData>`,
+          (n) => `<row r="${n}"><c r="A${n}" t="inlineStr"><is><t>a</t></is></c></row>`,
+          "</sheetData></worksheet>",
+        ),
+      (b) => firstSheetCut(b),
+    ],
+  ];
+
+  // The files are made, and the readers' modules loaded, before any is read: what is measured is the reading.
+  beforeAll(async () => {
+    for (const [name, make] of files) made.set(name, make());
+    await buildAttachmentContext([
+      { name: "plan.docx", file: new Blob([fixture("plan.docx")]) },
+      { name: "prices.xlsx", file: new Blob([fixture("prices.xlsx")]) },
+    ]);
+    await docxHtmlCut(fixture("plan.docx").buffer);
+  });
+
+  // The highest the process has ever held, against what it held before: what reading took at its peak.
+  const bounded = async <T>(read: () => Promise<T>): Promise<T> => {
+    const before = residentBytes();
+    const started = performance.now();
+    const result = await read();
+    expect((performance.now() - started) / 1000).toBeLessThan(5);
+    expect(peakResidentBytes() - before).toBeLessThan(256 * MB);
+    return result;
+  };
+
+  it.each(files)("%s is attached and previewed, each within 5 s and 256 MB, up to the kept text", async (name, _make, preview) => {
+    const bytes = made.get(name) as Uint8Array<ArrayBuffer>;
+    expect(bytes.length).toBeLessThan(4 * MB);
+    const { text } = await bounded(() => buildAttachmentContext([{ name, file: new Blob([bytes]) }]));
+    expect(text.slice(0, 200)).toMatch(new RegExp(`^--- File: ${name} ---\n`));
+    expect(text.endsWith(TRUNCATION_MARK)).toBe(true);
+    expect((await bounded(() => preview(bytes.buffer))).cut).toBe(true);
+  });
+
+  it("shared strings that cannot be cut are refused, on the attachment line and in the preview", async () => {
+    const bytes = flooded("prices.xlsx", "xl/sharedStrings.xml", `<?xml version="1.0"?><sst ${S}>`, "<si><t>a</t></si>", "</sst>");
+    const { text } = await buildAttachmentContext([{ name: "strings.xlsx", file: new Blob([bytes]) }]);
+    expect(text).toBe(
+      `[strings.xlsx] Not read: a part of the file holds more than the ${ELEMENT_BUDGET} elements attached documents are read up to, and cannot be cut.`,
+    );
+    await expect(firstSheetCut(bytes.buffer)).rejects.toBeInstanceOf(DocumentTooComplexError);
+  });
+});
+
+describe("cutting a part", () => {
+  const doc = (body: string) => `<?xml version="1.0"?><w:document ${W}><!-- <w:p> --><w:body>${body}</w:body></w:document>`;
+  it.each([
+    ["paragraphs past the budget", doc("<w:p><w:t>a</w:t></w:p>".repeat(5)), 6, doc("<w:p><w:t>a</w:t></w:p>".repeat(2))],
+    ["empty paragraphs", doc("<w:p/>".repeat(10)), 4, doc("<w:p/>".repeat(2))],
+    ["a table kept whole", doc('<w:tbl><w:tr a=">"><w:tc/></w:tr></w:tbl><w:p/><w:p/>'), 5, doc('<w:tbl><w:tr a=">"><w:tc/></w:tr></w:tbl>')],
+    [
+      "a table cut after its last row that fits",
+      doc("<w:tbl>" + "<w:tr><w:tc/></w:tr>".repeat(4) + "</w:tbl>"),
+      7,
+      doc("<w:tbl>" + "<w:tr><w:tc/></w:tr>".repeat(2) + "</w:tbl>"),
+    ],
+    ["text with markup in CDATA", doc("<w:p><![CDATA[<w:p><w:p>]]></w:p><w:p/><w:p/>"), 4, doc("<w:p><![CDATA[<w:p><w:p>]]></w:p><w:p/>")],
+    ["a part within the budget", doc("<w:p/>"), 10, doc("<w:p/>")],
+    ["a part with no body past the budget", `<sst ${S}>${"<si/>".repeat(5)}</sst>`, 3, null],
+    [
+      "rows of a sheet",
+      `<worksheet ${S}><sheetData>${"<row><c/></row>".repeat(4)}</sheetData><mergeCells/></worksheet>`,
+      6,
+      `<worksheet ${S}><sheetData><row><c/></row><row><c/></row></sheetData></worksheet>`,
+    ],
+  ])("%s", (_name, xml, budget, expected) => {
+    expect(cutPart(xml, budget)).toBe(expected);
+  });
+
+  it("counts the elements a part opens, not its closing tags, declarations or comments", () => {
+    expect(countElements(strToU8('<?xml version="1.0"?><!-- x --><a><b/><c></c></a>'))).toBe(3);
+  });
+
+  it("leaves a document within the budget as it is, and cuts the largest part of one past it", () => {
+    const small = fixture("plan.docx");
+    expect(boundedArchive(small)).toEqual({ bytes: small, cut: false });
+    const { bytes, cut } = boundedArchive(documentOf("<w:p/>"), undefined, 1000);
+    const kept = unzipSync(bytes);
+    expect(cut).toBe(true);
+    expect(countElements(kept["word/document.xml"])).toBeLessThanOrEqual(1000);
+    expect(strFromU8(kept["word/document.xml"]).endsWith("<w:p/></w:body></w:document>")).toBe(true);
+  });
+});

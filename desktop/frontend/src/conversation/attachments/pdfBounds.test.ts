@@ -1,0 +1,78 @@
+// A PDF whose streams unpack to far more than the file: refused before pdf.js unpacks them, on the
+// attachment line, within a bounded time.
+import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
+import { describe, expect, it } from "vitest";
+import { frontendBytes } from "../../test/frontendFiles.mjs";
+import { buildAttachmentContext, type DocumentReaders } from "./attachmentContext";
+import { ArchiveTooLargeError, UnmeasuredStreamError } from "./attachmentLimits";
+import { INFLATE_SLICE_BYTES } from "./archiveBounds";
+import { MB, zerosPart } from "./fixtures/zipFixtures";
+import { measurePdfStreams, PDF_LIMITS } from "./pdfBounds";
+import { pdfPagesWith } from "./pdfPages";
+
+const latin1 = (text: string) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+const joined = (...parts: Uint8Array[]) => {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  parts.reduce((at, p) => (out.set(p, at), at + p.length), 0);
+  return out;
+};
+// `size` zeros as a zlib stream: the header of a deflate stream, the raw deflate data (no checksum, which
+// readers do not need to unpack it).
+const zlibZeros = (size: number) => joined(Uint8Array.of(0x78, 0x01), zerosPart("x", size).packed);
+
+// A one-page PDF whose page contents are `data` under `filter`, its length written as `length` says.
+function pdfWith(data: Uint8Array, filter: string, length: "direct" | "named" = "direct"): Uint8Array<ArrayBuffer> {
+  const lengthEntry = length === "direct" ? `${data.length}` : "6 0 R";
+  return joined(
+    latin1("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"),
+    latin1("2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"),
+    latin1("3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >> endobj\n"),
+    latin1(`4 0 obj << /Length ${lengthEntry} /Filter ${filter} >>\nstream\n`),
+    data,
+    latin1(`\nendstream\nendobj\n6 0 obj ${data.length} endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n`),
+  ) as Uint8Array<ArrayBuffer>;
+}
+
+// What one push of a slice to the inflater may add past a limit before the count sees it.
+const ONE_SLICE = INFLATE_SLICE_BYTES * 1032;
+
+describe("measuring a PDF's streams", () => {
+  it("lets the PDF fixture and a stream within the limits through", () => {
+    expect(measurePdfStreams(frontendBytes("src/conversation/attachments/fixtures/two-pages.pdf") as Uint8Array)).toBeGreaterThanOrEqual(0);
+    expect(measurePdfStreams(pdfWith(zlibZeros(1 * MB), "/FlateDecode"))).toBe(1 * MB);
+  });
+
+  it.each([
+    ["a stream of 256 MB", pdfWith(zlibZeros(256 * MB), "/FlateDecode")],
+    ["the same named as a one-filter list", pdfWith(zlibZeros(256 * MB), "[/FlateDecode]")],
+    ["the same with its length in another object", pdfWith(zlibZeros(256 * MB), "/FlateDecode", "named")],
+    [
+      "the same with endstream inside its data",
+      pdfWith(joined(zlibZeros(256 * MB).subarray(0, 100), latin1("endstream"), zlibZeros(256 * MB).subarray(100)), "/FlateDecode"),
+    ],
+  ])("refuses %s, unpacking no more than a slice past the limit", (_name, bytes) => {
+    let refusal: unknown;
+    try {
+      measurePdfStreams(bytes);
+    } catch (err) {
+      refusal = err;
+    }
+    expect(refusal).toBeInstanceOf(ArchiveTooLargeError);
+    expect((refusal as ArchiveTooLargeError).unpacked).toBeLessThanOrEqual(PDF_LIMITS.entryBytes + ONE_SLICE);
+  });
+
+  it.each([
+    ["Flate behind another filter", "[/ASCIIHexDecode /FlateDecode]"],
+    ["LZW", "/LZWDecode"],
+  ])("refuses a stream packed with %s, which it cannot measure", (_name, filter) => {
+    expect(() => measurePdfStreams(pdfWith(latin1("00"), filter))).toThrow(UnmeasuredStreamError);
+  });
+
+  it("says on the attachment line why such a file was not read, before pdf.js unpacks anything", async () => {
+    const readers = { pdfPages: (bytes, enough) => pdfPagesWith(pdfjs, bytes, enough) } as DocumentReaders;
+    const started = performance.now();
+    const { text } = await buildAttachmentContext([{ name: "bomb.pdf", file: new Blob([pdfWith(zlibZeros(256 * MB), "/FlateDecode")]) }], readers);
+    expect(text).toBe("[bomb.pdf] Not read: the file unpacks to more than attached documents are read up to (64 MB in one part, 512 MB in all).");
+    expect((performance.now() - started) / 1000).toBeLessThan(5);
+  });
+});
