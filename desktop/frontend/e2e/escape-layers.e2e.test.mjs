@@ -5,7 +5,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
-import { FRONTEND, openSignedIn, patience, standinPage } from "./browser.mjs";
+import { FRONTEND, holdAnswers, openSignedIn, patience, standinPage } from "./browser.mjs";
 
 const EMAIL = "escape@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -14,13 +14,7 @@ let built;
 
 before(async () => {
   built = await standinPage({ root: FRONTEND, standinOptions: { tokens: {}, accounts: { [EMAIL]: PASSWORD } } });
-  // An answer that starts and never ends until the page stops it.
-  built.standin.state.scenarios.set("held-answer", {
-    name: "held-answer",
-    match: ["hold the answer"],
-    chat: { events: [{ type: "token", content: "Thinking it over" }], end: "hang" },
-    toolResults: {},
-  });
+  holdAnswers(built.standin);
 });
 
 after(async () => {

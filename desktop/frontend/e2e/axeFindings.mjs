@@ -1,0 +1,15 @@
+// The accessibility checker (axe-core, from the front end's own packages) run on a page as it stands.
+import path from "node:path";
+import { FRONTEND } from "./browser.mjs";
+
+const AXE = path.join(FRONTEND, "node_modules/axe-core/axe.min.js");
+const FAILING = new Set(["serious", "critical"]);
+
+/** The serious and critical findings, and any of `rules` whatever its impact, one line each. */
+export async function axeFindings(page, screen, rules = new Set()) {
+  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: AXE });
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+  return result.violations
+    .filter((v) => FAILING.has(v.impact) || rules.has(v.id))
+    .flatMap((v) => v.nodes.map((n) => `${screen}: ${v.id} (${v.impact}) at ${n.target.join(" ")}: ${n.failureSummary.replace(/\s+/g, " ")}`));
+}
