@@ -169,6 +169,9 @@ test("a card payment goes through the card frame and 3-D Secure", async () => {
     await page.getByText("Enter valid card details to continue").waitFor();
     const card = page.frameLocator("iframe.travel-card-frame");
     await card.getByLabel("Card number").fill("4242424242424242");
+    // The page is dark: the frame draws what is typed, and its labels, in the light text the page asks for.
+    for (const label of await card.locator("label").all()) assert.equal(await label.evaluate((el) => getComputedStyle(el).color), "rgb(255, 255, 255)");
+    assert.equal(await card.getByLabel("Card number").evaluate((el) => getComputedStyle(el).color), "rgb(255, 255, 255)");
     await card.getByLabel("Expiry (MM/YY)").fill("12/30");
     await card.getByLabel("CVC").fill("123");
     await pay.click();
