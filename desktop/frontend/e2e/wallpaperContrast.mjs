@@ -41,7 +41,10 @@ export function wallpaperContrastTests(theme) {
     // A notice's card lies over the title bar for a moment: closed first, so that what is measured is the screen.
     const check = async (screen) => {
       await page.evaluate(() => document.querySelector(".toast-close")?.click());
-      found.push(...(await pixelContrastFindings(page, screen)), ...(await axeFindings(page, screen)));
+      found.push(
+        ...(await pixelContrastFindings(page, screen)),
+        ...(await axeFindings(page, screen, new Set(), ["target-size", "label-content-name-mismatch"])),
+      );
     };
     try {
       await composer.fill("Please hold the answer");
