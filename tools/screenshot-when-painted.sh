@@ -3,8 +3,9 @@
 # screen and then waits for the program. `./dev run` uses it under Xvfb, where nobody can look at the window.
 #   tools/screenshot-when-painted.sh SHOT.png PROGRAM [ARGS...]
 # The window is found by the program's process and the title in CORVANTIS_RUN_WINDOW_TITLE (Corvantis).
-# The wait ends after CORVANTIS_RUN_PAINT_LIMIT seconds (120) with an error and the program is ended: a
-# screenshot of a window that has not painted says nothing about the program.
+# The wait ends after CORVANTIS_RUN_PAINT_LIMIT seconds (120). A window that has painted but keeps changing
+# (someone using it, an animated wallpaper) is then taken as it is and the program goes on; one that never
+# painted ends with an error and the program is ended: such a screenshot says nothing about the program.
 set -uo pipefail
 shot="$1"; shift
 limit="${CORVANTIS_RUN_PAINT_LIMIT:-120}"
@@ -19,11 +20,13 @@ pid=$!
 # yet is one black area) and it looks the same twice in a row half a second apart: the page's first screen,
 # not a frame of it loading.
 last=""
+drawn=0
 painted() {
   local id colours now
   id="$(xdotool search --all --onlyvisible --pid "$pid" --name "^${title}\$" 2>/dev/null | head -n 1)"
   [[ -n "$id" ]] && import -window "$id" "$work/window.png" 2>/dev/null || return 1
   read -r colours now < <(identify -format '%k %#\n' "$work/window.png" 2>/dev/null) || return 1
+  ((colours > 16)) && drawn=1
   if ((colours > 16)) && [[ "$now" == "$last" ]]; then return 0; fi
   last="$now"
   return 1
@@ -37,6 +40,10 @@ until painted; do
     exit 1
   fi
   if ((SECONDS >= deadline)); then
+    if ((drawn)); then
+      echo "the window titled \"$title\" has painted but keeps changing; it is taken as it is" >&2
+      break
+    fi
     echo "the window titled \"$title\" did not paint within $limit s; no screenshot (set CORVANTIS_RUN_PAINT_LIMIT to wait longer)" >&2
     kill "$pid" 2>/dev/null
     exit 1

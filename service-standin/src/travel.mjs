@@ -66,7 +66,7 @@ const FLIGHTS = [
     out: ["GA 413", "06:15", 125],
     back: ["GA 418", "07:00", 125],
     aircraft: "Airbus A319",
-    brands: [brand("off_standin_gone_000004", "saver", 15000, { includes: ["No checked bags"], conditions: { change: { allowed: null }, refund: { allowed: null } } })],
+    brands: [brand("off_standin_gone_000004", "saver", 21000, { includes: ["No checked bags"], conditions: { change: { allowed: null }, refund: { allowed: null } } })],
   },
 ];
 
@@ -79,7 +79,8 @@ export const TRAVEL_OFFERS = {
   off_standin_balance_0001: { cents: 18940, changesTo: 19925, mode: "balance", hold: { requiresInstantPayment: false, hours: 0.4 } },
   off_standin_card_000002: { cents: 24500, mode: "card", hold: { requiresInstantPayment: true, hours: null } },
   off_standin_docs_000003: { cents: 31010, mode: "balance", documents: true, hold: null },
-  off_standin_gone_000004: { cents: 15000, mode: "balance", ttlMs: -MINUTE },
+  // Not the cheapest: a first booking of the cheapest offer goes through; the expired view is one below.
+  off_standin_gone_000004: { cents: 21000, mode: "balance", ttlMs: -MINUTE },
 };
 
 const flightOf = (offerId) => FLIGHTS.find((f) => f.brands.some((b) => b.id === offerId));
@@ -369,12 +370,19 @@ const digits = (s) => s.replace(/\\D/g, "");
 const valid = () => digits(n.value).length >= 15 && /^\\d{2}\\/\\d{2}$/.test(e.value.trim()) && digits(c.value).length >= 3;
 const tell = () => parent && parent.postMessage({ corvantisCard: true, validity: valid() }, origin);
 for (const el of [n, e, c]) el.addEventListener("input", tell);
+// The page's styles, as the vendor's frame takes them: the fields', and the labels' with the fields' colour
+// (the page's theme: dark text on a dark sheet could not be read).
+const dress = (styles) => {
+  const set = (el, rules) => { for (const k of Object.keys(rules || {})) el.style.setProperty(k, String(rules[k])); };
+  for (const el of [n, e, c]) set(el, styles.input);
+  for (const l of document.querySelectorAll("label")) { set(l, styles.label); if (styles.input && styles.input.color) l.style.color = String(styles.input.color); }
+};
 window.addEventListener("message", (ev) => {
   const m = ev.data;
   if (!m || m.corvantisCard !== true || ev.source !== window.parent) return;
   parent = ev.source; origin = ev.origin;
   const reply = (ok, result, error) => parent.postMessage({ corvantisCard: true, id: m.id, ok, result, error }, origin);
-  if (m.method === "mount") { reply(true, null); tell(); return; }
+  if (m.method === "mount") { dress((m.params && m.params.styles) || {}); reply(true, null); tell(); return; }
   if (m.method === "createCardForTemporaryUse") {
     if (!valid()) return reply(false, null, "Enter valid card details to continue");
     return reply(true, { id: "tcd_" + digits(n.value).slice(-4) + "_" + Date.now().toString(36) });

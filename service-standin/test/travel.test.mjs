@@ -116,6 +116,10 @@ test("each offer's details agree with its search card, and cheapest comes first"
   const prices = found.itineraries.map((i) => i.price);
   assert.deepEqual(prices, [...prices].sort((a, b) => a - b));
   assert.equal(found.current, prices[0]);
+  // The first choice books: the expired offer is listed, but not first.
+  const first = found.itineraries[0].brands.find((b) => b.id.startsWith("off_"));
+  assert.equal((await call(`/flights/offers/${first.id}`)).status, 200, first.id);
+  assert.ok(found.itineraries.some((i) => i.brands.some((b) => b.id === "off_standin_gone_000004")));
   for (const itinerary of found.itineraries) {
     const [out] = itinerary.slices[0].segments;
     assert.equal(itinerary.departAt, out.departingAt, itinerary.id);

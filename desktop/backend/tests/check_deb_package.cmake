@@ -1,6 +1,6 @@
 # Makes the update package with CPack's DEB generator and checks its control file: the program's
-# package, and dependencies on the runtime packages of the libraries it links; and its files, the update's
-# root helper among them.
+# package, and dependencies on the runtime packages of the libraries it links and on the GStreamer plug-ins
+# that voice and recording need; and its files, the update's root helper among them.
 execute_process(COMMAND ${CPACK} -G DEB -B ${OUT} WORKING_DIRECTORY ${BUILD_DIR} RESULT_VARIABLE made OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "cpack -G DEB failed:\n${log}")
@@ -15,7 +15,8 @@ execute_process(COMMAND dpkg-deb -c ${packages} OUTPUT_VARIABLE contents)
 if(NOT read EQUAL 0)
   message(FATAL_ERROR "dpkg-deb could not read ${packages}")
 endif()
-foreach(expected "Package: corvantis" "Version: ${VERSION}" "libwebkit2gtk-4.1-0" "libgtk-3-0" "libcurl4" "libsodium23" "libsecret-1-0" "libc6")
+foreach(expected "Package: corvantis" "Version: ${VERSION}" "libwebkit2gtk-4.1-0" "libgtk-3-0" "libcurl4" "libsodium23" "libsecret-1-0" "libc6"
+    "gstreamer1.0-plugins-good" "gstreamer1.0-plugins-bad" "gstreamer1.0-libav")
   string(FIND "${control}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the control file lacks \"${expected}\":\n${control}")

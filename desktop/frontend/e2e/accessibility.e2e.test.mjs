@@ -4,17 +4,16 @@
 // fails the run, with the rule, the elements and what the checker says of them, and so do a second banner
 // and a screen without its heading. Then the account hub as a dialog with the real keyboard and pointer:
 // the focus, Tab and Escape, the window's title-bar buttons still in reach, and a notice that leaves them.
+// Answers, side panels and the hubs' rows over the wallpaper: wallpaper-contrast.e2e.test.mjs.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
-import path from "node:path";
 import { FRONTEND, patience, standinPage, stubShellBridge } from "./browser.mjs";
+import { axeFindings } from "./axeFindings.mjs";
 import { closeNotice } from "./notices.mjs";
 
 const EMAIL = "axe@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
-const AXE = path.join(FRONTEND, "node_modules/axe-core/axe.min.js");
-const FAILING = new Set(["serious", "critical"]);
 const FAILING_RULES = new Set(["landmark-no-duplicate-banner", "landmark-banner-is-top-level", "page-has-heading-one"]);
 
 // What each language calls the controls the walk goes through.
@@ -38,14 +37,7 @@ after(async () => {
   await built?.close();
 });
 
-/** The serious and critical findings on the page as it stands, one line each. */
-async function findings(page, screen) {
-  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: AXE });
-  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
-  return result.violations
-    .filter((v) => FAILING.has(v.impact) || FAILING_RULES.has(v.id))
-    .flatMap((v) => v.nodes.map((n) => `${screen}: ${v.id} (${v.impact}) at ${n.target.join(" ")}: ${n.failureSummary.replace(/\s+/g, " ")}`));
-}
+const findings = (page, screen) => axeFindings(page, screen, FAILING_RULES);
 
 // Text drawn on the theme's accent colour with less than 4.5:1 of contrast. The checker leaves these
 // undecided when the accent sits on a blurred glass sheet, so they are measured here.

@@ -275,3 +275,14 @@ export async function openSignedIn(built, { email, password, theme = "dark" }) {
   await composer.waitFor({ timeout: patience(10_000) });
   return { page, composer, errors, close: () => context.close() };
 }
+
+// A scripted answer that starts ("Thinking it over") and stays open until the page stops it, chosen by a
+// message that says "hold the answer": what shows while an answer runs can be looked at without a race.
+export function holdAnswers(standin) {
+  standin.state.scenarios.set("held-answer", {
+    name: "held-answer",
+    match: ["hold the answer"],
+    chat: { events: [{ type: "token", content: "Thinking it over" }], end: "hang" },
+    toolResults: {},
+  });
+}

@@ -58,6 +58,51 @@ test("a program slow to show its window is captured once the page has painted", 
   }
 });
 
+test("a window that has painted but keeps changing is captured as it is, and its program goes on", { timeout: 120_000 }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-dev-run-changing-"));
+  // A window titled as the program's, whose count and colour change ten times a second until the test
+  // removes the file it watches; then it ends with status 3. The window never looks the same twice, so the
+  // script's wait always runs to its limit, set well past the window's start.
+  const alive = path.join(dir, "alive");
+  fs.writeFileSync(alive, "");
+  const program = path.join(dir, "changing.py");
+  fs.writeFileSync(
+    program,
+    [
+      "import os, subprocess, sys, tkinter",
+      "root = tkinter.Tk()",
+      "root.title('Corvantis')",
+      // Tk does not name its process on its window, as the script's search by process needs.
+      "root.update()",
+      "named = subprocess.run(['xdotool', 'search', '--name', '^Corvantis$'], capture_output=True, text=True).stdout.split()",
+      "for window in named: subprocess.run(['xprop', '-id', window, '-f', '_NET_WM_PID', '32c', '-set', '_NET_WM_PID', str(os.getpid())])",
+      "label = tkinter.Label(root, text='A window that keeps changing', font=('DejaVu Sans', 24), width=40, height=10)",
+      "label.pack()",
+      "shades = ['#204080', '#408020', '#802040', '#208080']",
+      "def tick(i=0):",
+      `    if not os.path.exists(${JSON.stringify(alive)}): root.destroy(); return`,
+      "    label.configure(bg=shades[i % len(shades)], text=f'A window that keeps changing: {i}')",
+      "    root.after(100, tick, i + 1)",
+      "tick()",
+      "root.mainloop()",
+      "sys.exit(3)",
+    ].join("\n"),
+  );
+  const shot = path.join(dir, "shot.png");
+  const run = start([shot, "python3", program], { CORVANTIS_RUN_PAINT_LIMIT: "30" });
+  try {
+    await waitFor(() => run.out.stdout.includes(`screenshot: ${shot}`) || run.out.stderr.includes("no screenshot"), "the screenshot", 100_000);
+    assert.match(run.out.stdout, /screenshot: /, run.out.stderr);
+    assert.ok(colours(shot) > 16, `the screenshot has ${colours(shot)} colours`);
+    // The program is still there: only its own end ends the script, with its status.
+    fs.rmSync(alive);
+    assert.equal(await run.ended, 3);
+  } finally {
+    run.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test("no screenshot and a clear message when the window does not paint", async (t) => {
   const cases = [
     { name: "a program that never shows a window", program: ["sleep", "60"], error: /did not paint within 2 s/ },

@@ -76,6 +76,16 @@ test("a map answer opens the map panel with markers, the route card and a place"
     await page.screenshot({ path: path.join(SCREENSHOTS, "map-place.png") });
     await place.getByRole("button", { name: "Close" }).click();
     await panel.getByTestId("route-card").waitFor();
+
+    // By keyboard: the place takes the focus from its marker, and Escape gives it back.
+    const marker = panel.getByRole("button", { name: "Maison Verte" });
+    await marker.focus();
+    await page.keyboard.press("Enter");
+    await place.getByText("12 Maison Verte Square").waitFor({ timeout: patience(10_000) });
+    assert.equal(await place.evaluate((el) => el.contains(document.activeElement)), true, "the focus moves into the place");
+    await page.keyboard.press("Escape");
+    await place.waitFor({ state: "detached", timeout: patience(5_000) });
+    assert.equal(await marker.evaluate((el) => el === document.activeElement), true, "the focus is back on the marker");
     assert.deepEqual(errors, []);
   } finally {
     await close();

@@ -77,6 +77,28 @@ test("persona edits are saved on the service and shown again after a reload", as
   assert.deepEqual(errors, []);
 });
 
+test("the persona's lists open, move and choose by keyboard, and give the focus back to their button", async () => {
+  await open();
+  await page.waitForFunction(() => document.querySelector("input[placeholder='What should Norwenthal call you?']")?.disabled === false);
+  const focusedName = () => page.evaluate(() => document.activeElement?.textContent);
+  // From the defaults, whatever an earlier test saved.
+  await persona().getByRole("button", { name: "Reset to default" }).click();
+  await persona().getByRole("status").filter({ hasText: "Saved." }).waitFor();
+  for (const [label, keys, chosen] of [
+    ["Tone", ["Enter", "ArrowDown", "ArrowDown", "Enter"], "Detailed"],
+    ["Response length", [" ", "End", " "], "Detailed"],
+    ["Humor", ["ArrowDown", "ArrowDown", "ArrowUp", "Escape"], "Default"],
+    ["Humor", ["Enter", "Home", "ArrowDown", "Enter"], "Light"],
+  ]) {
+    const button = persona().getByRole("button", { name: new RegExp(`^${label} `) });
+    await button.focus();
+    for (const key of keys) await page.keyboard.press(key);
+    assert.equal(await persona().getByRole("listbox").count(), 0, `${label}: the list closes`);
+    assert.equal(await button.textContent(), chosen, label);
+    assert.equal(await focusedName(), chosen, `${label}: the focus is back on the button`);
+  }
+});
+
 test("memories are added, edited, deleted and switched off on the service, and read back", async () => {
   await open();
   const field = memory().getByPlaceholder("e.g. I prefer short, simple answers");

@@ -6,6 +6,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
+import { axeFindings } from "./axeFindings.mjs";
 import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
 
 const EMAIL = "trip@corvantis.test";
@@ -104,6 +105,10 @@ test("a balance booking confirms a changed price, pays and shows its reference; 
   try {
     const form = await bookOffer(page, panel, "Zed Air");
     assert.equal(await form.getByLabel("Date of birth").inputValue(), "1990-04-02");
+    // Each control's name holds what it shows (Title, Gender, Issuing country, the phone's country).
+    const mismatch = new Set(["label-content-name-mismatch"]);
+    const named = (await axeFindings(page, "booking form", mismatch, [...mismatch])).filter((line) => line.includes("label-content-name-mismatch"));
+    assert.deepEqual(named, []);
     await form.getByLabel("checked · US$35.00").check();
     await form.getByText("Zed Air · US$224.40").waitFor();
     await form.getByRole("button", { name: "Open calendar" }).first().click();
@@ -169,6 +174,9 @@ test("a card payment goes through the card frame and 3-D Secure", async () => {
     await page.getByText("Enter valid card details to continue").waitFor();
     const card = page.frameLocator("iframe.travel-card-frame");
     await card.getByLabel("Card number").fill("4242424242424242");
+    // The page is dark: the frame draws what is typed, and its labels, in the light text the page asks for.
+    for (const label of await card.locator("label").all()) assert.equal(await label.evaluate((el) => getComputedStyle(el).color), "rgb(255, 255, 255)");
+    assert.equal(await card.getByLabel("Card number").evaluate((el) => getComputedStyle(el).color), "rgb(255, 255, 255)");
     await card.getByLabel("Expiry (MM/YY)").fill("12/30");
     await card.getByLabel("CVC").fill("123");
     await pay.click();

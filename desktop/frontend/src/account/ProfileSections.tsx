@@ -1,7 +1,7 @@
 // The profile's "My assistant" and "Memory" sections. Each loads when it appears (and again for a new
 // token) and keeps its state only while shown; a failed write keeps what was shown before.
 
-import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import type { LocaleStrings } from "../i18n/types";
 import { useLocale } from "../i18n/locale";
 import { memoryTexts } from "../i18n/areas/profile";
@@ -49,6 +49,8 @@ function DropDown<T extends string>({
 }) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement | null>(null);
+  const button = useRef<HTMLButtonElement | null>(null);
+  const list = useRef<HTMLUListElement | null>(null);
   const id = useId();
   useEffect(() => {
     if (!open) return;
@@ -58,15 +60,38 @@ function DropDown<T extends string>({
     document.addEventListener("mousedown", onDown);
     return () => document.removeEventListener("mousedown", onDown);
   }, [open]);
+  const closeToButton = () => {
+    setOpen(false);
+    button.current?.focus();
+  };
   // Inside the account hub: an open list takes Escape before the hub does.
-  useModalLayer(open, box, { onEscape: () => setOpen(false) });
+  useModalLayer(open, box, { onEscape: closeToButton });
   const current = choices.find((c) => c.value === value) ?? choices[0];
+  // An opened list has the focus on the chosen option, so that the arrows, Enter and Space work from there.
+  useEffect(() => {
+    if (open) list.current?.querySelector<HTMLElement>("[aria-selected='true']")?.focus();
+  }, [open]);
+  const options = () => [...(list.current?.querySelectorAll<HTMLElement>("[role='option']") ?? [])];
+  const onListKey = (e: KeyboardEvent<HTMLUListElement>) => {
+    const all = options();
+    const at = all.indexOf(document.activeElement as HTMLElement);
+    const move = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: all.length - 1 }[e.key];
+    if (move !== undefined) {
+      e.preventDefault();
+      all[Math.max(0, Math.min(all.length - 1, move))]?.focus();
+    } else if ((e.key === "Enter" || e.key === " ") && at >= 0) {
+      e.preventDefault();
+      onChange(choices[at].value);
+      closeToButton();
+    } else if (e.key === "Tab") setOpen(false);
+  };
   return (
     <div className="persona-field persona-dropdown" ref={box}>
       <span className="persona-label" id={`${id}-label`}>
         {label}
       </span>
       <button
+        ref={button}
         type="button"
         className="persona-dropdown-button"
         aria-haspopup="listbox"
@@ -75,19 +100,25 @@ function DropDown<T extends string>({
         aria-labelledby={`${id}-label ${id}-value`}
         disabled={disabled}
         onClick={() => setOpen((o) => !o)}
+        onKeyDown={(e) => {
+          if (e.key !== "ArrowDown" && e.key !== "ArrowUp") return;
+          e.preventDefault();
+          setOpen(true);
+        }}
       >
         {current.label}
       </button>
       {open && (
-        <ul className="persona-dropdown-list" role="listbox" aria-label={label}>
+        <ul ref={list} className="persona-dropdown-list" role="listbox" aria-label={label} onKeyDown={onListKey}>
           {choices.map((c) => (
             <li
               key={c.value}
               role="option"
+              tabIndex={-1}
               aria-selected={c.value === value}
               onClick={() => {
                 onChange(c.value);
-                setOpen(false);
+                closeToButton();
               }}
             >
               {c.label}

@@ -254,12 +254,19 @@ export function ActivityPanel({ items, working, locale, turn, todos = [], todosL
   const openable = rows.length > 0 || todos.length > 0;
   return (
     <section className="activity-panel" data-testid="activity-panel">
-      <button type="button" className="activity-chip" aria-expanded={open} disabled={!openable} onClick={() => setOpen(!open)}>
+      <button
+        type="button"
+        className={turn?.failed ? "activity-chip activity-chip--failed" : "activity-chip"}
+        aria-expanded={open}
+        disabled={!openable}
+        onClick={() => setOpen(!open)}
+      >
         {openable && (
           <span className={open ? "activity-chevron activity-chevron--open" : "activity-chevron"} aria-hidden="true">
             ›
           </span>
         )}
+        {turn?.failed && <StatusIcon kind="failure" size={12} variant="line" />}
         <span>{summary}</span>
       </button>
       {open && (

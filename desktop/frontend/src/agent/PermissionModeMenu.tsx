@@ -2,6 +2,7 @@
 import { Hand, ShieldAlert, Sparkles, type LucideIcon } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { LocaleStrings } from "../i18n/types";
+import { useModalLayer } from "../look/modalLayer";
 import { agentSession } from "./agentSession";
 import { PERMISSION_MODES, type PermissionMode } from "./permissions";
 
@@ -29,23 +30,6 @@ export function menuPlacement(button: { right: number; top: number }, view: { wi
   return { left, bottom };
 }
 
-// Escape belongs to the open menu or dialog: it must not also stop the running turn.
-function useEscape(active: boolean, onEscape: () => void): void {
-  const latest = useRef(onEscape);
-  latest.current = onEscape;
-  useEffect(() => {
-    if (!active) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      latest.current();
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => document.removeEventListener("keydown", onKey, true);
-  }, [active]);
-}
-
 export function PermissionModeMenu({
   t,
   mode,
@@ -71,7 +55,8 @@ export function PermissionModeMenu({
     setPlace(menuPlacement(r, { width: window.innerWidth, height: window.innerHeight }));
   }, [open]);
 
-  useEscape(open && !confirming, () => setOpen(false));
+  // The open menu, and then its confirmation over it, take Escape: it must not also stop the running turn.
+  useModalLayer(open && !confirming, menu, { onEscape: () => setOpen(false) });
 
   useEffect(() => {
     if (!open || confirming) return;
@@ -149,8 +134,9 @@ export function PermissionModeMenu({
 
 export function FullAccessDialog({ t, onConfirm, onCancel }: { t: LocaleStrings; onConfirm: () => void; onCancel: () => void }) {
   const cancel = useRef<HTMLButtonElement>(null);
+  const dialog = useRef<HTMLDivElement>(null);
   useEffect(() => cancel.current?.focus(), []);
-  useEscape(true, onCancel);
+  useModalLayer(true, dialog, { onEscape: onCancel });
   return (
     <div
       className="full-access-backdrop"
@@ -158,7 +144,14 @@ export function FullAccessDialog({ t, onConfirm, onCancel }: { t: LocaleStrings;
         if (e.target === e.currentTarget) onCancel();
       }}
     >
-      <div className="full-access-dialog" role="alertdialog" aria-modal="true" aria-labelledby="full-access-title" aria-describedby="full-access-body">
+      <div
+        ref={dialog}
+        className="full-access-dialog"
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="full-access-title"
+        aria-describedby="full-access-body"
+      >
         <h2 id="full-access-title">{t.fullAccessTitle}</h2>
         <p id="full-access-body">{t.fullAccessBody}</p>
         <div className="full-access-buttons">

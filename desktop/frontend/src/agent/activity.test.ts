@@ -352,6 +352,8 @@ describe("rows, status line and summaries", () => {
     ]);
     expect(turnSummary(settled, "en", { startedAt: 0, endedAt: 65_000, stopped: true })).toBe("Stopped after 1 min 05 s · 3 actions");
     expect(turnSummary(settled, "es", { startedAt: 0, endedAt: 14_000, stopped: false })).toBe("Listo en 14 s · 3 acciones · 2 con error");
+    expect(turnSummary(settled, "en", { startedAt: 0, endedAt: 2_000, stopped: false, failed: true })).toBe("Failed after 2 s · 3 actions · 2 failed");
+    expect(turnSummary([], "es", { startedAt: 0, endedAt: 400, stopped: false, failed: true })).toBe("Falló tras 0 s");
     expect(settleRunning(items, false, 500, "es").map((i) => i.status)).toEqual(["done", "done", "done"]);
     expect(settleRunning(items, true, 1, "es")[1].note).toBe("detenido");
     expect(activitySummary(settled, "en")).toBe("3 actions · 65 s · 2 failed");

@@ -35,6 +35,8 @@ export interface TurnRecord {
   startedAt: number;
   endedAt: number;
   stopped: boolean;
+  /** The turn ended on an error the service reported in its stream: its answer is that error. */
+  failed?: boolean;
 }
 
 export type Outcome = Pick<ActivityEntry, "status" | "note" | "sub" | "detail" | "failed">;
@@ -543,7 +545,7 @@ export function activitySummary(items: ActivityEntry[], locale: ActivityLocale):
 export function turnSummary(items: ActivityEntry[], locale: ActivityLocale, turn: TurnRecord): string {
   const v = ACTIVITY_VERBS[locale];
   const elapsed = formatElapsed(turn.endedAt - turn.startedAt);
-  const parts = [turn.stopped ? v.stoppedAfter(elapsed) : v.doneIn(elapsed)];
+  const parts = [turn.stopped ? v.stoppedAfter(elapsed) : turn.failed ? v.failedAfter(elapsed) : v.doneIn(elapsed)];
   const n = actionCount(items);
   if (n > 0) parts.push(v.actions(n));
   const failed = items.reduce((k, i) => k + failedOf(i), 0);

@@ -110,7 +110,9 @@ export function App({ services = defaultChatServices }: { services?: ChatService
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape" && runs.handleEscape(taskAwaiting)) e.preventDefault();
+      // A layer (a dialog, a menu, an opened offer) that took Escape has had it: the turn goes on.
+      if (e.key !== "Escape" || e.defaultPrevented) return;
+      if (runs.handleEscape(taskAwaiting)) e.preventDefault();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);

@@ -5,6 +5,7 @@ import { Check, ChevronRight } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import type { Rect } from "../../look/HoverTip";
+import { useModalLayer } from "../../look/modalLayer";
 import {
   clampContextSpan,
   CONTEXT_SPANS,
@@ -138,32 +139,23 @@ export function AgentSettingsPopover(props: AgentSettingsPopoverProps) {
   }, [card, flyoutSide]);
 
   // One step back at a time: an open list or the card first, then the popover.
+  const back = () => {
+    const { sub, card } = inner.current;
+    if (sub || card) {
+      setSub(null);
+      setCard(null);
+    } else latest.current.onClose();
+  };
+  useModalLayer(open, root, { onEscape: back });
   useEffect(() => {
     if (!open) return;
-    const back = () => {
-      const { sub, card } = inner.current;
-      if (sub || card) {
-        setSub(null);
-        setCard(null);
-      } else latest.current.onClose();
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
-      back();
-    };
     const onDown = (e: PointerEvent) => {
       const target = e.target as Node;
       if (root.current?.contains(target) || cardRef.current?.contains(target) || latest.current.anchor?.contains(target)) return;
       back();
     };
-    document.addEventListener("keydown", onKey, true);
     document.addEventListener("pointerdown", onDown, true);
-    return () => {
-      document.removeEventListener("keydown", onKey, true);
-      document.removeEventListener("pointerdown", onDown, true);
-    };
+    return () => document.removeEventListener("pointerdown", onDown, true);
   }, [open]);
 
   if (!open) return null;

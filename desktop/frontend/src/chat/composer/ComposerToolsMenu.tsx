@@ -21,6 +21,7 @@ import {
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { HoverTip } from "../../look/HoverTip";
+import { useModalLayer } from "../../look/modalLayer";
 import type { ToolSwitches } from "../../conversation/turn/composerCore";
 
 export interface ToolsMenuProps {
@@ -199,25 +200,20 @@ export function ComposerToolsMenu(props: ToolsMenuProps & ToolsMenuView) {
   const close = useRef(onClose);
   close.current = onClose;
   // Floating, it goes on Escape (the focus back on its anchor) or a press outside it and its anchor.
-  useEffect(() => {
-    if (!floats) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.preventDefault();
-      e.stopPropagation();
+  useModalLayer(floats, menu, {
+    onEscape: () => {
       close.current?.();
       anchor?.focus();
-    };
+    },
+  });
+  useEffect(() => {
+    if (!floats) return;
     const onDown = (e: PointerEvent) => {
       const target = e.target as Node;
       if (!menu.current?.contains(target) && !anchor?.contains(target)) close.current?.();
     };
-    document.addEventListener("keydown", onKey, true);
     document.addEventListener("pointerdown", onDown, true);
-    return () => {
-      document.removeEventListener("keydown", onKey, true);
-      document.removeEventListener("pointerdown", onDown, true);
-    };
+    return () => document.removeEventListener("pointerdown", onDown, true);
   }, [floats, anchor]);
   // Floating, it takes the focus on its first item once it is placed (hidden, it could not).
   const placed = place !== null;

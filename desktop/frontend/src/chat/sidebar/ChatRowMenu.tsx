@@ -1,6 +1,7 @@
 // A conversation row's menu: extra entries and Delete. Escape or a press outside closes it.
 import { MoreHorizontal } from "lucide-react";
 import { useEffect, useRef, type ReactNode } from "react";
+import { useModalLayer } from "../../look/modalLayer";
 
 export interface ChatRowMenuItem {
   label: string;
@@ -21,20 +22,15 @@ export interface ChatRowMenuProps {
 
 export function ChatRowMenu({ open, onToggle, onClose, onDelete, optionsAria, deleteLabel, deleteIcon, items = [] }: ChatRowMenuProps) {
   const box = useRef<HTMLDivElement>(null);
+  // An open menu is the top layer: Escape closes it and goes no further (a running answer goes on).
+  useModalLayer(open, box, { onEscape: onClose });
   useEffect(() => {
     if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") onClose();
-    };
     const onPress = (e: MouseEvent) => {
       if (box.current && !box.current.contains(e.target as Node)) onClose();
     };
-    document.addEventListener("keydown", onKey);
     document.addEventListener("mousedown", onPress);
-    return () => {
-      document.removeEventListener("keydown", onKey);
-      document.removeEventListener("mousedown", onPress);
-    };
+    return () => document.removeEventListener("mousedown", onPress);
   }, [open, onClose]);
   const run = (fn: () => void) => {
     onClose();

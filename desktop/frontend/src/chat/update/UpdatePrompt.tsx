@@ -1,10 +1,12 @@
-// The modal offer of a new version. It stays until Install or Later: no key and no click outside close it.
-import { useId } from "react";
+// The modal offer of a new version. It stays until Install or Later: no click outside closes it. As a
+// dialog it holds the focus, and Escape is Later (while nothing is being installed).
+import { useId, useRef } from "react";
 import { useLocale } from "../../i18n/locale";
 import type { LocaleStrings } from "../../i18n/types";
 import type { UpdateNote, UpdateOffer, UpdatePhase } from "../../shell/update/appUpdate";
 import { splitReleaseNotes } from "../../shell/update/appUpdate";
 import { noteIconAt } from "../../update/releaseNoteIcons";
+import { useModalLayer } from "../../look/modalLayer";
 import "./updatePrompt.css";
 
 export interface UpdatePromptProps {
@@ -36,6 +38,8 @@ export function UpdatePrompt({ offer, phase, busy, note = null, onInstall, onLat
   const { locale: t } = useLocale();
   const titleId = useId();
   const working = phase === "downloading" || phase === "installing";
+  const dialog = useRef<HTMLDivElement>(null);
+  useModalLayer(true, dialog, { holdFocus: true, onEscape: () => !(busy || working) && onLater() });
   const own = splitReleaseNotes(offer.notes ?? "");
   const lines = own.length > 0 ? own : t.updateReleaseNotes;
   const lead =
@@ -50,7 +54,7 @@ export function UpdatePrompt({ offer, phase, busy, note = null, onInstall, onLat
   const shownNote = note && (phase === "error" ? note.kind !== "password" : phase === "installing" && note.kind === "password") ? noteText(t, note) : "";
   return (
     <div className="update-overlay" data-testid="update-overlay">
-      <div className="update-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId}>
+      <div ref={dialog} className="update-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1}>
         <p className="update-eyebrow">{t.updatePromptEyebrow}</p>
         <h2 className="update-title" id={titleId}>
           {t.updatePromptTitle}

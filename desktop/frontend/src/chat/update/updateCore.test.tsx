@@ -192,14 +192,42 @@ describe("UpdatePrompt", () => {
     ]);
   });
 
-  it("is closed by no key and no click on the overlay", () => {
+  it("is closed by no click on the overlay", () => {
     const { onInstall, onLater } = renderPrompt("available");
-    fireEvent.keyDown(window, { key: "Escape" });
-    fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" });
     fireEvent.click(screen.getByTestId("update-overlay"));
     expect(screen.getByRole("dialog", { name: en.updatePromptTitle })).toBeInTheDocument();
     expect(onInstall).not.toHaveBeenCalled();
     expect(onLater).not.toHaveBeenCalled();
+  });
+
+  // A dialog as the hubs are: the focus inside, Tab going round its buttons, and Escape taken (never
+  // reaching the screen behind, where it would stop a running answer): Later, unless an install runs.
+  it.each([
+    ["available", false, 1],
+    ["error", false, 1],
+    ["installing", true, 0],
+    ["downloading", true, 0],
+  ] as const)("holds the focus and takes Escape in phase %s", (phase, busy, laters) => {
+    const { onLater } = renderPrompt(phase, busy);
+    const dialog = screen.getByRole("dialog", { name: en.updatePromptTitle });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    if (!busy) {
+      const [later, install] = [screen.getByRole("button", { name: en.updateLater }), screen.getByRole("button", { name: en.updateInstall })];
+      install.focus();
+      fireEvent.keyDown(document.activeElement!, { key: "Tab" });
+      expect(document.activeElement).toBe(later);
+      fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey: true });
+      expect(document.activeElement).toBe(install);
+    }
+    const behind = vi.fn((e: KeyboardEvent) => e.key === "Escape" && !e.defaultPrevented);
+    window.addEventListener("keydown", behind);
+    try {
+      fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    } finally {
+      window.removeEventListener("keydown", behind);
+    }
+    expect(behind.mock.results.filter((r) => r.value === true)).toEqual([]);
+    expect(onLater).toHaveBeenCalledTimes(laters);
   });
 
   it.each([

@@ -151,6 +151,20 @@ describe("restoring records onto loaded answers", () => {
     expect(answerKey("a".repeat(70))).toHaveLength(60);
   });
 
+  it("a failed turn comes back failed, and a done one without the mark", () => {
+    saveActivityRecord("c1", { ...record(0, "The model failed."), turn: { startedAt: 1, endedAt: 2, failed: true } });
+    saveActivityRecord("c1", record(1, "Fine."));
+    const messages: RecordedMessage[] = [
+      { role: "assistant", content: "The model failed." },
+      { role: "assistant", content: "Fine." },
+    ];
+    const out = restoreActivity("c1", messages);
+    expect(out.map((m) => m.turn)).toEqual([
+      { startedAt: 1, endedAt: 2, stopped: false, failed: true },
+      { startedAt: 10, endedAt: 20, stopped: false },
+    ]);
+  });
+
   it("an answer that already has a turn keeps its own", () => {
     saveActivityRecord("c1", record(0, "x"));
     const own = { startedAt: 1, endedAt: 2, stopped: true };

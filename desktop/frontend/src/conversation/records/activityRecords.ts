@@ -17,6 +17,7 @@ export interface TurnTiming {
   startedAt: number;
   endedAt: number;
   stopped?: boolean;
+  failed?: boolean;
 }
 
 export interface ActivityRecord {
@@ -33,7 +34,7 @@ export interface RecordedMessage {
   content: string;
   activity?: ActivityEntry[];
   todos?: AgentTodo[];
-  turn?: { startedAt: number; endedAt: number; stopped: boolean };
+  turn?: { startedAt: number; endedAt: number; stopped: boolean; failed?: boolean };
   /** Present on an answer loaded from history when its text was already cut before its questions. */
   questions?: readonly unknown[];
 }
@@ -121,7 +122,12 @@ function wellFormed(raw: unknown): ActivityRecord | null {
     answerKey,
     activity: activity.filter(isObject) as unknown as ActivityEntry[],
     ...(Array.isArray(todos) && todos.length ? { todos: todos.filter(isObject) as unknown as AgentTodo[] } : {}),
-    turn: { startedAt: turn.startedAt, endedAt: turn.endedAt, ...(turn.stopped === true ? { stopped: true } : {}) },
+    turn: {
+      startedAt: turn.startedAt,
+      endedAt: turn.endedAt,
+      ...(turn.stopped === true ? { stopped: true } : {}),
+      ...(turn.failed === true ? { failed: true } : {}),
+    },
   };
 }
 
@@ -136,7 +142,12 @@ export function saveActivityRecord(conversationId: string, record: ActivityRecor
     answerKey: record.answerKey,
     activity: record.activity.map(trimmedEntry),
     ...(record.todos && record.todos.length ? { todos: record.todos } : {}),
-    turn: { startedAt: record.turn.startedAt, endedAt: record.turn.endedAt, ...(record.turn.stopped ? { stopped: true } : {}) },
+    turn: {
+      startedAt: record.turn.startedAt,
+      endedAt: record.turn.endedAt,
+      ...(record.turn.stopped ? { stopped: true } : {}),
+      ...(record.turn.failed ? { failed: true } : {}),
+    },
   };
   const list = readActivityRecords(conversationId).filter((r) => r.ordinal !== record.ordinal);
   list.push(kept);
@@ -183,7 +194,12 @@ export function restoreActivity<M extends RecordedMessage>(conversationId: strin
     const record = byOrdinal.get(ordinal++);
     if (m.turn || !record || record.answerKey !== keyOfMessage(m, (m.questions?.length ?? 0) > 0)) return m;
     changed = true;
-    const turn = { startedAt: record.turn.startedAt, endedAt: record.turn.endedAt, stopped: record.turn.stopped === true };
+    const turn = {
+      startedAt: record.turn.startedAt,
+      endedAt: record.turn.endedAt,
+      stopped: record.turn.stopped === true,
+      ...(record.turn.failed === true ? { failed: true } : {}),
+    };
     return { ...m, activity: record.activity, ...(record.todos && record.todos.length ? { todos: record.todos } : {}), turn };
   });
   return changed ? out : messages;

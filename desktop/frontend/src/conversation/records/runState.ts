@@ -24,7 +24,7 @@ export interface ChatMessage {
   retryText?: string;
   activity?: ActivityEntry[];
   todos?: AgentTodo[];
-  turn?: { startedAt: number; endedAt: number; stopped: boolean };
+  turn?: { startedAt: number; endedAt: number; stopped: boolean; failed?: boolean };
 }
 
 export interface ImageViewerState {

@@ -203,6 +203,33 @@ describe("failures of the first stream", () => {
     expect(h.driver.getState().busy).toBe(false);
   });
 
+  // The service's own error event is shown as the answer, but the turn is summed up as failed, not
+  // done; "Try again" stays with the failures of the request itself.
+  it.each([
+    ["the first stream", (h: ReturnType<typeof harness>) => h.sent[0].handlers.onError?.("The model failed."), "The model failed."],
+    [
+      "a later stream",
+      (h: ReturnType<typeof harness>) => {
+        h.sent[0].handlers.onToken?.("So far");
+        h.driver.streamHandlersFor(h.driver.currentGeneration, "chat-1", new AbortController().signal).onError?.("tool failed");
+      },
+      "So far\n\n[tool failed]",
+    ],
+  ])("an error event in %s ends the turn as failed, with its text as the answer", async (_where, fail, text) => {
+    const h = harness();
+    await typeAndSend(h, "hello");
+    fail(h);
+    h.sent[0].done.resolve("");
+    await flush();
+    expect(lastMessage(h)).toMatchObject({ role: "assistant", content: text, turn: { stopped: false, failed: true } });
+    expect(lastMessage(h)?.retryText).toBeUndefined();
+    await typeAndSend(h, "again");
+    h.sent[1].handlers.onToken?.("Fine.");
+    h.sent[1].done.resolve("Fine.");
+    await flush();
+    expect(lastMessage(h)?.turn).not.toHaveProperty("failed");
+  });
+
   it("a cut stream gets no Done record; the next turn that ends well does", async () => {
     const h = harness();
     await typeAndSend(h, "hello");

@@ -109,6 +109,8 @@ export class TurnRuns extends Store<RunState> {
   private stepCount = 0;
   /** The turn ended in a failure or a cut stream: its answer gets no "Done" record. */
   private turnFailed = false;
+  // The service ended the turn with an error event: the answer shows it, and the turn is summed up as failed.
+  private streamErrored = false;
   /** The conversation of a chat turn sent but not bound yet (its attachments are still being read). */
   private unboundSendChat: string | null = null;
   /** Per conversation, the results whose posts got no answer, in the order they were kept. */
@@ -296,6 +298,7 @@ export class TurnRuns extends Store<RunState> {
     this.lastTextAt = 0;
     this.stepCount = 0;
     this.turnFailed = false;
+    this.streamErrored = false;
     this.voice?.resetAnswer();
   }
 
@@ -326,7 +329,7 @@ export class TurnRuns extends Store<RunState> {
     const activity = settleRunning(this.state.activity, stopped, endedAt, this.locale());
     const todos = this.state.todos;
     const startedAt = this.state.turnStartedAt ?? endedAt;
-    const turn = { startedAt, endedAt, stopped };
+    const turn = { startedAt, endedAt, stopped, ...(this.streamErrored && !stopped ? { failed: true } : {}) };
     const failed = this.turnFailed && !stopped;
     this.set({ activity });
     this.updateLastAssistant((m) => ({ ...m, activity, ...(todos.length ? { todos } : {}), ...(failed ? {} : { turn }) }));
@@ -529,6 +532,7 @@ export class TurnRuns extends Store<RunState> {
         const content = stripToolMarkup(message);
         this.replaceLastAssistant({ role: "assistant", content });
         this.answer = content;
+        this.streamErrored = true;
       },
       onMeta: (meta) => {
         if (meta.requires_agent === true && !this.composer.getState().agentMode) this.composer.setAgentRequired(true);
@@ -556,7 +560,11 @@ export class TurnRuns extends Store<RunState> {
     const live = () => gen === this.generation;
     return {
       ...this.baseHandlers(live),
-      onError: (message) => live() && this.appendAnswerText(`\n\n[${message}]`),
+      onError: (message) => {
+        if (!live()) return;
+        this.appendAnswerText(`\n\n[${message}]`);
+        this.streamErrored = true;
+      },
       onClientActions: (actions) => this.runClientActions(gen, chatId, signal, actions),
       ...this.documentHandlers(),
     };
@@ -675,6 +683,7 @@ export class TurnRuns extends Store<RunState> {
     this.answer = lastAnswer?.content ?? "";
     this.pendingBreak = false;
     this.turnFailed = false;
+    this.streamErrored = false;
     this.filter.reset();
     this.bindRun(chatId);
     const gen = ++this.generation;

@@ -41,6 +41,7 @@ export interface ActivityVerbs {
   stoppedReply: string;
   doneIn(x: string): string;
   stoppedAfter(x: string): string;
+  failedAfter(x: string): string;
   webSearch: Pair;
   youtube: Pair;
   toolSearch: Pair;
@@ -89,6 +90,7 @@ export const ACTIVITY_VERBS: Readonly<Record<ActivityLocale, ActivityVerbs>> = {
     stoppedReply: "Stopped.",
     doneIn: (x) => `Done in ${x}`,
     stoppedAfter: (x) => `Stopped after ${x}`,
+    failedAfter: (x) => `Failed after ${x}`,
     webSearch: ["Searched the web", "Searching the web"],
     youtube: ["Searched YouTube", "Searching YouTube"],
     toolSearch: ["Looked for the right tool", "Looking for the right tool"],
@@ -133,6 +135,7 @@ export const ACTIVITY_VERBS: Readonly<Record<ActivityLocale, ActivityVerbs>> = {
     stoppedReply: "Detenido.",
     doneIn: (x) => `Listo en ${x}`,
     stoppedAfter: (x) => `Detenido tras ${x}`,
+    failedAfter: (x) => `Falló tras ${x}`,
     webSearch: ["Buscó en la web", "Buscando en la web"],
     youtube: ["Buscó en YouTube", "Buscando en YouTube"],
     toolSearch: ["Buscó la herramienta adecuada", "Buscando la herramienta adecuada"],

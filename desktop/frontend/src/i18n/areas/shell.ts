@@ -11,6 +11,8 @@ export interface ShellStrings {
   orbModeExit: string;
   orbComposerPlaceholder: string;
   sidebarModeChats: string;
+  /** The notice card's close button. */
+  toastClose: string;
   sidebarModeCode: string;
   sidebarRailCollapse: string;
   sidebarRailExpand: string;
@@ -49,6 +51,7 @@ export const shellEn: ShellStrings = {
   orbModeExit: "Hide orb",
   orbComposerPlaceholder: "Ask Norwenthal…",
   sidebarModeChats: "Chats",
+  toastClose: "Close",
   sidebarModeCode: "Code",
   sidebarRailCollapse: "Collapse sidebar",
   sidebarRailExpand: "Expand sidebar",
@@ -95,6 +98,7 @@ export const shellEs: ShellStrings = {
   orbModeExit: "Ocultar orbe",
   orbComposerPlaceholder: "Pregúntale a Norwenthal…",
   sidebarModeChats: "Chats",
+  toastClose: "Cerrar",
   sidebarModeCode: "Código",
   sidebarRailCollapse: "Contraer barra lateral",
   sidebarRailExpand: "Expandir barra lateral",

@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
+import { useLocale } from "../../i18n/locale";
 import type { Toast } from "./ToastProvider";
 import "./toast.css";
 
@@ -48,6 +49,7 @@ export function toastShift(card: Box, controls: readonly Box[]): number {
 }
 
 export function ToastView({ toast, onClose }: { toast: Toast | null; onClose: () => void }) {
+  const { locale: t } = useLocale();
   const card = useRef<HTMLDivElement>(null);
   const [shift, setShift] = useState(0);
   useLayoutEffect(() => {
@@ -69,7 +71,7 @@ export function ToastView({ toast, onClose }: { toast: Toast | null; onClose: ()
         >
           <Badge tone={toast.tone} />
           <span className="toast-text">{toast.text}</span>
-          <button type="button" className="toast-close" aria-label="Close" onClick={onClose}>
+          <button type="button" className="toast-close" aria-label={t.toastClose} onClick={onClose}>
             <svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true">
               <path d="M7 7l10 10M17 7L7 17" stroke="currentColor" strokeWidth="2" strokeLinecap="round" />
             </svg>

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ToastProvider, useToast, type ToastApi } from "./ToastProvider";
 import { trimToastMessage } from "./trimToastMessage";
 import { TOAST_CLEAR, toastShift } from "./ToastView";
+import { setLocaleCode } from "../../i18n/locale";
 
 describe("trimToastMessage", () => {
   it.each([
@@ -78,6 +79,25 @@ describe("ToastProvider", () => {
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(card()).toBeNull();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it.each([
+    ["en", "Close"],
+    ["es", "Cerrar"],
+  ] as const)("names its close button in the interface's language (%s)", (code, name) => {
+    setLocaleCode(code);
+    try {
+      render(
+        <ToastProvider>
+          <Grab />
+        </ToastProvider>,
+      );
+      act(() => api.showToast("Listo"));
+      fireEvent.click(screen.getByRole("button", { name }));
+      expect(card()).toBeNull();
+    } finally {
+      setLocaleCode("en");
+    }
   });
 
   it("cancels its timer when it goes away, and does nothing without a provider", () => {

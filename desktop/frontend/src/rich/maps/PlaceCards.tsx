@@ -1,8 +1,9 @@
 // A place the user opened on the map: the short card in the map's popup and the full panel, both
 // filled from the service's place details (a place without details still shows its name).
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { mapsSocialTexts } from "../../i18n/areas/mapsAndSocial";
 import type { RichStrings } from "../../i18n/areas/rich";
+import { useModalLayer } from "../../look/modalLayer";
 import { openExternal } from "../openExternal";
 import type { PlaceDetails } from "./mapData";
 import type { PlaceQuery } from "./mapClient";
@@ -100,10 +101,21 @@ export function PlacePanel({
 }) {
   const { loading, details } = usePlaceDetails(poi, language, fetchDetails);
   const extra = mapsSocialTexts(t.code);
+  const card = useRef<HTMLDivElement>(null);
+  // The opened place takes the focus from its marker and gives it back when it closes; Escape closes it
+  // (and goes no further). The rest of the page stays in reach: the card sits beside the chat.
+  useModalLayer(true, card, { onEscape: onClose });
+  useEffect(() => {
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    card.current?.focus();
+    return () => {
+      if (before?.isConnected && (document.activeElement === document.body || document.activeElement === null)) before.focus();
+    };
+  }, []);
   const tel = telHref(details?.phone);
   const host = websiteHost(details?.website);
   return (
-    <div className="place-panel" role="dialog" aria-label={poi.name || t.mapPoiDetailAria} data-testid="place-panel">
+    <div ref={card} className="place-panel" role="dialog" aria-label={poi.name || t.mapPoiDetailAria} data-testid="place-panel" tabIndex={-1}>
       <button type="button" className="place-close" onClick={onClose}>
         {closeLabel}
       </button>

@@ -2,6 +2,7 @@
 // opened offer takes the list's place.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { travelTexts } from "../../i18n/areas/travel";
+import { useModalLayer } from "../../look/modalLayer";
 import { OfferDetails } from "./OfferDetails";
 import { OfferListItem } from "./OfferListItem";
 import { formatMoney } from "./travelFormat";
@@ -27,29 +28,31 @@ export function TravelResultCard({ payload, title, locale, accessToken }: Travel
   // passengers and, mid-payment, the order the service is placing.
   const [booking, setBooking] = useState(false);
   const tipRef = useRef<HTMLDivElement | null>(null);
+  const cardRef = useRef<HTMLDivElement | null>(null);
   const key = searchKey(payload);
   useEffect(() => setSelectedId(null), [key]);
   const selected = selectedId === null ? null : (offers.find((o) => o.id === selectedId) ?? null);
 
-  useEffect(() => {
-    if (!tipOpen && selected === null) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || e.defaultPrevented) return;
+  // An opened offer or the verdict's tip is a layer: Escape leaves the offer first, then closes the tip,
+  // and goes no further (a running answer goes on). During a booking the offer keeps Escape and stays.
+  useModalLayer(selected !== null || tipOpen, cardRef, {
+    onEscape: () => {
       if (selected !== null && !booking) setSelectedId(null);
       else setTipOpen(false);
-    };
+    },
+  });
+  useEffect(() => {
+    if (!tipOpen) return;
     const onPress = (e: Event) => {
-      if (tipOpen && !(e.target instanceof Node && tipRef.current?.contains(e.target))) setTipOpen(false);
+      if (!(e.target instanceof Node && tipRef.current?.contains(e.target))) setTipOpen(false);
     };
-    document.addEventListener("keydown", onKey);
     document.addEventListener("pointerdown", onPress);
     document.addEventListener("touchstart", onPress);
     return () => {
-      document.removeEventListener("keydown", onKey);
       document.removeEventListener("pointerdown", onPress);
       document.removeEventListener("touchstart", onPress);
     };
-  }, [tipOpen, selected, booking]);
+  }, [tipOpen]);
 
   const verdict = verdictOf(payload.verdict);
   const verdictLabel: Record<Verdict, string> = { buy_now: tx.travelVerdictBuy, wait: tx.travelVerdictWait, unknown: tx.travelVerdictUnknown };
@@ -68,7 +71,7 @@ export function TravelResultCard({ payload, title, locale, accessToken }: Travel
   const blurb = typeof payload.destinationBlurb === "string" ? cleanBlurb(payload.destinationBlurb) : "";
 
   return (
-    <div className="travel-card" data-testid="travel-result">
+    <div className="travel-card" data-testid="travel-result" ref={cardRef}>
       <div className="travel-card-head">
         <div>
           <h3 className="travel-heading">{heading}</h3>

@@ -74,7 +74,8 @@ export function SelectField({
         className="booking-input booking-select"
         aria-haspopup="listbox"
         aria-expanded={open}
-        aria-label={label}
+        // The name holds what the button shows, so that a spoken command naming it finds it.
+        aria-label={`${label}: ${chosen?.label ?? placeholder}`}
         onClick={() => setOpen((o) => !o)}
       >
         {chosen?.label ?? placeholder}
@@ -210,7 +211,13 @@ export function PhoneField({
   return (
     <FieldShell label={label} error={error} fallback={fallback}>
       <div className="booking-phone" ref={field}>
-        <button type="button" className="booking-phone-country" aria-label={country.name} aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+        <button
+          type="button"
+          className="booking-phone-country"
+          aria-label={`${country.name} ${country.dial}`}
+          aria-expanded={open}
+          onClick={() => setOpen((o) => !o)}
+        >
           {country.flag} {country.dial} {open ? "▲" : "▼"}
         </button>
         <input

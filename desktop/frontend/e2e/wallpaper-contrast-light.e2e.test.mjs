@@ -1,0 +1,4 @@
+// Text over the wallpaper in the light theme: the screens and what is checked are in wallpaperContrast.mjs.
+import { wallpaperContrastTests } from "./wallpaperContrast.mjs";
+
+wallpaperContrastTests("light");
