@@ -9,9 +9,14 @@ import path from "node:path";
 import { attach, benchSize, median, medianInterval, quartiles, sleep, treeCpuMs, treePids, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
 // Single pairs' first-paint ratios range 0.92-1.22x even on a quiet machine, and (two windows a pair, then)
-// the median of 11 moved 1.02-1.08x between runs of one build, more than the goal's margin: 15 groups
-// narrow what sampling adds to that, not what a change of load between runs does.
-const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
+// the median of 11 moved 1.02-1.08x between runs of one build, more than the goal's margin. So at least 15
+// groups, and more, up to 45, while the interval the median would move in (medianInterval) is wider than
+// the margin: the number of groups follows how much the machine scatters them, never which side of the
+// goal the median lies on. BENCH_RUNS sets the number of groups outright.
+const FIXED_RUNS = process.env.BENCH_RUNS ? Number(process.env.BENCH_RUNS) : null;
+const MIN_RUNS = FIXED_RUNS ?? benchSize(15, 1);
+const MAX_RUNS = FIXED_RUNS ?? benchSize(45, 1);
+const PRECISION = 0.05;
 const GOAL = 1.05;
 
 function peakRssKiB(root) {
@@ -94,7 +99,12 @@ const ORDERS = [
   [2, 1, 0],
 ];
 const results = WINDOWS.map(() => []);
-for (let i = FIRST_PAIR; i < RUNS; i++) {
+const settled = () => {
+  const [lo, hi] = medianInterval(results[0].map((x, k) => x.ms / results[1][k].ms));
+  return hi - lo <= PRECISION;
+};
+for (let i = FIRST_PAIR; i < MAX_RUNS; i++) {
+  if (i >= MIN_RUNS && settled()) break;
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-"));
   const group = [];
   for (const w of ORDERS[(i + ORDERS.length) % ORDERS.length]) group[w] = await measure(WINDOWS[w].argv, { XDG_DATA_HOME: data });
@@ -128,7 +138,7 @@ const ratioRow = (name, xs, ys, note) => {
   return [median(t), median(m)];
 };
 console.log(
-  `startup, ${RUNS} groups of the three windows in all six orders in turn${FIRST_PAIR < 0 ? " after one dropped warm-up group" : ""} (load ${os.loadavg()[0].toFixed(1)})`,
+  `startup, ${results[0].length} groups of the three windows in all six orders in turn${FIRST_PAIR < 0 ? " after one dropped warm-up group" : ""} (load ${os.loadavg()[0].toFixed(1)})`,
 );
 console.log(row("corvantis", program));
 console.log(row("bare traits", traits));
