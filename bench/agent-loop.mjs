@@ -6,21 +6,31 @@
 // which take turns being first, so that each turn is set against a reference taken in the same moment of
 // the machine's load (on a busy machine the reference itself moves between runs by more than the
 // difference measured). The ratio is the median of those paired ratios, which one disturbed run cannot
-// decide.
+// decide; its spread and the interval its median would move in are printed beside it.
+//
+// Beside the wall time, the program's processes' own CPU time per round, by process. With the window
+// idle the web process already draws continuously (the send button's ring moves while the window has
+// the focus), so that time follows the wall time; in a round the web process does most of the loop's
+// own work, the larger part of it drawing what changed rather than running the page's script.
 import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { fillField, launch, portInUse, signIn, waitFor } from "../desktop/frontend/e2e/desktop-driver.mjs";
-import { benchSize, median, FIRST_PAIR, ROOT, SMOKE } from "./lib.mjs";
+import { benchSize, cpuSince, median, medianInterval, quartiles, treeCpuMs, FIRST_PAIR, ROOT, SMOKE } from "./lib.mjs";
 
 // Under load the median moves between invocations of one build (at a load of about 12, medians of 8 runs
-// went from 1.18x to 1.39x), more than the goal's margin: 15 runs narrow what sampling adds to that, not
-// what a change of load between invocations does.
-const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
-// Runs made, a first one (the page's first turns) measured and dropped outside a smoke run.
-const MADE = RUNS - FIRST_PAIR;
+// went from 1.18x to 1.39x), more than the goal's margin. So at least 15 runs, and more, up to 40, while
+// the median's interval (where it would lie for another sample of as many runs, medianInterval) is wider
+// than PRECISION: the number of runs follows how much the machine scatters them, never which side of the
+// goal the median lies on. BENCH_RUNS sets the number of runs outright.
+const FIXED_RUNS = process.env.BENCH_RUNS ? Number(process.env.BENCH_RUNS) : null;
+const MIN_RUNS = FIXED_RUNS ?? benchSize(15, 1);
+const MAX_RUNS = FIXED_RUNS ?? benchSize(40, 1);
+const PRECISION = 0.1;
+// A first run (the page's first turns) is measured and dropped outside a smoke run.
+const DROPPED = -FIRST_PAIR;
 const ROUNDS = benchSize(30, 3);
 const GOAL = 1.3; // a round without text: at most this many times the bare reference
 const PORT = 8787;
@@ -44,7 +54,7 @@ const KINDS = ["plain", "text"];
 const turnName = (kind, run) => `bench-${kind}-${String(run).padStart(2, "0")}`;
 
 function writeScenarios(dir, folder) {
-  for (let run = 0; run < MADE; run++) {
+  for (let run = 0; run < DROPPED + MAX_RUNS; run++) {
     for (const kind of KINDS) {
       const id = (n) => `${kind}${run}-r${n}`;
       const say = (text) => (kind === "text" ? [{ type: "token", content: text }] : []);
@@ -110,38 +120,74 @@ async function main() {
   fs.mkdirSync(scenarioDir);
   writeScenarios(scenarioDir, folder);
 
+  // Result posts as they reach the stand-in; at the two posts that bound a measured stretch the program's
+  // processes' CPU time is read too (the same reading on both sides, so that its own cost cancels).
   const arrivals = [];
+  const cpuReadings = [];
+  let cpuAt = new Set();
+  let programPid = null;
+  const arrived = () => {
+    arrivals.push(performance.now());
+    if (programPid !== null && cpuAt.has(arrivals.length - 1)) cpuReadings.push(treeCpuMs(programPid));
+  };
   const { startStandin } = await import(path.join(ROOT, "service-standin/src/server.mjs"));
   const standin = await startStandin({
     port: PORT,
     accounts: { [EMAIL]: PASSWORD },
     tokens: { "bench-token": "bench" },
     scenarioDir,
-    log: (line) => line.startsWith("tool-result ") && arrivals.push(performance.now()),
+    log: (line) => line.startsWith("tool-result ") && arrived(),
   });
   const dataHome = path.join(work, "data");
   fs.mkdirSync(dataHome);
   const app = await launch({ dataHome });
+  programPid = app.program.pid;
   const ours = { plain: [], text: [] };
   const bare = [];
+  // The program's processes' CPU time per round, in the same runs.
+  const oursCpu = { plain: [], text: [] };
+  const bareCpu = [];
+  const cpuByName = { plain: [], bare: [] };
+  const cpuPerRound = (side) => {
+    const { total, byName } = cpuSince(cpuReadings[0], cpuReadings[1]);
+    cpuByName[side]?.push(byName);
+    return total / (ROUNDS - 1);
+  };
   try {
     await signIn(app, EMAIL, PASSWORD);
     const turn = async (kind, run) => {
       arrivals.length = 0;
+      cpuReadings.length = 0;
+      cpuAt = new Set([0, ROUNDS - 1]);
       // Each turn in a chat of its own, so that the answers shown before do not weigh on it.
       await click(app, NEW_CHAT);
       await fillField(app, COMPOSER, turnName(kind, run));
       await click(app, SEND);
       await waitFor(() => arrivals.length >= ROUNDS, `${ROUNDS} result posts`, 120_000);
-      if (run >= MADE - RUNS) ours[kind].push((arrivals[ROUNDS - 1] - arrivals[0]) / (ROUNDS - 1));
+      if (run >= DROPPED) {
+        ours[kind].push((arrivals[ROUNDS - 1] - arrivals[0]) / (ROUNDS - 1));
+        oursCpu[kind].push(cpuPerRound(kind));
+      }
       await waitFor(async () => (await app.run("arguments[0](!document.querySelector('.composer-stop'))")) === true, "the end of the turn", 30_000);
     };
     const reference = async (run) => {
+      // The reference's measured rounds are its posts after the three it drops.
+      arrivals.length = 0;
+      cpuReadings.length = 0;
+      cpuAt = new Set([3, ROUNDS + 2]);
       const r = await app.run(REFERENCE, [standin.url, "bench-token", folder, ROUNDS]);
       if (r.error) throw new Error(r.error);
-      if (run >= MADE - RUNS) bare.push(r.perRound);
+      if (run >= DROPPED) {
+        bare.push(r.perRound);
+        bareCpu.push(cpuPerRound("bare"));
+      }
     };
-    for (let run = 0; run < MADE; run++) {
+    const settled = () => {
+      const [lo, hi] = medianInterval(ours.plain.map((x, i) => x / bare[i]));
+      return hi - lo <= PRECISION;
+    };
+    for (let run = 0; run < DROPPED + MAX_RUNS; run++) {
+      if (run >= DROPPED + MIN_RUNS && settled()) break;
       const [first, last] = run % 2 === 0 ? KINDS : [...KINDS].reverse();
       await turn(first, run);
       await reference(run);
@@ -154,16 +200,34 @@ async function main() {
   }
   const b = median(bare);
   const runs = (xs) => xs.map((x) => x.toFixed(2)).join(", ");
-  const paired = (xs) => median(xs.map((x, i) => x / bare[i]));
+  const pairedWith = (ref) => (xs) => xs.map((x, i) => x / ref[i]);
+  const paired = (xs) => median(pairedWith(bare)(xs));
+  const spread = (xs) =>
+    quartiles(xs)
+      .map((x) => x.toFixed(2))
+      .join("-");
+  const interval = (xs) =>
+    medianInterval(xs)
+      .map((x) => x.toFixed(2))
+      .join("-");
   console.log(
-    `client-action loop, ${ROUNDS} sequential rounds of one list_directory, ${RUNS} runs after a dropped first one, the reference between the two turns (load ${os.loadavg()[0].toFixed(1)})`,
+    `client-action loop, ${ROUNDS} sequential rounds of one list_directory, ${bare.length} runs${DROPPED ? " after a dropped first one" : ""}, the reference between the two turns (load ${os.loadavg()[0].toFixed(1)})`,
   );
   console.log(`corvantis    ${median(ours.plain).toFixed(2)} ms per round   (answers without text; runs: ${runs(ours.plain)})`);
   console.log(`  with text  ${median(ours.text).toFixed(2)} ms per round   (each answer adds a line to the shown answer; runs: ${runs(ours.text)})`);
   console.log(`bare         ${b.toFixed(2)} ms per round   (list_dir invoke + tool-result POST; runs: ${runs(bare)})`);
   console.log(
-    `ratio        ${paired(ours.plain).toFixed(2)}x   with text ${paired(ours.text).toFixed(2)}x   (median of each run against its own reference; goal: <= ${GOAL}x without text, the loop's own work; with text for information)`,
+    `ratio        ${paired(ours.plain).toFixed(2)}x (middle half ${spread(pairedWith(bare)(ours.plain))}, median's interval ${interval(pairedWith(bare)(ours.plain))})   with text ${paired(ours.text).toFixed(2)}x (${spread(pairedWith(bare)(ours.text))})   (median of each run against its own reference; goal: <= ${GOAL}x without text, the loop's own work; with text for information)`,
   );
+  const cpuRatio = (xs) => median(pairedWith(bareCpu)(xs));
+  console.log(
+    `CPU time     ${median(oursCpu.plain).toFixed(2)} ms per round, with text ${median(oursCpu.text).toFixed(2)}, bare ${median(bareCpu).toFixed(2)}   ratio ${cpuRatio(oursCpu.plain).toFixed(2)}x (middle half ${spread(pairedWith(bareCpu)(oursCpu.plain))})   with text ${cpuRatio(oursCpu.text).toFixed(2)}x   (the program's processes' own time on a core, for information: it counts what the page draws meanwhile too, the send button's moving ring among it, so it scatters about as much as the wall time; the goal is what the user waits for)`,
+  );
+  const byProcess = (side) =>
+    [...new Set(cpuByName[side].flatMap(Object.keys))]
+      .map((name) => `${name} ${median(cpuByName[side].map((r) => (r[name] ?? 0) / (ROUNDS - 1))).toFixed(2)}`)
+      .join(", ");
+  console.log(`  by process  without text: ${byProcess("plain")};  bare: ${byProcess("bare")} (ms per round)`);
   if (paired(ours.plain) > GOAL && !SMOKE) process.exitCode = 1;
 }
 

@@ -14,7 +14,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { attach, benchSize, median, sleep, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
+import { attach, benchSize, cpuSince, median, medianInterval, quartiles, sleep, treeCpuMs, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
 // Each start of the three windows settles on a level of its own: beside three busy loops, the medians of
 // 15 rounds within one start ranged 0.99-1.37x over twelve starts, wider than the rounds' noise once
@@ -81,8 +81,11 @@ async function open(argv) {
   }
   return {
     async turn(warm) {
+      const before = treeCpuMs(page.proc.pid);
       const r = await page.async(SCRIPT, [LATENCY_CALLS, CALLS, warm]);
       if (r.error) throw new Error(r.error);
+      // The window's processes' own CPU time per call of the turn, in microseconds.
+      r.cpuUs = (cpuSince(before, treeCpuMs(page.proc.pid)).total * 1000) / (warm + LATENCY_CALLS + CALLS);
       return r;
     },
     async close() {
@@ -114,15 +117,17 @@ for (let start = 0; start < STARTS; start++) {
 
 const [ours, bare, read] = results;
 const m = (xs, k) => median(xs.map((x) => x[k]));
-const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
+const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}, middle half ${quartiles(xs).map((x) => x.toFixed(2)).join("-")}`;
 const ratios = (xs, ys) => ({
   latency: xs.map((x, i) => x.p50 / ys[i].p50),
   slower: xs.map((x, i) => ys[i].perSec / x.perSec),
+  cpu: xs.map((x, i) => x.cpuUs / ys[i].cpuUs),
 });
 const row = (name, xs) =>
-  `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s`;
+  `${name.padEnd(12)} p50 ${m(xs, "p50").toFixed(3)} ms   p99 ${m(xs, "p99").toFixed(3)} ms   ${m(xs, "perSec").toFixed(0)} calls/s   CPU ${m(xs, "cpuUs").toFixed(1)} us a call`;
+const interval = (xs) => medianInterval(xs).map((x) => x.toFixed(2)).join("-");
 const ratioRow = (name, r, tail = "") =>
-  `${name.padEnd(30)} p50 ${median(r.latency).toFixed(2)}x (${spread(r.latency)})   throughput ${median(r.slower).toFixed(2)}x slower (${spread(r.slower)})${tail}`;
+  `${name.padEnd(30)} p50 ${median(r.latency).toFixed(2)}x (${spread(r.latency)})   throughput ${median(r.slower).toFixed(2)}x slower (${spread(r.slower)}; median's interval ${interval(r.slower)})   CPU a call ${median(r.cpu).toFixed(2)}x (${spread(r.cpu)})${tail}`;
 console.log(
   `bridge round trip (latency per call over batches of 20 of ${LATENCY_CALLS}; throughput ${CALLS} calls with 64 in flight), reduced motion, from ${SETTLE_MS} ms after the pages' load; the three windows open at once, ${results[0].length} rounds (${STARTS} starts of ${ROUNDS}) in rotating order (load ${os.loadavg()[0].toFixed(1)})`,
 );

@@ -1,6 +1,7 @@
 // Shared by the whole-program benchmarks: start a program with a remote inspector, attach WebKitWebDriver,
 // run scripts in its page.
 import { spawn } from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import { freePort, sleep, ROOT, PROGRAM } from "../desktop/frontend/e2e/desktop-driver.mjs";
 
@@ -92,3 +93,85 @@ export const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)];
 };
+
+// The processes under `root` (itself included), from /proc: a program's web view processes are its
+// children, and a window's own processes are all a user waits on.
+export function treePids(root) {
+  const children = new Map();
+  for (const d of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(d));
+    } catch {}
+  }
+  const out = [];
+  const walk = (p) => {
+    out.push(p);
+    for (const c of children.get(p) ?? []) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+// The CPU time the processes under `root` have run, in milliseconds, by process name: the scheduler's
+// own count of each thread's time on a core (nanoseconds, where utime and stime count 10 ms ticks). A
+// process's time does not grow while it waits for a core, so on a busy machine it moves far less than the
+// wall time of the same work: it says how much work was done, the wall time how long the user waited.
+export function treeCpuMs(root) {
+  const byName = {};
+  for (const pid of treePids(root)) {
+    let name;
+    let ns = 0;
+    try {
+      name = fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      for (const t of fs.readdirSync(`/proc/${pid}/task`)) {
+        try {
+          ns += Number(fs.readFileSync(`/proc/${pid}/task/${t}/schedstat`, "utf8").split(" ")[0]);
+        } catch {}
+      }
+    } catch {
+      continue;
+    }
+    byName[name] = (byName[name] ?? 0) + ns / 1e6;
+  }
+  return byName;
+}
+
+// What the processes ran between two readings of treeCpuMs, in total and by name. A thread that ended in
+// between takes its time with it: the processes measured here keep theirs for their whole life.
+export function cpuSince(before, after) {
+  const byName = {};
+  let total = 0;
+  for (const [name, ms] of Object.entries(after)) {
+    const d = Math.max(0, ms - (before[name] ?? 0));
+    byName[name] = d;
+    total += d;
+  }
+  return { total, byName };
+}
+
+// The middle half of a sample (its 25th to 75th percentile), as a spread that a few disturbed rounds
+// cannot stretch.
+export const quartiles = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.max(0, Math.round(q * (s.length - 1))))];
+  return [at(0.25), at(0.75)];
+};
+
+// How far the median of `xs` would move if the same machine gave another sample of the same size: the
+// 5th and 95th percentiles of the medians of resamples of `xs` (a bootstrap), drawn from a fixed seed so
+// that the same figures always print the same interval.
+export function medianInterval(xs, draws = 500) {
+  let seed = 0x9e3779b9;
+  const next = () => {
+    seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0;
+    return seed / 2 ** 32;
+  };
+  const medians = [];
+  for (let d = 0; d < draws; d++) medians.push(median(Array.from(xs, () => xs[Math.floor(next() * xs.length)])));
+  medians.sort((a, b) => a - b);
+  return [medians[Math.floor(draws * 0.05)], medians[Math.floor(draws * 0.95)]];
+}

@@ -6,33 +6,18 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { attach, benchSize, median, sleep, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
+import { attach, benchSize, median, medianInterval, quartiles, sleep, treeCpuMs, treePids, FIRST_PAIR, SMOKE, PROGRAM, BARE, DIST } from "./lib.mjs";
 
 // Single pairs' first-paint ratios range 0.92-1.22x even on a quiet machine, and (two windows a pair, then)
-// the median of 11 moved 1.02-1.08x between runs of one build, more than the goal's margin: 15 groups
-// narrow what sampling adds to that, not what a change of load between runs does.
-const RUNS = Number(process.env.BENCH_RUNS ?? benchSize(15, 1));
+// the median of 11 moved 1.02-1.08x between runs of one build, more than the goal's margin. So at least 15
+// groups, and more, up to 45, while the interval the median would move in (medianInterval) is wider than
+// the margin: the number of groups follows how much the machine scatters them, never which side of the
+// goal the median lies on. BENCH_RUNS sets the number of groups outright.
+const FIXED_RUNS = process.env.BENCH_RUNS ? Number(process.env.BENCH_RUNS) : null;
+const MIN_RUNS = FIXED_RUNS ?? benchSize(15, 1);
+const MAX_RUNS = FIXED_RUNS ?? benchSize(45, 1);
+const PRECISION = 0.05;
 const GOAL = 1.05;
-
-function treePids(root) {
-  const children = new Map();
-  for (const d of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${d}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(d));
-    } catch {}
-  }
-  const out = [];
-  const walk = (p) => {
-    out.push(p);
-    for (const c of children.get(p) ?? []) walk(c);
-  };
-  walk(root);
-  return out;
-}
 
 function peakRssKiB(root) {
   let total = 0;
@@ -69,11 +54,15 @@ async function measure(argv, env) {
                return e ? performance.timeOrigin + e.startTime : null;`,
         )
         .catch(() => null);
-      if (paint)
+      if (paint) {
+        // Read as the paint is seen: the work of the start, with the few milliseconds until this look.
+        const cpuMs = Object.values(treeCpuMs(page.proc.pid)).reduce((a, b) => a + b, 0);
         return {
           ms: paint - page.started,
+          cpuMs,
           rssMiB: (await settledPeakKiB(page.proc.pid)) / 1024,
         };
+      }
       await sleep(20);
     }
     throw new Error(`no first paint from ${argv[0]}`);
@@ -110,7 +99,12 @@ const ORDERS = [
   [2, 1, 0],
 ];
 const results = WINDOWS.map(() => []);
-for (let i = FIRST_PAIR; i < RUNS; i++) {
+const settled = () => {
+  const [lo, hi] = medianInterval(results[0].map((x, k) => x.ms / results[1][k].ms));
+  return hi - lo <= PRECISION;
+};
+for (let i = FIRST_PAIR; i < MAX_RUNS; i++) {
+  if (i >= MIN_RUNS && settled()) break;
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-"));
   const group = [];
   for (const w of ORDERS[(i + ORDERS.length) % ORDERS.length]) group[w] = await measure(WINDOWS[w].argv, { XDG_DATA_HOME: data });
@@ -124,19 +118,27 @@ const row = (name, xs) =>
     .toFixed(0)
     .padStart(5)} ms   peak RSS ${median(xs.map((x) => x.rssMiB))
     .toFixed(1)
-    .padStart(7)} MiB`;
+    .padStart(7)} MiB   CPU to first paint ${median(xs.map((x) => x.cpuMs))
+    .toFixed(0)
+    .padStart(5)} ms`;
 const ratiosOf = (xs, ys, key) => xs.map((x, i) => x[key] / ys[i][key]);
-const spread = (xs) => `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}`;
+const spread = (xs) =>
+  `${Math.min(...xs).toFixed(2)}-${Math.max(...xs).toFixed(2)}, middle half ${quartiles(xs)
+    .map((x) => x.toFixed(2))
+    .join("-")}`;
 const ratioRow = (name, xs, ys, note) => {
   const t = ratiosOf(xs, ys, "ms"),
-    m = ratiosOf(xs, ys, "rssMiB");
+    m = ratiosOf(xs, ys, "rssMiB"),
+    c = ratiosOf(xs, ys, "cpuMs");
   console.log(
-    `${name.padEnd(28)} first paint ${median(t).toFixed(2)}x (${spread(t)})   peak RSS ${median(m).toFixed(2)}x (${spread(m)})${note}`,
+    `${name.padEnd(28)} first paint ${median(t).toFixed(2)}x (${spread(t)}; median's interval ${medianInterval(t)
+      .map((x) => x.toFixed(2))
+      .join("-")})   peak RSS ${median(m).toFixed(2)}x (${spread(m)})   CPU to first paint ${median(c).toFixed(2)}x (${spread(c)})${note}`,
   );
   return [median(t), median(m)];
 };
 console.log(
-  `startup, ${RUNS} groups of the three windows in all six orders in turn${FIRST_PAIR < 0 ? " after one dropped warm-up group" : ""} (load ${os.loadavg()[0].toFixed(1)})`,
+  `startup, ${results[0].length} groups of the three windows in all six orders in turn${FIRST_PAIR < 0 ? " after one dropped warm-up group" : ""} (load ${os.loadavg()[0].toFixed(1)})`,
 );
 console.log(row("corvantis", program));
 console.log(row("bare traits", traits));

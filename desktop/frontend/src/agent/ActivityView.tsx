@@ -12,7 +12,7 @@ import {
   groupActivityRows,
   LIVE_ROWS,
   STATUS_TICK_MS,
-  statusLineFor,
+  statusLineOfRows,
   turnSummary,
   WRITING_WINDOW_MS,
   type ActivityEntry,
@@ -106,7 +106,9 @@ export function statusPhase(now: number, lastTextAt: number | undefined, waiting
 export function ActionStatusLine({ items, fallback, locale, startedAt, lastTextAt, waiting = false }: ActionStatusLineProps) {
   const now = useTick(STATUS_TICK_MS);
   const phase = statusPhase(now, lastTextAt?.current, waiting);
-  const text = statusLineFor(items, locale, { phase, now }) ?? (fallback || ACTIVITY_VERBS[locale].workingOnTask);
+  // The clock's ticks draw the line again without a new step: the rows are made once per list of items.
+  const rows = useMemo(() => groupActivityRows(items, locale, { detail: false }), [items, locale]);
+  const text = statusLineOfRows(rows, locale, { phase, now }) ?? (fallback || ACTIVITY_VERBS[locale].workingOnTask);
   const elapsed = startedAt != null && now - startedAt >= ELAPSED_FROM_MS ? formatElapsed(now - startedAt) : null;
   return (
     <span className="action-status-line" data-testid="action-status-line" data-phase={phase}>
@@ -131,7 +133,7 @@ function Note({ note }: { note: string }) {
 }
 
 export function LiveActivity({ items, locale }: { items: ActivityEntry[]; locale: ActivityLocale }) {
-  const rows = useMemo(() => groupActivityRows(items, locale).filter((r) => r.status !== "running"), [items, locale]);
+  const rows = useMemo(() => groupActivityRows(items, locale, { detail: false }).filter((r) => r.status !== "running"), [items, locale]);
   if (rows.length === 0) return null;
   const shown = rows.slice(-LIVE_ROWS);
   const older = rows.length - shown.length;

@@ -14,6 +14,7 @@ import {
   statusLineFor,
   turnSummary,
   type ActivityEntry,
+  type ActivityRow,
   type ActivityLocale,
 } from "./activity";
 import { USER_DENIED } from "./permissionPrompt";
@@ -309,6 +310,22 @@ describe("rows, status line and summaries", () => {
     expect(groupActivityRows([fail("a"), fail("b")], "en")[0]).toMatchObject({ status: "failed" });
     const mixed = groupActivityRows([ok("a"), fail("b")], "en")[0];
     expect(mixed).toMatchObject({ status: "done", note: "1 failed", detail: "✓ Read a.py\n✗ Read b.py — failed" });
+  });
+
+  it("the rows of the running views are the panel's rows without the lines of a group", () => {
+    const fail = ended(act("b", "read_local_file", { path: "b.py" }), "en", { status: "failed", failed: 1, note: "failed" });
+    const items = [
+      ended(act("a", "read_local_file", { path: "a.py" }), "en", {}),
+      fail,
+      actionItem(act("w", "write_local_file", { path: "w.py" }), "en", 1_200),
+      ended(act("e", "run_shell", { command: "make" }), "en", { status: "failed", note: "exit 2", detail: "boom" }),
+      ...reads("en", "c"),
+    ];
+    const full = groupActivityRows(items, "en");
+    const live = groupActivityRows(items, "en", { detail: false });
+    const grouped = (r: ActivityRow) => r.id.startsWith("group-");
+    expect(full.filter(grouped).map((r) => r.detail)).toEqual(["✓ Read a.py\n✗ Read b.py — failed", expect.stringContaining("● Read …/src/c.py")]);
+    expect(live).toEqual(full.map((r) => (grouped(r) ? (({ detail: _, ...rest }) => rest)(r) : r)));
   });
 
   it.each<[string, ActivityEntry[], "waiting" | "writing" | "thinking", number, string | null]>([

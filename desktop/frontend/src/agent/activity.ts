@@ -448,7 +448,7 @@ function rowOf(item: ActivityEntry): ActivityRow {
   };
 }
 
-function groupRow(items: ActivityEntry[], locale: ActivityLocale): ActivityRow {
+function groupRow(items: ActivityEntry[], locale: ActivityLocale, withDetail: boolean): ActivityRow {
   const v = ACTIVITY_VERBS[locale];
   const count = items.reduce((n, i) => n + i.count, 0);
   const failed = items.reduce((n, i) => n + failedOf(i), 0);
@@ -462,13 +462,15 @@ function groupRow(items: ActivityEntry[], locale: ActivityLocale): ActivityRow {
     const list = shown.length ? ` (${shown.join(", ")}${rest > 0 ? ` ${v.andMore(rest)}` : ""})` : "";
     text = `${v.readingMany(count)}…${list}`;
   }
-  const detail = items
-    .map((i) => {
-      const mark = i.status === "done" ? "✓" : i.status === "failed" ? "✗" : "●";
-      const head = `${mark} ${i.label}${i.note ? ` — ${i.note}` : ""}`;
-      return i.detail ? `${head}\n${i.detail.replace(/^/gm, "  ")}` : head;
-    })
-    .join("\n");
+  const detail = withDetail
+    ? items
+        .map((i) => {
+          const mark = i.status === "done" ? "✓" : i.status === "failed" ? "✗" : "●";
+          const head = `${mark} ${i.label}${i.note ? ` — ${i.note}` : ""}`;
+          return i.detail ? `${head}\n${i.detail.replace(/^/gm, "  ")}` : head;
+        })
+        .join("\n")
+    : undefined;
   const ends = items.map((i) => i.endedAt).filter((e): e is number => e !== undefined);
   return {
     id: `group-${items[0].id}`,
@@ -478,19 +480,24 @@ function groupRow(items: ActivityEntry[], locale: ActivityLocale): ActivityRow {
     literal: false,
     count,
     startedAt: Math.min(...items.map((i) => i.startedAt)),
-    detail,
+    ...(detail !== undefined ? { detail } : {}),
     ...(status === "done" && failed > 0 ? { note: v.failedCount(failed) } : {}),
     ...(!running && ends.length ? { endedAt: Math.max(...ends) } : {}),
   };
 }
 
-/** The rows shown: consecutive reads gathered into one row, everything else a row of its own. */
-export function groupActivityRows(items: ActivityEntry[], locale: ActivityLocale): ActivityRow[] {
+/**
+ * The rows shown: consecutive reads gathered into one row, everything else a row of its own. A gathered
+ * row's detail (a line for each read) is made only where it can be opened: the views that follow a
+ * running turn are drawn again at each of its steps, and would otherwise build it over all the turn's
+ * reads each time.
+ */
+export function groupActivityRows(items: ActivityEntry[], locale: ActivityLocale, { detail = true }: { detail?: boolean } = {}): ActivityRow[] {
   const rows: ActivityRow[] = [];
   let gathering: ActivityEntry[] = [];
   const flush = () => {
     if (gathering.length === 1 && gathering[0].count === 1) rows.push(rowOf(gathering[0]));
-    else if (gathering.length > 0) rows.push(groupRow(gathering, locale));
+    else if (gathering.length > 0) rows.push(groupRow(gathering, locale, detail));
     gathering = [];
   };
   for (const item of items) {
@@ -507,8 +514,12 @@ export function groupActivityRows(items: ActivityEntry[], locale: ActivityLocale
 
 /** The one line under a running answer; null when there is nothing to say. */
 export function statusLineFor(items: ActivityEntry[], locale: ActivityLocale, at: { phase: StatusPhase; now: number }): string | null {
+  return statusLineOfRows(groupActivityRows(items, locale, { detail: false }), locale, at);
+}
+
+/** The same line from the rows already made of the items (they change less often than the clock). */
+export function statusLineOfRows(rows: ActivityRow[], locale: ActivityLocale, at: { phase: StatusPhase; now: number }): string | null {
   const v = ACTIVITY_VERBS[locale];
-  const rows = groupActivityRows(items, locale);
   const runningRows = rows.filter((r) => r.status === "running");
   if (runningRows.length) {
     const r = runningRows[runningRows.length - 1];

@@ -1,12 +1,18 @@
 // The orb's flat rendering against a recording WebGL context (its pixels are checked in Chromium by
-// e2e/orb-render.e2e.test.mjs), the motion boost, the lens model's stand-in and the fall-back to the flat
-// rendering when the lens scene fails.
+// e2e/orb-render.e2e.test.mjs), the motion boost, the lens model's stand-in, the fall-back to the flat
+// rendering when the lens scene fails, and when the lens scene draws (its canvas stands in here: jsdom
+// has no WebGL for it).
 import { act, render, screen } from "@testing-library/react";
 import * as THREE from "three";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LensOrbErrorBoundary } from "./LensOrbErrorBoundary";
 import { ShaderOrbCanvas } from "./ShaderOrbCanvas";
 import { applyMotionBoost, ORB_WAVE_PRESET } from "./waveGlow";
+
+vi.mock("@react-three/fiber", async (original) => ({
+  ...(await original<typeof import("@react-three/fiber")>()),
+  Canvas: ({ frameloop }: { frameloop?: string }) => <div data-testid="lens-canvas" data-frameloop={frameloop} />,
+}));
 
 describe("applyMotionBoost", () => {
   it.each([
@@ -260,5 +266,28 @@ describe("the lens scene's failures", () => {
     const standIn = lensGeometry({ nodes: { Lens: new THREE.Mesh(own) } }) as THREE.CylinderGeometry;
     expect(standIn).toBeInstanceOf(THREE.CylinderGeometry);
     expect(standIn.parameters).toMatchObject({ radiusTop: 1, radiusBottom: 1, height: 0.35, radialSegments: 64, heightSegments: 1, openEnded: true });
+  });
+});
+
+describe("the lens scene's drawing", () => {
+  afterEach(() => document.body.classList.remove("window-unfocused"));
+
+  it("draws at every frame only while the window has the focus and motion is not reduced", async () => {
+    const { default: LensOrbScene } = await import("./LensOrbScene");
+    render(<LensOrbScene />);
+    const drawing = () => screen.getByTestId("lens-canvas").dataset.frameloop;
+    expect(drawing()).toBe("always");
+    const steps: [string, () => unknown, string][] = [
+      ["window loses the focus", () => document.body.classList.add("window-unfocused"), "demand"],
+      ["focus back", () => document.body.classList.remove("window-unfocused"), "always"],
+      ["reduced motion asked for", () => setReduced(true), "demand"],
+      ["reduced motion no longer asked for", () => setReduced(false), "always"],
+    ];
+    for (const [what, step, expected] of steps) {
+      await act(async () => {
+        await step();
+      });
+      expect([what, drawing()]).toEqual([what, expected]);
+    }
   });
 });
