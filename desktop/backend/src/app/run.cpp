@@ -19,6 +19,7 @@
 #include "integrations/mcp_host.h"
 #include "os/credential_store.h"
 #include "os/private_dir.h"
+#include "os/process.h"
 #include "shell/gtk/gtk_app.h"
 #include "shell/services/services.h"
 #include "shell/test_hooks.h"
@@ -131,6 +132,10 @@ int run_with(const StartupSteps& steps) {
   });
 }
 
-int run() { return run_with(default_steps()); }
+int run() {
+  // A copy started by an update's relaunch begins once the old copy has let go of what it held.
+  os::wait_for_relauncher(std::chrono::seconds(20));
+  return run_with(default_steps());
+}
 
 }  // namespace corvantis::app

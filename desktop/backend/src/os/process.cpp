@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -189,6 +190,20 @@ Result<void> spawn_detached(const std::vector<std::string>& argv,
     }
   }).detach();
   return {};
+}
+
+std::string relaunch_marker() { return std::to_string(getpid()); }
+
+void wait_for_relauncher(std::chrono::milliseconds bound) {
+  const char* named = std::getenv(kRelaunchedFromVariable);
+  const std::string from = named ? named : "";
+  unsetenv(kRelaunchedFromVariable);
+  if (from.empty() || from != std::to_string(getppid())) return;
+  // The copy is that process's own child: once the process has ended, the copy has another parent, even
+  // while nobody has reaped the old one yet (a signal probe would still find it then).
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (std::to_string(getppid()) == from && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool is_running(pid_t pid) {

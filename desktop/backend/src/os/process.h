@@ -98,4 +98,13 @@ std::optional<int> wait_exit(pid_t pid, std::optional<std::chrono::milliseconds>
 // Full path of an executable found on PATH, or empty.
 std::string find_on_path(const std::string& name);
 
+// A program that starts itself again (after an update) names itself in the new copy's environment, and
+// the copy waits, before it takes anything, until that process has ended: until then it still holds the
+// single-instance lock, the web view's data and a test's inspector port. At most `bound`, so that an old
+// copy stuck in its ending holds nothing back for long. A copy that was not started by the process named
+// there does not wait; the name does not pass on to the copy's own children.
+inline constexpr const char* kRelaunchedFromVariable = "CORVANTIS_RELAUNCHED_FROM";
+std::string relaunch_marker();
+void wait_for_relauncher(std::chrono::milliseconds bound);
+
 }  // namespace corvantis::os

@@ -457,6 +457,26 @@ Result<void> spawn_detached(const std::vector<std::string>& argv,
   return {};
 }
 
+std::string relaunch_marker() { return std::to_string(GetCurrentProcessId()); }
+
+void wait_for_relauncher(std::chrono::milliseconds bound) {
+  std::wstring named(32, L'\0');
+  DWORD length = GetEnvironmentVariableW(win::to_wide(kRelaunchedFromVariable).c_str(), named.data(),
+                                         static_cast<DWORD>(named.size()));
+  SetEnvironmentVariableW(win::to_wide(kRelaunchedFromVariable).c_str(), nullptr);
+  if (length == 0 || length >= named.size()) return;
+  DWORD pid = 0;
+  for (DWORD i = 0; i < length; ++i) {
+    if (named[i] < L'0' || named[i] > L'9') return;
+    pid = pid * 10 + static_cast<DWORD>(named[i] - L'0');
+  }
+  // A handle keeps the number from being given to another process while we wait on it.
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return;
+  WaitForSingleObject(h, static_cast<DWORD>(bound.count()));
+  CloseHandle(h);
+}
+
 bool is_running(pid_t pid) {
   if (pid <= 0) return false;
   if (HANDLE h = tracked_process(pid)) return WaitForSingleObject(h, 0) == WAIT_TIMEOUT;

@@ -243,6 +243,7 @@ class GtkApp : public App, public AppHandle, public WindowHost, public TrayHost 
     os::SpawnOptions options;
     options.stdin_null = false;
     options.new_session = true;
+    options.extra_env[os::kRelaunchedFromVariable] = os::relaunch_marker();
     if (auto child = os::spawn({self.string()}, options); !child)
       std::fprintf(stderr, "could not restart: %s\n", child.error().text.c_str());
   }
