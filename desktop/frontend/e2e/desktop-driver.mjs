@@ -77,11 +77,16 @@ export async function connect(inspectorPort, { program = null, exited = new Prom
     stdio: "ignore",
   });
   const base = `http://127.0.0.1:${driverPort}`;
+  // A driver whose program has gone can leave a request unanswered for good: each one ends, with the
+  // command it was, once the waits' own limit is well past.
   const wd = async (method, p, body) => {
     const r = await fetch(base + p, {
       method,
       headers: { "content-type": "application/json" },
       body: body ? JSON.stringify(body) : undefined,
+      signal: AbortSignal.timeout(WAIT_MS + 30000),
+    }).catch((e) => {
+      throw new Error(`WebDriver ${method} ${p}: ${e.message}`);
     });
     const json = await r.json();
     if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
@@ -119,6 +124,15 @@ export async function connect(inspectorPort, { program = null, exited = new Prom
       return kind === "ok" ? [kind, JSON.parse(value)] : [kind, value];
     },
     waitFor,
+    // Asks the program to end, through its page, and waits up to `ms` for it; the ask itself may go
+    // unanswered, since the page that would answer it is ending. A busy page takes the ask late.
+    async quit(ms = WAIT_MS) {
+      const asked = Date.now();
+      void app.call("shell:process.exit", { code: 0 }).catch(() => {});
+      const end = await Promise.race([exited, sleep(ms).then(() => "timeout")]);
+      if (Date.now() - asked > 5000) console.error(`the program took ${Date.now() - asked} ms to end`);
+      return end;
+    },
     async close() {
       end();
     },

@@ -93,8 +93,7 @@ test("the orb opens at the corner, moves with the pointer, comes back there afte
     return waitFor(() => orbOf(desktop.env), "the orb window", 30_000);
   };
   const stop = async () => {
-    await app.call("shell:process.exit", { code: 0 }).catch(() => {});
-    await Promise.race([app.exited, sleep(10_000)]);
+    await app.quit();
     await app.close();
   };
   try {

@@ -163,6 +163,6 @@ test("the hub, the picker's upload and an installed update that relaunches the p
     assert.equal((await wallpaper(relaunched)).kind, "custom", "the uploaded wallpaper survives the restart");
     await sleep(1500);
     await shot(relaunched, "desktop-after-update.png");
-    await relaunched.call("shell:process.exit", { code: 0 }).catch(() => {});
+    void relaunched.call("shell:process.exit", { code: 0 }).catch(() => {});
   });
 });

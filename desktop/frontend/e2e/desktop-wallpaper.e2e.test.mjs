@@ -32,9 +32,7 @@ async function waitForCanvas(app, testId) {
 }
 
 async function quit(app) {
-  await app.call("shell:process.exit", { code: 0 }).catch(() => {});
-  const end = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r("timeout"), 15000).unref())]);
-  assert.deepEqual(end, { code: 0, signal: null }, "the program ends cleanly");
+  assert.deepEqual(await app.quit(), { code: 0, signal: null }, "the program ends cleanly");
 }
 
 test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {

@@ -83,9 +83,7 @@ test("the desktop program: window, embedded page, bridge, storage across runs, c
     });
 
     await app.run(`localStorage.setItem("corvantis.e2e", ${JSON.stringify(token)}); arguments[0](null)`);
-    await app.call("shell:process.exit", { code: 0 }).catch(() => {});
-    const end = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r("timeout"), 15000).unref())]);
-    assert.deepEqual(end, { code: 0, signal: null }, "the program ends cleanly with code 0");
+    assert.deepEqual(await app.quit(), { code: 0, signal: null }, "the program ends cleanly with code 0");
   } finally {
     await app.close();
   }
