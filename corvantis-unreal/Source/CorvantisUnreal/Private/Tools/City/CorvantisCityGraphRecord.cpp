@@ -3,8 +3,10 @@
 #include "Dom/JsonObject.h"
 #include "UObject/Object.h"
 #include "Misc/FileHelper.h"
+#include "Misc/Paths.h"
 #include "Serialization/JsonReader.h"
 #include "Serialization/JsonSerializer.h"
+#include "City/CorvantisCityKit.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 
@@ -27,9 +29,69 @@ TSharedPtr<FJsonObject> LoadCityGraphRecord(const UObject* Graph)
 }
 } // namespace
 
+namespace
+{
+// Who holds a city folder, by its record: the label it names, or none.
+enum class ECityFolderHolder
+{
+	Free, // no record: no city has made a copy there
+	Label, // the record names a label (OutLabel)
+	Unnamed, // a record from before records named their label, or one that cannot be read
+};
+
+ECityFolderHolder ReadCityFolderHolder(const FString& Name, FString& OutLabel)
+{
+	OutLabel.Reset();
+	const FString Path = FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("Norwenthal/Cities"), Name + TEXT(".json"));
+	if (!FPaths::FileExists(Path))
+	{
+		return ECityFolderHolder::Free;
+	}
+	FString Text;
+	TSharedPtr<FJsonObject> Record;
+	if (!FFileHelper::LoadFileToString(Text, *Path) || !FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Record) || !Record.IsValid() ||
+		!Record->TryGetStringField(TEXT("__label"), OutLabel))
+	{
+		return ECityFolderHolder::Unnamed;
+	}
+	return ECityFolderHolder::Label;
+}
+} // namespace
+
 FString GetCityFolder(const FString& Label)
 {
-	return FString(CORVANTIS_CITY_COPIES_FOLDER) + TEXT("/") + MakeContentName(Label, TEXT("City"));
+	constexpr int32 MaxContentNameLength = 64;
+	const FString Wanted = Label.TrimStartAndEnd();
+	const FString Base = MakeContentName(Wanted, TEXT("City"));
+	for (int64 Number = 1;; ++Number)
+	{
+		const FString Suffix = Number == 1 ? FString() : FString::Printf(TEXT("%lld"), Number);
+		const FString Name = Base.Left(MaxContentNameLength - Suffix.Len()) + Suffix;
+		FString Holder;
+		const ECityFolderHolder Held = ReadCityFolderHolder(Name, Holder);
+		// A record that names no label is an older city's own folder, which kept its plain name.
+		if (Held == ECityFolderHolder::Free || (Held == ECityFolderHolder::Label && Holder.TrimStartAndEnd().Equals(Wanted, ESearchCase::IgnoreCase)) ||
+			(Held == ECityFolderHolder::Unnamed && Number == 1))
+		{
+			return FString(CORVANTIS_CITY_COPIES_FOLDER) + TEXT("/") + Name;
+		}
+	}
+}
+
+bool ClaimCityFolder(const UObject* Graph, const FString& Label)
+{
+	const FString Path = CityGraphRecordPath(Graph);
+	if (Path.IsEmpty())
+	{
+		return false;
+	}
+	if (FPaths::FileExists(Path))
+	{
+		return true;
+	}
+	TSharedRef<FJsonObject> Record = MakeShared<FJsonObject>();
+	Record->SetStringField(TEXT("__label"), Label.TrimStartAndEnd());
+	return SaveJsonFileKeepingUnreadable(Path, Record);
 }
 
 FString ReadDressAfterList(const UObject* Graph, bool* OutDressAfter)
