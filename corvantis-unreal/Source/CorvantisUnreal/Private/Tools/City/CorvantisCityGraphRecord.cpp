@@ -2,6 +2,7 @@
 
 #include "Dom/JsonObject.h"
 #include "UObject/Object.h"
+#include "HAL/FileManager.h"
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "Serialization/JsonReader.h"
@@ -27,10 +28,7 @@ TSharedPtr<FJsonObject> LoadCityGraphRecord(const UObject* Graph)
 	}
 	return Record;
 }
-} // namespace
 
-namespace
-{
 // Who holds a city folder, by its record: the label it names, or none.
 enum class ECityFolderHolder
 {
@@ -39,14 +37,21 @@ enum class ECityFolderHolder
 	Unnamed, // a record from before records named their label, or one that cannot be read
 };
 
-ECityFolderHolder ReadCityFolderHolder(const FString& Name, FString& OutLabel)
+// The record of the folder named Name, found ignoring case as content folders are (the folder
+// My_City is the folder MY_CITY); OutName gets the name as the record file spells it.
+ECityFolderHolder ReadCityFolderHolder(const FString& Name, FString& OutName, FString& OutLabel)
 {
 	OutLabel.Reset();
-	const FString Path = FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("Norwenthal/Cities"), Name + TEXT(".json"));
-	if (!FPaths::FileExists(Path))
+	OutName = Name;
+	const FString Folder = FPaths::Combine(FPaths::ProjectSavedDir(), TEXT("Norwenthal/Cities"));
+	TArray<FString> Found;
+	IFileManager::Get().FindFiles(Found, *FPaths::Combine(Folder, Name + TEXT(".json")), true, false);
+	if (Found.Num() == 0)
 	{
 		return ECityFolderHolder::Free;
 	}
+	OutName = FPaths::GetBaseFilename(Found[0]);
+	const FString Path = FPaths::Combine(Folder, Found[0]);
 	FString Text;
 	TSharedPtr<FJsonObject> Record;
 	if (!FFileHelper::LoadFileToString(Text, *Path) || !FJsonSerializer::Deserialize(TJsonReaderFactory<>::Create(Text), Record) || !Record.IsValid() ||
@@ -66,9 +71,9 @@ FString GetCityFolder(const FString& Label)
 	for (int64 Number = 1;; ++Number)
 	{
 		const FString Suffix = Number == 1 ? FString() : FString::Printf(TEXT("%lld"), Number);
-		const FString Name = Base.Left(MaxContentNameLength - Suffix.Len()) + Suffix;
+		FString Name = Base.Left(MaxContentNameLength - Suffix.Len()) + Suffix;
 		FString Holder;
-		const ECityFolderHolder Held = ReadCityFolderHolder(Name, Holder);
+		const ECityFolderHolder Held = ReadCityFolderHolder(FString(Name), Name, Holder);
 		// A record that names no label is an older city's own folder, which kept its plain name.
 		if (Held == ECityFolderHolder::Free || (Held == ECityFolderHolder::Label && Holder.TrimStartAndEnd().Equals(Wanted, ESearchCase::IgnoreCase)) ||
 			(Held == ECityFolderHolder::Unnamed && Number == 1))
