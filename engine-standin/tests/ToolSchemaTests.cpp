@@ -55,7 +55,7 @@ TSharedPtr<FJsonValue> SampleSchemaValue(const TSharedPtr<FJsonValue>& Property)
 	return MakeShared<FJsonValueString>(TEXT("x"));
 }
 
-// The published required list is Part 7.110's, and a peer sends what it names. A few handlers also take
+// The published required list is what a peer reads and sends. A few handlers also take
 // a documented alternative in its place (a single "mesh" for "meshes"; a saved "kit" or "folders" for
 // "folder"): a call leaving out the required member and its alternatives must be refused.
 const std::map<std::string, std::vector<std::string>> DocumentedAlternatives = {
@@ -144,7 +144,7 @@ TEST_F(ToolSchemas, EveryHandlerReadsOnlyDeclaredMembersAndRefusesACallWithoutAR
 	}
 }
 
-// Part 7.110's required arguments, exactly: fourteen tools, every other tool (and every nested object)
+// The published required arguments, exactly: fourteen tools, every other tool (and every nested object)
 // with none. Added members, such as make_building_grammar's kit and folders, stay optional.
 TEST_F(ToolSchemas, TheRequiredArgumentsAreExactlyThePublishedOnes)
 {
