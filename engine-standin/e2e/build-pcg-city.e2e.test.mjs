@@ -302,7 +302,8 @@ test('a kit build makes a new copy each time and the third deletes the first; it
     assert.equal((await cityCopies()).length, 2 * firstCopies.length);
 
     // The level's tagged avenue counts as prepared: every build here follows it. The same city again
-    // without the kit makes a road-only copy, and its folder's record names no kit any more.
+    // without the kit makes a road-only copy, and its folder's record names no kit any more (and, as
+    // every record, the label whose folder it is).
     assert.deepEqual(third.from_setup, { roads: '1 avenues, 0 streets', note: SETUP_NOTE });
     const roads = await kits.call('build_pcg_city', { generate: false });
     assert.equal(roads.reused, true, JSON.stringify(roads));
@@ -310,7 +311,7 @@ test('a kit build makes a new copy each time and the third deletes the first; it
     assert.equal(roads.models, MODELS);
     const record = JSON.parse(
       readFileSync(join(kits.project, 'Saved', 'Norwenthal', 'Cities', 'PCG_City_City_Circular_1km_2_arteries_NoAssetLibrary.json'), 'utf8'));
-    assert.deepEqual(record, { __kit: '', __dress_after: '0' });
+    assert.deepEqual(record, { __kit: '', __dress_after: '0', __label: 'PCG_City_City_Circular_1km_2_arteries_NoAssetLibrary' });
   } finally {
     await kits.stop();
   }

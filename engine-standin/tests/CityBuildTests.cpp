@@ -94,6 +94,27 @@ protected:
 			<< Utf8(Error);
 	}
 
+	// A kit "Town" of facade walls with an awning each, and the primitives its facade layer spawns
+	// with loaded beside them.
+	static void SaveAwningKit()
+	{
+		FString Error;
+		ASSERT_TRUE(UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_GRAMMAR_FIXTURE), Error)) << Utf8(Error);
+		ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"assets": [
+			{"path": "/Game/Town/SM_Wall", "class": "StaticMesh", "size": [400, 20, 300], "pivot": "bottom"},
+			{"path": "/Game/Town/SM_Awning", "class": "StaticMesh", "size": [400, 80, 40], "pivot": "bottom"}], "actors": []})"),
+			Error))
+			<< Utf8(Error);
+		FKit Kit;
+		Kit.Name = TEXT("Town");
+		Kit.Folders.Add(TEXT("/Game/Town"));
+		Kit.HandRoles.Add(TEXT("/Game/Town/SM_Wall.SM_Wall"), TEXT("facade_module:wall"));
+		Kit.HandRoles.Add(TEXT("/Game/Town/SM_Awning.SM_Awning"), TEXT("prop:facade"));
+		Kit.Placement = BuildArgs(
+			R"({"overrides": {"companions": [{"host": "/Game/Town/SM_Wall.SM_Wall", "mesh": "/Game/Town/SM_Awning.SM_Awning", "offset_cm": [0, 60, 250]}]}})");
+		ASSERT_TRUE(SaveKitProfile(Kit));
+	}
+
 	static APCGVolume* Volume(const TCHAR* Label)
 	{
 		for (TActorIterator<APCGVolume> It(World()); It; ++It)
@@ -339,22 +360,7 @@ TEST_F(CityBuild, AKitOfWholeBuildingsIsPlacedOnTheLotsOfEitherCityAndTheJobName
 // city holds one whole dress (each component with all its instances, and the dressed tag) or none.
 TEST_F(CityBuild, UndoingTheRebuildOfADressedCityNeverLeavesHalfADress)
 {
-	// The primitives the kit's facade layer spawns with, beside the walls and their awnings.
-	FString Error;
-	ASSERT_TRUE(UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_GRAMMAR_FIXTURE), Error)) << Utf8(Error);
-	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"assets": [
-		{"path": "/Game/Town/SM_Wall", "class": "StaticMesh", "size": [400, 20, 300], "pivot": "bottom"},
-		{"path": "/Game/Town/SM_Awning", "class": "StaticMesh", "size": [400, 80, 40], "pivot": "bottom"}], "actors": []})"),
-		Error))
-		<< Utf8(Error);
-	FKit Kit;
-	Kit.Name = TEXT("Town");
-	Kit.Folders.Add(TEXT("/Game/Town"));
-	Kit.HandRoles.Add(TEXT("/Game/Town/SM_Wall.SM_Wall"), TEXT("facade_module:wall"));
-	Kit.HandRoles.Add(TEXT("/Game/Town/SM_Awning.SM_Awning"), TEXT("prop:facade"));
-	Kit.Placement = BuildArgs(
-		R"({"overrides": {"companions": [{"host": "/Game/Town/SM_Wall.SM_Wall", "mesh": "/Game/Town/SM_Awning.SM_Awning", "offset_cm": [0, 60, 250]}]}})");
-	ASSERT_TRUE(SaveKitProfile(Kit));
+	ASSERT_NO_FATAL_FAILURE(SaveAwningKit());
 
 	// Each dress component's instance count by name, and how many dressed tags the city carries.
 	using FDress = std::pair<std::map<std::string, int32>, int32>;
@@ -402,6 +408,64 @@ TEST_F(CityBuild, UndoingTheRebuildOfADressedCityNeverLeavesHalfADress)
 	}
 	// The rebuild undone: the first city's dress, whole.
 	EXPECT_TRUE(DressOf(City) == First);
+}
+
+// Ctrl+Z, Ctrl+Z, Ctrl+Y on a dressed kit city, as a user presses them: the first undo takes the dress
+// away, the second the city, the redo brings the city back as its build left it, before anything was
+// generated. The stand-in does not generate it again by itself; the city is never reported done with
+// nothing generated: the job and the volume list say that it is not generated, and regenerate_pcg
+// brings it back whole.
+TEST_F(CityBuild, ACityThatUndoAndRedoBringBackWithoutItsOutputIsNotReportedDone)
+{
+	ASSERT_NO_FATAL_FAILURE(SaveAwningKit());
+
+	const TSharedPtr<FJsonObject> Built = Build(R"({"kit": "Town", "size_m": 200, "label": "Dressed", "use_setup": false})");
+	ASSERT_TRUE(Built->GetBoolField(TEXT("ok"))) << Utf8(Built->GetStringField(TEXT("message")));
+	GenerateToTheEnd();
+	const TSharedPtr<FJsonObject> Dressed = Run(TEXT("pcg_job_status"), R"({"job_id": "Dressed"})");
+	ASSERT_EQ(Utf8(Dressed->GetStringField(TEXT("status"))), "done");
+	ASSERT_TRUE(Dressed->HasField(TEXT("placement"))) << "the job dressed nothing";
+	ASSERT_GT(Dressed->GetNumberField(TEXT("generated_resources")), 0);
+
+	ASSERT_TRUE(GEditor->UndoTransaction()); // the dress
+	ASSERT_TRUE(GEditor->UndoTransaction()); // the city
+	EXPECT_EQ(Volume(TEXT("Dressed")), nullptr);
+	ASSERT_TRUE(GEditor->RedoTransaction()); // the city, as its build left it
+	APCGVolume* City = Volume(TEXT("Dressed"));
+	ASSERT_NE(City, nullptr);
+	GenerateToTheEnd();
+	int32 Instances = 0;
+	TArray<UInstancedStaticMeshComponent*> Components;
+	City->GetComponents(Components);
+	for (const UInstancedStaticMeshComponent* Component : Components)
+		Instances += Component->GetInstanceCount();
+	EXPECT_EQ(Instances, 0) << "the stand-in generated the city again by itself";
+
+	const TSharedPtr<FJsonObject> Job = Run(TEXT("pcg_job_status"), R"({"job_id": "Dressed"})");
+	EXPECT_NE(Utf8(Job->GetStringField(TEXT("status"))), "done");
+	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("status"))), "not_generated");
+	EXPECT_EQ(Job->GetNumberField(TEXT("generated_resources")), 0);
+	EXPECT_FALSE(Job->HasField(TEXT("placement")));
+	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("next"))),
+		"Not generated: what this volume generated is gone (an undo or redo brought the volume back without it). regenerate_pcg generates it again.");
+	const TSharedPtr<FJsonObject> All = Run(TEXT("pcg_job_status"), R"({"job_id": "all"})");
+	EXPECT_NE(Utf8(All->GetStringField(TEXT("status"))), "done");
+	const TSharedPtr<FJsonObject> Listed = Run(TEXT("list_pcg_volumes"), "{}");
+	for (const TSharedPtr<FJsonValue>& Entry : Listed->GetArrayField(TEXT("volumes")))
+	{
+		const TSharedPtr<FJsonObject> Summary = Entry->AsObject();
+		if (Summary->GetStringField(TEXT("label")) != TEXT("Dressed"))
+			continue;
+		EXPECT_EQ(Summary->GetNumberField(TEXT("generated_resources")), 0);
+		EXPECT_EQ(Utf8(Summary->GetStringField(TEXT("not_generated"))),
+			"Not generated: what this volume generated is gone (an undo or redo brought the volume back without it). regenerate_pcg generates it again.");
+	}
+
+	ASSERT_TRUE(Run(TEXT("regenerate_pcg"), R"({"volume": "Dressed"})")->GetBoolField(TEXT("ok")));
+	GenerateToTheEnd();
+	const TSharedPtr<FJsonObject> Again = Run(TEXT("pcg_job_status"), R"({"job_id": "Dressed"})");
+	EXPECT_EQ(Utf8(Again->GetStringField(TEXT("status"))), "done");
+	EXPECT_GT(Again->GetNumberField(TEXT("generated_resources")), 0);
 }
 
 // A new city beside one of the same name takes a label of its own: the label is also its job id, the
@@ -469,6 +533,85 @@ TEST_F(CityBuild, ANewCityBesideOneOfTheSameLabelTakesTheNextNumberAndAnswersFor
 		}
 		GenerateToTheEnd();
 	}
+}
+
+// Two cities whose labels make one content name ("Old Town (north)", "Old Town north"), built from
+// two kits 5 km apart: each keeps its own graph folder and record, so that regenerating the first
+// still reports and dresses its own kit's buildings.
+TEST_F(CityBuild, CitiesWhoseLabelsMakeOneContentNameKeepTheirOwnFolderRecordAndKit)
+{
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_GRAMMAR_FIXTURE), Error)) << Utf8(Error);
+	ImportKit("harbour-town.json", 10.0);
+	ImportKit("retro-urban.json", 3.0);
+	LoadPlacementPrimitives();
+	const TSharedPtr<FJsonObject> North = Build(R"J({"assets_folder": "/Game/HarbourTown", "label": "Old Town (north)", "use_setup": false})J");
+	ASSERT_TRUE(North->GetBoolField(TEXT("ok"))) << Utf8(North->GetStringField(TEXT("message")));
+	GenerateToTheEnd();
+	const TSharedPtr<FJsonObject> Other = Build(R"({"assets_folder": "/Game/RetroUrban", "label": "Old Town north", "x": 500000, "use_setup": false})");
+	ASSERT_TRUE(Other->GetBoolField(TEXT("ok"))) << Utf8(Other->GetStringField(TEXT("message")));
+	EXPECT_FALSE(Other->GetBoolField(TEXT("reused")));
+	GenerateToTheEnd();
+
+	APCGVolume* First = Volume(TEXT("Old Town (north)"));
+	APCGVolume* Second = Volume(TEXT("Old Town north"));
+	ASSERT_NE(First, nullptr);
+	ASSERT_NE(Second, nullptr);
+	const UPCGGraph* FirstGraph = First->PCGComponent->GetGraph();
+	const UPCGGraph* SecondGraph = Second->PCGComponent->GetGraph();
+	EXPECT_NE(Utf8(CityGraphRecordPath(FirstGraph)), Utf8(CityGraphRecordPath(SecondGraph)));
+	EXPECT_EQ(Utf8(ReadDressAfterList(FirstGraph)), "HarbourTown");
+	EXPECT_EQ(Utf8(ReadDressAfterList(SecondGraph)), "RetroUrban");
+
+	ASSERT_TRUE(Run(TEXT("regenerate_pcg"), R"J({"volume": "Old Town (north)"})J")->GetBoolField(TEXT("ok")));
+	GenerateToTheEnd();
+	const TSharedPtr<FJsonObject> Job = Run(TEXT("pcg_job_status"), R"J({"job_id": "Old Town (north)"})J");
+	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("status"))), "done");
+	EXPECT_FALSE(Job->HasField(TEXT("problem"))) << Utf8(Job->GetStringField(TEXT("problem")));
+	const TArray<TSharedPtr<FJsonValue>>* Empty = nullptr;
+	if (Job->TryGetArrayField(TEXT("empty_layers"), Empty))
+		for (const TSharedPtr<FJsonValue>& Layer : *Empty)
+			EXPECT_NE(Utf8(Layer->AsString()), "buildings");
+	EXPECT_GT(Job->GetObjectField(TEXT("kit_instances_by_layer"))->GetNumberField(TEXT("buildings")), 0);
+}
+
+// In a World Partition map the actors of a region that is not loaded are in no level: their labels
+// are read from their descriptors, so that a new city takes none of them, a build does not stack a
+// city on an unloaded one, and a job of an unloaded city says why it cannot be read.
+TEST_F(CityBuild, UnloadedActorsOfAWorldPartitionMapKeepTheirLabelsAndTheirPlace)
+{
+	FString Error;
+	ASSERT_TRUE(UE::StandIn::LoadFixture(TEXT(R"({"world_partition": true, "assets": [], "actors": [
+		{"class": "PCGVolume", "label": "PCG_City_City_Circular_1km_2_arteries_NoAssetLibrary", "unloaded": true,
+		 "graph": "/PCGPrimitives/Examples/City/City_Circular_1km_2_arteries_NoAssetLibrary.City_Circular_1km_2_arteries_NoAssetLibrary",
+		 "scale": [50, 50, 5]},
+		{"class": "Actor", "label": "Harbour", "location": [900000, 0, 0], "unloaded": true}]})"),
+		Error))
+		<< Utf8(Error);
+	ASSERT_NE(World()->GetWorldPartition(), nullptr);
+	const std::string Unloaded = "PCG_City_City_Circular_1km_2_arteries_NoAssetLibrary";
+	ASSERT_EQ(Volume(*FString(Unloaded.c_str())), nullptr);
+
+	const TSharedPtr<FJsonObject> Stacked = Build(R"({"use_setup": false, "generate": false})");
+	EXPECT_EQ(Utf8(Stacked->GetStringField(TEXT("code"))), "bad_args");
+	EXPECT_EQ(Utf8(Stacked->GetStringField(TEXT("message"))),
+		"The city " + Unloaded +
+			" stands here in a region of this World Partition map that is not loaded: load that region (Window > World Partition) to rebuild it in place, "
+			"or pass new: true or another centre.");
+
+	const TSharedPtr<FJsonObject> Second = Build(R"({"use_setup": false, "generate": false, "new": true})");
+	ASSERT_TRUE(Second->GetBoolField(TEXT("ok"))) << Utf8(Second->GetStringField(TEXT("message")));
+	EXPECT_EQ(Utf8(Second->GetStringField(TEXT("label"))), Unloaded + "2");
+
+	const TSharedPtr<FJsonObject> Harbour = Build(R"({"use_setup": false, "generate": false, "label": "Harbour", "x": 50000})");
+	ASSERT_TRUE(Harbour->GetBoolField(TEXT("ok"))) << Utf8(Harbour->GetStringField(TEXT("message")));
+	EXPECT_EQ(Utf8(Harbour->GetStringField(TEXT("label"))), "Harbour2");
+
+	const std::string JobId = R"({"job_id": ")" + Unloaded + R"("})";
+	const TSharedPtr<FJsonObject> Job = Run(TEXT("pcg_job_status"), JobId.c_str());
+	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("status"))), "failed");
+	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("reason"))),
+		Unloaded + " is in a region of this World Partition map that is not loaded: load that region (Window > World Partition) and ask again.");
 }
 
 TEST(VolumeFactory, BuildsTheCubeBrushOfAVolumeAndRefusesSidesItCannotBuild)

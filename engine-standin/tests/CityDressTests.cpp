@@ -15,6 +15,7 @@
 #include "Misc/FileHelper.h"
 #include "Misc/Paths.h"
 #include "PCGComponent.h"
+#include "StandIn/EditorTransactions.h"
 #include "StandInFixture.h"
 #include "Tools/City/CorvantisCityDress.h"
 #include "Tools/City/CorvantisCityDressPass.h"
@@ -857,6 +858,39 @@ TEST_F(CityDressWatcher, ZeroInstancesOtherFoldersAndPlayInEditor)
 	EXPECT_FALSE(IsCityDressPending(Pcg("PCG_City_Empty")));
 	EXPECT_EQ(DressedTags(Actor("PCG_City_Empty")), 0);
 	EXPECT_EQ(DressedTags(Actor("PCG_City_Elsewhere")), 0);
+}
+
+// A drag of a gizmo or a slider keeps a transaction open across ticks: the dress waits for its end,
+// so that it is an undo step of its own and one undo of the move does not take it away.
+TEST_F(CityDressWatcher, ACityStaysPendingWhileTheUserIsInTheMiddleOfATransaction)
+{
+	LoadGenerating(json::array({Volume("PCG_City_Town", "/Game/Norwenthal/Cities/Town/CityGraph.CityGraph", 1)}));
+	AActor* City = Actor("PCG_City_Town");
+	Advance(2);
+	Pcg("PCG_City_Town")->GenerateLocal(true);
+	Advance(1);
+	ASSERT_TRUE(IsCityDressPending(Pcg("PCG_City_Town")));
+
+	const int32 Steps = UE::StandIn::GetUndoCount();
+	GEditor->BeginTransaction(TEXT("Drag"), FText::FromString(TEXT("Move Actor")), City);
+	City->Modify();
+	City->SetActorLocation(City->GetActorLocation() + FVector(500.0, 0.0, 0.0));
+	Advance(8);
+	EXPECT_FALSE(IsDressed("PCG_City_Town"));
+	EXPECT_TRUE(IsCityDressPending(Pcg("PCG_City_Town")));
+	GEditor->EndTransaction();
+	EXPECT_FALSE(GEditor->IsTransactionActive());
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps + 1);
+
+	Advance(4);
+	ASSERT_TRUE(IsDressed("PCG_City_Town"));
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), Steps + 2);
+	// Undoing the dress keeps the move; undoing the move keeps no dress of the drag.
+	ASSERT_TRUE(GEditor->UndoTransaction());
+	EXPECT_FALSE(IsDressed("PCG_City_Town"));
+	EXPECT_EQ(DressedTags(City), 0);
+	ASSERT_TRUE(GEditor->UndoTransaction());
+	EXPECT_EQ(DressedTags(City), 0);
 }
 
 TEST_F(CityDressWatcher, DressPcgCitySkipsDressedCitiesUnlessForcedAndKeepsPendingWhenTheKitIsGone)

@@ -125,6 +125,48 @@ TEST_F(CityGraphs, TheCityFolderAndRecordOfALabelAreItsContentName)
 	EXPECT_EQ(Utf8(CityGraphRecordPath(Copy)), Utf8(FPaths::ProjectSavedDir()) + "Norwenthal/Cities/My_City.json");
 }
 
+// Labels that one content name stands for (differing past its 64 characters, in characters it drops,
+// or made of emoji only) each get a folder and a record of their own, numbered as the editor numbers a
+// label; the first keeps the plain name, and each goes on finding its own.
+TEST_F(CityGraphs, LabelsOfOneContentNameGetAFolderAndARecordEach)
+{
+	Load(Graphs);
+	const FString Long = FString::ChrN(70, TEXT('a'));
+	struct FCase
+	{
+		FString First;
+		FString Second;
+		std::string FirstFolder;
+		std::string SecondFolder;
+	} Cases[] = {
+		{TEXT("Old Town (north)"), TEXT("Old Town north"), "Old_Town_north", "Old_Town_north2"},
+		{Long, Long + TEXT("2"), std::string(64, 'a'), std::string(63, 'a') + "2"},
+		{FString(u"\U0001F3D9\uFE0F"), FString(u"\U0001F306"), "City", "City2"},
+		{TEXT("My City"), TEXT("My_City"), "My_City", "My_City2"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.FirstFolder);
+		FString Message;
+		UPCGGraph* First = CopyCityGraph(Graph(CircularPath), Case.First, TEXT("_Kit"), Message);
+		ASSERT_NE(First, nullptr) << Utf8(Message);
+		UPCGGraph* Second = CopyCityGraph(Graph(CircularPath), Case.Second, TEXT("_Kit"), Message);
+		ASSERT_NE(Second, nullptr) << Utf8(Message);
+		EXPECT_EQ(Utf8(FPackageName::GetLongPackagePath(First->GetPackage()->GetName())), "/Game/Norwenthal/Cities/" + Case.FirstFolder);
+		EXPECT_EQ(Utf8(FPackageName::GetLongPackagePath(Second->GetPackage()->GetName())), "/Game/Norwenthal/Cities/" + Case.SecondFolder);
+		EXPECT_NE(Utf8(CityGraphRecordPath(First)), Utf8(CityGraphRecordPath(Second)));
+		EXPECT_EQ(Utf8(GetCityFolder(Case.First)), "/Game/Norwenthal/Cities/" + Case.FirstFolder);
+		EXPECT_EQ(Utf8(GetCityFolder(Case.Second)), "/Game/Norwenthal/Cities/" + Case.SecondFolder);
+		// The label's next copy goes beside its first, whatever the case of the label.
+		UPCGGraph* Again = CopyCityGraph(Graph(CircularPath), Case.Second.ToUpper(), TEXT("_Kit"), Message);
+		ASSERT_NE(Again, nullptr) << Utf8(Message);
+		EXPECT_EQ(Utf8(FPackageName::GetLongPackagePath(Again->GetPackage()->GetName())), "/Game/Norwenthal/Cities/" + Case.SecondFolder);
+	}
+	// A record written before records named their label keeps its folder for the label of its name.
+	WriteRecord("Harbour", R"({"__kit": "Harbor", "__dress_after": "1"})");
+	EXPECT_EQ(Utf8(GetCityFolder(TEXT("Harbour"))), "/Game/Norwenthal/Cities/Harbour");
+}
+
 TEST_F(CityGraphs, ResolvesStyleWordsPathsAndNames)
 {
 	Load(Graphs);

@@ -246,14 +246,15 @@ TEST_F(CityLayers, AModularKitFillsTheLibrarysCityRecordsItsMeshesAndReportsEver
 	std::vector<std::string> Keys;
 	for (const auto& [Key, Value] : Record.items())
 		Keys.push_back(Key);
-	EXPECT_EQ(Record.size(), 3u + 50u + 11u + 3u + 2u);
+	EXPECT_EQ(Record.size(), 3u + 50u + 11u + 3u + 3u);
 	EXPECT_EQ(Keys.front(), "/Game/RetroUrban/pavement-straight-curb.pavement-straight-curb");
 	EXPECT_EQ(Record["/Game/RetroUrban/pavement-straight.pavement-straight"], "roads");
 	EXPECT_EQ(Record["/Game/RetroUrban/wall-a-window.wall-a-window"], "buildings");
 	EXPECT_EQ(Record["/Game/RetroUrban/balcony-a.balcony-a"], "facade_props");
 	EXPECT_EQ(Record["/Game/RetroUrban/tree-pine.tree-pine"], "trees");
 	EXPECT_FALSE(Record.contains("/Game/RetroUrban/door-a.door-a") && Record["/Game/RetroUrban/door-a.door-a"] == "buildings");
-	EXPECT_EQ(std::vector<std::string>(Keys.end() - 2, Keys.end()), (std::vector<std::string>{"__kit", "__dress_after"}));
+	EXPECT_EQ(std::vector<std::string>(Keys.end() - 3, Keys.end()), (std::vector<std::string>{"__kit", "__dress_after", "__label"}));
+	EXPECT_EQ(Record["__label"], "Town");
 	EXPECT_EQ(Record["__kit"], "Retro Urban");
 	EXPECT_EQ(Record["__dress_after"], "1");
 	bool bDress = false;
@@ -479,8 +480,8 @@ TEST_F(CityLayers, ARoadOnlyRebuildAfterAKitBuildLeavesTheNeutralRecord)
 	FString Message;
 	UPCGGraph* Roads = CopyCityGraph(Graph(CircularCityPath), TEXT("Town"), TEXT("_Roads"), Message);
 	ASSERT_NE(Roads, nullptr) << Utf8(Message);
-	ASSERT_TRUE(WriteRoadOnlyCityGraphRecord(Roads));
-	EXPECT_EQ(ReadJsonFile(CityGraphRecordPath(Roads)).dump(), R"({"__kit":"","__dress_after":"0"})");
+	ASSERT_TRUE(WriteRoadOnlyCityGraphRecord(Roads, TEXT("Town")));
+	EXPECT_EQ(ReadJsonFile(CityGraphRecordPath(Roads)).dump(), R"({"__kit":"","__dress_after":"0","__label":"Town"})");
 	for (const UPCGGraph* InFolder : {Roads, KitCopy})
 	{
 		bool bDress = true;
@@ -488,7 +489,7 @@ TEST_F(CityLayers, ARoadOnlyRebuildAfterAKitBuildLeavesTheNeutralRecord)
 		EXPECT_FALSE(bDress);
 		EXPECT_EQ(ReadCityGraphRecord(InFolder).Num(), 0);
 	}
-	EXPECT_FALSE(WriteRoadOnlyCityGraphRecord(nullptr));
+	EXPECT_FALSE(WriteRoadOnlyCityGraphRecord(nullptr, TEXT("Town")));
 }
 
 namespace CityLayerTest

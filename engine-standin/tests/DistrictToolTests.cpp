@@ -251,6 +251,38 @@ TEST_F(DistrictTools, ThePlanReadsDefaultsClampsAndBadRequests)
 	EXPECT_EQ(Utf8(ReadDistrictPlan(nullptr).Error), "arguments are required");
 }
 
+// Texts the district makes names of, as long as a caller can send them: refused before anything is
+// loaded or placed, never an editor stopped. The folder's limit leaves room for its sub-folders, and a
+// material path's counts the /Game/ and the asset name it is completed with.
+TEST_F(DistrictTools, LongFoldersAndMaterialsAreRefusedWithTheLimitTheyMeet)
+{
+	const std::string Prefixed = " is longer than 1023 characters as the full content path it stands for: the limit counts the /Game/ a relative "
+								 "path is read under and an asset's name after the dot";
+	const std::string Folder = "folder is longer than 1013 characters: the district's sub-folders (/Buildings the longest) go under it";
+	const struct
+	{
+		const char* Key;
+		std::string Text;
+		std::string Message;
+	} Cases[] = {
+		{"folder", std::string(1023, 'N'), Folder},
+		{"folder", std::string(1014, 'N'), Folder},
+		{"material_building", std::string(2000, 'N'), "material_building is longer than 1023 characters"},
+		{"material_road", std::string(1023, 'N'), std::string("material_road") + Prefixed},
+		{"material_prop", "/Game/" + std::string(1017, 'N'), std::string("material_prop") + Prefixed},
+	};
+	for (const char* Tool : {"build_district", "describe_district"})
+		for (const auto& Case : Cases)
+		{
+			const json Refused = ExpectUnchanged(Tool, {{"blocks_x", 1}, {"blocks_y", 1}, {Case.Key, Case.Text}});
+			EXPECT_EQ(Refused["code"], "bad_request") << Tool << " " << Case.Key << " " << Case.Text.size();
+			EXPECT_EQ(Refused["message"], Case.Message) << Tool << " " << Case.Key << " " << Case.Text.size();
+		}
+	// The longest folder that leaves room for its sub-folders is built.
+	const json Built = Call("build_district", {{"blocks_x", 1}, {"blocks_y", 1}, {"lights", false}, {"folder", std::string(1013, 'N')}});
+	EXPECT_EQ(Built["ok"], true) << Built.dump().substr(0, 300);
+}
+
 TEST_F(DistrictTools, LimitsTurnBuildingsIntoInstancesDropLightsAndCountPropsIn64Bits)
 {
 	const auto Counts = [](const char* Arguments)

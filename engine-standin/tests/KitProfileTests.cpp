@@ -1087,6 +1087,116 @@ TEST_F(KitFiles, KitToolsAnswerScanningWhileTheRegistryIsStillDiscovering)
 	EXPECT_EQ(Call("analyze_kit", {{"kit", "Town"}})["ok"], true);
 }
 
+// A folder no name can hold is a wrong argument (bad_args), never a kit that is missing; a folder of
+// exactly 1,023 characters fits, and one that grows past the limit only with the /Game/ it is read
+// under is told that the limit counts that prefix.
+TEST_F(KitFiles, AFolderTooLongForANameIsABadArgumentOfEveryKitToolAndTheLimitCountsWhatWasGiven)
+{
+	LoadTown();
+	const std::string Prefixed = "folder is longer than 1023 characters as the full content path it stands for: the limit counts the /Game/ a "
+								 "relative path is read under and an asset's name after the dot";
+	const struct
+	{
+		std::string Folder;
+		std::string Message;
+	} Cases[] = {
+		{std::string(1100, 'a'), "folder is longer than 1023 characters"},
+		{std::string(1023, 'a'), Prefixed},
+	};
+	for (const auto& Case : Cases)
+		for (const char* Tool : {"classify_assets", "analyze_kit", "kit_contact_sheet", "describe_kit", "make_building_grammar"})
+		{
+			const json Refused = Call(Tool, {{"folder", Case.Folder}});
+			EXPECT_EQ(Refused["code"], "bad_args") << Tool << " " << Case.Folder.size();
+			EXPECT_EQ(Refused["message"], Case.Message) << Tool << " " << Case.Folder.size();
+		}
+	// Exactly 1,023 characters as given, /Game/ included: looked for, not refused for its length.
+	const json Fits = Call("classify_assets", {{"folder", "/Game/" + std::string(1017, 'a')}});
+	EXPECT_EQ(Fits["code"], "not_found");
+	EXPECT_EQ(Fits["message"].get<std::string>().find("longer than"), std::string::npos);
+	FKit Kit;
+	FString Error;
+	EXPECT_FALSE(ScanKitFolders({FString(std::string(1023, 'a').c_str())}, FString(), Kit, Error));
+	EXPECT_EQ(Utf8(Error), Prefixed);
+}
+
+// Lists and maps of names a caller sends are held to the item tools' batch limit, rejections are listed
+// ten at most with a count of the rest, and a kit keeps at most 100 example maps: when they are
+// written (the rest left out, and said so) and when they are read (a profile that holds more).
+TEST_F(KitFiles, NameListsMeetTheBatchLimitRejectionsAreCappedAndStoredExamplesAreBounded)
+{
+	LoadTown();
+	ASSERT_EQ(Call("classify_assets", {{"folder", "/Game/Town"}, {"kit", "Town"}})["ok"], true);
+	auto Maps = [](int From, int Count)
+	{
+		json List = json::array();
+		for (int Index = From; Index < From + Count; ++Index)
+			List.push_back("/Game/Maps/Example_" + std::to_string(Index));
+		return List;
+	};
+	json Roles = json::object();
+	for (int Index = 0; Index < 1001; ++Index)
+		Roles["SM_Nothing_" + std::to_string(Index)] = "tree";
+	const std::string Before = ReadBytes(ProfileFile("Town"));
+	const struct
+	{
+		const char* Tool;
+		json Arguments;
+		std::string Message;
+	} TooMany[] = {
+		{"set_kit_roles", {{"kit", "Town"}, {"roles", Roles}}, "roles holds 1001 entries; the limit is 1000 per call."},
+		{"set_kit_placement", {{"kit", "Town"}, {"examples", Maps(0, 1001)}}, "examples holds 1001 entries; the limit is 1000 per call."},
+		{"kit_contact_sheet", {{"kit", "Town"}, {"names", Maps(0, 1001)}}, "names holds 1001 entries; the limit is 1000 per call."},
+	};
+	for (const auto& Case : TooMany)
+	{
+		const json Refused = Call(Case.Tool, Case.Arguments);
+		EXPECT_EQ(Refused["code"], "too_many") << Case.Tool;
+		EXPECT_EQ(Refused["message"], Case.Message) << Case.Tool;
+	}
+	EXPECT_EQ(ReadBytes(ProfileFile("Town")), Before);
+
+	json Fifteen = json::object();
+	for (int Index = 0; Index < 15; ++Index)
+		Fifteen["SM_Nothing_" + std::to_string(Index)] = "tree";
+	Fifteen["SM_Tree_Oak"] = "tree";
+	const json Set = Call("set_kit_roles", {{"kit", "Town"}, {"roles", Fifteen}});
+	ASSERT_EQ(Set["ok"], true) << Set.dump().substr(0, 300);
+	EXPECT_EQ(Set["rejected"].size(), 10u);
+	EXPECT_EQ(Set["rejected_more"], 5);
+	EXPECT_EQ(Set["set"], 1);
+
+	json Names = Maps(0, 14);
+	Names.push_back("SM_Tree_Oak");
+	const json Sheet = Call("kit_contact_sheet", {{"kit", "Town"}, {"names", Names}});
+	ASSERT_EQ(Sheet["ok"], true) << Sheet.dump().substr(0, 300);
+	EXPECT_EQ(Sheet["not_found"].size(), 10u);
+	EXPECT_EQ(Sheet["not_found_more"], 4);
+	const json NoneFound = Call("kit_contact_sheet", {{"kit", "Town"}, {"names", Maps(0, 14)}});
+	EXPECT_EQ(NoneFound["code"], "not_found");
+	EXPECT_EQ(NoneFound["message"].get<std::string>().find("Example_10"), std::string::npos);
+	EXPECT_NE(NoneFound["message"].get<std::string>().find("Example_9 and 4 more in the kit"), std::string::npos) << NoneFound["message"];
+
+	// 90 examples, then 60 more: the kit keeps the first 100 and says how many it left out.
+	EXPECT_FALSE(Call("set_kit_placement", {{"kit", "Town"}, {"examples", Maps(0, 90)}}).contains("examples_left_out"));
+	const json Full = Call("set_kit_placement", {{"kit", "Town"}, {"examples", Maps(90, 60)}});
+	ASSERT_EQ(Full["ok"], true) << Full.dump().substr(0, 300);
+	EXPECT_EQ(Full["examples_left_out"], 50);
+	EXPECT_EQ(Full["examples_note"], "A kit keeps at most 100 example maps: the last 50 given were left out. Unmark some (examples_remove) to mark others.");
+	EXPECT_EQ(ProfileJson("Town")["placement"]["examples"], Maps(0, 100));
+
+	// A profile that holds more (edited by hand) is read through the same bound.
+	json Profile = ProfileJson("Town");
+	Profile["placement"]["examples"] = Maps(0, 5000);
+	WriteBytes(ProfileFile("Town"), Profile.dump());
+	FKit Kit;
+	FString Error;
+	ASSERT_TRUE(LoadKit(TEXT("Town"), Kit, Error)) << Utf8(Error);
+	EXPECT_EQ(Kit.Placement->GetArrayField(TEXT("examples")).Num(), 100);
+	const std::string Placement = CallText("get_kit_placement", R"({"kit": "Town"})");
+	EXPECT_LT(Placement.size(), 64u * 1024u);
+}
+
 // The engine stops the editor on a name of 1,024 characters or more. A caller's text that becomes one
 // is refused before the profile is written; a profile edited by hand that holds one loses that entry,
 // with a note, instead of stopping the editor on every learn.

@@ -11,6 +11,10 @@
 #include "Engine/SceneCapture2D.h"
 #include "Engine/StaticMesh.h"
 #include "Engine/StaticMeshActor.h"
+#include "Engine/TextureRenderTarget2D.h"
+#include "Components/SceneCaptureComponent2D.h"
+#include "Components/StaticMeshComponent.h"
+#include "TextureResource.h"
 #include "EngineUtils.h"
 #include "IImageWrapperModule.h"
 #include "LevelEditorViewport.h"
@@ -610,6 +614,24 @@ TEST_F(KitSample, ThePictureIsTwoViewsSideBySideAndNeverPartOfTheUndoStep)
 		Replaced.push_back(*It);
 	const json Result = Sample(Kit, Options);
 	EXPECT_EQ(Result["image_mime"], "image/jpeg");
+	// No view looks at the sample, so nothing would want its textures: its meshes were made resident
+	// and the picture waited for them.
+	int32 Pieces = 0;
+	for (TActorIterator<AActor> It(World()); It; ++It)
+	{
+		TArray<UStaticMeshComponent*> Components;
+		if (It->Tags.Contains(FName(TEXT("NorwenthalSample"))))
+			It->GetComponents(Components);
+		for (const UStaticMeshComponent* Component : Components)
+		{
+			const UStaticMesh* Mesh = Component->GetStaticMesh();
+			ASSERT_NE(Mesh, nullptr);
+			EXPECT_TRUE(Mesh->StandInIsForcedResident()) << Utf8(Mesh->GetName());
+			EXPECT_EQ(Mesh->StandInGetStreamingTicksLeft(), 0) << Utf8(Mesh->GetName());
+			++Pieces;
+		}
+	}
+	EXPECT_GT(Pieces, 0);
 	// The sample's undo step holds the pieces it placed and those it replaced, and nothing else.
 	for (const AActor* Held : UE::StandIn::GetNewestUndoActors())
 	{
@@ -663,6 +685,31 @@ TEST_F(KitSample, ThePictureIsTwoViewsSideBySideAndNeverPartOfTheUndoStep)
 	const FVector Target(P.X, P.Y, Box.Min.Z + 250.0);
 	const FVector CloseAt = Target + FRotator(8, Yaw0 - 30, 0).Vector() * (0.75 * D);
 	TArray<FColor> Wide, Close;
+	// Exposed by hand: a one-shot capture left to automatic exposure would come out darker.
+	TArray<FColor> Exposed;
+	ASSERT_TRUE(SpawnCaptureActor(World(), P - FVector(2.0 * D, 0.0, 0.0), FRotator::ZeroRotator, Exposed));
+	{
+		UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>();
+		Target->InitAutoFormat(640, 480);
+		Target->UpdateResourceImmediate(true);
+		FActorSpawnParameters Params;
+		Params.ObjectFlags = RF_Transient;
+		ASceneCapture2D* Camera = World()->SpawnActor<ASceneCapture2D>(P - FVector(2.0 * D, 0.0, 0.0), FRotator::ZeroRotator, Params);
+		Camera->GetCaptureComponent2D()->FOVAngle = 55.0f;
+		Camera->GetCaptureComponent2D()->TextureTarget = Target;
+		Camera->GetCaptureComponent2D()->CaptureScene();
+		TArray<FColor> Automatic;
+		ASSERT_TRUE(Target->GameThread_GetRenderTargetResource()->ReadPixels(Automatic));
+		Camera->Destroy(false, false);
+		Target->ReleaseResource();
+		int64 ExposedSum = 0, AutomaticSum = 0;
+		for (int32 Pixel = 0; Pixel < Exposed.Num(); ++Pixel)
+		{
+			ExposedSum += Exposed[Pixel].R + Exposed[Pixel].G + Exposed[Pixel].B;
+			AutomaticSum += Automatic[Pixel].R + Automatic[Pixel].G + Automatic[Pixel].B;
+		}
+		EXPECT_GT(ExposedSum, 2 * AutomaticSum);
+	}
 	ASSERT_TRUE(SpawnCaptureActor(World(), WideAt, (P - WideAt).Rotation(), Wide));
 	ASSERT_TRUE(SpawnCaptureActor(World(), CloseAt, (Target - CloseAt).Rotation(), Close));
 	ASSERT_EQ(Wide.Num(), 307200);

@@ -342,6 +342,31 @@ TEST_F(PcgParams, NothingWrittenLeavesNoUndoStepAndNoJob)
 	}
 }
 
+// A map of parameter names is held to the item tools' batch limit, and the rejected ones are listed
+// ten at most, with a count of the rest.
+TEST_F(PcgParams, ParameterMapsMeetTheBatchLimitAndRejectionsAreCapped)
+{
+	std::string Many = R"({"params": {)";
+	for (int Index = 0; Index < 1001; ++Index)
+		Many += (Index ? ",\"" : "\"") + std::string("Nope") + std::to_string(Index) + "\": 1";
+	Many += "}}";
+	const int32 UndoSteps = UE::StandIn::GetUndoCount();
+	const TSharedPtr<FJsonObject> Refused = Run(Many.c_str());
+	EXPECT_EQ(Utf8(Refused->GetStringField(TEXT("code"))), "too_many");
+	EXPECT_EQ(Utf8(Refused->GetStringField(TEXT("message"))), "params holds 1001 entries; the limit is 1000 per call.");
+	EXPECT_EQ(UE::StandIn::GetUndoCount(), UndoSteps);
+
+	std::string Some = R"({"params": {"Count": 3)";
+	for (int Index = 0; Index < 25; ++Index)
+		Some += ",\"Nope" + std::to_string(Index) + "\": 1";
+	Some += "}}";
+	const TSharedPtr<FJsonObject> Written = Run(Some.c_str());
+	ASSERT_TRUE(Written->GetBoolField(TEXT("ok")));
+	EXPECT_EQ(Written->GetArrayField(TEXT("rejected")).Num(), 10);
+	EXPECT_EQ(Written->GetNumberField(TEXT("rejected_more")), 15);
+	EXPECT_EQ(Utf8(Written->GetArrayField(TEXT("rejected"))[0]->AsObject()->GetStringField(TEXT("name"))), "Nope0");
+}
+
 TEST_F(PcgParams, EnumParametersListTheirEntriesWithoutTheHiddenLastOne)
 {
 	TArray<TSharedPtr<FJsonValue>> Options;

@@ -11,9 +11,12 @@
 #include "Modules/ModuleManager.h"
 #include "ToolMenus.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -329,4 +332,83 @@ TEST_F(CorvantisPcgModule, LoadedByTheCoreWherePcgIsEnabled)
 TEST_F(CorvantisPcgModule, LeftOutWherePcgIsNot)
 {
 	EXPECT_FALSE(StartAndSeeThePcgModule(false));
+}
+
+// The engine's compiler settings do not say which charset a source file is read in: a text literal
+// with a character outside ASCII ("Conexión", an arrow) is written escaped (TEXT("Conexi\u00F3n")),
+// so that it reads the same whatever the charset. Comments may hold any character.
+TEST(PluginSources, TextOutsideCommentsIsAsciiAndOtherCharactersAreEscaped)
+{
+	namespace fs = std::filesystem;
+	const fs::path Source = fs::path(CORVANTIS_PLUGIN_DESCRIPTOR).parent_path() / "Source";
+	ASSERT_TRUE(fs::is_directory(Source)) << Source;
+	int Files = 0;
+	std::vector<std::string> Found;
+	for (const fs::directory_entry& Entry : fs::recursive_directory_iterator(Source))
+	{
+		const std::string Extension = Entry.path().extension().string();
+		if (!Entry.is_regular_file() || (Extension != ".cpp" && Extension != ".h"))
+			continue;
+		++Files;
+		std::ifstream In(Entry.path(), std::ios::binary);
+		std::string Line;
+		bool bInBlockComment = false;
+		for (int Number = 1; std::getline(In, Line); ++Number)
+		{
+			// The code of the line: what no // or /* */ comment holds, strings read so that a "//" in
+			// one is not taken for a comment.
+			std::string Code;
+			bool bInString = false;
+			for (size_t Index = 0; Index < Line.size(); ++Index)
+			{
+				const char Char = Line[Index];
+				const char Next = Index + 1 < Line.size() ? Line[Index + 1] : '\0';
+				if (bInBlockComment)
+				{
+					if (Char == '*' && Next == '/')
+					{
+						bInBlockComment = false;
+						++Index;
+					}
+					continue;
+				}
+				if (!bInString && Char == '/' && Next == '/')
+					break;
+				if (!bInString && Char == '/' && Next == '*')
+				{
+					bInBlockComment = true;
+					++Index;
+					continue;
+				}
+				if (Char == '\\' && bInString)
+				{
+					Code += Char;
+					Code += Next;
+					++Index;
+					continue;
+				}
+				if (!bInString && Char == '\'')
+				{
+					// A character literal, '"' or '\'' among them, is taken whole.
+					const size_t End = Line.find('\'', Index + (Next == '\\' ? 3 : 2));
+					Code += Line.substr(Index, End == std::string::npos ? std::string::npos : End - Index + 1);
+					Index = End == std::string::npos ? Line.size() : End;
+					continue;
+				}
+				if (Char == '"')
+					bInString = !bInString;
+				Code += Char;
+			}
+			for (const char Char : Code)
+			{
+				if (static_cast<unsigned char>(Char) >= 0x80)
+				{
+					Found.push_back(fs::relative(Entry.path(), Source).string() + ":" + std::to_string(Number) + ": " + Line);
+					break;
+				}
+			}
+		}
+	}
+	EXPECT_GT(Files, 100);
+	EXPECT_TRUE(Found.empty()) << testing::PrintToString(Found);
 }

@@ -257,6 +257,58 @@ TEST_F(RoadSplineTools, SkippedPointsAreCountedAndUnusableOrCoincidentPointsAreR
 	}
 }
 
+// A point that repeats the one before it would turn the spline in a loop through both: it is dropped
+// and counted with the skipped points (a closed road's last point on its first, too). A road shorter
+// than its answered length can show (0.1 m) is refused, so that no road answers length_m 0.
+TEST_F(RoadSplineTools, RepeatedPointsAreDroppedAndNoRoadAnswersALengthOfZero)
+{
+	const std::string Repeating = "repeating the point before them (closer than 1 cm), which would loop the road";
+	struct FCase
+	{
+		const char* Args;
+		double LengthM; // 0: refused with Refusal
+		int Points;
+		int Skipped;
+		std::string Note;
+	} Cases[] = {
+		{R"({"points": [[0, 0], [0, 0], [100, 0]], "linear": false})", 100.0, 2, 1, "1 of the 3 points given were skipped: " + Repeating + "."},
+		{R"({"points": [[0, 0], [50, 0], [50, 0.001], [100, 0]]})", 100.0, 3, 1, "1 of the 4 points given were skipped: " + Repeating + "."},
+		{R"({"points": [[0, 0], [0, 0], [1e400, 0], [30, 0]]})",
+			30.0,
+			2,
+			2,
+			"2 of the 4 points given were skipped: 1 not [x, y] finite numbers in metres inside the world, 1 " + Repeating + "."},
+		{R"({"points": [[0, 0], [10, 0], [10, 10], [0, 0]], "kind": "area", "linear": true})",
+			34.1,
+			3,
+			1,
+			"1 of the 4 points given were skipped: " + Repeating + "."},
+		{R"({"points": [[0, 0], [0.05, 0]]})", 0.1, 2, 0, ""},
+		{R"({"points": [[0, 0], [0.02, 0]]})", 0.0, 0, 0, ""},
+		{R"({"points": [[0, 0], [0.02, 0], [0.02, 0.02]]})", 0.0, 0, 0, ""},
+	};
+	for (const FCase& Case : Cases)
+	{
+		const int32 UndoBefore = UE::StandIn::GetUndoCount();
+		const json Result = Call(TEXT("add_road_spline"), Case.Args);
+		if (Case.LengthM == 0.0)
+		{
+			EXPECT_EQ(Result["code"], "bad_args") << Case.Args;
+			EXPECT_EQ(Result["message"],
+				"points: the road would be shorter than 0.05 m, so its length reads 0 m, and a road of zero length is no road; give points at least 0.05 m "
+				"apart along it.")
+				<< Case.Args;
+			EXPECT_EQ(UE::StandIn::GetUndoCount(), UndoBefore) << Case.Args;
+			continue;
+		}
+		ASSERT_EQ(Result["ok"], true) << Case.Args << Result.dump();
+		EXPECT_NEAR(Result["length_m"].get<double>(), Case.LengthM, 0.05) << Result.dump();
+		EXPECT_EQ(Result["points"], Case.Points) << Result.dump();
+		EXPECT_EQ(Result.value("points_skipped", 0), Case.Skipped) << Case.Args;
+		EXPECT_EQ(Result.value("points_note", ""), Case.Note) << Case.Args;
+	}
+}
+
 TEST_F(RoadSplineTools, TheUntaggedListSkipsListedActorsAndStopsAtThirty)
 {
 	FString Error;

@@ -43,8 +43,9 @@ AStaticMeshActor* Place(UWorld& World, UStaticMesh* Mesh, const FVector& Locatio
 	return Actor;
 }
 
-// One capture from Location along Rotation into a small target; the pixels read back.
-TArray<FColor> Capture(UWorld& World, const FVector& Location, const FRotator& Rotation, float Fov = 90.0f)
+// One capture from Location along Rotation into a small target, exposed by hand at the scene's own
+// exposure (or left to the automatic one); the pixels read back.
+TArray<FColor> Capture(UWorld& World, const FVector& Location, const FRotator& Rotation, float Fov = 90.0f, bool bManualExposure = true)
 {
 	UTextureRenderTarget2D* Target = NewObject<UTextureRenderTarget2D>();
 	Target->ClearColor = FLinearColor::Black;
@@ -56,6 +57,8 @@ TArray<FColor> Capture(UWorld& World, const FVector& Location, const FRotator& R
 	USceneCaptureComponent2D* Component = Camera->GetCaptureComponent2D();
 	Component->FOVAngle = Fov;
 	Component->TextureTarget = Target;
+	Component->PostProcessSettings.bOverride_AutoExposureMethod = bManualExposure;
+	Component->PostProcessSettings.AutoExposureMethod = AEM_Manual;
 	Component->CaptureScene();
 	FlushRenderingCommands();
 	TArray<FColor> Pixels;
@@ -187,10 +190,15 @@ TEST(StandInSceneCapture, AMeshStillCompilingDrawsFlatGreyAndItsTexturesComeInOv
 	const FColor Lit = At(Ready, Width / 2, Height / 2);
 	ASSERT_FALSE(IsSky(Lit));
 
-	// As a mesh just loaded: compiling, its textures wanted.
+	// As a mesh just loaded: compiling, its textures out. Nothing wants them until the mesh is made
+	// resident (no view sees it): the streaming ticks leave them out.
 	Mesh->StandInSetCompiling(true);
 	Mesh->StandInSetStreamingTicksLeft(3);
 	EXPECT_EQ(FAssetCompilingManager::Get().GetNumRemainingAssets(), 1);
+	EXPECT_EQ(IStreamingManager::Get().GetNumWantingResources(), 0);
+	IStreamingManager::Get().Tick(1.0f / 30.0f, /*bProcessEverything=*/true);
+	EXPECT_EQ(Mesh->StandInGetStreamingTicksLeft(), 3);
+	Mesh->SetForceMipLevelsToBeResident(30.0f);
 	EXPECT_EQ(IStreamingManager::Get().GetNumWantingResources(), 1);
 	EXPECT_EQ(At(Capture(World, FVector::ZeroVector, FRotator::ZeroRotator), Width / 2, Height / 2), FColor(128, 128, 128, 255));
 
@@ -212,4 +220,19 @@ TEST(StandInSceneCapture, AMeshStillCompilingDrawsFlatGreyAndItsTexturesComeInOv
 	Mesh->StandInSetCompiling(true);
 	FAssetCompilingManager::Get().ProcessAsyncTasks();
 	EXPECT_EQ(FAssetCompilingManager::Get().GetNumRemainingAssets(), 0);
+}
+
+// A one-shot capture left to automatic exposure has no frames to adapt over: it comes out at the
+// adaptation's starting point, far darker than the scene's own exposure; the manual method gives that
+// exposure at once, its bias in stops.
+TEST(StandInSceneCapture, AOneShotCaptureIsExposedRightOnlyWithManualExposure)
+{
+	UWorld World;
+	UStaticMesh* Cube = MakeCube(TEXT("SM_Bright"), 200.0);
+	Place(World, Cube, FVector(500, 0, 0));
+	const FColor Manual = At(Capture(World, FVector::ZeroVector, FRotator::ZeroRotator), Width / 2, Height / 2);
+	const FColor Automatic = At(Capture(World, FVector::ZeroVector, FRotator::ZeroRotator, 90.0f, false), Width / 2, Height / 2);
+	EXPECT_FALSE(IsSky(Manual));
+	EXPECT_LT((Automatic.R + Automatic.G + Automatic.B) * 2, Manual.R + Manual.G + Manual.B);
+	EXPECT_NEAR(Automatic.R, Manual.R / 3.0, 1.0);
 }

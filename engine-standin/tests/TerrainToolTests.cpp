@@ -334,6 +334,12 @@ TEST_F(TerrainTools, NonFinitePositionsAreRefusedPerField)
 		EXPECT_EQ(Level(), Before);
 		// A text without a digit would read as 0 and put the landscape at the origin.
 		ExpectRefused("create_landscape", {{Key, "-"}}, TerrainToolError("bad_args", std::string(Key) + " must be a finite number"));
+		// A finite centre outside the world is refused as spawn_actors and build_pcg_city refuse it:
+		// its landscape would answer bounds no JSON prints.
+		for (const double Far : {1.7e308, -1e308, 4398046511105.0})
+			ExpectRefused("create_landscape",
+				{{Key, Far}},
+				TerrainToolError("bad_args", "x, y and z would put the landscape outside the world (more than 4398046511104 cm from the origin)"));
 	}
 }
 
@@ -789,7 +795,12 @@ TEST_F(TerrainTools, AssetsResolveByPathOrUniqueName)
 	for (const std::string& Long : {std::string(1100, 'm'), std::string(509, 'm'), std::string(1017, 'm') + "/M.M"})
 	{
 		EXPECT_EQ(ResolveAssetByPathOrName<UMaterialInterface>(FString(Long.c_str()), TEXT("material"), Path, Error), nullptr) << Long.size();
-		EXPECT_EQ(Utf8(Error), "material is longer than 1023 characters") << Long.size();
+		// What was given is counted: a text that fits is told that the limit counts what it grew by.
+		EXPECT_EQ(Utf8(Error),
+			Long.size() > 1023 ? std::string("material is longer than 1023 characters")
+							   : std::string("material is longer than 1023 characters as the full content path it stands for: the limit counts the "
+											 "/Game/ a relative path is read under and an asset's name after the dot"))
+			<< Long.size();
 	}
 	EXPECT_EQ(ResolveAssetByPathOrName<UMaterialInterface>(FString((std::string(1013, 'm') + "/M.M").c_str()), TEXT("material"), Path, Error), nullptr);
 	EXPECT_EQ(Utf8(Error), "material not found: /Game/" + std::string(1013, 'm') + "/M.M (use list_assets to find the exact path)");

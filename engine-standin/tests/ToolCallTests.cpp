@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <future>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sys/socket.h>
@@ -340,6 +342,36 @@ TEST_F(ToolCalls, ResultsBecomeContentErrorFlagAndStructuredContent)
 	Result = json::parse(Post(ToolCall("build_kit_sample")).Body)["result"];
 	EXPECT_EQ(Result["content"].size(), 1u);
 	EXPECT_EQ(Result["content"][0]["text"], R"({"ok":true,"image_base64":""})");
+}
+
+// The engine's writer prints a number that is not finite as inf or nan, which no strict JSON reader
+// takes: whatever tool lets one through, its reply holds null there, in the text block and the
+// structured content alike, with or without a picture, and the tool's own object is left as it was.
+TEST_F(ToolCalls, ARepliesNumbersAreFiniteOrNullWhateverTheToolAnswered)
+{
+	for (const TCHAR* Tool : {TEXT("create_landscape"), TEXT("build_kit_sample")})
+	{
+		TSharedPtr<FJsonObject> Bounds = MakeShared<FJsonObject>();
+		Bounds->SetNumberField(TEXT("max_x"), std::numeric_limits<double>::infinity());
+		Bounds->SetNumberField(TEXT("min_x"), -std::numeric_limits<double>::infinity());
+		Bounds->SetNumberField(TEXT("z"), 12.5);
+		TSharedPtr<FJsonObject> Object = MakeShared<FJsonObject>();
+		Object->SetBoolField(TEXT("ok"), true);
+		Object->SetObjectField(TEXT("bounds"), Bounds);
+		Object->SetArrayField(TEXT("list"), {MakeShared<FJsonValueNumber>(std::nan("")), MakeShared<FJsonValueNumber>(2.0)});
+		if (FString(Tool) == TEXT("build_kit_sample"))
+			Object->SetStringField(TEXT("image_base64"), TEXT("QUJD"));
+		ASSERT_TRUE(Server().OverrideToolHandler(Tool, [Object](const TSharedPtr<FJsonObject>&) { return FCorvantisToolResult::FromJson(Object); }));
+		const std::string Body = Post(ToolCall(Utf8(Tool).c_str())).Body;
+		EXPECT_EQ(Body.find("inf"), std::string::npos) << Body;
+		EXPECT_EQ(Body.find("nan"), std::string::npos) << Body;
+		const json Result = json::parse(Body)["result"];
+		const json Expected = json::parse(R"({"max_x":null,"min_x":null,"z":12.5})");
+		EXPECT_EQ(Result["structuredContent"]["bounds"], Expected) << Body;
+		EXPECT_EQ(Result["structuredContent"]["list"], json::parse("[null,2]")) << Body;
+		EXPECT_EQ(json::parse(Result["content"][0]["text"].get<std::string>())["bounds"], Expected) << Body;
+		EXPECT_FALSE(FMath::IsFinite(Bounds->GetNumberField(TEXT("max_x"))));
+	}
 }
 
 // The reply to a tools/call is written straight from the result, not through the reply's objects:

@@ -9,7 +9,9 @@
 #include "Dom/JsonObject.h"
 #include "Dom/JsonValue.h"
 #include "StandInFixture.h"
+#include "UObject/UObjectGlobals.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -53,12 +55,28 @@ TSharedPtr<FJsonValue> SampleSchemaValue(const TSharedPtr<FJsonValue>& Property)
 	return MakeShared<FJsonValueString>(TEXT("x"));
 }
 
+// The published required list is what a peer reads and sends. A few handlers also take
+// a documented alternative in its place (a single "mesh" for "meshes"; a saved "kit" or "folders" for
+// "folder"): a call leaving out the required member and its alternatives must be refused.
+const std::map<std::string, std::vector<std::string>> DocumentedAlternatives = {
+	{"add_foliage.meshes", {"mesh"}},
+	{"make_building_grammar.folder", {"folders", "kit"}},
+};
+
+std::vector<std::string> AlternativesOf(const FCorvantisToolDescriptor& Tool, const FString& Required)
+{
+	const auto Found = DocumentedAlternatives.find(Utf8(Tool.Name) + "." + SchemaKey(Required));
+	return Found == DocumentedAlternatives.end() ? std::vector<std::string>() : Found->second;
+}
+
 TSharedPtr<FJsonObject> SampleSchemaArguments(const FCorvantisToolDescriptor& Tool, const FString& LeftOut = FString())
 {
+	const std::vector<std::string> Alternatives = LeftOut.IsEmpty() ? std::vector<std::string>() : AlternativesOf(Tool, LeftOut);
 	TSharedPtr<FJsonObject> Arguments = MakeShared<FJsonObject>();
 	for (const auto& Property : Tool.Properties)
 	{
-		if (!Property.Key.Equals(LeftOut, ESearchCase::IgnoreCase))
+		const bool bAlternative = std::find(Alternatives.begin(), Alternatives.end(), SchemaKey(Property.Key)) != Alternatives.end();
+		if (!Property.Key.Equals(LeftOut, ESearchCase::IgnoreCase) && !bAlternative)
 			Arguments->SetField(Property.Key, SampleSchemaValue(Property.Value));
 	}
 	return Arguments;
@@ -89,8 +107,9 @@ protected:
 } // namespace
 
 // A handler is run with no arguments and with every declared member given; whatever it reads in
-// either run must be declared. Then each required member is left out of the full set: the handler
-// must read it and refuse the call without it.
+// either run must be declared. Then each required member is left out of the full set (with the
+// documented alternatives its handler also takes): the handler must read it and refuse the call
+// without it. The alternatives stay optional members of the schema.
 TEST_F(ToolSchemas, EveryHandlerReadsOnlyDeclaredMembersAndRefusesACallWithoutARequiredOne)
 {
 	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools())
@@ -115,8 +134,46 @@ TEST_F(ToolSchemas, EveryHandlerReadsOnlyDeclaredMembersAndRefusesACallWithoutAR
 			const FCorvantisToolResult Result = RunWatched(Tool, SampleSchemaArguments(Tool, Required), ReadWithout);
 			EXPECT_TRUE(ReadWithout.count(SchemaKey(Required))) << Name << " declares \"" << Utf8(Required) << "\" required but never reads it";
 			EXPECT_FALSE(Result.IsOk()) << Name << " declares \"" << Utf8(Required) << "\" required but answers ok without it";
+			for (const std::string& Alternative : AlternativesOf(Tool, Required))
+			{
+				EXPECT_TRUE(Declared.count(Alternative)) << Name << " takes \"" << Alternative << "\", which it does not declare";
+				EXPECT_FALSE(Tool.Required.ContainsByPredicate([&Alternative](const FString& Other) { return SchemaKey(Other) == Alternative; }))
+					<< Name << " requires its alternative \"" << Alternative << "\"";
+			}
 		}
 	}
+}
+
+// The published required arguments, exactly: fourteen tools, every other tool (and every nested object)
+// with none. Added members, such as make_building_grammar's kit and folders, stay optional.
+TEST_F(ToolSchemas, TheRequiredArgumentsAreExactlyThePublishedOnes)
+{
+	const std::map<std::string, std::vector<std::string>> Published = {
+		{"describe_asset", {"asset"}},
+		{"get_ground_heights", {"points"}},
+		{"spawn_actors", {"items"}},
+		{"set_transforms", {"items"}},
+		{"describe_district", {"blocks_x", "blocks_y"}},
+		{"build_district", {"blocks_x", "blocks_y"}},
+		{"set_landscape_material", {"material"}},
+		{"add_foliage", {"meshes"}},
+		{"describe_pcg_graph", {"graph"}},
+		{"add_road_spline", {"points"}},
+		{"make_building_grammar", {"folder"}},
+		{"pcg_job_status", {"job_id"}},
+		{"set_pcg_params", {"params"}},
+		{"execute_python", {"code"}},
+	};
+	std::map<std::string, std::vector<std::string>> Listed;
+	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools())
+	{
+		std::vector<std::string> Names;
+		for (const FString& Required : Tool.Required)
+			Names.push_back(Utf8(Required));
+		if (!Names.empty())
+			Listed[Utf8(Tool.Name)] = Names;
+	}
+	EXPECT_EQ(Listed, Published);
 }
 
 // The watch the test above relies on: it hears reads of the watched object by every reader the
@@ -149,10 +206,13 @@ TEST(JsonReadWatch, HearsEveryReaderOfTheWatchedObjectOnly)
 
 namespace
 {
-// One place a tool reads text, given a 2,000-character name: twice what the engine takes as a name.
+// One place a tool reads text, given a 2,000-character name (twice what the engine takes as a name) or
+// one of 1,023 characters (the most a name holds, which a relative path outgrows with the /Game/ it is
+// read under, and a folder with the sub-folders a tool makes under it).
 struct FLongTextCase
 {
 	FString Tool;
+	int32 Length = 0;
 	// Where the text sits: "items[].label", "height.path".
 	FString Where;
 	TSharedPtr<FJsonObject> Arguments;
@@ -160,14 +220,10 @@ struct FLongTextCase
 
 std::ostream& operator<<(std::ostream& Out, const FLongTextCase& Case)
 {
-	return Out << Utf8(Case.Tool) << " " << Utf8(Case.Where);
+	return Out << Utf8(Case.Tool) << " " << Utf8(Case.Where) << " " << Case.Length;
 }
 
-const FString& LongText()
-{
-	static const FString Text = FString::ChrN(2000, TEXT('a'));
-	return Text;
-}
+const int32 LongTextLengths[] = {2000, 1023};
 
 TSharedPtr<FJsonObject> PropertiesOf(const TSharedPtr<FJsonValue>& Property, const TCHAR* Member)
 {
@@ -185,16 +241,17 @@ TSharedPtr<FJsonValue> NeighbourValue(const FString& Member, const TSharedPtr<FJ
 }
 
 // Each value of the property's shape with the long text at one of its text places, and where.
-TArray<TPair<FString, TSharedPtr<FJsonValue>>> LongTextPlaces(const TSharedPtr<FJsonValue>& Property)
+TArray<TPair<FString, TSharedPtr<FJsonValue>>> LongTextPlaces(const TSharedPtr<FJsonValue>& Property, const FString& LongText)
 {
 	TArray<TPair<FString, TSharedPtr<FJsonValue>>> Places;
 	const std::string Type = SchemaType(Property);
 	if (Type == "string")
-		Places.Add({FString(), MakeShared<FJsonValueString>(LongText())});
+		Places.Add({FString(), MakeShared<FJsonValueString>(LongText)});
 	else if (Type == "array")
 	{
 		const TSharedPtr<FJsonObject> Items = PropertiesOf(Property, TEXT("items"));
-		for (const auto& Place : Items.IsValid() ? LongTextPlaces(MakeShared<FJsonValueObject>(Items)) : TArray<TPair<FString, TSharedPtr<FJsonValue>>>())
+		for (const auto& Place :
+			Items.IsValid() ? LongTextPlaces(MakeShared<FJsonValueObject>(Items), LongText) : TArray<TPair<FString, TSharedPtr<FJsonValue>>>())
 			Places.Add({TEXT("[]") + Place.Key, MakeShared<FJsonValueArray>(TArray<TSharedPtr<FJsonValue>>{Place.Value})});
 	}
 	else if (Type == "object")
@@ -212,17 +269,17 @@ TArray<TPair<FString, TSharedPtr<FJsonValue>>> LongTextPlaces(const TSharedPtr<F
 			for (const auto& Value : Values)
 			{
 				TSharedPtr<FJsonObject> Map = MakeShared<FJsonObject>();
-				Map->SetField(LongText(), Value.Value);
+				Map->SetField(LongText, Value.Value);
 				Places.Add({TEXT("{key:") + Value.Key + TEXT("}"), MakeShared<FJsonValueObject>(Map)});
 			}
 			TSharedPtr<FJsonObject> Map = MakeShared<FJsonObject>();
-			Map->SetStringField(TEXT("Walls"), LongText());
+			Map->SetStringField(TEXT("Walls"), LongText);
 			Places.Add({TEXT("{value}"), MakeShared<FJsonValueObject>(Map)});
 		}
 		const TSharedPtr<FJsonObject> Members = PropertiesOf(Property, TEXT("properties"));
 		for (const auto& Member : Members.IsValid() ? Members->Values : TMap<FString, TSharedPtr<FJsonValue>>())
 		{
-			for (const auto& Place : LongTextPlaces(Member.Value))
+			for (const auto& Place : LongTextPlaces(Member.Value, LongText))
 			{
 				TSharedPtr<FJsonObject> Value = MakeShared<FJsonObject>();
 				for (const auto& Other : Members->Values)
@@ -238,27 +295,28 @@ TArray<TPair<FString, TSharedPtr<FJsonValue>>> LongTextPlaces(const TSharedPtr<F
 std::vector<FLongTextCase> LongTextCases()
 {
 	std::vector<FLongTextCase> Cases;
-	for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools())
-	{
-		for (const auto& Property : Tool.Properties)
+	for (const int32 Length : LongTextLengths)
+		for (const FCorvantisToolDescriptor& Tool : GetBuiltInTools().GetTools())
 		{
-			for (const auto& Place : LongTextPlaces(Property.Value))
+			for (const auto& Property : Tool.Properties)
 			{
-				TSharedPtr<FJsonObject> Arguments = MakeShared<FJsonObject>();
-				for (const FString& Required : Tool.Required)
+				for (const auto& Place : LongTextPlaces(Property.Value, FString::ChrN(Length, TEXT('a'))))
 				{
-					if (const TSharedPtr<FJsonValue>* Declared = Tool.Properties.Find(Required))
-						Arguments->SetField(Required, NeighbourValue(Required, *Declared));
+					TSharedPtr<FJsonObject> Arguments = MakeShared<FJsonObject>();
+					for (const FString& Required : Tool.Required)
+					{
+						if (const TSharedPtr<FJsonValue>* Declared = Tool.Properties.Find(Required))
+							Arguments->SetField(Required, NeighbourValue(Required, *Declared));
+					}
+					// A kit of the sample level (an outliner folder to tools that take one), so that the kit
+					// tools go past "no such kit" to the long text.
+					if (Tool.Properties.Contains(TEXT("folder")) && !Property.Key.Equals(TEXT("folder")))
+						Arguments->SetStringField(TEXT("folder"), TEXT("/Game/Kits/Town/Meshes"));
+					Arguments->SetField(Property.Key, Place.Value);
+					Cases.push_back({Tool.Name, Length, Property.Key + Place.Key, Arguments});
 				}
-				// A kit of the sample level (an outliner folder to tools that take one), so that the kit
-				// tools go past "no such kit" to the long text.
-				if (Tool.Properties.Contains(TEXT("folder")) && !Property.Key.Equals(TEXT("folder")))
-					Arguments->SetStringField(TEXT("folder"), TEXT("/Game/Kits/Town/Meshes"));
-				Arguments->SetField(Property.Key, Place.Value);
-				Cases.push_back({Tool.Name, Property.Key + Place.Key, Arguments});
 			}
 		}
-	}
 	return Cases;
 }
 
@@ -275,9 +333,13 @@ TEST_P(ToolLongTexts, LeavesTheEditorRunning)
 	const FLongTextCase& Case = GetParam();
 	EXPECT_EXIT(
 		{
-			// The library's city graphs, so that the city tools go past "no such graph" to the long text.
+			// The library's city graphs, so that the city tools go past "no such graph" to the long text,
+			// and the engine cube the district tools default to, so that they go past their defaults.
 			FString Error;
-			if (!UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_CITIES_FIXTURE), Error))
+			if (!UE::StandIn::LoadFixtureFile(TEXT(CORVANTIS_CITIES_FIXTURE), Error) ||
+				!UE::StandIn::LoadFixture(
+					TEXT(R"({"assets": [{"path": "/Engine/BasicShapes/Cube", "class": "StaticMesh", "size": [100, 100, 100]}], "actors": []})"), Error) ||
+				!UE::StandIn::FindAsset(TEXT("/Engine/BasicShapes/Cube.Cube")))
 				std::_Exit(2);
 			GetBuiltInTools().Run(Case.Tool, Case.Arguments);
 			std::_Exit(0);
@@ -290,7 +352,7 @@ TEST_P(ToolLongTexts, LeavesTheEditorRunning)
 INSTANTIATE_TEST_SUITE_P(EveryTextArgument, ToolLongTexts, ::testing::ValuesIn(LongTextCases()),
 	[](const ::testing::TestParamInfo<FLongTextCase>& Info)
 	{
-		std::string Name = Utf8(Info.param.Tool + TEXT("_") + Info.param.Where);
+		std::string Name = Utf8(Info.param.Tool + TEXT("_") + Info.param.Where) + "_" + std::to_string(Info.param.Length);
 		for (char& Character : Name)
 			Character = std::isalnum(static_cast<unsigned char>(Character)) ? Character : '_';
 		return Name;

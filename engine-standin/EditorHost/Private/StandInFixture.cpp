@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <vector>
+#include "WorldPartition/WorldPartition.h"
 
 namespace
 {
@@ -480,6 +481,11 @@ bool UE::StandIn::AddFixtureActors(UWorld* World, const FJsonObject& Entry, FStr
 		Actor->StandInSetRefuseDestroy(ReadBool(Entry, TEXT("refuse_destroy")));
 		if (ReadBool(Entry, TEXT("selected")) && World == GEditor->GetEditorWorldContext().World())
 			GEditor->SelectActor(Actor, true, false, true);
+		if (ReadBool(Entry, TEXT("unloaded")) && World->GetWorldPartition())
+		{
+			World->GetWorldPartition()->StandInUnloadActor(Actor);
+			continue;
+		}
 		if (Entry.HasField(TEXT("collision_box")))
 		{
 			const TSharedPtr<FJsonObject> Box = Entry.GetObjectField(TEXT("collision_box"));
@@ -518,6 +524,9 @@ bool UE::StandIn::LoadFixture(const FString& JsonText, FString& OutError)
 		World->StandInSetPackageName(MapPackage);
 		World->StandInSetName(FPackageName::GetShortName(MapPackage));
 	}
+	// A World Partition map: its actors marked "unloaded" stand in regions the user has not loaded.
+	if (ReadBool(*Root, TEXT("world_partition")))
+		World->StandInMakeWorldPartition();
 	const FJsonArray* Folders = nullptr;
 	if (Root->TryGetArrayField(TEXT("folders"), Folders))
 	{

@@ -261,6 +261,31 @@ FLinearColor ColorOfMesh(const UStaticMesh& Mesh)
 	return FLinearColor(Color.R * UnstreamedShade, Color.G * UnstreamedShade, Color.B * UnstreamedShade, Color.A);
 }
 
+// What a one-shot capture with automatic exposure shows of the scene's light: the adaptation starts
+// from its own point with no frames behind it, and the engine's picture comes out too dark or too bright.
+constexpr float UnadaptedExposure = 1.0f / 3.0f;
+
+// The capture's exposure on its finished picture: the manual method's (AutoExposureBias stops from
+// the scene's own), or the unadapted automatic one's.
+void ApplyCaptureExposure(const USceneCaptureComponent2D& Capture, TArray<FColor>& Pixels)
+{
+	const FPostProcessSettings& Settings = Capture.PostProcessSettings;
+	const bool bManual = Capture.PostProcessBlendWeight > 0.0f && Settings.bOverride_AutoExposureMethod && Settings.AutoExposureMethod == AEM_Manual;
+	const float Scale = !bManual              ? UnadaptedExposure
+		: Settings.bOverride_AutoExposureBias ? std::pow(2.0f, std::clamp(Settings.AutoExposureBias, -15.0f, 15.0f))
+											  : 1.0f;
+	if (Scale == 1.0f)
+	{
+		return;
+	}
+	for (FColor& Pixel : Pixels)
+	{
+		Pixel.R = (uint8)std::min(255.0f, std::round(Pixel.R * Scale));
+		Pixel.G = (uint8)std::min(255.0f, std::round(Pixel.G * Scale));
+		Pixel.B = (uint8)std::min(255.0f, std::round(Pixel.B * Scale));
+	}
+}
+
 // Boxes past this many are left out of one capture, so a dense forest still draws in bounded time.
 constexpr int32 MaxBoxesPerCapture = 50000;
 } // namespace
@@ -328,4 +353,5 @@ void USceneCaptureComponent2D::CaptureScene()
 			++Boxes;
 		}
 	}
+	ApplyCaptureExposure(*this, Raster.Pixels);
 }

@@ -42,6 +42,11 @@ UStaticMesh::~UStaticMesh()
 	Streaming().Remove(this);
 }
 
+void UStaticMesh::SetForceMipLevelsToBeResident(float Seconds, int32)
+{
+	bForcedResident = Seconds > 0.0f;
+}
+
 void UStaticMesh::StandInSetStreamingTicksLeft(int32 Ticks)
 {
 	StreamingTicksLeft = FMath::Max(0, Ticks);
@@ -127,13 +132,18 @@ IStreamingManager& IStreamingManager::Get()
 
 void IStreamingManager::Tick(float, bool bProcessEverything)
 {
+	// Only what is wanted streams: with no view at a mesh, a mesh not made resident stays out.
 	for (UStaticMesh* Mesh : Streaming().Array())
-		Mesh->StandInSetStreamingTicksLeft(bProcessEverything ? 0 : Mesh->StandInGetStreamingTicksLeft() - 1);
+		if (Mesh->StandInIsForcedResident())
+			Mesh->StandInSetStreamingTicksLeft(bProcessEverything ? 0 : Mesh->StandInGetStreamingTicksLeft() - 1);
 }
 
 int32 IStreamingManager::GetNumWantingResources() const
 {
-	return Streaming().Num();
+	int32 Wanting = 0;
+	for (const UStaticMesh* Mesh : Streaming())
+		Wanting += Mesh->StandInIsForcedResident() ? 1 : 0;
+	return Wanting;
 }
 
 namespace

@@ -10,6 +10,8 @@
 #include "Misc/PackageName.h"
 #include "StandInTraceIndex.h"
 
+#include "WorldPartition/WorldPartition.h"
+
 #include <algorithm>
 
 UEngine* GEngine = nullptr;
@@ -43,6 +45,15 @@ UWorld::UWorld() : TraceIndex(std::make_unique<FStandInTraceIndex>(*this))
 	WorldSettings = Cast<AWorldSettings>(AWorldSettings::StaticClass()->CreateInstance());
 	WorldSettings->StandInSetRefuseDestroy(true);
 	StandInAddActor(WorldSettings, PersistentLevel, FName(TEXT("WorldSettings")));
+}
+
+UWorldPartition* UWorld::StandInMakeWorldPartition()
+{
+	if (!WorldPartition)
+	{
+		WorldPartition = std::make_unique<UWorldPartition>(this);
+	}
+	return WorldPartition.get();
 }
 
 UWorld::~UWorld()

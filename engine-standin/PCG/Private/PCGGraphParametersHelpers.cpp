@@ -76,11 +76,6 @@ void UPCGGraphParametersHelpers::SetVectorParameter(UPCGGraphInterface* GraphInt
 	Write(GraphInterface, Name, [&](FInstancedPropertyBag& Bag) { return Bag.SetValueStruct(Name, Value); });
 }
 
-void UPCGGraphParametersHelpers::SetVector2DParameter(UPCGGraphInterface* GraphInterface, const FName Name, const FVector2D& Value)
-{
-	Write(GraphInterface, Name, [&](FInstancedPropertyBag& Bag) { return Bag.SetValueStruct(Name, Value); });
-}
-
 void UPCGGraphParametersHelpers::SetRotatorParameter(UPCGGraphInterface* GraphInterface, const FName Name, const FRotator& Value)
 {
 	Write(GraphInterface, Name, [&](FInstancedPropertyBag& Bag) { return Bag.SetValueStruct(Name, Value); });

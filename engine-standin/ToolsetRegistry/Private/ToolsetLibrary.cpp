@@ -7,6 +7,7 @@
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
 #include "StructUtils/PropertyBag.h"
+#include "UObject/Class.h"
 #include "UObject/UObjectGlobals.h"
 #include "UObject/UnrealType.h"
 
@@ -64,6 +65,33 @@ bool BagItem(EType Type, const TSharedPtr<FJsonValue>& Value, FString& Out)
 	}
 }
 
+// A JSON object as the text of a core structure (a vector, a 2D vector, a rotator), field by field
+// in the structure's order, its names ignoring case as the JSON converter reads them; false for
+// another structure, a missing field or one that is not a number.
+bool StructItem(const FPropertyBagPropertyDesc& Desc, const TSharedPtr<FJsonValue>& Value, FString& Out)
+{
+	const TSharedPtr<FJsonObject> Fields = Value.IsValid() && Value->Type == EJson::Object ? Value->AsObject() : nullptr;
+	TArray<const TCHAR*> Names;
+	if (Desc.ValueTypeObject == TBaseStructure<FVector>::Get())
+		Names = {TEXT("X"), TEXT("Y"), TEXT("Z")};
+	else if (Desc.ValueTypeObject == TBaseStructure<FVector2D>::Get())
+		Names = {TEXT("X"), TEXT("Y")};
+	else if (Desc.ValueTypeObject == TBaseStructure<FRotator>::Get())
+		Names = {TEXT("Pitch"), TEXT("Yaw"), TEXT("Roll")};
+	if (!Fields.IsValid() || Names.Num() == 0)
+		return false;
+	TArray<FString> Parts;
+	for (const TCHAR* Name : Names)
+	{
+		const TSharedPtr<FJsonValue> Field = Fields->TryGetField(Name);
+		if (!Field.IsValid() || Field->Type != EJson::Number)
+			return false;
+		Parts.Add(FString::Printf(TEXT("%s=%f"), Name, Field->AsNumber()));
+	}
+	Out = TEXT("(") + FString::Join(Parts, TEXT(",")) + TEXT(")");
+	return true;
+}
+
 bool WriteBag(FInstancedPropertyBag& Bag, const TSharedPtr<FJsonValue>& Value, FCommits& Commits)
 {
 	const TSharedPtr<FJsonObject> Members = Value.IsValid() && Value->Type == EJson::Object ? Value->AsObject() : nullptr;
@@ -91,7 +119,8 @@ bool WriteBag(FInstancedPropertyBag& Bag, const TSharedPtr<FJsonValue>& Value, F
 		else
 		{
 			FString Item;
-			if (!BagItem(Desc->ValueType, Member.Value, Item))
+			const bool bStruct = Desc->ValueType == EType::Struct && Member.Value.IsValid() && Member.Value->Type == EJson::Object;
+			if (bStruct ? !StructItem(*Desc, Member.Value, Item) : !BagItem(Desc->ValueType, Member.Value, Item))
 				return false;
 			Items.Add(Item);
 		}

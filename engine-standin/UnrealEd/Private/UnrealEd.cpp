@@ -122,6 +122,22 @@ bool UEditorEngine::RedoTransaction()
 	return UE::StandIn::RedoTransaction();
 }
 
+int32 UEditorEngine::BeginTransaction(const TCHAR*, const FText& Description, UObject*)
+{
+	return UE::StandIn::BeginTransaction(Description);
+}
+
+int32 UEditorEngine::EndTransaction()
+{
+	UE::StandIn::EndTransaction();
+	return UE::StandIn::IsTransactionOpen() ? 1 : 0;
+}
+
+bool UEditorEngine::IsTransactionActive() const
+{
+	return UE::StandIn::IsTransactionOpen();
+}
+
 void UUnrealEdEngine::edactDuplicateSelected(ULevel* InLevel, bool bOffsetLocations)
 {
 	UWorld* World = InLevel ? InLevel->GetWorld() : nullptr;

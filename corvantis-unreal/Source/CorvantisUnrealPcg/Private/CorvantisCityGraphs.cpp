@@ -3,6 +3,7 @@
 #include "AssetRegistry/AssetRegistryModule.h"
 #include "AssetToolsModule.h"
 #include "City/CorvantisCityVolumes.h"
+#include "CorvantisPcgVolumes.h"
 #include "EngineUtils.h"
 #include "Misc/PackageName.h"
 #include "Modules/ModuleManager.h"
@@ -131,14 +132,35 @@ UPCGGraph* CopyCityGraph(UPCGGraph* Source, const FString& Label, const FString&
 		OutMessage = FString::Printf(TEXT("Could not copy %s to %s."), *Source->GetName(), *Folder);
 		return nullptr;
 	}
+	// The folder is the label's from its first copy on, before any later step writes its record: a
+	// label of the same content name built meanwhile takes a folder of its own.
+	ClaimCityFolder(Copy, Label);
 	return Copy;
 }
 
-APCGVolume* FindOrReuseCityVolume(UWorld* World, const UPCGGraph* Source, double X, double Y, const FString& Label)
+APCGVolume* FindOrReuseCityVolume(UWorld* World, const UPCGGraph* Source, double X, double Y, const FString& Label, FString* OutUnloaded)
 {
+	if (OutUnloaded)
+	{
+		OutUnloaded->Reset();
+	}
 	if (!World || !Source)
 	{
 		return nullptr;
+	}
+	if (OutUnloaded)
+	{
+		for (const FUnloadedActor& Unloaded : CollectUnloadedActors(World))
+		{
+			const bool bCity = Unloaded.Label.StartsWith(TEXT("PCG_City_"), ESearchCase::IgnoreCase) ||
+				(!Label.IsEmpty() && Unloaded.Label.Equals(Label, ESearchCase::IgnoreCase));
+			const double Distance = FMath::Sqrt(FMath::Square(Unloaded.Location.X - X) + FMath::Square(Unloaded.Location.Y - Y));
+			if (bCity && Unloaded.Class && Unloaded.Class->IsChildOf(APCGVolume::StaticClass()) && Distance <= CityReuseDistanceCm)
+			{
+				*OutUnloaded = Unloaded.Label;
+				break;
+			}
+		}
 	}
 	// Kit copies and road-only copies of the source both stand for it: a rebuild of either kind takes
 	// the volume over instead of stacking a second city on it.

@@ -16,8 +16,11 @@ UPCGGraph* ResolveCityGraph(const FString& Name, FString& OutPath, FString& OutM
 UPCGGraph* CopyCityGraph(UPCGGraph* Source, const FString& Label, const FString& Suffix, FString& OutMessage);
 
 // The city volume a new build at (X, Y) reuses: a city volume within 100 cm (horizontally) running
-// the source or one of its kit or road copies; among several, the one labelled Label wins.
-APCGVolume* FindOrReuseCityVolume(UWorld* World, const UPCGGraph* Source, double X, double Y, const FString& Label);
+// the source or one of its kit or road copies; among several, the one labelled Label wins. In a World
+// Partition map a city volume of a region not loaded cannot be reused: OutUnloaded (when given) gets
+// the label of one within 100 cm whose label is Label or a city's ("PCG_City_..."), as its descriptor
+// has it (its graph is not known until it is loaded).
+APCGVolume* FindOrReuseCityVolume(UWorld* World, const UPCGGraph* Source, double X, double Y, const FString& Label, FString* OutUnloaded = nullptr);
 
 // Deletes the graphs directly in the label's city folder that nothing runs any more: none is run
 // by a PCG component in memory (any world, or none), reachable as a subgraph of one that is,

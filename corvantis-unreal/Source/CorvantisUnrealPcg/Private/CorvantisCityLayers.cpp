@@ -209,6 +209,7 @@ UPCGGraph* FillCityLayersFromKit(UPCGGraph* Source, const FKit& Kit, const FStri
 	}
 	Record->SetStringField(TEXT("__kit"), Kit.Name);
 	Record->SetStringField(TEXT("__dress_after"), Fill.bDressAfterGeneration ? TEXT("1") : TEXT("0"));
+	Record->SetStringField(TEXT("__label"), Label.TrimStartAndEnd());
 	const bool bRecorded = WriteCityGraphRecord(Copy, Record);
 
 	if (Report.IsValid())
@@ -231,11 +232,12 @@ UPCGGraph* FillCityLayersFromKit(UPCGGraph* Source, const FKit& Kit, const FStri
 	return Copy;
 }
 
-bool WriteRoadOnlyCityGraphRecord(const UPCGGraph* Graph)
+bool WriteRoadOnlyCityGraphRecord(const UPCGGraph* Graph, const FString& Label)
 {
 	TSharedRef<FJsonObject> Record = MakeShared<FJsonObject>();
 	Record->SetStringField(TEXT("__kit"), FString());
 	Record->SetStringField(TEXT("__dress_after"), TEXT("0"));
+	Record->SetStringField(TEXT("__label"), Label.TrimStartAndEnd());
 	return Graph && WriteCityGraphRecord(Graph, Record);
 }
 

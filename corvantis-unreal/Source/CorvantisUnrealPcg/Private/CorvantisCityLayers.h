@@ -20,7 +20,7 @@ UPCGGraph* FillCityLayersFromKit(UPCGGraph* Source, const FKit& Kit, const FStri
 // A road-only copy's record: no kit and nothing to dress, so a record an earlier kit build left in
 // the city folder no longer sends its kit's props onto a city without them. False when the graph
 // has no record path or the file cannot be written.
-bool WriteRoadOnlyCityGraphRecord(const UPCGGraph* Graph);
+bool WriteRoadOnlyCityGraphRecord(const UPCGGraph* Graph, const FString& Label);
 
 // One pass over the graph's subgraph nodes (those added during the pass are not visited); Depth 0 is
 // the city graph, nested graph copies are filled down to Depth 2.

@@ -285,7 +285,7 @@ bool FollowRoadSplines(FCityBuild& Build, FCorvantisToolResult& OutRefusal)
 		Build.CityGraph = Copy;
 		// A record of an earlier kit build in the same folder would have the dressing pass dress this
 		// kit-less city with that kit's props; when it stays, the caller must hear that it does.
-		if (!WriteRoadOnlyCityGraphRecord(Copy))
+		if (!WriteRoadOnlyCityGraphRecord(Copy, Build.Label))
 		{
 			Build.Arteries->SetStringField(
 				TEXT("record_error"), TEXT("Could not write the city graph record: facade and street props will not be added after generation."));
@@ -363,6 +363,11 @@ FString MakeFreeActorLabel(UWorld* World, const FString& Label)
 	for (TActorIterator<AActor> It(World); It; ++It)
 	{
 		Held.Add(It->GetActorLabel());
+	}
+	// In a World Partition map the actors of regions not loaded hold their labels too.
+	for (const FUnloadedActor& Unloaded : CollectUnloadedActors(World))
+	{
+		Held.Add(Unloaded.Label);
 	}
 	if (!Held.Contains(Label))
 	{
@@ -528,7 +533,7 @@ FCorvantisToolResult WriteResult(FCityBuild& Build, bool bGenerated)
 		Result->SetArrayField(TEXT("road_splines_found"), Build.SplinesFound);
 	}
 	Result->SetArrayField(TEXT("applied"), Build.Applied);
-	Result->SetArrayField(TEXT("rejected"), Build.Rejected);
+	SetCappedListField(*Result, TEXT("rejected"), Build.Rejected);
 	const bool bHasAuto = Build.AutoParams.IsValid() && Build.AutoParams->Values.Num() > 0;
 	TSharedPtr<FJsonValue> Remembered = MakeShared<FJsonValueNull>();
 	if (bHasAuto)
@@ -561,6 +566,17 @@ FCorvantisToolResult HandleBuildPcgCity(const TSharedPtr<FJsonObject>& InArgs)
 	if (!Build.World)
 	{
 		return Refusal;
+	}
+	// Lists and maps of names past the batch limit are refused before anything is read or written:
+	// each missing folder would be looked up, and each refused parameter answered.
+	FString TooMany = FindOverBatchArg(Build.Args, {TEXT("params"), TEXT("assets_folder"), TEXT("assets_folders")});
+	if (TooMany.IsEmpty())
+	{
+		TooMany = FindOverBatchRoadSplineTags(Build.Args);
+	}
+	if (!TooMany.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::TooMany, TooMany);
 	}
 	FillFromSetup(Build);
 
@@ -608,7 +624,17 @@ FCorvantisToolResult HandleBuildPcgCity(const TSharedPtr<FJsonObject>& InArgs)
 	}
 	if (!GetBoolArg(Build.Args, TEXT("new"), false))
 	{
-		Build.Reused = FindOrReuseCityVolume(Build.World, Build.SourceGraph, Build.X, Build.Y, Build.bLabelGiven ? Build.Label : FString());
+		FString Unloaded;
+		Build.Reused = FindOrReuseCityVolume(Build.World, Build.SourceGraph, Build.X, Build.Y, Build.bLabelGiven ? Build.Label : FString(), &Unloaded);
+		// A city standing here in a region that is not loaded cannot be rebuilt in place, and a second
+		// one would be stacked on it.
+		if (!Build.Reused && !Unloaded.IsEmpty())
+		{
+			return MakeToolError(CorvantisToolCode::BadArgs,
+				FString::Printf(TEXT("The city %s stands here in a region of this World Partition map that is not loaded: load that region (Window > "
+									 "World Partition) to rebuild it in place, or pass new: true or another centre."),
+					*Unloaded));
+		}
 		if (Build.Reused && !Build.bLabelGiven)
 		{
 			Build.Label = Build.Reused->GetActorLabel();

@@ -29,6 +29,7 @@ FCorvantisToolResult AllJobStatus(UWorld* World, const FString& JobId)
 {
 	TArray<TSharedPtr<FJsonValue>> Volumes;
 	bool bAnyGenerating = false;
+	bool bAnyLost = false;
 	int32 Total = 0;
 	for (const FPcgComponentEntry& Entry : ForEachPcgComponent(World))
 	{
@@ -38,6 +39,7 @@ FCorvantisToolResult AllJobStatus(UWorld* World, const FString& JobId)
 		Summary->RemoveField(TEXT("params"));
 		Volumes.Add(MakeShared<FJsonValueObject>(Summary));
 		bAnyGenerating = bAnyGenerating || bGenerating;
+		bAnyLost = bAnyLost || (!bGenerating && Resources == 0 && CountLostPcgResources(World, Entry.Component) > 0);
 		Total += Resources;
 	}
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
@@ -50,6 +52,12 @@ FCorvantisToolResult AllJobStatus(UWorld* World, const FString& JobId)
 		return MarkToolOk(Result);
 	}
 	Result->SetStringField(TEXT("job_id"), JobId);
+	if (Total == 0 && bAnyLost)
+	{
+		Result->SetStringField(TEXT("status"), TEXT("not_generated"));
+		Result->SetStringField(TEXT("next"), NotGeneratedNote);
+		return MarkToolOk(Result);
+	}
 	Result->SetStringField(TEXT("status"), Total > 0 ? TEXT("done") : TEXT("failed"));
 	Result->SetStringField(TEXT("next"),
 		Total > 0               ? GeneratedNext
@@ -78,6 +86,14 @@ FCorvantisToolResult VolumeJobStatus(UWorld* World, const FString& JobId)
 	{
 		// Not afresh: what the job logged so far stays for its finished report.
 		StartPcgJob(Result, JobId, false);
+		return MarkToolOk(Result);
+	}
+	// Brought back by an undo and a redo without what it generated: not generated, never done.
+	if (Resources == 0 && CountLostPcgResources(World, Entry.Component) > 0)
+	{
+		Result->SetStringField(TEXT("job_id"), JobId);
+		Result->SetStringField(TEXT("status"), TEXT("not_generated"));
+		Result->SetStringField(TEXT("next"), NotGeneratedNote);
 		return MarkToolOk(Result);
 	}
 	if (Resources == 0)

@@ -136,9 +136,18 @@ FParamWrite WriteStructParam(UPCGGraphInterface& Graph, const FPropertyBagProper
 	}
 	if (Desc.ValueTypeObject && Desc.ValueTypeObject == TBaseStructure<FVector2D>::Get())
 	{
-		return ReadComponents(Value, {TEXT("x"), TEXT("y")}, Parts)
-			? WriteParam(&UPCGGraphParametersHelpers::SetVector2DParameter, Graph, Desc.Name, FVector2D(Parts[0], Parts[1]))
-			: Refused;
+		// The parameter helpers have no setter of a 2D vector: it is written as the struct's fields
+		// through the toolset library, the route the lists take.
+		if (!ReadComponents(Value, {TEXT("x"), TEXT("y")}, Parts))
+		{
+			return Refused;
+		}
+		TSharedPtr<FJsonObject> Fields = MakeShared<FJsonObject>();
+		Fields->SetNumberField(TEXT("X"), Parts[0]);
+		Fields->SetNumberField(TEXT("Y"), Parts[1]);
+		TSharedPtr<FJsonObject> Param = MakeShared<FJsonObject>();
+		Param->SetObjectField(Desc.Name.ToString(), Fields);
+		return SetGraphInstanceParams(Cast<UPCGGraphInstance>(&Graph), Param) ? FString() : Refused;
 	}
 	if (Desc.ValueTypeObject && Desc.ValueTypeObject == TBaseStructure<FRotator>::Get())
 	{
@@ -358,6 +367,11 @@ FCorvantisToolResult HandleSetPcgParams(const TSharedPtr<FJsonObject>& Args)
 		return MakeToolError(
 			CorvantisToolCode::BadArgs, TEXT("params is required: an object { ParameterName: value } with names from describe_pcg_graph or list_pcg_volumes."));
 	}
+	const FString TooMany = FindOverBatchArg(Args, {TEXT("params")});
+	if (!TooMany.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::TooMany, TooMany);
+	}
 	AActor* Actor = nullptr;
 	FString Message;
 	UPCGComponent* Component = ResolvePcgVolume(World, GetStringArgCopy(Args, TEXT("volume")), Actor, Message);
@@ -391,7 +405,7 @@ FCorvantisToolResult HandleSetPcgParams(const TSharedPtr<FJsonObject>& Args)
 	}
 	TSharedPtr<FJsonObject> Result = VolumeSummaryToJson(Actor, Component);
 	Result->SetArrayField(TEXT("applied"), Applied);
-	Result->SetArrayField(TEXT("rejected"), Rejected);
+	SetCappedListField(*Result, TEXT("rejected"), Rejected);
 	if (bRegenerate)
 	{
 		StartPcgJob(Result, Actor->GetActorLabel(), true);

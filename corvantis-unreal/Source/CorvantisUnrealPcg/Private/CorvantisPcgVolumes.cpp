@@ -6,7 +6,10 @@
 #include "PCGGraph.h"
 #include "PCGManagedResource.h"
 #include "PCGSubgraph.h"
+#include "PCGVolume.h"
 #include "StructUtils/PropertyBag.h"
+#include "WorldPartition/WorldPartition.h"
+#include "WorldPartition/WorldPartitionHelpers.h"
 
 namespace
 {
@@ -14,10 +17,24 @@ namespace
 constexpr int32 MaxParamTextLength = 200;
 constexpr int32 MaxAssetParamLength = 300;
 
-int32 CountManagedResources(const UPCGComponent* Component)
+// Whether what a managed resource made is still there: a generated component alive and registered.
+// An undo and a redo can bring a volume back with its record of resources but without what they made.
+bool IsManagedResourceLive(const UPCGManagedResource* Resource)
+{
+	const UPCGManagedComponent* Managed = Cast<UPCGManagedComponent>(Resource);
+	if (!Managed)
+	{
+		return Resource != nullptr;
+	}
+	const UActorComponent* Generated = Managed->GeneratedComponent.Get();
+	return IsValid(Generated) && Generated->IsRegistered();
+}
+
+// The component's managed resources whose output is still there (bLive), or those whose output is gone.
+int32 CountManagedResources(const UPCGComponent* Component, bool bLive = true)
 {
 	int32 Count = 0;
-	Component->ForEachConstManagedResource([&Count](const UPCGManagedResource*) { ++Count; });
+	Component->ForEachConstManagedResource([&Count, bLive](const UPCGManagedResource* Resource) { Count += IsManagedResourceLive(Resource) == bLive ? 1 : 0; });
 	return Count;
 }
 
@@ -125,10 +142,53 @@ TArray<FPcgComponentEntry> ForEachPcgComponent(UWorld* World)
 	return Entries;
 }
 
+TArray<FUnloadedActor> CollectUnloadedActors(UWorld* World)
+{
+	TArray<FUnloadedActor> Unloaded;
+	UWorldPartition* Partition = World ? World->GetWorldPartition() : nullptr;
+	if (!Partition)
+	{
+		return Unloaded;
+	}
+	FWorldPartitionHelpers::ForEachActorDescInstance(Partition,
+		AActor::StaticClass(),
+		[&Unloaded](const FWorldPartitionActorDescInstance* Desc)
+		{
+			if (Desc && !Desc->IsLoaded())
+			{
+				Unloaded.Add({Desc->GetActorLabel().ToString(), Desc->GetActorNativeClass(), Desc->GetEditorBounds().GetCenter()});
+			}
+			return true;
+		});
+	return Unloaded;
+}
+
+FString NotLoadedMessage(const FString& Label)
+{
+	return FString::Printf(
+		TEXT("%s is in a region of this World Partition map that is not loaded: load that region (Window > World Partition) and ask again."), *Label);
+}
+
 UPCGComponent* ResolvePcgVolume(UWorld* World, const FString& Name, AActor*& OutActor, FString& OutMessage)
 {
 	OutActor = nullptr;
 	const TArray<FPcgComponentEntry> Entries = ForEachPcgComponent(World);
+	const auto FindUnloaded = [World, &Name]()
+	{
+		for (const FUnloadedActor& Actor : CollectUnloadedActors(World))
+		{
+			if (!Name.IsEmpty() && Actor.Label.Equals(Name, ESearchCase::IgnoreCase) && Actor.Class && Actor.Class->IsChildOf(APCGVolume::StaticClass()))
+			{
+				return true;
+			}
+		}
+		return false;
+	};
+	if (Entries.Num() == 0 && FindUnloaded())
+	{
+		OutMessage = NotLoadedMessage(Name);
+		return nullptr;
+	}
 	if (Entries.Num() == 0)
 	{
 		OutMessage = TEXT("This level has no PCG volume. Create one with build_pcg_city.");
@@ -148,8 +208,26 @@ UPCGComponent* ResolvePcgVolume(UWorld* World, const FString& Name, AActor*& Out
 	}
 	OutMessage = Name.IsEmpty()
 		? FString::Printf(TEXT("This level has %d PCG volumes: give volume (its label or graph name, see list_pcg_volumes)."), Entries.Num())
-		: FString::Printf(TEXT("No PCG volume or graph named %s (see list_pcg_volumes)."), *Name);
+		: FindUnloaded() ? NotLoadedMessage(Name)
+						 : FString::Printf(TEXT("No PCG volume or graph named %s (see list_pcg_volumes)."), *Name);
 	return nullptr;
+}
+
+int32 CountLostPcgResources(UWorld* World, const UPCGComponent* Component)
+{
+	if (!Component)
+	{
+		return 0;
+	}
+	int32 Lost = CountManagedResources(Component, false);
+	for (TActorIterator<APCGPartitionActor> It(World); World && It; ++It)
+	{
+		if (const UPCGComponent* Local = It->GetLocalComponent(Component))
+		{
+			Lost += CountManagedResources(Local, false);
+		}
+	}
+	return Lost;
 }
 
 bool ReadPcgGenerationState(UWorld* World, const UPCGComponent* Component, int32& OutResources)
@@ -193,7 +271,12 @@ TSharedPtr<FJsonObject> VolumeSummaryToJson(const AActor* Actor, const UPCGCompo
 	const UPCGGraph* Graph = Component ? Component->GetGraph() : nullptr;
 	Summary->SetStringField(TEXT("graph"), Graph ? Graph->GetPathName() : FString());
 	Summary->SetBoolField(TEXT("generating"), Component && Component->IsGenerating());
-	Summary->SetNumberField(TEXT("generated_resources"), Component ? CountManagedResources(Component) : 0);
+	const int32 Resources = Component ? CountManagedResources(Component) : 0;
+	Summary->SetNumberField(TEXT("generated_resources"), Resources);
+	if (Resources == 0 && Component && !Component->IsGenerating() && CountLostPcgResources(Actor ? Actor->GetWorld() : nullptr, Component) > 0)
+	{
+		Summary->SetStringField(TEXT("not_generated"), NotGeneratedNote);
+	}
 	const FBox Box = Actor ? Actor->GetComponentsBoundingBox(true) : FBox(ForceInit);
 	if (Box.IsValid)
 	{

@@ -33,6 +33,8 @@ public:
 	{
 		return OverrideMaterials.IsValidIndex(ElementIndex) ? OverrideMaterials[ElementIndex] : nullptr;
 	}
+	// The slots the component draws with: here its overrides'.
+	int32 GetNumMaterials() const { return OverrideMaterials.Num(); }
 
 private:
 	UStaticMesh* StaticMesh = nullptr;

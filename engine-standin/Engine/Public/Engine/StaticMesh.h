@@ -19,9 +19,13 @@ public:
 	// the compiling manager has finished it: at the editor's next tick, or when asked to finish it.
 	bool IsCompiling() const { return bCompiling; }
 	void StandInSetCompiling(bool bInCompiling);
-	// How many streaming ticks its textures still need (IStreamingManager); 0 once they are in.
+	// How many streaming ticks its textures still need (IStreamingManager); 0 once they are in. They
+	// stream only while wanted: a view sees the mesh, or it was made resident (the stand-in has no views).
 	int32 StandInGetStreamingTicksLeft() const { return StreamingTicksLeft; }
 	void StandInSetStreamingTicksLeft(int32 Ticks);
+	// Wants the mesh's textures in whatever sees it, for Seconds (the streaming ticks bring them in).
+	void SetForceMipLevelsToBeResident(float Seconds, int32 CinematicLODGroupMask = 0);
+	bool StandInIsForcedResident() const { return bForcedResident; }
 	// A thumbnail size of the mesh's own renderer, which then ignores the asked size; 0 × 0 for none.
 	void StandInSetThumbnailSize(int32 Width, int32 Height)
 	{
@@ -42,6 +46,7 @@ private:
 	bool bHasRenderData = true;
 	bool bCompiling = false;
 	int32 StreamingTicksLeft = 0;
+	bool bForcedResident = false;
 	int32 ThumbnailWidth = 0;
 	int32 ThumbnailHeight = 0;
 };

@@ -11,6 +11,7 @@
 class AWorldSettings;
 class FStandInTraceIndex;
 class ULevelStreaming;
+class UWorldPartition;
 class UPackage;
 
 struct FActorSpawnParameters
@@ -38,6 +39,10 @@ public:
 	void SetCurrentLevel(ULevel* Level) { CurrentLevel = Level; }
 	AWorldSettings* GetWorldSettings() const { return WorldSettings; }
 	FString GetMapName() const { return MapName; }
+	// The World Partition of a world partitioned map; null for a map without one.
+	UWorldPartition* GetWorldPartition() const { return WorldPartition.get(); }
+	// Stand-in: makes the map world partitioned (a fixture's "world_partition").
+	UWorldPartition* StandInMakeWorldPartition();
 	// The levels streamed into this world, whatever their loading state.
 	const TArray<ULevelStreaming*>& GetStreamingLevels() const { return StreamingLevels; }
 	// The world a map package holds; null for a package without one.
@@ -107,4 +112,5 @@ private:
 	TMap<FString, int32> NamesInLevels;
 	std::vector<std::unique_ptr<UObject>> Owned;
 	std::unique_ptr<FStandInTraceIndex> TraceIndex;
+	std::unique_ptr<UWorldPartition> WorldPartition;
 };

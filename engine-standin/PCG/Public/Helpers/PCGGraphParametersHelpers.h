@@ -31,7 +31,6 @@ public:
 	static void SetSoftObjectParameter(UPCGGraphInterface* GraphInterface, const FName Name, const TSoftObjectPtr<UObject>& Value);
 	static void SetObjectParameter(UPCGGraphInterface* GraphInterface, const FName Name, UObject* Value);
 	static void SetVectorParameter(UPCGGraphInterface* GraphInterface, const FName Name, const FVector& Value);
-	static void SetVector2DParameter(UPCGGraphInterface* GraphInterface, const FName Name, const FVector2D& Value);
 	static void SetRotatorParameter(UPCGGraphInterface* GraphInterface, const FName Name, const FRotator& Value);
 
 private:

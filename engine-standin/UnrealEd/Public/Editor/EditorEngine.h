@@ -38,6 +38,14 @@ public:
 
 	bool UndoTransaction(bool bCanRedo = true);
 	bool RedoTransaction();
+	// A transaction the editor opens and closes around a user's interaction (a gizmo or slider drag):
+	// open from its BeginTransaction to its EndTransaction, across frames and ticks, and joined by
+	// every transaction opened meanwhile. Returns the depth after the call, as the engine's do.
+	int32 BeginTransaction(const TCHAR* TransactionContext, const FText& Description, UObject* PrimaryObject);
+	int32 BeginTransaction(const FText& Description) { return BeginTransaction(TEXT(""), Description, nullptr); }
+	int32 EndTransaction();
+	// True while any transaction is open: an interactive one, or a scoped one being recorded.
+	bool IsTransactionActive() const;
 
 	// The editor's subsystems live as long as the editor; the stand-in has the import one only.
 	template <typename TSubsystemClass>

@@ -509,7 +509,7 @@ FReply SCorvantisCityPanel::OnBuildClicked()
 				bResultFailed = true;
 				PendingJobId.Reset();
 				ResultText = Message.TrimStartAndEnd().IsEmpty()
-					? PickLocalizedText(TEXT("The build answered without a city label."), TEXT("La construcción respondió sin etiqueta de ciudad."))
+					? PickLocalizedText(TEXT("The build answered without a city label."), TEXT("La construcci\u00F3n respondi\u00F3 sin etiqueta de ciudad."))
 					: FText::FromString(Message);
 			}
 			else

@@ -24,7 +24,7 @@ void SCorvantisPanel::Construct(const FArguments& InArgs, TWeakPtr<FCorvantisMcp
 	// Only the tab names follow the editor's language, asked at every construction.
 	const bool bSpanish = IsEditorLanguageSpanish();
 	const FText CityName = FText::FromString(bSpanish ? TEXT("Ciudad") : TEXT("City"));
-	const FText ConnectionName = FText::FromString(bSpanish ? TEXT("Conexión") : TEXT("Connection"));
+	const FText ConnectionName = FText::FromString(bSpanish ? TEXT("Conexi\u00F3n") : TEXT("Connection"));
 
 	ChildSlot[SNew(SBorder).Padding(12.0f)[SNew(SVerticalBox) +
 		SVerticalBox::Slot().AutoHeight().Padding(0.0f, 0.0f, 0.0f, 10.0f)
@@ -49,7 +49,8 @@ TSharedRef<SWidget> SCorvantisPanel::BuildConnectionPage()
 			0.0f,
 			8.0f)[SNew(STextBlock)
 					  .AutoWrapText(true)
-					  .Text(LOCTEXT("Hint", "Connect Corvantis Desktop → Integrations → Unreal Engine. Disable Epic's Unreal MCP if it is using port 8001."))] +
+					  .Text(LOCTEXT(
+						  "Hint", "Connect Corvantis Desktop \u2192 Integrations \u2192 Unreal Engine. Disable Epic's Unreal MCP if it is using port 8001."))] +
 		SVerticalBox::Slot().AutoHeight()[SNew(SSeparator)] +
 		SVerticalBox::Slot().AutoHeight().Padding(0.0f, 8.0f, 0.0f, 4.0f)[SNew(STextBlock).Text(LOCTEXT("LogTitle", "Recent actions"))] +
 		SVerticalBox::Slot().FillHeight(

@@ -1,6 +1,7 @@
 #include "Server/CorvantisMcpServer.h"
 
 #include "Base/CorvantisLog.h"
+#include "Dom/JsonValue.h"
 #include "Policies/CondensedJsonPrintPolicy.h"
 #include "Serialization/JsonSerializer.h"
 #include "Serialization/JsonWriter.h"
@@ -86,6 +87,76 @@ TSharedPtr<FJsonObject> ListResult(const TCHAR* Member, const TArray<TSharedPtr<
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	Result->SetArrayField(Member, Items);
 	return Result;
+}
+
+// The engine's writer prints a number that is not finite as inf or nan, which no strict JSON reader
+// takes: a reply holds null in its place, whichever tool let one through.
+bool HoldsNonFiniteNumber(const TSharedPtr<FJsonValue>& Value)
+{
+	if (!Value.IsValid())
+	{
+		return false;
+	}
+	switch (Value->Type)
+	{
+		case EJson::Number:
+			return !FMath::IsFinite(Value->AsNumber());
+		case EJson::Array:
+			for (const TSharedPtr<FJsonValue>& Item : Value->AsArray())
+			{
+				if (HoldsNonFiniteNumber(Item))
+				{
+					return true;
+				}
+			}
+			return false;
+		case EJson::Object:
+			for (const auto& Member : Value->AsObject()->Values)
+			{
+				if (HoldsNonFiniteNumber(Member.Value))
+				{
+					return true;
+				}
+			}
+			return false;
+		default:
+			return false;
+	}
+}
+
+// A copy with null for every number that is not finite; values without one are shared, not copied.
+TSharedPtr<FJsonValue> WithFiniteNumbers(const TSharedPtr<FJsonValue>& Value)
+{
+	if (!HoldsNonFiniteNumber(Value))
+	{
+		return Value;
+	}
+	if (Value->Type == EJson::Number)
+	{
+		return MakeShared<FJsonValueNull>();
+	}
+	if (Value->Type == EJson::Array)
+	{
+		TArray<TSharedPtr<FJsonValue>> Items;
+		for (const TSharedPtr<FJsonValue>& Item : Value->AsArray())
+		{
+			Items.Add(WithFiniteNumbers(Item));
+		}
+		return MakeShared<FJsonValueArray>(Items);
+	}
+	TSharedPtr<FJsonObject> Object = MakeShared<FJsonObject>();
+	for (const auto& Member : Value->AsObject()->Values)
+	{
+		Object->SetField(Member.Key, WithFiniteNumbers(Member.Value));
+	}
+	return MakeShared<FJsonValueObject>(Object);
+}
+
+// The result object as a reply may print it: the tool's own object when all its numbers are finite.
+TSharedRef<FJsonObject> WithFiniteNumbers(const TSharedRef<FJsonObject>& Object)
+{
+	const TSharedPtr<FJsonValue> Value = MakeShared<FJsonValueObject>(Object);
+	return HoldsNonFiniteNumber(Value) ? WithFiniteNumbers(Value)->AsObject().ToSharedRef() : Object;
 }
 } // namespace
 
@@ -227,7 +298,7 @@ FString FCorvantisMcpServer::ToolCallReplyText(const TSharedPtr<FJsonObject>& Me
 	{
 		return ReplyToString(MakeRpcResult(Message, ToolCallResult(Result)), RawId);
 	}
-	const FString Structured = JsonToString(Result.ToJson());
+	const FString Structured = JsonToString(WithFiniteNumbers(Result.ToJson()));
 	// The string value as the engine's writer quotes it, read back out of a one-element array.
 	FString Quoted;
 	FJsonSerializer::Serialize(
@@ -258,7 +329,7 @@ FString FCorvantisMcpServer::ToolCallReplyText(const TSharedPtr<FJsonObject>& Me
 TSharedPtr<FJsonObject> FCorvantisMcpServer::ToolCallResult(const FCorvantisToolResult& Result)
 {
 	// The picture travels as its own content block; the text block carries everything else.
-	const TSharedRef<FJsonObject>& Structured = Result.ToJson();
+	const TSharedRef<FJsonObject> Structured = WithFiniteNumbers(Result.ToJson());
 	TSharedRef<FJsonObject> TextObject = Structured;
 	if (Result.HasImage())
 	{

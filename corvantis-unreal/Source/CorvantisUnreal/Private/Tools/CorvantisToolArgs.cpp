@@ -5,6 +5,7 @@
 #include "Editor.h"
 #include "Engine/World.h"
 #include "GameFramework/Actor.h"
+#include "Settings/CorvantisSettingsReaders.h"
 
 double GetNumberArg(const TSharedPtr<FJsonObject>& Args, const FString& Key, double Default)
 {
@@ -98,6 +99,23 @@ bool FitsInAName(const FString& Text)
 	return Text.Len() <= MaxNameChars;
 }
 
+FString TooLongAsAPathError(const FString& Key, const FString& Given)
+{
+	if (!FitsInAName(Given.TrimStartAndEnd()))
+	{
+		return TooLongForANameError(Key);
+	}
+	return FString::Printf(TEXT("%s is longer than %d characters as the full content path it stands for: the limit counts the /Game/ a relative path is "
+								"read under and an asset's name after the dot"),
+		*Key,
+		MaxNameChars);
+}
+
+FString TooLongForError(const FString& Key, int32 Limit, const FString& Why)
+{
+	return FString::Printf(TEXT("%s is longer than %d characters%s"), *Key, Limit, *Why);
+}
+
 FString FindTooLongNameArg(const TSharedPtr<FJsonObject>& Args, std::initializer_list<const TCHAR*> Keys)
 {
 	for (const TCHAR* Key : Keys)
@@ -119,6 +137,24 @@ FString FindTooLongNameArg(const TSharedPtr<FJsonObject>& Args, std::initializer
 			{
 				return TooLongForANameError(Key);
 			}
+		}
+	}
+	return FString();
+}
+
+FString FindOverBatchArg(const TSharedPtr<FJsonObject>& Args, std::initializer_list<const TCHAR*> Keys)
+{
+	const int32 Limit = GetMaxBatchItems();
+	for (const TCHAR* Key : Keys)
+	{
+		const TSharedPtr<FJsonValue> Member = Args.IsValid() ? Args->TryGetField(Key) : nullptr;
+		const int32 Entries = !Member.IsValid() ? 0
+			: Member->Type == EJson::Array      ? Member->AsArray().Num()
+			: Member->Type == EJson::Object     ? Member->AsObject()->Values.Num()
+												: 0;
+		if (Entries > Limit)
+		{
+			return FString::Printf(TEXT("%s holds %d entries; the limit is %d per call."), Key, Entries, Limit);
 		}
 	}
 	return FString();

@@ -147,9 +147,28 @@ UWorld* RequireEditorWorld(FCorvantisToolResult& OutRefusal)
 	return World;
 }
 
+namespace
+{
+constexpr int32 MaxListedEntries = 10;
+} // namespace
+
+void SetCappedListField(FJsonObject& Result, const FString& Key, const TArray<TSharedPtr<FJsonValue>>& List)
+{
+	TArray<TSharedPtr<FJsonValue>> Listed;
+	for (int32 Index = 0; Index < List.Num() && Index < MaxListedEntries; ++Index)
+	{
+		Listed.Add(List[Index]);
+	}
+	Result.SetArrayField(Key, Listed);
+	if (List.Num() > Listed.Num())
+	{
+		Result.SetNumberField(Key + TEXT("_more"), List.Num() - Listed.Num());
+	}
+}
+
 void AddItemError(TArray<TSharedPtr<FJsonValue>>& Errors, int32 Item, const FString& Message)
 {
-	if (Errors.Num() >= 10)
+	if (Errors.Num() >= MaxListedEntries)
 	{
 		return;
 	}

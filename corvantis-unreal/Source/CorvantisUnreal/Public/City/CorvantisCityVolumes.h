@@ -5,6 +5,7 @@
 #include "Templates/Function.h"
 
 class AActor;
+class UObject;
 
 #ifndef CORVANTISUNREAL_API
 #define CORVANTISUNREAL_API
@@ -22,5 +23,12 @@ CORVANTISUNREAL_API void ClearPcgVolumeReader();
 CORVANTISUNREAL_API FName GetPcgCityTag();
 
 // Where city graph copies live: one folder per city label under "/Game/Norwenthal/Cities", named by
-// the label made a content name ("City" when it holds no usable character).
+// the label made a content name ("City" when it holds no usable character; "My City" -> My_City).
+// Labels that differ only in what a content name drops (past 64 characters, punctuation, emoji)
+// share that name: the folder whose record ("__label") names another label is held, and the label
+// takes the name numbered as the editor numbers a label (My_City2, My_City3...), so that two cities
+// never share a folder or a record. Game thread: reads the records in the Saved folder.
 CORVANTISUNREAL_API FString GetCityFolder(const FString& Label);
+// Writes the record of the folder Graph was copied into as Label's, when the folder has none yet:
+// the folder is the label's from its first copy on. False when no record could be written.
+CORVANTISUNREAL_API bool ClaimCityFolder(const UObject* Graph, const FString& Label);

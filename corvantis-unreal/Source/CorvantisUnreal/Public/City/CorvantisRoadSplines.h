@@ -39,6 +39,9 @@ CORVANTISUNREAL_API FRoadSplineTags GetDefaultRoadSplineTags();
 // ({avenues, streets, area}, which counts as true; a name left out or blank keeps its default).
 // OutTags is always set. False for anything else, a text included.
 CORVANTISUNREAL_API bool ParseRoadSplinesArg(const TSharedPtr<FJsonObject>& Args, FRoadSplineTags& OutTags);
+// The batch limit on the avenue tags of "road_splines" {avenues}: the "too_many" refusal text when
+// the list holds more, empty when it fits (or there is none).
+CORVANTISUNREAL_API FString FindOverBatchRoadSplineTags(const TSharedPtr<FJsonObject>& Args);
 
 // The world's actors with a spline component that carry the tags, in actor order; per actor its
 // avenue tags in the tags' order, then the street tag, then the area tag.

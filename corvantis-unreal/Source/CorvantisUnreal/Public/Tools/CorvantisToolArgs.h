@@ -34,9 +34,21 @@ constexpr int32 MaxNameChars = 1023;
 CORVANTISUNREAL_API FString TooLongForANameError(const FString& Key);
 // True when Text may become a name: checked wherever a caller's text reaches one.
 CORVANTISUNREAL_API bool FitsInAName(const FString& Text);
+// For a content path that did not fit once completed (Full: "/Game/" before a relative path, an
+// asset's ".Name" after it): TooLongForANameError when the text as given is too long already, else
+// a text that says the limit counts what the path was completed with, so that a folder of exactly
+// 1,023 characters is not told it is longer than 1,023.
+CORVANTISUNREAL_API FString TooLongAsAPathError(const FString& Key, const FString& Given);
+// A limit smaller than the name's, for text a tool extends before it becomes a name (a folder that
+// gets sub-folders): "<Key> is longer than <Limit> characters", with Why after it.
+CORVANTISUNREAL_API FString TooLongForError(const FString& Key, int32 Limit, const FString& Why);
 // TooLongForANameError for the first of Keys whose text, or any text entry of whose array, does not
 // fit in a name; empty when all fit.
 CORVANTISUNREAL_API FString FindTooLongNameArg(const TSharedPtr<FJsonObject>& Args, std::initializer_list<const TCHAR*> Keys);
+// The item tools' batch limit (Max Batch Items) applied to a caller's list of names, folders or tags,
+// or to the members of a map of names: the refusal text for the first of Keys that holds more entries
+// than the limit (an array, or an object's members), empty when all fit. Answered as "too_many".
+CORVANTISUNREAL_API FString FindOverBatchArg(const TSharedPtr<FJsonObject>& Args, std::initializer_list<const TCHAR*> Keys);
 // True when every part of Location is a finite number within the editor's world bounds.
 CORVANTISUNREAL_API bool IsInsideWorld(const FVector& Location);
 CORVANTISUNREAL_API FString OutsideWorldError(const FString& Fields, const TCHAR* What = TEXT("the actor"));

@@ -123,3 +123,6 @@ CORVANTISUNREAL_API UWorld* RequireEditorWorld(FCorvantisToolResult& OutRefusal)
 // Appends {"item", "message"} while Errors holds fewer than 10 entries; later ones are dropped, so
 // handlers that report how many items failed count them themselves.
 CORVANTISUNREAL_API void AddItemError(TArray<TSharedPtr<FJsonValue>>& Errors, int32 Item, const FString& Message);
+// A list of rejected entries as a result carries it: Key holds the first 10 of List (as "errors" holds
+// at most 10) and, when there were more, Key + "_more" says how many were left out.
+CORVANTISUNREAL_API void SetCappedListField(FJsonObject& Result, const FString& Key, const TArray<TSharedPtr<FJsonValue>>& List);

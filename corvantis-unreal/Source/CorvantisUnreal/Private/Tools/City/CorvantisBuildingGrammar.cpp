@@ -404,6 +404,7 @@ void RegisterBuildingGrammarTools(FCorvantisToolRegistry& Registry)
 		.Description = TEXT(
 			"Make a building Shape Grammar (rules + SGD data assets in /Game/Norwenthal/Grammar) from a modular facade kit, the way City Sample's buildings are made: ground floor with door, upper floors repeated, optional roof, sizes from the real meshes. Returns the SGD path."),
 		.Properties = Grammar,
+		.Required = {TEXT("folder")},
 		.bLongRunning = true,
 		.Handler = &HandleMakeBuildingGrammar,
 	});

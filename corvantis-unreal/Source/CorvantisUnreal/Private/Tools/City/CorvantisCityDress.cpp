@@ -183,8 +183,10 @@ void SettleCities(UWorld* World)
 bool TickCityDressing(float DeltaTime)
 {
 	UWorld* World = GetEditorWorld();
-	// While the level is played in the editor nothing is dressed; pending cities wait for its end.
-	if (!World || (GEditor && GEditor->PlayWorld))
+	// While the level is played in the editor nothing is dressed; pending cities wait for its end. Nor
+	// while a transaction is open (a gizmo or slider drag the user is in the middle of): the dress would
+	// join the user's step, and one undo of the move would take it away too.
+	if (!World || (GEditor && (GEditor->PlayWorld || GEditor->IsTransactionActive())))
 	{
 		return true;
 	}

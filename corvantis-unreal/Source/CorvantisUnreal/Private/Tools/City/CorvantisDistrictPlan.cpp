@@ -11,6 +11,22 @@
 namespace
 {
 const TCHAR* const DefaultDistrictMesh = TEXT("/Engine/BasicShapes/Cube.Cube");
+// The longest of the sub-folders the district's actors go to under its folder.
+const TCHAR* const LongestDistrictSubFolder = TEXT("/Buildings");
+
+// The refusal for the first material path too long to be a name once completed; empty when all fit.
+FString FindTooLongDistrictMaterial(const TSharedPtr<FJsonObject>& Arguments)
+{
+	for (const TCHAR* Key : {TEXT("material_building"), TEXT("material_road"), TEXT("material_prop")})
+	{
+		const FString Given = GetStringArg(Arguments, Key);
+		if (!Given.IsEmpty() && !FitsInAName(NormalizeAssetPath(Given)))
+		{
+			return TooLongAsAPathError(Key, Given);
+		}
+	}
+	return FString();
+}
 
 // Floors are clamped while still a number, so that 1e300 means the tallest building rather than
 // whatever the cast to int32 makes of it.
@@ -129,10 +145,17 @@ FDistrictPlan ReadDistrictPlan(const TSharedPtr<FJsonObject>& Arguments)
 	Plan.MaterialRoad = GetStringArg(Arguments, TEXT("material_road"));
 	Plan.MaterialProp = GetStringArg(Arguments, TEXT("material_prop"));
 	Plan.Props = ReadDistrictProps(Arguments);
-	// The folder becomes an Outliner path, and the engine stops on names that long.
-	if (!FitsInAName(Plan.Folder))
+	// The folder and its sub-folders become Outliner paths and the materials object paths, and the
+	// engine stops on names that long.
+	if (!FitsInAName(Plan.Folder + LongestDistrictSubFolder))
 	{
-		Plan.Error = TooLongForANameError(TEXT("folder"));
+		Plan.Error = TooLongForError(TEXT("folder"),
+			MaxNameChars - FString(LongestDistrictSubFolder).Len(),
+			FString::Printf(TEXT(": the district's sub-folders (%s the longest) go under it"), LongestDistrictSubFolder));
+	}
+	else if (const FString TooLong = FindTooLongDistrictMaterial(Arguments); !TooLong.IsEmpty())
+	{
+		Plan.Error = TooLong;
 	}
 	else if (!IsInsideWorld(FVector(Plan.X, Plan.Y, 0.0)) || !IsInsideWorld(FVector(Plan.X + Plan.ExtentX(), Plan.Y + Plan.ExtentY(), 0.0)))
 	{

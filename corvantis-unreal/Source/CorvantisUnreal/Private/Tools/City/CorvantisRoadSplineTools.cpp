@@ -68,8 +68,11 @@ bool ReadRoadHeightCm(const TSharedPtr<FJsonObject>& Args, double& OutZCm)
 	OutZCm = Metres * 100.0;
 	return FMath::IsFinite(OutZCm) && IsInsideWorld(FVector(0.0, 0.0, OutZCm));
 }
-// Below this a spline has no length to lay a road along (the points are still on the plane, Z 0).
-constexpr double MinRoadLengthCm = 1.0;
+// Below this the road's answered length_m (in tenths of a metre) would read 0: a road that short is
+// refused, so that the refusal and the answer agree (the points are still on the plane, Z 0).
+constexpr double MinRoadLengthCm = 5.0;
+// A point this close to the one before it repeats it: the spline would turn a loop through both.
+constexpr double RepeatedPointCm = 1.0;
 
 double GetPolylineLengthCm(const TArray<FVector>& Points)
 {
@@ -104,6 +107,7 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 	TArray<FVector> Points;
 	int32 Skipped = 0;
 	int32 Unusable = 0;
+	int32 Repeated = 0;
 	const TArray<TSharedPtr<FJsonValue>>* Entries = nullptr;
 	if (Args.IsValid() && Args->TryGetArrayField(TEXT("points"), Entries) && Entries)
 	{
@@ -115,6 +119,10 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 			{
 				++Skipped;
 				Unusable += bIsPoint ? 1 : 0;
+			}
+			else if (Points.Num() > 0 && (Points.Last() - Point).Size() < RepeatedPointCm)
+			{
+				++Repeated;
 			}
 			else if (Points.Add(Point) >= MaxPoints)
 			{
@@ -131,18 +139,30 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 				Unusable,
 				Points.Num() + Unusable));
 	}
+	if (Points.Num() < 2 && Repeated > 0)
+	{
+		return MakeToolError(
+			CorvantisToolCode::BadArgs, TEXT("points: all the points are at one place, and a road of zero length is no road; give points apart along it."));
+	}
 	if (Points.Num() < 2)
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, TEXT("points is required: at least two [x, y] points in metres, in order along the road."));
 	}
 	if (GetPolylineLengthCm(Points) < MinRoadLengthCm)
 	{
-		return MakeToolError(
-			CorvantisToolCode::BadArgs, TEXT("points: all the points are at one place, and a road of zero length is no road; give points apart along it."));
+		return MakeToolError(CorvantisToolCode::BadArgs,
+			TEXT("points: the road would be shorter than 0.05 m, so its length reads 0 m, and a road of zero length is no road; give points at least 0.05 m "
+				 "apart along it."));
 	}
 
 	const ERoadKind RoadKind = ParseRoadKind(Kind);
 	const bool bClosed = GetBoolArg(Args, TEXT("closed"), RoadKind == ERoadKind::Area);
+	// A closed road's last point on its first repeats it the same way: the loop closes by itself.
+	if (bClosed && Points.Num() > 2 && (Points.Last() - Points[0]).Size() < RepeatedPointCm)
+	{
+		Points.Pop();
+		++Repeated;
+	}
 	const bool bLinear = GetBoolArg(Args, TEXT("linear"), false);
 	const FString Label = GetStringArgCopy(Args, TEXT("label"));
 	// The editor keeps the class's label for one too long for a name, and the road would go unnamed.
@@ -167,12 +187,16 @@ FCorvantisToolResult HandleAddRoadSpline(const TSharedPtr<FJsonObject>& Args)
 	}
 	GEditor->RedrawLevelEditingViewports();
 	TSharedPtr<FJsonObject> Result = DescribeTaggedRoadSpline(Actor, Spline, Kind, RoadKindToTag(RoadKind));
-	if (Skipped > 0)
+	if (Skipped + Repeated > 0)
 	{
-		Result->SetNumberField(TEXT("points_skipped"), Skipped);
+		const FString Unusable = TEXT("not [x, y] finite numbers in metres inside the world");
+		const FString Repeating = TEXT("repeating the point before them (closer than 1 cm), which would loop the road");
+		const FString Why = Repeated == 0 ? Unusable
+			: Skipped == 0                ? Repeating
+										  : FString::Printf(TEXT("%d %s, %d %s"), Skipped, *Unusable, Repeated, *Repeating);
+		Result->SetNumberField(TEXT("points_skipped"), Skipped + Repeated);
 		Result->SetStringField(TEXT("points_note"),
-			FString::Printf(
-				TEXT("%d of the %d points given were skipped: not [x, y] finite numbers in metres inside the world."), Skipped, Points.Num() + Skipped));
+			FString::Printf(TEXT("%d of the %d points given were skipped: %s."), Skipped + Repeated, Points.Num() + Skipped + Repeated, *Why));
 	}
 	Result->SetStringField(TEXT("next"),
 		TEXT(
@@ -187,6 +211,11 @@ FCorvantisToolResult HandleListRoadSplines(const TSharedPtr<FJsonObject>& Args)
 	if (!World)
 	{
 		return Refusal;
+	}
+	const FString TooMany = FindOverBatchRoadSplineTags(Args);
+	if (!TooMany.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::TooMany, TooMany);
 	}
 	FRoadSplineTags Tags;
 	ParseRoadSplinesArg(Args, Tags);

@@ -59,6 +59,17 @@ bool ParseRoadSplinesArg(const TSharedPtr<FJsonObject>& Args, FRoadSplineTags& O
 	return Value->Type == EJson::Boolean && Value->AsBool();
 }
 
+FString FindOverBatchRoadSplineTags(const TSharedPtr<FJsonObject>& Args)
+{
+	const TSharedPtr<FJsonValue> Value = Args.IsValid() ? Args->TryGetField(TEXT("road_splines")) : nullptr;
+	if (!Value.IsValid() || Value->Type != EJson::Object)
+	{
+		return FString();
+	}
+	const FString TooMany = FindOverBatchArg(Value->AsObject(), {TEXT("avenues")});
+	return TooMany.IsEmpty() ? TooMany : TEXT("road_splines.") + TooMany;
+}
+
 TArray<FTaggedRoadSpline> CollectTaggedRoadSplines(UWorld* World, const FRoadSplineTags& Tags)
 {
 	TArray<FTaggedRoadSpline> Found;

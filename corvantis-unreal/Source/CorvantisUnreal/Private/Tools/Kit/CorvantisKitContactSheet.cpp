@@ -225,6 +225,11 @@ FCorvantisToolResult HandleKitContactSheet(const TSharedPtr<FJsonObject>& Args)
 	{
 		return Failure;
 	}
+	const FString TooMany = FindOverBatchArg(Args, {TEXT("families"), TEXT("names")});
+	if (!TooMany.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::TooMany, TooMany);
+	}
 	bool bFromReview = false;
 	const TArray<FString> Wanted = ReadWanted(Args, Kit, bFromReview);
 	if (Wanted.Num() == 0)
@@ -256,8 +261,12 @@ FCorvantisToolResult HandleKitContactSheet(const TSharedPtr<FJsonObject>& Args)
 	const TArray<const FKitMesh*> Picked = PickTiles(Groups, ReadMaxTiles(Args), bFromReview);
 	if (Picked.Num() == 0)
 	{
+		// The names as the capped lists give them: the first ten, and how many more.
+		constexpr int32 MaxNamed = 10;
+		TArray<FString> Named(NotFound.GetData(), FMath::Min(NotFound.Num(), MaxNamed));
+		const FString More = NotFound.Num() > MaxNamed ? FString::Printf(TEXT(" and %d more"), NotFound.Num() - MaxNamed) : FString();
 		return MakeToolError(CorvantisToolCode::NotFound,
-			FString::Printf(TEXT("No mesh or family named %s in the kit (see analyze_kit)."), *FString::Join(NotFound, TEXT(", "))));
+			FString::Printf(TEXT("No mesh or family named %s%s in the kit (see analyze_kit)."), *FString::Join(Named, TEXT(", ")), *More));
 	}
 
 	FSheet Sheet(Picked.Num());
@@ -285,7 +294,7 @@ FCorvantisToolResult HandleKitContactSheet(const TSharedPtr<FJsonObject>& Args)
 		{
 			NotFoundValues.Add(MakeShared<FJsonValueString>(Entry));
 		}
-		Result->SetArrayField(TEXT("not_found"), NotFoundValues);
+		SetCappedListField(*Result, TEXT("not_found"), NotFoundValues);
 	}
 	Result->SetStringField(TEXT("image_mime"), TEXT("image/jpeg"));
 	Result->SetStringField(TEXT("image_base64"), FBase64::Encode(Jpeg.GetData(), (uint32)Jpeg.Num()));

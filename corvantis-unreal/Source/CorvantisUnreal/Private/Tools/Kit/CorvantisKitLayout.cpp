@@ -90,6 +90,7 @@ bool FKit::AddExamples(const FString& LevelPath, bool bAdd)
 		Examples.Add(MakeShared<FJsonValueString>(Package));
 	}
 	NewPlacement->SetArrayField(TEXT("examples"), Examples);
+	BoundKitExamples(NewPlacement);
 	Placement = NewPlacement;
 	return SaveKitProfile(*this);
 }

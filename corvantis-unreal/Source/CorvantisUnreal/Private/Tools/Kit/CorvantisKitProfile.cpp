@@ -117,9 +117,22 @@ bool LoadKitProfile(const FString& KitName, TArray<FString>& OutFolders, TMap<FS
 	if (OutPlacement && Profile->TryGetObjectField(TEXT("placement"), Placement) && Placement->IsValid())
 	{
 		MoveOldExamples(*Placement);
+		BoundKitExamples(*Placement);
 		*OutPlacement = *Placement;
 	}
 	return true;
+}
+
+int32 BoundKitExamples(const TSharedPtr<FJsonObject>& Placement)
+{
+	const TArray<TSharedPtr<FJsonValue>>* Examples = nullptr;
+	if (!Placement.IsValid() || !Placement->TryGetArrayField(TEXT("examples"), Examples) || !Examples || Examples->Num() <= MaxKitExamples)
+	{
+		return 0;
+	}
+	const int32 Cut = Examples->Num() - MaxKitExamples;
+	Placement->SetArrayField(TEXT("examples"), TArray<TSharedPtr<FJsonValue>>(Examples->GetData(), MaxKitExamples));
+	return Cut;
 }
 
 bool SaveKitProfile(const FKit& Kit)

@@ -144,6 +144,18 @@ FString NormalizeContentFolder(const FString& Folder)
 	return Out;
 }
 
+FString FindTooLongKitFolder(const TArray<FString>& Folders)
+{
+	for (const FString& Given : Folders)
+	{
+		if (!FitsInAName(NormalizeContentFolder(Given)))
+		{
+			return TooLongAsAPathError(TEXT("folder"), Given);
+		}
+	}
+	return FString();
+}
+
 FString MakeKitFileName(const FString& KitName)
 {
 	const FString Name = FPaths::MakeValidFileName(KitName.TrimStartAndEnd()).Replace(TEXT(" "), TEXT("_"));
@@ -209,7 +221,7 @@ bool ScanKitFolders(const TArray<FString>& Folders, const FString& KitName, FKit
 		if (!FitsInAName(Folder))
 		{
 			// The registry makes a name of every folder, and the engine stops on one this long.
-			OutError = TooLongForANameError(TEXT("folder"));
+			OutError = TooLongAsAPathError(TEXT("folder"), Given);
 			return false;
 		}
 		if (!List.ContainsByPredicate([&Folder](const FString& Known) { return Known.Equals(Folder, ESearchCase::IgnoreCase); }))

@@ -21,6 +21,9 @@ bool LoadKit(const FString& KitName, FKit& OutKit, FString& OutError);
 
 // "MyKit" -> "/Game/MyKit", "/Game/MyKit/" -> "/Game/MyKit"; a path from another root stays.
 FString NormalizeContentFolder(const FString& Folder);
+// The refusal for the first folder too long to be a name once made a content folder (the /Game/ a
+// relative one is read under counted, TooLongAsAPathError); empty when every folder fits.
+FString FindTooLongKitFolder(const TArray<FString>& Folders);
 // The name made a valid file name, blanks as "_"; "Kit" when nothing is left.
 FString MakeKitFileName(const FString& KitName);
 // The folders' last segments joined by "+", as a file name.

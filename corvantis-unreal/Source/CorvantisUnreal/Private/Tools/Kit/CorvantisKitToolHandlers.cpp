@@ -95,6 +95,13 @@ bool ScanOrLoadNamedKit(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, const
 		OutFailure = MakeToolError(CorvantisToolCode::Scanning, StillScanningMessage);
 		return false;
 	}
+	// A folder no name can hold is a wrong argument, not a kit that is missing.
+	const FString TooLong = FindTooLongKitFolder(ReadKitFolders(Args));
+	if (!TooLong.IsEmpty())
+	{
+		OutFailure = MakeToolError(CorvantisToolCode::BadArgs, TooLong);
+		return false;
+	}
 	FString Error;
 	if (ScanOrLoadNamed(Args, OutKit, Error))
 	{
@@ -109,6 +116,12 @@ bool ResolveKitArgs(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FCorvanti
 	if (IsDiscoveringAssets())
 	{
 		OutFailure = MakeToolError(CorvantisToolCode::Scanning, StillScanningMessage);
+		return false;
+	}
+	const FString TooLong = FindTooLongKitFolder(ReadKitFolders(Args));
+	if (!TooLong.IsEmpty())
+	{
+		OutFailure = MakeToolError(CorvantisToolCode::BadArgs, TooLong);
 		return false;
 	}
 	FString Error;
@@ -210,6 +223,12 @@ FCorvantisToolResult HandleSetKitRoles(const TSharedPtr<FJsonObject>& Args)
 			CorvantisToolCode::BadArgs, TEXT("roles is required: { mesh name: role }, e.g. { \"SM_ACUnit\": \"prop:rooftop\" }; or reset true."));
 	}
 
+	const FString TooMany = FindOverBatchArg(Args, {TEXT("roles")});
+	if (!TooMany.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::TooMany, TooMany);
+	}
+
 	FString KitName = GetStringArg(Args, TEXT("kit"));
 	const FString Folder = GetStringArg(Args, TEXT("folder"));
 	if (KitName.IsEmpty() && !Folder.IsEmpty())
@@ -236,7 +255,7 @@ FCorvantisToolResult HandleSetKitRoles(const TSharedPtr<FJsonObject>& Args)
 	Result->SetObjectField(TEXT("layers"), DescribeKitLayers(Kit, FString()));
 	Result->SetNumberField(TEXT("set"), Roles.IsValid() ? Roles->Values.Num() - Rejected.Num() : 0);
 	Result->SetBoolField(TEXT("reset"), bReset);
-	Result->SetArrayField(TEXT("rejected"), Rejected);
+	SetCappedListField(*Result, TEXT("rejected"), Rejected);
 	Result->SetStringField(TEXT("next"), TEXT("Saved in the kit profile: every build_pcg_city with this kit uses it. Rebuild the city to see it."));
 	return MarkToolOk(Result);
 }

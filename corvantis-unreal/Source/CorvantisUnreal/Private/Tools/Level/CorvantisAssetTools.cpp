@@ -176,7 +176,7 @@ FPlaceableAsset ResolvePlaceableAsset(const FString& Path)
 	}
 	if (!FitsInAName(Asset.Path))
 	{
-		Asset.Error = TooLongForANameError(TEXT("asset"));
+		Asset.Error = TooLongAsAPathError(TEXT("asset"), Path);
 		return Asset;
 	}
 	Asset.Object = StaticLoadObject(UObject::StaticClass(), nullptr, *Asset.Path, nullptr, LOAD_NoWarn | LOAD_Quiet);
@@ -252,7 +252,7 @@ FCorvantisToolResult HandleListAssets(const TSharedPtr<FJsonObject>& Arguments)
 	FString Path = NormalizeFolderPath(RawPath, bRelative);
 	if (!FitsInAName(Path))
 	{
-		return MakeToolError(CorvantisToolCode::BadRequest, TooLongForANameError(TEXT("path")));
+		return MakeToolError(CorvantisToolCode::BadRequest, TooLongAsAPathError(TEXT("path"), RawPath));
 	}
 	const FString Type = GetStringArg(Arguments, TEXT("type"));
 	FString NameContains;
@@ -347,7 +347,7 @@ FCorvantisToolResult HandleDescribeAsset(const TSharedPtr<FJsonObject>& Argument
 	}
 	if (!FitsInAName(NormalizeAssetPath(Path)))
 	{
-		return MakeToolError(CorvantisToolCode::BadRequest, TooLongForANameError(TEXT("asset")));
+		return MakeToolError(CorvantisToolCode::BadRequest, TooLongAsAPathError(TEXT("asset"), Path));
 	}
 	const FPlaceableAsset Asset = ResolvePlaceableAsset(Path);
 	if (!Asset.Error.IsEmpty())

@@ -85,6 +85,7 @@ void RegisterTerrainTools(FCorvantisToolRegistry& Registry)
 		.Description = TEXT(
 			"Plant foliage (a forest, trees, grass, bushes, rocks) as instanced foliage in ONE call and ONE undo step, snapped to the Landscape: static meshes, a region or the whole Landscape, density per 100 m2, random scale and yaw, seed. Thousands of instances, not actors; editable afterwards in Foliage mode. Returns the count per mesh."),
 		.Properties = Foliage,
+		.Required = {TEXT("meshes")},
 		.bLongRunning = true,
 		.Handler = HandleAddFoliage,
 	});

@@ -125,6 +125,11 @@ FCorvantisToolResult HandleCreateLandscape(const TSharedPtr<FJsonObject>& Argume
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, Error);
 	}
+	// A finite centre past the world's bounds makes a landscape no level holds, and bounds no JSON prints.
+	if (!IsInsideWorld(FVector(X, Y, Z)))
+	{
+		return MakeToolError(CorvantisToolCode::BadArgs, OutsideWorldError(TEXT("x, y and z"), TEXT("the landscape")));
+	}
 	const FString Folder = GetStringArg(Arguments, TEXT("folder"));
 	if (!FitsInAName(Folder))
 	{

@@ -70,7 +70,7 @@ T* ResolveAssetByPathOrName(const FString& Text, const FString& Kind, FString& O
 	// Loading makes the path a name, and the engine stops on one this long.
 	if (!FitsInAName(OutPath))
 	{
-		OutError = TooLongForANameError(Kind);
+		OutError = TooLongAsAPathError(Kind, Trimmed);
 		return nullptr;
 	}
 	if (UObject* Loaded = LoadQuietly(OutPath))

@@ -2,12 +2,16 @@
 
 #include "AssetCompilingManager.h"
 #include "Components/SceneCaptureComponent2D.h"
+#include "Components/StaticMeshComponent.h"
 #include "ContentStreaming.h"
 #include "Engine/SceneCapture2D.h"
+#include "Engine/StaticMesh.h"
 #include "Engine/TextureRenderTarget2D.h"
 #include "Engine/World.h"
+#include "EngineUtils.h"
 #include "IImageWrapper.h"
 #include "IImageWrapperModule.h"
+#include "Materials/MaterialInterface.h"
 #include "Modules/ModuleManager.h"
 #include "HAL/PlatformTime.h"
 #include "RenderingThread.h"
@@ -25,6 +29,41 @@ constexpr int32 ViewHeight = 480;
 constexpr double SettleSeconds = 20.0;
 constexpr int32 SettleRounds = 600;
 constexpr float SettleFrameSeconds = 1.0f / 30.0f;
+
+// How long the capture's meshes and textures are wanted resident: past the wait and the capture.
+constexpr float ResidentSeconds = 30.0f;
+
+// The streaming wait asks for what is wanted, and with no view at the scene nothing is: the meshes in
+// the box and their materials' textures are made resident first, so that the wait brings them in.
+void MakeSceneResident(UWorld* World, const FBox& Box)
+{
+	for (TActorIterator<AActor> It(World); It; ++It)
+	{
+		const FBox Bounds = It->GetComponentsBoundingBox(true);
+		const bool bApart = Bounds.Min.X > Box.Max.X || Box.Min.X > Bounds.Max.X || Bounds.Min.Y > Box.Max.Y || Box.Min.Y > Bounds.Max.Y ||
+			Bounds.Min.Z > Box.Max.Z || Box.Min.Z > Bounds.Max.Z;
+		if (!Bounds.IsValid || bApart)
+		{
+			continue;
+		}
+		TArray<UStaticMeshComponent*> Components;
+		It->GetComponents(Components);
+		for (UStaticMeshComponent* Component : Components)
+		{
+			if (UStaticMesh* Mesh = Component ? Component->GetStaticMesh() : nullptr)
+			{
+				Mesh->SetForceMipLevelsToBeResident(ResidentSeconds);
+			}
+			for (int32 Slot = 0; Component && Slot < Component->GetNumMaterials(); ++Slot)
+			{
+				if (UMaterialInterface* Material = Component->GetMaterial(Slot))
+				{
+					Material->SetForceMipLevelsToBeResident(true, true, ResidentSeconds);
+				}
+			}
+		}
+	}
+}
 
 bool IsSceneSettled()
 {
@@ -82,6 +121,16 @@ bool SpawnCaptureActor(UWorld* World, const FVector& Location, const FRotator& R
 	Component->CaptureSource = SCS_FinalColorLDR;
 	Component->FOVAngle = 55.0f;
 	Component->TextureTarget = Target;
+	// Automatic exposure adapts over frames, and a one-shot capture has none behind it: its picture
+	// would come out too dark or too bright. The exposure is set: the scene's own, no camera settings.
+	FPostProcessSettings& Post = Component->PostProcessSettings;
+	Post.bOverride_AutoExposureMethod = true;
+	Post.AutoExposureMethod = AEM_Manual;
+	Post.bOverride_AutoExposureApplyPhysicalCameraExposure = true;
+	Post.AutoExposureApplyPhysicalCameraExposure = false;
+	Post.bOverride_AutoExposureBias = true;
+	Post.AutoExposureBias = 0.0f;
+	Component->PostProcessBlendWeight = 1.0f;
 	Component->CaptureScene();
 	FlushRenderingCommands();
 	FTextureRenderTargetResource* Resource = Target->GameThread_GetRenderTargetResource();
@@ -99,6 +148,7 @@ bool CaptureScenePicture(UWorld* World, const FBox& Box, const FVector& ViewDire
 		return false;
 	}
 	// Taken anyway when the wait runs out: a late picture is still better than none.
+	MakeSceneResident(World, Box);
 	WaitForSceneToSettle();
 	const FVector Centre = Box.GetCenter();
 	const double Distance = FMath::Max(Box.GetExtent().Size(), 300.0);

@@ -381,6 +381,15 @@ bool SetKitPlacement(FKit& Kit, const TSharedPtr<FJsonObject>& Args, const TShar
 		Changed += Examples.RemoveAll([&Package](const FString& Known) { return Known.Equals(Package, ESearchCase::IgnoreCase); });
 	}
 	Placement->SetArrayField(TEXT("examples"), MakeStringValueArray(Examples));
+	const int32 ExamplesLeftOut = BoundKitExamples(Placement);
+	if (ExamplesLeftOut > 0)
+	{
+		Result->SetNumberField(TEXT("examples_left_out"), ExamplesLeftOut);
+		Result->SetStringField(TEXT("examples_note"),
+			FString::Printf(TEXT("A kit keeps at most %d example maps: the last %d given were left out. Unmark some (examples_remove) to mark others."),
+				MaxKitExamples,
+				ExamplesLeftOut));
+	}
 
 	Kit.Placement = Placement;
 	// A call that changed nothing writes nothing, and says so rather than "saved".
@@ -392,7 +401,7 @@ bool SetKitPlacement(FKit& Kit, const TSharedPtr<FJsonObject>& Args, const TShar
 	Result->SetNumberField(TEXT("changed"), Changed);
 	if (Rejected.Num() > 0)
 	{
-		Result->SetArrayField(TEXT("rejected"), Rejected);
+		SetCappedListField(*Result, TEXT("rejected"), Rejected);
 	}
 	Result->SetObjectField(TEXT("overrides"), Overrides);
 	Result->SetStringField(TEXT("status"), DescribePlacementStatus(Kit));
@@ -410,6 +419,12 @@ FCorvantisToolResult HandleSetKitPlacement(const TSharedPtr<FJsonObject>& Args)
 	if (!ResolveKitArgs(Args, Kit, Failure))
 	{
 		return Failure;
+	}
+	const FString TooMany =
+		FindOverBatchArg(Args, {TEXT("examples"), TEXT("examples_remove"), TEXT("disable"), TEXT("enable"), TEXT("companions"), TEXT("street")});
+	if (!TooMany.IsEmpty())
+	{
+		return MakeToolError(CorvantisToolCode::TooMany, TooMany);
 	}
 	// Every learn reads the stored examples as names: one too long would stop the editor each time.
 	const FString TooLong = FindTooLongNameArg(Args, {TEXT("examples"), TEXT("examples_remove"), TEXT("disable"), TEXT("enable")});
