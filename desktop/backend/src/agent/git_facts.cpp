@@ -31,7 +31,7 @@ constexpr std::size_t kMostSubmodules = 64;
 constexpr int kSubmoduleDepth = 3;
 // What git may write of an answer that is kept whole: settings and folder names are short.
 constexpr std::size_t kMostAnswer = 4 << 20;
-constexpr std::chrono::milliseconds kPollStep{10};
+constexpr std::chrono::milliseconds kGitPollStep{10};
 
 struct GitAnswer {
   int exit_code = -1;
@@ -75,7 +75,7 @@ Result<GitAnswer> run_git(const fs::path& folder, const std::vector<std::string>
     std::lock_guard lock(shared->mutex);
     return shared->refused;
   };
-  auto waited = os::wait_captured(child, kPollStep, [&] { return refused() || Clock::now() > deadline; });
+  auto waited = os::wait_captured(child, kGitPollStep, [&] { return refused() || Clock::now() > deadline; });
   if (!waited) return fail(waited.error());
   if (!*waited) {
     kill_process_tree(child.pid);
