@@ -570,8 +570,12 @@ TEST_F(CityBuild, CitiesWhoseLabelsMakeOneContentNameKeepTheirOwnFolderRecordAnd
 	EXPECT_FALSE(Job->HasField(TEXT("problem"))) << Utf8(Job->GetStringField(TEXT("problem")));
 	const TArray<TSharedPtr<FJsonValue>>* Empty = nullptr;
 	if (Job->TryGetArrayField(TEXT("empty_layers"), Empty))
+	{
 		for (const TSharedPtr<FJsonValue>& Layer : *Empty)
+		{
 			EXPECT_NE(Utf8(Layer->AsString()), "buildings");
+		}
+	}
 	EXPECT_GT(Job->GetObjectField(TEXT("kit_instances_by_layer"))->GetNumberField(TEXT("buildings")), 0);
 }
 
