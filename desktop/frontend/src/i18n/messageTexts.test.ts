@@ -9,9 +9,9 @@ type Fn = (...args: unknown[]) => string;
 const kindOf = (v: unknown) => (Array.isArray(v) ? "list" : typeof v);
 
 describe("both tables", () => {
-  it("hold the same 730 keys with the same kind of entry and argument count", () => {
+  it("hold the same 731 keys with the same kind of entry and argument count", () => {
     expect(Object.keys(en).sort()).toEqual(Object.keys(es).sort());
-    expect(Object.keys(en)).toHaveLength(730);
+    expect(Object.keys(en)).toHaveLength(731);
     for (const key of Object.keys(en) as (keyof LocaleStrings)[]) {
       expect([key, kindOf(es[key])]).toEqual([key, kindOf(en[key])]);
       if (typeof en[key] === "function") {
@@ -47,6 +47,7 @@ describe("both tables", () => {
       "updateFailSignature",
       "updateFailPackageManager",
       "updateFailDownload",
+      "toastClose",
     ];
     expect(keyList.shared).toHaveLength(703);
     expect(Object.keys(en).sort()).toEqual([...meta, ...keyList.shared, ...own].sort());
