@@ -96,6 +96,20 @@ test("the main window moves, maximizes and resizes with the mouse", { timeout: 1
       await app.waitFor(async () => (await value("shell:window.inner_size")).width === 1225, "the restored size", 10000);
     });
 
+    await t.test("clicks pair up: the fourth of a quick run toggles again, as the second does", async () => {
+      // A run of clicks at one spot is counted on (3, 4, …) while each comes within the double-click time,
+      // as a fast second double click does; the page is handed the counts as the pointer gives them.
+      const press = (detail) =>
+        app.run(`const el = document.querySelector(".title-bar-drag");
+          for (const type of ["mousedown", "mouseup"]) el.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0, detail: ${detail} }));
+          arguments[0](true)`);
+      await press(3);
+      await press(4);
+      await app.waitFor(() => value("shell:window.is_maximized"), "the window to maximize", 10000);
+      await value("shell:window.unmaximize", { label: "main" });
+      await app.waitFor(async () => !(await value("shell:window.is_maximized")), "the window to restore", 10000);
+    });
+
     await t.test("dragging the bottom-right corner resizes the window", async () => {
       // The corner must be on the screen for the pointer to reach it.
       await value("shell:window.setPosition", { label: "main", x: 40, y: 40 });

@@ -22,7 +22,9 @@ std::string drag_region_script(const std::string& handler) {
     armed = false;
     if (e.button !== 0 || !marked(e.target)) return;
     e.preventDefault();
-    if (e.detail === 2) post("shell:window.internal_toggle_maximize");
+    // Clicks pair up as on a native title bar: a second double click close on the first (clicks 3 and 4
+    // of one count) toggles again.
+    if (e.detail >= 2 && e.detail % 2 === 0) post("shell:window.internal_toggle_maximize");
     else armed = true;
   }, true);
   window.addEventListener("mousemove", function (e) {
