@@ -402,17 +402,21 @@ TEST(CommandShapes, TasksAnswerInCompletionOrderAndBlockingJobsRunWhileWorkersAr
   release.set_value();
   for (auto& r : held) EXPECT_EQ(r->wait()->value, "slow");
 
-  // Two tasks started back to back: the quick second one answers first.
+  // Two tasks started back to back: the quick second one answers first. The first holds until the second
+  // has ended (bounded, so tasks run one after another fail here instead of hanging).
   std::atomic<int> order{0};
   int first_done = 0, second_done = 0;
+  std::promise<void> second_ended;
+  auto second_end = second_ended.get_future();
   auto slow = std::make_shared<RecordingResponder>(), quick = std::make_shared<RecordingResponder>();
   bridge::as_task(bridge::Call{app, {"a", "main", Json::object()}, slow}, [&](bridge::ArgReader&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    second_end.wait_for(std::chrono::seconds(10));
     first_done = ++order;
     return Outcome::ok();
   });
   bridge::as_task(bridge::Call{app, {"b", "main", Json::object()}, quick}, [&](bridge::ArgReader&) {
     second_done = ++order;
+    second_ended.set_value();
     return Outcome::ok();
   });
   slow->wait();
