@@ -281,8 +281,6 @@ function fakeCore(overrides: Partial<ChatCore> = {}): ChatCore {
     inFlight: { current: true },
     voiceState: "idle",
     tools: { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false },
-    travelEnabled: true,
-    mapEnabled: true,
     panels: { social: false, trip: false, map: false },
     conversations: [],
     openChatId: "c1",
@@ -305,10 +303,8 @@ function fakeCore(overrides: Partial<ChatCore> = {}): ChatCore {
     toggleWebSearch: noop,
     toggleReasoning: noop,
     toggleImageMode: noop,
-    toggleSocialMode: noop,
-    toggleTravelMode: noop,
+    togglePanelMode: noop,
     toggleTaskMode: noop,
-    toggleMapMode: noop,
     ...overrides,
   };
 }
@@ -566,7 +562,7 @@ describe("rendering while an answer streams in", () => {
     expect({ sidebar: renders.sidebar - before.sidebar, composer: renders.composer - before.composer }).toEqual({ sidebar: 0, composer: 0 });
     // The orb still follows the turn.
     expect(lastState().bubble).toMatchObject({ title: "tell me a story", working: true });
-    expect(renders.cores.at(-1)).toEqual(["composer", "modes", "runs", "session", "settings", "tasks", "trip", "uploads"]);
+    expect(renders.cores.at(-1)).toEqual(["composer", "modes", "runs", "session", "settings", "tasks", "uploads"]);
   });
 });
 
