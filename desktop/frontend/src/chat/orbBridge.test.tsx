@@ -8,10 +8,11 @@ import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import type { OrbState } from "../shell/orb";
 import { App } from "./App";
 import type { ChatServices } from "./chatServices";
-import type { ActionTurn, TurnDriver } from "../conversation/turnDriver";
+import { ALL_TOOLS_OFF, type ActionTurn, type TurnDriver } from "../conversation/turnDriver";
 import type { ChatCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
 import { MAP_MODE_OFFERED } from "../conversation/buildConfig";
+import { NO_PANELS } from "../rich/sidePanels";
 import { TEST_WAIT_MS } from "../test/waits";
 
 // The sidebar and the composer, counted: a commit of either (its own or its parent's) is a render.
@@ -280,8 +281,8 @@ function fakeCore(overrides: Partial<ChatCore> = {}): ChatCore {
     busy: true,
     inFlight: { current: true },
     voiceState: "idle",
-    tools: { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false },
-    panels: { social: false, trip: false, map: false },
+    tools: { ...ALL_TOOLS_OFF },
+    panels: { ...NO_PANELS },
     conversations: [],
     openChatId: "c1",
     runChatId: "c1",
