@@ -52,7 +52,7 @@ export interface ToolRow {
 /** The rows, in the menu's order, with the states they show in. */
 export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
   const { t, loading } = p;
-  const tools = (name: string) => p.tools[name] === true;
+  const isOn = (name: string) => p.tools[name] === true;
   const rows: ToolRow[] = [];
   const add = (row: Omit<ToolRow, "checked" | "disabled" | "notAllowed" | "tip"> & Partial<ToolRow>) =>
     rows.push({ checked: false, disabled: loading, notAllowed: false, tip: "", ...row });
@@ -63,17 +63,17 @@ export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
     for (const row of SIDE_PANELS) {
       if (row.menu.beforeTask !== beforeTask || !offered(row.tool)) continue;
       const { icon, label, tip } = row.menu;
-      add({ id: row.panel, kind: "checkbox", label: label(t), icon, checked: tools(row.tool), tip: tip(t), onSelect: () => onPanel(row.tool) });
+      add({ id: row.panel, kind: "checkbox", label: label(t), icon, checked: isOn(row.tool), tip: tip(t), onSelect: () => onPanel(row.tool) });
     }
   };
   if (p.widen) add({ id: "widen", kind: "action", label: p.widen.label, icon: Expand, onSelect: p.widen.onSelect });
-  const webExcluded = tools("reasoning") && !tools("web");
+  const webExcluded = isOn("reasoning") && !isOn("web");
   add({
     id: "web",
     kind: "checkbox",
     label: t.toolWeb,
     icon: Globe,
-    checked: tools("web"),
+    checked: isOn("web"),
     notAllowed: webExcluded,
     tip: webExcluded ? t.toolWebTitleDisabled : t.toolWebTitle,
     onSelect: p.onWeb,
@@ -84,14 +84,14 @@ export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
       kind: "checkbox",
       label: t.toolCreateImage,
       icon: ImagePlus,
-      checked: tools("image"),
+      checked: isOn("image"),
       tip: t.toolCreateImageTitle,
       onSelect: p.onImage,
     });
   addPanels(true);
   if (p.taskEnabled && p.onTask) {
     const label = p.taskLabel || t.toolTask;
-    add({ id: "task", kind: "checkbox", label, icon: ListTodo, checked: tools("task"), tip: p.taskTitle || p.taskLabel || "Task", onSelect: p.onTask });
+    add({ id: "task", kind: "checkbox", label, icon: ListTodo, checked: isOn("task"), tip: p.taskTitle || p.taskLabel || "Task", onSelect: p.onTask });
   }
   addPanels(false);
   if (p.onRecord) {
@@ -126,13 +126,13 @@ export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
         onSelect: d.onAgent,
       });
     }
-    const reasoningExcluded = tools("web") && !tools("reasoning");
+    const reasoningExcluded = isOn("web") && !isOn("reasoning");
     add({
       id: "reasoning",
       kind: "checkbox",
-      label: tools("reasoning") ? t.thinkingOn : t.thinkingOff,
+      label: isOn("reasoning") ? t.thinkingOn : t.thinkingOff,
       icon: Brain,
-      checked: tools("reasoning"),
+      checked: isOn("reasoning"),
       notAllowed: reasoningExcluded,
       tip: reasoningExcluded ? t.toolReasoningTitleDisabled : t.thinkingTitle,
       onSelect: d.onReasoning,
