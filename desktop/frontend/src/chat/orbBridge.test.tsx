@@ -8,10 +8,11 @@ import { installFakeShell, type FakeShell } from "../shell/fakeShell";
 import type { OrbState } from "../shell/orb";
 import { App } from "./App";
 import type { ChatServices } from "./chatServices";
-import type { ActionTurn, TurnDriver } from "../conversation/turnDriver";
+import { ALL_TOOLS_OFF, type ActionTurn, type TurnDriver } from "../conversation/turnDriver";
 import type { ChatCore } from "./useChatCore";
 import { useOrbBridge } from "./useOrbBridge";
 import { MAP_MODE_OFFERED } from "../conversation/buildConfig";
+import { NO_PANELS } from "../rich/sidePanels";
 import { TEST_WAIT_MS } from "../test/waits";
 
 // The sidebar and the composer, counted: a commit of either (its own or its parent's) is a render.
@@ -280,10 +281,8 @@ function fakeCore(overrides: Partial<ChatCore> = {}): ChatCore {
     busy: true,
     inFlight: { current: true },
     voiceState: "idle",
-    tools: { web: false, reasoning: false, image: false, social: false, travel: false, task: false, map: false },
-    travelEnabled: true,
-    mapEnabled: true,
-    panels: { social: false, trip: false, map: false },
+    tools: { ...ALL_TOOLS_OFF },
+    panels: { ...NO_PANELS },
     conversations: [],
     openChatId: "c1",
     runChatId: "c1",
@@ -305,10 +304,8 @@ function fakeCore(overrides: Partial<ChatCore> = {}): ChatCore {
     toggleWebSearch: noop,
     toggleReasoning: noop,
     toggleImageMode: noop,
-    toggleSocialMode: noop,
-    toggleTravelMode: noop,
+    togglePanelMode: noop,
     toggleTaskMode: noop,
-    toggleMapMode: noop,
     ...overrides,
   };
 }
@@ -566,7 +563,7 @@ describe("rendering while an answer streams in", () => {
     expect({ sidebar: renders.sidebar - before.sidebar, composer: renders.composer - before.composer }).toEqual({ sidebar: 0, composer: 0 });
     // The orb still follows the turn.
     expect(lastState().bubble).toMatchObject({ title: "tell me a story", working: true });
-    expect(renders.cores.at(-1)).toEqual(["composer", "modes", "runs", "session", "settings", "tasks", "trip", "uploads"]);
+    expect(renders.cores.at(-1)).toEqual(["composer", "modes", "runs", "session", "settings", "tasks", "uploads"]);
   });
 });
 

@@ -12,13 +12,14 @@ import { currentLocaleStrings, useLocale } from "../i18n/locale";
 import type { VoiceState } from "../shell/orb";
 import { useToast } from "../look/toast/ToastProvider";
 import { currentWindowLabel, onFocusChanged } from "../shell/windows";
-import { MAP_MODE_OFFERED, TOKEN_REFRESH_MS, TRAVEL_MODE_OFFERED } from "../conversation/buildConfig";
+import { TOKEN_REFRESH_MS } from "../conversation/buildConfig";
 import { useCoreSlice } from "../service/coreSlice";
 import { defaultChatServices, defaultTurnDeps, type ChatServices, type ConversationSummary } from "./chatServices";
 import type { Panels } from "../conversation/composer/modeToggles";
 import { TurnDriver, type ChatCores, type ChatMessage, type ToolSwitches } from "../conversation/turnDriver";
 import { useVoiceSession } from "./voice/useVoiceSession";
 import { UNFOCUSED_CLASS } from "../look/windowFocus";
+import type { PanelTool } from "../rich/sidePanels";
 
 export type { Panels } from "../conversation/composer/modeToggles";
 
@@ -29,8 +30,6 @@ export interface ChatCore {
   inFlight: React.RefObject<boolean>;
   voiceState: VoiceState;
   tools: ToolSwitches;
-  travelEnabled: boolean;
-  mapEnabled: boolean;
   panels: Panels;
   conversations: ConversationSummary[];
   openChatId: string;
@@ -54,10 +53,8 @@ export interface ChatCore {
   toggleWebSearch: () => void;
   toggleReasoning: () => void;
   toggleImageMode: () => void;
-  toggleSocialMode: () => void;
-  toggleTravelMode: () => void;
+  togglePanelMode: (tool: PanelTool) => void;
   toggleTaskMode: () => void;
-  toggleMapMode: () => void;
 }
 
 /** The operations of the chat screen: the same functions for the screen's whole life. */
@@ -72,10 +69,8 @@ type ChatOperations = Pick<
   | "toggleWebSearch"
   | "toggleReasoning"
   | "toggleImageMode"
-  | "toggleSocialMode"
-  | "toggleTravelMode"
+  | "togglePanelMode"
   | "toggleTaskMode"
-  | "toggleMapMode"
 >;
 
 /** What the window's root holds: the cores for the components, the page-side state and the operations. */
@@ -136,7 +131,6 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
       tasks: driver.tasks,
       modes: driver.modes,
       settings: driver.settings,
-      trip: driver.trip,
       uploads: driver.uploads,
     }),
     [driver],
@@ -236,10 +230,8 @@ export function useChatCore(services: ChatServices = defaultChatServices): ChatS
       toggleWebSearch: modes.toggleWebSearch,
       toggleReasoning: modes.toggleReasoning,
       toggleImageMode: modes.toggleImageMode,
-      toggleSocialMode: modes.toggleSocialMode,
-      toggleTravelMode: modes.toggleTravelMode,
+      togglePanelMode: modes.togglePanelMode,
       toggleTaskMode: modes.toggleTaskMode,
-      toggleMapMode: modes.toggleMapMode,
     };
   }, [driver, startVoiceSession, stopVoiceSession]);
 
@@ -278,8 +270,6 @@ export function useChatCoreView(screen: ChatScreenCore): ChatCore {
       get tools() {
         return turn().tools;
       },
-      travelEnabled: TRAVEL_MODE_OFFERED,
-      mapEnabled: MAP_MODE_OFFERED,
       get conversations() {
         return turn().conversations;
       },

@@ -17,6 +17,7 @@ import {
 } from "../shell/orb";
 import { onWindowCreated, windowHandle, type ShellWindow } from "../shell/windows";
 import { buildOrbState, orbBusy, type OrbBubbleTarget } from "../orbState/orbState";
+import { isPanelTool } from "../rich/sidePanels";
 import type { ChatCore } from "./useChatCore";
 
 export const ORB_BUSY_PUBLISH_MS = 500;
@@ -140,12 +141,10 @@ export function useOrbBridge(core: ChatCore, t: LocaleStrings): OrbBridge {
           const toggles: Record<string, () => void> = {
             web: live.toggleWebSearch,
             image: live.toggleImageMode,
-            social: live.toggleSocialMode,
-            travel: live.toggleTravelMode,
             task: live.toggleTaskMode,
-            map: live.toggleMapMode,
           };
-          if (Object.prototype.hasOwnProperty.call(toggles, command.id)) toggles[command.id]();
+          if (isPanelTool(command.id)) live.togglePanelMode(command.id);
+          else if (Object.prototype.hasOwnProperty.call(toggles, command.id)) toggles[command.id]();
           return;
         }
         case "open":

@@ -1,9 +1,6 @@
 // Build switches of the main window's composer.
-import { mapSettings } from "../rich/maps/mapSettings";
+export { MAP_MODE_OFFERED } from "../rich/maps/mapSettings";
 
-export const TRAVEL_MODE_OFFERED = true;
-// Map mode is offered only when the build carries the map service's token: without it no map is made.
-export const MAP_MODE_OFFERED = mapSettings().token !== "";
 export const TOKEN_REFRESH_MS = 30 * 60 * 1000;
 // The direct mode (the user's own Anthropic key, straight to the Messages API). Off unless the build sets
 // CORVANTIS_DIRECT_MODEL: then no key command is called, no direct model can be chosen, every turn goes

@@ -7,7 +7,6 @@ import type { ComposerCore } from "./turn/composerCore";
 import type { SessionCore } from "./turn/sessionCore";
 import type { TaskPolling } from "./turn/taskPolling";
 import type { TurnRuns } from "./turn/turnRuns";
-import type { TripPanelCore } from "../rich/travel/tripPanel";
 import type { ComposerUploads } from "./uploads/composerUploads";
 
 /** The cores of one chat screen, each a store of its own. */
@@ -21,8 +20,6 @@ export interface ChatCores {
   modes: ModeToggles;
   /** The agent settings the turns send. */
   settings: AgentSettingsStore;
-  /** The trip panel: the search Trip mode waits for, or the last travel answer. */
-  trip: TripPanelCore;
   /** The composer's videos, audio files and dictation. */
   uploads: ComposerUploads;
 }

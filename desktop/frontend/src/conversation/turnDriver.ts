@@ -10,7 +10,6 @@ import type { ChatStreamHandlers } from "../service/chatTypes";
 import { unstoredAgentSettings, type AgentSettingsStore } from "./settings/agentSettings";
 import { ModeToggles } from "./composer/modeToggles";
 import { syncModePanels } from "./stage/panelSync";
-import { mapsSocialTexts } from "../i18n/areas/mapsAndSocial";
 import { runSlashCommand } from "./composer/slashRun";
 import { ComposerCore, type ComposerState, type SendOptions, type ToolSwitches } from "./turn/composerCore";
 import { SessionCore, type SessionDeps, type SessionState } from "./turn/sessionCore";
@@ -20,7 +19,7 @@ import type { RunState, StoredResult } from "./records/runState";
 import type { Stage } from "./turn/stage";
 import { TurnRuns, type TurnRunsDeps } from "./turn/turnRuns";
 import type { ChatCores } from "./chatCores";
-import { TripPanelCore } from "../rich/travel/tripPanel";
+import { makePanelCores, panelsWith } from "../rich/sidePanels";
 import type { ActiveConversationStore } from "./history/activeConversation";
 import { ComposerUploads, type UploadsDeps } from "./uploads/composerUploads";
 
@@ -65,7 +64,6 @@ export class TurnDriver implements ChatCores {
   readonly tasks: TaskPolling;
   readonly settings: AgentSettingsStore;
   readonly modes: ModeToggles;
-  readonly trip: TripPanelCore;
   readonly uploads: ComposerUploads;
   private readonly newChatHooks = new Set<() => void>();
   private merged: { parts: [SessionState, ComposerState, RunState]; state: TurnState } | null = null;
@@ -107,9 +105,9 @@ export class TurnDriver implements ChatCores {
       },
       composerInitial,
     );
-    this.trip = deps.trip ?? new TripPanelCore();
-    this.modes = new ModeToggles(this.composer, this.trip, () => {
-      this.runs.stage.maps.closePanel();
+    const panelCores = makePanelCores(deps.panelCores);
+    this.modes = new ModeToggles(this.composer, panelCores, deps.strings, () => {
+      for (const { row, core } of panelsWith(panelCores)) if (!row.switchOpensPanel) row.close(core);
       this.runs.stage.closeViewer();
       this.composer.setPreviewFile(null);
       this.runs.stage.closeDocument();
@@ -128,7 +126,7 @@ export class TurnDriver implements ChatCores {
       closeSidePanels: () => this.modes.closePanels(),
       uploadIds: () => this.uploads.sendIds(),
       ...deps,
-      trip: this.trip,
+      panelCores,
       // A new conversation starts without the last one's uploads, recording or voice.
       onNewChat: () => {
         deps.onNewChat?.();
@@ -142,9 +140,7 @@ export class TurnDriver implements ChatCores {
     const offPanels = syncModePanels({
       modes: this.modes,
       composer: this.composer,
-      maps: this.stage.maps,
-      social: this.stage.social,
-      draftTitle: () => mapsSocialTexts(deps.strings().code).socialDraft,
+      cores: panelCores,
     });
     // Agent mode is one of the stored settings: the composer's switch is written back as it changes.
     const offAgentMode = this.composer.subscribe(() => {

@@ -11,7 +11,7 @@ import { HeroLensOrb } from "../look/lensOrb/HeroLensOrb";
 import type { OrbBubbleState, OrbState, OrbToolId } from "../shell/orb";
 // The menu's rows and the hover tips are the chat's; orb.css gives them the orb's surfaces.
 import "../chat/composer/composer.css";
-import { SIDE_PANELS } from "../rich/sidePanels";
+import { SIDE_PANELS, type PanelTool } from "../rich/sidePanels";
 
 export type MenuState = "closed" | "open" | "closing";
 
@@ -180,16 +180,11 @@ function OrbMenu({ t, state, menu, onTool }: { t: LocaleStrings; state: OrbState
         onWeb={() => onTool("web")}
         imageEnabled
         onImage={() => onTool("image")}
-        socialEnabled
-        onSocial={() => onTool("social")}
-        travelEnabled={tools.travelEnabled}
-        onTravel={() => onTool("travel")}
         taskEnabled
         onTask={() => onTool("task")}
         taskTitle={t.toolTaskTitle}
-        mapEnabled={tools.mapEnabled}
-        onMap={() => onTool("map")}
-        mapTitle={t.toolMapTitle}
+        onPanel={onTool}
+        panelOffered={(tool: PanelTool) => tools[`${tool}Enabled`] ?? true}
       />
     </div>
   );

@@ -4,7 +4,8 @@
 import type { ActivityEntry } from "../agent/activity";
 import type { findTaskAwaitingApproval } from "../account/taskApproval";
 import type { LocaleStrings } from "../i18n/types";
-import type { OrbBubbleState, OrbState, VoiceState } from "../shell/orb";
+import type { OrbBubbleState, OrbState, OrbTools, VoiceState } from "../shell/orb";
+import { SIDE_PANELS, type AnyPanel } from "../rich/sidePanels";
 import type { ConversationSummary } from "../conversation/records/historyRequests";
 import type { ToolSwitches } from "../conversation/turn/composerCore";
 import type { ChatMessage } from "../conversation/records/runState";
@@ -17,8 +18,6 @@ export interface OrbStateSource {
   inFlight: { current: boolean };
   voiceState: VoiceState;
   tools: ToolSwitches;
-  travelEnabled: boolean;
-  mapEnabled: boolean;
   conversations: ConversationSummary[];
   openChatId: string;
   runChatId: string | null;
@@ -64,6 +63,11 @@ export function buildOrbBubble(core: OrbStateSource, target: OrbBubbleTarget, t:
   };
 }
 
+/** Whether each panel switch the build may leave out is offered, as the orb window reads it. */
+const PANELS_OFFERED: OrbTools = Object.fromEntries(
+  SIDE_PANELS.flatMap((row: AnyPanel) => (row.offered === undefined ? [] : [[`${row.tool}Enabled`, row.offered]])),
+);
+
 export function buildOrbState(core: OrbStateSource, orbMode: boolean, target: OrbBubbleTarget | null, t: LocaleStrings): OrbState | null {
   if (!orbMode) return null;
   return {
@@ -71,16 +75,6 @@ export function buildOrbState(core: OrbStateSource, orbMode: boolean, target: Or
     busy: orbBusy(core),
     voiceState: core.voiceState,
     bubble: target ? buildOrbBubble(core, target, t) : null,
-    tools: {
-      web: core.tools.web,
-      reasoning: core.tools.reasoning,
-      image: core.tools.image,
-      social: core.tools.social,
-      travel: core.tools.travel,
-      travelEnabled: core.travelEnabled,
-      task: core.tools.task,
-      map: core.tools.map,
-      mapEnabled: core.mapEnabled,
-    },
+    tools: { ...core.tools, ...PANELS_OFFERED },
   };
 }

@@ -23,6 +23,8 @@ export interface PanelTurn {
   hasActivity(id: string): boolean;
   /** The picture leaves the side stage. */
   closeViewer(): void;
+  /** The panel takes the side stage: the other panels, the picture, the previewed file and the document close. */
+  takeStage(): void;
   /** Puts a chip on the answer being streamed; one of the same kind and id already there stays alone. */
   attachToAnswer(attachment: PanelAttachment): void;
   now(): number;

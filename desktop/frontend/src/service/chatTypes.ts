@@ -28,6 +28,8 @@ export interface ChatRequest {
   use_social?: true;
   use_travel?: true;
   use_map?: true;
+  /** A side panel's switch, on: the service answers into that panel. */
+  [panelFlag: `use_${string}`]: boolean | undefined;
   map_brief?: string;
   agent_mode: boolean;
   agent_profile?: string;

@@ -33,17 +33,11 @@ export const ORB_WINDOW_OPTIONS: WindowOptions = {
 
 export type VoiceState = "idle" | "listening" | "processing" | "speaking" | "error";
 
-export interface OrbTools {
-  web: boolean;
-  reasoning: boolean;
-  image: boolean;
-  social: boolean;
-  travel: boolean;
-  travelEnabled: boolean;
-  task: boolean;
-  map: boolean;
-  mapEnabled: boolean;
-}
+/**
+ * The composer's switches by name, and for a switch the build may leave out whether it is offered, as
+ * `<name>Enabled`. The door carries them as the main window sends them.
+ */
+export type OrbTools = Record<string, boolean>;
 
 export interface OrbBubbleState {
   title: string;
@@ -64,7 +58,8 @@ export interface OrbState {
   tools: OrbTools;
 }
 
-export type OrbToolId = "web" | "image" | "social" | "travel" | "task" | "map";
+/** A switch of the composer by name; the main window turns on only those the orb's menu offers. */
+export type OrbToolId = string;
 
 export type OrbCommand =
   { type: "ready" } | { type: "open"; bubble?: boolean } | { type: "send"; text: string } | { type: "voice"; on: boolean } | { type: "tool"; id: OrbToolId };

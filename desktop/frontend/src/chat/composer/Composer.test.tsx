@@ -36,7 +36,7 @@ describe("the composer on screen", () => {
     const { f } = renderComposer();
     const reasoning = document.querySelector(".composer-reasoning") as HTMLButtonElement;
     expect(reasoning.textContent).toBe("Thinking · Off");
-    act(() => f.driver.modes.toggleTravelMode());
+    act(() => f.driver.modes.togglePanelMode("travel"));
     expect([...document.querySelectorAll(".composer-chip")].map((c) => c.textContent)).toEqual(["Trip"]);
     fireEvent.click(screen.getByRole("button", { name: "Show tools" }));
     expect(screen.getByRole("menuitemcheckbox", { name: "Travel" })).toBeChecked();

@@ -4,7 +4,6 @@ import { Plus } from "lucide-react";
 import { useRef, useState } from "react";
 import { attachComposerFiles } from "../../conversation/attachments/attachFlow";
 import { pickFiles } from "../../conversation/attachments/pickFiles";
-import { MAP_MODE_OFFERED, TRAVEL_MODE_OFFERED } from "../../conversation/buildConfig";
 import type { LocaleStrings } from "../../i18n/types";
 import { useCoreSlice } from "../../service/coreSlice";
 import { useChatCores, useComposer, useRun, useSession } from "../chatHooks";
@@ -71,18 +70,11 @@ export function ComposerToolsButton({ t }: { t: LocaleStrings }) {
           onWeb={modes.toggleWebSearch}
           imageEnabled
           onImage={modes.toggleImageMode}
-          socialEnabled
-          onSocial={modes.toggleSocialMode}
-          travelEnabled={TRAVEL_MODE_OFFERED}
-          onTravel={modes.toggleTravelMode}
           taskEnabled
           onTask={modes.toggleTaskMode}
           taskTitle={t.toolTaskTitle}
           taskLabel={t.toolTask}
-          mapEnabled={MAP_MODE_OFFERED}
-          onMap={modes.toggleMapMode}
-          mapTitle={t.toolMapTitle}
-          mapLabel={t.toolMap}
+          onPanel={modes.togglePanelMode}
           onAttachFile={() => void attachComposerFiles(cores, pickFiles)}
           recording={up.recording}
           onRecord={() => void uploads.toggleDictation()}

@@ -1,32 +1,17 @@
 // The composer's tools menu: the mode switches and the attach actions as rows, each shown only when
 // the chat screen gives its handler (and its mode is offered). Drawn in place, or as a layer fixed
 // above its anchor (the orb's menu is the same one).
-import {
-  Bot,
-  Brain,
-  Expand,
-  Globe,
-  ImagePlus,
-  ListTodo,
-  Map as MapIcon,
-  Mic,
-  Paperclip,
-  Plane,
-  Share2,
-  FileAudio,
-  Video,
-  Volume2,
-  type LucideIcon,
-} from "lucide-react";
+import { Bot, Brain, Expand, Globe, ImagePlus, ListTodo, Mic, Paperclip, FileAudio, Video, Volume2, type LucideIcon } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { HoverTip } from "../../look/HoverTip";
 import { useModalLayer } from "../../look/modalLayer";
-import type { ToolSwitches } from "../../conversation/turn/composerCore";
+import { SIDE_PANELS, panelOffered, type PanelTool } from "../../rich/sidePanels";
 
 export interface ToolsMenuProps {
   t: LocaleStrings;
-  tools: ToolSwitches;
+  /** The switches by name, as the composer holds them or the orb window was sent them. */
+  tools: Readonly<Record<string, boolean | undefined>>;
   /** The chat screen is loading: every row waits, but a running recording can still be stopped. */
   loading: boolean;
   accessToken: string | null;
@@ -34,18 +19,14 @@ export interface ToolsMenuProps {
   onWeb(): void;
   imageEnabled?: boolean;
   onImage?(): void;
-  socialEnabled?: boolean;
-  onSocial?(): void;
-  travelEnabled?: boolean;
-  onTravel?(): void;
   taskEnabled?: boolean;
   onTask?(): void;
   taskTitle?: string;
   taskLabel?: string;
-  mapEnabled?: boolean;
-  onMap?(): void;
-  mapTitle?: string;
-  mapLabel?: string;
+  /** A side panel's switch; its row shows only where the panel is offered. */
+  onPanel?(tool: PanelTool): void;
+  /** Whether a panel's switch is offered (the build's answer when absent). */
+  panelOffered?(tool: PanelTool): boolean;
   recording?: boolean;
   onRecord?(): void;
   onAttachFile?(): void;
@@ -70,36 +51,49 @@ export interface ToolRow {
 
 /** The rows, in the menu's order, with the states they show in. */
 export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
-  const { t, tools, loading } = p;
+  const { t, loading } = p;
+  const isOn = (name: string) => p.tools[name] === true;
   const rows: ToolRow[] = [];
   const add = (row: Omit<ToolRow, "checked" | "disabled" | "notAllowed" | "tip"> & Partial<ToolRow>) =>
     rows.push({ checked: false, disabled: loading, notAllowed: false, tip: "", ...row });
+  const offered = p.panelOffered ?? panelOffered;
+  const addPanels = (beforeTask: boolean) => {
+    const onPanel = p.onPanel;
+    if (!onPanel) return;
+    for (const row of SIDE_PANELS) {
+      if (row.menu.beforeTask !== beforeTask || !offered(row.tool)) continue;
+      const { icon, label, tip } = row.menu;
+      add({ id: row.panel, kind: "checkbox", label: label(t), icon, checked: isOn(row.tool), tip: tip(t), onSelect: () => onPanel(row.tool) });
+    }
+  };
   if (p.widen) add({ id: "widen", kind: "action", label: p.widen.label, icon: Expand, onSelect: p.widen.onSelect });
-  const webExcluded = tools.reasoning && !tools.web;
+  const webExcluded = isOn("reasoning") && !isOn("web");
   add({
     id: "web",
     kind: "checkbox",
     label: t.toolWeb,
     icon: Globe,
-    checked: tools.web,
+    checked: isOn("web"),
     notAllowed: webExcluded,
     tip: webExcluded ? t.toolWebTitleDisabled : t.toolWebTitle,
     onSelect: p.onWeb,
   });
   if (p.imageEnabled && p.onImage)
-    add({ id: "image", kind: "checkbox", label: t.toolCreateImage, icon: ImagePlus, checked: tools.image, tip: t.toolCreateImageTitle, onSelect: p.onImage });
-  if (p.socialEnabled && p.onSocial)
-    add({ id: "social", kind: "checkbox", label: t.toolSocial, icon: Share2, checked: tools.social, tip: t.toolSocialTitle, onSelect: p.onSocial });
-  if (p.travelEnabled && p.onTravel)
-    add({ id: "trip", kind: "checkbox", label: t.toolTravel, icon: Plane, checked: tools.travel, tip: t.toolTravelTitle, onSelect: p.onTravel });
+    add({
+      id: "image",
+      kind: "checkbox",
+      label: t.toolCreateImage,
+      icon: ImagePlus,
+      checked: isOn("image"),
+      tip: t.toolCreateImageTitle,
+      onSelect: p.onImage,
+    });
+  addPanels(true);
   if (p.taskEnabled && p.onTask) {
     const label = p.taskLabel || t.toolTask;
-    add({ id: "task", kind: "checkbox", label, icon: ListTodo, checked: tools.task, tip: p.taskTitle || p.taskLabel || "Task", onSelect: p.onTask });
+    add({ id: "task", kind: "checkbox", label, icon: ListTodo, checked: isOn("task"), tip: p.taskTitle || p.taskLabel || "Task", onSelect: p.onTask });
   }
-  if (p.mapEnabled && p.onMap) {
-    const label = p.mapLabel || t.toolMap;
-    add({ id: "map", kind: "checkbox", label, icon: MapIcon, checked: tools.map, tip: p.mapTitle || p.mapLabel || "Map", onSelect: p.onMap });
-  }
+  addPanels(false);
   if (p.onRecord) {
     const recording = p.recording === true;
     add({
@@ -132,13 +126,13 @@ export function toolsMenuRows(p: ToolsMenuProps): ToolRow[] {
         onSelect: d.onAgent,
       });
     }
-    const reasoningExcluded = tools.web && !tools.reasoning;
+    const reasoningExcluded = isOn("web") && !isOn("reasoning");
     add({
       id: "reasoning",
       kind: "checkbox",
-      label: tools.reasoning ? t.thinkingOn : t.thinkingOff,
+      label: isOn("reasoning") ? t.thinkingOn : t.thinkingOff,
       icon: Brain,
-      checked: tools.reasoning,
+      checked: isOn("reasoning"),
       notAllowed: reasoningExcluded,
       tip: reasoningExcluded ? t.toolReasoningTitleDisabled : t.thinkingTitle,
       onSelect: d.onReasoning,

@@ -26,8 +26,8 @@ describe("mode switches", () => {
     m.toggleWebSearch();
     expect(on(f)).toEqual(["web"]);
     m.toggleImageMode();
-    m.toggleSocialMode();
-    m.toggleMapMode();
+    m.togglePanelMode("social");
+    m.togglePanelMode("map");
     expect(f.driver.modes.getState().panels).toEqual({ social: true, trip: false, map: false });
     m.toggleTaskMode();
     expect(on(f)).toEqual(["web", "task"]);
@@ -38,7 +38,7 @@ describe("mode switches", () => {
 
   it("turns a mode off from its chip, its panel with it, and leaves an off mode alone", () => {
     const f = fakeTurnDriver();
-    f.driver.modes.toggleTravelMode();
+    f.driver.modes.togglePanelMode("travel");
     expect(f.driver.modes.getState().panels.trip).toBe(true);
     f.driver.modes.turnOff("travel");
     f.driver.modes.turnOff("map");
@@ -53,14 +53,10 @@ describe("the tools menu's rows", () => {
     widen: { label: "Wider", onSelect: () => {} },
     imageEnabled: true,
     onImage: () => {},
-    socialEnabled: true,
-    onSocial: () => {},
-    travelEnabled: true,
-    onTravel: () => {},
     taskEnabled: true,
     onTask: () => {},
-    mapEnabled: true,
-    onMap: () => {},
+    onPanel: () => {},
+    panelOffered: () => true,
     onRecord: () => {},
     onAttachFile: () => {},
     onAttachVideo: () => {},
@@ -88,7 +84,7 @@ describe("the tools menu's rows", () => {
       "voice",
     ]);
     expect(ids(base)).toEqual(["web"]);
-    expect(ids({ ...every, imageEnabled: false, travelEnabled: false, onMap: undefined, desktop: { ...every.desktop!, onAgent: undefined } })).toEqual([
+    expect(ids({ ...every, imageEnabled: false, panelOffered: (tool) => tool === "social", desktop: { ...every.desktop!, onAgent: undefined } })).toEqual([
       "widen",
       "web",
       "social",
@@ -120,10 +116,14 @@ describe("the tools menu's rows", () => {
     expect(row({ ...every, accessToken: null }, "agent")).toMatchObject({ disabled: true, notAllowed: true });
   });
 
-  it("tip the task and map rows with their title, else their label, else a word", () => {
+  it("tip the task row with its title, else its label, else a word, and a side panel's row with its own texts", () => {
     expect(row({ ...every, taskTitle: "Do it later" }, "task").tip).toBe("Do it later");
-    expect(row({ ...every, mapLabel: "Places" }, "map").tip).toBe("Places");
-    expect([row(every, "task").tip, row(every, "map").tip]).toEqual(["Task", "Map"]);
+    expect(row(every, "task").tip).toBe("Task");
+    expect(["social", "trip", "map"].map((id) => [row(every, id).label, row(every, id).tip])).toEqual([
+      ["Social", "Draft a post for social media"],
+      ["Travel", "Search flights and plan a trip"],
+      ["Map", "Find places and routes on a map"],
+    ]);
   });
 });
 

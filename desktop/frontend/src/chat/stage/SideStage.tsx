@@ -1,5 +1,5 @@
 // The side stage beside the chat: the first open of the rich panels in their order of precedence
-// (the social, trip and map panels, the active document, the previewed attachment, the generated
+// (the side panels in their rows' order, the active document, the previewed attachment, the generated
 // image, the workspace viewer), one at a time. While anything shows, the main window is widened.
 import { lazy, Suspense, useCallback, useEffect, useMemo, useSyncExternalStore, type ComponentType } from "react";
 import type { WorkspaceFlows } from "../../agent/workspaceFlows";
@@ -17,25 +17,26 @@ import { documentStore } from "../../conversation/documents/documentStore";
 import { toggleDocumentAttachment } from "../../conversation/documents/openDocument";
 import { ProjectPanel } from "../screens/ChatProjects";
 import { PanelWindowLayout } from "../../conversation/stage/windowLayout";
-import { SIDE_PANELS, type PanelName, type SlotStores, type StageSlotProps } from "../../rich/sidePanels";
+import { SIDE_PANELS, panelsWith, type AnyPanel, type PanelCore, type PanelCores, type PanelName, type StageSlotProps } from "../../rich/sidePanels";
 import "./stage.css";
 
 // The document panel renders markdown: it loads with the first document.
 const DocumentPanel = lazy(async () => ({ default: (await import("../documents/DocumentPanel")).DocumentPanel }));
-// The side panels load the first time they show: the map with its library, the social panel with its
-// first draft, the trip panel with its offers and their booking.
-const PANEL_SLOTS = new Map<PanelName, ComponentType<StageSlotProps>>(SIDE_PANELS.map((row) => [row.panel, lazy<ComponentType<StageSlotProps>>(row.stage)]));
+// The side panels load the first time they show, each with its own libraries.
+const PANEL_SLOTS = new Map<string, ComponentType<StageSlotProps<PanelCore>>>(
+  SIDE_PANELS.map((row: AnyPanel) => [row.panel, lazy<ComponentType<StageSlotProps<PanelCore>>>(row.stage)]),
+);
 
 /** The first side panel open, in the rows' order of precedence. */
-function useOpenPanel(stores: SlotStores): PanelName | null {
+function useOpenPanel(cores: PanelCores): PanelName | null {
   const subscribe = useCallback(
     (changed: () => void) => {
-      const offs = SIDE_PANELS.map((row) => row.subscribeOpen(stores, changed));
+      const offs = panelsWith(cores).map(({ core }) => core.subscribe(changed));
       return () => offs.forEach((off) => off());
     },
-    [stores],
+    [cores],
   );
-  const open = () => SIDE_PANELS.find((row) => row.isOpen(stores))?.panel ?? null;
+  const open = () => (panelsWith(cores).find(({ row, core }) => row.isOpen(core))?.row.panel as PanelName | undefined) ?? null;
   return useSyncExternalStore(subscribe, open, open);
 }
 
@@ -45,7 +46,7 @@ const noWorkspace = { subscribe: () => () => undefined, getState: () => null };
 const mainWindowLayout = new PanelWindowLayout(() => (isDesktopShell() ? windowHandle("main") : null));
 
 export function SideStage({ t, workspace }: { t: LocaleStrings; workspace?: WorkspaceFlows }) {
-  const { composer, runs, session, trip } = useChatCores();
+  const { composer, runs, session } = useChatCores();
   const workspaceView = useSyncExternalStore(workspace?.subscribe ?? noWorkspace.subscribe, workspace?.getState ?? noWorkspace.getState);
   const workspaceOpen = workspaceView !== null && workspaceView.current !== null && workspaceView.panelOpen;
   const { showToast } = useToast();
@@ -58,8 +59,8 @@ export function SideStage({ t, workspace }: { t: LocaleStrings; workspace?: Work
   const downloadFailed = useCallback(() => showToast(t.downloadFailed, "error"), [showToast, t]);
 
   const activeDocId = useSyncExternalStore(documentStore.subscribe, () => documentStore.getState().activeDocId);
-  const stores = useMemo<SlotStores>(() => ({ social: runs.stage.social, maps: runs.stage.maps, trip }), [runs, trip]);
-  const panel = useOpenPanel(stores);
+  const cores = runs.stage.panels;
+  const panel = useOpenPanel(cores);
   const shown = useMemo(
     () => panel ?? (activeDocId ? "document" : previewFile ? "preview" : viewer ? "image" : workspaceOpen ? "workspace" : null),
     [panel, activeDocId, previewFile, viewer, workspaceOpen],
@@ -75,9 +76,9 @@ export function SideStage({ t, workspace }: { t: LocaleStrings; workspace?: Work
   const PanelSlot = panel ? PANEL_SLOTS.get(panel) : undefined;
   return (
     <aside className="side-stage" aria-label={attachmentTexts(t.code).stageLabel} data-testid="side-stage" data-shows={shown}>
-      {PanelSlot ? (
+      {PanelSlot && panel ? (
         <Suspense fallback={null}>
-          <PanelSlot key={panel} stores={stores} accessToken={token} locale={t.code} />
+          <PanelSlot key={panel} core={cores[panel]} accessToken={token} locale={t.code} />
         </Suspense>
       ) : shown === "workspace" && workspace ? (
         <ProjectPanel t={t} flows={workspace} />

@@ -69,7 +69,7 @@ describe("the side stage", () => {
     act(() => driver.stage.closeDocument());
     expect(shows()).toBe("workspace");
 
-    act(() => driver.modes.toggleTravelMode());
+    act(() => driver.modes.togglePanelMode("travel"));
     expect(shows()).toBe("trip");
     expect(await screen.findByText(/Ask Norwenthal for a route and dates/)).toBeInTheDocument();
     act(() => within(screen.getByTestId("trip-panel")).getByRole("button", { name: "Close" }).click());

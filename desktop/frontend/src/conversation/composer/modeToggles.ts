@@ -3,9 +3,19 @@
 // it opens its panel, closes the others.
 
 import type { ComposerCore, ToolSwitches } from "../turn/composerCore";
+import type { LocaleStrings } from "../../i18n/types";
 import { Store } from "../../service/store";
-import type { TripPanelCore } from "../../rich/travel/tripPanel";
-import { NO_PANELS, PANEL_SWITCHES_OFF, isPanelTool, sidePanelOf, type PanelName, type PanelTool } from "../../rich/sidePanels";
+import {
+  NO_PANELS,
+  PANEL_SWITCHES_OFF,
+  isPanelTool,
+  panelsWith,
+  sidePanelOf,
+  type AnyPanel,
+  type PanelCores,
+  type PanelName,
+  type PanelTool,
+} from "../../rich/sidePanels";
 
 export type Panels = Record<PanelName, boolean>;
 
@@ -15,18 +25,24 @@ const onlyPanel = (panel: PanelName): Panels => ({ ...NO_PANELS, [panel]: true }
 export class ModeToggles extends Store<{ panels: Panels }> {
   constructor(
     private readonly composer: Pick<ComposerCore, "getState" | "setTools">,
-    private readonly trip?: TripPanelCore,
-    /** Closes the map, the picture, the previewed file and the document: a side panel takes the stage. */
+    private readonly cores: PanelCores,
+    /** The interface's texts, for what a panel shows once its switch opened it. */
+    private readonly strings: () => LocaleStrings,
+    /** Closes the panels their switches do not open, the picture, the previewed file and the document: a side panel takes the stage. */
     private readonly clearStage?: () => void,
   ) {
     super({ panels: NO_PANELS });
-    // The trip flag and the trip panel's own state are one: a travel answer or the panel's close
+    // A panel whose switch follows it and its own state are one: an answer that opens it or its close
     // button changes the panel, and the flag follows with its exclusions.
-    trip?.subscribe(() => {
-      const open = trip.getState().panelOpen;
-      if (open === this.state.panels.trip) return;
-      this.set({ panels: open ? onlyPanel("trip") : { ...this.state.panels, trip: false } });
-    });
+    for (const { row, core } of panelsWith(cores)) {
+      if (!row.switchFollowsPanel) continue;
+      const panel = row.panel as PanelName;
+      core.subscribe(() => {
+        const open = row.isOpen(core);
+        if (open === this.state.panels[panel]) return;
+        this.set({ panels: open ? onlyPanel(panel) : { ...this.state.panels, [panel]: false } });
+      });
+    }
   }
 
   private on(tool: keyof ToolSwitches): boolean {
@@ -39,7 +55,6 @@ export class ModeToggles extends Store<{ panels: Panels }> {
 
   private panels(next: Panels | ((p: Panels) => Panels)): void {
     this.set({ panels: typeof next === "function" ? next(this.state.panels) : next });
-    if (!this.state.panels.trip && this.trip?.getState().panelOpen) this.trip.closePanel();
   }
 
   closePanels(): void {
@@ -54,29 +69,23 @@ export class ModeToggles extends Store<{ panels: Panels }> {
 
   /** A side panel's switch, with the exclusions of its row. */
   togglePanelMode = (tool: PanelTool): void => {
-    const row = sidePanelOf(tool);
+    const row: AnyPanel = sidePanelOf(tool);
     const on = !this.on(tool);
     const off = Object.fromEntries(row.excludes.map((k) => [k, false]));
     this.tools((t) => (on ? { ...t, [tool]: true, ...off } : { ...t, [tool]: false }));
-    if (row.switchOpensPanel) this.panels((p) => (on ? onlyPanel(row.panel) : { ...p, [row.panel]: false }));
+    if (row.switchOpensPanel) this.panels((p) => (on ? onlyPanel(row.panel as PanelName) : { ...p, [row.panel]: false }));
     else if (!on) this.panels((p) => ({ ...p, [row.panel]: false }));
     if (on && row.switchOpensPanel) {
       this.clearStage?.();
-      if ("opened" in row) row.opened({ trip: this.trip });
+      row.opened?.(this.cores[row.panel as PanelName], this.strings());
     }
   };
-
-  toggleSocialMode = (): void => this.togglePanelMode("social");
-
-  toggleTravelMode = (): void => this.togglePanelMode("travel");
 
   toggleTaskMode = (): void => {
     const on = !this.on("task");
     this.tools((t) => (on ? { ...t, task: true, ...PANEL_SWITCHES_OFF, image: false } : { ...t, task: false }));
     if (on) this.closePanels();
   };
-
-  toggleMapMode = (): void => this.togglePanelMode("map");
 
   /** A chip's remove button: the mode off, through its own toggle so that its panel goes too. */
   turnOff(tool: keyof ToolSwitches): void {

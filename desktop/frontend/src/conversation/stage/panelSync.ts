@@ -1,37 +1,37 @@
-// The composer's social and map switches and the panels they stand for: the social switch opens the
-// social panel with a draft to write in and closes it again; the map switch turned off closes the map.
-// Whatever closes the mode panels (a task turn, a document, another chat) closes these two as well.
+// The side panels follow the composer's modes: a panel whose mode goes off closes, and a panel whose
+// row says it closes with its switch closes when that switch goes off. Whatever closes the mode panels
+// (a task turn, a document, another chat) closes these as well.
 import type { ModeToggles, Panels } from "../composer/modeToggles";
 import type { ComposerCore } from "../turn/composerCore";
-import type { MapPanelStore } from "../../rich/maps/mapPanelStore";
-import type { SocialDraftStore } from "../../rich/social/socialDrafts";
+import { panelsWith, type PanelCores, type PanelName, type PanelTool } from "../../rich/sidePanels";
 
 export interface PanelSyncDeps {
   modes: Pick<ModeToggles, "getState" | "subscribe">;
   composer: Pick<ComposerCore, "getState" | "subscribe">;
-  maps: Pick<MapPanelStore, "closePanel">;
-  social: Pick<SocialDraftStore, "openComposerDraft" | "closePanel">;
-  /** The fresh draft's title in the interface language. */
-  draftTitle(): string;
+  cores: PanelCores;
 }
 
 export function syncModePanels(deps: PanelSyncDeps): () => void {
-  let panels: Panels = deps.modes.getState().panels;
-  let mapTool = deps.composer.getState().tools.map;
+  const panels = panelsWith(deps.cores);
+  let open: Panels = deps.modes.getState().panels;
+  const switchOf = (tool: string) => deps.composer.getState().tools[tool as PanelTool];
+  let switches = panels.map(({ row }) => switchOf(row.tool));
   const offModes = deps.modes.subscribe(() => {
     const next = deps.modes.getState().panels;
-    if (next === panels) return;
-    const before = panels;
-    panels = next;
-    if (next.social && !before.social) deps.social.openComposerDraft(deps.draftTitle());
-    if (!next.social && before.social) deps.social.closePanel();
-    if (!next.map && before.map) deps.maps.closePanel();
+    if (next === open) return;
+    const before = open;
+    open = next;
+    for (const { row, core } of panels) {
+      const panel = row.panel as PanelName;
+      if (before[panel] && !next[panel]) row.close(core);
+    }
   });
   const offComposer = deps.composer.subscribe(() => {
-    const on = deps.composer.getState().tools.map;
-    if (on === mapTool) return;
-    mapTool = on;
-    if (!on) deps.maps.closePanel();
+    const now = panels.map(({ row }) => switchOf(row.tool));
+    panels.forEach(({ row, core }, i) => {
+      if (row.closesWithSwitch && switches[i] && !now[i]) row.close(core);
+    });
+    switches = now;
   });
   return () => {
     offModes();

@@ -101,7 +101,7 @@ export class Conversations {
     this.leaveConversation();
     const stash = this.stash?.chatId === chatId ? this.stash : null;
     this.composer.clearFiles();
-    this.stage.maps.closePanel();
+    this.stage.closeConversationPanels();
     this.runs.set({ activeChatId: chatId, viewer: null, messages: stash ? stash.messages : [] });
     if (stash) {
       // While the run goes on its messages are the screen's again; once it ended the stash is spent.
@@ -151,7 +151,7 @@ export class Conversations {
   startNewChat(): void {
     this.leaveConversation();
     this.stage.documents.reset();
-    this.stage.maps.reset();
+    this.stage.resetSidePanels("conversation");
     // However the social panel was opened (the switch, a streamed draft, a saved one), the new
     // conversation starts without it, so the next answer's panel is the one that shows.
     this.stage.closeSidePanels();
@@ -169,9 +169,8 @@ export class Conversations {
     // The stage belongs to the account too: the next one to sign in must not find its document,
     // picture, map or social drafts.
     this.stage.documents.reset();
-    this.stage.maps.reset();
+    this.stage.resetSidePanels("account");
     this.stage.closeSidePanels();
-    this.stage.social.reset();
     this.runs.set({ messages: [], activeChatId: this.newId(), viewer: null });
   }
 }

@@ -12,12 +12,13 @@ export interface StreamTurn extends DocumentTurn {
   strings(): LocaleStrings;
 }
 
-export function panelTurnOf(runs: RunStateAccess, turn: StreamTurn): PanelTurn {
+export function panelTurnOf(runs: RunStateAccess, turn: StreamTurn, takeStage: () => void): PanelTurn {
   return {
     panelItem: (kind, title) => panelItem(kind, title, turn.locale(), turn.now()),
     upsertActivity: (entry) => turn.upsertActivity(entry),
     hasActivity: (id) => runs.getState().activity.some((a) => a.id === id),
     closeViewer: () => runs.set({ viewer: null }),
+    takeStage,
     attachToAnswer: (attachment) =>
       turn.updateLastAssistant((m) =>
         m.attachments?.some((a) => a.kind === attachment.kind && a.id === attachment.id) ? m : { ...m, attachments: [...(m.attachments ?? []), attachment] },

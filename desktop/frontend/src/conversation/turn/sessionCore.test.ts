@@ -72,7 +72,7 @@ describe("leaving an account", () => {
     const maps = new MapPanelStore();
     const social = new SocialDraftStore();
     const answers: AccessTokenResult[] = [];
-    const h = harness({ documents, maps, social, getAccessToken: async () => answers.shift() ?? { token: jwt("ana"), status: "ok" } });
+    const h = harness({ documents, panelCores: { map: maps, social }, getAccessToken: async () => answers.shift() ?? { token: jwt("ana"), status: "ok" } });
     h.tokens = answers;
     h.driver.signedIn(jwt("ana"));
     h.driver.setTools((t) => ({ ...t, image: true }));

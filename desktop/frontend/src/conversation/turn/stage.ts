@@ -6,22 +6,17 @@ import type { ChatStreamHandlers } from "../../service/chatTypes";
 import type { ActivityEntry } from "../../shell/activityEntry";
 import { documentStore, type DocumentStore } from "../documents/documentStore";
 import { parseMapPayload } from "../../rich/maps/mapData";
-import { mapPanelStore, type MapPanelStore } from "../../rich/maps/mapPanelStore";
-import { socialDraftStore, type SocialDraftStore } from "../../rich/social/socialDrafts";
-import type { TripPanelCore } from "../../rich/travel/tripPanel";
+import { makePanelCores, panelsWith, type PanelCores } from "../../rich/sidePanels";
 import type { ComposerCore } from "./composerCore";
 import type { ChatMessage, RunStateAccess } from "../records/runState";
 
 export interface StageDeps {
   /** The page's documents (the page-wide store when absent). */
   documents?: DocumentStore;
-  /** A rich panel takes the side stage: the social, trip and map panels close. */
+  /** A rich panel takes the side stage: the side panels close. */
   closeSidePanels?(): void;
-  /** The page's map panel and social drafts (the page-wide ones when absent). */
-  maps?: MapPanelStore;
-  social?: SocialDraftStore;
-  /** The trip panel that travel answers open (none: travel events are dropped). */
-  trip?: TripPanelCore;
+  /** The side panels' cores (each row's own where absent). */
+  panelCores?: Partial<PanelCores>;
 }
 
 /** What a document written by the answer does to the turn: its activity item, and the chip on the answer. */
@@ -36,43 +31,44 @@ export class Stage {
   /** Open dialogs that hold the queue and Escape back (task approval, settings, account...). */
   private dialogsOpen = false;
 
+  /** The side panels' cores, by panel. */
+  readonly panels: PanelCores;
+
   constructor(
     private readonly runs: RunStateAccess,
     private readonly composer: ComposerCore,
     private readonly deps: StageDeps,
-  ) {}
+  ) {
+    this.panels = makePanelCores(deps.panelCores);
+  }
 
   get documents(): DocumentStore {
     return this.deps.documents ?? documentStore;
   }
 
-  get maps(): MapPanelStore {
-    return this.deps.maps ?? mapPanelStore;
-  }
-
-  get social(): SocialDraftStore {
-    return this.deps.social ?? socialDraftStore;
-  }
-
-  /** The trip panel that travel answers open; none when the page has none. */
-  get trip(): TripPanelCore | undefined {
-    return this.deps.trip;
-  }
-
-  /** The social, trip and map panels leave the side stage. */
+  /** The side panels leave the side stage. */
   closeSidePanels(): void {
     this.deps.closeSidePanels?.();
-    this.maps.closePanel();
-    this.social.closePanel();
+    for (const { row, core } of panelsWith(this.panels)) row.close(core);
+  }
+
+  /** Another conversation shows: the panels that show a conversation's content leave the side stage. */
+  closeConversationPanels(): void {
+    for (const { row, core } of panelsWith(this.panels)) if (row.heldBy === "conversation") row.close(core);
+  }
+
+  /** What the side panels keep goes: a conversation's when one starts, an account's too when it signs out. */
+  resetSidePanels(leaving: "conversation" | "account"): void {
+    for (const { row, core } of panelsWith(this.panels)) if (row.heldBy === "conversation" || row.heldBy === leaving) row.reset?.(core);
   }
 
   /** The brief of the map on the open panel, for the turns sent while it shows. */
   mapBrief(): string | undefined {
-    return this.maps.brief();
+    return this.panels.map.brief();
   }
 
-  /** A map takes the side stage from the other panels, the picture, the previewed file and the document. */
-  closeForMap(): void {
+  /** A panel takes the side stage from the other panels, the picture, the previewed file and the document. */
+  takeStage(): void {
     this.closeSidePanels();
     this.runs.set({ viewer: null });
     this.composer.setPreviewFile(null);
@@ -83,8 +79,8 @@ export class Stage {
   openMapAttachment(attachment: Record<string, unknown>): boolean {
     const artifact = parseMapPayload({ ...attachment, map_id: attachment.id });
     if (!artifact) return false;
-    this.closeForMap();
-    this.maps.openArtifact(artifact);
+    this.takeStage();
+    this.panels.map.openArtifact(artifact);
     return true;
   }
 

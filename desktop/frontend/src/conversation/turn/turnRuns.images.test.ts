@@ -82,7 +82,7 @@ describe("image and task turns", () => {
   it("a streamed document takes the stage, has its activity item and ends as a chip; a new chat forgets it", async () => {
     const documents = new DocumentStore();
     const h = harness({ documents });
-    h.driver.modes.toggleSocialMode();
+    h.driver.modes.togglePanelMode("social");
     await typeAndSend(h, "write a plan");
     const on = h.sent[0].handlers;
     on.onDocumentChunk?.({ type: "document_chunk", doc_id: "d1", delta: "early" });

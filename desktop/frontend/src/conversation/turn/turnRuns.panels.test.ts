@@ -11,7 +11,7 @@ describe("the map and social events", () => {
   it("open the map once, settle its item, add its chip once, and send its brief with the next turn", async () => {
     const maps = new MapPanelStore();
     const social = new SocialDraftStore();
-    const h = harness({ maps, social });
+    const h = harness({ panelCores: { map: maps, social } });
     await typeAndSend(h, "cafes near me");
     const on = h.sent[0].handlers;
     on.onMapStart?.({ type: "map_start", title: "Cafes" });
@@ -47,7 +47,7 @@ describe("the map and social events", () => {
     ["a new chat", (h) => h.driver.startNewChat(), null],
   ])("%s closes the map and its brief stays out of the next turn", async (_case, leave, keptMap) => {
     const maps = new MapPanelStore();
-    const h = harness({ maps, social: new SocialDraftStore() });
+    const h = harness({ panelCores: { map: maps, social: new SocialDraftStore() } });
     maps.openFromPayload({ map_id: "m1", view_state: VIEW, brief: "Three cafes in the Marais" });
     await leave(h);
     expect([maps.getState().panelOpen, maps.getState().artifact?.mapId ?? null]).toEqual([false, keptMap]);
@@ -56,7 +56,7 @@ describe("the map and social events", () => {
   });
 
   it("an unreadable map and a map error fail the item with the load-error toast or the message", async () => {
-    const h = harness({ maps: new MapPanelStore(), social: new SocialDraftStore() });
+    const h = harness({ panelCores: { map: new MapPanelStore(), social: new SocialDraftStore() } });
     await typeAndSend(h, "map");
     const on = h.sent[0].handlers;
     on.onMapStart?.({ type: "map_start", title: "Nowhere" });
@@ -69,7 +69,7 @@ describe("the map and social events", () => {
 
   it("stream a social draft into the panel and settle its item; a failure fails it", async () => {
     const social = new SocialDraftStore();
-    const h = harness({ maps: new MapPanelStore(), social });
+    const h = harness({ panelCores: { map: new MapPanelStore(), social } });
     await typeAndSend(h, "post about the launch");
     const on = h.sent[0].handlers;
     on.onSocialStart?.({ type: "social_start", draft_id: "d1", title: "Launch" });
@@ -87,7 +87,7 @@ describe("the map and social events", () => {
   it("a map chip opens its map over the other panels; one that does not read as a map opens nothing", () => {
     const maps = new MapPanelStore();
     const social = new SocialDraftStore();
-    const h = harness({ maps, social });
+    const h = harness({ panelCores: { map: maps, social } });
     social.openFreshComposerDraft("x");
     h.driver.stage.showImage("img-1", "Picture");
     expect(h.driver.stage.openMapAttachment({ kind: "map", id: "m9", title: "Walk", view_state: VIEW })).toBe(true);
@@ -105,7 +105,7 @@ describe("the map and social events", () => {
   it("are ignored on the later streams of a turn", async () => {
     const maps = new MapPanelStore();
     const social = new SocialDraftStore();
-    const h = harness({ maps, social });
+    const h = harness({ panelCores: { map: maps, social } });
     await typeAndSend(h, "go");
     const later = h.driver.streamHandlersFor(h.driver.currentGeneration, "chat-1", new AbortController().signal);
     later.onMapEnd?.({ type: "map_end", map_id: "m1", view_state: VIEW });
@@ -116,20 +116,20 @@ describe("the map and social events", () => {
   it("the social switch opens a draft to write in and closes it; the map switch turned off closes the map", async () => {
     const maps = new MapPanelStore();
     const social = new SocialDraftStore();
-    const h = harness({ maps, social });
-    h.driver.modes.toggleSocialMode();
+    const h = harness({ panelCores: { map: maps, social } });
+    h.driver.modes.togglePanelMode("social");
     expect(social.getState().panelOpen).toBe(true);
     expect(social.getState().drafts[social.getState().activeDraftId!].title).toBe("Social draft");
-    h.driver.modes.toggleSocialMode();
+    h.driver.modes.togglePanelMode("social");
     expect(social.getState().panelOpen).toBe(false);
-    h.driver.modes.toggleMapMode();
+    h.driver.modes.togglePanelMode("map");
     maps.openFromPayload({ map_id: "m", view_state: VIEW });
-    h.driver.modes.toggleMapMode();
+    h.driver.modes.togglePanelMode("map");
     expect(maps.getState()).toMatchObject({ panelOpen: false, artifact: { mapId: "m" } });
   });
 
   const openings: [string, (h: Harness, social: SocialDraftStore) => Promise<void>][] = [
-    ["the social switch", async (h) => h.driver.modes.toggleSocialMode()],
+    ["the social switch", async (h) => h.driver.modes.togglePanelMode("social")],
     [
       "a draft still streaming",
       async (h) => {
@@ -148,7 +148,7 @@ describe("the map and social events", () => {
     async (_opened, _left, open, leave) => {
       const maps = new MapPanelStore();
       const social = new SocialDraftStore();
-      const h = harness({ maps, social });
+      const h = harness({ panelCores: { map: maps, social } });
       await open(h, social);
       expect(social.getState().panelOpen).toBe(true);
       leave(h);
@@ -160,15 +160,15 @@ describe("the map and social events", () => {
     },
   );
 
-  it.each(["toggleSocialMode", "toggleTravelMode"] as const)("%s turned on clears the map, the picture, the previewed file and the document", (toggle) => {
+  it.each(["social", "travel"] as const)("the %s switch turned on clears the map, the picture, the previewed file and the document", (toggle) => {
     const maps = new MapPanelStore();
     const documents = new DocumentStore();
-    const h = harness({ maps, social: new SocialDraftStore(), documents });
+    const h = harness({ panelCores: { map: maps, social: new SocialDraftStore() }, documents });
     maps.openFromPayload({ map_id: "m", view_state: VIEW });
     h.driver.stage.showImage("img-1", "a fox");
     h.driver.composer.addFiles([{ name: "a.txt", type: "text/plain", file: new Blob(["a"]) }]);
     documents.start({ type: "document_start", doc_id: "d1", title: "Plan" });
-    h.driver.modes[toggle]();
+    h.driver.modes.togglePanelMode(toggle);
     expect([maps.getState().panelOpen, h.driver.getState().viewer, h.driver.getState().previewFile, documents.getState().activeDocId]).toEqual([
       false,
       null,

@@ -19,12 +19,12 @@ describe("the travel events of a turn", () => {
     h.driver.stage.showImage("img-1", "a fox");
     feed({ type: "travel_start", title: "MEX → CUN" });
     expect(h.driver.getState().activity).toMatchObject([{ id: "panel-travel", status: "running", kind: "read" }]);
-    expect(h.driver.trip.getState().panelOpen).toBe(false);
+    expect(h.driver.stage.panels.trip.getState().panelOpen).toBe(false);
 
     feed({ type: "travel_end", ...payload() });
     expect(h.driver.getState().viewer).toBeNull();
     expect(h.driver.getState().activity).toMatchObject([{ id: "panel-travel", status: "done", label: "Searched travel options · Mexico City → Cancún" }]);
-    expect(h.driver.trip.getState()).toMatchObject({ panelOpen: true, trip: { title: "Mexico City → Cancún", placeholder: false } });
+    expect(h.driver.stage.panels.trip.getState()).toMatchObject({ panelOpen: true, trip: { title: "Mexico City → Cancún", placeholder: false } });
     expect(h.driver.modes.getState().panels).toEqual({ social: false, trip: true, map: false });
   });
 
@@ -38,7 +38,7 @@ describe("the travel events of a turn", () => {
     feed({ type: "travel_error", ...(message === undefined ? {} : { message }), reason: "x" });
     expect(h.driver.getState().activity).toMatchObject([{ id: "panel-travel", status: "failed", note: told }]);
     expect(h.notices).toEqual([told]);
-    expect(h.driver.trip.getState().panelOpen).toBe(false);
+    expect(h.driver.stage.panels.trip.getState().panelOpen).toBe(false);
   });
 
   it("ignores the travel events of a later stream of the turn", async () => {
@@ -46,7 +46,7 @@ describe("the travel events of a turn", () => {
     const later = h.driver.streamHandlersFor(h.driver.currentGeneration, h.driver.getState().activeChatId, new AbortController().signal);
     for (const type of ["travel_start", "travel_end", "travel_error"]) handleStreamEvent({ type, ...payload(), message: "x" }, later, newAccumulator());
     expect(h.driver.getState().activity).toEqual([]);
-    expect(h.driver.trip.getState()).toEqual({ trip: null, panelOpen: false });
+    expect(h.driver.stage.panels.trip.getState()).toEqual({ trip: null, panelOpen: false });
     expect(h.notices).toEqual([]);
   });
 });
@@ -57,20 +57,20 @@ describe("the trip flag and the trip panel", () => {
     const h = fakeTurnDriver({ overrides: { documents } });
     h.driver.stage.showImage("img-1", "a fox");
     documents.start({ doc_id: "d1", title: "Plan" });
-    h.driver.modes.toggleSocialMode();
-    h.driver.modes.toggleTravelMode();
+    h.driver.modes.togglePanelMode("social");
+    h.driver.modes.togglePanelMode("travel");
     expect(h.driver.modes.getState().panels).toEqual({ social: false, trip: true, map: false });
-    expect(h.driver.trip.getState()).toEqual({ panelOpen: true, trip: { title: "Trip", placeholder: true, payload: null } });
+    expect(h.driver.stage.panels.trip.getState()).toEqual({ panelOpen: true, trip: { title: "Trip", placeholder: true, payload: null } });
     expect([h.driver.getState().viewer, documents.getState().activeDocId]).toEqual([null, null]);
-    h.driver.modes.toggleTravelMode();
-    expect(h.driver.trip.getState().panelOpen).toBe(false);
+    h.driver.modes.togglePanelMode("travel");
+    expect(h.driver.stage.panels.trip.getState().panelOpen).toBe(false);
 
-    h.driver.trip.openTripResult(payload());
+    h.driver.stage.panels.trip.openTripResult(payload());
     expect(h.driver.modes.getState().panels.trip).toBe(true);
-    h.driver.trip.closePanel();
+    h.driver.stage.panels.trip.closePanel();
     expect(h.driver.modes.getState().panels.trip).toBe(false);
-    h.driver.trip.openTripResult(payload());
+    h.driver.stage.panels.trip.openTripResult(payload());
     h.driver.modes.closePanels();
-    expect(h.driver.trip.getState()).toMatchObject({ panelOpen: false, trip: { placeholder: false } });
+    expect(h.driver.stage.panels.trip.getState()).toMatchObject({ panelOpen: false, trip: { placeholder: false } });
   });
 });

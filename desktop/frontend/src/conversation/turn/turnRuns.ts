@@ -45,7 +45,7 @@ import type { TaskPolling } from "./taskPolling";
 import { recordOfLastAnswer, type ActivityRecord } from "../records/activityRecords";
 import { uploadBadges, type TurnUploads } from "./turnUploads";
 import { voiceHandlers, type TurnVoice } from "../voice/turnVoice";
-import { SIDE_PANELS } from "../../rich/sidePanels";
+import { panelsWith } from "../../rich/sidePanels";
 import { panelTurnOf, type StreamTurn } from "./panelTurnOf";
 import { decideTask, runTaskTurn, taskAgentName, type TaskRun, type TaskTurnDeps, type TaskTurnSources } from "./taskTurn";
 import { runImageTurn, type ImageRun, type ImageTurnDeps } from "./imageTurn";
@@ -551,8 +551,8 @@ export class TurnRuns extends Store<RunState> {
   /** The features' branches of a first stream, each answered by the feature's own core; later streams carry none of their events. */
   private featureBranches(): ChatStreamHandlers[] {
     const stage = this.stage;
-    const turn = panelTurnOf(this.access, this.streamTurn());
-    return [voiceHandlers(() => this.voice), ...SIDE_PANELS.map((row) => row.handlers(stage, turn))];
+    const turn = panelTurnOf(this.access, this.streamTurn(), () => stage.takeStage());
+    return [voiceHandlers(() => this.voice), ...panelsWith(stage.panels).map(({ row, core }) => row.handlers(core, turn))];
   }
 
   /** Handlers of every later stream of the turn (the answers to tool results). */

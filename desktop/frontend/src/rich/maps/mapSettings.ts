@@ -13,3 +13,6 @@ export function readMapSettings(env: { VITE_CORVANTIS_MAP_TOKEN?: string; VITE_C
 export function mapSettings(): MapSettings {
   return readMapSettings(import.meta.env);
 }
+
+// Map mode is offered only when the build carries the map service's token: without it no map is made.
+export const MAP_MODE_OFFERED = mapSettings().token !== "";

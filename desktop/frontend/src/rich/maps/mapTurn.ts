@@ -5,13 +5,7 @@ import { eventText, settlePanelItem, type PanelTurn } from "../panelTurn";
 import { mapAttachmentOf, parseMapPayload } from "./mapData";
 import type { MapPanelStore } from "./mapPanelStore";
 
-export interface MapStage {
-  maps: MapPanelStore;
-  /** A map takes the side stage: the other panels, the picture, the previewed file and the document close. */
-  closeForMap(): void;
-}
-
-export function mapHandlers(stage: MapStage, turn: PanelTurn): ChatStreamHandlers {
+export function mapHandlers(maps: MapPanelStore, turn: PanelTurn): ChatStreamHandlers {
   let title = "";
   return {
     onMapStart: (event) => {
@@ -27,8 +21,8 @@ export function mapHandlers(stage: MapStage, turn: PanelTurn): ChatStreamHandler
       }
       settlePanelItem(turn, "map", eventText(event.title) || title, "done");
       turn.closeViewer();
-      stage.closeForMap();
-      stage.maps.openArtifact(artifact);
+      turn.takeStage();
+      maps.openArtifact(artifact);
       turn.attachToAnswer(mapAttachmentOf(event, artifact));
     },
     onMapError: (event) => {

@@ -5,23 +5,23 @@ import type { ChatStreamHandlers } from "../../service/chatTypes";
 import { eventText, settlePanelItem, type PanelTurn } from "../panelTurn";
 import type { SocialDraftStore } from "./socialDrafts";
 
-export function socialHandlers(stage: { social: SocialDraftStore }, turn: PanelTurn): ChatStreamHandlers {
+export function socialHandlers(social: SocialDraftStore, turn: PanelTurn): ChatStreamHandlers {
   let title = "";
   return {
     onSocialStart: (event) => {
       title = eventText(event.title);
       turn.closeViewer();
       turn.upsertActivity(turn.panelItem("social", title));
-      stage.social.startDraft(event);
+      social.startDraft(event);
     },
     onSocialEnd: (event) => {
       settlePanelItem(turn, "social", eventText(event.title) || title, "done");
-      stage.social.finishDraft(event);
+      social.finishDraft(event);
     },
     onSocialError: (event) => {
       const failed = mapsSocialTexts(turn.strings().code).socialDraftFailed;
       settlePanelItem(turn, "social", title, "failed", eventText(event.message) || failed);
-      stage.social.failDraft(event, failed);
+      social.failDraft(event, failed);
     },
   };
 }
