@@ -422,6 +422,12 @@ FString ClassifyRoadPieceWord(const FNameWords& Words, const FVector& Size)
 	return TEXT("lane");
 }
 
+// Here, beside the role texts it makes, rather than among the names and families that read the roles.
+FString MakeRoleString(const FString& Category, const FString& Part)
+{
+	return Part.IsEmpty() ? Category : Category + TEXT(":") + Part;
+}
+
 FString FKitMesh::GetRoleText() const
 {
 	return MakeRoleString(Category, Part);
