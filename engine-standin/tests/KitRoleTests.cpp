@@ -3,6 +3,7 @@
 
 #include "Misc/Paths.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "UObject/Object.h"
 
 #include <thread>

@@ -13,6 +13,7 @@
 #include "StandInFixture.h"
 #include "Styling/StyleColors.h"
 #include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 
 #include <cmath>

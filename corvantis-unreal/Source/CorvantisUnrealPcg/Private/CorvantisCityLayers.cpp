@@ -174,16 +174,6 @@ TSharedPtr<FJsonObject> DescribeFilledLayers(const FCityLayerFill& Fill)
 }
 } // namespace
 
-TArray<TSharedPtr<FJsonValue>> KitMeshPaths(const TArray<const FKitMesh*>& Meshes)
-{
-	TArray<TSharedPtr<FJsonValue>> Paths;
-	for (const FKitMesh* Mesh : Meshes)
-	{
-		Paths.Add(MakeShared<FJsonValueString>(Mesh->Path));
-	}
-	return Paths;
-}
-
 UPCGGraph* FillCityLayersFromKit(UPCGGraph* Source, const FKit& Kit, const FString& Label, const FString& BuildingGrammarPath,
 	const FCityLayerFillOptions& Options, FString& OutMessage, const TSharedPtr<FJsonObject>& Report)
 {

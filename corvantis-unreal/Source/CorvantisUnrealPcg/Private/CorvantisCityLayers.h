@@ -33,6 +33,3 @@ bool AddRooftopsAndGround(FCityLayerFill& Fill, UPCGNode* Node, UPCGGraphInstanc
 // Whole kit buildings on the lots that fed the building grammar node, which is switched off: at real
 // size where they fit, or one per lot fitted to it. True when the graph was changed.
 bool PlaceKitBuildingsOnLots(FCityLayerFill& Fill, UPCGGraph* Graph, UPCGNode* GrammarNode, const TArray<const FKitMesh*>& Buildings, const FString& Title);
-
-// The meshes' object paths as a JSON array, in order.
-TArray<TSharedPtr<FJsonValue>> KitMeshPaths(const TArray<const FKitMesh*>& Meshes);

@@ -2,6 +2,7 @@
 
 #include "CorvantisGraphLinks.h"
 #include "City/CorvantisGraphNames.h"
+#include "Kit/CorvantisKitTypes.h"
 #include "PCGGraph.h"
 #include "PCGNode.h"
 #include "PCGSubgraph.h"
@@ -156,4 +157,14 @@ UPCGNode* AddSubgraphNode(
 		SetGraphInstanceParams(Instance, Params);
 	}
 	return Node;
+}
+
+TArray<TSharedPtr<FJsonValue>> KitMeshPaths(const TArray<const FKitMesh*>& Meshes)
+{
+	TArray<TSharedPtr<FJsonValue>> Paths;
+	for (const FKitMesh* Mesh : Meshes)
+	{
+		Paths.Add(MakeShared<FJsonValueString>(Mesh->Path));
+	}
+	return Paths;
 }

@@ -2,6 +2,9 @@
 
 #include "CoreMinimal.h"
 #include "Dom/JsonObject.h"
+#include "Dom/JsonValue.h"
+
+struct FKitMesh;
 
 class UPCGGraph;
 class UPCGGraphInstance;
@@ -33,3 +36,6 @@ bool GraphHasKitSlots(const UPCGGraph* Graph, int32 Depth = 0);
 // values; null when the graph does not load or the node cannot be added.
 UPCGNode* AddSubgraphNode(
 	UPCGGraph* Graph, const FString& SubgraphPath, const FString& Title, int32 PositionX, int32 PositionY, const TSharedPtr<FJsonObject>& Params);
+
+// The meshes' object paths as a JSON array, in order: the value of a node's Assets parameter.
+TArray<TSharedPtr<FJsonValue>> KitMeshPaths(const TArray<const FKitMesh*>& Meshes);

@@ -1,7 +1,6 @@
 #include "CorvantisRoadGrammar.h"
 
 #include "City/CorvantisCityKit.h"
-#include "CorvantisCityLayers.h"
 #include "CorvantisGraphLinks.h"
 #include "City/CorvantisGraphNames.h"
 #include "CorvantisGraphParams.h"

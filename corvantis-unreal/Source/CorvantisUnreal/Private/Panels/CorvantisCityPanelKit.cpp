@@ -100,7 +100,7 @@ void SCorvantisCityPanel::BuildKitSection()
 	}
 	if (Purpose.IsEmpty())
 	{
-		Purpose = TEXT("city");
+		Purpose = GetDefaultKitPurpose().Word;
 	}
 	KitTitle = bKitDone ? FText::Format(FText::FromString(TEXT("Kit  \u00b7  {0}")), FText::FromString(KitName))
 						: PickLocalizedText(TEXT("Kit  \u00b7  not chosen"), TEXT("Kit  \u00b7  sin elegir"));

@@ -7,6 +7,7 @@
 #include "Styling/StyleColors.h"
 #include "Tools/CorvantisToolRegistry.h"
 #include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "Widgets/Input/SButton.h"
 #include "Widgets/Input/SSegmentedControl.h"
 #include "Widgets/Layout/SBorder.h"
@@ -17,59 +18,11 @@
 
 namespace CityPanelWhat
 {
-struct FPurposeRow
+// The row of the word; the first row (the city) also answers for any word that is none of the others.
+const FKitPurposeRow& FindPurpose(const FString& Word)
 {
-	const TCHAR* Word;
-	const TCHAR* Label[2];
-	const TCHAR* Phrase[2];
-	const TCHAR* Icon;
-	const TCHAR* Description[2];
-};
-
-// In tile order; the first row also answers for any word that is none of the others.
-const FPurposeRow Purposes[] = {
-	{TEXT("city"),
-		{TEXT("City"), TEXT("Ciudad")},
-		{TEXT("city"), TEXT("una ciudad")},
-		TEXT("ClassIcon.StaticMeshActor"),
-		{TEXT("Blocks, buildings, streets and furniture."), TEXT("Manzanas, edificios, calles y mobiliario.")}},
-	{TEXT("station"),
-		{TEXT("Station"), TEXT("Estaci\u00f3n")},
-		{TEXT("station"), TEXT("una estaci\u00f3n")},
-		TEXT("ClassIcon.SplineComponent"),
-		{TEXT("Tracks, platforms, canopies and stairs along a line."), TEXT("V\u00edas, andenes, techos y escaleras a lo largo de una l\u00ednea.")}},
-	{TEXT("nature"),
-		{TEXT("Forest"), TEXT("Bosque")},
-		{TEXT("forest"), TEXT("un bosque")},
-		TEXT("ClassIcon.ProceduralFoliageVolume"),
-		{TEXT("Trees, bushes and rocks over an area, paths kept clear."), TEXT("\u00c1rboles, arbustos y rocas en una zona, con los senderos libres.")}},
-	{TEXT("interior"),
-		{TEXT("Interiors"), TEXT("Interiores")},
-		{TEXT("room"), TEXT("interiores")},
-		TEXT("ClassIcon.LevelBounds"),
-		{TEXT("Floors, walls, doors and furniture in a room."), TEXT("Pisos, muros, puertas y muebles en un cuarto.")}},
-	{TEXT("dressing"),
-		{TEXT("Dressing"), TEXT("Decoraci\u00f3n")},
-		{TEXT("dressing"), TEXT("la decoraci\u00f3n")},
-		TEXT("ClassIcon.GroupActor"),
-		{TEXT("Props next to what is already in the level."), TEXT("Props junto a lo que ya hay en el nivel.")}},
-};
-
-const FPurposeRow& FindPurpose(const FString& Word)
-{
-	for (const FPurposeRow& Row : Purposes)
-	{
-		if (Word.Equals(Row.Word, ESearchCase::IgnoreCase))
-		{
-			return Row;
-		}
-	}
-	return Purposes[0];
-}
-
-bool IsPurpose(const FString& Purpose, const TCHAR* Word)
-{
-	return Purpose.Equals(Word, ESearchCase::IgnoreCase);
+	const FKitPurposeRow* Row = FindKitPurposeRow(Word);
+	return Row ? *Row : GetDefaultKitPurpose();
 }
 
 bool IsMedieval(const FString& Style)
@@ -120,43 +73,34 @@ FString WithoutUseSetupTail(const FString& Uses)
 	return At > 0 ? Uses.Left(At) : Uses;
 }
 
-// The sentence a kit build's counts make, by purpose; any purpose the table does not name is a station.
+// The sentence a kit build's counts make, from the purpose's row; empty for a word without one.
 FText KitBuildSentence(const FString& Purpose, const TSharedPtr<FJsonObject>& Result)
 {
-	if (IsPurpose(Purpose, TEXT("dressing")))
+	const FKitPurposeRow* Row = FindKitPurposeRow(Purpose);
+	if (!Row || !Row->Panel.Built[0])
 	{
-		return FText::Format(PickLocalizedText(TEXT("{0} props placed next to {1} pieces: Outliner Norwenthal/Dressing."),
-								 TEXT("{0} props junto a {1} piezas: Outliner Norwenthal/Dressing.")),
-			WholeNumber(Result, TEXT("instances")),
-			WholeNumber(Result, TEXT("hosts_dressed")));
+		return FText::GetEmpty();
 	}
-	if (IsPurpose(Purpose, TEXT("interior")))
+	FFormatOrderedArguments Counts;
+	for (const TCHAR* Key : Row->Panel.BuiltCounts)
 	{
-		return FText::Format(PickLocalizedText(TEXT("{0} {0}|plural(one=room,other=rooms) built with {1} doors: Outliner Norwenthal/Rooms."),
-								 TEXT("{0} {0}|plural(one=cuarto,other=cuartos) con {1} puertas: Outliner Norwenthal/Rooms.")),
-			(int64)FMath::FloorToDouble(NumberField(Result, TEXT("rooms")) + 0.5),
-			WholeNumber(Result, TEXT("doors")));
+		if (Key)
+		{
+			Counts.Add((int64)FMath::FloorToDouble(NumberField(Result, Key) + 0.5));
+		}
 	}
-	if (IsPurpose(Purpose, TEXT("nature")))
-	{
-		return FText::Format(PickLocalizedText(TEXT("Forest of {0} m2 built. Paint or erase it with the Foliage tool."),
-								 TEXT("Bosque de {0} m2 listo. P\u00edntalo o b\u00f3rralo con la herramienta Foliage.")),
-			WholeNumber(Result, TEXT("area_m2")));
-	}
-	return FText::Format(PickLocalizedText(TEXT("Station built along {0} {0}|plural(one=track,other=tracks): Outliner Norwenthal/Station."),
-							 TEXT("Estaci\u00f3n lista a lo largo de {0} {0}|plural(one=v\u00eda,other=v\u00edas): Outliner Norwenthal/Station.")),
-		(int64)FMath::FloorToDouble(NumberField(Result, TEXT("lines")) + 0.5));
+	return FText::Format(Say(Row->Panel.Built), Counts);
 }
 } // namespace CityPanelWhat
 
 FText GetPurposeLabel(const FString& Purpose)
 {
-	return CityPanelWhat::Say(CityPanelWhat::FindPurpose(Purpose).Label);
+	return CityPanelWhat::Say(CityPanelWhat::FindPurpose(Purpose).Panel.Label);
 }
 
 FText GetPurposePhrase(const FString& Purpose)
 {
-	return CityPanelWhat::Say(CityPanelWhat::FindPurpose(Purpose).Phrase);
+	return CityPanelWhat::Say(CityPanelWhat::FindPurpose(Purpose).Panel.Phrase);
 }
 
 bool SCorvantisCityPanel::CanBuild() const
@@ -165,14 +109,7 @@ bool SCorvantisCityPanel::CanBuild() const
 	{
 		return false;
 	}
-	for (const CityPanelWhat::FPurposeRow& Row : CityPanelWhat::Purposes)
-	{
-		if (CityPanelWhat::IsPurpose(Purpose, Row.Word))
-		{
-			return true;
-		}
-	}
-	return false;
+	return FindKitPurposeRow(Purpose) != nullptr;
 }
 
 FText SCorvantisCityPanel::GetBuildLabel() const
@@ -181,7 +118,7 @@ FText SCorvantisCityPanel::GetBuildLabel() const
 	{
 		return PickLocalizedText(TEXT("Generating..."), TEXT("Generando..."));
 	}
-	if (CityPanelWhat::IsPurpose(Purpose, TEXT("city")))
+	if (IsCityPurpose(Purpose))
 	{
 		return bCityBuilt ? PickLocalizedText(TEXT("Update city"), TEXT("Actualizar ciudad")) : PickLocalizedText(TEXT("Build city"), TEXT("Construir ciudad"));
 	}
@@ -245,7 +182,8 @@ void SCorvantisCityPanel::BuildWhatSection()
 	}
 	SizeChoice = (int32)FMath::FloorToDouble(Setup.SizeM + 0.5);
 
-	const bool bCity = IsPurpose(Purpose, TEXT("city"));
+	const FKitPurposeRow* Chosen = FindKitPurposeRow(Purpose);
+	const bool bCity = IsCityPurpose(Purpose);
 	const FText SizeText = Setup.SizeM > 0 ? FText::Format(FText::FromString(TEXT("{0} km")), FText::AsNumber(Setup.SizeM / 1000.0))
 										   : PickLocalizedText(TEXT("from what you drew"), TEXT("seg\u00fan lo dibujado"));
 	const FText Suffix = bGenerating ? PickLocalizedText(TEXT("  \u00b7  generating"), TEXT("  \u00b7  generando"))
@@ -260,19 +198,22 @@ void SCorvantisCityPanel::BuildWhatSection()
 
 	WhatBody->AddSlot().AutoHeight().Padding(FMargin(0, 0, 0, 6))[LabelRow(PickLocalizedText(TEXT("What to build"), TEXT("Qu\u00e9 construir")))];
 	const TSharedRef<SWrapBox> Tiles = SNew(SWrapBox).UseAllottedSize(true).InnerSlotPadding(FVector2D(6, 6));
-	for (const FPurposeRow& Row : Purposes)
+	for (const FKitPurposeRow& Row : GetKitPurposeRows())
 	{
 		const FString Word = Row.Word;
 		const bool bOffered = KitPurposes.ContainsByPredicate([&Word](const FString& Id) { return Id.Equals(Word, ESearchCase::IgnoreCase); }) ||
-			(KitPurposes.Num() == 0 && Word == TEXT("city"));
+			(KitPurposes.Num() == 0 && &Row == &GetDefaultKitPurpose());
 		Tiles->AddSlot()[SNew(SBox).MinDesiredWidth(150).IsEnabled(bOffered).ToolTipText(bOffered
 				? FText::GetEmpty()
-				: PickLocalizedText(TEXT("This kit has no pieces for it."), TEXT("Este kit no tiene piezas para esto.")))[BuildChoiceTile(
-			FName(Row.Icon), Say(Row.Label), Say(Row.Description), IsPurpose(Purpose, Row.Word), [this, Word] { OnPurposeChosen(Word); })]];
+				: PickLocalizedText(TEXT("This kit has no pieces for it."), TEXT("Este kit no tiene piezas para esto.")))[BuildChoiceTile(FName(Row.Panel.Icon),
+			Say(Row.Panel.Label),
+			Say(Row.Panel.Description),
+			&Row == FindKitPurposeRow(Purpose),
+			[this, Word] { OnPurposeChosen(Word); })]];
 	}
 	WhatBody->AddSlot().AutoHeight()[Tiles];
 
-	if (bCity)
+	if (Chosen && Chosen->Panel.Choice == EKitPurposeChoice::Style)
 	{
 		WhatBody->AddSlot().AutoHeight().Padding(FMargin(0, 14, 0, 6))[LabelRow(PickLocalizedText(TEXT("Style"), TEXT("Estilo")))];
 		const bool bMedieval = IsMedieval(Setup.Style);
@@ -288,26 +229,14 @@ void SCorvantisCityPanel::BuildWhatSection()
 				bMedieval,
 				[this] { OnStyleChosen(TEXT("medieval")); })]];
 	}
-	else if (IsPurpose(Purpose, TEXT("interior")) || IsPurpose(Purpose, TEXT("station")))
+	else if (Chosen && Chosen->Panel.Choice == EKitPurposeChoice::None)
 	{
-		const bool bInterior = IsPurpose(Purpose, TEXT("interior"));
-		const FText Hint = bInterior
-			? PickLocalizedText(TEXT("Each room you drew (a closed zone) gets its floor, walls with doors and windows, ceiling and furniture; "
-									 "without one, a room as wide as the size in front of the camera. Building again replaces them."),
-				  TEXT("Cada cuarto que dibujaste (una zona cerrada) recibe piso, muros con puertas y ventanas, techo y muebles; sin dibujo, "
-					   "un cuarto del ancho del tama\u00f1o frente a la c\u00e1mara. Construir otra vez los reemplaza."))
-			: PickLocalizedText(TEXT("It goes along each track you drew (or a straight one in front of the camera, as long as the size), with "
-									 "the platforms, pillars, canopies and stairs where the kit's examples put them. Building again replaces it."),
-				  TEXT("Va a lo largo de cada v\u00eda que dibujaste (o una recta frente a la c\u00e1mara, del largo del tama\u00f1o), con "
-					   "andenes, columnas, techos y escaleras donde los ponen los ejemplos del kit. Construir otra vez la reemplaza."));
-		WhatBody->AddSlot().AutoHeight().Padding(FMargin(0, 12, 0, 0))[CorvantisPanelStyle::MakeHintText(Hint)];
+		WhatBody->AddSlot().AutoHeight().Padding(FMargin(0, 12, 0, 0))[CorvantisPanelStyle::MakeHintText(Say(Chosen->Panel.Hint))];
 	}
-	else if (IsPurpose(Purpose, TEXT("nature")) || IsPurpose(Purpose, TEXT("dressing")))
+	else if (Chosen && Chosen->Panel.Choice == EKitPurposeChoice::Density)
 	{
-		const bool bNature = IsPurpose(Purpose, TEXT("nature"));
 		DensityChoice = DensityToChoice(Setup.Density);
-		WhatBody->AddSlot().AutoHeight().Padding(FMargin(
-			0, 14, 0, 6))[LabelRow(bNature ? PickLocalizedText(TEXT("Density"), TEXT("Densidad")) : PickLocalizedText(TEXT("Amount"), TEXT("Cantidad")))];
+		WhatBody->AddSlot().AutoHeight().Padding(FMargin(0, 14, 0, 6))[LabelRow(Say(Chosen->Panel.ChoiceLabel))];
 		WhatBody->AddSlot().AutoHeight()[SNew(SSegmentedControl<int32>)
 											 .Value_Lambda([this] { return DensityChoice; })
 											 .OnValueChanged_Lambda([this](int32 Value) { OnDensityChosen(Value); }) +
@@ -317,16 +246,7 @@ void SCorvantisCityPanel::BuildWhatSection()
 				.ToolTip(PickLocalizedText(TEXT("As dense and spaced as the kit's own examples (or defaults by kind)."),
 					TEXT("Tan denso y espaciado como los ejemplos del kit (o los valores por tipo)."))) +
 			SSegmentedControl<int32>::Slot(2).Text(PickLocalizedText(TEXT("More"), TEXT("M\u00e1s")))];
-		const FText Hint = bNature
-			? PickLocalizedText(TEXT("It goes inside the forest limit you drew (or a square in front of the camera), the trails and streams kept clear. It "
-									 "is foliage: paint or erase it with the Foliage tool. Building again replaces it."),
-				  TEXT("Va dentro del l\u00edmite del bosque que dibujaste (o un cuadro frente a la c\u00e1mara), con los senderos y arroyos libres. Es "
-					   "foliage: p\u00edntalo o b\u00f3rralo con la herramienta Foliage. Construir otra vez lo reemplaza."))
-			: PickLocalizedText(TEXT("Props go next to what already stands in the zone you drew (or in front of the camera): by the walls, platforms, "
-									 "trees they go with in the kit's examples. Dressing again replaces it."),
-				  TEXT("Los props van junto a lo que ya hay en la zona que dibujaste (o frente a la c\u00e1mara): junto a los muros, andenes o "
-					   "\u00e1rboles con los que van en los ejemplos del kit. Decorar otra vez lo reemplaza."));
-		WhatBody->AddSlot().AutoHeight().Padding(FMargin(0, 10, 0, 0))[CorvantisPanelStyle::MakeHintText(Hint)];
+		WhatBody->AddSlot().AutoHeight().Padding(FMargin(0, 10, 0, 0))[CorvantisPanelStyle::MakeHintText(Say(Chosen->Panel.Hint))];
 	}
 	else
 	{
@@ -487,7 +407,7 @@ TSharedRef<SWidget> SCorvantisCityPanel::MakeCityRow(const TSharedPtr<FJsonObjec
 FReply SCorvantisCityPanel::OnBuildClicked()
 {
 	using namespace CityPanelWhat;
-	if (IsPurpose(Purpose, TEXT("city")))
+	if (IsCityPurpose(Purpose))
 	{
 		const FCorvantisToolResult Result = GetBuiltInTools().Run(TEXT("build_pcg_city"), MakeShared<FJsonObject>());
 		bResultFailed = !Result.IsOk();

@@ -43,11 +43,6 @@ bool CompareLinesByKindAndLabel(const FLine& A, const FLine& B)
 	return A.Label.Compare(B.Label, ESearchCase::IgnoreCase) < 0;
 }
 
-bool IsPurpose(const FString& Purpose, const TCHAR* Word)
-{
-	return Purpose.Equals(Word, ESearchCase::IgnoreCase);
-}
-
 // "999.6 m" stays in metres (1,000 m); from 1000 m on, kilometres with one decimal.
 FText FormatLength(double Centimetres)
 {
@@ -72,24 +67,8 @@ bool HasSpline(const AActor* Actor)
 
 FText GetZoneKindLabel(const FString& Purpose)
 {
-	using CityPanelWhere::IsPurpose;
-	if (IsPurpose(Purpose, TEXT("city")))
-	{
-		return PickLocalizedText(TEXT("City limit"), TEXT("L\u00edmite de la ciudad"));
-	}
-	if (IsPurpose(Purpose, TEXT("nature")))
-	{
-		return PickLocalizedText(TEXT("Forest limit"), TEXT("L\u00edmite del bosque"));
-	}
-	if (IsPurpose(Purpose, TEXT("interior")))
-	{
-		return PickLocalizedText(TEXT("Room"), TEXT("Cuarto"));
-	}
-	if (IsPurpose(Purpose, TEXT("dressing")))
-	{
-		return PickLocalizedText(TEXT("Area to dress"), TEXT("Zona a decorar"));
-	}
-	return PickLocalizedText(TEXT("Limit"), TEXT("L\u00edmite"));
+	const FKitPurposeRow* Row = FindKitPurposeRow(Purpose);
+	return Row ? PickLocalizedText(Row->Panel.Zone[0], Row->Panel.Zone[1]) : PickLocalizedText(TEXT("Limit"), TEXT("L\u00edmite"));
 }
 
 FText GetRoadKindLabel(ERoadKind Kind, const FString& Purpose, bool bPlural)
@@ -186,7 +165,7 @@ void SCorvantisCityPanel::BuildWhereSection()
 								  FText::FromString(FString::Join(Parts, TEXT("  \u00b7  "))))
 							: PickLocalizedText(TEXT("Where  \u00b7  optional"), TEXT("D\u00f3nde  \u00b7  opcional"));
 
-	const FText Intro = IsPurpose(Purpose, TEXT("city"))
+	const FText Intro = IsCityPurpose(Purpose)
 		? PickLocalizedText(TEXT("Draw on the ground where it goes and the roads it follows. Optional: without anything drawn the city makes "
 								 "its own roads, as big as the size you choose."),
 			  TEXT("Dibuja en el suelo d\u00f3nde va y las calles que sigue. Opcional: sin nada dibujado, la ciudad hace sus propias calles, "

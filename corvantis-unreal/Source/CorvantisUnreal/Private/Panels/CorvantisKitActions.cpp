@@ -6,6 +6,7 @@
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/Kit/Build/CorvantisKitSample.h"
 #include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "Tools/Kit/Layout/CorvantisLearnKitLayout.h"
@@ -31,7 +32,7 @@ FString PickSamplePurpose(const FKit& Kit, const FString& SetupPurpose)
 			return Purpose;
 		}
 	}
-	return Purposes.Num() > 0 ? Purposes[0] : FString(TEXT("city"));
+	return Purposes.Num() > 0 ? Purposes[0] : FString(GetDefaultKitPurpose().Word);
 }
 
 double ReadNumberOrZero(const TSharedPtr<FJsonObject>& Result, const TCHAR* Key)

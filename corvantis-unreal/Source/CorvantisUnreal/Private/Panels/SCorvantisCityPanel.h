@@ -6,7 +6,7 @@
 #include "Panels/CorvantisKitActions.h"
 #include "Layout/Visibility.h"
 #include "Styling/SlateColor.h"
-#include "Tools/Level/CorvantisRoadKinds.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "UObject/WeakObjectPtrTemplates.h"
 #include "Widgets/SCompoundWidget.h"
 
@@ -132,7 +132,7 @@ private:
 	bool bCityBuilt = false;
 	bool bGenerating = false;
 	int32 SizeChoice = 0;
-	FString Purpose = TEXT("city");
+	FString Purpose = GetDefaultKitPurpose().Word;
 	int32 DensityChoice = 1;
 	TArray<FString> KitPurposes;
 	FText ResultText;

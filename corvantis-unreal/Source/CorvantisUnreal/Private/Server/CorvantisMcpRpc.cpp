@@ -225,13 +225,31 @@ TSharedPtr<FJsonObject> FCorvantisMcpServer::BuildInitializeResult(const TShared
 
 TSharedPtr<FJsonObject> FCorvantisMcpServer::HandleToolsCall(const TSharedPtr<FJsonObject>& Params, ECorvantisCaller Caller)
 {
-	const FString Name = ReadText(Params, TEXT("name"));
-	const TSharedPtr<FJsonObject> Arguments = ReadObject(Params, TEXT("arguments"));
-	LogToolCall(Name, Arguments);
-	const FCorvantisToolDescriptor* PageScript = FindPageScript(Name, Caller);
-	const FCorvantisToolResult Result = PageScript ? RefusePageScript(PageScript->Name) : RunToolOnGameThread(Name, Arguments);
+	return ToolCallResult(CallTool(ReadText(Params, TEXT("name")), ReadObject(Params, TEXT("arguments")), Caller, nullptr));
+}
+
+FCorvantisToolResult FCorvantisMcpServer::CallTool(
+	const FString& Name, const TSharedPtr<FJsonObject>& Arguments, ECorvantisCaller Caller, TFunction<void(const FCorvantisToolResult&)> OnAnswer)
+{
+	// A log line is a write to the log file: the call's is written while the tool runs, and the
+	// outcome's once the answer is given, so that neither holds up the answer or the game thread, and
+	// they still come in their order.
+	FCorvantisToolResult Result;
+	if (const FCorvantisToolDescriptor* PageScript = FindPageScript(Name, Caller))
+	{
+		LogToolCall(Name, Arguments);
+		Result = RefusePageScript(PageScript->Name);
+		if (OnAnswer)
+		{
+			OnAnswer(Result);
+		}
+	}
+	else
+	{
+		Result = RunToolOnGameThread(Name, Arguments, MoveTemp(OnAnswer), [this, &Name, &Arguments]() { LogToolCall(Name, Arguments); });
+	}
 	LogToolOutcome(Name, Result);
-	return ToolCallResult(Result);
+	return Result;
 }
 
 const FCorvantisToolDescriptor* FCorvantisMcpServer::FindPageScript(const FString& Name, ECorvantisCaller Caller) const
@@ -243,27 +261,13 @@ const FCorvantisToolDescriptor* FCorvantisMcpServer::FindPageScript(const FStrin
 void FCorvantisMcpServer::AnswerToolCall(
 	const TSharedPtr<FJsonObject>& Message, const FString& RawId, ECorvantisCaller Caller, const FHttpResultCallback& OnComplete)
 {
+	// This thread stays in the call until the answer is given, so what the reply needs outlives it.
 	const TSharedPtr<FJsonObject> Params = ReadObject(Message, TEXT("params"));
-	const FString Name = ReadText(Params, TEXT("name"));
-	const TSharedPtr<FJsonObject> Arguments = ReadObject(Params, TEXT("arguments"));
-	if (const FCorvantisToolDescriptor* PageScript = FindPageScript(Name, Caller))
-	{
-		LogToolCall(Name, Arguments);
-		const FCorvantisToolResult Refusal = RefusePageScript(PageScript->Name);
-		CompleteWithReply(OnComplete, ReplyToString(MakeRpcResult(Message, ToolCallResult(Refusal)), RawId));
-		LogToolOutcome(Name, Refusal);
-		return;
-	}
-	// This thread stays in the call until the answer is given, so what the reply needs outlives it. A
-	// log line is a write to the log file: the call's is written here while the tool runs, and the
-	// outcome's here once woken, after the reply went out, so that neither holds up the reply or the
-	// game thread, and they still come in their order.
-	const FCorvantisToolResult Result = RunToolOnGameThread(
-		Name,
-		Arguments,
-		[this, &Message, &RawId, &OnComplete](const FCorvantisToolResult& Answer) { CompleteWithReply(OnComplete, ToolCallReplyText(Message, RawId, Answer)); },
-		[this, &Name, &Arguments]() { LogToolCall(Name, Arguments); });
-	LogToolOutcome(Name, Result);
+	CallTool(ReadText(Params, TEXT("name")),
+		ReadObject(Params, TEXT("arguments")),
+		Caller,
+		[this, &Message, &RawId, &OnComplete](const FCorvantisToolResult& Answer)
+		{ CompleteWithReply(OnComplete, ToolCallReplyText(Message, RawId, Answer)); });
 }
 
 void FCorvantisMcpServer::LogToolCall(const FString& Name, const TSharedPtr<FJsonObject>& Arguments) const

@@ -87,6 +87,11 @@ public:
 private:
 	FString GetSessionId() const;
 	void CompleteWithReply(const FHttpResultCallback& OnComplete, const FString& Reply);
+	// tools/call's one road, however the message came: the page script refused, the call and its
+	// outcome logged, the tool run on the game thread. OnAnswer, when given, hears the result as soon as
+	// it is known (as RunToolOnGameThread's does), before the outcome is logged.
+	FCorvantisToolResult CallTool(
+		const FString& Name, const TSharedPtr<FJsonObject>& Arguments, ECorvantisCaller Caller, TFunction<void(const FCorvantisToolResult&)> OnAnswer);
 	void LogToolCall(const FString& Name, const TSharedPtr<FJsonObject>& Arguments) const;
 	void LogToolOutcome(const FString& Name, const FCorvantisToolResult& Result) const;
 	void CompleteAccepted(const FHttpResultCallback& OnComplete);

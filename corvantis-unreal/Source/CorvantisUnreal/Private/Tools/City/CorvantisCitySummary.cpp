@@ -6,6 +6,7 @@
 #include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitLayout.h"
 #include "Tools/Kit/CorvantisKitManifest.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
@@ -36,7 +37,7 @@ FString ChooseKitPurpose(const FCitySetup& Setup, const FKit& Kit)
 			return Purpose;
 		}
 	}
-	return Purposes.Num() > 0 ? Purposes[0] : FString(TEXT("city"));
+	return Purposes.Num() > 0 ? Purposes[0] : FString(GetDefaultKitPurpose().Word);
 }
 
 struct FRoadLayout

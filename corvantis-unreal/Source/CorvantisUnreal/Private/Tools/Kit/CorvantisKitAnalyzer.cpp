@@ -1,5 +1,7 @@
 #include "Tools/Kit/CorvantisKitAnalyzer.h"
 
+#include "Tools/Kit/CorvantisKitPurposes.h"
+
 #include "Dom/JsonValue.h"
 
 namespace CorvantisKitAnalyzer
@@ -79,34 +81,6 @@ TSharedPtr<FJsonObject> MakeSection(const FKit& Kit, const FKitRoleIndex& Index,
 	return Section;
 }
 
-// Every piece a city's layers place: facades, buildings, roads, the city's props, its ground and trees.
-int32 CountCityPieces(const FKitRoleIndex& Index)
-{
-	return Count(Index,
-		{TEXT("facade_module:wall"),
-			TEXT("facade_module:window"),
-			TEXT("facade_module:door"),
-			TEXT("facade_module:corner"),
-			TEXT("facade_module:roof"),
-			TEXT("facade_module:separator"),
-			TEXT("facade_module:insert"),
-			TEXT("building"),
-			TEXT("building_part:base"),
-			TEXT("building_part:middle"),
-			TEXT("building_part:top"),
-			TEXT("road_piece:lane"),
-			TEXT("road_piece:sidewalk"),
-			TEXT("road_piece:curb"),
-			TEXT("road_piece:marking"),
-			TEXT("road_piece:divider"),
-			TEXT("prop:street"),
-			TEXT("prop:rooftop"),
-			TEXT("prop:facade"),
-			TEXT("prop:attached"),
-			TEXT("ground"),
-			TEXT("tree")});
-}
-
 // A purpose is offered on the evidence of its pieces, and weighed by how many pieces serve it against
 // the offered purpose that most pieces serve: a city kit with a few trees is a city kit first.
 void WeighByShare(TArray<FKitPurpose>& Purposes, const TArray<int32>& Serving)
@@ -122,59 +96,42 @@ void WeighByShare(TArray<FKitPurpose>& Purposes, const TArray<int32>& Serving)
 	}
 }
 
+// The score of one count: the first step whose least count it reaches.
+double ScoreOfCount(int32 Pieces, const FKitOfferCount& Count)
+{
+	for (const TPair<int32, double>& Step : Count.Steps)
+	{
+		if (Pieces >= Step.Key)
+		{
+			return Step.Value;
+		}
+	}
+	return 0.0;
+}
+
 TArray<FKitPurpose> FindPurposes(const FKitRoleIndex& Index, const FFacadeSet& Set)
 {
-	// Wall, window and door pieces set aside only for their tile scale still make it a city kit.
-	const int32 Facade = Count(Index, {TEXT("facade_module:wall"), TEXT("facade_module:window"), TEXT("facade_module:door")}) + Set.TilePieces;
-	const int32 Whole = Count(Index, {TEXT("building")});
-	const int32 Road = Count(Index, {TEXT("road_piece:lane"), TEXT("road_piece:sidewalk"), TEXT("road_piece:curb")});
-	const int32 Tracks = Count(Index, {TEXT("structure:track")});
-	const int32 Platforms = Count(Index, {TEXT("structure:platform"), TEXT("structure:edge")});
-	const int32 OtherStructure = Count(Index, {TEXT("structure:pillar"), TEXT("structure:canopy"), TEXT("structure:stair"), TEXT("structure:bridge")});
-	const int32 Trees = Count(Index, {TEXT("tree")});
-	const int32 Nature = Count(Index, {TEXT("nature:bush"), TEXT("nature:rock"), TEXT("nature:grass"), TEXT("nature:cover"), TEXT("nature:debris")});
-	const int32 FloorsAndWalls = Count(Index, {TEXT("interior:floor"), TEXT("interior:wall")});
-	const int32 OtherInterior = Count(Index, {TEXT("interior:furniture"), TEXT("interior:door"), TEXT("interior:window"), TEXT("interior:ceiling")});
-	const int32 Props = Count(Index, {TEXT("prop"), TEXT("prop:street"), TEXT("prop:facade"), TEXT("prop:rooftop"), TEXT("prop:dressing")});
-
 	TArray<FKitPurpose> Purposes;
 	TArray<int32> Serving;
-	const auto Offer = [&Purposes, &Serving](const TCHAR* Id, double Score, const FString& Why, int32 Pieces)
+	for (const FKitPurposeRow& Row : GetKitPurposeRows())
 	{
+		const FKitPurposeOffer& Offer = Row.Offer;
+		const int32 TilePieces = Offer.bTilePieces ? Set.TilePieces : 0;
+		double Score = 0.0;
+		FString Why = Offer.Why;
+		for (int32 Position = 0; Position < Offer.Counts.Num(); ++Position)
+		{
+			const int32 Pieces = CountMeshesWithRoles(Index, Offer.Counts[Position].Roles) + (Position == 0 ? TilePieces : 0);
+			Score += ScoreOfCount(Pieces, Offer.Counts[Position]);
+			Why = Why.Replace(*FString::Printf(TEXT("{%d}"), Position), *FString::Printf(TEXT("%d"), Pieces));
+		}
 		const int32 Before = Purposes.Num();
-		AddPurposeCandidate(Purposes, Id, Score, Why);
+		AddPurposeCandidate(Purposes, Row.Word, Score, Why);
 		if (Purposes.Num() > Before)
 		{
-			Serving.Add(Pieces);
+			Serving.Add(CountMeshesWithRoles(Index, Offer.Serving) + TilePieces);
 		}
-	};
-	// A road kit's streets are a city layer of their own: four road pieces make a city kit.
-	Offer(TEXT("city"),
-		(Facade >= 4          ? 0.6
-				: Facade >= 1 ? 0.3
-							  : 0.0) +
-			(Whole >= 1 ? 0.3 : 0.0) +
-			(Road >= 4          ? 0.3
-					: Road >= 1 ? 0.2
-								: 0.0),
-		FString::Printf(TEXT("%d facade pieces, %d whole buildings, %d road pieces"), Facade, Whole, Road),
-		CountCityPieces(Index) + Set.TilePieces);
-	Offer(TEXT("station"),
-		(Tracks >= 1 ? 0.5 : 0.0) + (Platforms >= 1 ? 0.25 : 0.0) + (OtherStructure >= 1 ? 0.2 : 0.0),
-		FString::Printf(TEXT("%d track, %d platform, %d pillar, canopy, stair or bridge pieces"), Tracks, Platforms, OtherStructure),
-		Tracks + Platforms + OtherStructure);
-	Offer(TEXT("nature"),
-		(Trees >= 1 ? 0.5 : 0.0) + (Nature >= 1 ? 0.4 : 0.0) + (Trees + Nature >= 6 ? 0.1 : 0.0),
-		FString::Printf(TEXT("%d trees, %d bushes, rocks, grass or debris"), Trees, Nature),
-		Trees + Nature);
-	Offer(TEXT("interior"),
-		(FloorsAndWalls >= 2          ? 0.5
-				: FloorsAndWalls == 1 ? 0.3
-									  : 0.0) +
-			(OtherInterior >= 1 ? 0.3 : 0.0),
-		FString::Printf(TEXT("%d floor and wall pieces, %d doors, windows, ceilings or furniture"), FloorsAndWalls, OtherInterior),
-		FloorsAndWalls + OtherInterior);
-	Offer(TEXT("dressing"), Props >= 10 ? 0.6 : Props >= 4 ? 0.4 : 0.0, FString::Printf(TEXT("%d props"), Props), Props);
+	}
 	WeighByShare(Purposes, Serving);
 	// Stable: purposes of one score keep the order they are weighed in, as the summary line shows them.
 	Purposes.StableSort([](const FKitPurpose& A, const FKitPurpose& B) { return A.Score > B.Score; });

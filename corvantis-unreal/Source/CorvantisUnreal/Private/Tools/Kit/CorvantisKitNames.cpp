@@ -414,8 +414,3 @@ TArray<TSharedPtr<FJsonValue>> MakeNameList(const TArray<FString>& Names, int32 
 	}
 	return List;
 }
-
-FString MakeRoleString(const FString& Category, const FString& Part)
-{
-	return Part.IsEmpty() ? Category : Category + TEXT(":") + Part;
-}

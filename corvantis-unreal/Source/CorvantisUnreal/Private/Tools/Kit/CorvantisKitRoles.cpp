@@ -166,53 +166,6 @@ const FGuessWords& GuessWords()
 	return Words;
 }
 
-FKitLayer Layer(const TCHAR* Name, TArray<FString> Roles, const TCHAR* MissingRole)
-{
-	FKitLayer Out;
-	Out.Name = Name;
-	Out.Roles = MoveTemp(Roles);
-	Out.MissingRole = MissingRole;
-	return Out;
-}
-
-struct FPurposeLayers
-{
-	TArray<FKitLayer> Station = {
-		Layer(TEXT("tracks"), {TEXT("structure:track")}, TEXT("structure:track")),
-		Layer(TEXT("platforms"), {TEXT("structure:platform"), TEXT("structure:edge"), TEXT("structure:floor")}, TEXT("structure:platform")),
-		Layer(TEXT("structure"), {TEXT("structure:pillar"), TEXT("structure:canopy"), TEXT("structure:wall"), TEXT("structure:bridge"), TEXT("structure")},
-			TEXT("structure:pillar")),
-		Layer(TEXT("stairs"), {TEXT("structure:stair")}, TEXT("structure:stair")),
-		Layer(TEXT("station_props"), {TEXT("prop:street"), TEXT("prop"), TEXT("prop:dressing")}, TEXT("prop")),
-	};
-	TArray<FKitLayer> Nature = {
-		Layer(TEXT("trees"), {TEXT("tree")}, TEXT("tree")),
-		Layer(TEXT("bushes"), {TEXT("nature:bush")}, TEXT("nature:bush")),
-		Layer(TEXT("rocks"), {TEXT("nature:rock")}, TEXT("nature:rock")),
-		Layer(TEXT("grass"), {TEXT("nature:grass"), TEXT("nature:cover")}, TEXT("nature:grass")),
-		Layer(TEXT("debris"), {TEXT("nature:debris")}, TEXT("nature:debris")),
-	};
-	TArray<FKitLayer> Interior = {
-		Layer(TEXT("floors"), {TEXT("interior:floor")}, TEXT("interior:floor")),
-		Layer(TEXT("walls"), {TEXT("interior:wall"), TEXT("interior:window")}, TEXT("interior:wall")),
-		Layer(TEXT("doors"), {TEXT("interior:door")}, TEXT("interior:door")),
-		Layer(TEXT("ceilings"), {TEXT("interior:ceiling")}, TEXT("interior:ceiling")),
-		Layer(TEXT("furniture"), {TEXT("interior:furniture")}, TEXT("interior:furniture")),
-		Layer(TEXT("room_props"), {TEXT("prop"), TEXT("prop:dressing")}, TEXT("prop")),
-	};
-	TArray<FKitLayer> Dressing = {
-		Layer(TEXT("props"), {TEXT("prop"), TEXT("prop:dressing"), TEXT("prop:street"), TEXT("prop:rooftop")}, TEXT("prop")),
-		Layer(TEXT("facade_props"), {TEXT("prop:facade"), TEXT("prop:attached")}, TEXT("prop:facade")),
-	};
-	TArray<FKitLayer> None;
-};
-
-const FPurposeLayers& PurposeLayers()
-{
-	static const FPurposeLayers Layers;
-	return Layers;
-}
-
 // Whole role texts that a user may type for a known role.
 const TMap<FString, FString>& RoleAliases()
 {
@@ -469,6 +422,12 @@ FString ClassifyRoadPieceWord(const FNameWords& Words, const FVector& Size)
 	return TEXT("lane");
 }
 
+// Here, beside the role texts it makes, rather than among the names and families that read the roles.
+FString MakeRoleString(const FString& Category, const FString& Part)
+{
+	return Part.IsEmpty() ? Category : Category + TEXT(":") + Part;
+}
+
 FString FKitMesh::GetRoleText() const
 {
 	return MakeRoleString(Category, Part);
@@ -562,47 +521,8 @@ void FKitMesh::GuessRoleFromWords()
 	Category = TEXT("unknown");
 }
 
-const TArray<FKitLayer>& GetCityLayers()
+TSharedPtr<FJsonObject> DescribeLayers(const FKit& Kit, const TArray<FKitLayer>& Layers)
 {
-	using CorvantisKitRoles::Layer;
-	static const TArray<FKitLayer> Layers = {
-		Layer(TEXT("buildings"), {TEXT("facade_module:wall"), TEXT("facade_module:window"), TEXT("building")}, TEXT("facade_module:wall or building")),
-		Layer(TEXT("roads"), {TEXT("road_piece:lane"), TEXT("road_piece:divider"), TEXT("road_piece:marking")}, TEXT("road_piece:lane")),
-		Layer(TEXT("sidewalks"), {TEXT("road_piece:sidewalk")}, TEXT("road_piece:sidewalk")),
-		Layer(TEXT("rooftops"), {TEXT("prop:rooftop")}, TEXT("prop:rooftop")),
-		Layer(TEXT("ground"), {TEXT("ground")}, TEXT("ground")),
-		Layer(TEXT("street_props"), {TEXT("prop:street")}, TEXT("prop:street")),
-		Layer(TEXT("facade_props"), {TEXT("prop:facade"), TEXT("facade_module:insert"), TEXT("prop:attached")}, TEXT("prop:facade")),
-		Layer(TEXT("trees"), {TEXT("tree")}, TEXT("tree")),
-	};
-	return Layers;
-}
-
-const TArray<FKitLayer>& GetPurposeLayers(const FString& Purpose)
-{
-	const CorvantisKitRoles::FPurposeLayers& Layers = CorvantisKitRoles::PurposeLayers();
-	if (Purpose == TEXT("station"))
-	{
-		return Layers.Station;
-	}
-	if (Purpose == TEXT("nature"))
-	{
-		return Layers.Nature;
-	}
-	if (Purpose == TEXT("interior"))
-	{
-		return Layers.Interior;
-	}
-	if (Purpose == TEXT("dressing"))
-	{
-		return Layers.Dressing;
-	}
-	return Layers.None;
-}
-
-TSharedPtr<FJsonObject> DescribeKitLayers(const FKit& Kit, const FString& Purpose)
-{
-	const TArray<FKitLayer>& Layers = (Purpose.IsEmpty() || Purpose == TEXT("city")) ? GetCityLayers() : GetPurposeLayers(Purpose);
 	TSharedPtr<FJsonObject> Result = MakeShared<FJsonObject>();
 	for (const FKitLayer& Layer : Layers)
 	{

@@ -42,9 +42,9 @@ FNameWords SplitNameWords(const FString& Name);
 // The part of a road piece from its words and size; empty for curves, corners and raised pieces.
 FString ClassifyRoadPieceWord(const FNameWords& Words, const FVector& Size);
 
-const TArray<FKitLayer>& GetCityLayers();
-// The layers of "station", "nature", "interior" or "dressing" (ignoring case); empty for any other purpose.
-const TArray<FKitLayer>& GetPurposeLayers(const FString& Purpose);
+// Per layer, how many of the kit's pieces hold one of its roles, with up to three of them as examples
+// or the role it misses; a purpose's layers are its row's (DescribeKitLayers).
+TSharedPtr<FJsonObject> DescribeLayers(const FKit& Kit, const TArray<FKitLayer>& Layers);
 
 // The purpose ids of the kit's analysis, in the analysis' order.
 TArray<FString> GetKitPurposes(const FKit& Kit);

@@ -113,32 +113,6 @@ ERoadKind GetActorRoadKind(const AActor* Actor)
 	return ERoadKind::None;
 }
 
-TArray<ERoadKind> RoadKindsForPurpose(const FString& Purpose)
-{
-	if (Purpose.Equals(TEXT("station"), ESearchCase::IgnoreCase))
-	{
-		return {ERoadKind::Track};
-	}
-	if (Purpose.Equals(TEXT("nature"), ESearchCase::IgnoreCase))
-	{
-		return {ERoadKind::Trail, ERoadKind::Stream};
-	}
-	if (Purpose.Equals(TEXT("interior"), ESearchCase::IgnoreCase))
-	{
-		return {ERoadKind::Corridor};
-	}
-	if (Purpose.Equals(TEXT("dressing"), ESearchCase::IgnoreCase))
-	{
-		return {};
-	}
-	return {ERoadKind::Avenue, ERoadKind::Street};
-}
-
-TArray<ERoadKind> GetPurposeLineKinds(const FString& Purpose)
-{
-	return RoadKindsForPurpose(Purpose);
-}
-
 void ColorRoadSpline(USplineComponent* Spline, ERoadKind Kind)
 {
 	if (!Spline)

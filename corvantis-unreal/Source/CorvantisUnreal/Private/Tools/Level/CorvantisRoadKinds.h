@@ -50,10 +50,6 @@ FName RoadKindToTag(ERoadKind Kind);
 // From the tags alone, the first present of: area, street, avenue, generic road, track, trail,
 // stream, corridor.
 ERoadKind GetActorRoadKind(const AActor* Actor);
-// The road kinds a city purpose draws, ignoring case.
-TArray<ERoadKind> RoadKindsForPurpose(const FString& Purpose);
-// The same table under the name the panels know it by.
-TArray<ERoadKind> GetPurposeLineKinds(const FString& Purpose);
 void ColorRoadSpline(USplineComponent* Spline, ERoadKind Kind);
 // Entry k - 1 counts the spline actors of kind k; actors with a road tag but no spline do not count.
 TArray<int32> CountRoadSplinesByKind(UWorld* World);

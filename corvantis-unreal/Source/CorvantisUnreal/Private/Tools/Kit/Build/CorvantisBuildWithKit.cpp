@@ -1,28 +1,16 @@
 // build_with_kit: what a kit is for besides a city (a forest, a station, rooms, dressing). The tool
-// only settles the purpose and the options; the builders do all level work.
+// only settles the purpose; its row's builder reads its options and does all level work.
 #include "Tools/Kit/Build/CorvantisBuildWithKit.h"
 
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/CorvantisToolRegistry.h"
-#include "Tools/Kit/Build/CorvantisBuilderSupport.h"
-#include "Tools/Kit/Build/CorvantisDressingBuilder.h"
-#include "Tools/Kit/Build/CorvantisForestBuilder.h"
-#include "Tools/Kit/Build/CorvantisRoomBuilder.h"
-#include "Tools/Kit/Build/CorvantisStationBuilder.h"
 #include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitTools.h"
-#include "Tools/Level/CorvantisRoadKinds.h"
-
-#include <cmath>
 
 namespace
 {
-bool IsPurpose(const FString& Purpose, const TCHAR* Word)
-{
-	return Purpose.Equals(Word, ESearchCase::IgnoreCase);
-}
-
 bool HasPurpose(const TArray<FString>& Purposes, const FString& Purpose)
 {
 	for (const FString& One : Purposes)
@@ -49,135 +37,37 @@ FString ResolvePurpose(const TSharedPtr<FJsonObject>& Args, const FCitySetup& Se
 	return Purposes.Num() > 0 ? Purposes[0] : FString();
 }
 
-bool ReadArgNumber(const TSharedPtr<FJsonObject>& Args, const TCHAR* Key, double& OutValue)
+// The purposes build_with_kit builds, in the order its purpose argument lists them.
+TArray<const FKitPurposeRow*> GetBuiltPurposes()
 {
-	return Args->TryGetNumberField(Key, OutValue);
+	TArray<const FKitPurposeRow*> Built;
+	for (const FKitPurposeRow& Row : GetKitPurposeRows())
+	{
+		if (!Row.Build)
+		{
+			continue;
+		}
+		int32 At = Built.Num();
+		while (At > 0 && Built[At - 1]->ToolOrder > Row.ToolOrder)
+		{
+			--At;
+		}
+		Built.Insert(&Row, At);
+	}
+	return Built;
 }
 
-// The density word for nature or dressing; blank takes the set-up's density.
-double ReadDensityWord(const TSharedPtr<FJsonObject>& Args, const FCitySetup& Setup, bool bNature)
+// "a, b, c or d"
+FString ListBuiltPurposes()
 {
-	const FString Word = GetStringArgCopy(Args, TEXT("density"));
-	if (Word.IsEmpty())
+	const TArray<const FKitPurposeRow*> Built = GetBuiltPurposes();
+	FString Text;
+	for (int32 Position = 0; Position < Built.Num(); ++Position)
 	{
-		return Setup.Density;
+		Text += Position == 0 ? TEXT("") : Position + 1 == Built.Num() ? TEXT(" or ") : TEXT(", ");
+		Text += Built[Position]->Word;
 	}
-	if (IsPurpose(Word, TEXT("less")))
-	{
-		return 0.5;
-	}
-	if (IsPurpose(Word, TEXT("more")))
-	{
-		return bNature ? 1.8 : 2.0;
-	}
-	if (IsPurpose(Word, TEXT("kit")) || !bNature)
-	{
-		return 1.0;
-	}
-	// Text that is no number reads as 0, which the clamp lifts to the least density.
-	const double Value = FCString::Atod(*Word);
-	return FMath::IsNaN(Value) ? 0.0 : Value;
-}
-
-// x and y, both present as finite numbers, with the ground height there. Earlier builder output is
-// no ground: a rebuild at the same spot stands where the first one stood.
-bool ReadCentre(const TSharedPtr<FJsonObject>& Args, FVector& OutCentre)
-{
-	double X = 0.0, Y = 0.0;
-	if (!ReadArgNumber(Args, TEXT("x"), X) || !ReadArgNumber(Args, TEXT("y"), Y) || !FMath::IsFinite(X) || !FMath::IsFinite(Y))
-	{
-		OutCentre = FVector::ZeroVector;
-		return false;
-	}
-	UWorld* World = GetEditorWorld();
-	TArray<AActor*> Ignored;
-	for (const FName& Tag : {CorvantisBuildTags::Station, CorvantisBuildTags::Rooms, CorvantisBuildTags::DressingProps, CorvantisBuildTags::Sample})
-	{
-		Ignored.Append(FindActorsWithTag(World, Tag));
-	}
-	OutCentre = FVector(X, Y, TraceRoadGroundZ(World, X, Y, 0.0, Ignored));
-	return true;
-}
-
-// The seed clamped to the int32 range before it is rounded, halves up.
-int32 ReadSeed(const TSharedPtr<FJsonObject>& Args, int32 Default)
-{
-	double Seed = 0.0;
-	if (!ReadArgNumber(Args, TEXT("seed"), Seed) || FMath::IsNaN(Seed))
-	{
-		return Default;
-	}
-	const double Rounded = std::floor(FMath::Clamp(Seed, (double)INT32_MIN, (double)INT32_MAX) + 0.5);
-	return (int32)FMath::Min(Rounded, (double)INT32_MAX);
-}
-
-const TCHAR* NextText(const FString& Purpose)
-{
-	if (IsPurpose(Purpose, TEXT("station")))
-	{
-		return TEXT(
-			"Done in one undo step, on the actor Norwenthal_Station (Outliner Norwenthal/Station). Tell the user what came out by layer and where it came from (from: learned from the kit's examples, taught, or defaults by kind). Building again replaces it. Pieces at a wrong side or height: build_kit_sample shows a stretch to fix and learn from.");
-	}
-	if (IsPurpose(Purpose, TEXT("interior")))
-	{
-		return TEXT(
-			"Done in one undo step, on the actor Norwenthal_Rooms (Outliner Norwenthal/Rooms). Tell the user what came out by layer, how many doors and windows, and where it came from (from). Building again replaces it.");
-	}
-	if (IsPurpose(Purpose, TEXT("dressing")))
-	{
-		return TEXT(
-			"Done in one undo step, on the actor Norwenthal_Dressing (Outliner Norwenthal/Dressing). Tell the user how many props went next to how many pieces, and where it came from (from: learned, taught or defaults). Dressing again replaces it.");
-	}
-	return TEXT(
-		"Done in one undo step, as foliage: the user paints or erases it with the Foliage tool. Tell them how much of each came out (kit_instances_by_layer) and where; building again replaces the kit's plants inside the zone.");
-}
-
-// Runs the builder of the purpose.
-FCorvantisToolResult RunBuilder(const FString& Purpose, const TSharedPtr<FJsonObject>& Args, const FKit& Kit, const FCitySetup& Setup)
-{
-	const bool bReplace = GetBoolArg(Args, TEXT("replace"), true);
-	if (IsPurpose(Purpose, TEXT("station")))
-	{
-		FStationBuildOptions Options;
-		Options.LengthM = Setup.SizeM > 0.0 && Setup.SizeM <= 2000.0 ? Setup.SizeM : 0.0;
-		ReadArgNumber(Args, TEXT("length_m"), Options.LengthM);
-		Options.bReplace = bReplace;
-		Options.bHasCenter = ReadCentre(Args, Options.Center);
-		return BuildStation(Kit, Options);
-	}
-	else if (IsPurpose(Purpose, TEXT("interior")))
-	{
-		FRoomBuildOptions Options;
-		Options.RoomM = Setup.SizeM > 0.0 && Setup.SizeM <= 60.0 ? Setup.SizeM : 0.0;
-		ReadArgNumber(Args, TEXT("room_m"), Options.RoomM);
-		Options.bReplace = bReplace;
-		Options.bHasCenter = ReadCentre(Args, Options.Center);
-		Options.Seed = 11;
-		return BuildRooms(Kit, Options);
-	}
-	else if (IsPurpose(Purpose, TEXT("dressing")))
-	{
-		FDressingBuildOptions Options;
-		Options.Density = FMath::Clamp(ReadDensityWord(Args, Setup, false), 0.1, 5.0);
-		Options.SizeM = Setup.SizeM;
-		ReadArgNumber(Args, TEXT("size_m"), Options.SizeM);
-		Options.bReplace = bReplace;
-		Options.Seed = 13;
-		return BuildDressing(Kit, Options);
-	}
-	else
-	{
-		FForestBuildOptions Options;
-		double Density = ReadDensityWord(Args, Setup, true);
-		ReadArgNumber(Args, TEXT("density_scale"), Density);
-		Options.Density = FMath::Clamp(FMath::IsNaN(Density) ? 0.0 : Density, 0.05, 5.0);
-		Options.SizeM = Setup.SizeM;
-		ReadArgNumber(Args, TEXT("size_m"), Options.SizeM);
-		Options.bReplace = bReplace;
-		Options.bHasCenter = ReadCentre(Args, Options.Center);
-		Options.Seed = ReadSeed(Args, 7);
-		return BuildForest(Kit, Options);
-	}
+	return Text;
 }
 } // namespace
 
@@ -194,40 +84,21 @@ FCorvantisToolResult HandleBuildWithKit(const TSharedPtr<FJsonObject>& InArgs)
 	const TArray<FString> Purposes = GetKitPurposes(Kit);
 	const FString Purpose = ResolvePurpose(Args, Setup, Purposes);
 
-	if (IsPurpose(Purpose, TEXT("city")))
+	const FKitPurposeRow* Row = FindKitPurposeRow(Purpose);
+	if (Row && !Row->Build)
 	{
 		return MakeToolError(CorvantisToolCode::BadArgs, TEXT("A city is built with build_pcg_city."));
 	}
-	struct FKitNeed
+	if (!Row)
 	{
-		const TCHAR* Purpose;
-		const TCHAR* Missing;
-	};
-	static const FKitNeed Needs[] = {
-		{TEXT("station"), TEXT("This kit has no track pieces (manifest.purposes has no station).")},
-		{TEXT("interior"), TEXT("This kit has no room pieces (manifest.purposes has no interior).")},
-		{TEXT("dressing"), nullptr},
-		{TEXT("nature"), TEXT("This kit has no trees, bushes, rocks or grass (manifest.purposes has no nature).")},
-	};
-	const FKitNeed* Need = nullptr;
-	for (const FKitNeed& One : Needs)
-	{
-		if (IsPurpose(Purpose, One.Purpose))
-		{
-			Need = &One;
-		}
+		return MakeToolError(CorvantisToolCode::BadArgs, FString::Printf(TEXT("Unknown purpose %s: %s."), *Purpose, *ListBuiltPurposes()));
 	}
-	if (!Need)
+	if (Row->Missing && !HasPurpose(Purposes, Row->Word))
 	{
-		return MakeToolError(CorvantisToolCode::BadArgs, FString::Printf(TEXT("Unknown purpose %s: nature, station, interior or dressing."), *Purpose));
-	}
-	// Dressing runs for any kit: its builder says when there is nothing to dress with.
-	if (Need->Missing && !HasPurpose(Purposes, Need->Purpose))
-	{
-		return MakeToolError(CorvantisToolCode::BadArgs, Need->Missing);
+		return MakeToolError(CorvantisToolCode::BadArgs, Row->Missing);
 	}
 
-	const FCorvantisToolResult Built = RunBuilder(Purpose, Args, Kit, Setup);
+	const FCorvantisToolResult Built = Row->Build({.Args = Args, .Kit = Kit, .Setup = Setup, .bReplace = GetBoolArg(Args, TEXT("replace"), true)});
 	if (!Built.IsOk())
 	{
 		return Built;
@@ -235,16 +106,19 @@ FCorvantisToolResult HandleBuildWithKit(const TSharedPtr<FJsonObject>& InArgs)
 	const TSharedRef<FJsonObject> Result = Built.CopyPayload();
 	Result->SetStringField(TEXT("purpose"), Purpose);
 	Result->SetStringField(TEXT("kit"), Kit.Name);
-	Result->SetStringField(TEXT("next"), NextText(Purpose));
+	Result->SetStringField(TEXT("next"), Row->Next);
 	return MarkToolOk(Result);
 }
 
 void RegisterBuildWithKitTools(FCorvantisToolRegistry& Registry)
 {
 	FToolProperties Build;
-	Build.Add(TEXT("purpose"),
-		EnumProp(TEXT("What to build: nature (a forest). Empty: the one chosen in the City panel, else the kit's best."),
-			{TEXT("nature"), TEXT("station"), TEXT("interior"), TEXT("dressing")}));
+	TArray<FString> Words;
+	for (const FKitPurposeRow* Row : GetBuiltPurposes())
+	{
+		Words.Add(Row->Word);
+	}
+	Build.Add(TEXT("purpose"), EnumProp(TEXT("What to build: nature (a forest). Empty: the one chosen in the City panel, else the kit's best."), Words));
 	Build.Add(TEXT("kit"), StringProp(TEXT("A saved kit profile name. Empty: the active kit.")));
 	Build.Add(TEXT("density"),
 		EnumProp(TEXT("How dense, against the kit's own examples: less, kit (as they are) or more. Default: the panel's."),

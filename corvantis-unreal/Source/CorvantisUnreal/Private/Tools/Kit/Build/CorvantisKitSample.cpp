@@ -13,6 +13,7 @@
 #include "Tools/Kit/Build/CorvantisScenePicture.h"
 #include "Tools/Kit/Build/CorvantisStationBuilder.h"
 #include "Tools/Kit/CorvantisKitLayout.h"
+#include "Tools/Kit/CorvantisKitPurposes.h"
 #include "Tools/Kit/CorvantisKitTools.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 #include "Engine/World.h"
@@ -26,29 +27,10 @@
 
 namespace
 {
-enum class EKitSampleVariant : uint8
-{
-	Facade,
-	Room,
-	Station,
-	Nature,
-};
-
 EKitSampleVariant GetSampleVariant(const FString& Purpose)
 {
-	if (Purpose.Equals(TEXT("interior"), ESearchCase::IgnoreCase))
-	{
-		return EKitSampleVariant::Room;
-	}
-	if (Purpose.Equals(TEXT("station"), ESearchCase::IgnoreCase))
-	{
-		return EKitSampleVariant::Station;
-	}
-	if (Purpose.Equals(TEXT("nature"), ESearchCase::IgnoreCase))
-	{
-		return EKitSampleVariant::Nature;
-	}
-	return EKitSampleVariant::Facade;
+	const FKitPurposeRow* Row = FindKitPurposeRow(Purpose);
+	return Row ? Row->Sample : EKitSampleVariant::Facade;
 }
 
 const TCHAR* GetSampleNext(EKitSampleVariant Variant)

@@ -21,7 +21,7 @@ struct FKitSampleOptions
 	bool bHasCenter = false;
 	FVector Center = FVector::ZeroVector;
 	bool bPicture = false;
-	// "interior", "station" or "nature" build those samples; anything else the facade.
+	// The purpose whose row names the sample variant; a word without a row builds the facade.
 	FString Purpose;
 };
 
