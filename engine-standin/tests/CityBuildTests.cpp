@@ -413,8 +413,8 @@ TEST_F(CityBuild, UndoingTheRebuildOfADressedCityNeverLeavesHalfADress)
 // Ctrl+Z, Ctrl+Z, Ctrl+Y on a dressed kit city, as a user presses them: the first undo takes the dress
 // away, the second the city, the redo brings the city back as its build left it, before anything was
 // generated. The stand-in does not generate it again by itself; the city is never reported done with
-// nothing generated: the job and the volume list say that it is not generated, and regenerate_pcg
-// brings it back whole.
+// nothing generated: the job fails saying that it is not generated, the volume list says so too, and
+// regenerate_pcg brings it back whole.
 TEST_F(CityBuild, ACityThatUndoAndRedoBringBackWithoutItsOutputIsNotReportedDone)
 {
 	ASSERT_NO_FATAL_FAILURE(SaveAwningKit());
@@ -441,15 +441,18 @@ TEST_F(CityBuild, ACityThatUndoAndRedoBringBackWithoutItsOutputIsNotReportedDone
 		Instances += Component->GetInstanceCount();
 	EXPECT_EQ(Instances, 0) << "the stand-in generated the city again by itself";
 
+	// A finished job is done or failed, and nothing else: a client polls while it is running.
 	const TSharedPtr<FJsonObject> Job = Run(TEXT("pcg_job_status"), R"({"job_id": "Dressed"})");
-	EXPECT_NE(Utf8(Job->GetStringField(TEXT("status"))), "done");
-	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("status"))), "not_generated");
+	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("status"))), "failed");
 	EXPECT_EQ(Job->GetNumberField(TEXT("generated_resources")), 0);
 	EXPECT_FALSE(Job->HasField(TEXT("placement")));
-	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("next"))),
-		"Not generated: what this volume generated is gone (an undo or redo brought the volume back without it). regenerate_pcg generates it again.");
+	EXPECT_EQ(
+		Utf8(Job->GetStringField(TEXT("reason"))), "Not generated: what this volume generated is gone (an undo or redo brought the volume back without it).");
+	EXPECT_EQ(Utf8(Job->GetStringField(TEXT("next"))), "regenerate_pcg generates it again.");
 	const TSharedPtr<FJsonObject> All = Run(TEXT("pcg_job_status"), R"({"job_id": "all"})");
-	EXPECT_NE(Utf8(All->GetStringField(TEXT("status"))), "done");
+	EXPECT_EQ(Utf8(All->GetStringField(TEXT("status"))), "failed");
+	EXPECT_EQ(Utf8(All->GetStringField(TEXT("next"))),
+		"Not generated: what this volume generated is gone (an undo or redo brought the volume back without it). regenerate_pcg generates it again.");
 	const TSharedPtr<FJsonObject> Listed = Run(TEXT("list_pcg_volumes"), "{}");
 	for (const TSharedPtr<FJsonValue>& Entry : Listed->GetArrayField(TEXT("volumes")))
 	{

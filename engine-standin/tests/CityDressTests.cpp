@@ -861,7 +861,8 @@ TEST_F(CityDressWatcher, ZeroInstancesOtherFoldersAndPlayInEditor)
 }
 
 // A drag of a gizmo or a slider keeps a transaction open across ticks: the dress waits for its end,
-// so that it is an undo step of its own and one undo of the move does not take it away.
+// whether the ticker or a job status would dress the city, so that it is an undo step of its own and
+// one undo of the move does not take it away.
 TEST_F(CityDressWatcher, ACityStaysPendingWhileTheUserIsInTheMiddleOfATransaction)
 {
 	LoadGenerating(json::array({Volume("PCG_City_Town", "/Game/Norwenthal/Cities/Town/CityGraph.CityGraph", 1)}));
@@ -876,6 +877,10 @@ TEST_F(CityDressWatcher, ACityStaysPendingWhileTheUserIsInTheMiddleOfATransactio
 	City->Modify();
 	City->SetActorLocation(City->GetActorLocation() + FVector(500.0, 0.0, 0.0));
 	Advance(8);
+	EXPECT_FALSE(IsDressed("PCG_City_Town"));
+	EXPECT_TRUE(IsCityDressPending(Pcg("PCG_City_Town")));
+	// Nor is it dressed by a job status asked meanwhile (pcg_job_status dresses a finished city).
+	EXPECT_EQ(DressPcgCity(World(), City, Pcg("PCG_City_Town")), nullptr);
 	EXPECT_FALSE(IsDressed("PCG_City_Town"));
 	EXPECT_TRUE(IsCityDressPending(Pcg("PCG_City_Town")));
 	GEditor->EndTransaction();

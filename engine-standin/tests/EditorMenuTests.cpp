@@ -18,6 +18,8 @@
 #include "StandInFixture.h"
 #include "ToolMenus.h"
 #include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
+#include "Tools/Kit/CorvantisKitScan.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 
 #include <fstream>
@@ -429,6 +431,38 @@ TEST_F(EditorMenus, MarkingExamplesNeedsALoadableKit)
 		EXPECT_EQ(Each.State, SNotificationItem::CS_Fail);
 	}
 	EXPECT_FALSE(std::filesystem::exists(Project->Dir / "Norwenthal" / "Kits" / "Gone.json"));
+}
+
+// A kit keeps at most 100 example maps: the levels past them are named as left unmarked, and only
+// the levels marked are named as marked.
+TEST_F(EditorMenus, LevelsPastTheKitsExampleMapsAreNamedAsNotMarked)
+{
+	UseKit("/Game/A");
+	FKit Kit;
+	FString Error;
+	ASSERT_TRUE(LoadKit(TEXT("A"), Kit, Error)) << Utf8(Error);
+	TArray<TSharedPtr<FJsonValue>> Examples;
+	for (int32 Index = 0; Index < MaxKitExamples - 1; ++Index)
+		Examples.Add(MakeShared<FJsonValueString>(FString::Printf(TEXT("/Game/Maps/Example_%d"), Index)));
+	Kit.Placement = MakeShared<FJsonObject>();
+	Kit.Placement->SetArrayField(TEXT("examples"), Examples);
+	ASSERT_TRUE(SaveKitProfile(Kit));
+
+	ASSERT_TRUE(Click(OpenAssetMenu({"/Game/Maps/Harbor", "/Game/Maps/Market"}), "CorvantisMarkExample"));
+	const json Kept = ProfileExamples("A");
+	ASSERT_EQ(Kept.size(), 100u);
+	EXPECT_EQ(Kept.back(), "/Game/Maps/Harbor");
+	const std::vector<FShown> Shown = Notifications();
+	ASSERT_EQ(Shown.size(), 2u);
+	EXPECT_EQ(Shown[0].Text,
+		Say("A keeps at most 100 example maps: /Game/Maps/Market not marked as an example. Unmark one first (set_kit_placement examples_remove).",
+			"A guarda como mucho 100 mapas de ejemplo: /Game/Maps/Market no quedó marcado como ejemplo. Quita uno primero (set_kit_placement "
+			"examples_remove)."));
+	EXPECT_EQ(Shown[0].State, SNotificationItem::CS_Fail);
+	EXPECT_EQ(Shown[1].Text,
+		Say("/Game/Maps/Harbor marked as an example of A: learn the kit again to read it.",
+			"/Game/Maps/Harbor marcado como ejemplo de A: vuelve a aprender el kit para leerlo."));
+	EXPECT_EQ(Shown[1].State, SNotificationItem::CS_Success);
 }
 
 TEST_F(EditorMenus, AProfileThatCannotBeWrittenNamesTheLevelsLeftUnmarked)

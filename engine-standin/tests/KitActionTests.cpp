@@ -12,6 +12,7 @@
 #include "Tools/Kit/Build/CorvantisKitSample.h"
 #include "Tools/City/CorvantisCitySetup.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "Tools/Kit/Layout/CorvantisKitExamples.h"
 
@@ -322,6 +323,38 @@ TEST_F(KitActions, RemovingTheSampleTwiceCountsThenFindsNothing)
 			(FKitAnswer{Language.bSpanish ? "Muestra del kit quitada (3 piezas)." : "Kit sample removed (3 pieces).", true}));
 		EXPECT_EQ(AskKitAction(EKitAction::RemoveSample),
 			(FKitAnswer{Language.bSpanish ? "No hay muestra del kit en este nivel." : "There is no kit sample in this level.", false}));
+	}
+}
+
+// A kit keeps at most 100 example maps: a level past them is not made one, and the answer says so
+// instead of saying it is one; a level already listed stays one.
+TEST_F(KitActions, ALevelPastTheKitsExampleMapsIsNotMadeOneAndTheAnswerSaysSo)
+{
+	UseKit();
+	FKit Kit;
+	FString Error;
+	ASSERT_TRUE(LoadKit(TEXT("Town"), Kit, Error)) << Utf8(Error);
+	TArray<TSharedPtr<FJsonValue>> Examples;
+	for (int32 Index = 0; Index < MaxKitExamples; ++Index)
+		Examples.Add(MakeShared<FJsonValueString>(FString::Printf(TEXT("/Game/Maps/Example_%d"), Index)));
+	Kit.Placement = MakeShared<FJsonObject>();
+	Kit.Placement->SetArrayField(TEXT("examples"), Examples);
+	ASSERT_TRUE(SaveKitProfile(Kit));
+	const json Before = ProfileExamples();
+	for (const FKitActionLanguage& Language : KitActionLanguages)
+	{
+		Speak(Language);
+		OpenLevel("/Game/Maps/Market");
+		EXPECT_EQ(AskKitAction(EKitAction::MarkLevelAsExample),
+			(FKitAnswer{Language.bSpanish ? "Market no es ejemplo: el kit guarda como mucho 100 mapas de ejemplo. Quita uno primero (set_kit_placement "
+											"examples_remove)."
+										  : "Market is not an example: the kit keeps at most 100 example maps. Unmark one first (set_kit_placement "
+											"examples_remove).",
+				false}));
+		EXPECT_EQ(ProfileExamples(), Before);
+		OpenLevel("/Game/Maps/Example_7");
+		EXPECT_TRUE(AskKitAction(EKitAction::MarkLevelAsExample).bOk);
+		EXPECT_EQ(ProfileExamples(), Before);
 	}
 }
 

@@ -1197,6 +1197,38 @@ TEST_F(KitFiles, NameListsMeetTheBatchLimitRejectionsAreCappedAndStoredExamplesA
 	EXPECT_LT(Placement.size(), 64u * 1024u);
 }
 
+// A folder list is held to the batch limit in every kit tool, as build_pcg_city holds its own: each
+// folder would be looked for on the game thread, compared with every other and named in the answer.
+TEST_F(KitFiles, FolderListsOfEveryKitToolMeetTheBatchLimit)
+{
+	LoadTown();
+	ASSERT_EQ(Call("classify_assets", {{"folder", "/Game/Town"}, {"kit", "Town"}})["ok"], true);
+	const std::string Before = ReadBytes(ProfileFile("Town"));
+	json Missing = json::array();
+	for (int Index = 0; Index < 1001; ++Index)
+		Missing.push_back("/Game/Missing_" + std::to_string(Index));
+	for (const char* Tool : {"classify_assets",
+			 "analyze_kit",
+			 "kit_contact_sheet",
+			 "describe_kit",
+			 "learn_kit_layout",
+			 "get_kit_placement",
+			 "set_kit_placement",
+			 "build_kit_sample",
+			 "build_with_kit",
+			 "make_building_grammar"})
+		for (const char* Key : {"folders", "folder"})
+		{
+			const json Refused = Call(Tool, {{Key, Missing}});
+			EXPECT_EQ(Refused["code"], "too_many") << Tool << " " << Key;
+			EXPECT_EQ(Refused["message"], std::string(Key) + " holds 1001 entries; the limit is 1000 per call.") << Tool << " " << Key;
+		}
+	EXPECT_EQ(ReadBytes(ProfileFile("Town")), Before);
+	// A list at the limit is read as before.
+	Missing.erase(Missing.begin());
+	EXPECT_EQ(Call("classify_assets", {{"folders", Missing}})["code"], "not_found");
+}
+
 // The engine stops the editor on a name of 1,024 characters or more. A caller's text that becomes one
 // is refused before the profile is written; a profile edited by hand that holds one loses that entry,
 // with a note, instead of stopping the editor on every learn.

@@ -52,9 +52,10 @@ FCorvantisToolResult AllJobStatus(UWorld* World, const FString& JobId)
 		return MarkToolOk(Result);
 	}
 	Result->SetStringField(TEXT("job_id"), JobId);
+	// Nothing generated because an undo and a redo took it: failed (a job ends done or failed), and why.
 	if (Total == 0 && bAnyLost)
 	{
-		Result->SetStringField(TEXT("status"), TEXT("not_generated"));
+		Result->SetStringField(TEXT("status"), TEXT("failed"));
 		Result->SetStringField(TEXT("next"), NotGeneratedNote);
 		return MarkToolOk(Result);
 	}
@@ -88,12 +89,14 @@ FCorvantisToolResult VolumeJobStatus(UWorld* World, const FString& JobId)
 		StartPcgJob(Result, JobId, false);
 		return MarkToolOk(Result);
 	}
-	// Brought back by an undo and a redo without what it generated: not generated, never done.
+	// Brought back by an undo and a redo without what it generated: never done, and a client (the city
+	// panel too) that knows a job only as running, done or failed hears that it failed, and why.
 	if (Resources == 0 && CountLostPcgResources(World, Entry.Component) > 0)
 	{
+		Result->SetStringField(TEXT("reason"), NotGeneratedReason);
 		Result->SetStringField(TEXT("job_id"), JobId);
-		Result->SetStringField(TEXT("status"), TEXT("not_generated"));
-		Result->SetStringField(TEXT("next"), NotGeneratedNote);
+		Result->SetStringField(TEXT("status"), TEXT("failed"));
+		Result->SetStringField(TEXT("next"), NotGeneratedNext);
 		return MarkToolOk(Result);
 	}
 	if (Resources == 0)

@@ -49,9 +49,13 @@ bool ReadPcgGenerationState(UWorld* World, const UPCGComponent* Component, int32
 // The component's (and its local components') managed resources whose output is gone: an undo and a
 // redo brought the volume back with its record of them and without what they made.
 int32 CountLostPcgResources(UWorld* World, const UPCGComponent* Component);
-// What a volume whose output is gone is told: it is not generated, and how to generate it again.
-inline const TCHAR* const NotGeneratedNote =
-	TEXT("Not generated: what this volume generated is gone (an undo or redo brought the volume back without it). regenerate_pcg generates it again.");
+// What a volume whose output is gone is told: it is not generated (a job's "reason"), and how to
+// generate it again (its "next"); the note is both, as the volume list and the job "all" carry it.
+#define CORVANTIS_NOT_GENERATED_REASON TEXT("Not generated: what this volume generated is gone (an undo or redo brought the volume back without it).")
+#define CORVANTIS_NOT_GENERATED_NEXT TEXT("regenerate_pcg generates it again.")
+inline const TCHAR* const NotGeneratedReason = CORVANTIS_NOT_GENERATED_REASON;
+inline const TCHAR* const NotGeneratedNext = CORVANTIS_NOT_GENERATED_NEXT;
+inline const TCHAR* const NotGeneratedNote = CORVANTIS_NOT_GENERATED_REASON TEXT(" ") CORVANTIS_NOT_GENERATED_NEXT;
 
 // Removes what the component generated, its generated components included, and generates it again,
 // forced; the generation goes on in the background.

@@ -4,6 +4,7 @@
 #include "Texts/CorvantisEditorTexts.h"
 #include "Startup/CorvantisUnreal.h"
 #include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
 #include "Tools/Kit/CorvantisKitScan.h"
 #include "Tools/Level/CorvantisRoadKinds.h"
 #include "Components/SplineComponent.h"
@@ -202,9 +203,16 @@ void MarkLevelsAsKitExamples(const TArray<FString>& Packages)
 		ShowEditorNotification(PickLocalizedText(TEXT("Choose the city's kit first."), TEXT("Primero elige el kit de la ciudad.")), false);
 		return;
 	}
+	TArray<FString> Marked;
 	TArray<FString> NotMarked;
+	TArray<FString> NoRoom;
 	for (const FString& Package : Packages)
 	{
+		if (!Kit.HasRoomForExample(Package))
+		{
+			NoRoom.Add(Package);
+			continue;
+		}
 		// A level whose save failed must not ride along with the next level's save.
 		const TSharedPtr<FJsonObject> Before = Kit.Placement;
 		if (!Kit.AddExamples(Package, true))
@@ -212,6 +220,22 @@ void MarkLevelsAsKitExamples(const TArray<FString>& Packages)
 			Kit.Placement = Before;
 			NotMarked.Add(Package);
 		}
+		else
+		{
+			Marked.Add(Package);
+		}
+	}
+	if (NoRoom.Num() > 0)
+	{
+		ShowEditorNotification(
+			FText::Format(PickLocalizedText(TEXT("{1} keeps at most {2} example maps: {0} not marked as an example. Unmark one first (set_kit_placement "
+												 "examples_remove)."),
+							  TEXT("{1} guarda como mucho {2} mapas de ejemplo: {0} no qued\u00f3 marcado como ejemplo. Quita uno primero "
+								   "(set_kit_placement examples_remove).")),
+				JoinedText(NoRoom),
+				FText::FromString(Kit.Name),
+				FText::AsNumber(MaxKitExamples)),
+			false);
 	}
 	if (NotMarked.Num() > 0)
 	{
@@ -222,9 +246,13 @@ void MarkLevelsAsKitExamples(const TArray<FString>& Packages)
 			false);
 		return;
 	}
+	if (Marked.Num() == 0)
+	{
+		return;
+	}
 	ShowEditorNotification(FText::Format(PickLocalizedText(TEXT("{0} marked as an example of {1}: learn the kit again to read it."),
 											 TEXT("{0} marcado como ejemplo de {1}: vuelve a aprender el kit para leerlo.")),
-							   JoinedText(Packages),
+							   JoinedText(Marked),
 							   FText::FromString(Kit.Name)),
 		true);
 }

@@ -6,6 +6,7 @@
 #include "Tools/CorvantisToolArgs.h"
 #include "Tools/Kit/Build/CorvantisKitSample.h"
 #include "Tools/City/CorvantisCitySetup.h"
+#include "Tools/Kit/CorvantisKitProfile.h"
 #include "Tools/Kit/CorvantisKitPurposes.h"
 #include "Tools/Kit/CorvantisKitRoles.h"
 #include "Tools/Kit/CorvantisKitScan.h"
@@ -95,6 +96,15 @@ FText MarkLevelAsExample(FKit& Kit, const FKitActionTexts& T, bool& bOk)
 			TEXT("Save the level first: an unsaved level cannot be an example."), TEXT("Guarda el nivel primero: un nivel sin guardar no puede ser ejemplo."));
 	}
 	const FText ShortName = FText::FromString(FPackageName::GetShortName(Package));
+	if (!Kit.HasRoomForExample(Package))
+	{
+		return FText::Format(T.Say(TEXT("{0} is not an example: the kit keeps at most {1} example maps. Unmark one first (set_kit_placement "
+										"examples_remove)."),
+								 TEXT("{0} no es ejemplo: el kit guarda como mucho {1} mapas de ejemplo. Quita uno primero (set_kit_placement "
+									  "examples_remove).")),
+			ShortName,
+			FText::AsNumber(MaxKitExamples));
+	}
 	bOk = Kit.AddExamples(Package, true);
 	// Only a saved profile makes the level an example: learn_kit_layout reads the profile's list.
 	if (!bOk)

@@ -53,8 +53,9 @@ CORVANTISUNREAL_API bool CountDressInstancesByLayer(const AActor* Actor, TMap<FS
 // Dresses a finished city (the volume's actor and its PCG component) with its kit's facade and
 // street props and describes what it placed, with "kit" and "placement" (the kit's placement status
 // line) added. Null when any of the three is null, when the actor is already dressed and bForce is
-// false, when the component's graph has no city graph record naming a kit, or when that kit does not
-// load. The component is watched from then on, so that its dress goes when the city regenerates.
+// false, when a transaction is open (the user's drag: the city stays pending), when the component's
+// graph has no city graph record naming a kit, or when that kit does not load. The component is
+// watched from then on, so that its dress goes when the city regenerates.
 CORVANTISUNREAL_API TSharedPtr<FJsonObject> DressPcgCity(UWorld* World, AActor* Actor, UActorComponent* Component, bool bForce = false);
 
 // What the city dressing watcher needs of the PCG classes, lent by the PCG module while it is

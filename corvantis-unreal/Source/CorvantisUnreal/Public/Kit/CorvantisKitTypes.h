@@ -49,8 +49,10 @@ struct CORVANTISUNREAL_API FKit
 	// The analysis' "storey_cm" when above 50, else 300 (also without an analysis).
 	double GetStoreyCm() const;
 	// Adds (or removes) a level to the placement's "examples", then saves the profile;
-	// the result is the save's.
+	// the result is the save's. A level the examples have no room for is not added (false).
 	bool AddExamples(const FString& LevelPath, bool bAdd);
+	// Whether the level is an example already, or the examples have room for one more.
+	bool HasRoomForExample(const FString& LevelPath) const;
 	// The meshes of that role in kit order (both halves ignore case; an empty part matches any part).
 	// The pointers stay valid while the kit lives and Meshes is unchanged.
 	TArray<FKitMesh*> FindMeshesByRole(const FString& Category, const FString& Part);

@@ -349,6 +349,12 @@ TSharedPtr<FJsonObject> DressPcgCity(UWorld* World, AActor* Actor, UActorCompone
 	{
 		return nullptr;
 	}
+	// A job status asked during the user's drag would put the dress into the drag's undo step: the
+	// city stays pending, and the ticker dresses it once the transaction has ended.
+	if (GEditor && GEditor->IsTransactionActive())
+	{
+		return nullptr;
+	}
 	const FString KitName = ReadDressAfterList(GetCityPcgGraph(Component));
 	if (KitName.IsEmpty())
 	{

@@ -57,8 +57,26 @@ double FKit::GetStoreyCm() const
 	return 300.0;
 }
 
+bool FKit::HasRoomForExample(const FString& LevelPath) const
+{
+	const FString Package = FPackageName::ObjectPathToPackageName(LevelPath);
+	const TArray<TSharedPtr<FJsonValue>>* Examples = nullptr;
+	if (!Placement.IsValid() || !Placement->TryGetArrayField(TEXT("examples"), Examples) || !Examples)
+	{
+		return true;
+	}
+	const bool bListed = Examples->ContainsByPredicate([&Package](const TSharedPtr<FJsonValue>& Known)
+		{ return Known.IsValid() && Known->Type == EJson::String && Known->AsString().Equals(Package, ESearchCase::IgnoreCase); });
+	return bListed || Examples->Num() < MaxKitExamples;
+}
+
 bool FKit::AddExamples(const FString& LevelPath, bool bAdd)
 {
+	// The bound would cut the new level off again: it would be saved as unmarked while said marked.
+	if (bAdd && !HasRoomForExample(LevelPath))
+	{
+		return false;
+	}
 	const FString Package = FPackageName::ObjectPathToPackageName(LevelPath);
 	// A fresh copy: kits copied from this one share its placement and keep their list.
 	TSharedPtr<FJsonObject> NewPlacement = MakeShared<FJsonObject>();

@@ -25,6 +25,26 @@ TArray<FString> ReadKitFolders(const TSharedPtr<FJsonObject>& Args)
 	return Folders;
 }
 
+// The folder arguments no kit can be read from: a list past the batch limit (each folder is looked for
+// on the game thread) or a folder no name can hold (a wrong argument, not a kit that is missing).
+// False with the refusal.
+bool CheckKitFolderArgs(const TSharedPtr<FJsonObject>& Args, FCorvantisToolResult& OutFailure)
+{
+	const FString TooMany = FindOverBatchArg(Args, {TEXT("folder"), TEXT("folders")});
+	if (!TooMany.IsEmpty())
+	{
+		OutFailure = MakeToolError(CorvantisToolCode::TooMany, TooMany);
+		return false;
+	}
+	const FString TooLong = FindTooLongKitFolder(ReadKitFolders(Args));
+	if (!TooLong.IsEmpty())
+	{
+		OutFailure = MakeToolError(CorvantisToolCode::BadArgs, TooLong);
+		return false;
+	}
+	return true;
+}
+
 // classify_assets and describe_kit: the kit the arguments name (no fall-back to the active kit),
 // its manifest with "details" as asked, and its city layers; false with the tool's failure.
 bool DescribeNamedKit(
@@ -95,11 +115,8 @@ bool ScanOrLoadNamedKit(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, const
 		OutFailure = MakeToolError(CorvantisToolCode::Scanning, StillScanningMessage);
 		return false;
 	}
-	// A folder no name can hold is a wrong argument, not a kit that is missing.
-	const FString TooLong = FindTooLongKitFolder(ReadKitFolders(Args));
-	if (!TooLong.IsEmpty())
+	if (!CheckKitFolderArgs(Args, OutFailure))
 	{
-		OutFailure = MakeToolError(CorvantisToolCode::BadArgs, TooLong);
 		return false;
 	}
 	FString Error;
@@ -118,10 +135,8 @@ bool ResolveKitArgs(const TSharedPtr<FJsonObject>& Args, FKit& OutKit, FCorvanti
 		OutFailure = MakeToolError(CorvantisToolCode::Scanning, StillScanningMessage);
 		return false;
 	}
-	const FString TooLong = FindTooLongKitFolder(ReadKitFolders(Args));
-	if (!TooLong.IsEmpty())
+	if (!CheckKitFolderArgs(Args, OutFailure))
 	{
-		OutFailure = MakeToolError(CorvantisToolCode::BadArgs, TooLong);
 		return false;
 	}
 	FString Error;
