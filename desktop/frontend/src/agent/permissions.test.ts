@@ -92,6 +92,12 @@ describe("the shell classification", () => {
     ["env -iS 'rm -rf build' ", "always_ask", "always_ask"],
     ["env --split 'cp /dev/null ~/.bashrc'", "always_ask", "always_ask"],
     ["env -S 'npm test'", "auto", "ask"],
+    // env splits -S's value by its own rules: "\_" parts words, only ${NAME} expands.
+    ["env -S 'rm\\_-rf\\_${HOME}'", "always_ask", "always_ask"],
+    ["env -S 'cp\\_/dev/null\\_/home/u/.bashrc'", "always_ask", "always_ask"],
+    ["env -S 'rm\\_-rf\\_\\c/w/x' /home/u", "always_ask", "always_ask"],
+    ["env -S '\"rm\\_-rf\" /home/u'", "auto", "ask"],
+    ["env -S 'npm\\_test #rm -rf ~'", "auto", "ask"],
     ["a=rm; $a -rf ~", "always_ask", "always_ask"],
     ["${RM:-rm} -rf ~", "always_ask", "always_ask"],
     ["$(printf rm) -rf ~", "always_ask", "always_ask"],
