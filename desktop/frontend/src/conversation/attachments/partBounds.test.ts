@@ -107,6 +107,17 @@ describe("a document of millions of small elements, attributes or references", (
     expect((await bounded(() => preview(bytes.buffer))).cut).toBe(true);
   });
 
+  it("a document whose body a relationship finds under another name is cut as one named so", async () => {
+    const parts = unzipSync(documentOf("<w:p/>"));
+    parts["word/body.dat"] = parts["word/document.xml"];
+    delete parts["word/document.xml"];
+    parts["_rels/.rels"] = strToU8(strFromU8(parts["_rels/.rels"]).replace('Target="word/document.xml"', 'Target="/word/&#98;ody.dat"'));
+    const bytes = zipSync(parts, { level: 1 }) as Uint8Array<ArrayBuffer>;
+    const { text } = await bounded(() => buildAttachmentContext([{ name: "renamed.docx", file: new Blob([bytes]) }]));
+    expect(text.endsWith(TRUNCATION_MARK)).toBe(true);
+    expect((await bounded(() => docxHtmlCut(bytes.buffer))).cut).toBe(true);
+  });
+
   it("shared strings that cannot be cut are refused, on the attachment line and in the preview", async () => {
     const bytes = flooded("prices.xlsx", "xl/sharedStrings.xml", `<?xml version="1.0"?><sst ${S}>`, "<si><t>a</t></si>", "</sst>");
     const { text } = await buildAttachmentContext([{ name: "strings.xlsx", file: new Blob([bytes]) }]);
@@ -114,6 +125,13 @@ describe("a document of millions of small elements, attributes or references", (
       `[strings.xlsx] Not read: a part of the file holds more than the ${ELEMENT_BUDGET} elements attached documents are read up to, and cannot be cut.`,
     );
     await expect(firstSheetCut(bytes.buffer)).rejects.toBeInstanceOf(DocumentTooComplexError);
+  });
+
+  it("a drawing the spreadsheet reader parses, though not named .xml, counts as well", async () => {
+    const parts = unzipSync(fixture("prices.xlsx"));
+    parts["xl/drawings/vmlDrawing1.vml"] = strToU8(`<xml>${"<v:shape/>".repeat(400_000)}</xml>`);
+    const bytes = zipSync(parts, { level: 1 }) as Uint8Array<ArrayBuffer>;
+    await expect(bounded(() => firstSheetCut(bytes.buffer))).rejects.toBeInstanceOf(DocumentTooComplexError);
   });
 });
 

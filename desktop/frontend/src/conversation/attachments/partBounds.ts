@@ -163,6 +163,47 @@ export function cutPart(xml: string, budget: number, whole = true): string | nul
   return top ? closedAt(top) : null;
 }
 
+// Names the readers take as XML wherever in the name they stand: the spreadsheet reader matches its
+// parts' names without their ends (sheet1.xml.bin is a sheet) and reads drawings' .vml.
+const XML_NAME = /\.(?:xml|rels|vml)/i;
+// The relationships the Word reader follows to parts it parses, whatever their names.
+const PARSED_RELATIONSHIP = /\/(?:officeDocument|styles|numbering|comments|footnotes|endnotes)$/;
+const RELATIONSHIP = /<(?:[\w.-]+:)?Relationship\b[^>]*>/g;
+const ENTITIES: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+
+const attribute = (tag: string, name: string) => {
+  const value = new RegExp(`\\s${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`).exec(tag);
+  if (!value) return null;
+  return (value[1] ?? value[2]).replace(/&(#x[0-9a-f]+|#\d+|\w+);/gi, (whole, ref: string) => {
+    if (ref[0] !== "#") return Object.hasOwn(ENTITIES, ref) ? ENTITIES[ref] : whole;
+    const code = /^#x/i.test(ref) ? parseInt(ref.slice(2), 16) : parseInt(ref.slice(1), 10);
+    return code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+  });
+};
+
+/**
+ * The names of the parts the readers parse as XML: those named so, and those a relationship the Word
+ * reader follows leads to, its target joined to the relationships' folder as that reader joins it.
+ */
+function partsReadAsXml(parts: ArchivePart[]): Set<string> {
+  const names = new Set(parts.filter((p) => XML_NAME.test(p.name)).map((p) => p.name));
+  for (const part of parts) {
+    if (!/\.rels$/i.test(part.name)) continue;
+    const chunks: string[] = [];
+    const decoder = new TextDecoder();
+    part.unpack((chunk) => (chunks.push(decoder.decode(chunk, { stream: true })), true));
+    const folder = part.name.replace(/(?:^|\/)_rels\/[^/]*$/, "");
+    for (const [tag] of chunks.join("").matchAll(RELATIONSHIP)) {
+      const type = attribute(tag, "Type");
+      const target = attribute(tag, "Target");
+      if (!type || !target || !PARSED_RELATIONSHIP.test(type)) continue;
+      const joined = target.startsWith("/") ? target : [folder, target].filter(Boolean).join("/");
+      names.add(joined.replace(/^\//, ""));
+    }
+  }
+  return names;
+}
+
 /**
  * The archive as the readers may be given it: unchanged when its XML parts hold no more than `budget`
  * elements together; else with its document bodies and sheets cut to what the budget leaves, and
@@ -174,9 +215,9 @@ export function boundedArchive(bytes: Uint8Array, limits: ArchiveLimits = ARCHIV
   // The sizes the parts declare, before any is unpacked.
   measureArchive(bytes, limits, () => false);
   // The smallest parts first, so that what is cut is the largest.
-  const xmlParts = archiveParts(bytes)
-    .filter((part) => /\.(?:xml|rels)$/i.test(part.name))
-    .sort((a, b) => a.declared - b.declared);
+  const all = archiveParts(bytes);
+  const parsed = partsReadAsXml(all);
+  const xmlParts = all.filter((part) => parsed.has(part.name)).sort((a, b) => a.declared - b.declared);
   let left = budget;
   const replaced = new Map<string, Uint8Array<ArrayBuffer>>();
   for (const part of xmlParts) {
