@@ -47,6 +47,17 @@ describe("measuring a PDF's streams", () => {
     expect(measurePdfStreams(pdfWith(zlibZeros(1 * MB), "/FlateDecode"))).toBe(1 * MB);
   });
 
+  it("measures a file of thousands of small streams in bounded time, each only to its own end", () => {
+    const page = new Uint8Array(3000).map((_, i) => (i * 7919) % 251);
+    const objects = Array.from({ length: 3000 }, (_, n) => {
+      const data = zlibSync(page);
+      return joined(latin1(`${n + 10} 0 obj << /Length ${data.length} /Filter /FlateDecode >>\nstream\n`), data, latin1("\nendstream\nendobj\n"));
+    });
+    const started = performance.now();
+    expect(measurePdfStreams(joined(latin1("%PDF-1.4\n"), ...objects))).toBe(3000 * 3000);
+    expect((performance.now() - started) / 1000).toBeLessThan(5);
+  });
+
   it.each([
     ["a stream of 256 MB", pdfWith(zlibZeros(256 * MB), "/FlateDecode")],
     ["the same named as a one-filter list", pdfWith(zlibZeros(256 * MB), "[/FlateDecode]")],

@@ -37,38 +37,48 @@ const isZlibHeader = (a: number, b: number) => (a & 0x0f) === 8 && ((a << 8) | b
 
 class PastRoom extends Error {}
 
+// Whether the inflater has read its stream's last block to the end, from its state (`s`): the last
+// block begun (`f`) and none open (`l`). Past its end it would only gather what it is given.
+function inflaterEnded(inflater: Inflate): boolean {
+  const state = (inflater as unknown as { s?: { f?: number; l?: unknown } }).s;
+  return !!state?.f && !state.l;
+}
+
 // Takes zlib data a slice at a time and counts, through `count`, the bytes it unpacks to and those that
-// output unpacks to when it is zlib data in turn. Data that is no zlib stream, or breaks, counts what
-// came before.
-function zlibCounter(depth: number, count: (bytes: number) => void): (slice: Uint8Array, last: boolean) => void {
+// output unpacks to when it is zlib data in turn; answers whether it takes more. Data that is no zlib
+// stream, or breaks, counts what came before.
+function zlibCounter(depth: number, count: (bytes: number) => void): (slice: Uint8Array, last: boolean) => boolean {
   const head: number[] = [];
   let inflater: Inflate | null = null;
-  let broken = false;
+  let done = false;
   const inner = depth < MOST_NESTED ? zlibCounter(depth + 1, count) : null;
+  let innerWants = true;
   return (slice, last) => {
-    if (broken) return;
+    if (done) return false;
     let data = slice;
     if (!inflater) {
       const need = 2 - head.length;
       head.push(...slice.subarray(0, need));
       data = slice.subarray(need);
-      if (head.length < 2) return;
+      if (head.length < 2) return true;
       if (!isZlibHeader(head[0], head[1])) {
-        broken = true;
-        return;
+        done = true;
+        return false;
       }
       inflater = new Inflate((out, final) => {
         count(out.length);
-        for (let at = 0; inner && at < out.length; at += INFLATE_SLICE_BYTES)
-          inner(out.subarray(at, at + INFLATE_SLICE_BYTES), final && at + INFLATE_SLICE_BYTES >= out.length);
+        for (let at = 0; inner && innerWants && at < out.length; at += INFLATE_SLICE_BYTES)
+          innerWants = inner(out.subarray(at, at + INFLATE_SLICE_BYTES), final && at + INFLATE_SLICE_BYTES >= out.length);
       });
     }
     try {
       inflater.push(data, last);
+      done = last || inflaterEnded(inflater);
     } catch (err) {
       if (err instanceof PastRoom) throw err;
-      broken = true;
+      done = true;
     }
+    return !done;
   };
 }
 
@@ -80,7 +90,9 @@ function unpackedSize(data: Uint8Array, room: number): number {
     if (size > room) throw new PastRoom();
   });
   try {
-    for (let at = 0; at < data.length; at += INFLATE_SLICE_BYTES) push(data.subarray(at, at + INFLATE_SLICE_BYTES), at + INFLATE_SLICE_BYTES >= data.length);
+    for (let at = 0; at < data.length; at += INFLATE_SLICE_BYTES) {
+      if (!push(data.subarray(at, at + INFLATE_SLICE_BYTES), at + INFLATE_SLICE_BYTES >= data.length)) break;
+    }
   } catch (err) {
     if (!(err instanceof PastRoom)) throw err;
   }
