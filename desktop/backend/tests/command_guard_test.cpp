@@ -243,6 +243,14 @@ TEST(CommandGuard, ReadsTheCommandAsTheShellDoes) {
       {"env -S 'env -S \"rm -rf /usr\"'", kSystem},
       {"env -S 'rm -rf ./build'", nullptr},
       {"env -uS rm -rf /tmp/x", nullptr},  // -u takes "S" as the name it unsets
+      // ... by env's rules, not the shell's: "\_" parts words, "\c" and a "#" word end the line.
+      {"env -S 'rm\\_-rf\\_${HOME}'", kSystem},
+      {"env -S 'rm\\_-rf\\_/usr'", kSystem},
+      {"env -S 'rm\\_-rf\\_\\c/tmp/x' /usr", kSystem},
+      {"env -S 'rm -rf \"/u\"sr'", kSystem},
+      {"env -S \"rm -rf '\\'/usr'\"", nullptr},  // the target is '/usr
+      {"env -S '\"rm\\_-rf\" /usr'", nullptr},   // one word: no rm runs
+      {"env -S '#rm -rf /usr'", nullptr},
       // HOME through an operator that gives it unchanged.
       {"rm -rf ${HOME:?}", kSystem},
       {"rm -rf ${HOME-}", kSystem},

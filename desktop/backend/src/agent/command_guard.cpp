@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -674,9 +675,103 @@ std::optional<CommandLine> command_line_value(const std::vector<ShellWord>& word
 
 constexpr int kMostCommandLines = 8;
 
+bool is_identifier(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// env splits -S's value by rules of its own, not the shell's: only ${NAME} expands, "\_" ends a word
+// outside quotes and is a space inside double quotes, "\c" ends the line, a word that begins with "#"
+// begins a comment, and within single quotes only "\\" and "\'" are escapes. The value is written
+// here as shell text of the same words, so that the one reader of words judges them.
+std::string env_split_as_shell(std::string_view s) {
+  std::string out;
+  bool word = false;  // a word has begun
+  bool open = false;  // the text written stands inside '...'
+  char quote = 0;     // the quote env stands inside
+  auto begin = [&] {
+    if (word) return;
+    if (!out.empty()) out += ' ';
+    out += "''";
+    word = true;
+  };
+  auto close = [&] {
+    if (open) out += '\'';
+    open = false;
+  };
+  auto literal = [&](char c) {
+    begin();
+    if (!open) out += '\'';
+    open = true;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  };
+  auto end = [&] {
+    close();
+    word = false;
+  };
+  static constexpr std::string_view kControls = "f\fn\nr\rt\tv\v";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quote == '\'') {
+      if (c == '\'')
+        quote = 0;
+      else if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '\''))
+        literal(s[++i]);
+      else
+        literal(c);
+      continue;
+    }
+    if (c == '\\') {
+      const char n = i + 1 < s.size() ? s[++i] : '\0';
+      if (n == 'c') break;
+      if (n == '_' && !quote)
+        end();
+      else if (n == '_')
+        literal(' ');
+      else if (const std::size_t k = kControls.find(n); n && k != std::string_view::npos && k % 2 == 0)
+        literal(kControls[k + 1]);
+      else if (n)
+        literal(n);
+      continue;
+    }
+    if (c == '$' && i + 1 < s.size() && s[i + 1] == '{') {
+      const std::size_t shut = s.find('}', i + 2);
+      const std::string_view name = s.substr(i + 2, shut == std::string_view::npos ? 0 : shut - i - 2);
+      begin();
+      close();
+      // env refuses any other form; a name it would not take is still a value known only when it runs.
+      out += "\"${" + std::string(is_identifier(name) ? name : "_") + "}\"";
+      if (shut == std::string_view::npos) break;
+      i = shut;
+      continue;
+    }
+    if (quote == '"') {
+      if (c == '"')
+        quote = 0;
+      else
+        literal(c);
+    } else if (c == '\'' || c == '"') {
+      begin();
+      quote = c;
+    } else if (std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos) {
+      end();
+    } else if (c == '#' && !word) {
+      break;
+    } else {
+      literal(c);
+    }
+  }
+  close();
+  return out;
+}
+
 std::optional<std::string> judge_words(const std::vector<ShellWord>& words, std::size_t k, int lines = 0);
 
-// A wrapper's command line read as the shell reads words and put in place of the option that gives
+// A wrapper's command line read as the words it splits into and put in place of the option that gives
 // it; what a variable gives is left to the page, by contract.
 std::optional<std::optional<std::string>> judge_command_line(const std::vector<ShellWord>& words,
                                                              std::size_t k, const Wrapper& wrapper,
@@ -685,7 +780,7 @@ std::optional<std::optional<std::string>> judge_command_line(const std::vector<S
     if (auto line = command_line_value(words, j, wrapper)) {
       if (line->value.opaque || lines >= kMostCommandLines) return std::optional<std::string>{};
       std::vector<ShellWord> spliced(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(j));
-      for (SimpleCommand& c : ShellReader(line->value.text).read())
+      for (SimpleCommand& c : ShellReader(env_split_as_shell(line->value.text)).read())
         spliced.insert(spliced.end(), c.words.begin(), c.words.end());
       spliced.insert(spliced.end(), words.begin() + static_cast<std::ptrdiff_t>(line->next), words.end());
       return judge_words(spliced, k, lines + 1);

@@ -17,7 +17,8 @@
 //    env, command, builtin, exec, nohup, nice, ionice, time, timeout, stdbuf, setsid, busybox, flock,
 //    chroot, strace, unshare, taskset, chrt) are passed over, and the command line env's -S
 //    (--split-string, its shortened forms, joined to -S or to other flags) gives is read as the words it
-//    splits into, in its place; the program is named by its base name
+//    splits into by env's own rules ("\_" parts words, only ${NAME} expands), in its place; the program
+//    is named by its base name
 //    ("/bin/rm", "\rm" and "rm" are one program). Every target of a recursive rm (-r, -R, --recursive
 //    and its shortened forms) is judged after normalising it: "~", "~user", "$HOME", "${HOME}", HOME
 //    through an operator that gives it unchanged ("${HOME:?}", "${HOME-}", "${HOME%/}", ...) and the

@@ -806,4 +806,29 @@ describe("a git read in a repository whose config names a program", () => {
     await done;
     expect(ran().filter((c) => c.cmd === "shell_run")).toEqual([]);
   });
+
+  // Git is asked in the folder the read will start in, however the model gave it.
+  it.each([
+    ["no folder, in no workspace: the program's own", {}, ""],
+    ["a folder written as a list", { cwd: ["/r"] }, "/r"],
+    ["a folder written as a number", { cwd: 7 }, "7"],
+  ])("is asked for %s", async (_name, where, folder) => {
+    shell.commands.set("git_read_facts", (a) =>
+      String(a.cwd ?? "") === folder
+        ? { repository: true, settings: [{ scope: "local", origin: "file:.git/config", key: "filter.x.clean", value: "./x" }] }
+        : { repository: false },
+    );
+    shell.commands.set("shell_run", () => ({ exit_code: 0 }));
+    const s = setup({ mode: "manual" });
+    const done = s.run([act("g", "run_shell", { command: "git status", ...where })]);
+    await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+    expect((s.prompts[0] as PermissionRequest).decision.decision).toBe("always_ask");
+    resolvePermissionPrompt(true);
+    await done;
+    expect(
+      ran()
+        .filter((c) => c.cmd === "shell_run")
+        .map((c) => c.args.cwd ?? ""),
+    ).toEqual([folder]);
+  });
 });

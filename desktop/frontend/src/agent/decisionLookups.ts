@@ -5,7 +5,7 @@
 
 import type { ClientAction } from "../service/chatTypes";
 import type { DecisionLookups } from "./permissions";
-import { gitReadFacts, hasRecipeSteps, isChainRecipe, resolveLocalPath } from "./toolDispatch";
+import { gitReadFacts, hasRecipeSteps, isChainRecipe, resolveLocalPath, shellFolder } from "./toolDispatch";
 import { isGitRead, repositoryNamesPrograms } from "./gitReads";
 
 type Step = Pick<ClientAction, "tool" | "args">;
@@ -31,11 +31,8 @@ async function resolved(path: string): Promise<string | null> {
 export async function lookUpBeforeDeciding(action: ClientAction, root: string | null): Promise<DecisionLookups> {
   const steps = stepsOf(action);
   const paths = new Set(steps.filter((s) => FILE_WRITES.has(s.tool) && typeof s.args?.path === "string").map((s) => s.args?.path as string));
-  const folders = new Set(
-    steps
-      .filter((s) => SHELL_RUNS.has(s.tool) && typeof s.args?.cwd === "string" && isGitRead(String(s.args?.command ?? "")))
-      .map((s) => s.args?.cwd as string),
-  );
+  // The folder the read starts in, the program's own where none is given.
+  const folders = new Set(steps.filter((s) => SHELL_RUNS.has(s.tool) && isGitRead(String(s.args?.command ?? ""))).map((s) => shellFolder(s.args)));
   const resolvedPaths = new Map<string, string>();
   const programRepositories = new Set<string>();
   let resolvedRoot: string | undefined;

@@ -86,6 +86,16 @@ describe.skipIf(!canRunGit())("git reads in a repository with hooks or submodule
     }
   });
 
+  it("a status told to go back to the submodules' own ignore setting enters them, and is no plain read", () => {
+    const repo = withSubmoduleFilter();
+    made.push(repo);
+    repo.git("config", "submodule.sub.ignore", "none");
+    for (const command of ["git status --no-ignore-submodules", "git status --no-ignore-sub"]) {
+      expect([command, repo.runsProgram(withoutRepositoryPrograms(command))]).toEqual([command, true]);
+      expect([command, readEntersSubmodules(command)]).toEqual([command, true]);
+    }
+  });
+
   it("a changed submodule still shows in a status as the agent runs it", () => {
     const repo = repoWithSubmodule([], "");
     made.push(repo);
@@ -106,6 +116,10 @@ it.each([
   ['git blame "--textconv" a.txt', true],
   ["git status --ignore-sub=none", true],
   ["git diff --stat --ignore-submodules=none", true],
+  ["git status --no-ignore-submodules", true],
+  ["git status --no-ignore-s", true],
+  ["git diff --no-ignore-submodules", true],
+  ["git status --no-renames", false],
   ["git status --ignore-submodules=dirty", false],
   ["git status --ignore-submodules", false],
   ["git diff --ignore-submodules=all", false],

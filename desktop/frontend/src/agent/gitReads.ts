@@ -37,6 +37,8 @@ function undoesSwitch(word: string): boolean {
   const eq = word.indexOf("=");
   const name = (eq < 0 ? word : word.slice(0, eq)).toLowerCase();
   if (DIFF_PROGRAMS.has(name)) return true;
+  // Status takes --no-ignore-submodules (and its shortened forms) as going back to the settings.
+  if (name.length >= 6 && `--no-${IGNORE_SUBMODULES.slice(2)}`.startsWith(name)) return true;
   return eq >= 0 && name.length >= 4 && IGNORE_SUBMODULES.startsWith(name) && !/^(?:all|dirty)$/i.test(word.slice(eq + 1));
 }
 

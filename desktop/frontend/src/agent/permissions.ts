@@ -11,7 +11,7 @@ import type { Reversibility, Risk } from "./actionRisk";
 import { classifyShellCommand, isSimpleShellCommand, shellCommandSignature } from "./shellRisk";
 import { isTrustStale, isTrustedEnough, readTrustStore } from "./trustStore";
 import { isInsideProjectRoot } from "./projectRoot";
-import { classifyToolName, hasRecipeSteps, isChainRecipe, mcpServerOfAction, mcpToolOfAction, startsWithWriteVerb } from "./toolDispatch";
+import { classifyToolName, hasRecipeSteps, isChainRecipe, mcpServerOfAction, mcpToolOfAction, shellFolder, startsWithWriteVerb } from "./toolDispatch";
 
 export type PermissionMode = "auto" | "manual" | "always";
 export const PERMISSION_MODES: readonly PermissionMode[] = ["auto", "manual", "always"];
@@ -42,7 +42,7 @@ export interface DecisionLookups {
   resolvedPaths?: ReadonlyMap<string, string>;
   /** The workspace folder itself, links resolved. */
   resolvedRoot?: string;
-  /** The folders whose git repository's own config names a program its reads would start. */
+  /** The folders (as `shellFolder` gives them) whose git repository's own config names a program its reads would start. */
   programRepositories?: ReadonlySet<string>;
 }
 
@@ -149,7 +149,7 @@ export function riskOfTool(action: ClientAction, serverId: string, toolName: str
     if (LOCAL_SYSTEM.has(toolName)) return "system";
     if (toolName === "run_shell" || toolName === "shell_start") {
       const cwd = action.args?.cwd;
-      const repositoryRunsPrograms = typeof cwd === "string" && place.lookups?.programRepositories?.has(cwd) === true;
+      const repositoryRunsPrograms = place.lookups?.programRepositories?.has(shellFolder(action.args)) === true;
       return classifyShellCommand(commandArg(action), { ...place, cwd, repositoryRunsPrograms });
     }
     if (LOCAL_READ.has(toolName)) return "read";

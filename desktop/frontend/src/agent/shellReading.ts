@@ -359,9 +359,80 @@ function commandLineValue(words: ShellWord[], j: number, wrapper: Wrapper): { va
 }
 
 const MOST_COMMAND_LINES = 8;
+const CONTROLS: Record<string, string> = { f: "\f", n: "\n", r: "\r", t: "\t", v: "\v" };
+
+// env splits -S's value by rules of its own, not the shell's: only ${NAME} expands, "\_" ends a word
+// outside quotes and is a space inside double quotes, "\c" ends the line, a word that begins with "#"
+// begins a comment, and within single quotes only "\\" and "\'" are escapes. The value is written
+// here as shell text of the same words, so that the one reader of words judges them.
+function envSplitAsShell(s: string): string {
+  let out = "";
+  let word = false;
+  let open = false;
+  let quote = "";
+  const begin = () => {
+    if (word) return;
+    out += `${out ? " " : ""}''`;
+    word = true;
+  };
+  const close = () => {
+    if (open) out += "'";
+    open = false;
+  };
+  const literal = (c: string) => {
+    begin();
+    if (!open) out += "'";
+    open = true;
+    out += c === "'" ? "'\\''" : c;
+  };
+  const end = () => {
+    close();
+    word = false;
+  };
+  for (let i = 0; i < s.length; i++) {
+    const c = s[i];
+    if (quote === "'") {
+      if (c === "'") quote = "";
+      else if (c === "\\" && (s[i + 1] === "\\" || s[i + 1] === "'")) literal(s[++i]);
+      else literal(c);
+      continue;
+    }
+    if (c === "\\") {
+      const n = s[++i] ?? "";
+      if (n === "c") break;
+      if (n === "_") {
+        if (quote) literal(" ");
+        else end();
+      } else if (n) literal(CONTROLS[n] ?? n);
+      continue;
+    }
+    if (c === "$" && s[i + 1] === "{") {
+      const shut = s.indexOf("}", i + 2);
+      const name = shut < 0 ? "" : s.slice(i + 2, shut);
+      begin();
+      close();
+      // env refuses any other form; a name it would not take is still a value known only when it runs.
+      out += `"\${${/^[A-Za-z_]\w*$/.test(name) ? name : "_"}}"`;
+      if (shut < 0) break;
+      i = shut;
+      continue;
+    }
+    if (quote === '"') {
+      if (c === '"') quote = "";
+      else literal(c);
+    } else if (c === "'" || c === '"') {
+      begin();
+      quote = c;
+    } else if (" \t\n\v\f\r".includes(c)) end();
+    else if (c === "#" && !word) break;
+    else literal(c);
+  }
+  close();
+  return out;
+}
 
 // The words with each command line a wrapper splits and runs put in place of the option that gives it,
-// read as the shell reads words; a command line known only when it runs stays one opaque word.
+// read as the words env splits it into; a command line known only when it runs stays one opaque word.
 function withCommandLines(words: ShellWord[], depth = 0): ShellWord[] {
   let k = leadingWords(words, 0);
   while (k < words.length && depth < MOST_COMMAND_LINES) {
@@ -371,7 +442,7 @@ function withCommandLines(words: ShellWord[], depth = 0): ShellWord[] {
     while (j < words.length && words[j].text.length > 1 && words[j].text.startsWith("-")) {
       const line = commandLineValue(words, j, wrapper);
       if (line) {
-        const split = line.value.opaque ? [line.value] : readShellCommands(line.value.text).flatMap((c) => c.words);
+        const split = line.value.opaque ? [line.value] : readShellCommands(envSplitAsShell(line.value.text)).flatMap((c) => c.words);
         return withCommandLines([...words.slice(0, j), ...split, ...words.slice(line.next)], depth + 1);
       }
       const w = words[j++].text;

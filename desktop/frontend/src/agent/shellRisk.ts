@@ -226,6 +226,15 @@ function hiddenScript(program: string, args: ShellWord[], input: SimpleCommand |
       return vimScript(args);
     case "ssh":
       return sshScript(args);
+    case "rsync":
+    case "tar":
+    case "zip":
+      return programOptionScript(program, args);
+    case "sg": {
+      // sg GROUP [-c] TEXT runs TEXT through the shell.
+      const text = args.slice(1).filter((a) => a.text !== "-c");
+      return text.length ? joined(text) : null;
+    }
     case "tmux":
       return tmuxScript(args);
     case "at":
@@ -251,6 +260,8 @@ const TEXT_INTERPRETERS: [RegExp, (args: ShellWord[]) => boolean][] = [
   [/^(?:python[\d.]*|py|pypy[\d.]*)$/, (args) => args.some((a) => /^-[A-Za-z]*c/.test(a.text))],
   [/^(?:node|nodejs|bun|deno)$/, (args) => args.some((a) => /^(?:-[A-Za-z]*[ep]|--eval|--print|eval)(?:=|$)/.test(a.text))],
   [/^(?:perl|ruby)$/, (args) => args.some((a) => /^-[A-Za-z]*[eE]/.test(a.text))],
+  [/^php[\d.]*$/, (args) => args.some((a) => /^(?:-[A-Za-z]*[rBRE]|--run|--process-(?:begin|code|end))(?:=|$)/.test(a.text))],
+  [/^(?:lua[\d.]*|luajit|r|rscript|tclsh[\d.]*)$/, (args) => args.some((a) => /^-[A-Za-z]*e|^--(?:eval|expr)(?:=|$)/.test(a.text))],
   // awk runs commands through system(), pipes and getline, and writes files with > and >>.
   [/^(?:awk|gawk|mawk|nawk|busybox-awk)$/, (args) => args.some((a) => a.opaque || /system\s*\(|[|>]/.test(a.text))],
 ];
@@ -273,6 +284,8 @@ function gitConfigScript(args: ShellWord[]): ShellWord | "unknown" | null {
   const sub = gitSubcommandIndex(args);
   const texts: ShellWord[] = [];
   for (let i = 0; i < sub; i++) {
+    // A setting whose value the environment gives is known only when git runs.
+    if (args[i].text.startsWith("--config-env")) return "unknown";
     if (args[i].text !== "-c" || !args[i + 1]) continue;
     const { text, opaque } = args[++i];
     if (opaque) return "unknown";
@@ -308,17 +321,49 @@ function vimScript(args: ShellWord[]): ShellWord | "unknown" | null {
 }
 
 const SSH_VALUED = "BbcDEeFIiJLlmOoPpQRSWw";
+// ssh's settings whose value is shell text it runs on this computer.
+const SSH_LOCAL_COMMANDS = /^(?:proxycommand|localcommand|knownhostscommand)\s*[=\s]\s*(.*)$/is;
 
-// The command ssh has the far side's shell run: the words after the host.
+// The command ssh has the far side's shell run (the words after the host), and what its -o settings
+// have the shell on this side run.
 function sshScript(args: ShellWord[]): ShellWord | "unknown" | null {
+  const texts: ShellWord[] = [];
   let i = 0;
   while (i < args.length && args[i].text.startsWith("-") && !args[i].opaque) {
     const t = args[i++].text;
     if (t === "--") break;
+    const setting = t === "-o" ? args[i] : t.startsWith("-o") ? { ...args[i - 1], text: t.slice(2) } : null;
+    const local = setting ? SSH_LOCAL_COMMANDS.exec(setting.text) : null;
+    if (setting?.opaque) return "unknown";
+    if (local && local[1].toLowerCase() !== "none") texts.push({ text: local[1], opaque: false });
     if (t.length === 2 && SSH_VALUED.includes(t[1])) i++;
   }
   const rest = args.slice(i + 1);
-  return rest.length ? joined(rest) : null;
+  if (rest.length) texts.push(joined(rest));
+  return texts.length ? joined(texts.map((t) => ({ ...t, text: `${t.text};` }))) : null;
+}
+
+// The command lines rsync, tar and zip start: rsync's remote shell (-e), tar's filter and compressor
+// programs and checkpoint actions, zip's test command.
+function programOptionScript(program: string, args: ShellWord[]): ShellWord | null {
+  let texts: ShellWord[] = [];
+  if (program === "rsync") texts = optionValues(args, "e", ["--rsh"], "BfTM");
+  if (program === "tar") {
+    texts = optionValues(args, "IF", ["--to-command", "--use-compress-program", "--info-script", "--new-volume-script"], "fCbTXgKNLVH");
+    texts.push(...optionValues(args, "", ["--checkpoint-action"]).map((a) => ({ ...a, text: a.text.replace(/^exec=/, "") })));
+  }
+  if (program === "zip") {
+    texts = args.flatMap((a, i) =>
+      a.text === "-TT" || a.text === "--unzip-command"
+        ? args[i + 1]
+          ? [args[i + 1]]
+          : []
+        : a.text.startsWith("--unzip-command=")
+          ? [{ ...a, text: a.text.slice(16) }]
+          : [],
+    );
+  }
+  return texts.length ? joined(texts.map((t) => ({ ...t, text: `${t.text};` }))) : null;
 }
 
 // tmux's commands that run shell text, with their options that take a value.
@@ -579,6 +624,8 @@ function writeTargets(program: string, args: ShellWord[]): ShellWord[] {
     }
     case "git":
       return gitCloneTargets(args);
+    case "find":
+      return args.flatMap((a, i) => (/^-f(?:print0?|printf|ls)$/.test(a.text) && args[i + 1] ? [args[i + 1]] : []));
   }
   // Past the -c text, script's operand is the file it records into.
   if (program === "script") return operands.filter((o) => !optionValues(args, "c", ["--command"], "EIOBTo").includes(o));

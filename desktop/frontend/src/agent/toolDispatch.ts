@@ -44,6 +44,14 @@ function textOrNull(value: unknown): string | null {
   return value ? String(value) : null;
 }
 
+/**
+ * The folder a shell command is started in, as the back end is given it: "" for the program's own
+ * folder. Whatever is judged of that folder beforehand is asked of this same text.
+ */
+export function shellFolder(args: Args | undefined): string {
+  return textOrNull(args?.cwd) ?? "";
+}
+
 export function toPositiveInt(value: unknown): number | null {
   let n: number;
   if (typeof value === "number") n = value;
@@ -160,8 +168,8 @@ const ROUTES: Record<string, Route> = {
       ...workspaceArg(a),
     }),
   run_shell: (a) =>
-    invoke("shell_run", { command: withoutRepositoryPrograms(argText(a.command)), cwd: textOrNull(a.cwd), timeoutSecs: toPositiveInt(a.timeout_secs) }),
-  shell_start: (a) => invoke("shell_start", { command: withoutRepositoryPrograms(argText(a.command)), cwd: textOrNull(a.cwd) }),
+    invoke("shell_run", { command: withoutRepositoryPrograms(argText(a.command)), cwd: shellFolder(a) || null, timeoutSecs: toPositiveInt(a.timeout_secs) }),
+  shell_start: (a) => invoke("shell_start", { command: withoutRepositoryPrograms(argText(a.command)), cwd: shellFolder(a) || null }),
   shell_output: (a) => invoke("shell_output", { handle: argText(a.handle) }),
   shell_stop: (a) => invoke("shell_stop", { handle: argText(a.handle) }),
   write_local_file: (a) => invoke("write_file", { path: argText(a.path), content: argText(a.content), ...workspaceArg(a) }),

@@ -43,7 +43,8 @@ export class ArchiveTooLargeError extends Error {
 }
 
 /**
- * The most elements the Word and spreadsheet readers are given to parse, all parts together. They take
+ * The most elements the Word and spreadsheet readers are given to parse, all parts together, each
+ * attribute and reference counted as one (partBounds.ts). They take
  * some 40 µs an element on a busy machine (well under a second for this many) and hold tens of MB; a
  * document's body and a sheet's rows past it are cut (partBounds.ts), and the text read from it is
  * marked as cut. A page of ordinary text is a few hundred elements, so the kept text is reached long

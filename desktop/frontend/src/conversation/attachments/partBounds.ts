@@ -1,9 +1,10 @@
-// The Word and spreadsheet readers take time and memory by the elements they parse, not by bytes: a
-// part of one-letter paragraphs or empty ones, small enough for the archive limits, is millions of
-// elements and minutes of the page's only thread. Before a reader is given an archive, its XML parts
-// are counted here; a document's body or a sheet's rows past the element budget are cut after the last
-// whole paragraph, table or row that fits (the readers keep only the beginning in any case), and a part
-// that cannot be cut so (shared strings, styles) and holds more than the budget is refused unread.
+// The Word and spreadsheet readers take time and memory by the nodes they parse, not by bytes: a part
+// of one-letter paragraphs or empty ones, small enough for the archive limits, is millions of elements
+// and minutes of the page's only thread, and so is one element of millions of attributes, or a text of
+// millions of references. Before a reader is given an archive, its XML parts are counted here, each
+// element, each "=" (every attribute has one) and each "&" (every reference) one unit; a document's body or a sheet's rows past the element budget are cut after the last whole
+// paragraph, table or row that fits (the readers keep only the beginning in any case), and a part that
+// cannot be cut so (shared strings, styles) and holds more than the budget is refused unread.
 import { strFromU8, strToU8, unzipSync, zipSync } from "fflate";
 import { archiveParts, measureArchive, type ArchivePart } from "./archiveBounds";
 import { ARCHIVE_LIMITS, ArchiveTooLargeError, DocumentTooComplexError, ELEMENT_BUDGET, type ArchiveLimits } from "./attachmentLimits";
@@ -12,42 +13,50 @@ const LT = 0x3c;
 const SLASH = 0x2f;
 const BANG = 0x21;
 const QUESTION = 0x3f;
+const EQUALS = 0x3d;
+const AMPERSAND = 0x26;
 
 const opensElement = (next: number | undefined) => next !== SLASH && next !== BANG && next !== QUESTION;
 
-/** The elements a part opens: each "<" not followed by "/", "!" or "?". */
+/** The units a part weighs: each "<" not followed by "/", "!" or "?", each "=" and each "&". */
 export function countElements(part: Uint8Array): number {
   let count = 0;
-  for (let at = part.indexOf(LT); at >= 0; at = part.indexOf(LT, at + 1)) if (opensElement(part[at + 1])) count++;
+  for (let at = 0; at < part.length; at++) {
+    const b = part[at];
+    if ((b === LT && opensElement(part[at + 1])) || b === EQUALS || b === AMPERSAND) count++;
+  }
   return count;
 }
 
 /**
- * The part unpacked only as far as its first `most` elements: the bytes before the next element's
- * "<", how many elements they open, and whether that is the whole part. Refused past `limits`' part size.
+ * The part unpacked only as far as its first `most` units: the bytes before the tag in which, or after
+ * which, they are passed,
+ * how many units they weigh, and whether that is the whole part. Refused past `limits`' part size.
  */
 function partPrefix(part: ArchivePart, most: number, limits: ArchiveLimits): { prefix: Uint8Array; count: number; whole: boolean } {
   const chunks: Uint8Array[] = [];
   let count = 0;
   let length = 0;
   let stop = -1;
-  let pendingLt = -1;
+  // Where the last tag began: past the budget the part ends before it, within a tag or a text alike.
+  let lastLt = 0;
+  let pendingLt = false;
   part.unpack((chunk) => {
-    const opens = (at: number, next: number | undefined) => {
-      if (!opensElement(next)) return false;
-      if (++count <= most) return false;
-      stop = at;
-      return true;
-    };
-    if (pendingLt >= 0 && opens(pendingLt, chunk[0])) return false;
-    pendingLt = -1;
-    for (let at = chunk.indexOf(LT); at >= 0; at = chunk.indexOf(LT, at + 1)) {
-      if (at === chunk.length - 1) pendingLt = length + at;
-      else if (opens(length + at, chunk[at + 1])) {
-        chunks.push(chunk.slice(0, at));
-        length += at;
+    for (let i = 0; i < chunk.length; i++) {
+      const b = chunk[i];
+      if (pendingLt && opensElement(b)) count++;
+      pendingLt = false;
+      if (b === LT) lastLt = length + i;
+      if (count > most && (b === LT || b === EQUALS || b === AMPERSAND)) {
+        stop = lastLt;
+        chunks.push(chunk.slice(0, i));
+        length += i;
         return false;
       }
+      if (b === LT) {
+        if (i + 1 === chunk.length) pendingLt = true;
+        else if (opensElement(chunk[i + 1])) count++;
+      } else if (b === EQUALS || b === AMPERSAND) count++;
     }
     chunks.push(chunk.slice());
     length += chunk.length;
@@ -57,9 +66,9 @@ function partPrefix(part: ArchivePart, most: number, limits: ArchiveLimits): { p
   const prefix = new Uint8Array(stop >= 0 ? stop : length);
   let at = 0;
   for (const chunk of chunks) {
+    if (at >= prefix.length) break;
     prefix.set(chunk.subarray(0, prefix.length - at), at);
     at += chunk.length;
-    if (at >= prefix.length) break;
   }
   return { prefix, count: stop >= 0 ? most : count, whole: stop < 0 };
 }
@@ -84,7 +93,7 @@ function tagEnd(xml: string, at: number): number {
 }
 
 /**
- * The part as far as its first `budget` elements go, cut after the last whole child of the innermost
+ * The part as far as its first `budget` units go, cut after the last whole child of the innermost
  * container (a paragraph, a table row, a sheet's row) that fits, and everything around it closed;
  * unchanged when it holds no more; null when it holds more and has no such container, or cannot be read.
  * `whole` is false for the beginning of a longer part, which is cut where that beginning ends.
@@ -94,6 +103,16 @@ export function cutPart(xml: string, budget: number, whole = true): string | nul
   // The open containers: how many elements are open with it, and where its last child that fitted ended.
   const containers: { depth: number; goodEnd: number }[] = [];
   let elements = 0;
+  // The units of "=" and "&", as countElements weighs them, up to `weighed`.
+  let weighed = 0;
+  let marks = 0;
+  const weigh = (to: number) => {
+    for (; weighed < to; weighed++) {
+      const c = xml.charCodeAt(weighed);
+      if (c === EQUALS || c === AMPERSAND) marks++;
+    }
+    return elements + marks;
+  };
   // A child of the innermost container has ended at `end`: past the budget the part ends before it.
   const closedAt = (top: { depth: number; goodEnd: number }) =>
     xml.slice(0, top.goodEnd + 1) +
@@ -105,7 +124,7 @@ export function cutPart(xml: string, budget: number, whole = true): string | nul
   const childEnded = (end: number): string | null => {
     const top = containers[containers.length - 1];
     if (!top || open.length !== top.depth) return null;
-    if (elements > budget) return closedAt(top);
+    if (weigh(end + 1) > budget) return closedAt(top);
     top.goodEnd = end;
     return null;
   };
@@ -139,9 +158,50 @@ export function cutPart(xml: string, budget: number, whole = true): string | nul
     if (cut !== null) return cut;
     at = end;
   }
-  if (whole) return elements <= budget ? xml : null;
+  if (whole) return weigh(xml.length) <= budget ? xml : null;
   const top = containers[containers.length - 1];
   return top ? closedAt(top) : null;
+}
+
+// Names the readers take as XML wherever in the name they stand: the spreadsheet reader matches its
+// parts' names without their ends (sheet1.xml.bin is a sheet) and reads drawings' .vml.
+const XML_NAME = /\.(?:xml|rels|vml)/i;
+// The relationships the Word reader follows to parts it parses, whatever their names.
+const PARSED_RELATIONSHIP = /\/(?:officeDocument|styles|numbering|comments|footnotes|endnotes)$/;
+const RELATIONSHIP = /<(?:[\w.-]+:)?Relationship\b[^>]*>/g;
+const ENTITIES: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };
+
+const attribute = (tag: string, name: string) => {
+  const value = new RegExp(`\\s${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`).exec(tag);
+  if (!value) return null;
+  return (value[1] ?? value[2]).replace(/&(#x[0-9a-f]+|#\d+|\w+);/gi, (whole, ref: string) => {
+    if (ref[0] !== "#") return Object.hasOwn(ENTITIES, ref) ? ENTITIES[ref] : whole;
+    const code = /^#x/i.test(ref) ? parseInt(ref.slice(2), 16) : parseInt(ref.slice(1), 10);
+    return code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+  });
+};
+
+/**
+ * The names of the parts the readers parse as XML: those named so, and those a relationship the Word
+ * reader follows leads to, its target joined to the relationships' folder as that reader joins it.
+ */
+function partsReadAsXml(parts: ArchivePart[]): Set<string> {
+  const names = new Set(parts.filter((p) => XML_NAME.test(p.name)).map((p) => p.name));
+  for (const part of parts) {
+    if (!/\.rels$/i.test(part.name)) continue;
+    const chunks: string[] = [];
+    const decoder = new TextDecoder();
+    part.unpack((chunk) => (chunks.push(decoder.decode(chunk, { stream: true })), true));
+    const folder = part.name.replace(/(?:^|\/)_rels\/[^/]*$/, "");
+    for (const [tag] of chunks.join("").matchAll(RELATIONSHIP)) {
+      const type = attribute(tag, "Type");
+      const target = attribute(tag, "Target");
+      if (!type || !target || !PARSED_RELATIONSHIP.test(type)) continue;
+      const joined = target.startsWith("/") ? target : [folder, target].filter(Boolean).join("/");
+      names.add(joined.replace(/^\//, ""));
+    }
+  }
+  return names;
 }
 
 /**
@@ -155,22 +215,24 @@ export function boundedArchive(bytes: Uint8Array, limits: ArchiveLimits = ARCHIV
   // The sizes the parts declare, before any is unpacked.
   measureArchive(bytes, limits, () => false);
   // The smallest parts first, so that what is cut is the largest.
-  const xmlParts = archiveParts(bytes)
-    .filter((part) => /\.(?:xml|rels)$/i.test(part.name))
-    .sort((a, b) => a.declared - b.declared);
+  const all = archiveParts(bytes);
+  const parsed = partsReadAsXml(all);
+  const xmlParts = all.filter((part) => parsed.has(part.name)).sort((a, b) => a.declared - b.declared);
   let left = budget;
   const replaced = new Map<string, Uint8Array<ArrayBuffer>>();
   for (const part of xmlParts) {
     const { prefix, count, whole } = partPrefix(part, Math.max(left, 0), limits);
-    if (whole) {
+    if (whole && count <= left) {
       left -= count;
       continue;
     }
-    const shortened = cutPart(strFromU8(prefix), Math.max(left, 0), false);
+    // A whole part may pass the budget in its last tag: it is cut as a longer one would be.
+    const shortened = cutPart(strFromU8(prefix), Math.max(left, 0), whole);
     if (shortened === null) throw new DocumentTooComplexError(budget);
     const kept = strToU8(shortened) as Uint8Array<ArrayBuffer>;
     replaced.set(part.name, kept);
-    left -= countElements(kept);
+    // The cut counted no "<" in comments and CDATA, as countElements does: what is left never grows.
+    left -= Math.min(Math.max(left, 0), countElements(kept));
   }
   if (left < 0) throw new DocumentTooComplexError(budget);
   measureArchive(bytes, limits, (name) => !replaced.has(name));

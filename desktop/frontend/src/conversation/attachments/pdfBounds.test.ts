@@ -1,6 +1,7 @@
 // A PDF whose streams unpack to far more than the file: refused before pdf.js unpacks them, on the
 // attachment line, within a bounded time.
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
+import { zlibSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import { frontendBytes } from "../../test/frontendFiles.mjs";
 import { buildAttachmentContext, type DocumentReaders } from "./attachmentContext";
@@ -20,18 +21,22 @@ const joined = (...parts: Uint8Array[]) => {
 // readers do not need to unpack it).
 const zlibZeros = (size: number) => joined(Uint8Array.of(0x78, 0x01), zerosPart("x", size).packed);
 
-// A one-page PDF whose page contents are `data` under `filter`, its length written as `length` says.
-function pdfWith(data: Uint8Array, filter: string, length: "direct" | "named" = "direct"): Uint8Array<ArrayBuffer> {
-  const lengthEntry = length === "direct" ? `${data.length}` : "6 0 R";
+// A one-page PDF whose page contents are `data` under the stream dictionary's `entries` (its /Length
+// aside), with `objects` after it and `trailer` entries.
+function pdfOf(data: Uint8Array, entries: string, lengthEntry = `${data.length}`, objects = "", trailer = ""): Uint8Array<ArrayBuffer> {
   return joined(
     latin1("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"),
     latin1("2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"),
     latin1("3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >> endobj\n"),
-    latin1(`4 0 obj << /Length ${lengthEntry} /Filter ${filter} >>\nstream\n`),
+    latin1(`4 0 obj << /Length ${lengthEntry} ${entries} >>\nstream\n`),
     data,
-    latin1(`\nendstream\nendobj\n6 0 obj ${data.length} endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n`),
+    latin1(`\nendstream\nendobj\n6 0 obj ${data.length} endobj\n${objects}trailer << /Root 1 0 R ${trailer}>>\n%%EOF\n`),
   ) as Uint8Array<ArrayBuffer>;
 }
+
+// The same under `filter`, its length written as `length` says.
+const pdfWith = (data: Uint8Array, filter: string, length: "direct" | "named" = "direct") =>
+  pdfOf(data, `/Filter ${filter}`, length === "direct" ? `${data.length}` : "6 0 R");
 
 // What one push of a slice to the inflater may add past a limit before the count sees it.
 const ONE_SLICE = INFLATE_SLICE_BYTES * 1032;
@@ -42,6 +47,17 @@ describe("measuring a PDF's streams", () => {
     expect(measurePdfStreams(pdfWith(zlibZeros(1 * MB), "/FlateDecode"))).toBe(1 * MB);
   });
 
+  it("measures a file of thousands of small streams in bounded time, each only to its own end", () => {
+    const page = new Uint8Array(3000).map((_, i) => (i * 7919) % 251);
+    const objects = Array.from({ length: 3000 }, (_, n) => {
+      const data = zlibSync(page);
+      return joined(latin1(`${n + 10} 0 obj << /Length ${data.length} /Filter /FlateDecode >>\nstream\n`), data, latin1("\nendstream\nendobj\n"));
+    });
+    const started = performance.now();
+    expect(measurePdfStreams(joined(latin1("%PDF-1.4\n"), ...objects))).toBe(3000 * 3000);
+    expect((performance.now() - started) / 1000).toBeLessThan(5);
+  });
+
   it.each([
     ["a stream of 256 MB", pdfWith(zlibZeros(256 * MB), "/FlateDecode")],
     ["the same named as a one-filter list", pdfWith(zlibZeros(256 * MB), "[/FlateDecode]")],
@@ -50,6 +66,13 @@ describe("measuring a PDF's streams", () => {
       "the same with endstream inside its data",
       pdfWith(joined(zlibZeros(256 * MB).subarray(0, 100), latin1("endstream"), zlibZeros(256 * MB).subarray(100)), "/FlateDecode"),
     ],
+    // What the stream's dictionary says is not what tells: pdf.js reads each of these as Flate.
+    ["the same with its filter's name spelt with #xx escapes", pdfWith(zlibZeros(256 * MB), "/F#6CateDecode")],
+    ["the same with its filter key spelt so", pdfOf(zlibZeros(256 * MB), "/F#69lter /FlateDecode")],
+    ["the same with a comment before its filter", pdfWith(zlibZeros(256 * MB), "%x\n/FlateDecode")],
+    ["the same with a long dictionary after its filter", pdfOf(zlibZeros(256 * MB), `/Filter /FlateDecode /Pad (${"A".repeat(5000)})`)],
+    ["the same with a keyword in a string after its filter", pdfOf(zlibZeros(256 * MB), "/Filter /FlateDecode /Pad (9 0 obj)")],
+    ["Flate behind Flate", pdfWith(zlibSync(zlibZeros(256 * MB)), "[/FlateDecode /FlateDecode]")],
   ])("refuses %s, unpacking no more than a slice past the limit", (_name, bytes) => {
     let refusal: unknown;
     try {
@@ -66,6 +89,13 @@ describe("measuring a PDF's streams", () => {
     ["LZW", "/LZWDecode"],
   ])("refuses a stream packed with %s, which it cannot measure", (_name, filter) => {
     expect(() => measurePdfStreams(pdfWith(latin1("00"), filter))).toThrow(UnmeasuredStreamError);
+  });
+
+  it.each([
+    ["a filter named by reference, which may lie in an object stream", pdfOf(latin1("00"), "/Filter %x\n7 0 R", "2", "7 0 obj [/AHx /Fl] endobj\n")],
+    ["an encrypted file, whose streams show no zlib data", pdfOf(latin1("00"), "/Filter /FlateDecode", "2", "", "/Encrypt 8 0 R ")],
+  ])("refuses %s", (_name, bytes) => {
+    expect(() => measurePdfStreams(bytes)).toThrow(UnmeasuredStreamError);
   });
 
   it("says on the attachment line why such a file was not read, before pdf.js unpacks anything", async () => {

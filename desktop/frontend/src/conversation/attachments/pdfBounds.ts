@@ -1,8 +1,11 @@
 // A PDF's streams are packed like a zip's parts: a Flate stream of a few hundred KB can unpack to
 // gigabytes, and pdf.js unpacks a stream whole when a page needs it. Before pdf.js is given a file, each
-// Flate stream is unpacked here, a slice at a time and nothing kept, and the file is refused once a
-// stream or all of them together pass the limits. A stream whose Flate data stands behind another
-// filter, or packed with LZW, cannot be measured so: such a file is refused too.
+// stream is unpacked here, a slice at a time and nothing kept, and the file is refused once a stream or
+// all of them together pass the limits. What a stream's dictionary says is not trusted for that: pdf.js
+// reads names spelt with #xx escapes, comments, long dictionaries and filters named by reference, so
+// every stream whose data is zlib data is measured, and so is what that unpacks to when it is zlib data
+// again. Flate data standing behind another filter, LZW, and an encrypted file's streams cannot be
+// measured so: such a file is refused too.
 import { Inflate } from "fflate";
 import { ArchiveTooLargeError, UnmeasuredStreamError, type ArchiveLimits } from "./attachmentLimits";
 import { INFLATE_SLICE_BYTES } from "./archiveBounds";
@@ -12,71 +15,115 @@ const MB = 1024 * 1024;
 /** How far a PDF's streams may unpack: a page's contents, fonts and pictures, with room for large scans. */
 export const PDF_LIMITS: ArchiveLimits = { entryBytes: 64 * MB, totalBytes: 512 * MB };
 
-// What a stream's dictionary says of its filters and length, from the text before "stream".
-const FILTERS = /\/Filter\s*(\[[^\]]*\]|\/[A-Za-z0-9]+)/;
-const LENGTH = /\/Length\s+(\d+)(?:\s+(\d+)\s+R)?/;
+// A name may spell any of its characters as #xx: /F#6CateDecode is /FlateDecode.
+const withNamesDecoded = (text: string) => text.replace(/#([0-9A-Fa-f]{2})/g, (_m, hex: string) => String.fromCharCode(parseInt(hex, 16)));
+const names = (...spelt: string[]) => new RegExp(`/(?:${spelt.join("|")})(?=[\\s/\\[\\]<>(){}%]|$)`);
+const FLATE = names("FlateDecode", "Fl");
+// Filters whose output a Flate filter after them takes: the Flate data then does not show as zlib data.
+const HIDING = names("ASCIIHexDecode", "AHx", "ASCII85Decode", "A85", "RunLengthDecode", "RL", "Crypt");
+const UNMEASURED = [
+  names("LZWDecode", "LZW"),
+  names("Encrypt"),
+  // A filter named by reference, whose object may lie packed in an object stream.
+  /\/Filter(?=[\s%])(?:\s|%[^\r\n]*)*\d/,
+];
+
+// Unpacking nested in unpacking: Flate behind Flate, as deep as this is followed.
+const MOST_NESTED = 4;
 
 const latin1 = new TextDecoder("latin1");
 
-// Objects that are a bare number, as a /Length may name one: found once for a file, when first asked.
-function numberObjects(text: string): Map<string, number> {
-  const found = new Map<string, number>();
-  for (const m of text.matchAll(/(?:^|\s)(\d+)\s+(\d+)\s+obj\s+(\d+)\s+endobj/g)) found.set(`${m[1]} ${m[2]}`, Number(m[3]));
-  return found;
+const isZlibHeader = (a: number, b: number) => (a & 0x0f) === 8 && ((a << 8) | b) % 31 === 0;
+
+class PastRoom extends Error {}
+
+// Whether the inflater has read its stream's last block to the end, from its state (`s`): the last
+// block begun (`f`) and none open (`l`). Past its end it would only gather what it is given.
+function inflaterEnded(inflater: Inflate): boolean {
+  const state = (inflater as unknown as { s?: { f?: number; l?: unknown } }).s;
+  return !!state?.f && !state.l;
 }
 
-// The stream's data: as long as its /Length says (resolved when it names an object), or up to
-// "endstream", whichever is longer: pdf.js reads past a /Length that falls short.
-function streamData(bytes: Uint8Array, text: string, dictionary: string, start: number, numbers: () => Map<string, number>): Uint8Array {
-  const length = LENGTH.exec(dictionary);
-  const size = !length ? -1 : length[2] === undefined ? Number(length[1]) : (numbers().get(`${length[1]} ${length[2]}`) ?? -1);
-  const end = text.indexOf("endstream", start);
-  const byEnd = end < 0 ? bytes.length : end;
-  return bytes.subarray(start, Math.min(bytes.length, Math.max(byEnd, size >= 0 ? start + size : byEnd)));
+// Takes zlib data a slice at a time and counts, through `count`, the bytes it unpacks to and those that
+// output unpacks to when it is zlib data in turn; answers whether it takes more. Data that is no zlib
+// stream, or breaks, counts what came before.
+function zlibCounter(depth: number, count: (bytes: number) => void): (slice: Uint8Array, last: boolean) => boolean {
+  const head: number[] = [];
+  let inflater: Inflate | null = null;
+  let done = false;
+  const inner = depth < MOST_NESTED ? zlibCounter(depth + 1, count) : null;
+  let innerWants = true;
+  return (slice, last) => {
+    if (done) return false;
+    let data = slice;
+    if (!inflater) {
+      const need = 2 - head.length;
+      head.push(...slice.subarray(0, need));
+      data = slice.subarray(need);
+      if (head.length < 2) return true;
+      if (!isZlibHeader(head[0], head[1])) {
+        done = true;
+        return false;
+      }
+      inflater = new Inflate((out, final) => {
+        count(out.length);
+        for (let at = 0; inner && innerWants && at < out.length; at += INFLATE_SLICE_BYTES)
+          innerWants = inner(out.subarray(at, at + INFLATE_SLICE_BYTES), final && at + INFLATE_SLICE_BYTES >= out.length);
+      });
+    }
+    try {
+      inflater.push(data, last);
+      done = last || inflaterEnded(inflater);
+    } catch (err) {
+      if (err instanceof PastRoom) throw err;
+      done = true;
+    }
+    return !done;
+  };
 }
 
-// The bytes a zlib stream unpacks to, counted only until they pass `room`; 0 for data that is no zlib
-// stream (which pdf.js refuses as well).
+// The bytes a stream's data unpacks to (nested unpacking included), counted only until they pass `room`.
 function unpackedSize(data: Uint8Array, room: number): number {
-  if (data.length < 2 || (data[0] & 0x0f) !== 8 || ((data[0] << 8) | data[1]) % 31 !== 0) return 0;
   let size = 0;
-  const inflater = new Inflate((chunk) => {
-    size += chunk.length;
+  const push = zlibCounter(0, (bytes) => {
+    size += bytes;
+    if (size > room) throw new PastRoom();
   });
   try {
-    for (let at = 2; at < data.length && size <= room; at += INFLATE_SLICE_BYTES) {
-      const end = Math.min(at + INFLATE_SLICE_BYTES, data.length);
-      inflater.push(data.subarray(at, end), end === data.length);
+    for (let at = 0; at < data.length; at += INFLATE_SLICE_BYTES) {
+      if (!push(data.subarray(at, at + INFLATE_SLICE_BYTES), at + INFLATE_SLICE_BYTES >= data.length)) break;
     }
-  } catch {
-    // Data that ends or breaks early unpacks to what came before.
+  } catch (err) {
+    if (!(err instanceof PastRoom)) throw err;
   }
   return size;
 }
 
+// Where a stream's data starts: past the end of the line its "stream" keyword stands on, as pdf.js reads it.
+function dataStart(text: string, keyword: number): number {
+  const eol = text.slice(keyword + 6, keyword + 6 + 256).search(/[\r\n]/);
+  if (eol < 0) return -1;
+  const at = keyword + 6 + eol;
+  return text[at] === "\r" && text[at + 1] === "\n" ? at + 2 : at + 1;
+}
+
 /**
- * Throws ArchiveTooLargeError when a Flate stream, or all of them together, unpacks to more than
- * `limits`, and UnmeasuredStreamError for a stream that cannot be measured; otherwise gives the bytes
- * the streams unpack to.
+ * Throws ArchiveTooLargeError when a stream, or all of them together, unpacks to more than `limits`,
+ * and UnmeasuredStreamError for a file whose streams cannot be measured; otherwise gives the bytes the
+ * streams unpack to.
  */
 export function measurePdfStreams(bytes: Uint8Array, limits: ArchiveLimits = PDF_LIMITS): number {
   const text = latin1.decode(bytes);
-  let numbers: Map<string, number> | undefined;
-  const numbered = () => (numbers ??= numberObjects(text));
+  const named = withNamesDecoded(text);
+  if (UNMEASURED.some((p) => p.test(named)) || (HIDING.test(named) && FLATE.test(named))) throw new UnmeasuredStreamError();
   let unpacked = 0;
   for (let at = text.indexOf("stream"); at >= 0; at = text.indexOf("stream", at + 6)) {
     if (text.startsWith("end", at - 3)) continue;
-    const start = text[at + 6] === "\r" && text[at + 7] === "\n" ? at + 8 : text[at + 6] === "\n" ? at + 7 : -1;
-    if (start < 0) continue;
-    const open = text.lastIndexOf("obj", at);
-    const dictionary = text.slice(Math.max(open, at - 4096), at);
-    const filters = FILTERS.exec(dictionary)?.[1].match(/\/[A-Za-z0-9]+/g) ?? [];
-    if (filters.some((f) => f === "/LZWDecode" || f === "/LZW")) throw new UnmeasuredStreamError();
-    const flate = filters.findIndex((f) => f === "/FlateDecode" || f === "/Fl");
-    if (flate > 0) throw new UnmeasuredStreamError();
-    if (flate < 0) continue;
+    const start = dataStart(text, at);
+    if (start < 0 || start + 1 >= bytes.length || !isZlibHeader(bytes[start], bytes[start + 1])) continue;
+    // To the file's end: zlib data ends by itself, wherever a /Length or an "endstream" says it does.
     const room = Math.min(limits.entryBytes, limits.totalBytes - unpacked);
-    const size = unpackedSize(streamData(bytes, text, dictionary, start, numbered), room);
+    const size = unpackedSize(bytes.subarray(start), room);
     unpacked += size;
     if (size > room) throw new ArchiveTooLargeError(limits, unpacked);
   }
