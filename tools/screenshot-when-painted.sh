@@ -52,3 +52,7 @@ until painted; do
 done
 import -window root "$shot" && echo "screenshot: $shot"
 wait "$pid"
+status=$?
+source "$(dirname "${BASH_SOURCE[0]}")/relaunches.sh"
+follow_relaunches "$pid"
+exit $status

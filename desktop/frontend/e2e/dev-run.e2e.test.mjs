@@ -13,7 +13,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { attach, clickElement, PROGRAM, portInUse, ROOT, SERVICE_PORT, signIn, sleep, waitFor } from "./desktop-driver.mjs";
+import { attach, clickElement, connect, PROGRAM, portInUse, ROOT, SERVICE_PORT, signIn, sleep, waitFor } from "./desktop-driver.mjs";
 
 const SCRIPT = path.join(ROOT, "tools/screenshot-when-painted.sh");
 
@@ -257,6 +257,7 @@ test("./dev run's updates ask the stand-in alone: up to date, then a newer versi
   const { recorder } = runHooks();
   // A new run's stand-in knows no session of the last one: the program starts signed out.
   app = await attach(program, { ...env, XDG_DATA_HOME: path.join(dir, "data-2") });
+  await signIn(app, "dev@corvantis.test", standin.password);
   // The start-up check finds it, signed in or not.
   await app.waitFor(async () => (await query(app, "document.querySelector('[data-testid=update-new-version]')?.textContent")) === "99.0.0", "the prompt");
   await clickElement(app, ".update-dialog .glass-btn-primary");
@@ -274,6 +275,12 @@ test("./dev run's updates ask the stand-in alone: up to date, then a newer versi
   assert.deepEqual(argv.slice(0, 2), ["/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper"]);
   assert.match(path.basename(argv[2]), /^corvantis_99\.0\.0_\w+\.deb$/);
   assert.deepEqual(await Promise.race([app.exited, sleep(30_000).then(() => "still running")]), { code: 0, signal: null });
+  // The program has started its new copy, which `./dev run` finds by the name the program gives it and
+  // waits for; the copy comes up against the same stand-in, signed in as the program was.
+  const copy = execFileSync("bash", ["-c", `source "${ROOT}/tools/relaunches.sh" && relaunched_from ${app.program.pid}`], { encoding: "utf8" }).trim();
+  assert.deepEqual(runningFrom(program), [Number(copy)]);
+  app = await connect(app.inspectorPort);
+  await app.waitFor(async () => (await query(app, "!!document.querySelector('textarea.composer-input')")) === true, "the copy's composer");
   assert.deepEqual(
     fs.readdirSync(downloads).filter((f) => f.startsWith("corvantis-update-")),
     [],
@@ -310,3 +317,159 @@ test("a run whose update hooks name no endpoints asks no one", { timeout: 120_00
   assert.deepEqual(await app.call("shell:updater.check", {}), ["error", "Could not fetch a valid release JSON from the remote"]);
   assert.deepEqual(proxy.asked, []);
 });
+
+/**
+ * A checkout holding `./dev` and the scripts it runs, where building and the program are stand-ins: `npx`
+ * and `cmake` write what they were asked to `calls.log` (`npx` writes the page's index.html where it was
+ * told to), and the program notes its starts in `program.log`. With `relaunch` set, the program starts a
+ * copy of itself as an installed update has it do (in a session of its own, naming itself in
+ * CORVANTIS_RELAUNCHED_FROM, after that copy has started), and the copy runs until `release` exists.
+ */
+function scratchCheckout() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-dev-script-"));
+  const put = (file, text, mode = 0o644) => {
+    fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
+    fs.writeFileSync(path.join(dir, file), text, { mode });
+  };
+  fs.copyFileSync(path.join(ROOT, "dev"), path.join(dir, "dev"));
+  fs.chmodSync(path.join(dir, "dev"), 0o755);
+  for (const tool of ["run-update-hooks.sh", "relaunches.sh"]) put(`tools/${tool}`, fs.readFileSync(path.join(ROOT, "tools", tool), "utf8"), 0o755);
+  put("tools/debian-packages.txt", "");
+  put(".gitignore", fs.readFileSync(path.join(ROOT, ".gitignore"), "utf8"));
+  put("desktop/frontend/package-lock.json", "{}\n");
+  put("desktop/frontend/node_modules/.lock-stamp", "{}\n");
+  put("desktop/frontend/src/main.ts", "export {};\n");
+  const calls = path.join(dir, "calls.log");
+  put(
+    "stubs/npx",
+    `#!/bin/sh\necho "npx $*" >>"${calls}"\nwhile [ $# -gt 0 ]; do [ "$1" = --outDir ] && mkdir -p "$2" && echo page >"$2/index.html"; shift; done\n`,
+    0o755,
+  );
+  put("stubs/cmake", `#!/bin/sh\necho "cmake $*" >>"${calls}"\n`, 0o755);
+  const programLog = path.join(dir, "program.log");
+  const release = path.join(dir, "release");
+  put(
+    "build/run/desktop/backend/corvantis-desktop",
+    [
+      "#!/bin/sh",
+      `log="${programLog}"`,
+      'if [ -n "$CORVANTIS_RELAUNCHED_FROM" ]; then',
+      '  echo "copy started" >>"$log"',
+      `  while [ ! -e "${release}" ]; do sleep 0.1; done`,
+      '  echo "copy ended" >>"$log"',
+      "  exit 0",
+      "fi",
+      'echo "program started" >>"$log"',
+      'if [ -n "$RELAUNCH" ]; then',
+      '  CORVANTIS_RELAUNCHED_FROM=$$ setsid "$0" &',
+      '  until grep -q "copy started" "$log"; do sleep 0.1; done',
+      "fi",
+      'echo "program ended" >>"$log"',
+    ].join("\n") + "\n",
+    0o755,
+  );
+  execFileSync("git", ["init", "-q", dir]);
+  const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "");
+  return {
+    dir,
+    release,
+    calls: () => read(calls),
+    program: () => read(programLog),
+    clearLogs: () => [calls, programLog].forEach((f) => fs.rmSync(f, { force: true })),
+    /** `./dev <args>` there: `ended` resolves with its status and output, `output()` is what it wrote so far. */
+    start(args, env = {}) {
+      const child = spawn(path.join(dir, "dev"), args, {
+        env: { ...process.env, PATH: `${path.join(dir, "stubs")}:${process.env.PATH}`, CI: "", ...env },
+        stdio: ["ignore", "pipe", "pipe"],
+      });
+      let output = "";
+      child.stdout.on("data", (d) => (output += d));
+      child.stderr.on("data", (d) => (output += d));
+      const ended = new Promise((resolve) => child.on("exit", (code) => resolve({ code, output })));
+      return { ended, output: () => output, running: () => child.exitCode === null };
+    },
+    dev(args, env) {
+      return this.start(args, env).ended;
+    },
+  };
+}
+
+test(
+  "./dev in a scratch checkout: a service found answering, a program restarted by its update, and pages built only when their sources change",
+  { timeout: 180_000 },
+  async (t) => {
+    if (!process.env.DISPLAY) return void t.skip("./dev run starts the program on the display it finds: run this file under a display");
+    if (await portInUse(SERVICE_PORT)) return void t.skip(`127.0.0.1:${SERVICE_PORT} is taken; stop what runs there to run this test`);
+    // What answers there is not a stand-in this run started: ./dev run has neither its log nor its key.
+    const service = http.createServer((req, res) => res.writeHead(404).end());
+    await new Promise((r) => service.listen(SERVICE_PORT, "127.0.0.1", r));
+    const scratch = scratchCheckout();
+    t.after(() => {
+      service.close();
+      fs.writeFileSync(scratch.release, "");
+      fs.rmSync(scratch.dir, { recursive: true, force: true });
+    });
+
+    await t.test("a service already answering, with no log of a stand-in: ./dev run says what it uses and runs the program", async () => {
+      const { code, output } = await scratch.dev(["run"]);
+      assert.equal(code, 0, output);
+      assert.match(output, /something already answers on 127\.0\.0\.1:8787; the program uses it/);
+      assert.match(output, /the stand-in was already running: its update key is unknown/);
+      assert.equal(scratch.program(), "program started\nprogram ended\n");
+    });
+
+    await t.test("a program that starts a new copy of itself after an update: ./dev run ends with the copy", async () => {
+      scratch.clearLogs();
+      const run = scratch.start(["run"], { RELAUNCH: "1" });
+      const waiting = /started a new copy of itself \(process \d+\) after an update; waiting for it/;
+      await waitFor(() => waiting.test(run.output()) || !run.running(), "./dev run waiting for the copy, or its end");
+      assert.match(run.output(), waiting);
+      assert.equal(run.running(), true);
+      assert.equal(scratch.program(), "program started\ncopy started\nprogram ended\n");
+      fs.writeFileSync(scratch.release, "");
+      const { code, output } = await run.ended;
+      assert.equal(code, 0, output);
+      assert.equal(scratch.program(), "program started\ncopy started\nprogram ended\ncopy ended\n");
+      fs.rmSync(scratch.release);
+    });
+
+    await t.test("each page is built once, apart, and again only when a file it is made from changes", async () => {
+      const pageBuilds = () =>
+        scratch
+          .calls()
+          .split("\n")
+          .filter((l) => l.startsWith("npx vite build"));
+      const cases = [
+        { step: "a second run", args: ["run"], built: [] },
+        { step: "a build after runs", args: ["build"], built: [path.join(scratch.dir, "desktop/frontend/dist")] },
+        { step: "a run after the build", args: ["run"], built: [] },
+        { step: "a second build", args: ["build"], built: [] },
+        { step: "a run after a source changed", args: ["run"], edit: "src/main.ts", built: [path.join(scratch.dir, "build/run-page")] },
+        {
+          step: "a build after a setting changed",
+          args: ["build"],
+          env: { VITE_CORVANTIS_MAP_TOKEN: "t" },
+          built: [path.join(scratch.dir, "desktop/frontend/dist")],
+        },
+      ];
+      for (const c of cases) {
+        scratch.clearLogs();
+        if (c.edit) fs.appendFileSync(path.join(scratch.dir, "desktop/frontend", c.edit), "// changed\n");
+        const { code, output } = await scratch.dev(c.args, c.env);
+        assert.equal(code, 0, `${c.step}: ${output}`);
+        assert.deepEqual(
+          pageBuilds().map((l) => /--outDir (\S+)/.exec(l)[1]),
+          c.built,
+          c.step,
+        );
+        // The run's program is built in a build folder of its own, with its own page.
+        const configured = scratch
+          .calls()
+          .split("\n")
+          .find((l) => l.startsWith("cmake --preset"));
+        const page = c.args[0] === "run" ? path.join(scratch.dir, "build/run-page") : path.join(scratch.dir, "desktop/frontend/dist");
+        assert.match(configured, new RegExp(`^cmake --preset ${c.args[0] === "run" ? "run" : "default"} .*-DCORVANTIS_FRONTEND_DIST=${page}$`), c.step);
+      }
+    });
+  },
+);

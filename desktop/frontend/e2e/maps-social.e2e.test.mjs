@@ -7,6 +7,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
+import { axeFindings } from "./axeFindings.mjs";
 import { FRONTEND, patience, SCREENSHOTS, standinPage, stubShellBridge } from "./browser.mjs";
 
 const EMAIL = "maps@corvantis.test";
@@ -74,6 +75,12 @@ test("a map answer opens the map panel with markers, the route card and a place"
     assert.equal(await place.getByRole("link", { name: /Call/ }).getAttribute("href"), "tel:+15550102040");
     assert.equal(await panel.getByTestId("route-card").count(), 0);
     await page.screenshot({ path: path.join(SCREENSHOTS, "map-place.png") });
+    // The place's links (call, website) are targets a finger can hit.
+    const small = new Set(["target-size"]);
+    assert.deepEqual(
+      (await axeFindings(page, "a place", small, [...small])).filter((line) => line.includes(": target-size (")),
+      [],
+    );
     await place.getByRole("button", { name: "Close" }).click();
     await panel.getByTestId("route-card").waitFor();
 

@@ -1,10 +1,12 @@
 // The orb window's page as the program serves it (the built front end, booted by the label "orb"), in
 // headless Chromium with the shell's side of the bridge stubbed: the height it asks for, and how its
-// states look in both themes (screenshots under build/screenshots).
+// states look in both themes (screenshots under build/screenshots), with the accessibility checker's
+// findings on the bubble (a name that hides what it shows among them).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { axeFindings } from "./axeFindings.mjs";
 import { launchBrowser, patience, SCREENSHOTS, serveDist, stubShellBridge, WEBGL_ARGS } from "./browser.mjs";
 
 const LIMIT = { timeout: patience(120_000) };
@@ -94,11 +96,16 @@ for (const theme of ["light", "dark"]) {
     await page.keyboard.press("Escape");
     await page.keyboard.press("Escape");
     await publish(page, { ...STATE, busy: true, voiceState: "listening", bubble: BUBBLE });
+    const mismatch = new Set(["label-content-name-mismatch"]);
+    const found = [];
     await page.locator(".orb-mode__bubble-status--working").waitFor();
     await shot("bubble-working");
+    found.push(...(await axeFindings(page, "a working bubble", mismatch, [...mismatch])));
     await publish(page, { ...STATE, bubble: { ...BUBBLE, working: false } });
     await page.getByText("Answer ready · click to open").waitFor();
     await shot("bubble-done");
+    found.push(...(await axeFindings(page, "a finished bubble", mismatch, [...mismatch])));
+    assert.deepEqual(found, []);
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -105,9 +105,10 @@ test("a balance booking confirms a changed price, pays and shows its reference; 
   try {
     const form = await bookOffer(page, panel, "Zed Air");
     assert.equal(await form.getByLabel("Date of birth").inputValue(), "1990-04-02");
-    // Each control's name holds what it shows (Title, Gender, Issuing country, the phone's country).
-    const mismatch = new Set(["label-content-name-mismatch"]);
-    const named = (await axeFindings(page, "booking form", mismatch, [...mismatch])).filter((line) => line.includes("label-content-name-mismatch"));
+    // Each control's name holds what it shows (Title, Gender, Issuing country, the phone's country), and
+    // each is a target a finger or a shaky hand can hit (the extras' checkboxes among them).
+    const rules = new Set(["label-content-name-mismatch", "target-size"]);
+    const named = (await axeFindings(page, "booking form", rules, [...rules])).filter((line) => [...rules].some((rule) => line.includes(`: ${rule} (`)));
     assert.deepEqual(named, []);
     await form.getByLabel("checked · US$35.00").check();
     await form.getByText("Zed Air · US$224.40").waitFor();

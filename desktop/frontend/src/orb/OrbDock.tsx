@@ -1,7 +1,7 @@
 // What the orb window shows: the stage (bubble over the lens orb, or the tools menu in its place) and the
 // controls row (the pill, or the one-line composer while typing). State lives in OrbWindowApp.
 import { ArrowUp, Keyboard, Mic, Plus, Square } from "lucide-react";
-import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from "react";
+import { useEffect, useId, useRef, type KeyboardEvent as ReactKeyboardEvent, type RefObject } from "react";
 import { ActionStatusLine } from "../agent/ActivityView";
 import type { ActivityLocale } from "../agent/activity";
 import { ComposerToolsMenu } from "../chat/composer/ComposerToolsMenu";
@@ -47,8 +47,13 @@ function OrbBubble({
   lastTextAt: RefObject<number>;
   onOpen(): void;
 }) {
+  // Named by what it shows, so that a voice command can say the words on it; what it does is its description.
+  const opens = useId();
   return (
-    <button type="button" className="orb-mode__bubble" aria-label={t.orbBubbleOpen} onClick={onOpen}>
+    <button type="button" className="orb-mode__bubble" aria-describedby={opens} onClick={onOpen}>
+      <span id={opens} hidden>
+        {t.orbBubbleOpen}
+      </span>
       <span className="orb-mode__bubble-title" title={bubble.title}>
         {bubble.title}
       </span>

@@ -400,7 +400,8 @@ describe("drag and click", () => {
     setup();
     await mountPlaced();
     await publish(orbState({ bubble: bubble({ working: false }) }));
-    const b = screen.getByRole("button", { name: "Open in Corvantis" });
+    // Named by what it shows (a voice command says the words on it), described by what it does.
+    const b = screen.getByRole("button", { name: "Plan the trip Answer ready · click to open", description: "Open in Corvantis" });
     pointer(b, "pointerdown", { screenX: 100, screenY: 200 });
     pointer(window, "pointermove", { screenX: 140, screenY: 200 });
     pointer(window, "pointerup");

@@ -1,5 +1,7 @@
 // A popover's ways out: a press outside its boxes, Escape (taken on the way down, so that it closes
-// the popover and nothing under it), and, for floating boxes, a scroll outside them or a resize.
+// the popover and nothing under it), and, for floating boxes, a resize or a scroll of what holds them,
+// which would leave the popover behind its field. A list elsewhere that scrolls (the chat following an
+// answer as it is written) moves neither, and leaves the popover open.
 // Escape may have a way out of its own: a keyboard user is handed back to where they opened it.
 import { useEffect, type RefObject } from "react";
 import { useModalLayer } from "../look/modalLayer";
@@ -20,7 +22,8 @@ export function usePopoverDismiss(
       if (!inside(e.target)) close();
     };
     const onScroll = (e: Event) => {
-      if (!inside(e.target)) close();
+      const t = e.target;
+      if (!inside(t) && t instanceof Node && boxes.some((b) => b.current && t.contains(b.current))) close();
     };
     document.addEventListener("pointerdown", onPress, true);
     if (floating) {

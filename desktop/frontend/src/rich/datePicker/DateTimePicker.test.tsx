@@ -153,6 +153,31 @@ describe("the calendar popover", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
+  it("stays open while a list elsewhere scrolls, and closes when what holds its field scrolls", () => {
+    render(
+      <>
+        <div data-testid="holder">
+          <Harness mode="date" initial="2001-05-06" />
+        </div>
+        <div data-testid="elsewhere" />
+      </>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Open calendar" }));
+    fireEvent.scroll(screen.getByTestId("elsewhere"));
+    expect(screen.queryByRole("dialog")).not.toBeNull();
+    fireEvent.scroll(screen.getByTestId("holder"));
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it.each([
+    ["en", "December 1990"],
+    ["es", "diciembre de 1990"],
+  ] as const)("names the month and year in the interface language (%s)", (locale, title) => {
+    render(<Harness mode="date" locale={locale} initial="1990-12-05" />);
+    fireEvent.click(screen.getByRole("button", { name: locale === "es" ? "Abrir calendario" : "Open calendar" }));
+    expect(within(popover()).getByRole("button", { name: title }).textContent).toBe(title);
+  });
+
   it("shows year pages that start at 1900 + 12k, with years past the maximum disabled", () => {
     expect([1900, 1911, 1912, 1990, 2025].map(yearPageStart)).toEqual([1900, 1900, 1912, 1984, 2020]);
     render(<Harness mode="date" maxYear={2025} initial="1990-06-01" />);
