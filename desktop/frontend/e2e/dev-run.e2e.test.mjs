@@ -451,9 +451,25 @@ test(
           env: { VITE_CORVANTIS_MAP_TOKEN: "t" },
           built: [path.join(scratch.dir, "desktop/frontend/dist")],
         },
+        { step: "a build back without the setting", args: ["build"], built: [path.join(scratch.dir, "desktop/frontend/dist")] },
+        {
+          step: "a build after the page was rewritten by hand",
+          args: ["build"],
+          before: () => fs.writeFileSync(path.join(scratch.dir, "desktop/frontend/dist/index.html"), "another page\n"),
+          built: [path.join(scratch.dir, "desktop/frontend/dist")],
+        },
+        // Outside a git checkout the page's files cannot be listed: nothing tells an edit, so it is built.
+        {
+          step: "a build outside a git checkout",
+          args: ["build"],
+          before: () => fs.renameSync(path.join(scratch.dir, ".git"), path.join(scratch.dir, "git-aside")),
+          built: [path.join(scratch.dir, "desktop/frontend/dist")],
+        },
+        { step: "another build outside a git checkout", args: ["build"], built: [path.join(scratch.dir, "desktop/frontend/dist")] },
       ];
       for (const c of cases) {
         scratch.clearLogs();
+        c.before?.();
         if (c.edit) fs.appendFileSync(path.join(scratch.dir, "desktop/frontend", c.edit), "// changed\n");
         const { code, output } = await scratch.dev(c.args, c.env);
         assert.equal(code, 0, `${c.step}: ${output}`);
