@@ -145,15 +145,15 @@ describe("the result card", () => {
     const verdict = screen.getByRole("button", { name: "Wait to buy" });
     fireEvent.click(verdict);
     expect(screen.getByRole("dialog")).toHaveTextContent("This price looks higher than usual.");
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(verdict, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
 
     fireEvent.click(screen.getAllByTestId("offer-item")[0]);
     fireEvent.click(verdict);
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(verdict, { key: "Escape" });
     expect(screen.queryByTestId("offer-details")).toBeNull();
     expect(screen.getByRole("dialog")).toBeInTheDocument();
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(verdict, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
     fireEvent.click(verdict);
     fireEvent.pointerDown(document.body);
@@ -293,13 +293,12 @@ describe("Escape while booking", () => {
     type("Phone", "5512345678");
     fireEvent.click(screen.getByRole("button", { name: "Confirm price" }));
     fireEvent.click(await screen.findByRole("button", { name: /Pay and book/ }));
-    await screen.findByRole("button", { name: "Processing payment…" });
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(await screen.findByRole("button", { name: "Processing payment…" }), { key: "Escape" });
     act(() => release());
     expect(await screen.findByText("Booking confirmed")).toBeInTheDocument();
 
     fireEvent.click(screen.getByRole("button", { name: "Done" }));
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(screen.getByTestId("offer-details"), { key: "Escape" });
     expect(screen.queryByTestId("offer-details")).toBeNull();
   });
 });
