@@ -43,11 +43,12 @@ export function TravelResultCard({ payload, title, locale, accessToken }: Travel
 
   // An opened offer or the verdict's tip is a layer beside the chat: Escape with the focus inside the card
   // leaves the offer first, then closes the tip, and goes no further (a running answer goes on). During a
-  // booking the offer keeps Escape and stays.
-  useModalLayer(selected !== null || tipOpen, cardRef, {
+  // booking the offer is not Escape's to leave: with no tip open the card is no layer, and the key goes on.
+  const leavable = selected !== null && !booking;
+  useModalLayer(leavable || tipOpen, cardRef, {
     modal: false,
     onEscape: () => {
-      if (selected !== null && !booking) setSelectedId(null);
+      if (leavable) setSelectedId(null);
       else setTipOpen(false);
     },
   });

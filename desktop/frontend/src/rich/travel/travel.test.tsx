@@ -301,6 +301,34 @@ describe("Escape while booking", () => {
     fireEvent.keyDown(screen.getByTestId("offer-details"), { key: "Escape" });
     expect(screen.queryByTestId("offer-details")).toBeNull();
   });
+
+  // With a booking form open there is nothing for Escape to leave: it goes on (to stop a running answer)
+  // unless the verdict's tip is open, which it closes.
+  it.each([
+    ["no tip open, the key goes on", false, [true]],
+    ["the tip open, the key closes it and goes no further", true, []],
+  ] as const)("with the booking form open and %s", async (_name, tip, reached) => {
+    stubService();
+    render(
+      <ToastProvider>
+        <TravelResultCard payload={payload({ verdict: "wait" })} locale="en" accessToken="tok" />
+      </ToastProvider>,
+    );
+    fireEvent.click(screen.getAllByTestId("offer-item")[0]);
+    fireEvent.click(screen.getByRole("button", { name: "Book" }));
+    await screen.findByTestId("booking-form");
+    if (tip) fireEvent.click(screen.getByRole("button", { name: "Wait to buy" }));
+    const behind = vi.fn((e: KeyboardEvent) => e.key === "Escape" && !e.defaultPrevented);
+    window.addEventListener("keydown", behind);
+    try {
+      fireEvent.keyDown(screen.getByLabelText("First name"), { key: "Escape" });
+    } finally {
+      window.removeEventListener("keydown", behind);
+    }
+    expect(behind.mock.results.map((r) => r.value)).toEqual(reached);
+    expect(screen.queryByRole("dialog", { name: "Wait to buy" })).toBeNull();
+    expect(screen.getByTestId("booking-form")).toBeInTheDocument();
+  });
 });
 
 describe("the trip summary", () => {
