@@ -2,6 +2,7 @@
 // and its commands, the folder tree, the file viewer and the project-name dialog.
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { LocaleStrings } from "../i18n/types";
+import { useModalLayer } from "../look/modalLayer";
 import { invoke } from "../shell/bridge";
 import { activityLocale } from "./activity";
 import { StatusIcon } from "./ActivityView";
@@ -325,6 +326,9 @@ export function ProjectNameDialog({
 }) {
   const [text, setText] = useState(initial);
   const input = useRef<HTMLInputElement>(null);
+  const form = useRef<HTMLFormElement>(null);
+  // The dialog is the top layer: Escape cancels it and goes no further (a running answer goes on).
+  useModalLayer(true, form, { onEscape: () => onDone(null) });
   useEffect(() => {
     input.current?.focus();
     input.current?.select();
@@ -332,11 +336,11 @@ export function ProjectNameDialog({
   return (
     <div className="ws-modal-backdrop" data-testid="project-name-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onDone(null)}>
       <form
+        ref={form}
         className="ws-modal"
         role="dialog"
         aria-modal="true"
         aria-label={t.projectNameTitle}
-        onKeyDown={(e) => e.key === "Escape" && onDone(null)}
         onSubmit={(e) => {
           e.preventDefault();
           onDone(text.trim() || folder);

@@ -4,7 +4,9 @@
 // hold lets the box have the focus while it is open.
 //
 // Escape is taken on the way down (a capture listener on the document) and goes no further: it must never
-// reach the screen behind, where it would stop a running turn.
+// reach the screen behind, where it would stop a running turn. A layer that is not modal (a panel beside
+// the chat) takes Escape only while the focus is inside it; otherwise the key goes to the next layer down
+// that takes it, or to the screen when none does.
 import { useEffect, useRef, type RefObject } from "react";
 
 export interface ModalLayerOptions {
@@ -17,6 +19,11 @@ export interface ModalLayerOptions {
    */
   holdFocus?: boolean;
   initialFocus?: RefObject<HTMLElement | null>;
+  /**
+   * False for a layer beside the page rather than over it: it takes Escape only while the focus is inside
+   * its box, and never holds the focus or keeps a layer below from holding it.
+   */
+  modal?: boolean;
 }
 
 interface Layer {
@@ -25,7 +32,19 @@ interface Layer {
 }
 
 const layers: Layer[] = [];
-const isTop = (layer: Layer) => layers[layers.length - 1] === layer;
+const isModal = (layer: Layer) => layer.options.current.modal !== false;
+
+/** The top layer that takes a key pressed on `target`: a modal one always, another with the focus inside. */
+function topFor(target: EventTarget | null): Layer | undefined {
+  for (let i = layers.length - 1; i >= 0; i--) {
+    const layer = layers[i];
+    if (isModal(layer) || (target instanceof Node && layer.box.current?.contains(target))) return layer;
+  }
+  return undefined;
+}
+
+/** The top modal layer: the one whose focus hold, if any, is in force. */
+const isTop = (layer: Layer) => topFor(null) === layer;
 
 const FOCUSABLE = [
   "button:not(:disabled)",
@@ -58,21 +77,22 @@ export function useModalLayer(active: boolean, box: RefObject<HTMLElement | null
   useEffect(() => {
     if (!active) return;
     const layer: Layer = { box, options: latest };
-    const hold = Boolean(latest.current.holdFocus);
+    const hold = Boolean(latest.current.holdFocus) && latest.current.modal !== false;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     layers.push(layer);
     if (hold) (latest.current.initialFocus?.current ?? box.current)?.focus();
 
     const onKey = (e: KeyboardEvent) => {
       const root = box.current;
-      if (!isTop(layer) || !root) return;
+      if (!root) return;
       if (e.key === "Escape") {
+        if (topFor(e.target) !== layer) return;
         e.preventDefault();
         e.stopPropagation();
         latest.current.onEscape?.();
         return;
       }
-      if (e.key !== "Tab" || !hold) return;
+      if (e.key !== "Tab" || !hold || !isTop(layer)) return;
       // Tab goes round the layer's controls in their order: from the last to the first, and from a focus
       // that is not on one of them (the layer's own box) to the first, or with Shift to the last.
       const items = tabbableIn(root);

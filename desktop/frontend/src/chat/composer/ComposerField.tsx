@@ -4,6 +4,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { getChatWorkspace } from "../../agent/workspace";
 import type { ComposerInput } from "../../conversation/composer/composerInput";
 import type { LocaleStrings } from "../../i18n/types";
+import { useModalLayer } from "../../look/modalLayer";
 import { useCoreSlice } from "../../service/coreSlice";
 import { useComposer, useRun } from "../chatHooks";
 import { SlashMenu } from "./SlashMenu";
@@ -20,6 +21,10 @@ export function ComposerField({ t, input }: { t: LocaleStrings; input: ComposerI
 
   const suggestions = useMemo(() => input.suggestions(text), [input, text, menuState.hiddenFor]);
   const active = Math.min(menuState.active, Math.max(0, suggestions.length - 1));
+  // The open menu is the top layer: Escape hides it wherever the focus is, and does nothing else (an
+  // opened offer or place stays, a running answer goes on).
+  const menu = useRef<HTMLDivElement>(null);
+  useModalLayer(suggestions.length > 0, menu, { onEscape: () => input.hideMenu() });
 
   useLayoutEffect(() => {
     const caret = caretAfterPaste.current;
@@ -48,6 +53,7 @@ export function ComposerField({ t, input }: { t: LocaleStrings; input: ComposerI
       <SlashMenu
         suggestions={suggestions}
         activeIndex={active}
+        box={menu}
         t={t}
         onPick={(s) => {
           input.pick(s, false);

@@ -1,5 +1,6 @@
 // The slash command menu above the composer: one row per suggestion, the active one highlighted. A
 // press picks without taking the focus from the composer, so typing goes on.
+import type { RefObject } from "react";
 import type { LocaleStrings } from "../../i18n/types";
 import { slashUsage, type SlashSuggestion } from "../../conversation/settings/agentSettings";
 
@@ -9,16 +10,18 @@ export function SlashMenu({
   t,
   onPick,
   onHover,
+  box,
 }: {
   suggestions: SlashSuggestion[];
   activeIndex: number;
   t: LocaleStrings;
   onPick: (suggestion: SlashSuggestion) => void;
   onHover: (index: number) => void;
+  box?: RefObject<HTMLDivElement | null>;
 }) {
   if (suggestions.length === 0) return null;
   return (
-    <div className="slash-menu" data-testid="slash-menu">
+    <div className="slash-menu" data-testid="slash-menu" ref={box}>
       <div className="slash-menu-title" id="slash-menu-title">
         {t.slashMenuLabel}
       </div>

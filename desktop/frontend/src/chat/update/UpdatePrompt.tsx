@@ -1,5 +1,6 @@
 // The modal offer of a new version. It stays until Install or Later: no click outside closes it. As a
-// dialog it holds the focus, and Escape is Later (while nothing is being installed).
+// dialog it holds the focus; no key closes it, and Escape is taken and does nothing (it must not reach
+// the screen behind, where it would stop a running answer).
 import { useId, useRef } from "react";
 import { useLocale } from "../../i18n/locale";
 import type { LocaleStrings } from "../../i18n/types";
@@ -39,7 +40,7 @@ export function UpdatePrompt({ offer, phase, busy, note = null, onInstall, onLat
   const titleId = useId();
   const working = phase === "downloading" || phase === "installing";
   const dialog = useRef<HTMLDivElement>(null);
-  useModalLayer(true, dialog, { holdFocus: true, onEscape: () => !(busy || working) && onLater() });
+  useModalLayer(true, dialog, { holdFocus: true });
   const own = splitReleaseNotes(offer.notes ?? "");
   const lines = own.length > 0 ? own : t.updateReleaseNotes;
   const lead =

@@ -200,15 +200,15 @@ describe("UpdatePrompt", () => {
     expect(onLater).not.toHaveBeenCalled();
   });
 
-  // A dialog as the hubs are: the focus inside, Tab going round its buttons, and Escape taken (never
-  // reaching the screen behind, where it would stop a running answer): Later, unless an install runs.
+  // A dialog as the hubs are: the focus inside and Tab going round its buttons. No key closes it: Escape
+  // is taken (never reaching the screen behind, where it would stop a running answer) and does nothing.
   it.each([
-    ["available", false, 1],
-    ["error", false, 1],
-    ["installing", true, 0],
-    ["downloading", true, 0],
-  ] as const)("holds the focus and takes Escape in phase %s", (phase, busy, laters) => {
-    const { onLater } = renderPrompt(phase, busy);
+    ["available", false],
+    ["error", false],
+    ["installing", true],
+    ["downloading", true],
+  ] as const)("holds the focus and takes Escape without closing in phase %s", (phase, busy) => {
+    const { onInstall, onLater } = renderPrompt(phase, busy);
     const dialog = screen.getByRole("dialog", { name: en.updatePromptTitle });
     expect(dialog.contains(document.activeElement)).toBe(true);
     if (!busy) {
@@ -227,7 +227,9 @@ describe("UpdatePrompt", () => {
       window.removeEventListener("keydown", behind);
     }
     expect(behind.mock.results.filter((r) => r.value === true)).toEqual([]);
-    expect(onLater).toHaveBeenCalledTimes(laters);
+    expect(onLater).not.toHaveBeenCalled();
+    expect(onInstall).not.toHaveBeenCalled();
+    expect(dialog).toBeInTheDocument();
   });
 
   it.each([

@@ -59,6 +59,11 @@ export class ComposerInput extends Store<ComposerInputState> {
     this.composer.setComposer(text);
   }
 
+  /** Escape: the menu hides until the text changes. */
+  hideMenu(): void {
+    this.set({ hiddenFor: this.text, active: 0 });
+  }
+
   hover(index: number): void {
     this.set({ active: index });
   }
@@ -91,7 +96,7 @@ export class ComposerInput extends Store<ComposerInputState> {
         return true;
       }
       if (e.key === "Escape") {
-        this.set({ hiddenFor: this.text, active: 0 });
+        this.hideMenu();
         return true;
       }
     }

@@ -102,9 +102,10 @@ export function PlacePanel({
   const { loading, details } = usePlaceDetails(poi, language, fetchDetails);
   const extra = mapsSocialTexts(t.code);
   const card = useRef<HTMLDivElement>(null);
-  // The opened place takes the focus from its marker and gives it back when it closes; Escape closes it
-  // (and goes no further). The rest of the page stays in reach: the card sits beside the chat.
-  useModalLayer(true, card, { onEscape: onClose });
+  // The opened place takes the focus from its marker and gives it back when it closes; Escape with the
+  // focus inside closes it (and goes no further). The rest of the page stays in reach: the card sits
+  // beside the chat, and Escape elsewhere is not its.
+  useModalLayer(true, card, { modal: false, onEscape: onClose });
   useEffect(() => {
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     card.current?.focus();

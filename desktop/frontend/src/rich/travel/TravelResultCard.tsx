@@ -32,12 +32,23 @@ export function TravelResultCard({ payload, title, locale, accessToken }: Travel
   const key = searchKey(payload);
   useEffect(() => setSelectedId(null), [key]);
   const selected = selectedId === null ? null : (offers.find((o) => o.id === selectedId) ?? null);
+  // The pressed row goes away as the offer opens: the offer's back button takes the focus it had, so
+  // Escape stays the card's.
+  const opened = selected !== null;
+  useEffect(() => {
+    const at = document.activeElement;
+    if (!opened || (at && at !== document.body && !cardRef.current?.contains(at))) return;
+    cardRef.current?.querySelector<HTMLElement>(".travel-back")?.focus();
+  }, [opened]);
 
-  // An opened offer or the verdict's tip is a layer: Escape leaves the offer first, then closes the tip,
-  // and goes no further (a running answer goes on). During a booking the offer keeps Escape and stays.
-  useModalLayer(selected !== null || tipOpen, cardRef, {
+  // An opened offer or the verdict's tip is a layer beside the chat: Escape with the focus inside the card
+  // leaves the offer first, then closes the tip, and goes no further (a running answer goes on). During a
+  // booking the offer is not Escape's to leave: with no tip open the card is no layer, and the key goes on.
+  const leavable = selected !== null && !booking;
+  useModalLayer(leavable || tipOpen, cardRef, {
+    modal: false,
     onEscape: () => {
-      if (selected !== null && !booking) setSelectedId(null);
+      if (leavable) setSelectedId(null);
       else setTipOpen(false);
     },
   });

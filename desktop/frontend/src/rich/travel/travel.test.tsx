@@ -145,15 +145,15 @@ describe("the result card", () => {
     const verdict = screen.getByRole("button", { name: "Wait to buy" });
     fireEvent.click(verdict);
     expect(screen.getByRole("dialog")).toHaveTextContent("This price looks higher than usual.");
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(verdict, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
 
     fireEvent.click(screen.getAllByTestId("offer-item")[0]);
     fireEvent.click(verdict);
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(verdict, { key: "Escape" });
     expect(screen.queryByTestId("offer-details")).toBeNull();
     expect(screen.getByRole("dialog")).toBeInTheDocument();
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(verdict, { key: "Escape" });
     expect(screen.queryByRole("dialog")).toBeNull();
     fireEvent.click(verdict);
     fireEvent.pointerDown(document.body);
@@ -293,14 +293,41 @@ describe("Escape while booking", () => {
     type("Phone", "5512345678");
     fireEvent.click(screen.getByRole("button", { name: "Confirm price" }));
     fireEvent.click(await screen.findByRole("button", { name: /Pay and book/ }));
-    await screen.findByRole("button", { name: "Processing payment…" });
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(await screen.findByRole("button", { name: "Processing payment…" }), { key: "Escape" });
     act(() => release());
     expect(await screen.findByText("Booking confirmed")).toBeInTheDocument();
 
     fireEvent.click(screen.getByRole("button", { name: "Done" }));
-    fireEvent.keyDown(document, { key: "Escape" });
+    fireEvent.keyDown(screen.getByTestId("offer-details"), { key: "Escape" });
     expect(screen.queryByTestId("offer-details")).toBeNull();
+  });
+
+  // With a booking form open there is nothing for Escape to leave: it goes on (to stop a running answer)
+  // unless the verdict's tip is open, which it closes.
+  it.each([
+    ["no tip open, the key goes on", false, [true]],
+    ["the tip open, the key closes it and goes no further", true, []],
+  ] as const)("with the booking form open and %s", async (_name, tip, reached) => {
+    stubService();
+    render(
+      <ToastProvider>
+        <TravelResultCard payload={payload({ verdict: "wait" })} locale="en" accessToken="tok" />
+      </ToastProvider>,
+    );
+    fireEvent.click(screen.getAllByTestId("offer-item")[0]);
+    fireEvent.click(screen.getByRole("button", { name: "Book" }));
+    await screen.findByTestId("booking-form");
+    if (tip) fireEvent.click(screen.getByRole("button", { name: "Wait to buy" }));
+    const behind = vi.fn((e: KeyboardEvent) => e.key === "Escape" && !e.defaultPrevented);
+    window.addEventListener("keydown", behind);
+    try {
+      fireEvent.keyDown(screen.getByLabelText("First name"), { key: "Escape" });
+    } finally {
+      window.removeEventListener("keydown", behind);
+    }
+    expect(behind.mock.results.map((r) => r.value)).toEqual(reached);
+    expect(screen.queryByRole("dialog", { name: "Wait to buy" })).toBeNull();
+    expect(screen.getByTestId("booking-form")).toBeInTheDocument();
   });
 });
 

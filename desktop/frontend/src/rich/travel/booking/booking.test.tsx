@@ -1,10 +1,13 @@
 import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { ToastProvider } from "../../../look/toast/ToastProvider";
+import { frontendText } from "../../../test/frontendFiles.mjs";
 import { recordToasts } from "../../../test/toastLog";
+import { travelTexts } from "../../../i18n/areas/travel";
 import type { BookingOffer, PassengerForm } from "./bookingTypes";
 import { cleanPassenger, emptyPassenger, expectedAmount, holdHours, idempotencyKey } from "./bookingRules";
 import { CardAdapterContext, type CardPaymentAdapter } from "./cardAdapter";
+import { ExtrasSection, PayOrHoldSection } from "./BookingSections";
 import { phoneListPlace } from "./fields";
 import { PassengerBookingForm } from "./PassengerBookingForm";
 import { TravelHttpError, isOfferExpired, type TravelClient } from "./travelClient";
@@ -405,5 +408,36 @@ describe("card payment", () => {
     expect(first.idempotencyKey).toMatch(/^[^:]+-123456789abc$/);
     expect(second.idempotencyKey).toBe(first.idempotencyKey);
     expect(second).toMatchObject({ payment: { type: "card", threeDSecureSessionId: "3ds_1" }, services: [{ id: "bag_b", quantity: 1 }] });
+  });
+});
+
+describe("the booking's choices", () => {
+  const tx = travelTexts("en");
+  const none = () => undefined;
+  it.each([
+    [
+      "the extras' checkboxes",
+      "checkbox",
+      <ExtrasSection offer={offer()} passengers={[{ key: "k1", id: "pas_1" }]} holding={false} extras={[]} onToggle={none} cur="USD" tx={tx} />,
+    ],
+    ["the pay-or-hold radios", "radio", <PayOrHoldSection holding={false} hours={2} minutes={null} onPay={none} onHold={none} tx={tx} />],
+  ] as const)("%s are each a target of at least 24 by 24 px that the row does not shrink", (_name, role, section) => {
+    // The test run leaves style sheets out of modules; the page's own rules are what is checked.
+    const style = document.createElement("style");
+    style.textContent = frontendText("src/rich/travel/booking/booking.css");
+    document.head.append(style);
+    try {
+      render(section);
+      const boxes = screen.getAllByRole(role);
+      expect(boxes).toHaveLength(2);
+      for (const box of boxes) {
+        const look = getComputedStyle(box);
+        expect(parseFloat(look.width)).toBeGreaterThanOrEqual(24);
+        expect(parseFloat(look.height)).toBeGreaterThanOrEqual(24);
+        expect(look.flexShrink).toBe("0");
+      }
+    } finally {
+      style.remove();
+    }
   });
 });
