@@ -17,7 +17,9 @@ const PASSWORD = crypto.randomBytes(12).toString("base64url");
 // What each screen is waited for by, after the message that opens it.
 const ANSWER_SCREENS = [
   ["an answer with next steps", "Hello, what can you do?", (page) => page.getByRole("button", { name: "Tell me more" })],
-  ["question cards", "ask me first", (page) => page.locator(".chat-card").last()],
+  // This answer's own card: the last card on the screen is the earlier answer's until this one's comes, and
+  // that card is inactive while a turn runs (measured mid-change on a busy machine).
+  ["question cards", "ask me first", (page) => page.locator(".chat-card", { hasText: "Which building style?" })],
   ["the trip panel", "find flights from Mexico City to Cancún", (page) => page.getByTestId("trip-panel").getByTestId("travel-result")],
   ["the social panel", "a social post please", (page) => page.getByTestId("social-panel")],
   ["the document panel", "write a document please", (page) => page.getByTestId("document-panel")],
