@@ -28,6 +28,13 @@ import { accepts } from "../../resources/mcp-host/test/support.mjs";
 export { accepts as portInUse };
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// What `promise` gives, or `late` after `ms`: the timer goes with the answer, so that a race the promise
+// won does not hold the test file's process for the rest of its time.
+export function within(promise, ms, late) {
+  let timer;
+  const limit = new Promise((r) => (timer = setTimeout(() => r(late), ms)));
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
 
 // What appears on screen gets the suites' one wait setting (raised by `./dev test` on CI), four times over
 // as the page tests' own limits, and never less than 20 s.
@@ -129,7 +136,7 @@ export async function connect(inspectorPort, { program = null, exited = new Prom
     async quit(ms = WAIT_MS) {
       const asked = Date.now();
       void app.call("shell:process.exit", { code: 0 }).catch(() => {});
-      const end = await Promise.race([exited, sleep(ms).then(() => "timeout")]);
+      const end = await within(exited, ms, "timeout");
       if (Date.now() - asked > 5000) console.error(`the program took ${Date.now() - asked} ms to end`);
       return end;
     },

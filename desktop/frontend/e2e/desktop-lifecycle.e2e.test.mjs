@@ -8,7 +8,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { PROGRAM, attach, sleep, waitFor, xWindowInfo, xWindowTree } from "./desktop-driver.mjs";
+import { attach, PROGRAM, sleep, waitFor, within, xWindowInfo, xWindowTree } from "./desktop-driver.mjs";
 
 const ORIGIN = "corvantis-app://localhost";
 const NEW_LINK = "deep-link:received";
@@ -162,7 +162,7 @@ test("second launch, links, keep-in-tray and the end of the program", { timeout:
       assert.equal(shown.code, 0);
       await waitFor(() => xWindows("Corvantis")[0]?.state === "IsViewable", "the main window to be shown");
       await app.call("shell:window.close", { label: "main" }).catch(() => {});
-      const end = await Promise.race([app.exited, sleep(15000).then(() => "timeout")]);
+      const end = await within(app.exited, 15000, "timeout");
       assert.deepEqual(end, { code: 0, signal: null }, app.stderr.join(""));
       const tokenLine = host.token === null ? "" : `X-Corvantis-Host-Token: ${host.token}\r\n`;
       const expected = `POST /shutdown HTTP/1.1\r\nHost: 127.0.0.1:${host.port}\r\n${tokenLine}Content-Length: 0\r\nConnection: close\r\n\r\n`;

@@ -12,7 +12,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { attach, clickElement, connect, PROGRAM, SCREENSHOTS, signIn, sleep, startServiceStandin } from "./desktop-driver.mjs";
+import { attach, clickElement, connect, PROGRAM, SCREENSHOTS, signIn, sleep, startServiceStandin, within } from "./desktop-driver.mjs";
 import { minisignKey } from "../../../service-standin/src/updateSigning.mjs";
 
 const EMAIL = "updates@corvantis.test";
@@ -154,7 +154,7 @@ test("the hub, the picker's upload and an installed update that relaunches the p
     assert.deepEqual(argv.slice(0, 2), ["/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper"]);
     assert.ok(path.isAbsolute(argv[2]) && argv[2].endsWith("/corvantis_0.2.0_amd64.deb"), argv[2]);
     assert.equal(argv[3], release.signature);
-    assert.deepEqual(await Promise.race([app.exited, sleep(30_000).then(() => "still running")]), { code: 0, signal: null });
+    assert.deepEqual(await within(app.exited, 30_000, "still running"), { code: 0, signal: null });
     const started = await app.waitFor(() => runningFrom(program).filter((pid) => pid !== app.program.pid)[0], "the relaunched program", 30_000);
     assert.ok(started, "the relaunch runs the installed file, not the replaced one");
     relaunched = await connect(app.inspectorPort);

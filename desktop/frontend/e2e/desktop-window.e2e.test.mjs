@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { launch, sleep, startDesktop } from "./desktop-driver.mjs";
+import { launch, sleep, startDesktop, within } from "./desktop-driver.mjs";
 
 const ORIGIN = "corvantis-app://localhost";
 
@@ -193,7 +193,7 @@ test("the main window moves, maximizes and resizes with the mouse", { timeout: 1
       await sleep(500);
 
       await click("close");
-      const ended = await Promise.race([app.exited, sleep(15000).then(() => null)]);
+      const ended = await within(app.exited, 15000, null);
       assert.ok(ended, "the program ends when its only window is closed with its own button");
     });
   } finally {

@@ -13,7 +13,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { attach, clickElement, connect, PROGRAM, portInUse, ROOT, SERVICE_PORT, signIn, sleep, waitFor } from "./desktop-driver.mjs";
+import { attach, clickElement, connect, portInUse, PROGRAM, ROOT, SERVICE_PORT, signIn, waitFor, within } from "./desktop-driver.mjs";
 
 const SCRIPT = path.join(ROOT, "tools/screenshot-when-painted.sh");
 
@@ -274,11 +274,13 @@ test("./dev run's updates ask the stand-in alone: up to date, then a newer versi
   const argv = line.split(" ").slice(1);
   assert.deepEqual(argv.slice(0, 2), ["/usr/bin/pkexec", "/usr/lib/corvantis/corvantis-update-helper"]);
   assert.match(path.basename(argv[2]), /^corvantis_99\.0\.0_\w+\.deb$/);
-  assert.deepEqual(await Promise.race([app.exited, sleep(30_000).then(() => "still running")]), { code: 0, signal: null });
+  assert.deepEqual(await within(app.exited, 30_000, "still running"), { code: 0, signal: null });
   // The program has started its new copy, which `./dev run` finds by the name the program gives it and
   // waits for; the copy comes up against the same stand-in, signed in as the program was.
   const copy = execFileSync("bash", ["-c", `source "${ROOT}/tools/relaunches.sh" && relaunched_from ${app.program.pid}`], { encoding: "utf8" }).trim();
   assert.deepEqual(runningFrom(program), [Number(copy)]);
+  // The ended program's driver would keep this file's process alive past its last test.
+  await app.close();
   app = await connect(app.inspectorPort);
   await app.waitFor(async () => (await query(app, "!!document.querySelector('textarea.composer-input')")) === true, "the copy's composer");
   assert.deepEqual(
