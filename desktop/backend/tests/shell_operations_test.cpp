@@ -35,6 +35,7 @@ const std::vector<Granted>& granted_before_the_rows() {
       {"shell:updater.download", true, false},
       {"shell:updater.download_and_install", true, false},
       {"shell:updater.install", true, false},
+      {"shell:webview.draws_in_software", true, true},
       {"shell:webview.list", true, true},
       {"shell:webview.position", true, true},
       {"shell:webview.set_background_color", true, true},

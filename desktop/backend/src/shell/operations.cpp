@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "os/graphics.h"
 #include "shell/services/service_operations.h"
 
 namespace corvantis::shell {
@@ -78,6 +79,7 @@ void app_name(const OperationCall& c) { c.reply->resolve(c.app.identity().produc
 void app_version(const OperationCall& c) { c.reply->resolve(c.app.identity().version); }
 void app_identifier(const OperationCall& c) { c.reply->resolve(c.app.identity().identifier); }
 void window_list(const OperationCall& c) { c.reply->resolve(c.app.window_labels()); }
+void webview_draws_in_software(const OperationCall& c) { c.reply->resolve(os::draws_in_software()); }
 
 void webview_list(const OperationCall& c) {
   // Each window holds exactly one web view, under the window's label.
@@ -297,6 +299,7 @@ const std::vector<OperationRow>& rows() {
         {"shell:event.emit", kBothWindows, event_emit},
         // Windows and their web views: what every backend does alike is answered here, the rest by the
         // window's backend.
+        {"shell:webview.draws_in_software", kBothWindows, webview_draws_in_software},
         {"shell:webview.list", kBothWindows, webview_list},
         {"shell:webview.position", kBothWindows, by_window<&WindowOperations::webview_position>},
         {"shell:webview.set_background_color", kBothWindows,

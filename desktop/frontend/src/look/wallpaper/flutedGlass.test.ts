@@ -125,7 +125,7 @@ test("time steps are capped at 0.1 s and run at 0.6", () => {
 });
 
 // A host without a GPU: renders are counted, frames and media arrive when the test says so.
-function fakeHost(options: { dpr?: number; paused?: boolean } = {}) {
+function fakeHost(options: { dpr?: number; paused?: boolean; software?: boolean } = {}) {
   const frames: ((now: number) => void)[] = [];
   const images: { url: string; onLoad: (t: THREE.Texture) => void; onError: (e: unknown) => void }[] = [];
   const resizers: ((w: number, h: number) => void)[] = [];
@@ -164,6 +164,7 @@ function fakeHost(options: { dpr?: number; paused?: boolean } = {}) {
     },
     devicePixelRatio: () => options.dpr,
     drawingPaused: () => state.paused,
+    drawsInSoftware: async () => options.software ?? false,
   };
   const runFrame = (now: number) => frames.shift()!(now);
   return { host, state, images, resizers, videos, released, runFrame, pending: () => frames.length };
@@ -180,6 +181,11 @@ function box(): HTMLElement {
   document.body.appendChild(el);
   return el;
 }
+
+// A picture is taken once the shell has said how the window draws: a few turns of the microtask queue.
+const settle = async () => {
+  for (let i = 0; i < 3; i += 1) await Promise.resolve();
+};
 
 afterEach(() => {
   document.body.innerHTML = "";
@@ -220,13 +226,14 @@ describe("scene", () => {
     expect(fake.pending()).toBe(1); // the requested frame was cancelled
   });
 
-  test("under reduced motion: speed 0, drawn at set-up, when the picture arrives and on resize only", () => {
+  test("under reduced motion: speed 0, drawn at set-up, when the picture arrives and on resize only", async () => {
     const fake = fakeHost();
     const scene = startFlutedGlass(box(), { preset: FLUTED_PRESETS[4], animate: false, host: fake.host });
     expect(scene.uniforms.u_speed.value).toBe(0);
     expect(fake.pending()).toBe(0);
     expect(fake.state.renders).toBe(1);
     fake.images[0].onLoad(imageTexture(1638, 2048));
+    await settle();
     expect(fake.state.renders).toBe(2);
     expect(scene.uniforms.u_mediaAspect.value).toBeCloseTo(1638 / 2048);
     fake.resizers[0](800, 600);
@@ -234,18 +241,23 @@ describe("scene", () => {
     scene.destroy();
   });
 
-  test("the picture's texture is set up for sampling", () => {
-    const fake = fakeHost();
+  // On the CPU, the renderer's 16 × anisotropic filtering made one frame of a picture preset take minutes.
+  test.each([
+    { drawing: "on a GPU", software: false, anisotropy: 8 },
+    { drawing: "on the CPU", software: true, anisotropy: 1 },
+  ])("the picture's texture is set up for sampling $drawing", async ({ software, anisotropy }) => {
+    const fake = fakeHost({ software });
     const scene = startFlutedGlass(box(), { preset: FLUTED_PRESETS[0], animate: true, host: fake.host });
     expect(fake.images[0].url).toBe("/backdrop/preset-1.jpg");
     const texture = imageTexture(2048, 1148);
     fake.images[0].onLoad(texture);
+    await settle();
     expect(scene.uniforms.u_media.value).toBe(texture);
     expect(texture).toMatchObject({
       minFilter: THREE.LinearMipmapLinearFilter,
       magFilter: THREE.LinearFilter,
       generateMipmaps: true,
-      anisotropy: 8,
+      anisotropy,
       flipY: false,
       wrapS: THREE.ClampToEdgeWrapping,
     });
@@ -253,7 +265,7 @@ describe("scene", () => {
     expect(texture.dispose).toHaveBeenCalled();
   });
 
-  test("tear-down frees everything and loses the context; a late texture is freed at once", () => {
+  test("tear-down frees everything and loses the context; a late texture is freed at once", async () => {
     const fake = fakeHost();
     const el = box();
     const scene = startFlutedGlass(el, { preset: FLUTED_PRESETS[2], animate: true, host: fake.host });
@@ -262,6 +274,7 @@ describe("scene", () => {
     expect(el.querySelector("canvas")).toBeNull();
     const late = imageTexture(100, 100);
     fake.images[0].onLoad(late);
+    await settle();
     expect(late.dispose).toHaveBeenCalled();
     expect(scene.uniforms.u_media.value).toBeNull();
     scene.destroy();

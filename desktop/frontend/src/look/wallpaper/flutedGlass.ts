@@ -2,6 +2,7 @@
 // What touches the browser beyond three.js comes through `FlutedGlassHost`, so the loop's rules can
 // be checked without a GPU.
 import * as THREE from "three";
+import { drawsInSoftware } from "../../shell/graphics";
 import { UNFOCUSED_CLASS } from "../windowFocus";
 import { FLUTED_FRAGMENT_SHADER, FLUTED_VERTEX_SHADER } from "./flutedShader";
 import { fitCode, flutedSettings, isVideoUrl, patternCode, shapeCode, type FlutedPreset, type FlutedSettings } from "./flutedPresets";
@@ -48,6 +49,8 @@ export interface FlutedGlassHost {
   devicePixelRatio(): number | undefined;
   /** The page is hidden or the window lacks the focus: frames are not worth drawing. */
   drawingPaused(): boolean;
+  /** The drawing is done on the CPU, where anisotropic filtering makes one frame take minutes. */
+  drawsInSoftware(): Promise<boolean>;
 }
 
 export const browserFlutedHost: FlutedGlassHost = {
@@ -80,6 +83,7 @@ export const browserFlutedHost: FlutedGlassHost = {
   },
   devicePixelRatio: () => window.devicePixelRatio,
   drawingPaused: () => document.hidden || document.body.classList.contains(UNFOCUSED_CLASS),
+  drawsInSoftware,
 };
 
 function rgba(color: string): THREE.Vector4 {
@@ -228,25 +232,28 @@ export function startFlutedGlass(box: HTMLElement, options: FlutedGlassOptions):
       element.src = src;
     }, failed);
   } else {
+    // Asked while the picture loads; the answer is in long before it.
+    const software = host.drawsInSoftware().catch(() => false);
+    const useImage = (loaded: THREE.Texture, cpu: boolean) => {
+      if (!alive) {
+        loaded.dispose();
+        return;
+      }
+      loaded.minFilter = THREE.LinearMipmapLinearFilter;
+      loaded.magFilter = THREE.LinearFilter;
+      loaded.generateMipmaps = true;
+      loaded.anisotropy = cpu ? 1 : renderer.capabilities.getMaxAnisotropy();
+      loaded.wrapS = THREE.ClampToEdgeWrapping;
+      loaded.wrapT = THREE.ClampToEdgeWrapping;
+      loaded.flipY = false;
+      loaded.needsUpdate = true;
+      const image = loaded.image as { width?: number; height?: number } | undefined;
+      useTexture(loaded, (image?.width ?? 1) / (image?.height ?? 1));
+      if (!animate) draw();
+    };
     host.loadImage(
       media,
-      (loaded) => {
-        if (!alive) {
-          loaded.dispose();
-          return;
-        }
-        loaded.minFilter = THREE.LinearMipmapLinearFilter;
-        loaded.magFilter = THREE.LinearFilter;
-        loaded.generateMipmaps = true;
-        loaded.anisotropy = renderer.capabilities.getMaxAnisotropy();
-        loaded.wrapS = THREE.ClampToEdgeWrapping;
-        loaded.wrapT = THREE.ClampToEdgeWrapping;
-        loaded.flipY = false;
-        loaded.needsUpdate = true;
-        const image = loaded.image as { width?: number; height?: number } | undefined;
-        useTexture(loaded, (image?.width ?? 1) / (image?.height ?? 1));
-        if (!animate) draw();
-      },
+      (loaded) => void software.then((cpu) => useImage(loaded, cpu)),
       (error) => {
         if (alive) console.error("FlutedGlass: failed to load the backdrop image", media, error);
       },
