@@ -1,19 +1,23 @@
 #pragma once
 // Whether the web view's drawing is done without a GPU. Mesa then rasterizes on the CPU, where work a GPU
-// does for nothing (anisotropic texture filtering above all) costs seconds a frame, so the page keeps its
-// effects to what a CPU draws in time. Told from what the system shows Mesa, without loading a driver:
-// a probe through EGL loads the software rasterizer into the process and takes a quarter of a second.
+// does for nothing (anisotropic texture filtering above all) makes one frame take minutes, so the page
+// keeps its effects to what a CPU draws in time.
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace corvantis::os {
 
-bool draws_in_software();
+// Calls `answer` with whether this system draws in software: later and on another thread the first time,
+// since asking Mesa loads its driver (a tenth of a second or more); at once after that.
+void ask_draws_in_software(std::function<void(bool)> answer);
 
 #ifndef _WIN32
-// The same for a system whose devices are under `dev` (normally /dev), with Mesa's variables as given
-// (empty: not set).
-bool draws_in_software(const std::string& dev, const std::string& always_software,
-                       const std::string& gallium_driver);
+// The answer from what the system shows: Mesa's variables (empty: not set), the renderer Mesa gives a
+// context on its own (none: it gave none), and, where it gave none, whether a GPU device under `dev`
+// (normally /dev) can be opened.
+bool draws_in_software(const std::string& always_software, const std::string& gallium_driver,
+                       const std::optional<std::string>& renderer, const std::string& dev);
 #endif
 
 }  // namespace corvantis::os

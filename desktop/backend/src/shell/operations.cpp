@@ -79,7 +79,10 @@ void app_name(const OperationCall& c) { c.reply->resolve(c.app.identity().produc
 void app_version(const OperationCall& c) { c.reply->resolve(c.app.identity().version); }
 void app_identifier(const OperationCall& c) { c.reply->resolve(c.app.identity().identifier); }
 void window_list(const OperationCall& c) { c.reply->resolve(c.app.window_labels()); }
-void webview_draws_in_software(const OperationCall& c) { c.reply->resolve(os::draws_in_software()); }
+void webview_draws_in_software(const OperationCall& c) {
+  // The first answer comes from another thread; a responder answers the page on its own thread.
+  os::ask_draws_in_software([reply = c.reply](bool software) { reply->resolve(software); });
+}
 
 void webview_list(const OperationCall& c) {
   // Each window holds exactly one web view, under the window's label.

@@ -47,7 +47,9 @@ async function render(overrides: Partial<FlutedPreset>): Promise<number[]> {
           url,
           (texture) => {
             onLoad(texture);
-            arrived();
+            // The scene takes the picture once the shell has said how it draws: wait until it holds it.
+            const drawn = () => (current?.uniforms.u_media.value === texture ? arrived() : setTimeout(drawn, 0));
+            drawn();
           },
           onError,
         ),

@@ -4,6 +4,6 @@
 
 namespace corvantis::os {
 
-bool draws_in_software() { return false; }
+void ask_draws_in_software(std::function<void(bool)> answer) { answer(false); }
 
 }  // namespace corvantis::os

@@ -265,6 +265,34 @@ describe("scene", () => {
     expect(texture.dispose).toHaveBeenCalled();
   });
 
+  test("a picture waits for the shell's answer; an answer that fails counts as a GPU; a tear-down meanwhile frees it", async () => {
+    let answer!: { resolve(software: boolean): void; reject(error: Error): void };
+    const pending = () => new Promise<boolean>((resolve, reject) => (answer = { resolve, reject }));
+    const fake = fakeHost();
+    fake.host.drawsInSoftware = pending;
+    const scene = startFlutedGlass(box(), { preset: FLUTED_PRESETS[0], animate: true, host: fake.host });
+    const texture = imageTexture(2048, 1148);
+    fake.images[0].onLoad(texture);
+    await settle();
+    expect(scene.uniforms.u_media.value).toBeNull();
+    answer.reject(new Error("not running inside the desktop shell"));
+    await settle();
+    expect(scene.uniforms.u_media.value).toBe(texture);
+    expect(texture.anisotropy).toBe(8);
+    scene.destroy();
+
+    const gone = fakeHost();
+    gone.host.drawsInSoftware = pending;
+    const torn = startFlutedGlass(box(), { preset: FLUTED_PRESETS[0], animate: true, host: gone.host });
+    const late = imageTexture(2048, 1148);
+    gone.images[0].onLoad(late);
+    torn.destroy();
+    answer.resolve(true);
+    await settle();
+    expect(late.dispose).toHaveBeenCalled();
+    expect(torn.uniforms.u_media.value).toBeNull();
+  });
+
   test("tear-down frees everything and loses the context; a late texture is freed at once", async () => {
     const fake = fakeHost();
     const el = box();
