@@ -153,7 +153,7 @@ describe("the calendar popover", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 
-  it("stays open while a list elsewhere scrolls, and closes when what holds its field scrolls", () => {
+  it("stays open while a list elsewhere scrolls, and closes when what holds its field scrolls it away", () => {
     render(
       <>
         <div data-testid="holder">
@@ -162,9 +162,17 @@ describe("the calendar popover", () => {
         <div data-testid="elsewhere" />
       </>,
     );
+    let fieldTop = 300;
+    const field = screen.getByRole("button", { name: "Open calendar" }).closest(".dtp") as HTMLElement;
+    vi.spyOn(field, "getBoundingClientRect").mockImplementation(() => new DOMRect(40, fieldTop, 240, 36));
     fireEvent.click(screen.getByRole("button", { name: "Open calendar" }));
     fireEvent.scroll(screen.getByTestId("elsewhere"));
     expect(screen.queryByRole("dialog")).not.toBeNull();
+    // The browser tells of the scroll that brought the field into view a frame late, after the click
+    // that opened the popover beside the field where it now stands.
+    fireEvent.scroll(screen.getByTestId("holder"));
+    expect(screen.queryByRole("dialog")).not.toBeNull();
+    fieldTop = 180;
     fireEvent.scroll(screen.getByTestId("holder"));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
