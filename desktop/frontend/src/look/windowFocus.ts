@@ -1,4 +1,5 @@
-import { useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
+import { drawsInSoftware } from "../shell/graphics";
 import { useReducedMotion } from "./wallpaper/reducedMotion";
 
 // The main page marks its body while the window lacks the focus (useChatCore); looks that cost drawing
@@ -26,4 +27,30 @@ export function useMotionStill(): boolean {
   const reduced = useReducedMotion();
   const unfocused = useWindowUnfocused();
   return reduced || unfocused;
+}
+
+/** Whether the web view draws on the CPU; false until the shell has answered. */
+function useDrawsInSoftware(): boolean {
+  const [software, setSoftware] = useState(false);
+  useEffect(() => {
+    let gone = false;
+    void drawsInSoftware()
+      .catch(() => false)
+      .then((answer) => !gone && setSoftware(answer));
+    return () => {
+      gone = true;
+    };
+  }, []);
+  return software;
+}
+
+/**
+ * Whether an endless motion drawn with WebGL stands still: as useMotionStill, and also where the web view
+ * draws without a GPU. There each of its frames has the whole window drawn again on the CPU, which kept
+ * more than a core busy while nothing else happened.
+ */
+export function useCanvasMotionStill(): boolean {
+  const still = useMotionStill();
+  const software = useDrawsInSoftware();
+  return still || software;
 }

@@ -1,10 +1,10 @@
 // A round button whose rim is a thin ring of animated liquid metal around a gradient disc with an
 // icon in the middle; the composer's send button is one. The metal is one small WebGL 2 canvas run by
 // the shader library, masked to the ring; without WebGL 2 the ring stays empty and the button works.
-// The metal stands still under reduced motion and while the window lacks the focus: each frame it draws
-// has the whole window drawn again.
+// The metal stands still under reduced motion, while the window lacks the focus and where the web view
+// draws without a GPU: each frame it draws has the whole window drawn again.
 import { useEffect, useId, useRef, useState, type CSSProperties } from "react";
-import { useMotionStill } from "../../look/windowFocus";
+import { useCanvasMotionStill } from "../../look/windowFocus";
 import { InlineSvgIcon } from "./InlineSvgIcon";
 
 export interface MetalRingButtonProps {
@@ -98,7 +98,7 @@ export function MetalRingButton({
   const maskId = `metal-ring-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   const metal = useRef<HTMLDivElement>(null);
   const [pressed, setPressed] = useState(false);
-  const speed = useMotionStill() ? STILL : MOVING;
+  const speed = useCanvasMotionStill() ? STILL : MOVING;
   const mounted = useRef<Mount | null>(null);
   // Read when the library has loaded, which may be after the speed changed.
   const wanted = useRef(speed);

@@ -336,10 +336,15 @@ vi.mock("@paper-design/shaders", () => ({
   },
 }));
 
+// What the shell says of the web view's drawing: on a GPU unless a test says otherwise.
+const graphics = vi.hoisted(() => ({ software: false }));
+vi.mock("../../shell/graphics", () => ({ drawsInSoftware: () => Promise.resolve(graphics.software) }));
+
 describe("the composer's send button", () => {
   afterEach(() => {
     document.body.classList.remove("window-unfocused");
     mounts.length = 0;
+    graphics.software = false;
   });
 
   it("moves its metal only while the window has the focus and motion is not reduced", async () => {
@@ -393,6 +398,24 @@ describe("the composer's send button", () => {
     render(<MetalRingButton aria-label="Send" />);
     await waitFor(() => expect(mounts).toHaveLength(1));
     expect(mounts[0].speeds.at(-1)).toBe(0);
+  });
+
+  it("keeps its metal still, focus or not, where the web view draws without a GPU", async () => {
+    vi.stubGlobal("WebGL2RenderingContext", function WebGL2RenderingContext() {});
+    graphics.software = true;
+    const { unmount } = render(<MetalRingButton aria-label="Send" />);
+    await waitFor(() => expect(mounts).toHaveLength(1));
+    const speed = () => mounts[0].speeds.at(-1);
+    await waitFor(() => expect(speed()).toBe(0));
+    for (const [what, step] of [
+      ["window loses the focus", () => document.body.classList.add("window-unfocused")],
+      ["focus back", () => document.body.classList.remove("window-unfocused")],
+    ] as const) {
+      await act(async () => step());
+      expect([what, speed()]).toEqual([what, 0]);
+    }
+    unmount();
+    expect(mounts[0].disposed).toBe(true);
   });
 
   it("neither shrinks nor calls when disabled", () => {

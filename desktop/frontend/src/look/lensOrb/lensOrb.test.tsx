@@ -9,6 +9,10 @@ import { LensOrbErrorBoundary } from "./LensOrbErrorBoundary";
 import { ShaderOrbCanvas } from "./ShaderOrbCanvas";
 import { applyMotionBoost, ORB_WAVE_PRESET } from "./waveGlow";
 
+// What the shell says of the web view's drawing: on a GPU unless a test says otherwise.
+const graphics = vi.hoisted(() => ({ software: false }));
+vi.mock("../../shell/graphics", () => ({ drawsInSoftware: () => Promise.resolve(graphics.software) }));
+
 vi.mock("@react-three/fiber", async (original) => ({
   ...(await original<typeof import("@react-three/fiber")>()),
   Canvas: ({ frameloop }: { frameloop?: string }) => <div data-testid="lens-canvas" data-frameloop={frameloop} />,
@@ -270,7 +274,10 @@ describe("the lens scene's failures", () => {
 });
 
 describe("the lens scene's drawing", () => {
-  afterEach(() => document.body.classList.remove("window-unfocused"));
+  afterEach(() => {
+    document.body.classList.remove("window-unfocused");
+    graphics.software = false;
+  });
 
   it("draws at every frame only while the window has the focus and motion is not reduced", async () => {
     const { default: LensOrbScene } = await import("./LensOrbScene");
@@ -288,6 +295,22 @@ describe("the lens scene's drawing", () => {
         await step();
       });
       expect([what, drawing()]).toEqual([what, expected]);
+    }
+  });
+
+  it("draws only when asked, focus or not, where the web view draws without a GPU", async () => {
+    graphics.software = true;
+    const { default: LensOrbScene } = await import("./LensOrbScene");
+    render(<LensOrbScene />);
+    const drawing = () => screen.getByTestId("lens-canvas").dataset.frameloop;
+    await act(async () => {});
+    expect(drawing()).toBe("demand");
+    for (const [what, step] of [
+      ["window loses the focus", () => document.body.classList.add("window-unfocused")],
+      ["focus back", () => document.body.classList.remove("window-unfocused")],
+    ] as const) {
+      await act(async () => step());
+      expect([what, drawing()]).toEqual([what, "demand"]);
     }
   });
 });
