@@ -8,10 +8,9 @@
 // difference measured). The ratio is the median of those paired ratios, which one disturbed run cannot
 // decide; its spread and the interval its median would move in are printed beside it.
 //
-// Beside the wall time, the program's processes' own CPU time per round, by process. With the window
-// idle the web process already draws continuously (the send button's ring moves while the window has
-// the focus), so that time follows the wall time; in a round the web process does most of the loop's
-// own work, the larger part of it drawing what changed rather than running the page's script.
+// Beside the wall time, the program's processes' own CPU time per round, by process. In a round the web
+// process does most of the loop's own work, the larger part of it drawing what changed rather than
+// running the page's script: where it draws on the CPU, one frame costs more than a round.
 import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
@@ -221,7 +220,7 @@ async function main() {
   );
   const cpuRatio = (xs) => median(pairedWith(bareCpu)(xs));
   console.log(
-    `CPU time     ${median(oursCpu.plain).toFixed(2)} ms per round, with text ${median(oursCpu.text).toFixed(2)}, bare ${median(bareCpu).toFixed(2)}   ratio ${cpuRatio(oursCpu.plain).toFixed(2)}x (middle half ${spread(pairedWith(bareCpu)(oursCpu.plain))})   with text ${cpuRatio(oursCpu.text).toFixed(2)}x   (the program's processes' own time on a core, for information: it counts what the page draws meanwhile too, the send button's moving ring among it, so it scatters about as much as the wall time; the goal is what the user waits for)`,
+    `CPU time     ${median(oursCpu.plain).toFixed(2)} ms per round, with text ${median(oursCpu.text).toFixed(2)}, bare ${median(bareCpu).toFixed(2)}   ratio ${cpuRatio(oursCpu.plain).toFixed(2)}x (middle half ${spread(pairedWith(bareCpu)(oursCpu.plain))})   with text ${cpuRatio(oursCpu.text).toFixed(2)}x   (the program's processes' own time on a core, for information: it counts what the page draws meanwhile too, so it scatters about as much as the wall time; the goal is what the user waits for)`,
   );
   const byProcess = (side) =>
     [...new Set(cpuByName[side].flatMap(Object.keys))]

@@ -18,8 +18,14 @@ import { attach, benchSize, cpuSince, median, medianInterval, quartiles, sleep, 
 
 // Each start of the three windows settles on a level of its own: beside three busy loops, the medians of
 // 15 rounds within one start ranged 0.99-1.37x over twelve starts, wider than the rounds' noise once
-// medianed. So more starts with fewer rounds each: six of eight.
-const STARTS = Number(process.env.BENCH_RUNS ?? benchSize(6, 1));
+// medianed. So more starts with fewer rounds each: at least six of eight, and more, up to twelve, while
+// the interval the median would move in (medianInterval) is wider than PRECISION: the number of starts
+// follows how much the machine scatters the rounds, never which side of the goal the median lies on.
+// BENCH_RUNS sets the number of starts outright.
+const FIXED_STARTS = process.env.BENCH_RUNS ? Number(process.env.BENCH_RUNS) : null;
+const MIN_STARTS = FIXED_STARTS ?? benchSize(6, 1);
+const MAX_STARTS = FIXED_STARTS ?? benchSize(12, 1);
+const PRECISION = 0.1;
 // Under a heavy load single rounds range from a third to two and a half times the median: enough of them
 // that a few disturbed ones cannot move it.
 const ROUNDS = benchSize(8, 1); // per start, after one dropped round
@@ -96,7 +102,14 @@ async function open(argv) {
 }
 
 const results = WINDOWS.map(() => []);
-for (let start = 0; start < STARTS; start++) {
+const settled = () => {
+  const [lo, hi] = medianInterval(results[0].map((x, i) => results[2][i].perSec / x.perSec));
+  return hi - lo <= PRECISION;
+};
+let starts = 0;
+for (; starts < MAX_STARTS; starts++) {
+  if (starts >= MIN_STARTS && settled()) break;
+  const start = starts;
   const pages = [];
   try {
     for (const w of WINDOWS) pages.push(await open(w.argv));
@@ -129,7 +142,7 @@ const interval = (xs) => medianInterval(xs).map((x) => x.toFixed(2)).join("-");
 const ratioRow = (name, r, tail = "") =>
   `${name.padEnd(30)} p50 ${median(r.latency).toFixed(2)}x (${spread(r.latency)})   throughput ${median(r.slower).toFixed(2)}x slower (${spread(r.slower)}; median's interval ${interval(r.slower)})   CPU a call ${median(r.cpu).toFixed(2)}x (${spread(r.cpu)})${tail}`;
 console.log(
-  `bridge round trip (latency per call over batches of 20 of ${LATENCY_CALLS}; throughput ${CALLS} calls with 64 in flight), reduced motion, from ${SETTLE_MS} ms after the pages' load; the three windows open at once, ${results[0].length} rounds (${STARTS} starts of ${ROUNDS}) in rotating order (load ${os.loadavg()[0].toFixed(1)})`,
+  `bridge round trip (latency per call over batches of 20 of ${LATENCY_CALLS}; throughput ${CALLS} calls with 64 in flight), reduced motion, from ${SETTLE_MS} ms after the pages' load; the three windows open at once, ${results[0].length} rounds (${starts} starts of ${ROUNDS}) in rotating order (load ${os.loadavg()[0].toFixed(1)})`,
 );
 WINDOWS.forEach((w, i) => console.log(row(w.name, results[i])));
 const goal = ratios(ours, read);
