@@ -1,5 +1,5 @@
-// Whether the page is told that its drawing is done on the CPU: from Mesa's variables, the renderer Mesa
-// gives a context, and, without one, the devices a GPU would be reached through.
+// Whether the page is told that its drawing is done on the CPU: from Mesa's variables, the devices a GPU
+// would be reached through, and the renderer Mesa gives a context where there is one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,39 +16,51 @@ namespace {
 
 class DrawsInSoftware : public ScratchDir {};
 
-TEST_F(DrawsInSoftware, FollowsMesasVariablesItsRendererAndTheGpuDevicesThereAre) {
+TEST_F(DrawsInSoftware, FollowsMesasVariablesTheGpuDevicesThereAreAndMesasRenderer) {
   struct Case {
     const char* name;
     std::vector<std::string> devices;  // files under the scratch /dev
     std::string always_software, gallium_driver;
     std::optional<std::string> renderer;
     bool software;
+    bool asked;  // whether Mesa was asked for its renderer, which loads its driver
   };
   const std::string gpu = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)";
   const std::string cpu = "llvmpipe (LLVM 15.0.6, 256 bits)";
   const std::vector<Case> cases = {
-      {"a GPU's renderer", {"dri/renderD128"}, "", "", gpu, false},
-      {"a machine without a GPU", {}, "", "", cpu, true},
+      {"a GPU's renderer", {"dri/card0", "dri/renderD128"}, "", "", gpu, false, true},
+      {"a machine without a GPU device", {}, "", "", cpu, true, false},
+      {"a display node alone", {"dri/card0"}, "", "", cpu, true, false},
       // A virtual machine's display without 3-D offers a render node that Mesa cannot draw on.
-      {"a render node Mesa falls back from", {"dri/card0", "dri/renderD128"}, "", "", cpu, true},
+      {"a render node Mesa falls back from", {"dri/card0", "dri/renderD128"}, "", "", cpu, true, true},
       {"a translation layer over the CPU rasterizer",
        {"dri/renderD128"},
        "",
        "",
        "zink Vulkan 1.3(llvmpipe (LLVM 15.0.6, 256 bits) (MESA_LLVMPIPE))",
+       true,
        true},
-      {"the reference rasterizer", {}, "", "", "softpipe", true},
-      {"a GPU reached without a render node", {}, "", "", "D3D12 (NVIDIA GeForce RTX 3060)", false},
-      {"software asked for", {"dri/renderD128"}, "1", "", gpu, true},
-      {"software asked for in words", {"dri/renderD128"}, "TRUE", "", gpu, true},
-      {"software declined", {"dri/renderD128"}, "0", "", gpu, false},
-      {"Mesa's CPU driver named", {"dri/renderD128"}, "", "llvmpipe", gpu, true},
-      {"a GPU driver named", {"dri/renderD128"}, "", "zink", gpu, false},
-      // Where Mesa gives no context, the devices decide.
-      {"no renderer, no GPU device", {}, "", "", std::nullopt, true},
-      {"no renderer, a display node alone", {"dri/card0"}, "", "", std::nullopt, true},
-      {"no renderer, a render node", {"dri/card0", "dri/renderD128"}, "", "", std::nullopt, false},
-      {"no renderer, the vendor's device", {"nvidiactl", "nvidia0"}, "", "", std::nullopt, false},
+      {"the reference rasterizer", {"dri/renderD128"}, "", "", "softpipe", true, true},
+      {"a GPU behind a translation layer's device",
+       {"dxg"},
+       "",
+       "",
+       "D3D12 (NVIDIA GeForce RTX 3060)",
+       false,
+       true},
+      {"the vendor's driver without render nodes",
+       {"nvidiactl", "nvidia0"},
+       "",
+       "",
+       "NVIDIA GeForce RTX 3060/PCIe/SSE2",
+       false,
+       true},
+      {"a render node, and Mesa gives no context", {"dri/renderD128"}, "", "", std::nullopt, false, true},
+      {"software asked for", {"dri/renderD128"}, "1", "", gpu, true, false},
+      {"software asked for in words", {"dri/renderD128"}, "TRUE", "", gpu, true, false},
+      {"software declined", {"dri/renderD128"}, "0", "", gpu, false, true},
+      {"Mesa's CPU driver named", {"dri/renderD128"}, "", "llvmpipe", gpu, true, false},
+      {"a GPU driver named", {"dri/renderD128"}, "", "zink", gpu, false, true},
   };
   int serial = 0;
   for (const auto& c : cases) {
@@ -56,7 +68,13 @@ TEST_F(DrawsInSoftware, FollowsMesasVariablesItsRendererAndTheGpuDevicesThereAre
     const std::string dev = "dev" + std::to_string(serial++);
     std::filesystem::create_directories(path(dev));
     for (const auto& device : c.devices) put(dev + "/" + device, "");
-    EXPECT_EQ(os::draws_in_software(c.always_software, c.gallium_driver, c.renderer, str(dev)), c.software);
+    bool asked = false;
+    auto renderer = [&] {
+      asked = true;
+      return c.renderer;
+    };
+    EXPECT_EQ(os::draws_in_software(c.always_software, c.gallium_driver, str(dev), renderer), c.software);
+    EXPECT_EQ(asked, c.asked);
   }
 }
 

@@ -24,9 +24,10 @@ namespace {
 
 bool may_open(const std::string& path) { return ::access(path.c_str(), R_OK | W_OK) == 0; }
 
-// Mesa draws on a GPU through a DRM render node; the vendor driver that has none opens its own device.
+// Mesa draws on a GPU through a DRM render node, or a translation layer's device (/dev/dxg under a
+// Windows host); the vendor driver that has no render node opens its own device.
 bool gpu_device_under(const std::string& dev) {
-  if (may_open(dev + "/nvidiactl")) return true;
+  if (may_open(dev + "/nvidiactl") || may_open(dev + "/dxg")) return true;
   DIR* dri = ::opendir((dev + "/dri").c_str());
   if (!dri) return false;
   bool found = false;
@@ -124,12 +125,13 @@ struct Probe {
 }  // namespace
 
 bool draws_in_software(const std::string& always_software, const std::string& gallium_driver,
-                       const std::optional<std::string>& renderer, const std::string& dev) {
+                       const std::string& dev, const std::function<std::optional<std::string>()>& renderer) {
   if (mesa_true(always_software)) return true;
   std::string driver = text::ascii_lower(gallium_driver);
   if (driver == "llvmpipe" || driver == "softpipe") return true;
-  if (renderer) return names_cpu_rasterizer(*renderer);
-  return !gpu_device_under(dev);
+  if (!gpu_device_under(dev)) return true;
+  std::optional<std::string> name = renderer();
+  return name && names_cpu_rasterizer(*name);
 }
 
 void ask_draws_in_software(std::function<void(bool)> answer) {
@@ -143,8 +145,8 @@ void ask_draws_in_software(std::function<void(bool)> answer) {
   probe.waiting.push_back(std::move(answer));
   if (probe.thread.joinable()) return;
   probe.thread = std::thread([] {
-    bool software = draws_in_software(variable("LIBGL_ALWAYS_SOFTWARE"), variable("GALLIUM_DRIVER"),
-                                      egl_renderer(), "/dev");
+    bool software = draws_in_software(variable("LIBGL_ALWAYS_SOFTWARE"), variable("GALLIUM_DRIVER"), "/dev",
+                                      egl_renderer);
     std::vector<std::function<void(bool)>> answers;
     {
       std::lock_guard held(probe.mutex);

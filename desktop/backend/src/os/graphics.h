@@ -13,11 +13,12 @@ namespace corvantis::os {
 void ask_draws_in_software(std::function<void(bool)> answer);
 
 #ifndef _WIN32
-// The answer from what the system shows: Mesa's variables (empty: not set), the renderer Mesa gives a
-// context on its own (none: it gave none), and, where it gave none, whether a GPU device under `dev`
-// (normally /dev) can be opened.
+// The answer from what the system shows: Mesa's variables (empty: not set); then whether a GPU device
+// under `dev` (normally /dev) can be opened, without which Mesa has only its CPU rasterizer; and where
+// one can, the renderer Mesa gives a context (`renderer`, asked only then, since it loads the driver;
+// none: it gave none, and the device decides).
 bool draws_in_software(const std::string& always_software, const std::string& gallium_driver,
-                       const std::optional<std::string>& renderer, const std::string& dev);
+                       const std::string& dev, const std::function<std::optional<std::string>()>& renderer);
 #endif
 
 }  // namespace corvantis::os
