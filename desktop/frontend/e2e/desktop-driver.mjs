@@ -96,7 +96,15 @@ export async function connect(inspectorPort, { program = null, exited = new Prom
       throw new Error(`WebDriver ${method} ${p}: ${e.message}`);
     });
     const json = await r.json();
-    if (json.value && json.value.error) throw new Error(`${json.value.error}: ${json.value.message}`);
+    if (json.value && json.value.error) {
+      // A session that ends under a test (its web view gone, its page reloaded) says nothing of why: the
+      // program's last words go with the error.
+      const lost = /invalid session id|Could not parse script result/.test(`${json.value.error}: ${json.value.message}`);
+      const ended =
+        program && (program.exitCode !== null || program.signalCode !== null) ? ` (the program ended: ${program.exitCode ?? program.signalCode})` : "";
+      const said = lost ? `${ended}${stderr.length ? `\nthe program's last output:\n${stderr.join("").slice(-3000)}` : ""}` : "";
+      throw new Error(`${json.value.error}: ${json.value.message}${said}`);
+    }
     return json.value;
   };
   const end = () => {
