@@ -34,9 +34,7 @@ function useDrawsInSoftware(): boolean {
   const [software, setSoftware] = useState(false);
   useEffect(() => {
     let gone = false;
-    void drawsInSoftware()
-      .catch(() => false)
-      .then((answer) => !gone && setSoftware(answer));
+    void drawsInSoftware().then((answer) => !gone && setSoftware(answer));
     return () => {
       gone = true;
     };

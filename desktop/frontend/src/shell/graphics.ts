@@ -1,4 +1,5 @@
-// Whether the web view draws without a GPU. The desktop shell knows; a page outside it assumes a GPU.
+// Whether the web view draws without a GPU. The desktop shell knows; a page outside it, or a shell that
+// cannot answer, counts as a GPU: the answer never fails.
 import { invoke, isDesktopShell } from "./bridge";
 
 let asked: Promise<boolean> | null = null;
