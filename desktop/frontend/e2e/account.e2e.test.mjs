@@ -30,6 +30,8 @@ async function shellPage() {
       get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
       "shell:window.label": "main",
       "shell:window.focus": null,
+      // As stubShellBridge answers: Chromium draws here without a GPU.
+      "shell:webview.draws_in_software": true,
       read_auth_session: {},
       write_auth_session: null,
       clear_auth_session: null,

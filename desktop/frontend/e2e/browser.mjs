@@ -164,8 +164,6 @@ export async function launchBrowser(options = {}, extraArgs = []) {
   };
 }
 
-// The page's side of the desktop shell: Chromium has none, so the bridge answers the commands named in
-// `answers` (command to result) and refuses everything else.
 // An empty page of the built front end in a fresh browser, for tests that run one module where users run it.
 export async function blankPage() {
   const server = await serveDist();
@@ -188,7 +186,12 @@ export async function blankPage() {
   }
 }
 
+// The page's side of the desktop shell: Chromium has none, so the bridge answers the commands named in
+// `answers` (command to result) and refuses everything else. Chromium draws here without a GPU, as
+// --disable-gpu asks, and says so as the shell would: the page's endless WebGL motions then stand still
+// as they do in the program on such a machine, instead of keeping a core busy for the whole file.
 export async function stubShellBridge(page, answers) {
+  answers = { "shell:webview.draws_in_software": true, ...answers };
   await page.addInitScript((known) => {
     window.webkit = {
       messageHandlers: {
