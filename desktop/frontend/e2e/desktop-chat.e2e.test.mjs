@@ -12,14 +12,18 @@ import { launch, fillField, findXWindow, screenshotWindow, signIn, sleep, PROGRA
 const EMAIL = "desktop@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
 
-test("the desktop program completes one scripted turn through its own window", { timeout: 120_000 }, async (t) => {
+// As long as the other files that start the program, sign in and run a turn: a loaded machine takes most
+// of it to start the program. Each step it reached is noted, so that a run out of time says where.
+test("the desktop program completes one scripted turn through its own window", { timeout: 180_000 }, async (t) => {
   assert.ok(fs.existsSync(PROGRAM), `build the program first: ${PROGRAM}`);
   const standin = await startServiceStandin(t, { tokens: {}, accounts: { [EMAIL]: PASSWORD } });
   if (!standin) return;
   const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-e2e-chat-"));
   const app = await launch({ dataHome });
+  t.diagnostic("the program started");
   try {
     await signIn(app, EMAIL, PASSWORD);
+    t.diagnostic("signed in");
 
     await fillField(app, "textarea.composer-input", "Hello from the desktop window");
     await app.run("document.querySelector('.composer-send').click(); arguments[0](true)");
@@ -28,6 +32,7 @@ test("the desktop program completes one scripted turn through its own window", {
       const last = texts.at(-1) ?? "";
       return last.includes("You said: Hello from the desktop window") ? last : null;
     }, "the scripted answer");
+    t.diagnostic("the answer arrived");
     assert.equal(answer.trim(), "You said: Hello from the desktop window");
     assert.equal(standin.state.chatPosts.at(-1).message, "Hello from the desktop window");
     // The turn has ended: no stop button, the conversation is in the list.
