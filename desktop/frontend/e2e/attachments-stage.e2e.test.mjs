@@ -53,6 +53,8 @@ async function openSignedIn({ blockOutside = false } = {}) {
     const answers = {
       get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
       "shell:window.label": "main",
+      // As stubShellBridge answers: Chromium draws here without a GPU.
+      "shell:webview.draws_in_software": true,
       write_bytes: null,
     };
     window.webkit = {

@@ -47,7 +47,8 @@ test("the desktop program: window, embedded page, bridge, storage across runs, c
       assert.deepEqual(await app.call("shell:app.name"), ["ok", "Corvantis"]);
       assert.deepEqual(await app.call("shell:window.label"), ["ok", "main"]);
       // Without a GPU device Mesa draws on the CPU, and the page must know it to keep its wallpaper drawable.
-      if (!fs.existsSync("/dev/dri") && !fs.existsSync("/dev/nvidiactl")) assert.deepEqual(await app.call("shell:webview.draws_in_software"), ["ok", true]);
+      if (!["/dev/dri", "/dev/nvidiactl", "/dev/dxg"].some((device) => fs.existsSync(device)))
+        assert.deepEqual(await app.call("shell:webview.draws_in_software"), ["ok", true]);
       assert.deepEqual(await app.call("list_dir", {}), ["error", "invalid args `path` for command `list_dir`: command list_dir missing required key path"]);
       assert.deepEqual(await app.call("no_such_command"), ["error", "Command no_such_command not allowed by ACL"]);
       const [ok, context] = await app.call("get_client_context");

@@ -62,6 +62,8 @@ async function openSignedIn() {
           postMessage: async (text) => {
             const { cmd } = JSON.parse(text);
             if (cmd === "shell:window.label") return JSON.stringify("main");
+            // As stubShellBridge answers: Chromium draws here without a GPU.
+            if (cmd === "shell:webview.draws_in_software") return JSON.stringify(true);
             if (cmd === "get_client_context")
               return JSON.stringify({
                 os: "linux",
