@@ -78,7 +78,7 @@ TEST_F(DrawsInSoftware, FollowsMesasVariablesTheGpuDevicesThereAreAndMesasRender
   }
 }
 
-// On this machine, as the program asks: the first answer comes from the probe's thread, later ones at once,
+// On this machine, as the program asks: the first answers may wait for the probe, a later one comes at once,
 // and every asker gets the same.
 TEST(DrawsInSoftwareProbe, AnswersEveryAskerOnceWithOneAnswer) {
   std::mutex mutex;
