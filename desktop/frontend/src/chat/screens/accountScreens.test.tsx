@@ -22,6 +22,8 @@ const cached = { displayName: "Ana Ruiz", email: "ana@example.test", photoURL: n
 
 interface Harness {
   answers: AccessTokenResult[];
+  // While set, every ask for a token finds no network, however often the page asks again.
+  offline: boolean;
   account: AccountDeps & { signedOut: number };
   driver: () => TurnDriver;
 }
@@ -30,6 +32,7 @@ function harness(stored: boolean): { services: ChatServices; h: Harness } {
   let driver: TurnDriver | null = null;
   const h: Harness = {
     answers: [],
+    offline: false,
     account: {
       ...defaultAccountDeps,
       signedOut: 0,
@@ -48,7 +51,7 @@ function harness(stored: boolean): { services: ChatServices; h: Harness } {
   const services: ChatServices = {
     attach: (d) => (driver = d),
     account: h.account,
-    getAccessToken: async () => h.answers.shift() ?? { token: ana, status: "ok" },
+    getAccessToken: async () => (h.offline ? { token: null, status: "offline" } : (h.answers.shift() ?? { token: ana, status: "ok" })),
     listConversations: async () => [],
   };
   return { services, h };
@@ -112,12 +115,15 @@ describe("the start of the main window", () => {
   it("with a stored session and no network: the cached profile and Reconnecting…, the stored token kept, back on online", async () => {
     localStorage.setItem(PROFILE_CACHE_KEY, JSON.stringify(cached));
     const { services, h } = harness(true);
-    h.answers.push({ token: null, status: "offline" }, { token: null, status: "offline" });
+    // The network stays away until the test brings it back: a page that asks again meanwhile (a loaded
+    // machine gives its retry time to) still finds none.
+    h.offline = true;
     await renderWith(services);
     expect(await screen.findByText(en.reconnecting)).toHaveClass("chat-reconnecting");
     expect(screen.getByText("Ana Ruiz")).toBeInTheDocument();
     expect(h.driver().getState().token).toBe(ana);
     expect(screen.getByText(en.welcomeHero("Ana"))).toBeInTheDocument();
+    h.offline = false;
     window.dispatchEvent(new Event("online"));
     await settle();
     expect(screen.queryByText(en.reconnecting)).toBeNull();

@@ -49,13 +49,30 @@ describe("measuring a PDF's streams", () => {
 
   it("measures a file of thousands of small streams in bounded time, each only to its own end", () => {
     const page = new Uint8Array(3000).map((_, i) => (i * 7919) % 251);
-    const objects = Array.from({ length: 3000 }, (_, n) => {
-      const data = zlibSync(page);
-      return joined(latin1(`${n + 10} 0 obj << /Length ${data.length} /Filter /FlateDecode >>\nstream\n`), data, latin1("\nendstream\nendobj\n"));
-    });
-    const started = performance.now();
-    expect(measurePdfStreams(joined(latin1("%PDF-1.4\n"), ...objects))).toBe(3000 * 3000);
-    expect((performance.now() - started) / 1000).toBeLessThan(5);
+    const streams = (count: number) =>
+      joined(
+        latin1("%PDF-1.4\n"),
+        ...Array.from({ length: count }, (_, n) => {
+          const data = zlibSync(page);
+          return joined(latin1(`${n + 10} 0 obj << /Length ${data.length} /Filter /FlateDecode >>\nstream\n`), data, latin1("\nendstream\nendobj\n"));
+        }),
+      );
+    const [few, many] = [streams(300), streams(3000)];
+    expect(measurePdfStreams(many)).toBe(3000 * 3000);
+    // Judged on this process's own processor time against a tenth of the file, not on the clock, which a
+    // loaded machine stretches: ten times the streams cost about ten times as much, and measuring each
+    // stream to the file's end instead of its own would cost about a hundred.
+    // The page's types know no Node: the test process's clock is reached through the global object.
+    type Usage = { user: number; system: number };
+    const { cpuUsage } = (globalThis as unknown as { process: { cpuUsage(since?: Usage): Usage } }).process;
+    const cpuSeconds = (run: () => void) => {
+      const start = cpuUsage();
+      run();
+      const used = cpuUsage(start);
+      return (used.user + used.system) / 1e6;
+    };
+    const ratio = cpuSeconds(() => measurePdfStreams(many)) / cpuSeconds(() => measurePdfStreams(few));
+    expect(ratio).toBeLessThan(40);
   });
 
   it.each([
