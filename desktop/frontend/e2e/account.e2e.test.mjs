@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import https from "node:https";
 import path from "node:path";
-import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage, CHROMIUM_SHELL_FACTS } from "./browser.mjs";
 
 const EMAIL = "ana@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -25,13 +25,12 @@ async function shellPage() {
   const page = await built.browser.context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.addInitScript(() => {
+  await page.addInitScript((facts) => {
     const answers = {
+      ...facts,
       get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
       "shell:window.label": "main",
       "shell:window.focus": null,
-      // As stubShellBridge answers: Chromium draws here without a GPU.
-      "shell:webview.draws_in_software": true,
       read_auth_session: {},
       write_auth_session: null,
       clear_auth_session: null,
@@ -51,7 +50,7 @@ async function shellPage() {
         },
       },
     };
-  });
+  }, CHROMIUM_SHELL_FACTS);
   await page.goto(`${built.origin}/index.html`);
   return { page, errors, calls: (cmd) => page.evaluate((c) => window.__calls.filter((x) => x.cmd === c), cmd) };
 }

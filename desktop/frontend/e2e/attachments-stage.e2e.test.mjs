@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage, CHROMIUM_SHELL_FACTS } from "./browser.mjs";
 
 const EMAIL = "stage@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -48,13 +48,12 @@ async function openSignedIn({ blockOutside = false } = {}) {
     await context.route("**/*", (route) => (allowed.includes(new URL(route.request().url()).host) ? route.continue() : route.abort()));
   }
   // The desktop bridge as the program answers it: the save dialog picks a path, write_bytes is recorded.
-  await page.addInitScript(() => {
+  await page.addInitScript((facts) => {
     window.__bridgeCalls = [];
     const answers = {
+      ...facts,
       get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
       "shell:window.label": "main",
-      // As stubShellBridge answers: Chromium draws here without a GPU.
-      "shell:webview.draws_in_software": true,
       write_bytes: null,
     };
     window.webkit = {
@@ -70,7 +69,7 @@ async function openSignedIn({ blockOutside = false } = {}) {
         },
       },
     };
-  });
+  }, CHROMIUM_SHELL_FACTS);
   await page.goto(`${built.origin}/index.html`);
   await page.getByLabel("Email").fill(EMAIL);
   await page.getByLabel("Password").fill(PASSWORD);

@@ -186,12 +186,15 @@ export async function blankPage() {
   }
 }
 
+// What the desktop shell would answer about this browser, for every stand-in shell to answer alike.
+// Chromium draws here without a GPU, as --disable-gpu asks: the page's endless WebGL motions then stand
+// still as they do in the program on such a machine, instead of keeping a core busy for the whole file.
+export const CHROMIUM_SHELL_FACTS = { "shell:webview.draws_in_software": true };
+
 // The page's side of the desktop shell: Chromium has none, so the bridge answers the commands named in
-// `answers` (command to result) and refuses everything else. Chromium draws here without a GPU, as
-// --disable-gpu asks, and says so as the shell would: the page's endless WebGL motions then stand still
-// as they do in the program on such a machine, instead of keeping a core busy for the whole file.
+// `answers` (command to result) and what it knows of this browser, and refuses everything else.
 export async function stubShellBridge(page, answers) {
-  answers = { "shell:webview.draws_in_software": true, ...answers };
+  answers = { ...CHROMIUM_SHELL_FACTS, ...answers };
   await page.addInitScript((known) => {
     window.webkit = {
       messageHandlers: {

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import path from "node:path";
 import { axeFindings } from "./axeFindings.mjs";
-import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage, CHROMIUM_SHELL_FACTS } from "./browser.mjs";
 
 const EMAIL = "trip@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -31,12 +31,11 @@ async function openSignedIn() {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.addInitScript(() => {
+  await page.addInitScript((facts) => {
     const answers = {
+      ...facts,
       get_client_context: { os: "linux", home_dir: "/home/e2e", desktop_dir: "/home/e2e/Desktop", downloads_dir: "/home/e2e/Downloads", username: "e2e" },
       "shell:window.label": "main",
-      // As stubShellBridge answers: Chromium draws here without a GPU.
-      "shell:webview.draws_in_software": true,
     };
     window.webkit = {
       messageHandlers: {
@@ -49,7 +48,7 @@ async function openSignedIn() {
         },
       },
     };
-  });
+  }, CHROMIUM_SHELL_FACTS);
   await page.goto(`${built.origin}/index.html`);
   await page.getByLabel("Email").fill(EMAIL);
   await page.getByLabel("Password").fill(PASSWORD);

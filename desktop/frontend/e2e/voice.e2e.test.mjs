@@ -10,7 +10,7 @@ import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { FRONTEND, patience, SCREENSHOTS, standinPage } from "./browser.mjs";
+import { FRONTEND, patience, SCREENSHOTS, standinPage, CHROMIUM_SHELL_FACTS } from "./browser.mjs";
 
 const EMAIL = "voice@corvantis.test";
 const PASSWORD = crypto.randomBytes(12).toString("base64url");
@@ -55,15 +55,14 @@ async function openSignedIn() {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
-  await page.addInitScript(() => {
+  await page.addInitScript((facts) => {
     window.webkit = {
       messageHandlers: {
         corvantis: {
           postMessage: async (text) => {
             const { cmd } = JSON.parse(text);
             if (cmd === "shell:window.label") return JSON.stringify("main");
-            // As stubShellBridge answers: Chromium draws here without a GPU.
-            if (cmd === "shell:webview.draws_in_software") return JSON.stringify(true);
+            if (cmd in facts) return JSON.stringify(facts[cmd]);
             if (cmd === "get_client_context")
               return JSON.stringify({
                 os: "linux",
@@ -77,7 +76,7 @@ async function openSignedIn() {
         },
       },
     };
-  });
+  }, CHROMIUM_SHELL_FACTS);
   await page.goto(`${built.origin}/index.html`);
   await page.getByLabel("Email").fill(EMAIL);
   await page.getByLabel("Password").fill(PASSWORD);
