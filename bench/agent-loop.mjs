@@ -109,6 +109,30 @@ async function click(app, selector) {
   if (!found) throw new Error(`the page has no ${selector}`);
 }
 
+// What the page shows, for a turn that did not go as the bench expects: a bench that only says it timed
+// out cannot tell a send that was not taken from an action waiting for approval or an answer that failed.
+const PAGE_STATE = `
+const q = (s) => document.querySelector(s);
+const text = (el) => (el?.textContent ?? "").replace(/\\s+/g, " ").trim().slice(0, 160);
+const bubbles = [...document.querySelectorAll(".bubble-user, .bubble-assistant")];
+arguments[0]({
+  composer: q("textarea.composer-input")?.value ?? null,
+  sendDisabled: q(".composer-send")?.disabled ?? null,
+  stopShown: !!q(".composer-stop"),
+  bubbles: bubbles.length,
+  last: bubbles.slice(-2).map(text),
+  toasts: [...document.querySelectorAll(".toast-text")].map(text),
+  dialogs: [...document.querySelectorAll("[role=dialog], [role=alertdialog]")].map(text),
+});`;
+
+async function pageState(app) {
+  try {
+    return JSON.stringify(await app.run(PAGE_STATE));
+  } catch (e) {
+    return `(the page did not answer: ${e.message})`;
+  }
+}
+
 async function main() {
   if (await portInUse(PORT)) throw new Error(`127.0.0.1:${PORT} is taken; the page's service address must be free for the stand-in`);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-agent-"));
@@ -122,6 +146,7 @@ async function main() {
   // Result posts as they reach the stand-in; at the two posts that bound a measured stretch the program's
   // processes' CPU time is read too (the same reading on both sides, so that its own cost cancels).
   const arrivals = [];
+  const standinLines = [];
   const cpuReadings = [];
   let cpuAt = new Set();
   let programPid = null;
@@ -135,7 +160,11 @@ async function main() {
     accounts: { [EMAIL]: PASSWORD },
     tokens: { "bench-token": "bench" },
     scenarioDir,
-    log: (line) => line.startsWith("tool-result ") && arrived(),
+    log: (line) => {
+      standinLines.push(line);
+      if (standinLines.length > 50) standinLines.shift();
+      if (line.startsWith("tool-result ")) arrived();
+    },
   });
   const dataHome = path.join(work, "data");
   fs.mkdirSync(dataHome);
@@ -162,7 +191,15 @@ async function main() {
       await click(app, NEW_CHAT);
       await fillField(app, COMPOSER, turnName(kind, run));
       await click(app, SEND);
-      await waitFor(() => arrivals.length >= ROUNDS, `${ROUNDS} result posts`, 120_000);
+      const what = `turn ${turnName(kind, run)}`;
+      try {
+        // Nothing asks the page meanwhile, so that the measured rounds are the page's alone.
+        await waitFor(() => arrivals.length >= ROUNDS, `${what}: ${ROUNDS} result posts`, 120_000);
+      } catch (e) {
+        throw new Error(
+          `${e.message} (${arrivals.length} came); the page showed ${await pageState(app)}; the stand-in's last lines: ${JSON.stringify(standinLines.slice(-8))}`,
+        );
+      }
       if (run >= DROPPED) {
         ours[kind].push((arrivals[ROUNDS - 1] - arrivals[0]) / (ROUNDS - 1));
         oursCpu[kind].push(cpuPerRound(kind));
