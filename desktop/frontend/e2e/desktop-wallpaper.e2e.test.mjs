@@ -54,6 +54,12 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
     });
 
     await t.test("the fluted-glass video plays", async () => {
+      // Where the web view draws without a GPU the page moves as under reduced motion and the video stands
+      // on its first frame; the mark is taken off here, so that the web view's media stack is what is tried.
+      const [, software] = await app.call("shell:webview.draws_in_software");
+      const marked = `arguments[0](document.documentElement.getAttribute("data-motion") === "reduced")`;
+      await app.waitFor(async () => (await app.run(marked)) === software, "the page's reduced-motion mark");
+      await app.run(`document.documentElement.removeAttribute("data-motion"); arguments[0](null)`);
       // The scene makes its video element off the page; note it as it is made.
       await app.run(`
         window.__videos = [];

@@ -7,9 +7,11 @@ import { ThemeProvider } from "./look/theme/ThemeProvider";
 import { applyChatBubbleStyle, applyChatSheet, readChatBubbleStyle, readChatSheet } from "./look/theme/themeStore";
 import { ToastProvider } from "./look/toast/ToastProvider";
 import { preloadPrismModel } from "./look/wallpaper/prismPreload";
+import { markReducedMotion } from "./look/wallpaper/reducedMotion";
 import { hydrateWallpaper, installWallpaperTestHook } from "./look/wallpaper/wallpaperStore";
 
 export async function boot(rootElement: HTMLElement): Promise<Root> {
+  markReducedMotion();
   const orb = await isOrbWindow();
   let Component: ComponentType;
   if (orb) {

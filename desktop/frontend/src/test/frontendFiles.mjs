@@ -13,3 +13,11 @@ export function frontendText(relative) {
 export function frontendBytes(relative) {
   return new Uint8Array(fs.readFileSync(path.join(FRONTEND, relative)));
 }
+
+/** The files under `relativeDir` whose names end in `suffix`, each relative to desktop/frontend. */
+export function frontendFiles(relativeDir, suffix) {
+  return fs
+    .readdirSync(path.join(FRONTEND, relativeDir), { recursive: true, encoding: "utf8" })
+    .filter((file) => file.endsWith(suffix))
+    .map((file) => path.join(relativeDir, file).split(path.sep).join("/"));
+}

@@ -1,10 +1,12 @@
 // A round button whose rim is a thin ring of animated liquid metal around a gradient disc with an
 // icon in the middle; the composer's send button is one. The metal is one small WebGL 2 canvas run by
 // the shader library, masked to the ring; without WebGL 2 the ring stays empty and the button works.
-// The metal stands still under reduced motion, while the window lacks the focus and where the web view
-// draws without a GPU: each frame it draws has the whole window drawn again.
+// The metal stands still under reduced motion (which includes a web view that draws without a GPU) and
+// while the window lacks the focus: each frame it draws has the whole window drawn again. Under reduced
+// motion the button also changes at once when pressed or disabled, without its fade.
 import { useEffect, useId, useRef, useState, type CSSProperties } from "react";
-import { useCanvasMotionStill } from "../../look/windowFocus";
+import { useMotionStill } from "../../look/windowFocus";
+import { useReducedMotion } from "../../look/wallpaper/reducedMotion";
 import { InlineSvgIcon } from "./InlineSvgIcon";
 
 export interface MetalRingButtonProps {
@@ -98,7 +100,8 @@ export function MetalRingButton({
   const maskId = `metal-ring-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   const metal = useRef<HTMLDivElement>(null);
   const [pressed, setPressed] = useState(false);
-  const speed = useCanvasMotionStill() ? STILL : MOVING;
+  const speed = useMotionStill() ? STILL : MOVING;
+  const reduced = useReducedMotion();
   const mounted = useRef<Mount | null>(null);
   // Read when the library has loaded, which may be after the speed changed.
   const wanted = useRef(speed);
@@ -148,7 +151,7 @@ export function MetalRingButton({
         cursor: disabled ? "not-allowed" : "pointer",
         opacity: disabled ? 0.5 : 1,
         transform: `scale(${pressed && !disabled ? PRESSED_SCALE : 1})`,
-        transition: "opacity 0.2s ease, transform 0.1s ease",
+        transition: reduced ? "none" : "opacity 0.2s ease, transform 0.1s ease",
         flex: "none",
       }}
     >

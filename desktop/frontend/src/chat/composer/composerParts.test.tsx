@@ -8,6 +8,7 @@ import { AgentSettingsPopover, cardPlacement, popoverPlacement } from "./AgentSe
 import { ComposerToolsMenu, toolsMenuRows, type ToolsMenuProps } from "./ComposerToolsMenu";
 import { iconMarkup, InlineSvgIcon } from "./InlineSvgIcon";
 import { MetalRingButton } from "./MetalRingButton";
+import { markReducedMotion, MOTION_ATTRIBUTE } from "../../look/wallpaper/reducedMotion";
 
 afterEach(() => {
   vi.useRealTimers();
@@ -345,6 +346,7 @@ describe("the composer's send button", () => {
     document.body.classList.remove("window-unfocused");
     mounts.length = 0;
     graphics.software = false;
+    document.documentElement.removeAttribute(MOTION_ATTRIBUTE);
   });
 
   it("moves its metal only while the window has the focus and motion is not reduced", async () => {
@@ -403,6 +405,8 @@ describe("the composer's send button", () => {
   it("keeps its metal still, focus or not, where the web view draws without a GPU", async () => {
     vi.stubGlobal("WebGL2RenderingContext", function WebGL2RenderingContext() {});
     graphics.software = true;
+    // As the page does at its start.
+    markReducedMotion();
     const { unmount } = render(<MetalRingButton aria-label="Send" />);
     await waitFor(() => expect(mounts).toHaveLength(1));
     const speed = () => mounts[0].speeds.at(-1);
@@ -416,6 +420,18 @@ describe("the composer's send button", () => {
     }
     unmount();
     expect(mounts[0].disposed).toBe(true);
+  });
+
+  it.each([
+    ["neither", false, false, "opacity 0.2s ease, transform 0.1s ease"],
+    ["the desktop's reduced motion", true, false, "none"],
+    ["a web view drawing without a GPU", false, true, "none"],
+  ])("fades and shrinks unless the page moves as under reduced motion: %s", async (_, reduce, software, transition) => {
+    vi.stubGlobal("matchMedia", (query: string) => ({ matches: reduce && query.includes("reduce"), addEventListener() {}, removeEventListener() {} }));
+    graphics.software = software;
+    markReducedMotion();
+    render(<MetalRingButton aria-label="Send" />);
+    await waitFor(() => expect(screen.getByRole("button", { name: "Send" }).style.transition).toBe(transition));
   });
 
   it("neither shrinks nor calls when disabled", () => {

@@ -5,7 +5,7 @@ import { Canvas, createPortal, useFrame, useThree } from "@react-three/fiber";
 import { MeshTransmissionMaterial, useGLTF } from "@react-three/drei";
 import { useEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
-import { useCanvasMotionStill } from "../windowFocus";
+import { useMotionStill } from "../windowFocus";
 import { LENS_MODEL_URL } from "./lensModel";
 import { applyMotionBoost, motionOf, ORB_WAVE_PRESET, WAVE_GLOW_BODY, WAVE_GLOW_UNIFORMS } from "./waveGlow";
 
@@ -134,11 +134,11 @@ function GlassLens({ motion }: { motion: MotionHolder }) {
 }
 
 // The glow moves at every frame the window draws, and each of those frames draws the glass again: under
-// reduced motion, while the window lacks the focus and where the web view draws without a GPU the scene
-// is drawn only when something asks for it (its first frame, a new size), so the orb stands still as the
-// composer's metal ring does.
+// reduced motion (which includes a web view that draws without a GPU) and while the window lacks the
+// focus the scene is drawn only when something asks for it (its first frame, a new size), so the orb
+// stands still as the composer's metal ring does.
 export default function LensOrbScene({ motion }: { motion?: MotionHolder }) {
-  const still = useCanvasMotionStill();
+  const still = useMotionStill();
   return (
     <div className="hero-lens-orb__r3f">
       <Canvas

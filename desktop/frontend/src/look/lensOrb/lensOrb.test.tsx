@@ -7,6 +7,7 @@ import * as THREE from "three";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LensOrbErrorBoundary } from "./LensOrbErrorBoundary";
 import { ShaderOrbCanvas } from "./ShaderOrbCanvas";
+import { markReducedMotion, MOTION_ATTRIBUTE } from "../wallpaper/reducedMotion";
 import { applyMotionBoost, ORB_WAVE_PRESET } from "./waveGlow";
 
 // What the shell says of the web view's drawing: on a GPU unless a test says otherwise.
@@ -277,6 +278,7 @@ describe("the lens scene's drawing", () => {
   afterEach(() => {
     document.body.classList.remove("window-unfocused");
     graphics.software = false;
+    document.documentElement.removeAttribute(MOTION_ATTRIBUTE);
   });
 
   it("draws at every frame only while the window has the focus and motion is not reduced", async () => {
@@ -300,6 +302,8 @@ describe("the lens scene's drawing", () => {
 
   it("draws only when asked, focus or not, where the web view draws without a GPU", async () => {
     graphics.software = true;
+    // As the page does at its start.
+    markReducedMotion();
     const { default: LensOrbScene } = await import("./LensOrbScene");
     render(<LensOrbScene />);
     const drawing = () => screen.getByTestId("lens-canvas").dataset.frameloop;
