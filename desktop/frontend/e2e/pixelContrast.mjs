@@ -6,6 +6,12 @@
 /** The runs of visible text in `scope` (a selector; the whole page when absent): boxes and colours. */
 function textRuns(page, scope) {
   return page.evaluate((selector) => {
+    // The screen as it settles: a text still fading in would be read at its passing opacity, while the
+    // screenshot below finishes every animation that ends (on a loaded machine the check often comes
+    // within a fade's moment of the screen's opening).
+    for (const animation of document.getAnimations()) {
+      if (animation.effect?.getComputedTiming().endTime !== Infinity) animation.finish();
+    }
     // WCAG asks no contrast of controls that cannot be used.
     const DISABLED = ":disabled, [aria-disabled='true']";
     const roots = selector ? [...document.querySelectorAll(selector)] : [document.body];
