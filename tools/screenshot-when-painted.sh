@@ -16,6 +16,11 @@ trap 'rm -rf "$work"' EXIT
 "$@" &
 pid=$!
 
+# Each look at the window is bounded, so that the wait keeps its limit however loaded the machine or the
+# display: the limit is only checked between looks.
+STEP_LIMIT=10
+bounded() { timeout -k 2 "$STEP_LIMIT" "$@"; }
+
 # The window has painted when its picture is more than a few flat colours (a web view that has not painted
 # yet is one black area) and it looks the same twice in a row half a second apart: the page's first screen,
 # not a frame of it loading.
@@ -23,9 +28,9 @@ last=""
 drawn=0
 painted() {
   local id colours now
-  id="$(xdotool search --all --onlyvisible --pid "$pid" --name "^${title}\$" 2>/dev/null | head -n 1)"
-  [[ -n "$id" ]] && import -window "$id" "$work/window.png" 2>/dev/null || return 1
-  read -r colours now < <(identify -format '%k %#\n' "$work/window.png" 2>/dev/null) || return 1
+  id="$(bounded xdotool search --all --onlyvisible --pid "$pid" --name "^${title}\$" 2>/dev/null | head -n 1)"
+  [[ -n "$id" ]] && bounded import -window "$id" "$work/window.png" 2>/dev/null || return 1
+  read -r colours now < <(bounded identify -format '%k %#\n' "$work/window.png" 2>/dev/null) || return 1
   ((colours > 16)) && drawn=1
   if ((colours > 16)) && [[ "$now" == "$last" ]]; then return 0; fi
   last="$now"
@@ -50,7 +55,11 @@ until painted; do
   fi
   sleep 0.5
 done
-import -window root "$shot" && echo "screenshot: $shot"
+if timeout -k 2 60 import -window root "$shot"; then
+  echo "screenshot: $shot"
+else
+  echo "the screenshot of the display could not be taken (import: exit status $?); the program goes on" >&2
+fi
 wait "$pid"
 status=$?
 source "$(dirname "${BASH_SOURCE[0]}")/relaunches.sh"

@@ -91,7 +91,9 @@ test("a window that has painted but keeps changing is captured as it is, and its
   const shot = path.join(dir, "shot.png");
   const run = start([shot, "python3", program], { CORVANTIS_RUN_PAINT_LIMIT: "30" });
   try {
-    await waitFor(() => run.out.stdout.includes(`screenshot: ${shot}`) || run.out.stderr.includes("no screenshot"), "the screenshot", 100_000);
+    await waitFor(() => run.out.stdout.includes(`screenshot: ${shot}`) || run.out.stderr.includes("no screenshot"), "the screenshot", 100_000).catch((e) => {
+      throw new Error(`${e.message}\n${run.out.stderr}`);
+    });
     assert.match(run.out.stdout, /screenshot: /, run.out.stderr);
     assert.ok(colours(shot) > 16, `the screenshot has ${colours(shot)} colours`);
     // The program is still there: only its own end ends the script, with its status.
