@@ -4,6 +4,7 @@ import { strFromU8, strToU8, unzipSync, zipSync } from "fflate";
 import { beforeAll, describe, expect, it } from "vitest";
 import { frontendBytes } from "../../test/frontendFiles.mjs";
 import { peakResidentBytes, residentBytes } from "../../test/processMemory.mjs";
+import { processorSeconds } from "../../test/processTime.mjs";
 import { buildAttachmentContext, TRUNCATION_MARK } from "./attachmentContext";
 import { DocumentTooComplexError, ELEMENT_BUDGET } from "./attachmentLimits";
 import { docxHtmlCut, firstSheetCut } from "./documentReaders";
@@ -89,11 +90,12 @@ describe("a document of millions of small elements, attributes or references", (
   }, 120_000);
 
   // The highest the process has ever held, against what it held before: what reading took at its peak.
+  // Time is the process's own processor time: a loaded machine stretches the clock, not the work.
   const bounded = async <T>(read: () => Promise<T>): Promise<T> => {
     const before = residentBytes();
-    const started = performance.now();
+    const started = processorSeconds();
     const result = await read();
-    expect((performance.now() - started) / 1000).toBeLessThan(5);
+    expect(processorSeconds() - started).toBeLessThan(5);
     expect(peakResidentBytes() - before).toBeLessThan(256 * MB);
     return result;
   };

@@ -4,6 +4,7 @@ import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { zlibSync } from "fflate";
 import { describe, expect, it } from "vitest";
 import { frontendBytes } from "../../test/frontendFiles.mjs";
+import { processorSeconds } from "../../test/processTime.mjs";
 import { buildAttachmentContext, type DocumentReaders } from "./attachmentContext";
 import { ArchiveTooLargeError, UnmeasuredStreamError } from "./attachmentLimits";
 import { INFLATE_SLICE_BYTES } from "./archiveBounds";
@@ -62,14 +63,10 @@ describe("measuring a PDF's streams", () => {
     // Judged on this process's own processor time against a tenth of the file, not on the clock, which a
     // loaded machine stretches: ten times the streams cost about ten times as much, and measuring each
     // stream to the file's end instead of its own would cost about a hundred.
-    // The page's types know no Node: the test process's clock is reached through the global object.
-    type Usage = { user: number; system: number };
-    const { cpuUsage } = (globalThis as unknown as { process: { cpuUsage(since?: Usage): Usage } }).process;
     const cpuSeconds = (run: () => void) => {
-      const start = cpuUsage();
+      const start = processorSeconds();
       run();
-      const used = cpuUsage(start);
-      return (used.user + used.system) / 1e6;
+      return processorSeconds() - start;
     };
     const ratio = cpuSeconds(() => measurePdfStreams(many)) / cpuSeconds(() => measurePdfStreams(few));
     expect(ratio).toBeLessThan(40);
@@ -117,9 +114,10 @@ describe("measuring a PDF's streams", () => {
 
   it("says on the attachment line why such a file was not read, before pdf.js unpacks anything", async () => {
     const readers = { pdfPages: (bytes, enough) => pdfPagesWith(pdfjs, bytes, enough) } as DocumentReaders;
-    const started = performance.now();
+    const started = processorSeconds();
     const { text } = await buildAttachmentContext([{ name: "bomb.pdf", file: new Blob([pdfWith(zlibZeros(256 * MB), "/FlateDecode")]) }], readers);
     expect(text).toBe("[bomb.pdf] Not read: the file unpacks to more than attached documents are read up to (64 MB in one part, 512 MB in all).");
-    expect((performance.now() - started) / 1000).toBeLessThan(5);
+    // The process's own processor time, which a loaded machine does not stretch as it does the clock.
+    expect(processorSeconds() - started).toBeLessThan(5);
   });
 });
