@@ -1,6 +1,6 @@
 // The headline typed and deleted in a loop in the middle of the chat area while nobody is signed in.
 import { useEffect, useState } from "react";
-import { prefersReducedMotion } from "./reducedMotion";
+import { useReducedMotion } from "./reducedMotion";
 import "./wallpaper.css";
 
 export const HEADLINE_TEXT = "BUILD SOMETHING GREAT";
@@ -11,9 +11,12 @@ const PAUSE_MS = 3_000;
 const CARET_MS = 530;
 
 export function AuthPrismHeadline() {
-  // Read once when first shown.
-  const [reduced] = useState(prefersReducedMotion);
-  const [length, setLength] = useState(reduced ? HEADLINE_TEXT.length : 0);
+  // Followed, not read once: the shell's answer that the web view draws without a GPU, which reduces the
+  // page's motion, may come after the sign-in screen is shown, and each typed letter and caret blink
+  // then has the whole window drawn on the CPU.
+  const reduced = useReducedMotion();
+  const [typed, setLength] = useState(0);
+  const length = reduced ? HEADLINE_TEXT.length : typed;
   const [caretOn, setCaretOn] = useState(false);
 
   useEffect(() => {

@@ -2,6 +2,7 @@ import { act, render, screen } from "@testing-library/react";
 import * as THREE from "three";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { AuthPrismHeadline, HEADLINE_TEXT } from "./AuthPrismHeadline";
+import { MOTION_ATTRIBUTE } from "./reducedMotion";
 import { prismGeometry } from "./prismModel";
 import {
   buildStarField,
@@ -135,6 +136,24 @@ describe("headline", () => {
     expect(caret()).not.toHaveClass("is-on");
     unmount();
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  test("stands still, whole and without its caret, once the page's motion is reduced after it is shown", async () => {
+    setReducedMotion(false);
+    vi.useFakeTimers();
+    const { container } = render(<AuthPrismHeadline />);
+    act(() => vi.advanceTimersByTime(540));
+    expect([text(container), container.querySelector(".is-on") !== null]).toEqual(["BUI", true]);
+    // As the root's mark is set when the shell answers that the web view draws without a GPU.
+    // The page follows the mark through an observer, whose callback comes after the change's own task.
+    await act(async () => document.documentElement.setAttribute(MOTION_ATTRIBUTE, "reduced"));
+    try {
+      expect(text(container)).toBe(HEADLINE_TEXT);
+      expect(container.querySelector(".is-on")).toBeNull();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      document.documentElement.removeAttribute(MOTION_ATTRIBUTE);
+    }
   });
 
   test("under reduced motion: the whole text at once and no caret", () => {
