@@ -76,7 +76,9 @@ describe("the page's reduced motion", () => {
 });
 
 // The page's style sheets, as the web view reads them: under the root's mark each motion is gone.
-// Read from their files: the tests' build leaves style sheets empty.
+// Read from their files: the tests' build leaves style sheets empty. jsdom orders rules by their place
+// only, not by specificity: whether a mark's rule outweighs the one it undoes is the real engines' to
+// show (the program's motion file, and the Chromium files, which run under the mark).
 const SHEETS = Object.fromEntries(frontendFiles("src", ".css").map((file) => [file, frontendText(file)]));
 const MOVING = [
   ['<span class="sidebar-row-working"><svg></svg></span>', ".sidebar-row-working svg"],
@@ -84,6 +86,12 @@ const MOVING = [
   ['<button class="voice-button" data-voice-state="listening"><span class="voice-button-dot"></span></button>', ".voice-button-dot"],
   ['<div class="toast-card animate-norwenthal-toast-in"></div>', ".toast-card"],
   ['<div class="orb-pill"></div>', ".orb-pill"],
+  ['<div class="orb-mode"></div>', ".orb-mode"],
+  ['<div class="orb-mode__bubble"></div>', ".orb-mode__bubble"],
+  ['<div class="orb-mode__composer"></div>', ".orb-mode__composer"],
+  ['<div class="orb-mode__menu"></div>', ".orb-mode__menu"],
+  ['<div class="orb-mode__menu orb-mode__menu--closing"></div>', ".orb-mode__menu--closing"],
+  ['<div class="orb-mode__bubble-status--working"><span class="action-status-line"></span></div>', ".action-status-line"],
 ] as const;
 
 describe("the style sheets under the root's mark", () => {
