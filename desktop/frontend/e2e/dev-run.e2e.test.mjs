@@ -91,7 +91,11 @@ test("a window that has painted but keeps changing is captured as it is, and its
   const shot = path.join(dir, "shot.png");
   const run = start([shot, "python3", program], { CORVANTIS_RUN_PAINT_LIMIT: "30" });
   try {
-    await waitFor(() => run.out.stdout.includes(`screenshot: ${shot}`) || run.out.stderr.includes("no screenshot"), "the screenshot", 100_000).catch((e) => {
+    await waitFor(
+      () => run.out.stdout.includes(`screenshot: ${shot}`) || /no screenshot|could not be taken/.test(run.out.stderr),
+      "the screenshot",
+      100_000,
+    ).catch((e) => {
       throw new Error(`${e.message}\n${run.out.stderr}`);
     });
     assert.match(run.out.stdout, /screenshot: /, run.out.stderr);
