@@ -347,6 +347,7 @@ function scratchCheckout() {
   put("desktop/frontend/package-lock.json", "{}\n");
   put("desktop/frontend/node_modules/.lock-stamp", "{}\n");
   put("desktop/frontend/src/main.ts", "export {};\n");
+  put("desktop/frontend/src/main.test.ts", "export {};\n");
   const calls = path.join(dir, "calls.log");
   put(
     "stubs/npx",
@@ -377,6 +378,8 @@ function scratchCheckout() {
     0o755,
   );
   execFileSync("git", ["init", "-q", dir]);
+  // Tracked, as a checkout's files are: git lists tracked and untracked files by different rules.
+  execFileSync("git", ["-C", dir, "add", "-A"]);
   const read = (file) => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "");
   return {
     dir,
@@ -453,6 +456,7 @@ test(
         { step: "a run after the build", args: ["run"], built: [] },
         { step: "a second build", args: ["build"], built: [] },
         { step: "a run after a source changed", args: ["run"], edit: "src/main.ts", built: [path.join(scratch.dir, "build/run-page")] },
+        { step: "a run after a unit test changed", args: ["run"], edit: "src/main.test.ts", built: [] },
         {
           step: "a build after a setting changed",
           args: ["build"],
