@@ -2,6 +2,7 @@
 // run scripts in its page.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { freePort, sleep, ROOT, PROGRAM } from "../desktop/frontend/e2e/desktop-driver.mjs";
 
@@ -31,10 +32,15 @@ export async function attach(argv, env = {}) {
 async function attachOnce(argv, env) {
   const inspector = await freePort();
   const driverPort = await freePort();
+  // A runtime folder of its own: the program keeps its one-instance lock there, and in the shared one a
+  // program already running (the user's own, another benchmark's) would take this launch over, and this
+  // one would end without a window.
+  const runtime = env.XDG_RUNTIME_DIR ? null : fs.mkdtempSync(path.join(os.tmpdir(), "corvantis-bench-run-"));
   const started = Date.now();
   const proc = spawn(argv[0], argv.slice(1), {
     env: {
       ...process.env,
+      ...(runtime ? { XDG_RUNTIME_DIR: runtime } : {}),
       ...env,
       WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}`,
     },
@@ -78,6 +84,7 @@ async function attachOnce(argv, env) {
       driver.kill("SIGKILL");
       proc.kill("SIGKILL");
       await new Promise((r) => (proc.exitCode !== null || proc.signalCode !== null ? r() : proc.on("exit", r)));
+      if (runtime) fs.rmSync(runtime, { recursive: true, force: true });
     },
   };
 }
