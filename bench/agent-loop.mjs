@@ -112,12 +112,13 @@ async function click(app, selector) {
 // What the page shows, for a turn that did not go as the bench expects: a bench that only says it timed
 // out cannot tell a send that was not taken from an action waiting for approval or an answer that failed.
 const PAGE_STATE = `
+const [composer, send, done] = arguments;
 const q = (s) => document.querySelector(s);
 const text = (el) => (el?.textContent ?? "").replace(/\\s+/g, " ").trim().slice(0, 160);
 const bubbles = [...document.querySelectorAll(".bubble-user, .bubble-assistant")];
-arguments[0]({
-  composer: q("textarea.composer-input")?.value ?? null,
-  sendDisabled: q(".composer-send")?.disabled ?? null,
+done({
+  composer: q(composer)?.value ?? null,
+  sendDisabled: q(send)?.disabled ?? null,
   stopShown: !!q(".composer-stop"),
   bubbles: bubbles.length,
   last: bubbles.slice(-2).map(text),
@@ -127,7 +128,7 @@ arguments[0]({
 
 async function pageState(app) {
   try {
-    return JSON.stringify(await app.run(PAGE_STATE));
+    return JSON.stringify(await app.run(PAGE_STATE, [COMPOSER, SEND]));
   } catch (e) {
     return `(the page did not answer: ${e.message})`;
   }
