@@ -46,7 +46,7 @@ export interface TurnDriverDeps extends SessionDeps, TurnRunsDeps {
   uploads?: Partial<UploadsDeps>;
 }
 
-const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations", "historyLoading"] as const;
+const SESSION_KEYS = ["token", "banner", "reauthEmail", "conversations", "historyLoading", "historyLoaded"] as const;
 const COMPOSER_KEYS = ["composer", "files", "previewFile", "tools", "agentMode", "agentRequired", "queue", "sending"] as const;
 
 function pick<T extends object, K extends keyof T>(from: Partial<T>, keys: readonly K[]): Partial<T> {

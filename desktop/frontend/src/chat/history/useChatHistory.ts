@@ -5,6 +5,7 @@ import { useCallback } from "react";
 import { useChatCores, useRun, useSession } from "../chatHooks";
 import { deleteConversationFromScreen, type DeleteConversationDeps } from "../../conversation/history/deleteConversation";
 import type { ConversationSummary } from "../../conversation/records/historyRequests";
+import { historyFirstLoading } from "../../conversation/turn/sessionCore";
 
 /** What the screen does in a delete: its workspace step, its toast and its new chat. */
 export type DeleteFromScreen = Pick<DeleteConversationDeps, "forgetWorkspace" | "notifyFailure" | "startNewChat">;
@@ -12,6 +13,7 @@ export type DeleteFromScreen = Pick<DeleteConversationDeps, "forgetWorkspace" | 
 export interface ChatHistoryView {
   conversations: ConversationSummary[];
   activeId: string;
+  /** Only the first read since the sign-in: later ones replace the list in place. */
   isLoading: boolean;
   refresh(): Promise<void>;
   selectConversation(id: string): Promise<void>;
@@ -22,7 +24,7 @@ export interface ChatHistoryView {
 export function useChatHistory(): ChatHistoryView {
   const { session, runs } = useChatCores();
   const conversations = useSession((s) => s.conversations);
-  const isLoading = useSession((s) => s.historyLoading);
+  const isLoading = useSession(historyFirstLoading);
   const activeId = useRun((s) => s.activeChatId);
   const refresh = useCallback(() => session.refreshHistory(), [session]);
   const selectConversation = useCallback((id: string) => runs.conversations.openConversation(id), [runs]);

@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { en, es } from "../../i18n/tables";
 import { memoryStorage } from "../../test/memoryStorage";
-import { SessionCore } from "../turn/sessionCore";
+import { historyFirstLoading, SessionCore } from "../turn/sessionCore";
 import { fakeTurnDriver } from "../../test/fakeTurnDriver";
 import type { TurnDriver, TurnDriverDeps } from "../turnDriver";
 import { saveActivityRecord, readActivityRecords } from "../records/activityRecords";
@@ -288,6 +288,29 @@ describe("the list's loading flag", () => {
     else await s.answer(0, ["gone", "kept"]);
     expect(s.session.getState().historyLoading).toBe(false);
     expect(s.ids()).toEqual(["kept"]);
+  });
+
+  // Every send renews the token and every renewal reads the list again: a user without saved chats
+  // must not see placeholder rows flash over the empty list at each of them.
+  it("shows as loading only the first read since the sign-in, whether it answered or failed", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = pendingLists();
+    const firstLoading = () => historyFirstLoading(s.session.getState());
+    for (const [round, settle] of [
+      [0, () => s.answer(0, [])],
+      [2, () => s.fail(2)],
+    ] as const) {
+      s.session.setStoredToken("tok");
+      expect(firstLoading()).toBe(true);
+      await settle();
+      expect(firstLoading()).toBe(false);
+      void s.session.refreshHistory();
+      expect(s.session.getState().historyLoading).toBe(true);
+      expect(firstLoading()).toBe(false);
+      await s.answer(round + 1, []);
+      s.session.signOut();
+      expect(firstLoading()).toBe(false);
+    }
   });
 
   it("an older list settling leaves the flag to the newest request, whose list is taken", async () => {

@@ -18,7 +18,15 @@ export interface SessionState {
   conversations: ConversationSummary[];
   /** A list request is on its way. */
   historyLoading: boolean;
+  /**
+   * A list request has settled since the sign-in. Later reads (every token renewal brings one) replace
+   * the list in place: only the first shows that it is loading.
+   */
+  historyLoaded: boolean;
 }
+
+/** The list's first read since the sign-in is on its way: the sidebar shows placeholder rows only then. */
+export const historyFirstLoading = (s: SessionState): boolean => s.historyLoading && !s.historyLoaded;
 
 export interface SessionDeps {
   getAccessToken: GetAccessToken;
@@ -44,7 +52,7 @@ export class SessionCore extends Store<SessionState> {
     private readonly deps: SessionDeps,
     initial: Partial<SessionState> = {},
   ) {
-    super({ token: null, banner: null, reauthEmail: "", conversations: [], historyLoading: false, ...initial });
+    super({ token: null, banner: null, reauthEmail: "", conversations: [], historyLoading: false, historyLoaded: false, ...initial });
     this.reconnect = new ReconnectSchedule(async () => {
       const token = await this.getTokenOrReauth(true);
       return token !== null || this.state.banner !== "reconnecting";
@@ -62,7 +70,8 @@ export class SessionCore extends Store<SessionState> {
     if (patch.token !== undefined && patch.token !== tokenBefore) {
       if (patch.token === null) {
         this.listGeneration++;
-        if (this.state.conversations.length || this.state.historyLoading) super.set({ conversations: [], historyLoading: false });
+        if (this.state.conversations.length || this.state.historyLoading || this.state.historyLoaded)
+          super.set({ conversations: [], historyLoading: false, historyLoaded: false });
       } else {
         void this.refreshHistory();
       }
@@ -140,6 +149,7 @@ export class SessionCore extends Store<SessionState> {
     const patch: Partial<SessionState> = {};
     if (list && gen === this.listGeneration) patch.conversations = list;
     if (request === this.listRequests && this.state.historyLoading) patch.historyLoading = false;
+    if (!this.state.historyLoaded) patch.historyLoaded = true;
     if (Object.keys(patch).length) this.set(patch);
   }
 
