@@ -362,6 +362,30 @@ describe("posting a tool result", () => {
     expect(calls).toHaveLength(1);
   });
 
+  // A post that waits for nothing goes out in the same step as the result it carries: any wait lets the
+  // screen's update for the finished action run before the request and the round wait for it.
+  it.each([
+    ["no tool list changed", () => null, 1, 1],
+    ["a tool list being sent again", () => Promise.resolve(), 0, 1],
+    ["a re-sync that fails", () => Promise.reject(new Error("host down")), 0, 1],
+    [
+      "a re-sync that throws at once",
+      () => {
+        throw new Error("host down");
+      },
+      1,
+      1,
+    ],
+  ])("with %s, the post leaves at once only when there is nothing to wait for", async (_, resync, atOnce, inTheEnd) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    configureChatProtocol({ resyncChangedCatalogs: resync });
+    stubFetch([sse({ type: "token", content: "next" }, "[DONE]")]);
+    const done = post();
+    expect(calls).toHaveLength(atOnce);
+    expect(await done).toBe("next");
+    expect(calls).toHaveLength(inTheEnd);
+  });
+
   it("a stream that breaks in the middle counts as not ended", async () => {
     let sent = false;
     const broken = new ReadableStream<Uint8Array>({

@@ -156,13 +156,13 @@ export function buildToolResultRequest(p: PostToolResultParams, locale: "en" | "
  */
 export async function postToolResult(p: PostToolResultParams): Promise<string> {
   const handlers = p.handlers ?? {};
-  const resync = chatDeps().resyncChangedCatalogs;
-  if (p.accessToken && resync) {
-    try {
-      await resync(p.accessToken, p.sessionId);
-    } catch (err) {
-      console.warn("MCP tool list re-sync failed", err);
-    }
+  // Waited for only when a tool list is being sent again. Otherwise the post leaves at once: a wait of
+  // any length lets the screen's update for the finished action run first, and the round waits for it.
+  try {
+    const resync = p.accessToken ? chatDeps().resyncChangedCatalogs?.(p.accessToken, p.sessionId) : null;
+    if (resync) await resync;
+  } catch (err) {
+    console.warn("MCP tool list re-sync failed", err);
   }
   const url = `${requireServiceBaseUrl()}/api/chat/tool-result`;
   const init: RequestInit = {

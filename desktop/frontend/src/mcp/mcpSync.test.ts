@@ -269,6 +269,17 @@ describe("resyncChangedCatalogs", () => {
     expect(posts()[1].servers[0].caps_hash).not.toBe(posts()[0].servers[0].caps_hash);
   });
 
+  it("gives nothing to wait for while no tool list changed, and the run once one has", async () => {
+    saveMcpServers([http("unreal-mcp")]);
+    await syncMcpToolsForSession("s1", TOKEN);
+    expect(resyncChangedCatalogs("s1", TOKEN)).toBeNull();
+    observeCatalogVersion("unreal-mcp", "v2");
+    const run = resyncChangedCatalogs("s1", TOKEN);
+    expect(run).toBeInstanceOf(Promise);
+    expect(resyncChangedCatalogs("s1", TOKEN)).toBe(run);
+    await run;
+  });
+
   it("posts under the session of the tool result, not the last session that synced", async () => {
     installMcpToolSync();
     saveMcpServers([http("unreal-mcp")]);

@@ -216,10 +216,14 @@ async function resyncOnce(sessionId: string, token: string): Promise<void> {
   console.info(`[mcp-sync] tools changed on ${[...versions.keys()].join(", ")}; sent again`);
 }
 
-/** One re-sync at a time per session: a call while one runs for the same session shares it. */
-export function resyncChangedCatalogs(sessionId: string, token: string): Promise<void> {
+/**
+ * One re-sync at a time per session: a call while one runs for the same session shares it. Null when no
+ * tool list changed and none is being sent: the caller then has nothing to wait for.
+ */
+export function resyncChangedCatalogs(sessionId: string, token: string): Promise<void> | null {
   let run = resyncs.get(sessionId);
   if (!run) {
+    if (catalogVersionChanged().size === 0) return null;
     run = resyncOnce(sessionId, token).finally(() => resyncs.delete(sessionId));
     resyncs.set(sessionId, run);
   }
@@ -240,6 +244,6 @@ export function installMcpToolSync(): void {
       const result = await syncMcpToolsForSession(sessionId, token, { skipIfFresh: !turnNeedsFreshSync(message) });
       return { skipped: result.skipped === true, results: result.results };
     },
-    resyncChangedCatalogs: (token, sessionId) => (sessionId ? resyncChangedCatalogs(sessionId, token) : Promise.resolve()),
+    resyncChangedCatalogs: (token, sessionId) => (sessionId ? resyncChangedCatalogs(sessionId, token) : null),
   });
 }

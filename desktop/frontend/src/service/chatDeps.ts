@@ -12,8 +12,8 @@ export interface McpSyncOutcome {
 export interface ChatProtocolDeps {
   getClientContext: () => Promise<ClientContext>;
   syncMcpToolsForSession: ((sessionId: string, message: string, accessToken: string) => Promise<McpSyncOutcome | null>) | null;
-  /** Re-sends changed tool lists under the session whose tool result is about to be posted. */
-  resyncChangedCatalogs: ((accessToken: string, sessionId: string) => Promise<void>) | null;
+  /** Re-sends changed tool lists under the session whose tool result is about to be posted; null when none changed. */
+  resyncChangedCatalogs: ((accessToken: string, sessionId: string) => Promise<void> | null) | null;
 }
 
 const DEFAULTS: ChatProtocolDeps = { getClientContext, syncMcpToolsForSession: null, resyncChangedCatalogs: null };
