@@ -243,6 +243,28 @@ describe("a voice conversation", () => {
     s.session.stopVoice();
   });
 
+  it("fetches the greeting ahead once for each language and tier, however often the token is renewed", async () => {
+    const opts: { config: VoiceConfig } = { config: { premium_available: false } };
+    const s = setup(opts);
+    const asked: string[] = [];
+    const prefetch = async () => {
+      const fetched = s.session.prefetchGreeting();
+      await settle();
+      asked.push(...s.speaks.map((x) => `${x.clientLocale}:${x.tier}`));
+      s.answerAll();
+      await fetched;
+    };
+    await prefetch();
+    s.state.token = "renewed";
+    await prefetch();
+    opts.config = { premium_available: true };
+    await prefetch();
+    s.setStrings(es);
+    await prefetch();
+    await prefetch();
+    expect(asked).toEqual(["en:standard", "en:premium", "es:premium"]);
+  });
+
   it("caches the greeting under locale + ':' + tier and speaks it from the cache", async () => {
     const s = setup({ config: { premium_available: true } });
     const fetched = s.session.prefetchGreeting();

@@ -129,6 +129,9 @@ export class VoiceSession extends Store<VoiceSessionState> {
     const t = this.host.strings();
     const tier = this.config?.premium_available ? "premium" : "standard";
     const key = this.greetingKey(tier);
+    // The token is renewed at every turn's start: asking for audio already here would fetch it again
+    // while the turn's first rounds run.
+    if (this.greetings.has(key)) return;
     try {
       const audio = await this.deps.speakText({ text: t.greeting, accessToken: token, clientLocale: t.code, tier });
       if (seq === this.greetingFetch && this.host.token() === token) this.greetings.set(key, audio);
