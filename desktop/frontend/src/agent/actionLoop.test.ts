@@ -374,6 +374,35 @@ describe("a batch of client actions", () => {
   });
 });
 
+describe("the screen's entries of a call", () => {
+  // A round waits for its call and its post, not for the screen: each leaves before the entry that shows it,
+  // except a write's, whose entry shows while its snapshot is taken.
+  it.each([
+    ["a folder listing", act("l", "list_directory", { path: "/tmp" }), ["running after 1 call and 0 posts", "done after 1 call and 1 post"]],
+    [
+      "a write with its snapshot",
+      act("w", "write_local_file", { path: "/w", content: "new" }),
+      ["running after 0 calls and 0 posts", "done after 3 calls and 1 post"],
+    ],
+  ])("of %s", async (_, action, expected) => {
+    const s = setup();
+    const seen: string[] = [];
+    const upsert = s.turn.upsertActivity!;
+    const count = (n: number, what: string) => `${n} ${what}${n === 1 ? "" : "s"}`;
+    s.turn.upsertActivity = (e) => {
+      seen.push(`${e.status} after ${count(ran().length, "call")} and ${count(s.posts.length, "post")}`);
+      upsert(e);
+    };
+    const done = s.run([action]);
+    if (action.tool === "write_local_file") {
+      await vi.waitFor(() => expect(s.prompts.length).toBe(1));
+      resolvePermissionPrompt(true);
+    }
+    await done;
+    expect(seen).toEqual(expected);
+  });
+});
+
 describe("a call_tool is judged by the tool it calls", () => {
   // The model's three ways to write one call through the editor's meta-tool.
   const shapes: [string, (server: string, tool: string) => ClientAction][] = [

@@ -163,6 +163,7 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
       return;
     }
     let outcome: ActionOutcome;
+    let finished: (() => void) | null = null;
     if (answer !== "allow") {
       settleAction(key, mem.registry, "ok");
       outcome = { error: answer === "timeout" ? PROMPT_TIMED_OUT : USER_DENIED };
@@ -181,11 +182,12 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
           }
         }
       }
-      // After the spacing, so a call dropped while it waited leaves no running entry behind.
-      activity(turn, rooted);
-      if (!chain && (rooted.tool === "write_local_file" || rooted.tool === "edit_local_file") && decision.actionClass.reversibility === "backup") {
-        await snapshotBeforeWrite(rooted.args?.path);
-      }
+      const backup = !chain && (rooted.tool === "write_local_file" || rooted.tool === "edit_local_file") && decision.actionClass.reversibility === "backup";
+      // After the spacing, so a call dropped while it waited leaves no running entry behind. A lone call
+      // that waits for nothing else leaves before its entry: the screen then takes it in while the call runs.
+      const lone = !backup && !hasRecipeSteps(rooted.recipe);
+      if (!lone) activity(turn, rooted);
+      if (backup) await snapshotBeforeWrite(rooted.args?.path);
       try {
         let result: unknown;
         if (hasRecipeSteps(rooted.recipe)) {
@@ -196,16 +198,21 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
             gate,
           );
         } else {
-          result = await executeAgentTool(rooted.tool, rooted.args ?? {});
+          const running = executeAgentTool(rooted.tool, rooted.args ?? {});
+          if (lone) activity(turn, rooted);
+          result = await running;
         }
         settleAction(key, mem.registry, "ok");
         const failure = toolResultError(result);
         // What a finished action changed is logged even after a stop: the change was made all the same.
         if (failure === null && deps.workspaceRoot(turn.chatId) !== null) deps.logEffects?.(turn.chatId, rooted, result);
         if (!turn.isLive()) return;
-        if (failure !== null) {
-          activity(turn, rooted, errorOutcome(failure, deps.lang()));
-        } else {
+        // Shown once the result is on its way: the screen takes it in while the service reads it.
+        finished = () => {
+          if (failure !== null) {
+            activity(turn, rooted, errorOutcome(failure, deps.lang()));
+            return;
+          }
           activity(turn, rooted, resultOutcome(rooted, result, deps.lang()));
           if (isLocalMcpWrite(rooted, local)) mem.lastLocalMcpWrite = now();
           const speech = deps.voiceSpeech?.();
@@ -217,7 +224,7 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
             const handle = undoHandleFor(rooted, serverDisplayNameOf(rooted));
             if (handle) deps.offerUndo(handle, decision.trustKey, turn.chatId);
           }
-        }
+        };
         outcome = { result };
       } catch (err) {
         settleAction(key, mem.registry, "ok");
@@ -228,7 +235,9 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
       }
     }
     if (!turn.isLive()) return;
-    await turn.postResult(action.action_id, outcome);
+    const posted = turn.postResult(action.action_id, outcome);
+    finished?.();
+    await posted;
     if (busy(turn) && turn.statusText && !turn.statusText()) turn.setStatus?.(t.workingOnTask);
     deps.voiceSpeech?.()?.flushSentences();
   };
