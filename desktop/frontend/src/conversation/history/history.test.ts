@@ -292,25 +292,44 @@ describe("the list's loading flag", () => {
 
   // Every send renews the token and every renewal reads the list again: a user without saved chats
   // must not see placeholder rows flash over the empty list at each of them.
-  it("shows as loading only the first read since the sign-in, whether it answered or failed", async () => {
+  it("shows as loading only the first read since the sign-in, not the reads that follow it", async () => {
+    const s = pendingLists();
+    const firstLoading = () => historyFirstLoading(s.session.getState());
+    s.session.setStoredToken("tok");
+    expect(firstLoading()).toBe(true);
+    await s.answer(0, []);
+    expect(firstLoading()).toBe(false);
+    void s.session.refreshHistory();
+    expect(s.session.getState().historyLoading).toBe(true);
+    expect(firstLoading()).toBe(false);
+    await s.answer(1, []);
+    s.session.signOut();
+    s.session.signedIn("tok2");
+    expect(firstLoading()).toBe(true);
+  });
+
+  // A window that starts with a stored session reads the list with the stored token, with the renewed
+  // one and for the user's data; the first two answer first and are not taken.
+  it("keeps showing the first load until a list is taken, and forgets a read left over from before a sign-out", async () => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
     const s = pendingLists();
     const firstLoading = () => historyFirstLoading(s.session.getState());
-    for (const [round, settle] of [
-      [0, () => s.answer(0, [])],
-      [2, () => s.fail(2)],
-    ] as const) {
-      s.session.setStoredToken("tok");
-      expect(firstLoading()).toBe(true);
-      await settle();
-      expect(firstLoading()).toBe(false);
-      void s.session.refreshHistory();
-      expect(s.session.getState().historyLoading).toBe(true);
-      expect(firstLoading()).toBe(false);
-      await s.answer(round + 1, []);
-      s.session.signOut();
-      expect(firstLoading()).toBe(false);
-    }
+    s.session.setStoredToken("tok");
+    void s.session.refreshHistory();
+    void s.session.refreshHistory();
+    await s.fail(0);
+    await s.answer(1, ["outdated"]);
+    expect(firstLoading()).toBe(true);
+    await s.answer(2, ["a"]);
+    expect(firstLoading()).toBe(false);
+    void s.session.refreshHistory();
+    s.session.signOut();
+    await s.answer(3, ["before the sign-out"]);
+    s.session.signedIn("tok2");
+    expect(firstLoading()).toBe(true);
+    await s.answer(4, []);
+    expect(firstLoading()).toBe(false);
+    expect(s.ids()).toEqual([]);
   });
 
   it("an older list settling leaves the flag to the newest request, whose list is taken", async () => {

@@ -147,9 +147,12 @@ export class SessionCore extends Store<SessionState> {
     }
     if (this.disposed) return;
     const patch: Partial<SessionState> = {};
-    if (list && gen === this.listGeneration) patch.conversations = list;
+    if (list && gen === this.listGeneration) {
+      patch.conversations = list;
+      // Only a list taken counts: one read for a token since replaced, or before a sign-out, shows nothing.
+      if (!this.state.historyLoaded) patch.historyLoaded = true;
+    }
     if (request === this.listRequests && this.state.historyLoading) patch.historyLoading = false;
-    if (!this.state.historyLoaded) patch.historyLoaded = true;
     if (Object.keys(patch).length) this.set(patch);
   }
 
