@@ -403,6 +403,20 @@ describe("the screen's entries of a call", () => {
   });
 });
 
+describe("a screen entry that fails once the result has left", () => {
+  it("leaves the call answered and the round ended, as the entry did when it came first", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const s = setup();
+    const upsert = s.turn.upsertActivity!;
+    s.turn.upsertActivity = (e) => {
+      if (e.status === "done") throw new Error("the screen is gone");
+      upsert(e);
+    };
+    await expect(s.run([act("l", "list_directory", { path: "/tmp" })])).resolves.toBeUndefined();
+    expect(s.posts.map(([id]) => id)).toEqual(["l"]);
+  });
+});
+
 describe("a call_tool is judged by the tool it calls", () => {
   // The model's three ways to write one call through the editor's meta-tool.
   const shapes: [string, (server: string, tool: string) => ClientAction][] = [

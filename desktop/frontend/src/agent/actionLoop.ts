@@ -236,7 +236,13 @@ export function createActionLoop(deps: ActionLoopDeps): (turn: ActionTurn, actio
     }
     if (!turn.isLive()) return;
     const posted = turn.postResult(action.action_id, outcome);
-    finished?.();
+    try {
+      finished?.();
+    } catch (err) {
+      // The result is already on its way: a screen entry or an undo offer that fails must not keep the
+      // rest of the batch from running and posting.
+      console.warn("[agent] the finished action's entry failed", err);
+    }
     await posted;
     if (busy(turn) && turn.statusText && !turn.statusText()) turn.setStatus?.(t.workingOnTask);
     deps.voiceSpeech?.()?.flushSentences();
