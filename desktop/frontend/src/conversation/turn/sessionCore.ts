@@ -19,8 +19,8 @@ export interface SessionState {
   /** A list request is on its way. */
   historyLoading: boolean;
   /**
-   * A list request has settled since the sign-in. Later reads (every token renewal brings one) replace
-   * the list in place: only the first shows that it is loading.
+   * A list has been read and taken since the sign-in. Later reads (every token renewal brings one)
+   * replace it in place: only the reads before it show that the list is loading.
    */
   historyLoaded: boolean;
 }
