@@ -16,10 +16,15 @@ trap 'rm -rf "$work"' EXIT
 "$@" &
 pid=$!
 
-# Each look at the window is bounded, so that the wait keeps its limit however loaded the machine or the
-# display: the limit is only checked between looks.
+# Each look at the window is bounded, and by no more than the time left, so that the wait keeps its limit
+# however loaded the machine or the display: the limit itself is only checked between looks.
 STEP_LIMIT=10
-bounded() { timeout -k 2 "$STEP_LIMIT" "$@"; }
+bounded() {
+  local left=$((deadline - SECONDS))
+  ((left > STEP_LIMIT)) && left=$STEP_LIMIT
+  ((left < 1)) && left=1
+  timeout -k 2 "$left" "$@"
+}
 
 # The window has painted when its picture is more than a few flat colours (a web view that has not painted
 # yet is one black area) and it looks the same twice in a row half a second apart: the page's first screen,
@@ -55,7 +60,7 @@ until painted; do
   fi
   sleep 0.5
 done
-if timeout -k 2 60 import -window root "$shot"; then
+if timeout -k 2 30 import -window root "$shot"; then
   echo "screenshot: $shot"
 else
   echo "the screenshot of the display could not be taken (import: exit status $?); the program goes on" >&2

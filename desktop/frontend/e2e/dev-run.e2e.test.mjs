@@ -31,7 +31,15 @@ function start(args, env = {}) {
       // already gone
     }
   };
-  return { out, ended, stop };
+  // What the script and the program are doing, for a wait that ran out: the step still running says where.
+  const processes = () => {
+    try {
+      return execFileSync("ps", ["-o", "pid,etime,args", "-g", String(run.pid)], { encoding: "utf8" });
+    } catch {
+      return "(no process of the script is left)";
+    }
+  };
+  return { out, ended, stop, processes };
 }
 
 const colours = (file) => Number(execFileSync("identify", ["-format", "%k", file], { encoding: "utf8" }));
@@ -96,7 +104,7 @@ test("a window that has painted but keeps changing is captured as it is, and its
       "the screenshot",
       100_000,
     ).catch((e) => {
-      throw new Error(`${e.message}\n${run.out.stderr}`);
+      throw new Error(`${e.message}\n${run.out.stderr}\n${run.processes()}`);
     });
     assert.match(run.out.stdout, /screenshot: /, run.out.stderr);
     assert.ok(colours(shot) > 16, `the screenshot has ${colours(shot)} colours`);
