@@ -130,17 +130,32 @@ export function contrastOver([r, g, b, a], backdrop) {
   return (hi + 0.05) / (lo + 0.05);
 }
 
+// Runs and pixels must come from one frame: a list that keeps its end in view scrolls a frame after the
+// growth that finishing an animation causes, and pictures arriving move what is under them. A screen
+// that is still moving is read again, a bounded number of times.
+const READS = 5;
+const places = (runs) => JSON.stringify(runs.map((run) => [run.text, run.boxes]));
+const sameLayout = (a, b) => places(a) === places(b);
+
 /**
  * One line for each run of text in `scope` that reads below its level, named after `screen`;
  * `exempt` lists texts let through (with the reason the caller gives in its own code).
  */
 export async function pixelContrastFindings(page, screen, { scope, exempt = [] } = {}) {
-  const runs = (await textRuns(page, scope)).filter((run) => !exempt.includes(run.text));
-  if (!runs.length) return [];
-  const under = await backdrops(page, runs);
-  return runs.flatMap((run, i) => {
-    const ratio = contrastOver(run.color, under[i]);
-    const needed = run.large ? 3 : 4.5;
-    return ratio < needed ? [`${screen}: "${run.text}" at ${ratio.toFixed(2)}:1 (needs ${needed}) in ${run.where}`] : [];
-  });
+  const read = async () => (await textRuns(page, scope)).filter((run) => !exempt.includes(run.text));
+  let runs = await read();
+  for (let n = 1; n <= READS; n++) {
+    if (!runs.length) return [];
+    const under = await backdrops(page, runs);
+    const again = await read();
+    if (sameLayout(runs, again)) {
+      return runs.flatMap((run, i) => {
+        const ratio = contrastOver(run.color, under[i]);
+        const needed = run.large ? 3 : 4.5;
+        return ratio < needed ? [`${screen}: "${run.text}" at ${ratio.toFixed(2)}:1 (needs ${needed}) in ${run.where}`] : [];
+      });
+    }
+    runs = again;
+  }
+  throw new Error(`${screen}: the text kept moving through ${READS} screenshots, so no screenshot shows where it is`);
 }
