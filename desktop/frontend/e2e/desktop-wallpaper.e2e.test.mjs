@@ -79,9 +79,16 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
         "the video to start",
         60_000,
       );
-      await sleep(1500);
-      const later = await app.run(`arguments[0](window.__videos[0].currentTime)`);
-      assert.ok(later > first, `the video's time advances (${first} → ${later})`);
+      // The video loops, and its time starts again from nought at its end: how far it went is read around
+      // the loop.
+      await app.waitFor(
+        async () => {
+          const [at, length] = await app.run(`arguments[0]([window.__videos[0].currentTime, window.__videos[0].duration])`);
+          return (at - first + length) % length >= 0.5 ? at : null;
+        },
+        "the video's time to advance",
+        60_000,
+      );
       const win = findXWindow("Corvantis");
       screenshotWindow(win.id, "desktop-wallpaper-fluted-12.png");
     });
