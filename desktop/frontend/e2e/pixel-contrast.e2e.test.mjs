@@ -10,7 +10,7 @@ import { pixelContrastFindings } from "./pixelContrast.mjs";
 // with a light card of dark text at its end. The last card is still opening (a long animation, so that
 // every check comes in the middle of it): finishing it grows the list, and the list then scrolls, after
 // the script that finished it has returned.
-const GROWING_LIST = `<!doctype html>
+const growingList = (openingColor) => `<!doctype html>
 <style>
   body { margin: 0; background: #000; font: 16px sans-serif; }
   #list { height: 300px; overflow: auto; }
@@ -21,7 +21,7 @@ const GROWING_LIST = `<!doctype html>
 <div id="list"><div id="content">
   <div style="height: 400px"></div>
   <div class="card" style="margin-bottom: 150px">Timber</div>
-  <div class="card opening">The card that opens</div>
+  <div class="card opening" style="color: ${openingColor}">The card that opens</div>
 </div></div>
 <script>
   const list = document.getElementById("list");
@@ -30,9 +30,17 @@ const GROWING_LIST = `<!doctype html>
   new ResizeObserver(toEnd).observe(document.getElementById("content"));
 </script>`;
 
-// The same card and wallpaper, measured with the reader's eye: light on dark and dark on light both read.
+// Each page with what a reader finds there: the moving list's cards read wherever they come to stand,
+// and dim text is still found, on the list as it moves and on a page that stands still.
 const CASES = [
-  ["text whose list scrolls once its opening card is finished", GROWING_LIST, []],
+  ["text whose list scrolls once its opening card is finished", growingList("#111"), []],
+  ["dim text on the card that opens in a list that scrolls", growingList("#aaa"), [`fixture: "The card that opens" at 2.32:1 (needs 4.5) in div.card.opening`]],
+  [
+    "a count that changes its figures at every frame where it stands",
+    `<!doctype html><body style="margin:0;background:#000;font:16px monospace"><p id="count" style="color:#eee">1000 s</p>
+     <script>let n = 1000; const tick = () => { document.getElementById("count").textContent = n++ + " s"; requestAnimationFrame(tick); }; tick();</script>`,
+    [],
+  ],
   [
     "grey text on the black wallpaper",
     `<!doctype html><body style="margin:0;background:#000;font:16px sans-serif"><p style="color:#333">Too dim</p>`,

@@ -130,12 +130,13 @@ export function contrastOver([r, g, b, a], backdrop) {
   return (hi + 0.05) / (lo + 0.05);
 }
 
-// Runs and pixels must come from one frame: a list that keeps its end in view scrolls a frame after the
-// growth that finishing an animation causes, and pictures arriving move what is under them. A screen
-// that is still moving is read again, a bounded number of times.
-const READS = 5;
-const places = (runs) => JSON.stringify(runs.map((run) => [run.text, run.boxes]));
-const sameLayout = (a, b) => places(a) === places(b);
+// A run's pixels must come from the frame its place was read in: a list that keeps its end in view
+// scrolls a frame after the growth that finishing an animation causes, and pictures arriving move what
+// is under them. So the places are read again after each screenshot, and a run measured only where it
+// stood still; one that moved is taken again at its new place, a bounded number of times. A run is known
+// by its element and its boxes, not its words, which a ticking count changes where it stands.
+const SCREENSHOTS_AT_MOST = 5;
+const place = (run) => JSON.stringify([run.where, run.boxes]);
 
 /**
  * One line for each run of text in `scope` that reads below its level, named after `screen`;
@@ -143,19 +144,25 @@ const sameLayout = (a, b) => places(a) === places(b);
  */
 export async function pixelContrastFindings(page, screen, { scope, exempt = [] } = {}) {
   const read = async () => (await textRuns(page, scope)).filter((run) => !exempt.includes(run.text));
-  let runs = await read();
-  for (let n = 1; n <= READS; n++) {
-    if (!runs.length) return [];
-    const under = await backdrops(page, runs);
-    const again = await read();
-    if (sameLayout(runs, again)) {
-      return runs.flatMap((run, i) => {
-        const ratio = contrastOver(run.color, under[i]);
-        const needed = run.large ? 3 : 4.5;
-        return ratio < needed ? [`${screen}: "${run.text}" at ${ratio.toFixed(2)}:1 (needs ${needed}) in ${run.where}`] : [];
-      });
+  const measured = new Set();
+  const findings = [];
+  let pending = await read();
+  for (let n = 1; pending.length; n++) {
+    if (n > SCREENSHOTS_AT_MOST) {
+      const [run] = pending;
+      throw new Error(`${screen}: "${run.text}" in ${run.where} kept moving through ${SCREENSHOTS_AT_MOST} screenshots`);
     }
-    runs = again;
+    const under = await backdrops(page, pending);
+    const now = await read();
+    const still = new Set(now.map(place));
+    pending.forEach((run, i) => {
+      if (!still.has(place(run))) return;
+      measured.add(place(run));
+      const ratio = contrastOver(run.color, under[i]);
+      const needed = run.large ? 3 : 4.5;
+      if (ratio < needed) findings.push(`${screen}: "${run.text}" at ${ratio.toFixed(2)}:1 (needs ${needed}) in ${run.where}`);
+    });
+    pending = now.filter((run) => !measured.has(place(run)));
   }
-  throw new Error(`${screen}: the text kept moving through ${READS} screenshots, so no screenshot shows where it is`);
+  return findings;
 }
