@@ -80,11 +80,12 @@ test("wallpapers in the real program", { timeout: 240_000 }, async (t) => {
         60_000,
       );
       // The video loops, and its time starts again from nought at its end: how far it went is read around
-      // the loop.
+      // the loop, and a jump back is no progress.
       await app.waitFor(
         async () => {
           const [at, length] = await app.run(`arguments[0]([window.__videos[0].currentTime, window.__videos[0].duration])`);
-          return (at - first + length) % length >= 0.5 ? at : null;
+          const went = (at - first + length) % length;
+          return went >= 0.5 && went < length / 2 ? true : null;
         },
         "the video's time to advance",
         60_000,

@@ -17,14 +17,9 @@ for (let n = 1; n <= 12; n += 1) {
     await page.screenshot({ path: file });
     assert.ok(spread(file, "560x440+300+80") > 0.01, "the glass and its picture show");
     if (n === 12) {
-      // The video runs: the ribs stand over moving lines. It loops, and its time starts again from nought
-      // at its end, so how far it went is read around the loop.
-      const shown = await page.evaluate(() => window.__contexts.videoTime);
-      const went = (t) => {
-        const { videoTime, videoLength } = window.__contexts;
-        return (videoTime - t + videoLength) % videoLength >= 0.5;
-      };
-      await page.waitForFunction(went, shown, { timeout: patience(60_000) });
+      // The video runs: the ribs stand over moving lines.
+      const played = await page.evaluate(() => window.__contexts.videoPlayed);
+      await page.waitForFunction((p) => window.__contexts.videoPlayed >= p + 0.5, played, { timeout: patience(60_000) });
       await drawnFromNow(page);
       const later = path.join(SCREENSHOTS, "wallpaper-fluted-12-later.png");
       await page.screenshot({ path: later });

@@ -14,7 +14,7 @@ function countWebGl({ stored, theme }) {
   if (theme) localStorage.setItem("corvantis-desktop-theme-mode", theme);
   localStorage.setItem("corvantis.wallpaper.v1", JSON.stringify({ v: 1, kind: stored, preset: stored, customUri: null }));
   localStorage.setItem("corvantis.wallpaper.appVersion", "0.1.49");
-  const seen = (window.__contexts = { made: 0, lost: 0, frames: 0, draws: 0, drawsAtMedia: null, videoTime: null, videoLength: null });
+  const seen = (window.__contexts = { made: 0, lost: 0, frames: 0, draws: 0, drawsAtMedia: null, videoTime: null, videoPlayed: 0 });
   const requestFrame = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) =>
     requestFrame((now) => {
@@ -47,7 +47,13 @@ function countWebGl({ stored, theme }) {
         const video = source instanceof HTMLVideoElement;
         if (video || source instanceof HTMLImageElement || source instanceof ImageBitmap) {
           seen.drawsAtMedia ??= seen.draws;
-          if (video) [seen.videoTime, seen.videoLength] = [source.currentTime, source.duration];
+          if (video) {
+            // Time played, counted on through the loop's restart at its end; a jump back is none.
+            const [at, length] = [source.currentTime, source.duration];
+            const step = seen.videoTime === null ? 0 : (at - seen.videoTime + length) % length;
+            if (step < length / 2) seen.videoPlayed += step;
+            seen.videoTime = at;
+          }
         }
         return original.apply(this, args);
       };
