@@ -68,10 +68,22 @@ test("the list shows a conversation's end, follows a send and its streamed answe
 
   const scroller = page.locator(".chat-scroll");
   const view = () => scroller.evaluate((el) => ({ top: el.scrollTop, height: el.scrollHeight, gap: el.scrollHeight - el.scrollTop - el.clientHeight }));
-  const atEnd = async (what) => {
-    const v = await view();
-    assert.ok(v.gap <= AT_END_PX, `${what}: the view is ${v.gap}px above the end`);
-    return v;
+  // The list follows growth a frame after it, and a streamed answer may grow again just before any read:
+  // what is waited for is the view reaching the end.
+  const reachesEnd = async (what) => {
+    try {
+      await page.waitForFunction(
+        (most) => {
+          const el = document.querySelector(".chat-scroll");
+          return el.scrollHeight - el.scrollTop - el.clientHeight <= most;
+        },
+        AT_END_PX,
+        { timeout: patience(5_000) },
+      );
+    } catch (error) {
+      throw new Error(`${what}: the view is ${(await view()).gap}px above the end`, { cause: error });
+    }
+    return view();
   };
   // Waits until the list has grown past `height` (the streamed answer took another line).
   const grownPast = (height) =>
@@ -80,8 +92,7 @@ test("the list shows a conversation's end, follows a send and its streamed answe
   // Opening a long conversation shows its end.
   await page.locator(".sidebar-row-main", { hasText: EARLIER }).click({ timeout: patience(10_000) });
   await page.locator(".bubble-assistant", { hasText: "Message 39." }).waitFor({ timeout: patience(10_000) });
-  await page.waitForTimeout(300);
-  const opened = await atEnd("an opened conversation");
+  const opened = await reachesEnd("an opened conversation");
   assert.ok(opened.top > 1000, "the conversation is taller than the window");
 
   // Read back to the top, then send: the new message comes into view, and the answer under it is
@@ -92,10 +103,9 @@ test("the list shows a conversation's end, follows a send and its streamed answe
   await composer.press("Enter");
   await page.locator(".bubble-user", { hasText: "Write me a long answer please" }).waitFor({ timeout: patience(10_000) });
   await page.locator(".bubble-assistant", { hasText: "Here is a long" }).waitFor({ timeout: patience(15_000) });
-  const sent = await atEnd("after the send");
+  const sent = await reachesEnd("after the send");
   await grownPast(sent.height);
-  await page.waitForTimeout(100);
-  const streaming = await atEnd("while the answer streams");
+  const streaming = await reachesEnd("while the answer streams");
 
   // The user scrolls up to read: the view stays where they put it while the answer goes on growing.
   await scroller.hover();
@@ -111,18 +121,9 @@ test("the list shows a conversation's end, follows a send and its streamed answe
 
   // Back at the end, the list follows again.
   await page.mouse.wheel(0, 5_000);
-  await page.waitForFunction(
-    () => {
-      const el = document.querySelector(".chat-scroll");
-      return el.scrollHeight - el.scrollTop - el.clientHeight <= 4;
-    },
-    null,
-    { timeout: patience(5_000) },
-  );
-  const back = await view();
+  const back = await reachesEnd("after the wheel back down");
   await grownPast(back.height);
-  await page.waitForTimeout(100);
-  await atEnd("after coming back to the end");
+  await reachesEnd("after coming back to the end");
 
   const stop = page.getByRole("button", { name: "Stop", exact: true });
   if (await stop.isVisible()) await stop.click();
