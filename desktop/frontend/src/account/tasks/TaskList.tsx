@@ -155,9 +155,11 @@ export function TaskList({ accessToken, locale, notify, client: given, initialTa
   const send = async () => {
     if (sending || !longEnough(instruction)) return;
     setSending(true);
+    const sent = instruction;
     try {
-      const answer = await client.submit({ instruction: instruction.trim(), when, agentId: agentIdFor(agents ?? [], stored) }, key.current);
-      setInstruction("");
+      const answer = await client.submit({ instruction: sent.trim(), when, agentId: agentIdFor(agents ?? [], stored) }, key.current);
+      // Only what was sent is cleared: the next task, typed while this one was on its way, stays.
+      setInstruction((now) => (now === sent ? "" : now));
       key.current = newIdempotencyKey();
       if (answer.lane === "schedule") {
         notify(text("tasks.sentSchedule", { every: scheduleText(locale, answer.schedule?.every_minutes ?? 0), name: agentName }), "success");

@@ -134,6 +134,18 @@ describe("the new task block", () => {
     expect(field()).toHaveValue("");
   });
 
+  it("keeps a next task typed while the last one was on its way", async () => {
+    let answer!: (a: SubmitAnswer) => void;
+    await renderList(fakeClient({ submit: vi.fn(() => new Promise<SubmitAnswer>((resolve) => (answer = resolve))) }));
+    fireEvent.change(field(), { target: { value: "first task" } });
+    fireEvent.click(sendButton());
+    fireEvent.change(field(), { target: { value: "second task" } });
+    answer({ lane: "now", task: { id: "t1", status: "queued", created_at: 1 } });
+    await settle();
+    expect(field()).toHaveValue("second task");
+    expect(sendButton()).toBeEnabled();
+  });
+
   it("keeps the text and the key after a failure and makes a new key after a success", async () => {
     const keys: string[] = [];
     const answers: (() => Promise<SubmitAnswer>)[] = [
